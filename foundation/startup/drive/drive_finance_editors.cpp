@@ -68,7 +68,7 @@ void focusBankCell(TFinanceTransEditorBankForm& Editor, int Row, int Column)
 }
 
 // The menu's item of data Id triggered; False when there is none.
-bool chooseMenuItem(QMenu& Menu, int Id)
+bool chooseFinanceMenuItem(QMenu& Menu, int Id)
 {
     for (QAction* item : Menu.actions())
         if (!item->isSeparator() && item->data().isValid() && item->data().toInt() == Id) {
@@ -122,7 +122,7 @@ bool DriveBankEditorCommand(TDriveContext& Context, TFinanceTransEditorBankForm&
             Editor.FillTypeMenu(menu);
         else
             Editor.FillCategoryMenu(menu);
-        if (!chooseMenuItem(menu, words.value(1).toInt()))
+        if (!chooseFinanceMenuItem(menu, words.value(1).toInt()))
             Context.Fail(QStringLiteral("editor %1: the menu has no item %2").arg(Command, words.value(1)));
     } else if (Command == QLatin1String("payee")) {
         const int row = needRow("payee");
@@ -184,7 +184,7 @@ bool DriveGeneralEditorCommand(TDriveContext& Context, TFinanceTransEditorGenera
     } else if (Command == QLatin1String("type")) {
         QMenu menu;
         Editor.FillTypeMenu(menu);
-        if (!chooseMenuItem(menu, Rest.toInt()))
+        if (!chooseFinanceMenuItem(menu, Rest.toInt()))
             Context.Fail(QStringLiteral("editor type: the menu has no type %1").arg(Rest));
     } else if (Command == QLatin1String("lines")) {
         const TGeneralAmounts& amounts = Editor.Amounts();

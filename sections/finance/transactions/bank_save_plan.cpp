@@ -13,11 +13,9 @@
 
 bool LoadBankTransaction(Tdm& Module, int TransactionId, TBankHeader& Header, std::vector<TBankLineData>& Lines)
 {
-    if (TransactionId < 0 || !FinanceTableOpen(Module))
+    if (!LocateTransRow(Module, TransactionId))
         return false;
     TVelmDBTable& table = *Module.FinanceTrans;
-    if (!table.Locate("id", TVariant::FromInteger(TransactionId)))
-        return false;
     Header.TransactionId = TransactionId;
     Header.FolderId = table.GetAsInteger("FolderId");
     Header.Reference = table.GetAsWideString("TransactionRef");
@@ -57,28 +55,15 @@ TSaveResult SaveBankTransaction(Tdm& Module, const TBankHeader& Header, const st
 {
     TSaveResult result;
     result.LineIds.assign(Lines.size(), 0);
-    if (!FinanceTableOpen(Module)) {
-        result.Outcome = TSaveOutcome::NotConnected;
-        return result;
-    }
-    const auto refuse = [&result](const QString& Message) {
-        result.Outcome = TSaveOutcome::Refused;
-        result.Message = Message;
-        return result;
-    };
     const bool isNew = Header.TransactionId < 0;
-    if (const QString refusal = SaveRightRefusal(Module, isNew); !refusal.isEmpty())
-        return refuse(refusal);
-    if (Header.FolderId <= 0)
-        return refuse(QStringLiteral("Choose a folder for this transaction."));
     std::set<int> own;
     if (!isNew)
         own.insert(Header.TransactionId);
     for (const TBankLineData& line : Lines)
         if (line.Id > 0)
             own.insert(line.Id);
-    if (ReferenceTaken(Module, Header.Reference, own))
-        return refuse(ReferenceTakenMessage());
+    if (!ReadyToSave(Module, result, isNew, Header.FolderId, Header.Reference, own))
+        return result;
 
     TVelmDBTable& table = *Module.FinanceTrans;
     std::vector<int> lineIds(Lines.size(), 0);

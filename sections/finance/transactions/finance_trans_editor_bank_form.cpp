@@ -8,12 +8,9 @@
 #include "platform/colorchoice/color_choice_button.h"
 #include "sections/finance/transactions/ledger_rules.h"
 #include "sections/tasks/editor/task_date_box.h"
-#include "tools/search/choose_folder_form.h"
-#include "tools/search/item_chooser.h"
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QCursor>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -330,24 +327,6 @@ void TFinanceTransEditorBankForm::AppendLine() { FModel->Append(TBankLineData{})
 
 void TFinanceTransEditorBankForm::MarkLineDeleted(int Row) { FModel->Lines().at(size_t(Row)).Deleted = true; }
 
-int TFinanceTransEditorBankForm::focusedRow() const
-{
-    const QModelIndex current = vstTrans->currentIndex();
-    return current.isValid() && !LineDeleted(current.row()) ? current.row() : -1;
-}
-
-int TFinanceTransEditorBankForm::focusedColumn() const
-{
-    const QModelIndex current = vstTrans->currentIndex();
-    return current.isValid() ? current.column() : -1;
-}
-
-void TFinanceTransEditorBankForm::lineChanged(int Row)
-{
-    FModel->RowChanged(Row);
-    vstTrans->viewport()->update();
-}
-
 void TFinanceTransEditorBankForm::EditLineCell(int Row, int Column, const QString& Text)
 {
     if (Row < 0 || Row >= LineCount())
@@ -360,13 +339,13 @@ void TFinanceTransEditorBankForm::EditLineCell(int Row, int Column, const QStrin
     case bcWithdrawal: SetBankWithdrawalText(line, Text); break;
     default: return;
     }
-    lineChanged(Row);
+    LineChanged(Row);
     SetModified(true);
 }
 
 bool TFinanceTransEditorBankForm::SetChosenPayee(int ContactId)
 {
-    const int row = focusedRow();
+    const int row = FocusedLine();
     if (row < 0 || !ContactRowExists(ContactId))
         return false;
     TBankLineData& line = FModel->Lines()[size_t(row)];
@@ -375,22 +354,17 @@ bool TFinanceTransEditorBankForm::SetChosenPayee(int ContactId)
         return true;
     // No contact id is kept for the line: the payee is its name.
     line.Payee = payee;
-    lineChanged(row);
+    LineChanged(row);
     SetModified(true);
     return true;
 }
 
 void TFinanceTransEditorBankForm::openPayeeChooser()
 {
-    if (!dm || !dm->Folders || !dm->Folders->GetActive() || focusedRow() < 0)
+    if (FocusedLine() < 0)
         return;
-    TChooseFolderForm chooser(*dm);
-    chooser.AllowContacts = true;
-    chooser.LockToSection(600);
-    chooser.SetHeading(QStringLiteral("Choose a Contact"));
-    if (RunChooseFolderForm(chooser) != QDialog::Accepted || chooser.SelectedType != 602)
-        return;
-    SetChosenPayee(chooser.SelectedId);
+    if (const int id = ChooseRecord(600, 602, QStringLiteral("Choose a Contact")); id >= 0)
+        SetChosenPayee(id);
 }
 
 void TFinanceTransEditorBankForm::FillTypeMenu(QMenu& Menu)
@@ -408,26 +382,26 @@ void TFinanceTransEditorBankForm::FillCategoryMenu(QMenu& Menu)
 void TFinanceTransEditorBankForm::ChooseLineType(int TypeId, const QString& Name)
 {
     FLastTypeId = TypeId;
-    const int row = focusedRow();
-    if (row < 0 || focusedColumn() != bcType)
+    const int row = FocusedLine();
+    if (row < 0 || FocusedColumn() != bcType)
         return;
     TBankLineData& line = FModel->Lines()[size_t(row)];
     line.TransType = TypeId;
     line.TypeName = Name;
-    lineChanged(row);
+    LineChanged(row);
     SetModified(true);
 }
 
 void TFinanceTransEditorBankForm::ChooseLineCategory(int CategoryId, const QString& Name)
 {
     FLastCategoryId = CategoryId;
-    const int row = focusedRow();
-    if (row < 0 || focusedColumn() != bcCategory)
+    const int row = FocusedLine();
+    if (row < 0 || FocusedColumn() != bcCategory)
         return;
     TBankLineData& line = FModel->Lines()[size_t(row)];
     line.TransCategory = CategoryId;
     line.CategoryName = Name;
-    lineChanged(row);
+    LineChanged(row);
     SetModified(true);
 }
 
@@ -446,22 +420,14 @@ int TFinanceTransEditorBankForm::CellClickMessage(const QModelIndex& Cell, bool 
 
 void TFinanceTransEditorBankForm::HandleGridMessage(int Message, const QModelIndex&)
 {
-    if (Message == gmLineChooser) {
-        openPayeeChooser();
-        return;
+    switch (Message) {
+    case gmLineChooser: openPayeeChooser(); break;
+    case gmTypeMenu: RunGridMenu(QStringLiteral("pmTypes"), [this](QMenu& Menu) { FillTypeMenu(Menu); }); break;
+    case gmRateMenu:
+        RunGridMenu(QStringLiteral("pmCategories"), [this](QMenu& Menu) { FillCategoryMenu(Menu); });
+        break;
+    default: break;
     }
-    QMenu menu(this);
-    if (Message == gmTypeMenu) {
-        menu.setObjectName(QStringLiteral("pmTypes"));
-        FillTypeMenu(menu);
-    } else if (Message == gmRateMenu) {
-        menu.setObjectName(QStringLiteral("pmCategories"));
-        FillCategoryMenu(menu);
-    } else {
-        return;
-    }
-    if (QAction* chosen = RunMenu(menu, QCursor::pos()); chosen && menu.actions().contains(chosen))
-        chosen->trigger();
 }
 
 // ---- Saving
@@ -481,11 +447,6 @@ TBankHeader TFinanceTransEditorBankForm::HeaderValues() const
 
 TSaveResult TFinanceTransEditorBankForm::WriteRows()
 {
-    if (!dm) {
-        TSaveResult none;
-        none.Outcome = TSaveOutcome::NotConnected;
-        return none;
-    }
     return SaveBankTransaction(*dm, HeaderValues(), FModel->Lines());
 }
 

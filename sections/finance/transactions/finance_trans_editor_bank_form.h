@@ -128,9 +128,6 @@ protected:
 private:
     void buildBankHeader();
     void applyHeaderColour();
-    int focusedRow() const;
-    int focusedColumn() const;
-    void lineChanged(int Row);
     void openPayeeChooser();
 
     TBankLinesModel* FModel = nullptr;

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QProcess>
 #include <QToolButton>
 
 namespace {
@@ -410,6 +411,52 @@ TEST_F(BankEditor, AScreenshotOfThreeLinesAndTheirBank)
     ASSERT_TRUE(shot.save(folder + QStringLiteral("/finance-bank-editor.png")));
     EXPECT_EQ(editor->LinesModel()->rowCount(), 3);
     EXPECT_EQ(editor->cbContact->text(), QStringLiteral("North Bank"));
+}
+
+// The probe saves through the bank and general save plans on the file;
+// ztsql reads the rows.
+class BankAndGeneralProbe : public FinanceWindowTest {
+protected:
+    QStringList probe(const QStringList& Arguments, const QByteArray& Input = {})
+    {
+        QProcess process;
+        process.start(QStringLiteral(FINANCEPROBE), Arguments);
+        EXPECT_TRUE(process.waitForStarted());
+        process.write(Input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+};
+
+TEST_F(BankAndGeneralProbe, ThreeBankLinesAreThreeRowsWithTheirSigns)
+{
+    ztsql(FinanceFixtureSql());
+    const QStringList ids = probe({QStringLiteral("bank"), QString::fromStdString(file_), QStringLiteral("104")},
+                                  "Shop\tTill\t100\t\nLandlord\tRent\t\t40\n\tFee\t\t2.5\n");
+    ASSERT_EQ(ids.size(), 3);
+    const std::string list = (ids[0] + "," + ids[1] + "," + ids[2]).toStdString();
+    EXPECT_EQ(ztsql("SELECT FinanceType, TransLineNum, GrossAmount, ItemReference, Description, FolderId FROM "
+                    "FinanceTrans WHERE id IN (" + list + ") ORDER BY TransLineNum"),
+              "FinanceType\tTransLineNum\tGrossAmount\tItemReference\tDescription\tFolderId\n"
+              "3\t1\t100\tShop\tTill\t104\n3\t2\t-40\tLandlord\tRent\t104\n3\t3\t-2.5\t\tFee\t104\n");
+    EXPECT_EQ(ztsql("SELECT COUNT(DISTINCT TransactionRef) AS n FROM FinanceTrans WHERE id IN (" + list + ")"),
+              "n\n1\n");
+}
+
+TEST_F(BankAndGeneralProbe, AGeneralTransactionKeepsItsFieldsAndHasNoKind)
+{
+    ztsql(FinanceFixtureSql());
+    const QStringList ids =
+        probe({QStringLiteral("general"), QString::fromStdString(file_), QStringLiteral("105"),
+               QStringLiteral("Description=Stamps"), QStringLiteral("NetAmount=100"), QStringLiteral("TaxPercent=17.5"),
+               QStringLiteral("Importance=70"), QStringLiteral("CustomText2=two"), QStringLiteral("ContactId=501")});
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(ztsql("SELECT FinanceType, TransLineNum, NetAmount, TaxAmount, GrossAmount, Importance, CustomText2, "
+                    "ContactId, Description FROM FinanceTrans WHERE id = " + ids[0].toStdString()),
+              "FinanceType\tTransLineNum\tNetAmount\tTaxAmount\tGrossAmount\tImportance\tCustomText2\tContactId\t"
+              "Description\n\t\t100\t17.5\t117.5\t70\ttwo\t501\tStamps\n");
 }
 
 }  // namespace

@@ -15,12 +15,9 @@
 #include "sections/finance/resources/tax_rates.h"
 #include "sections/finance/transactions/ledger_rules.h"
 #include "sections/tasks/editor/task_date_box.h"
-#include "tools/search/choose_folder_form.h"
-#include "tools/search/item_chooser.h"
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QCursor>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -539,24 +536,6 @@ void TFinanceTransEditorForm::AppendLine()
 
 void TFinanceTransEditorForm::MarkLineDeleted(int Row) { FModel->Lines().at(size_t(Row)).Deleted = true; }
 
-int TFinanceTransEditorForm::focusedRow() const
-{
-    const QModelIndex current = vstTrans->currentIndex();
-    return current.isValid() && !LineDeleted(current.row()) ? current.row() : -1;
-}
-
-int TFinanceTransEditorForm::focusedColumn() const
-{
-    const QModelIndex current = vstTrans->currentIndex();
-    return current.isValid() ? current.column() : -1;
-}
-
-void TFinanceTransEditorForm::lineChanged(int Row)
-{
-    FModel->RowChanged(Row);
-    vstTrans->viewport()->update();
-}
-
 void TFinanceTransEditorForm::EditLineCell(int Row, int Column, const QString& Text)
 {
     if (Row < 0 || Row >= LineCount())
@@ -573,7 +552,7 @@ void TFinanceTransEditorForm::EditLineCell(int Row, int Column, const QString& T
     case scUnitCost: SetLineUnitCostText(line, Text); break;
     default: return;
     }
-    lineChanged(Row);
+    LineChanged(Row);
     if (Column != scDescription)
         UpdateTotals();
     SetModified(true);
@@ -581,14 +560,14 @@ void TFinanceTransEditorForm::EditLineCell(int Row, int Column, const QString& T
 
 bool TFinanceTransEditorForm::SetChosenResource(int ResourceId)
 {
-    const int row = focusedRow();
+    const int row = FocusedLine();
     if (row < 0 || !dm)
         return false;
     const std::optional<TLineResource> resource = ResourceById(*dm, ResourceId);
     if (!resource)
         return false;
     SetLineResource(FModel->Lines()[size_t(row)], *resource);
-    lineChanged(row);
+    LineChanged(row);
     UpdateTotals();
     SetModified(true);
     return true;
@@ -596,15 +575,10 @@ bool TFinanceTransEditorForm::SetChosenResource(int ResourceId)
 
 void TFinanceTransEditorForm::openResourceChooser()
 {
-    if (!dm || !dm->Folders || !dm->Folders->GetActive() || focusedRow() < 0)
+    if (FocusedLine() < 0)
         return;
-    TChooseFolderForm chooser(*dm);
-    chooser.AllowResources = true;
-    chooser.LockToSection(1500);
-    chooser.SetHeading(QStringLiteral("Choose a Resource"));
-    if (RunChooseFolderForm(chooser) != QDialog::Accepted || chooser.SelectedType != 1502)
-        return;
-    SetChosenResource(chooser.SelectedId);
+    if (const int id = ChooseRecord(1500, 1502, QStringLiteral("Choose a Resource")); id >= 0)
+        SetChosenResource(id);
 }
 
 void TFinanceTransEditorForm::FillTaxRateMenu(QMenu& Menu)
@@ -632,10 +606,10 @@ void TFinanceTransEditorForm::FillTaxRateMenu(QMenu& Menu)
 void TFinanceTransEditorForm::ChooseTaxRateLine(const QString& Line)
 {
     double rate = 0;
-    const int row = focusedRow();
-    if (TaxRateOfMenuLine(Line, rate) && row >= 0 && focusedColumn() == scTaxPercent) {
+    const int row = FocusedLine();
+    if (TaxRateOfMenuLine(Line, rate) && row >= 0 && FocusedColumn() == scTaxPercent) {
         SetLineTaxRate(FModel->Lines()[size_t(row)], rate);
-        lineChanged(row);
+        LineChanged(row);
         UpdateTotals();
     }
     SetModified(true);
@@ -650,12 +624,12 @@ void TFinanceTransEditorForm::FillTypeMenu(QMenu& Menu)
 void TFinanceTransEditorForm::ChooseLineType(int TypeId, const QString& Name)
 {
     FLastTypeId = TypeId;
-    const int row = focusedRow();
-    if (row >= 0 && focusedColumn() == scType) {
+    const int row = FocusedLine();
+    if (row >= 0 && FocusedColumn() == scType) {
         TSalesLineData& line = FModel->Lines()[size_t(row)];
         line.TransType = TypeId;
         line.TypeName = Name;
-        lineChanged(row);
+        LineChanged(row);
     }
     SetModified(true);
 }
@@ -668,12 +642,12 @@ void TFinanceTransEditorForm::FillCategoryMenu(QMenu& Menu)
 
 void TFinanceTransEditorForm::ChooseLineCategory(int CategoryId, const QString& Name)
 {
-    const int row = focusedRow();
-    if (row >= 0 && focusedColumn() == scCategory) {
+    const int row = FocusedLine();
+    if (row >= 0 && FocusedColumn() == scCategory) {
         TSalesLineData& line = FModel->Lines()[size_t(row)];
         line.TransCategory = CategoryId;
         line.CategoryName = Name;
-        lineChanged(row);
+        LineChanged(row);
     }
     SetModified(true);
 }
@@ -694,24 +668,15 @@ int TFinanceTransEditorForm::CellClickMessage(const QModelIndex& Cell, bool OnIc
 
 void TFinanceTransEditorForm::HandleGridMessage(int Message, const QModelIndex&)
 {
-    if (Message == gmLineChooser) {
-        openResourceChooser();
-        return;
+    switch (Message) {
+    case gmLineChooser: openResourceChooser(); break;
+    case gmTypeMenu: RunGridMenu(QStringLiteral("pmTypes"), [this](QMenu& Menu) { FillTypeMenu(Menu); }); break;
+    case gmRateMenu: RunGridMenu(QStringLiteral("pmTaxRates"), [this](QMenu& Menu) { FillTaxRateMenu(Menu); }); break;
+    case gmCategoryMenu:
+        RunGridMenu(QStringLiteral("pmCategories"), [this](QMenu& Menu) { FillCategoryMenu(Menu); });
+        break;
+    default: break;
     }
-    QMenu menu(this);
-    menu.setObjectName(Message == gmTypeMenu ? QStringLiteral("pmTypes")
-                       : Message == gmRateMenu ? QStringLiteral("pmTaxRates")
-                                               : QStringLiteral("pmCategories"));
-    if (Message == gmTypeMenu)
-        FillTypeMenu(menu);
-    else if (Message == gmRateMenu)
-        FillTaxRateMenu(menu);
-    else if (Message == gmCategoryMenu)
-        FillCategoryMenu(menu);
-    else
-        return;
-    if (QAction* chosen = RunMenu(menu, QCursor::pos()); chosen && menu.actions().contains(chosen))
-        chosen->trigger();
 }
 
 // ---- Saving
@@ -738,11 +703,6 @@ TSalesHeader TFinanceTransEditorForm::HeaderValues() const
 
 TSaveResult TFinanceTransEditorForm::WriteRows()
 {
-    if (!dm) {
-        TSaveResult none;
-        none.Outcome = TSaveOutcome::NotConnected;
-        return none;
-    }
     return SaveSalesTransaction(*dm, HeaderValues(), FModel->Lines());
 }
 

@@ -155,9 +155,6 @@ private:
                         const std::function<void(const QString&)>& Choose);
     void showAddress();
     void setMenuCaption(QToolButton* Button, const QString& Stored, const QString& Placeholder);
-    int focusedRow() const;
-    int focusedColumn() const;
-    void lineChanged(int Row);
     void openResourceChooser();
 
     TSalesLinesModel* FModel = nullptr;

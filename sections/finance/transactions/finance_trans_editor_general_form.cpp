@@ -16,8 +16,6 @@
 #include "sections/finance/transactions/ledger_rules.h"
 #include "sections/finance/transactions/sales_save_plan.h"
 #include "sections/tasks/editor/task_date_box.h"
-#include "tools/search/choose_folder_form.h"
-#include "tools/search/item_chooser.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -84,9 +82,11 @@ TFinanceTransEditorGeneralForm::TFinanceTransEditorGeneralForm(QWidget* Owner)
     showType(0);
     showResource(0);
     showAmounts();
-    setFixedSize(sizeHint().expandedTo(QSize(641, 441)));
+    // A fixed size: the placement gives only the position.
+    const QSize fixed = sizeHint().expandedTo(QSize(641, 441));
+    setFixedSize(fixed);
     LoadWindowPlacement();
-    setFixedSize(size());
+    setFixedSize(fixed);
     SetModified(false);
 }
 
@@ -117,8 +117,16 @@ void TFinanceTransEditorGeneralForm::buildDetails()
     HeaderGrid->addWidget(typeLabel, 0, 2);
     HeaderGrid->addLayout(typeRow, 0, 3);
     HeaderGrid->setColumnStretch(3, 1);
-    // The frame's colour goes beside the flag to keep the header short.
+    // The colour goes beside the folder to keep the header short; the
+    // contact button moves to its group below.
     HeaderGrid->removeWidget(cbContact);
+    for (QLabel* label : PanelHeader->findChildren<QLabel*>())
+        if (label->buddy() == edBackColor) {
+            HeaderGrid->removeWidget(label);
+            HeaderGrid->addWidget(label, 1, 2);
+        }
+    HeaderGrid->removeWidget(edBackColor);
+    HeaderGrid->addWidget(edBackColor, 1, 3, Qt::AlignLeft);
 
     TabRow = new TvelmTabset(this);
     TabRow->setObjectName(QStringLiteral("TabRow"));
@@ -219,15 +227,15 @@ QGroupBox* TFinanceTransEditorGeneralForm::buildInformation(QWidget* Parent)
     connect(edImportance, &QSpinBox::valueChanged, this, [this] { Changed(); });
     grid->addWidget(new QLabel(QStringLiteral("Importance %"), group), 6, 2);
     grid->addWidget(edImportance, 6, 3);
+    grid->setRowStretch(7, 1);
     return group;
 }
 
-QGroupBox* TFinanceTransEditorGeneralForm::buildCustom(QWidget* Parent)
+QWidget* TFinanceTransEditorGeneralForm::buildCustom(QWidget* Parent)
 {
-    auto* custom = new QGroupBox(Parent);
+    auto* custom = new QWidget(Parent);
     auto* column = new QVBoxLayout(custom);
     column->setContentsMargins(0, 0, 0, 0);
-    custom->setFlat(true);
     const auto group = [this, custom, column](const QString& Caption, const char* Name, const QStringList& Labels,
                                               const std::function<QWidget*(int, QWidget*)>& Make) {
         auto* box = new QGroupBox(Caption, custom);
@@ -243,6 +251,7 @@ QGroupBox* TFinanceTransEditorGeneralForm::buildCustom(QWidget* Parent)
         }
         column->addWidget(box);
     };
+    column->setSpacing(2);
     group(QStringLiteral(" Custom Dates "), "gbCustomDates",
           {QStringLiteral("Date 1"), QStringLiteral("Date 2"), QStringLiteral("Date 3")}, [this](int N, QWidget* Box) {
               auto* date = new TTaskDateBox(Box, QStringLiteral("edCustomDate%1").arg(N + 1), false);
@@ -268,6 +277,7 @@ QGroupBox* TFinanceTransEditorGeneralForm::buildCustom(QWidget* Parent)
               edCustomAmounts[size_t(N)] = amount;
               return static_cast<QWidget*>(amount);
           });
+    column->addStretch(1);
     return custom;
 }
 
@@ -476,15 +486,8 @@ void TFinanceTransEditorGeneralForm::updateResourceActions()
 
 void TFinanceTransEditorGeneralForm::ChooseResourceClick()
 {
-    if (!dm || !dm->Folders || !dm->Folders->GetActive())
-        return;
-    TChooseFolderForm chooser(*dm);
-    chooser.AllowResources = true;
-    chooser.LockToSection(1500);
-    chooser.SetHeading(QStringLiteral("Choose a Resource"));
-    if (RunChooseFolderForm(chooser) != QDialog::Accepted || chooser.SelectedType != 1502)
-        return;
-    SetChosenResource(chooser.SelectedId);
+    if (const int id = ChooseRecord(1500, 1502, QStringLiteral("Choose a Resource")); id >= 0)
+        SetChosenResource(id);
 }
 
 bool TFinanceTransEditorGeneralForm::SetChosenResource(int ResourceId)
@@ -586,11 +589,6 @@ TGeneralRecord TFinanceTransEditorGeneralForm::RecordValues() const
 
 TSaveResult TFinanceTransEditorGeneralForm::WriteRows()
 {
-    if (!dm) {
-        TSaveResult none;
-        none.Outcome = TSaveOutcome::NotConnected;
-        return none;
-    }
     TPendingLink link;
     link.OnSave = LinkOnSave;
     link.FromType = LinkFromType;

@@ -82,7 +82,7 @@ protected:
 private:
     void buildDetails();
     QGroupBox* buildInformation(QWidget* Parent);
-    QGroupBox* buildCustom(QWidget* Parent);
+    QWidget* buildCustom(QWidget* Parent);
     QGroupBox* buildContactAndResource(QWidget* Parent);
     void colourTabs();
     // The amounts shown, all but the box the user is typing in.

@@ -21,11 +21,9 @@ std::string numbered(const char* Column, int Number) { return Column + std::to_s
 
 bool LoadGeneralTransaction(Tdm& Module, int TransactionId, TGeneralRecord& Record)
 {
-    if (TransactionId < 0 || !FinanceTableOpen(Module))
+    if (!LocateTransRow(Module, TransactionId))
         return false;
     TVelmDBTable& table = *Module.FinanceTrans;
-    if (!table.Locate("id", TVariant::FromInteger(TransactionId)))
-        return false;
     Record.TransactionId = TransactionId;
     Record.FolderId = table.GetAsInteger("FolderId");
     Record.Reference = table.GetAsWideString("TransactionRef");
@@ -53,25 +51,12 @@ bool LoadGeneralTransaction(Tdm& Module, int TransactionId, TGeneralRecord& Reco
 TSaveResult SaveGeneralTransaction(Tdm& Module, const TGeneralRecord& Record, const TPendingLink& Link)
 {
     TSaveResult result;
-    if (!FinanceTableOpen(Module)) {
-        result.Outcome = TSaveOutcome::NotConnected;
-        return result;
-    }
-    const auto refuse = [&result](const QString& Message) {
-        result.Outcome = TSaveOutcome::Refused;
-        result.Message = Message;
-        return result;
-    };
     const bool isNew = Record.TransactionId < 0;
-    if (const QString refusal = SaveRightRefusal(Module, isNew); !refusal.isEmpty())
-        return refuse(refusal);
-    if (Record.FolderId <= 0)
-        return refuse(QStringLiteral("Choose a folder for this transaction."));
     std::set<int> own;
     if (!isNew)
         own.insert(Record.TransactionId);
-    if (ReferenceTaken(Module, Record.Reference, own))
-        return refuse(ReferenceTakenMessage());
+    if (!ReadyToSave(Module, result, isNew, Record.FolderId, Record.Reference, own))
+        return result;
 
     TVelmDBTable& table = *Module.FinanceTrans;
     int id = Record.TransactionId;

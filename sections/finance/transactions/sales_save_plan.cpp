@@ -95,11 +95,9 @@ bool ReferenceTaken(Tdm& Module, const QString& Reference, const std::set<int>& 
 
 bool LoadSalesTransaction(Tdm& Module, int TransactionId, TSalesHeader& Header, std::vector<TSalesLineData>& Lines)
 {
-    if (TransactionId < 0 || !FinanceTableOpen(Module))
+    if (!LocateTransRow(Module, TransactionId))
         return false;
     TVelmDBTable& table = *Module.FinanceTrans;
-    if (!table.Locate("id", TVariant::FromInteger(TransactionId)))
-        return false;
     Header.TransactionId = TransactionId;
     Header.FolderId = table.GetAsInteger("FolderId");
     Header.Reference = table.GetAsWideString("TransactionRef");
@@ -167,27 +165,21 @@ TSaveResult SaveSalesTransaction(Tdm& Module, const TSalesHeader& Header, const 
         result.Outcome = TSaveOutcome::NotConnected;
         return result;
     }
-    const auto refuse = [&result](const QString& Message) {
-        result.Outcome = TSaveOutcome::Refused;
-        result.Message = Message;
-        return result;
-    };
     const int lineKind = SalesLineKind(Header.FinanceType);
-    if (lineKind == 0)
-        return refuse(QStringLiteral("This transaction has no kind (sale or purchase) and cannot be saved."));
+    if (lineKind == 0) {
+        result.Outcome = TSaveOutcome::Refused;
+        result.Message = QStringLiteral("This transaction has no kind (sale or purchase) and cannot be saved.");
+        return result;
+    }
     const bool isNew = Header.TransactionId <= 0;
-    if (const QString refusal = SaveRightRefusal(Module, isNew); !refusal.isEmpty())
-        return refuse(refusal);
-    if (Header.FolderId <= 0)
-        return refuse(QStringLiteral("Choose a folder for this transaction."));
     std::set<int> own;
     if (!isNew)
         own.insert(Header.TransactionId);
     for (const TSalesLineData& line : Lines)
         if (line.Id > 0)
             own.insert(line.Id);
-    if (ReferenceTaken(Module, Header.Reference, own))
-        return refuse(ReferenceTakenMessage());
+    if (!ReadyToSave(Module, result, isNew, Header.FolderId, Header.Reference, own))
+        return result;
 
     const TSalesTotals totals = SalesTotals(Lines, Header.AmountPaid);
     TVelmDBTable& table = *Module.FinanceTrans;

@@ -552,17 +552,24 @@ void TTransEditorFrame::UpdateContactActions()
     actClearContact->setEnabled(chosen);
 }
 
-void TTransEditorFrame::ChooseContactClick()
+int TTransEditorFrame::ChooseRecord(int Section, int Kind, const QString& Heading)
 {
     if (!editorFoldersOpen())
-        return;
+        return -1;
     TChooseFolderForm chooser(*dm);
-    chooser.AllowContacts = true;
-    chooser.LockToSection(600);
-    chooser.SetHeading(FMember.ContactChooserLabel);
-    if (RunChooseFolderForm(chooser) != QDialog::Accepted || chooser.SelectedType != 602)
-        return;
-    SetChosenContact(chooser.SelectedId);
+    chooser.AllowContacts = Section == 600;
+    chooser.AllowResources = Section == 1500;
+    chooser.LockToSection(Section);
+    chooser.SetHeading(Heading);
+    if (RunChooseFolderForm(chooser) != QDialog::Accepted || chooser.SelectedType != Kind)
+        return -1;
+    return chooser.SelectedId;
+}
+
+void TTransEditorFrame::ChooseContactClick()
+{
+    if (const int id = ChooseRecord(600, 602, FMember.ContactChooserLabel); id >= 0)
+        SetChosenContact(id);
 }
 
 bool TTransEditorFrame::SetChosenContact(int ContactId)
@@ -653,6 +660,35 @@ void TTransEditorFrame::FillFinanceListMenu(QMenu& Menu, TFinanceList List, int 
     }
     Menu.addSeparator();
     Menu.addAction(QStringLiteral("Cancel"));
+}
+
+int TTransEditorFrame::FocusedLine() const
+{
+    const QModelIndex current = vstTrans ? vstTrans->currentIndex() : QModelIndex();
+    return current.isValid() && !LineDeleted(current.row()) ? current.row() : -1;
+}
+
+int TTransEditorFrame::FocusedColumn() const
+{
+    const QModelIndex current = vstTrans ? vstTrans->currentIndex() : QModelIndex();
+    return current.isValid() ? current.column() : -1;
+}
+
+void TTransEditorFrame::LineChanged(int Row)
+{
+    if (auto* model = vstTrans ? dynamic_cast<TTransLinesModel*>(vstTrans->model()) : nullptr)
+        model->RowChanged(Row);
+    if (vstTrans)
+        vstTrans->viewport()->update();
+}
+
+void TTransEditorFrame::RunGridMenu(const QString& Name, const std::function<void(QMenu&)>& Fill)
+{
+    QMenu menu(this);
+    menu.setObjectName(Name);
+    Fill(menu);
+    if (QAction* chosen = RunMenu(menu, QCursor::pos()); chosen && menu.actions().contains(chosen))
+        chosen->trigger();
 }
 
 void TTransEditorFrame::AddNewLine()

@@ -175,7 +175,8 @@ protected:
     // cell (when it takes editing) and -1 for nothing.
     virtual int CellClickMessage(const QModelIndex&, bool) const { return -1; }
     virtual void HandleGridMessage(int, const QModelIndex&) {}
-    // The member's rows, written after the folder question.
+    // The member's rows, written after the folder question (the data
+    // module is there and connected).
     virtual TSaveResult WriteRows() = 0;
     // A save went through: the member takes the rows' ids.
     virtual void RowsSaved(const TSaveResult&) {}
@@ -194,6 +195,18 @@ protected:
     void FillFinanceListMenu(QMenu& Menu, TFinanceList List, int DefaultId,
                              const std::function<void(int Id, const QString& Name)>& Choose,
                              const std::function<void()>& AfterManage = {});
+    // The record chooser owned by the editor, locked to Section (600
+    // contacts, 1500 resources) with Heading: the id of the record of Kind
+    // (602, 1502) the user chose, else -1 (also without the Folders table).
+    int ChooseRecord(int Section, int Kind, const QString& Heading);
+    // Grid members: the focused line when it is not deleted (else -1) and
+    // the focused column; a line's cells shown again.
+    int FocusedLine() const;
+    int FocusedColumn() const;
+    void LineChanged(int Row);
+    // A grid menu named Name, filled by Fill and dropped at the mouse; the
+    // item chosen is triggered.
+    void RunGridMenu(const QString& Name, const std::function<void(QMenu&)>& Fill);
     // The contact button's captions with no contact and after "Clear
     // Contact" (the purchase look names the supplier).
     void SetContactCaptions(const QString& Caption, const QString& Cleared);

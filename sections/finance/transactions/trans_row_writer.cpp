@@ -4,6 +4,7 @@
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
+#include "sections/finance/transactions/sales_save_plan.h"
 
 #include <exception>
 #include <stdexcept>
@@ -19,6 +20,30 @@ QString SaveRightRefusal(Tdm& Module, bool IsNew)
         return {};
     return IsNew ? QStringLiteral("You do not have the permission to add finance transactions.")
                  : QStringLiteral("You do not have the permission to change finance transactions.");
+}
+
+bool ReadyToSave(Tdm& Module, TSaveResult& Result, bool IsNew, int FolderId, const QString& Reference,
+                 const std::set<int>& OwnIds)
+{
+    if (!FinanceTableOpen(Module)) {
+        Result.Outcome = TSaveOutcome::NotConnected;
+        return false;
+    }
+    QString refusal = SaveRightRefusal(Module, IsNew);
+    if (refusal.isEmpty() && FolderId <= 0)
+        refusal = QStringLiteral("Choose a folder for this transaction.");
+    if (refusal.isEmpty() && ReferenceTaken(Module, Reference, OwnIds))
+        refusal = ReferenceTakenMessage();
+    if (refusal.isEmpty())
+        return true;
+    Result.Outcome = TSaveOutcome::Refused;
+    Result.Message = refusal;
+    return false;
+}
+
+bool LocateTransRow(Tdm& Module, int Id)
+{
+    return Id >= 0 && FinanceTableOpen(Module) && Module.FinanceTrans->Locate("id", TVariant::FromInteger(Id));
 }
 
 void OpenTransRow(TVelmDBTable& Table, int Id)

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <set>
 
 class Tdm;
 class TVelmDBTable;
@@ -26,6 +27,16 @@ bool FinanceTableOpen(Tdm& Module);
 // Why the signed-in user may not save a new (IsNew) or an existing
 // transaction; empty when the right is held.
 QString SaveRightRefusal(Tdm& Module, bool IsNew);
+
+// The checks before a plan writes anything: the connection (NotConnected),
+// the right 104 for a new transaction or 105 for an existing one, a folder
+// above 0 and a reference no row outside OwnIds carries (Refused with the
+// message). False with Result filled when the save must stop.
+bool ReadyToSave(Tdm& Module, TSaveResult& Result, bool IsNew, int FolderId, const QString& Reference,
+                 const std::set<int>& OwnIds);
+// The finance table positioned on row Id; False when it is gone (or the
+// table is not open).
+bool LocateTransRow(Tdm& Module, int Id);
 
 // A date as it is stored: the value when above 1, else 0.
 inline TDateTime StoredTransDate(TDateTime Value) { return Value > 1 ? Value : 0; }
