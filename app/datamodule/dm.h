@@ -1631,8 +1631,9 @@ public:
     // The edit commands: for the current id of their kind, when the
     // database is connected, the id is 0 or more and a user is signed in
     // ("Edit Contact Details" also needs permission 35): a missing row is
-    // told; an editor open for the record comes forward (of the transaction
-    // editors only the general ones, not restored); else a new editor with
+    // told; an editor open for the record comes forward (a transaction
+    // editor not restored; a bank editor holding any row of the
+    // transaction); else a new editor with
     // the id, loaded and shown (a transaction in the editor of
     // CurrentFinanceType, a vault item with the vault window's hiding of
     // passwords). The editor shown, or null.

@@ -454,16 +454,15 @@ QWidget* Tdm::EditItem(TEditCommand Command)
         DynaMessOK(mkError, missing);
         return nullptr;
     }
-    // 3. An editor already open for the record comes forward, a general or
-    // a sales and purchase editor too, so that no two editors of one
-    // transaction write over each other. Transaction editors are shown as
-    // they are; bank editors are never looked for.
+    // 3. An editor already open for the record comes forward, a
+    // transaction editor too (a bank editor holding any row of the
+    // transaction), so that no two editors of one transaction write over
+    // each other. Transaction editors are shown as they are.
     const bool transaction = Command == TEditCommand::Transaction;
-    if (editorClass != kBankTransactionEditor)
-        if (QWidget* open = FindItemEditor(editorClass, id)) {
-            bringForward(open, !transaction);
-            return open;
-        }
+    if (QWidget* open = FindItemEditor(editorClass, id)) {
+        bringForward(open, !transaction);
+        return open;
+    }
     // 4. A new editor for the record.
     QWidget* window = MakeItemEditor(editorClass);
     if (!window) {

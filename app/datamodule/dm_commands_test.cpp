@@ -438,7 +438,7 @@ TEST_F(TdmCommands, ATransactionOpensInTheEditorOfItsKind)
         EXPECT_EQ(static_cast<TEditorRecorder*>(window)->Kind, c.kind == 10 || c.kind == 20 ? c.kind : 0);
     }
     // The editor open for the row in the kind's own class comes forward (a
-    // general one, a sales one); bank editors are made again.
+    // general one, a sales one, a bank one).
     const std::map<QString, int> before = count;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -453,7 +453,7 @@ TEST_F(TdmCommands, ATransactionOpensInTheEditorOfItsKind)
     EXPECT_EQ(count[QStringLiteral("TFinanceTransEditorGeneralForm")],
               before.at(QStringLiteral("TFinanceTransEditorGeneralForm")));
     EXPECT_EQ(count[QStringLiteral("TFinanceTransEditorBankForm")],
-              before.at(QStringLiteral("TFinanceTransEditorBankForm")) + 1);
+              before.at(QStringLiteral("TFinanceTransEditorBankForm")));
 }
 
 TEST_F(TdmCommands, TheAddCommandsPrepareANewItem)

@@ -92,8 +92,17 @@ QWidget* FindItemEditor(const QString& ClassName, int RecordId)
         QWidget* window = it->data();
         if (!window || ItemEditorClass(window) != ClassName)
             continue;
-        if (TItemEditor* editor = AsItemEditor(window); editor && editor->RecordId() == RecordId)
+        if (TItemEditor* editor = AsItemEditor(window); editor && editor->HoldsRecord(RecordId))
             return window;
     }
     return nullptr;
+}
+
+QList<QWidget*> ItemEditorsOf(const QString& ClassName)
+{
+    QList<QWidget*> windows;
+    for (const QPointer<QWidget>& window : madeEditors())
+        if (window && ItemEditorClass(window) == ClassName)
+            windows << window.data();
+    return windows;
 }

@@ -16,6 +16,7 @@
 // record (FindItemEditor) instead of opening a second one.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -64,6 +65,9 @@ public:
     // Loads the row of the held record id (LoadContact, LoadTask,
     // LoadBookmark, LoadResource, LoadItem, LoadTransaction).
     virtual void LoadItem() = 0;
+    // Whether the editor works on row Id: its record, or (the bank editor)
+    // any row of the transaction it shows.
+    virtual bool HoldsRecord(int Id) const { return RecordId() == Id; }
 
     // What only some editors take; the others ignore it.
     // The link request of a new item (before InitNewItem).
@@ -111,6 +115,9 @@ QWidget* MakeItemEditor(const QString& ClassName);
 TItemEditor* AsItemEditor(QWidget* Window);
 // The class name an editor was made under; empty for another window.
 QString ItemEditorClass(const QWidget* Window);
-// The open editor of ClassName holding RecordId, searched from the newest
-// to the oldest; null when none. A freed editor is forgotten.
+// The open editor of ClassName holding RecordId (TItemEditor::HoldsRecord),
+// searched from the newest to the oldest; null when none. A freed editor is
+// forgotten.
 QWidget* FindItemEditor(const QString& ClassName, int RecordId);
+// The editors of ClassName that are not freed yet, oldest first.
+QList<QWidget*> ItemEditorsOf(const QString& ClassName);

@@ -13,9 +13,16 @@
 //   finance command NAME          an action of the window by its object name,
 //                                 updated first as a menu would; "COMMAND NAME
 //                                 enabled|disabled|missing", run when enabled
-//   finance new sales|purchase    "Add New Sales Transaction" or "Add New
-//                                 Purchase Transaction" (updated first):
-//                                 "EDITOR new <kind>", or "EDITOR none"
+//   finance new sales|purchase|bank|general  "Add New Sales Transaction",
+//                                 "Add New Purchase Transaction", "Add New
+//                                 Bank Transactions" or "Add New Transaction"
+//                                 (updated first): "EDITOR new <kind>" (10,
+//                                 20, 3, 0), or "EDITOR none"
+//   finance linked KIND ID        item ID of KIND (contact, task, note,
+//                                 bookmark, resource) made the current item of
+//                                 its section, then "Add Linked Transaction"
+//                                 (its question answered as "answer" says):
+//                                 "EDITOR linked <kind> <id>" or "EDITOR none"
 //   finance edit ID               transaction ID made the current one (selected
 //                                 when the list shows it), then "Edit
 //                                 Transaction": "EDITOR edit ID" or "EDITOR none"
@@ -36,14 +43,28 @@
 #include "sections/finance/frame/item_list_statement.h"
 #include "sections/finance/transactions/finance_form.h"
 #include "sections/finance/transactions/finance_slice.h"
+#include "sections/finance/transactions/finance_trans_editor_bank_form.h"
 #include "sections/finance/transactions/finance_trans_editor_form.h"
+#include "sections/finance/transactions/finance_trans_editor_general_form.h"
 #include "data/front/velm_db_table.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDate>
 
+#include <algorithm>
+
 namespace {
+
+// The link kind of a new transaction.
+constexpr int kTransactionLinkKind = 81000;
+
+// The open transaction editors of every kind.
+int openTransEditorCount()
+{
+    return int(OpenFinanceTransEditors().size() + OpenFinanceBankEditors().size() +
+               OpenFinanceGeneralEditors().size());
+}
 
 TFinanceForm* financeWindow() { return dm ? dynamic_cast<TFinanceForm*>(dm->SectionWindow(12)) : nullptr; }
 
@@ -135,18 +156,53 @@ ZT_DRIVE_COMMAND(finance)
             QApplication::processEvents();
         }
     } else if (verb == QStringLiteral("new")) {
-        const bool sales = rest == QStringLiteral("sales");
-        if (!sales && rest != QStringLiteral("purchase"))
-            return Context.Fail(QStringLiteral("finance new needs sales or purchase"));
+        const struct {
+            const char* Word;
+            const char* Action;
+            int Kind;
+        } kinds[] = {{"sales", "actAddNewSalesTransaction", 10},
+                     {"purchase", "actAddNewPurchaseTransaction", 20},
+                     {"bank", "actAddNewBankTransaction", 3},
+                     {"general", "actAddNewTransaction", 0}};
+        const auto* kind = std::find_if(std::begin(kinds), std::end(kinds),
+                                        [&rest](const auto& Kind) { return rest == QLatin1String(Kind.Word); });
+        if (kind == std::end(kinds))
+            return Context.Fail(QStringLiteral("finance new needs sales, purchase, bank or general"));
         dm->UpdateItemCommands();
-        QAction* action = dm->Action(sales ? QStringLiteral("actAddNewSalesTransaction")
-                                           : QStringLiteral("actAddNewPurchaseTransaction"));
-        const int before = OpenFinanceTransEditors().size();
+        QAction* action = dm->Action(QString::fromLatin1(kind->Action));
+        const int before = openTransEditorCount();
         if (action && action->isEnabled())
             action->trigger();
         QApplication::processEvents();
-        const bool made = OpenFinanceTransEditors().size() > before;
-        Context.Print(made ? QStringLiteral("EDITOR new %1").arg(sales ? 10 : 20) : QStringLiteral("EDITOR none"));
+        Context.Print(openTransEditorCount() > before ? QStringLiteral("EDITOR new %1").arg(kind->Kind)
+                                                      : QStringLiteral("EDITOR none"));
+    } else if (verb == QStringLiteral("linked")) {
+        const QString kindWord = rest.section(QLatin1Char(' '), 0, 0);
+        bool ok = false;
+        const int id = rest.section(QLatin1Char(' '), 1).toInt(&ok);
+        const struct {
+            const char* Word;
+            int Section;
+            int TDatabaseStateOptions::*Current;
+        } kinds[] = {{"contact", 2, &TDatabaseStateOptions::CurrentContactID},
+                     {"task", 3, &TDatabaseStateOptions::CurrentTaskID},
+                     {"note", 4, &TDatabaseStateOptions::CurrentNoteID},
+                     {"bookmark", 10, &TDatabaseStateOptions::CurrentBookmarkID},
+                     {"resource", 13, &TDatabaseStateOptions::CurrentResID}};
+        const auto* kind = std::find_if(std::begin(kinds), std::end(kinds),
+                                        [&kindWord](const auto& Kind) { return kindWord == QLatin1String(Kind.Word); });
+        if (kind == std::end(kinds) || !ok || id <= 0)
+            return Context.Fail(QStringLiteral("finance linked needs contact, task, note, bookmark or resource and an id"));
+        const int section = dm->CurrentSection();
+        dm->SetCurrentSection(kind->Section);
+        dm->DatabaseState.*(kind->Current) = id;
+        const int before = openTransEditorCount();
+        QWidget* editor = dm->AddLinkedInEditor(kTransactionLinkKind, QStringLiteral("TFinanceTransEditorGeneralForm"));
+        QApplication::processEvents();
+        dm->SetCurrentSection(section);
+        Context.Print(editor && openTransEditorCount() > before
+                          ? QStringLiteral("EDITOR linked %1 %2").arg(kindWord).arg(id)
+                          : QStringLiteral("EDITOR none"));
     } else if (verb == QStringLiteral("edit")) {
         bool ok = false;
         const int id = rest.toInt(&ok);

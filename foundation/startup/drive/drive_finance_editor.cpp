@@ -1,6 +1,8 @@
-// The driver's "editor" commands on the newest open sales and purchase
-// transaction editor (see drive.h; "finance new" and "finance edit" open
-// one). ROW is a line's number in the grid ("Num", from 1, deleted lines
+// The driver's "editor" commands on the newest open transaction editor,
+// the active one first (see drive.h; "finance new" and "finance edit" open
+// one). The sales and purchase editor's are these (the bank and general
+// editors' own are drive_finance_editors.cpp; contact, set, save and close
+// serve all three). ROW is a line's number in the grid ("Num", from 1, deleted lines
 // counted); COLUMN a column's number (0 "Num" .. 12) or caption without
 // blanks ("Qty", "UnitCost").
 //   editor line-add                the "Add New Line" command; "ADDED LINE ROW"
@@ -26,8 +28,11 @@
 //   editor save                    "&Save": "EDITOR saved ID" or "EDITOR not-saved"
 //   editor close                   "EDITOR closed" or "EDITOR open"
 #include "foundation/startup/drive/drive.h"
+#include "foundation/startup/drive/drive_finance_editor.h"
 
+#include "sections/finance/transactions/finance_trans_editor_bank_form.h"
 #include "sections/finance/transactions/finance_trans_editor_form.h"
+#include "sections/finance/transactions/finance_trans_editor_general_form.h"
 #include "sections/finance/transactions/ledger_rules.h"
 #include "tools/search/choose_folder_form.h"
 #include "tools/search/item_chooser.h"
@@ -37,16 +42,31 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QSpinBox>
 
 namespace {
 
-TFinanceTransEditorForm* newestSalesEditor()
+// The newest shown transaction editor: the active one, else (unless
+// OnlyWhenActive) the newest of any kind.
+TTransEditorFrame* newestTransEditor(bool OnlyWhenActive)
 {
-    const QList<TFinanceTransEditorForm*> editors = OpenFinanceTransEditors();
-    for (auto it = editors.rbegin(); it != editors.rend(); ++it)
-        if ((*it)->isVisible())
-            return *it;
-    return nullptr;
+    QList<TTransEditorFrame*> editors;
+    for (TFinanceTransEditorForm* editor : OpenFinanceTransEditors())
+        editors << editor;
+    for (TFinanceTransEditorBankForm* editor : OpenFinanceBankEditors())
+        editors << editor;
+    for (TFinanceTransEditorGeneralForm* editor : OpenFinanceGeneralEditors())
+        editors << editor;
+    for (TTransEditorFrame* editor : editors)
+        if (editor->isVisible() && QApplication::activeWindow() == editor)
+            return editor;
+    if (OnlyWhenActive)
+        return nullptr;
+    TTransEditorFrame* newest = nullptr;
+    for (TTransEditorFrame* editor : editors)
+        if (editor->isVisible())
+            newest = editor;
+    return newest;
 }
 
 int salesColumnOf(const QString& Text)
@@ -74,19 +94,6 @@ void focusSalesCell(TFinanceTransEditorForm& Editor, int Row, int Column)
     Editor.vstTrans->setCurrentIndex(Editor.LinesModel()->index(Row, Column));
 }
 
-// A chooser run answered with Id of Kind (602 a contact, 1502 a resource).
-void answerSalesChooser(int Id, int Kind)
-{
-    SetItemChooserRunner([Id, Kind](TChooseFolderForm& Form) {
-        SetItemChooserRunner({});
-        Form.SelectedId = Id;
-        Form.SelectedType = Kind;
-        return int(QDialog::Accepted);
-    });
-}
-
-QString salesNumber(double Value) { return GeneralNumberText(Value, QLocale::c()); }
-
 void printSalesLines(TDriveContext& Context, TFinanceTransEditorForm& Editor)
 {
     const TSalesLinesModel& model = *Editor.LinesModel();
@@ -100,17 +107,15 @@ void printSalesLines(TDriveContext& Context, TFinanceTransEditorForm& Editor)
     }
     const TSalesTotals totals = Editor.Totals();
     Context.Print(QStringLiteral("TOTALS %1 %2 %3 %4 %5")
-                      .arg(salesNumber(totals.Net), salesNumber(totals.Tax), salesNumber(totals.Gross),
-                           salesNumber(Editor.edAmountPaid->value()), salesNumber(totals.Outstanding)));
+                      .arg(DriveNumberText(totals.Net), DriveNumberText(totals.Tax), DriveNumberText(totals.Gross),
+                           DriveNumberText(Editor.edAmountPaid->value()), DriveNumberText(totals.Outstanding)));
 }
 
-bool salesEditorCommand(TDriveContext& Context, const QString& Argument, bool OnlyWhenActive)
+// The sales and purchase editor's own commands; False when Command is not
+// one of them.
+bool salesCommand(TDriveContext& Context, TFinanceTransEditorForm* editor, const QString& command,
+                  const QString& rest)
 {
-    TFinanceTransEditorForm* editor = newestSalesEditor();
-    if (!editor || (OnlyWhenActive && QApplication::activeWindow() != editor))
-        return false;
-    const QString command = Argument.section(QLatin1Char(' '), 0, 0);
-    const QString rest = Argument.section(QLatin1Char(' '), 1).trimmed();
     const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     TSalesLinesModel& model = *editor->LinesModel();
     if (command == QLatin1String("line-add")) {
@@ -140,7 +145,7 @@ bool salesEditorCommand(TDriveContext& Context, const QString& Argument, bool On
             return true;
         }
         focusSalesCell(*editor, row, scResourceId);
-        answerSalesChooser(words[1].toInt(), 1502);
+        AnswerNextRecordChooser(words[1].toInt(), 1502);
         // The chooser as the Resource ID cell's icon opens it.
         editor->GridMouseUp(editor->vstTrans->visualRect(model.index(row, scResourceId)).topLeft() + QPoint(3, 3),
                             Qt::LeftButton);
@@ -164,21 +169,6 @@ bool salesEditorCommand(TDriveContext& Context, const QString& Argument, bool On
             return true;
         }
         rates[number - 1]->trigger();
-    } else if (command == QLatin1String("contact")) {
-        answerSalesChooser(rest.toInt(), 602);
-        editor->ChooseContactClick();
-    } else if (command == QLatin1String("set")) {
-        const QString name = words.value(0);
-        const QString text = rest.section(QLatin1Char(' '), 1);
-        if (auto* edit = editor->findChild<QLineEdit*>(name); edit && !edit->isReadOnly()) {
-            edit->setText(text);
-            emit edit->textEdited(text);
-        } else if (auto* box = editor->findChild<QDoubleSpinBox*>(name)) {
-            box->setValue(QLocale::c().toDouble(text));
-        } else {
-            Context.Fail(QStringLiteral("editor set: no box %1").arg(name));
-            return true;
-        }
     } else if (command == QLatin1String("status")) {
         editor->ChoosePaymentStatus(rest.toInt());
     } else if (command == QLatin1String("despatch")) {
@@ -187,14 +177,53 @@ bool salesEditorCommand(TDriveContext& Context, const QString& Argument, bool On
         editor->ChoosePaymentMethod(rest);
     } else if (command == QLatin1String("lines")) {
         printSalesLines(Context, *editor);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool transEditorCommand(TDriveContext& Context, const QString& Argument, bool OnlyWhenActive)
+{
+    TTransEditorFrame* editor = newestTransEditor(OnlyWhenActive);
+    if (!editor)
+        return false;
+    const QString command = Argument.section(QLatin1Char(' '), 0, 0);
+    const QString rest = Argument.section(QLatin1Char(' '), 1).trimmed();
+    auto* sales = dynamic_cast<TFinanceTransEditorForm*>(editor);
+    auto* bank = dynamic_cast<TFinanceTransEditorBankForm*>(editor);
+    auto* general = dynamic_cast<TFinanceTransEditorGeneralForm*>(editor);
+    if ((sales && salesCommand(Context, sales, command, rest)) ||
+        (bank && DriveBankEditorCommand(Context, *bank, command, rest)) ||
+        (general && DriveGeneralEditorCommand(Context, *general, command, rest))) {
+        QApplication::processEvents();
+        return true;
+    }
+    if (command == QLatin1String("contact")) {
+        AnswerNextRecordChooser(rest.toInt(), 602);
+        editor->ChooseContactClick();
+    } else if (command == QLatin1String("set")) {
+        const QString name = rest.section(QLatin1Char(' '), 0, 0);
+        const QString text = rest.section(QLatin1Char(' '), 1);
+        if (auto* edit = editor->findChild<QLineEdit*>(name); edit && !edit->isReadOnly()) {
+            edit->setText(text);
+            emit edit->textEdited(text);
+        } else if (auto* box = editor->findChild<QDoubleSpinBox*>(name)) {
+            box->setValue(QLocale::c().toDouble(text));
+        } else if (auto* whole = editor->findChild<QSpinBox*>(name)) {
+            whole->setValue(text.toInt());
+        } else {
+            Context.Fail(QStringLiteral("editor set: no box %1").arg(name));
+            return true;
+        }
     } else if (command == QLatin1String("save")) {
-        QPointer<TFinanceTransEditorForm> guard(editor);
+        QPointer<TTransEditorFrame> guard(editor);
         const bool saved = editor->SaveButtonClick();
         const int id = saved && guard ? guard->TransactionId : -1;
         QApplication::processEvents();
         Context.Print(saved ? QStringLiteral("EDITOR saved %1").arg(id) : QStringLiteral("EDITOR not-saved"));
     } else if (command == QLatin1String("close")) {
-        QPointer<TFinanceTransEditorForm> guard(editor);
+        QPointer<TTransEditorFrame> guard(editor);
         editor->close();
         QApplication::processEvents();
         Context.Print(guard.isNull() || !guard->isVisible() ? QStringLiteral("EDITOR closed")
@@ -207,6 +236,18 @@ bool salesEditorCommand(TDriveContext& Context, const QString& Argument, bool On
     return true;
 }
 
-[[maybe_unused]] const bool salesEditorRegistered = RegisterDriveEditorHandler(salesEditorCommand);
+[[maybe_unused]] const bool transEditorRegistered = RegisterDriveEditorHandler(transEditorCommand);
 
 }  // namespace
+
+void AnswerNextRecordChooser(int Id, int Kind)
+{
+    SetItemChooserRunner([Id, Kind](TChooseFolderForm& Form) {
+        SetItemChooserRunner({});
+        Form.SelectedId = Id;
+        Form.SelectedType = Kind;
+        return int(QDialog::Accepted);
+    });
+}
+
+QString DriveNumberText(double Value) { return GeneralNumberText(Value, QLocale::c()); }

@@ -1,6 +1,8 @@
 // The finance window (see finance_form.h).
 #include "sections/finance/transactions/finance_form.h"
+#include "sections/finance/transactions/finance_trans_editor_bank_form.h"
 #include "sections/finance/transactions/finance_trans_editor_form.h"
+#include "sections/finance/transactions/finance_trans_editor_general_form.h"
 
 #include "app/datamodule/dm.h"
 #include "app/links/related_links_list.h"
@@ -1117,5 +1119,7 @@ bool TFinanceForm::FormCloseQuery()
 void RegisterFinanceWindow()
 {
     RegisterFinanceTransEditor();
+    RegisterFinanceBankEditor();
+    RegisterFinanceGeneralEditor();
     RegisterSectionWindow(kFinanceSection, [](int) -> TBaseSubForm* { return new TFinanceForm; });
 }

@@ -15,12 +15,9 @@
 #include "sections/finance/resources/tax_rates.h"
 #include "sections/finance/transactions/ledger_rules.h"
 #include "sections/tasks/editor/task_date_box.h"
-#include "tools/search/choose_folder_form.h"
-#include "tools/search/item_chooser.h"
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QCursor>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -43,9 +40,6 @@ const QString kDespatchPlaceholder = QStringLiteral("Choose Type");
 const QString kPaymentMethodPlaceholder = QStringLiteral("Payment Method");
 const QString kPaymentStatusPlaceholder = QStringLiteral("Choose Payment Status");
 
-constexpr int kGridIcon = 199;
-constexpr int kManageIcon = 138;
-
 const struct {
     int Width;
     bool Right;
@@ -57,22 +51,6 @@ const char* const kColumnCaptions[kSalesColumnCount] = {"Num",         "Type", "
                                                         "Description", "Qty",  "Unit Cost", "Tax%",       "Net Price",
                                                         "Tax",         "Gross Price", "Color"};
 
-QIcon smallIcon(int Index)
-{
-    if (!dm || !dm->ImageListSmall || Index < 0 || Index >= dm->ImageListSmall->Count())
-        return {};
-    return dm->ImageListSmall->Icon(Index);
-}
-
-QIcon swatch(int Color)
-{
-    QPixmap picture(12, 12);
-    picture.fill(ToQColor(TColor(uint32_t(Color))));
-    return QIcon(picture);
-}
-
-QString menuText(QString Text) { return Text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
-
 // The lines of a list file of the Defaults folder, else Defaults.
 QStringList listOrDefaults(const QString& FileName, const QStringList& Defaults)
 {
@@ -82,34 +60,11 @@ QStringList listOrDefaults(const QString& FileName, const QStringList& Defaults)
     return Defaults;
 }
 
-// Each edit of a cell takes no more than its column holds.
-class TSalesLineDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
-    {
-        QWidget* editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
-        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-            edit->setObjectName(QStringLiteral("LineCellEdit"));
-            if (Index.column() == scDescription)
-                edit->setMaxLength(kDescriptionWidth);
-            else if (Index.column() == scResourceId)
-                edit->setMaxLength(250);
-            else
-                edit->setMaxLength(40);
-        }
-        return editor;
-    }
-};
-
 }  // namespace
 
 // ---- The lines model
 
-TSalesLinesModel::TSalesLinesModel(QObject* Parent) : QAbstractTableModel(Parent) {}
-
-int TSalesLinesModel::rowCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : int(FLines.size()); }
-int TSalesLinesModel::columnCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : kSalesColumnCount; }
+TSalesLinesModel::TSalesLinesModel(QObject* Parent) : TTransLinesModel(kSalesColumnCount, Parent) {}
 
 QString TSalesLinesModel::ColumnCaption(int Column)
 {
@@ -145,81 +100,26 @@ QString TSalesLinesModel::CellText(int Row, int Column) const
     }
 }
 
-QVariant TSalesLinesModel::data(const QModelIndex& Index, int Role) const
+bool TSalesLinesModel::ColumnHasIcon(int Column) const
 {
-    if (!Index.isValid() || Index.row() >= int(FLines.size()))
-        return {};
-    const int column = Index.column();
-    switch (Role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole: return CellText(Index.row(), column);
-    case Qt::DecorationRole:
-        if (column == scType || column == scCategory || column == scResourceId || column == scTaxPercent)
-            return smallIcon(kGridIcon);
-        return {};
-    case Qt::BackgroundRole:
-        if (column == scNum || column == scName || column >= scNet)
-            return ToQColor(ShiftColor(ThemePalette.Window, -8));
-        return {};
-    case Qt::TextAlignmentRole:
-        return int((column >= scQty && column <= scGross ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    default: return {};
-    }
+    return Column == scType || Column == scCategory || Column == scResourceId || Column == scTaxPercent;
 }
 
-QVariant TSalesLinesModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
+bool TSalesLinesModel::ColumnShaded(int Column) const
 {
-    if (Orientation != Qt::Horizontal)
-        return {};
-    if (Role == Qt::DisplayRole)
-        return ColumnCaption(Section);
-    if (Role == Qt::TextAlignmentRole && Section >= scQty && Section <= scGross)
-        return int(Qt::AlignRight | Qt::AlignVCenter);
-    return {};
+    return Column == scNum || Column == scName || Column >= scNet;
 }
 
-Qt::ItemFlags TSalesLinesModel::flags(const QModelIndex& Index) const
-{
-    if (!Index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (ColumnEditable(Index.column()))
-        flags |= Qt::ItemIsEditable;
-    return flags;
-}
-
-bool TSalesLinesModel::setData(const QModelIndex& Index, const QVariant& Value, int Role)
-{
-    if (Role != Qt::EditRole || !Index.isValid() || !ColumnEditable(Index.column()))
-        return false;
-    const QString text = Value.toString();
-    // Only a changed text counts as an edit.
-    if (text == CellText(Index.row(), Index.column()))
-        return false;
-    if (OnEdited)
-        OnEdited(Index.row(), Index.column(), text);
-    return true;
-}
+bool TSalesLinesModel::ColumnRightAligned(int Column) const { return Column >= scQty && Column <= scGross; }
 
 void TSalesLinesModel::SetLines(std::vector<TSalesLineData> Lines)
 {
-    beginResetModel();
-    FLines = std::move(Lines);
-    endResetModel();
+    ResetLines([&] { FLines = std::move(Lines); });
 }
 
 void TSalesLinesModel::Append(const TSalesLineData& Line)
 {
-    const int row = int(FLines.size());
-    beginInsertRows({}, row, row);
-    FLines.push_back(Line);
-    endInsertRows();
-}
-
-void TSalesLinesModel::RowChanged(int Row)
-{
-    if (Row >= 0 && Row < int(FLines.size()))
-        emit dataChanged(index(Row, 0), index(Row, kSalesColumnCount - 1));
+    AppendLineWith([&] { FLines.push_back(Line); });
 }
 
 // ---- Creating
@@ -257,7 +157,10 @@ TFinanceTransEditorForm::TFinanceTransEditorForm(QWidget* Owner) : TTransEditorF
     FModel = new TSalesLinesModel(this);
     FModel->OnEdited = [this](int Row, int Column, const QString& Text) { EditLineCell(Row, Column, Text); };
     vstTrans->setModel(FModel);
-    vstTrans->setItemDelegate(new TSalesLineDelegate(vstTrans));
+    // Each edit of a cell takes no more than its column holds.
+    vstTrans->setItemDelegate(new TLineCellDelegate(
+        [](int Column) { return Column == scDescription ? kDescriptionWidth : Column == scResourceId ? 250 : 40; },
+        vstTrans));
     vstTrans->setIconSize(QSize(12, 12));
     for (int column = 0; column < kSalesColumnCount; ++column)
         vstTrans->header()->resizeSection(column, kColumnLayout[column].Width);
@@ -295,7 +198,7 @@ void TFinanceTransEditorForm::buildSalesHeader()
     for (const auto& image : images) {
         *image.Label = new QLabel(PanelHeader);
         (*image.Label)->setObjectName(QString::fromLatin1(image.Name));
-        (*image.Label)->setPixmap(smallIcon(image.Image).pixmap(32, 32));
+        (*image.Label)->setPixmap(SmallListIcon(image.Image).pixmap(32, 32));
         (*image.Label)->setVisible(false);
         pictures->addWidget(*image.Label);
     }
@@ -556,7 +459,7 @@ void TFinanceTransEditorForm::fillMethodMenu(QMenu& Menu, const QStringList& Met
     for (const QString& method : Methods) {
         if (method.isEmpty())
             continue;
-        QAction* item = Menu.addAction(menuText(method));
+        QAction* item = Menu.addAction(MenuItemText(method));
         item->setToolTip(method);
         if (method == Button->text())
             Menu.setDefaultAction(item);
@@ -633,24 +536,6 @@ void TFinanceTransEditorForm::AppendLine()
 
 void TFinanceTransEditorForm::MarkLineDeleted(int Row) { FModel->Lines().at(size_t(Row)).Deleted = true; }
 
-int TFinanceTransEditorForm::focusedRow() const
-{
-    const QModelIndex current = vstTrans->currentIndex();
-    return current.isValid() && !LineDeleted(current.row()) ? current.row() : -1;
-}
-
-int TFinanceTransEditorForm::focusedColumn() const
-{
-    const QModelIndex current = vstTrans->currentIndex();
-    return current.isValid() ? current.column() : -1;
-}
-
-void TFinanceTransEditorForm::lineChanged(int Row)
-{
-    FModel->RowChanged(Row);
-    vstTrans->viewport()->update();
-}
-
 void TFinanceTransEditorForm::EditLineCell(int Row, int Column, const QString& Text)
 {
     if (Row < 0 || Row >= LineCount())
@@ -667,7 +552,7 @@ void TFinanceTransEditorForm::EditLineCell(int Row, int Column, const QString& T
     case scUnitCost: SetLineUnitCostText(line, Text); break;
     default: return;
     }
-    lineChanged(Row);
+    LineChanged(Row);
     if (Column != scDescription)
         UpdateTotals();
     SetModified(true);
@@ -675,14 +560,14 @@ void TFinanceTransEditorForm::EditLineCell(int Row, int Column, const QString& T
 
 bool TFinanceTransEditorForm::SetChosenResource(int ResourceId)
 {
-    const int row = focusedRow();
+    const int row = FocusedLine();
     if (row < 0 || !dm)
         return false;
     const std::optional<TLineResource> resource = ResourceById(*dm, ResourceId);
     if (!resource)
         return false;
     SetLineResource(FModel->Lines()[size_t(row)], *resource);
-    lineChanged(row);
+    LineChanged(row);
     UpdateTotals();
     SetModified(true);
     return true;
@@ -690,15 +575,10 @@ bool TFinanceTransEditorForm::SetChosenResource(int ResourceId)
 
 void TFinanceTransEditorForm::openResourceChooser()
 {
-    if (!dm || !dm->Folders || !dm->Folders->GetActive() || focusedRow() < 0)
+    if (FocusedLine() < 0)
         return;
-    TChooseFolderForm chooser(*dm);
-    chooser.AllowResources = true;
-    chooser.LockToSection(1500);
-    chooser.SetHeading(QStringLiteral("Choose a Resource"));
-    if (RunChooseFolderForm(chooser) != QDialog::Accepted || chooser.SelectedType != 1502)
-        return;
-    SetChosenResource(chooser.SelectedId);
+    if (const int id = ChooseRecord(1500, 1502, QStringLiteral("Choose a Resource")); id >= 0)
+        SetChosenResource(id);
 }
 
 void TFinanceTransEditorForm::FillTaxRateMenu(QMenu& Menu)
@@ -717,7 +597,7 @@ void TFinanceTransEditorForm::FillTaxRateMenu(QMenu& Menu)
     for (const QString& line : TaxRates) {
         if (line.isEmpty())
             continue;
-        QAction* item = Menu.addAction(menuText(line));
+        QAction* item = Menu.addAction(MenuItemText(line));
         item->setToolTip(line);
         connect(item, &QAction::triggered, this, [this, line] { ChooseTaxRateLine(line); });
     }
@@ -726,10 +606,10 @@ void TFinanceTransEditorForm::FillTaxRateMenu(QMenu& Menu)
 void TFinanceTransEditorForm::ChooseTaxRateLine(const QString& Line)
 {
     double rate = 0;
-    const int row = focusedRow();
-    if (TaxRateOfMenuLine(Line, rate) && row >= 0 && focusedColumn() == scTaxPercent) {
+    const int row = FocusedLine();
+    if (TaxRateOfMenuLine(Line, rate) && row >= 0 && FocusedColumn() == scTaxPercent) {
         SetLineTaxRate(FModel->Lines()[size_t(row)], rate);
-        lineChanged(row);
+        LineChanged(row);
         UpdateTotals();
     }
     SetModified(true);
@@ -737,77 +617,37 @@ void TFinanceTransEditorForm::ChooseTaxRateLine(const QString& Line)
 
 void TFinanceTransEditorForm::FillTypeMenu(QMenu& Menu)
 {
-    Menu.clear();
-    QAction* manage = Menu.addAction(smallIcon(kManageIcon), QStringLiteral("Manage Finance Types"));
-    connect(manage, &QAction::triggered, this, [] {
-        if (dm)
-            EditCategoryList(dm->FinanceTransTypes.get(), QStringLiteral("Finance Types"), true, false);
-    });
-    Menu.addSeparator();
-    if (dm && dm->Connected()) {
-        TVelmDBQuery query(dm->Zentv.get());
-        query.GetSQL()->SetText("SELECT * FROM FinanceTransTypes ORDER BY Position;");
-        query.Open();
-        for (query.First(); !query.GetEof(); query.Next()) {
-            const int id = query.GetAsInteger("id");
-            const QString name = menuText(query.GetAsWideString("Name"));
-            QAction* item = Menu.addAction(swatch(query.GetAsInteger("Color")), name);
-            item->setData(id);
-            if (id == FLastTypeId)
-                Menu.setDefaultAction(item);
-            connect(item, &QAction::triggered, this, [this, id, name] { ChooseLineType(id, name); });
-        }
-    }
-    Menu.addSeparator();
-    Menu.addAction(QStringLiteral("Cancel"));
+    FillFinanceListMenu(Menu, TFinanceList::Types, FLastTypeId,
+                        [this](int Id, const QString& Name) { ChooseLineType(Id, Name); });
 }
 
 void TFinanceTransEditorForm::ChooseLineType(int TypeId, const QString& Name)
 {
     FLastTypeId = TypeId;
-    const int row = focusedRow();
-    if (row >= 0 && focusedColumn() == scType) {
+    const int row = FocusedLine();
+    if (row >= 0 && FocusedColumn() == scType) {
         TSalesLineData& line = FModel->Lines()[size_t(row)];
         line.TransType = TypeId;
         line.TypeName = Name;
-        lineChanged(row);
+        LineChanged(row);
     }
     SetModified(true);
 }
 
 void TFinanceTransEditorForm::FillCategoryMenu(QMenu& Menu)
 {
-    Menu.clear();
-    QAction* manage = Menu.addAction(smallIcon(kManageIcon), QStringLiteral("Manage Finance Categories"));
-    connect(manage, &QAction::triggered, this, [] {
-        if (dm)
-            EditCategoryList(dm->FinanceTransCategories.get(), QStringLiteral("Finance Categories"), true, false);
-    });
-    Menu.addSeparator();
-    if (dm && dm->Connected()) {
-        TVelmDBQuery query(dm->Zentv.get());
-        query.GetSQL()->SetText("SELECT * FROM FinanceTransCategories ORDER BY Position;");
-        query.Open();
-        for (query.First(); !query.GetEof(); query.Next()) {
-            const int id = query.GetAsInteger("id");
-            const QString name = menuText(query.GetAsWideString("Name"));
-            QAction* item = Menu.addAction(swatch(query.GetAsInteger("Color")), name);
-            item->setData(id);
-            connect(item, &QAction::triggered, this, [this, id, name] { ChooseLineCategory(id, name); });
-        }
-    }
-    Menu.addSeparator();
-    Menu.addAction(QStringLiteral("Cancel"));
+    FillFinanceListMenu(Menu, TFinanceList::Categories, 0,
+                        [this](int Id, const QString& Name) { ChooseLineCategory(Id, Name); });
 }
 
 void TFinanceTransEditorForm::ChooseLineCategory(int CategoryId, const QString& Name)
 {
-    const int row = focusedRow();
-    if (row >= 0 && focusedColumn() == scCategory) {
+    const int row = FocusedLine();
+    if (row >= 0 && FocusedColumn() == scCategory) {
         TSalesLineData& line = FModel->Lines()[size_t(row)];
         line.TransCategory = CategoryId;
         line.CategoryName = Name;
-        lineChanged(row);
+        LineChanged(row);
     }
     SetModified(true);
 }
@@ -828,24 +668,15 @@ int TFinanceTransEditorForm::CellClickMessage(const QModelIndex& Cell, bool OnIc
 
 void TFinanceTransEditorForm::HandleGridMessage(int Message, const QModelIndex&)
 {
-    if (Message == gmLineChooser) {
-        openResourceChooser();
-        return;
+    switch (Message) {
+    case gmLineChooser: openResourceChooser(); break;
+    case gmTypeMenu: RunGridMenu(QStringLiteral("pmTypes"), [this](QMenu& Menu) { FillTypeMenu(Menu); }); break;
+    case gmRateMenu: RunGridMenu(QStringLiteral("pmTaxRates"), [this](QMenu& Menu) { FillTaxRateMenu(Menu); }); break;
+    case gmCategoryMenu:
+        RunGridMenu(QStringLiteral("pmCategories"), [this](QMenu& Menu) { FillCategoryMenu(Menu); });
+        break;
+    default: break;
     }
-    QMenu menu(this);
-    menu.setObjectName(Message == gmTypeMenu ? QStringLiteral("pmTypes")
-                       : Message == gmRateMenu ? QStringLiteral("pmTaxRates")
-                                               : QStringLiteral("pmCategories"));
-    if (Message == gmTypeMenu)
-        FillTypeMenu(menu);
-    else if (Message == gmRateMenu)
-        FillTaxRateMenu(menu);
-    else if (Message == gmCategoryMenu)
-        FillCategoryMenu(menu);
-    else
-        return;
-    if (QAction* chosen = RunMenu(menu, QCursor::pos()); chosen && menu.actions().contains(chosen))
-        chosen->trigger();
 }
 
 // ---- Saving
@@ -872,11 +703,6 @@ TSalesHeader TFinanceTransEditorForm::HeaderValues() const
 
 TSaveResult TFinanceTransEditorForm::WriteRows()
 {
-    if (!dm) {
-        TSaveResult none;
-        none.Outcome = TSaveOutcome::NotConnected;
-        return none;
-    }
     return SaveSalesTransaction(*dm, HeaderValues(), FModel->Lines());
 }
 

@@ -19,7 +19,6 @@
 #include "sections/finance/transactions/sales_save_plan.h"
 #include "sections/finance/transactions/trans_editor_frame.h"
 
-#include <QAbstractTableModel>
 #include <QStringList>
 
 #include <functional>
@@ -50,30 +49,25 @@ enum TSalesColumn : int {
 };
 
 // The lines as the grid shows them; edits in place go to OnEdited.
-class TSalesLinesModel : public QAbstractTableModel {
+class TSalesLinesModel : public TTransLinesModel {
 public:
     explicit TSalesLinesModel(QObject* Parent = nullptr);
-
-    int rowCount(const QModelIndex& Parent = {}) const override;
-    int columnCount(const QModelIndex& Parent = {}) const override;
-    QVariant data(const QModelIndex& Index, int Role) const override;
-    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
-    Qt::ItemFlags flags(const QModelIndex& Index) const override;
-    bool setData(const QModelIndex& Index, const QVariant& Value, int Role) override;
 
     std::vector<TSalesLineData>& Lines() { return FLines; }
     const std::vector<TSalesLineData>& Lines() const { return FLines; }
     void SetLines(std::vector<TSalesLineData> Lines);
     void Append(const TSalesLineData& Line);
-    // The row's cells shown again.
-    void RowChanged(int Row);
-    // The text a cell shows.
-    QString CellText(int Row, int Column) const;
+    QString CellText(int Row, int Column) const override;
     static QString ColumnCaption(int Column);
     static bool ColumnEditable(int Column);
 
-    // An edit ended with Text in (Row, Column).
-    std::function<void(int Row, int Column, const QString& Text)> OnEdited;
+protected:
+    int LineCount() const override { return int(FLines.size()); }
+    QString ColumnTitle(int Column) const override { return ColumnCaption(Column); }
+    bool ColumnTakesEdits(int Column) const override { return ColumnEditable(Column); }
+    bool ColumnHasIcon(int Column) const override;
+    bool ColumnShaded(int Column) const override;
+    bool ColumnRightAligned(int Column) const override;
 
 private:
     std::vector<TSalesLineData> FLines;
@@ -161,9 +155,6 @@ private:
                         const std::function<void(const QString&)>& Choose);
     void showAddress();
     void setMenuCaption(QToolButton* Button, const QString& Stored, const QString& Placeholder);
-    int focusedRow() const;
-    int focusedColumn() const;
-    void lineChanged(int Row);
     void openResourceChooser();
 
     TSalesLinesModel* FModel = nullptr;

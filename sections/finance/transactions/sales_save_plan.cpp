@@ -8,17 +8,7 @@
 #include "sections/finance/transactions/ledger_rules.h"
 #include "sections/finance/transactions/trans_editor_rules.h"
 
-#include <exception>
-#include <stdexcept>
-
 namespace {
-
-bool salesTablesOpen(Tdm& Module)
-{
-    return Module.Connected() && Module.FinanceTrans && Module.FinanceTrans->GetActive();
-}
-
-TDateTime storedDate(TDateTime Value) { return Value > 1 ? Value : 0; }
 
 // The resource of the query's current row.
 TLineResource resourceOfRow(const TVelmDBQuery& Query)
@@ -40,8 +30,8 @@ void writeSharedColumns(TVelmDBTable& Table, const TSalesHeader& Header, const T
 {
     Table.SetAsInteger("FolderId", Header.FolderId);
     Table.SetAsWideString("TransactionRef", Header.Reference.left(kTransactionRefWidth));
-    Table.SetAsDateTime("TransDate", storedDate(Header.TransDate));
-    Table.SetAsDateTime("CustomDate1", storedDate(Header.DispatchDate));
+    Table.SetAsDateTime("TransDate", StoredTransDate(Header.TransDate));
+    Table.SetAsDateTime("CustomDate1", StoredTransDate(Header.DispatchDate));
     Table.SetAsWideString("CustomText1", Header.DespatchMethod.left(kCustomTextWidth));
     Table.SetAsWideString("CustomText2", Header.PaymentMethod.left(kCustomTextWidth));
     Table.SetAsWideString("CustomText3", Header.PaymentStatus.left(kCustomTextWidth));
@@ -51,34 +41,7 @@ void writeSharedColumns(TVelmDBTable& Table, const TSalesHeader& Header, const T
     Table.SetAsInteger("ContactId", Header.ContactId > 0 ? Header.ContactId : 0);
     Table.SetAsInteger("BackColor", Header.BackColor);
     Table.SetAsInteger("flag01", Header.FlagId > 0 ? Header.FlagId : 0);
-    Table.SetAsDateTime("LastModificationTime", Now());
-    Table.SetAsDateTime("LastIndexTime", 0);
 }
-
-// Appends a row (Id <= 0) or finds and edits row Id; False when it is gone.
-bool openRow(TVelmDBTable& Table, int Id)
-{
-    if (Id <= 0) {
-        Table.Append();
-        Table.SetAsDateTime("CreationDate", Now());
-        return true;
-    }
-    if (!Table.Locate("id", TVariant::FromInteger(Id)))
-        return false;
-    Table.Edit();
-    Table.SetAsDateTime("ModifiedDate", Now());
-    return true;
-}
-
-void post(Tdm& Module, TVelmDBTable& Table)
-{
-    Module.Zentv->LastError.clear();
-    if (!Table.Post())
-        throw std::runtime_error(Module.Zentv->LastError.empty() ? std::string("The row was not written.")
-                                                                 : Module.Zentv->LastError);
-}
-
-struct TVanished {};
 
 }  // namespace
 
@@ -132,11 +95,9 @@ bool ReferenceTaken(Tdm& Module, const QString& Reference, const std::set<int>& 
 
 bool LoadSalesTransaction(Tdm& Module, int TransactionId, TSalesHeader& Header, std::vector<TSalesLineData>& Lines)
 {
-    if (TransactionId < 0 || !salesTablesOpen(Module))
+    if (!LocateTransRow(Module, TransactionId))
         return false;
     TVelmDBTable& table = *Module.FinanceTrans;
-    if (!table.Locate("id", TVariant::FromInteger(TransactionId)))
-        return false;
     Header.TransactionId = TransactionId;
     Header.FolderId = table.GetAsInteger("FolderId");
     Header.Reference = table.GetAsWideString("TransactionRef");
@@ -200,41 +161,32 @@ TSaveResult SaveSalesTransaction(Tdm& Module, const TSalesHeader& Header, const 
 {
     TSaveResult result;
     result.LineIds.assign(Lines.size(), 0);
-    if (!salesTablesOpen(Module)) {
+    if (!FinanceTableOpen(Module)) {
         result.Outcome = TSaveOutcome::NotConnected;
         return result;
     }
-    const auto refuse = [&result](const QString& Message) {
-        result.Outcome = TSaveOutcome::Refused;
-        result.Message = Message;
-        return result;
-    };
     const int lineKind = SalesLineKind(Header.FinanceType);
-    if (lineKind == 0)
-        return refuse(QStringLiteral("This transaction has no kind (sale or purchase) and cannot be saved."));
+    if (lineKind == 0) {
+        result.Outcome = TSaveOutcome::Refused;
+        result.Message = QStringLiteral("This transaction has no kind (sale or purchase) and cannot be saved.");
+        return result;
+    }
     const bool isNew = Header.TransactionId <= 0;
-    if (!Module.HasPermission(isNew ? kAddFinanceTransactions : kEditFinanceTransactions))
-        return refuse(isNew ? QStringLiteral("You do not have the permission to add finance transactions.")
-                            : QStringLiteral("You do not have the permission to change finance transactions."));
-    if (Header.FolderId <= 0)
-        return refuse(QStringLiteral("Choose a folder for this transaction."));
     std::set<int> own;
     if (!isNew)
         own.insert(Header.TransactionId);
     for (const TSalesLineData& line : Lines)
         if (line.Id > 0)
             own.insert(line.Id);
-    if (ReferenceTaken(Module, Header.Reference, own))
-        return refuse(ReferenceTakenMessage());
+    if (!ReadyToSave(Module, result, isNew, Header.FolderId, Header.Reference, own))
+        return result;
 
     const TSalesTotals totals = SalesTotals(Lines, Header.AmountPaid);
     TVelmDBTable& table = *Module.FinanceTrans;
     std::vector<int> lineIds(Lines.size(), 0);
     int headerId = Header.TransactionId;
-    Module.StartTransaction();
-    try {
-        if (!openRow(table, Header.TransactionId))
-            throw TVanished{};
+    WriteInOneTransaction(Module, result, [&] {
+        OpenTransRow(table, Header.TransactionId);
         writeSharedColumns(table, Header, totals);
         table.SetAsInteger("FinanceType", Header.FinanceType);
         table.SetAsInteger("TransLineNum", 0);
@@ -242,7 +194,7 @@ TSaveResult SaveSalesTransaction(Tdm& Module, const TSalesHeader& Header, const 
         table.SetAsFloat("NetAmount", totals.Net);
         table.SetAsFloat("TaxAmount", totals.Tax);
         table.SetAsFloat("GrossAmount", totals.Gross);
-        post(Module, table);
+        PostTransRow(Module, table);
         if (isNew)
             headerId = int(table.GetLastAutoIncValue("id"));
         int lineNumber = 0;
@@ -250,16 +202,10 @@ TSaveResult SaveSalesTransaction(Tdm& Module, const TSalesHeader& Header, const 
             const TSalesLineData& line = Lines[n];
             if (!LineHasContent(line)) {
                 // A deleted line, or one the user emptied: its row goes.
-                // A row someone else deleted already is no failure; a
-                // refused statement is.
-                Module.Zentv->LastError.clear();
-                if (line.Id > 0 && !table.LocateAndDelete("id", TVariant::FromInteger(line.Id)) &&
-                    !Module.Zentv->LastError.empty())
-                    throw std::runtime_error(Module.Zentv->LastError);
+                DeleteTransRow(Module, table, line.Id);
                 continue;
             }
-            if (!openRow(table, line.Id))
-                throw TVanished{};
+            OpenTransRow(table, line.Id);
             writeSharedColumns(table, Header, totals);
             table.SetAsInteger("FinanceType", lineKind);
             table.SetAsInteger("TransLineNum", ++lineNumber);
@@ -271,28 +217,12 @@ TSaveResult SaveSalesTransaction(Tdm& Module, const TSalesHeader& Header, const 
             table.SetAsInteger("ResourceId", line.ResourceId > 0 ? line.ResourceId : 0);
             table.SetAsInteger("TransType", line.TransType);
             table.SetAsInteger("TransCategory", line.TransCategory);
-            post(Module, table);
+            PostTransRow(Module, table);
             lineIds[n] = line.Id > 0 ? line.Id : int(table.GetLastAutoIncValue("id"));
         }
-    } catch (const TVanished&) {
-        table.Cancel();
-        Module.RollbackTransaction();
-        result.Outcome = TSaveOutcome::Vanished;
-        result.Message = QStringLiteral("Unable to save this record because it no longer exists in the database.");
+    });
+    if (result.Outcome != TSaveOutcome::Saved)
         return result;
-    } catch (const std::exception& failure) {
-        table.Cancel();
-        Module.RollbackTransaction();
-        result.Outcome = TSaveOutcome::Failed;
-        result.Message = QString::fromUtf8(failure.what());
-        return result;
-    }
-    if (!Module.CommitTransaction()) {
-        result.Outcome = TSaveOutcome::Failed;
-        result.Message = QString::fromStdString(Module.Zentv->LastError);
-        return result;
-    }
-    result.Outcome = TSaveOutcome::Saved;
     result.TransactionId = headerId;
     result.Created = isNew;
     result.LineIds = lineIds;

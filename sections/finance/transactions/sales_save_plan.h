@@ -17,6 +17,7 @@
 #include "foundation/datetime/datetime.h"
 #include "sections/finance/transactions/sales_lines.h"
 #include "sections/finance/transactions/trans_editor_rules.h"
+#include "sections/finance/transactions/trans_row_writer.h"
 
 #include <QString>
 
@@ -25,10 +26,6 @@
 #include <vector>
 
 class Tdm;
-
-// The finance rights a save needs.
-inline constexpr int kAddFinanceTransactions = 104;
-inline constexpr int kEditFinanceTransactions = 105;
 
 struct TSalesHeader {
     int TransactionId = -1;  // the header row; -1 for a new transaction

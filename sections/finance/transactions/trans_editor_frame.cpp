@@ -4,7 +4,10 @@
 #include "app/datamodule/contacts_slice.h"
 #include "app/datamodule/dm.h"
 #include "app/datamodule/flag_marker_menu.h"
+#include "app/dialogs/edit_category_list.h"
 #include "app/navigator/navigator_tree.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
@@ -31,6 +34,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -68,6 +72,114 @@ constexpr int kEditContactsRight = 35;
 bool editorFoldersOpen() { return dm && dm->Folders && dm->Folders->GetActive(); }
 
 }  // namespace
+
+QString MenuItemText(QString Text) { return Text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+QIcon SmallListIcon(int Index)
+{
+    if (!dm || !dm->ImageListSmall || Index < 0 || Index >= dm->ImageListSmall->Count())
+        return {};
+    return dm->ImageListSmall->Icon(Index);
+}
+
+// ---- The lines model
+
+TTransLinesModel::TTransLinesModel(int ColumnCount, QObject* Parent)
+    : QAbstractTableModel(Parent), FColumnCount(ColumnCount)
+{
+}
+
+int TTransLinesModel::rowCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : LineCount(); }
+int TTransLinesModel::columnCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : FColumnCount; }
+
+QVariant TTransLinesModel::data(const QModelIndex& Index, int Role) const
+{
+    if (!Index.isValid() || Index.row() >= LineCount())
+        return {};
+    const int column = Index.column();
+    switch (Role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: return CellText(Index.row(), column);
+    case Qt::DecorationRole: return ColumnHasIcon(column) ? QVariant(SmallListIcon(kGridCellIcon)) : QVariant();
+    case Qt::BackgroundRole:
+        return ColumnShaded(column) ? QVariant(ToQColor(ShiftColor(ThemePalette.Window, -8))) : QVariant();
+    case Qt::TextAlignmentRole:
+        return int((ColumnRightAligned(column) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    default: return {};
+    }
+}
+
+QVariant TTransLinesModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
+{
+    if (Orientation != Qt::Horizontal)
+        return {};
+    if (Role == Qt::DisplayRole)
+        return ColumnTitle(Section);
+    if (Role == Qt::TextAlignmentRole && ColumnRightAligned(Section))
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+Qt::ItemFlags TTransLinesModel::flags(const QModelIndex& Index) const
+{
+    if (!Index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (ColumnTakesEdits(Index.column()))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TTransLinesModel::setData(const QModelIndex& Index, const QVariant& Value, int Role)
+{
+    if (Role != Qt::EditRole || !Index.isValid() || !ColumnTakesEdits(Index.column()))
+        return false;
+    const QString text = Value.toString();
+    // Only a changed text counts as an edit.
+    if (text == CellText(Index.row(), Index.column()))
+        return false;
+    if (OnEdited)
+        OnEdited(Index.row(), Index.column(), text);
+    return true;
+}
+
+void TTransLinesModel::RowChanged(int Row)
+{
+    if (Row >= 0 && Row < LineCount())
+        emit dataChanged(index(Row, 0), index(Row, FColumnCount - 1));
+}
+
+void TTransLinesModel::ResetLines(const std::function<void()>& Replace)
+{
+    beginResetModel();
+    Replace();
+    endResetModel();
+}
+
+void TTransLinesModel::AppendLineWith(const std::function<void()>& Append)
+{
+    const int row = LineCount();
+    beginInsertRows({}, row, row);
+    Append();
+    endInsertRows();
+}
+
+TLineCellDelegate::TLineCellDelegate(std::function<int(int Column)> MaxLength, QObject* Parent)
+    : QStyledItemDelegate(Parent), FMaxLength(std::move(MaxLength))
+{
+}
+
+QWidget* TLineCellDelegate::createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                                         const QModelIndex& Index) const
+{
+    QWidget* editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        edit->setObjectName(QStringLiteral("LineCellEdit"));
+        if (FMaxLength)
+            edit->setMaxLength(FMaxLength(Index.column()));
+    }
+    return editor;
+}
 
 // ---- The line grid
 
@@ -242,7 +354,7 @@ void TTransEditorFrame::buildHeader()
     actClearContact = ContactMenu->addAction(QStringLiteral("Clear Contact"));
     actClearContact->setObjectName(QStringLiteral("actClearContact"));
     cbContact->setMenu(ContactMenu);
-    connect(ContactMenu, &QMenu::aboutToShow, this, [this] { updateContactActions(); });
+    connect(ContactMenu, &QMenu::aboutToShow, this, [this] { UpdateContactActions(); });
     connect(cbContact, &QToolButton::clicked, this, [this] { ChooseContactClick(); });
     connect(actEditContact, &QAction::triggered, this, [this] { EditContact(); });
     connect(actLocateContact, &QAction::triggered, this, [this] { LocateContact(); });
@@ -419,17 +531,20 @@ void TTransEditorFrame::ShowContact(int Id)
         cbContact->setText(dm->Contacts->GetAsWideString("FileAs"));
     else
         cbContact->setText(FMember.ContactCaption);
+    ContactCaptionShown(cbContact->text());
 }
 
 void TTransEditorFrame::SetContactCaptions(const QString& Caption, const QString& Cleared)
 {
     FMember.ContactCaption = Caption;
     FMember.ClearedContactCaption = Cleared;
-    if (FContactId <= 0)
+    if (FContactId <= 0) {
         cbContact->setText(Caption);
+        ContactCaptionShown(Caption);
+    }
 }
 
-void TTransEditorFrame::updateContactActions()
+void TTransEditorFrame::UpdateContactActions()
 {
     const bool chosen = FContactId > 0;
     actEditContact->setEnabled(chosen && dm && dm->SignedIn() && dm->HasPermission(kEditContactsRight));
@@ -437,17 +552,24 @@ void TTransEditorFrame::updateContactActions()
     actClearContact->setEnabled(chosen);
 }
 
-void TTransEditorFrame::ChooseContactClick()
+int TTransEditorFrame::ChooseRecord(int Section, int Kind, const QString& Heading)
 {
     if (!editorFoldersOpen())
-        return;
+        return -1;
     TChooseFolderForm chooser(*dm);
-    chooser.AllowContacts = true;
-    chooser.LockToSection(600);
-    chooser.SetHeading(FMember.ContactChooserLabel);
-    if (RunChooseFolderForm(chooser) != QDialog::Accepted || chooser.SelectedType != 602)
-        return;
-    SetChosenContact(chooser.SelectedId);
+    chooser.AllowContacts = Section == 600;
+    chooser.AllowResources = Section == 1500;
+    chooser.LockToSection(Section);
+    chooser.SetHeading(Heading);
+    if (RunChooseFolderForm(chooser) != QDialog::Accepted || chooser.SelectedType != Kind)
+        return -1;
+    return chooser.SelectedId;
+}
+
+void TTransEditorFrame::ChooseContactClick()
+{
+    if (const int id = ChooseRecord(600, 602, FMember.ContactChooserLabel); id >= 0)
+        SetChosenContact(id);
 }
 
 bool TTransEditorFrame::SetChosenContact(int ContactId)
@@ -494,11 +616,80 @@ void TTransEditorFrame::ClearContact()
     const bool changed = FContactId > 0;
     FContactId = 0;
     cbContact->setText(FMember.ClearedContactCaption);
+    ContactCaptionShown(FMember.ClearedContactCaption);
     if (changed)
         Changed();
 }
 
 // ---- Lines
+
+void TTransEditorFrame::FillFinanceListMenu(QMenu& Menu, TFinanceList List, int DefaultId,
+                                            const std::function<void(int, const QString&)>& Choose,
+                                            const std::function<void()>& AfterManage)
+{
+    const bool types = List == TFinanceList::Types;
+    Menu.clear();
+    QAction* manage = Menu.addAction(SmallListIcon(kManageListIcon), types ? QStringLiteral("Manage Finance Types")
+                                                                           : QStringLiteral("Manage Finance Categories"));
+    connect(manage, &QAction::triggered, this, [types, AfterManage] {
+        if (!dm)
+            return;
+        const bool changed = EditCategoryList(types ? dm->FinanceTransTypes.get() : dm->FinanceTransCategories.get(),
+                                              types ? QStringLiteral("Finance Types") : QStringLiteral("Finance Categories"),
+                                              true, false);
+        if (changed && AfterManage)
+            AfterManage();
+    });
+    Menu.addSeparator();
+    if (dm && dm->Connected()) {
+        TVelmDBQuery query(dm->Zentv.get());
+        query.GetSQL()->SetText(types ? "SELECT * FROM FinanceTransTypes ORDER BY Position;"
+                                      : "SELECT * FROM FinanceTransCategories ORDER BY Position;");
+        query.Open();
+        for (query.First(); !query.GetEof(); query.Next()) {
+            const int id = query.GetAsInteger("id");
+            const QString name = MenuItemText(query.GetAsWideString("Name"));
+            QPixmap swatch(12, 12);
+            swatch.fill(ToQColor(TColor(uint32_t(query.GetAsInteger("Color")))));
+            QAction* item = Menu.addAction(QIcon(swatch), name);
+            item->setData(id);
+            if (id == DefaultId && DefaultId > 0)
+                Menu.setDefaultAction(item);
+            connect(item, &QAction::triggered, this, [Choose, id, name] { Choose(id, name); });
+        }
+    }
+    Menu.addSeparator();
+    Menu.addAction(QStringLiteral("Cancel"));
+}
+
+int TTransEditorFrame::FocusedLine() const
+{
+    const QModelIndex current = vstTrans ? vstTrans->currentIndex() : QModelIndex();
+    return current.isValid() && !LineDeleted(current.row()) ? current.row() : -1;
+}
+
+int TTransEditorFrame::FocusedColumn() const
+{
+    const QModelIndex current = vstTrans ? vstTrans->currentIndex() : QModelIndex();
+    return current.isValid() ? current.column() : -1;
+}
+
+void TTransEditorFrame::LineChanged(int Row)
+{
+    if (auto* model = vstTrans ? dynamic_cast<TTransLinesModel*>(vstTrans->model()) : nullptr)
+        model->RowChanged(Row);
+    if (vstTrans)
+        vstTrans->viewport()->update();
+}
+
+void TTransEditorFrame::RunGridMenu(const QString& Name, const std::function<void(QMenu&)>& Fill)
+{
+    QMenu menu(this);
+    menu.setObjectName(Name);
+    Fill(menu);
+    if (QAction* chosen = RunMenu(menu, QCursor::pos()); chosen && menu.actions().contains(chosen))
+        chosen->trigger();
+}
 
 void TTransEditorFrame::AddNewLine()
 {

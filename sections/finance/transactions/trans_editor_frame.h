@@ -24,9 +24,12 @@
 #include "foundation/forms/win_magnet_form.h"
 #include "sections/finance/transactions/trans_editor_rules.h"
 
+#include <QAbstractTableModel>
+#include <QIcon>
 #include <QModelIndex>
 #include <QPoint>
 #include <QString>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include <functional>
@@ -42,6 +45,15 @@ class QVBoxLayout;
 class TChooseFolderForm;
 class TColorChoiceButton;
 class TTransLineGrid;
+
+// A text as a menu item shows it: every "&" doubled.
+QString MenuItemText(QString Text);
+// Picture Index of the data module's small image list; none without it.
+QIcon SmallListIcon(int Index);
+// The icon of the grid cells whose click opens a menu or a chooser.
+inline constexpr int kGridCellIcon = 199;
+// The icon of the "Manage ..." items of the type and category menus.
+inline constexpr int kManageListIcon = 138;
 
 // What differs between the members of the frame.
 struct TTransEditorMember {
@@ -163,13 +175,38 @@ protected:
     // cell (when it takes editing) and -1 for nothing.
     virtual int CellClickMessage(const QModelIndex&, bool) const { return -1; }
     virtual void HandleGridMessage(int, const QModelIndex&) {}
-    // The member's rows, written after the folder question.
+    // The member's rows, written after the folder question (the data
+    // module is there and connected).
     virtual TSaveResult WriteRows() = 0;
     // A save went through: the member takes the rows' ids.
     virtual void RowsSaved(const TSaveResult&) {}
     // A contact was chosen (its row exists).
     virtual void ContactChosen(int) {}
+    // The contact button shows Caption now (the bank editor's drop-down
+    // shows the same).
+    virtual void ContactCaptionShown(const QString&) {}
 
+    // The finance types or categories as a menu, built afresh: "Manage
+    // Finance Types" (or "... Categories", which runs the list editor and
+    // then AfterManage), a separator, one colour item per row in position
+    // order with DefaultId as the default item, a separator, "Cancel". An
+    // item calls Choose with its id and its name ("&" doubled).
+    enum class TFinanceList { Types, Categories };
+    void FillFinanceListMenu(QMenu& Menu, TFinanceList List, int DefaultId,
+                             const std::function<void(int Id, const QString& Name)>& Choose,
+                             const std::function<void()>& AfterManage = {});
+    // The record chooser owned by the editor, locked to Section (600
+    // contacts, 1500 resources) with Heading: the id of the record of Kind
+    // (602, 1502) the user chose, else -1 (also without the Folders table).
+    int ChooseRecord(int Section, int Kind, const QString& Heading);
+    // Grid members: the focused line when it is not deleted (else -1) and
+    // the focused column; a line's cells shown again.
+    int FocusedLine() const;
+    int FocusedColumn() const;
+    void LineChanged(int Row);
+    // A grid menu named Name, filled by Fill and dropped at the mouse; the
+    // item chosen is triggered.
+    void RunGridMenu(const QString& Name, const std::function<void(QMenu&)>& Fill);
     // The contact button's captions with no contact and after "Clear
     // Contact" (the purchase look names the supplier).
     void SetContactCaptions(const QString& Caption, const QString& Cleared);
@@ -180,6 +217,8 @@ protected:
     // caption (0 none).
     void ShowContact(int Id);
     bool ContactRowExists(int Id) const;
+    // The contact commands enabled as a contact is chosen and the rights say.
+    void UpdateContactActions();
     // Marks the editor changed unless it is updating.
     void Changed();
     // The frame's first validation steps; False after the message.
@@ -198,7 +237,6 @@ private:
     void buildGrid();
     void buildButtons();
     void fillFlagMenu();
-    void updateContactActions();
     QString freeReferenceOfNow() const;
 
     TTransEditorMember FMember;
@@ -207,6 +245,57 @@ private:
     int FContactId = 0;
     bool FModified = false;
     bool FPosted = false;  // this editor's grid message is pending
+};
+
+// The lines of a grid member as its grid shows them. A member says how
+// many lines there are, what each cell shows and how its columns behave;
+// an edit in place that changes a cell's text goes to OnEdited.
+class TTransLinesModel : public QAbstractTableModel {
+public:
+    TTransLinesModel(int ColumnCount, QObject* Parent);
+
+    int rowCount(const QModelIndex& Parent = {}) const override;
+    int columnCount(const QModelIndex& Parent = {}) const override;
+    QVariant data(const QModelIndex& Index, int Role) const override;
+    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
+    Qt::ItemFlags flags(const QModelIndex& Index) const override;
+    bool setData(const QModelIndex& Index, const QVariant& Value, int Role) override;
+
+    // The row's cells shown again.
+    void RowChanged(int Row);
+    // The text a cell shows.
+    virtual QString CellText(int Row, int Column) const = 0;
+
+    // An edit ended with Text in (Row, Column).
+    std::function<void(int Row, int Column, const QString& Text)> OnEdited;
+
+protected:
+    virtual int LineCount() const = 0;
+    virtual QString ColumnTitle(int Column) const = 0;
+    virtual bool ColumnTakesEdits(int Column) const = 0;
+    // The cells that carry the menu icon, the read-only shaded ones and
+    // the right-aligned amounts.
+    virtual bool ColumnHasIcon(int) const { return false; }
+    virtual bool ColumnShaded(int) const { return false; }
+    virtual bool ColumnRightAligned(int) const { return false; }
+    // The model's lines replaced (Replace runs inside a reset), or one
+    // appended at the end (Append runs inside the insertion).
+    void ResetLines(const std::function<void()>& Replace);
+    void AppendLineWith(const std::function<void()>& Append);
+
+private:
+    int FColumnCount;
+};
+
+// The in-place editor of a grid cell, holding no more characters than
+// MaxLength gives for the cell's column.
+class TLineCellDelegate : public QStyledItemDelegate {
+public:
+    TLineCellDelegate(std::function<int(int Column)> MaxLength, QObject* Parent);
+    QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
+
+private:
+    std::function<int(int Column)> FMaxLength;
 };
 
 // The line grid of a frame ("vstTrans"): a one-level list with a header,

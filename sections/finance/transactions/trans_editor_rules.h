@@ -66,6 +66,7 @@ struct TSaveResult {
     QString Message;         // for Refused, Vanished and Failed
     int TransactionId = -1;  // the header's id after a save
     bool Created = false;    // the header row was appended
+    bool Linked = false;     // the save added the pending link itself
     // Per line, its row's id after the save (0 for a line not written).
     std::vector<int> LineIds;
 };
