@@ -321,8 +321,9 @@ void TContactEditorForm::SpTBXItem1Click()
 {
     if (!dm || !dm->FlagMarkers || !dm->FlagMarkers->GetActive() || !dm->actLaunchFlagMarkers)
         return;
+    dm->UpdateToolActions();
     if (!dm->actLaunchFlagMarkers->isEnabled()) {
-        DynaMessOK(mkInformation, u"The flag markers cannot be edited here yet."_s);
+        DynaMessOK(mkInformation, u"The flag markers editor is not available in this version of Zentavo yet."_s);
         return;
     }
     dm->actLaunchFlagMarkers->trigger();

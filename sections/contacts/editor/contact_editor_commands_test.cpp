@@ -6,6 +6,7 @@
 // they load and save; and the screenshot of the General page.
 #include "sections/contacts/editor/contact_editor_form.h"
 
+#include "app/datamodule/tool_windows.h"
 #include "data/front/velm_db_query.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/testsupport/temp_dir.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -372,6 +374,44 @@ TEST_F(ContactEditorCommands, TheFlagMarkerAndTheCardColourLoadAndSave)
     EXPECT_EQ(none->CardColor, kContactNoColor);
     ASSERT_TRUE(none->SaveContact());
     EXPECT_EQ(column(id, "flag5").toInt(), 536870911);
+}
+
+// A flag markers editor that renames the first marker and closes.
+class RenamingFlagMarkersDialog : public QDialog {
+public:
+    RenamingFlagMarkersDialog(Tdm& Module, int FlagId) : FModule(Module), FFlagId(FlagId) {}
+    int exec() override
+    {
+        if (!FModule.FlagMarkers->Locate("id", TVariant::FromInteger(FFlagId)))
+            return 2;
+        FModule.FlagMarkers->Edit();
+        FModule.FlagMarkers->SetAsWideString("Name", u"Renamed"_s);
+        FModule.FlagMarkers->Post();
+        FModule.FillFlagCache();
+        return 6;
+    }
+
+private:
+    Tdm& FModule;
+    int FFlagId;
+};
+
+TEST_F(ContactEditorCommands, EditFlagMarkersShowsTheMarkersNewName)
+{
+    CommandMessages messages;
+    const int flag = addFlagMarker(u"First"_s, false);
+    TContactEditorForm* editor = newEditor();
+    editor->FlagMarkerClick(flag);
+    EXPECT_EQ(editor->tbiFlagMarker->text(), "First");
+    // No editor registered: the user is told.
+    RegisterToolWindow(u"TFlagMarkersForm"_s, {});
+    editor->SpTBXItem1Click();
+    EXPECT_EQ(messages.Texts, QStringList{"The flag markers editor is not available in this version of Zentavo yet."});
+    RegisterToolWindow(u"TFlagMarkersForm"_s, [this, flag] { return new RenamingFlagMarkersDialog(*module_, flag); });
+    editor->SpTBXItem1->click();
+    RegisterToolWindow(u"TFlagMarkersForm"_s, {});
+    EXPECT_EQ(editor->tbiFlagMarker->text(), "Renamed");
+    EXPECT_EQ(messages.Texts.size(), 1);
 }
 
 TEST_F(ContactEditorCommands, TheGeneralPageWithAPictureAFlagAndAColour)
