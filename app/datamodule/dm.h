@@ -1640,7 +1640,8 @@ public:
     enum class TEditCommand { Contact, Bookmark, Task, Resource, VaultItem, Transaction };
     QWidget* EditItem(TEditCommand Command);
     // A new contact editor filled from the vCard in Stream, shown and marked
-    // changed (so closing it unsaved asks); null without the editor.
+    // changed (so closing it unsaved asks); null without the editor, or when
+    // the editor refused the stream (it told the user why).
     QWidget* NewContactFromVCard(QIODevice& Stream);
     void actAddNewAppointmentExecute();
     void actAddNewPasswordExecute();
@@ -1705,6 +1706,11 @@ public:
     // The folder of the contact editor's list files: "Defaults" in the data
     // folder.
     QString DefaultsFolder() const;
+    // The postal address the contact editors' "Copy Full Address" copied
+    // last (street, city, state, postal code, country), kept for the run;
+    // CopiedAddressText is what it put on the clipboard.
+    std::array<QString, 5> CopiedAddress;
+    QString CopiedAddressText;
 
 private:
     std::unique_ptr<TContactsSlice> FContacts;

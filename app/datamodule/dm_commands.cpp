@@ -498,7 +498,12 @@ QWidget* Tdm::NewContactFromVCard(QIODevice& Stream)
     window->setAttribute(Qt::WA_DeleteOnClose);
     TItemEditor* editor = AsItemEditor(window);
     editor->SetRecordId(-1);
-    editor->LoadFromVCard(Stream);
+    // A stream that holds no card to read opens no editor (the editor told
+    // the user why).
+    if (!editor->LoadFromVCard(Stream)) {
+        delete window;
+        return nullptr;
+    }
     window->show();
     editor->SetModified(true);
     return window;

@@ -67,7 +67,7 @@ public:
     bool LoadFromVCard(QIODevice& Stream) override
     {
         Card = QString::fromUtf8(Stream.readAll());
-        return true;
+        return Card.startsWith(QStringLiteral("BEGIN:VCARD"));
     }
     bool Modified() const override { return FModified; }
     void SetModified(bool Value) override { FModified = Value; }
@@ -533,6 +533,11 @@ TEST_F(TdmCommands, AVCardFillsANewContactEditorMarkedChanged)
     EXPECT_TRUE(editor->Modified());
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
+    // A stream the editor refuses opens no editor.
+    QByteArray none("no card");
+    QBuffer refused(&none);
+    ASSERT_TRUE(refused.open(QIODevice::ReadOnly));
+    EXPECT_EQ(module->NewContactFromVCard(refused), nullptr);
 }
 
 // A tax rates dialog that closes itself once shown.

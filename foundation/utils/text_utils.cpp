@@ -156,9 +156,11 @@ QString RemoveFirstDot(const QString& text) {
   return result;
 }
 
-PersonNameParts SplitPersonName(const QString& fullName, const QStringList& titles, const QStringList& suffixes) {
+namespace {
+
+// Title and suffix taken off the words, then the names from what is left.
+PersonNameParts nameFromWords(QStringList words, const QStringList& titles, const QStringList& suffixes) {
   PersonNameParts parts;
-  QStringList words = SplitWords(fullName);
   if (!words.isEmpty()) {
     if (const int title = indexOfName(titles, words.first()); title >= 0) {
       parts.title = titles[title];
@@ -175,6 +177,25 @@ PersonNameParts SplitPersonName(const QString& fullName, const QStringList& titl
   if (words.size() >= 2) parts.lastName = words.last();
   if (words.size() >= 3) parts.middleName = words[1];
   return parts;
+}
+
+}  // namespace
+
+PersonNameParts SplitPersonName(const QString& fullName, const QStringList& titles, const QStringList& suffixes) {
+  return nameFromWords(SplitWords(fullName), titles, suffixes);
+}
+
+void ParsePersonName(const QString& text, const QStringList* prefixList, const QStringList* suffixList,
+                     TvelmPersonName& name) {
+  if (!prefixList || !suffixList || text.isEmpty()) return;
+  const QString trimmed = TrimBlanks(text);
+  const QStringList words = trimmed.isEmpty() ? QStringList() : trimmed.split(u' ');
+  const PersonNameParts parts = nameFromWords(words, *prefixList, *suffixList);
+  name.Prefix = parts.title;
+  name.FirstName = parts.firstName;
+  name.MiddleName = parts.middleName;
+  name.LastName = parts.lastName;
+  name.Suffix = parts.suffix;
 }
 
 QString WordAtPosition(const QString& text, int pos) {

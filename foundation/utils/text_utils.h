@@ -69,6 +69,26 @@ struct PersonNameParts {
 // of the words left, the first is the first name, the last (when two or
 // more) the last name and the second (when three or more) the middle name.
 PersonNameParts SplitPersonName(const QString& fullName, const QStringList& titles, const QStringList& suffixes);
+
+// A person's name in the contact editor's parts.
+struct TvelmPersonName {
+  QString Prefix;
+  QString FirstName;
+  QString MiddleName;
+  QString LastName;
+  QString Suffix;
+  QString CompanyName;
+  QString NickName;
+};
+// The full name pasted into the editor's name parts: the trimmed text split
+// at every single blank (two blanks side by side give an empty word), a
+// first word matching an entry of prefixList and then a last word matching
+// one of suffixList (compared as SplitPersonName compares) taken as the
+// list's entry, then first, last (two or more words left) and middle name
+// (three or more); further words are dropped. Only those five parts of name
+// are set. Nothing happens when a list is missing or text is empty.
+void ParsePersonName(const QString& text, const QStringList* prefixList, const QStringList* suffixList,
+                     TvelmPersonName& name);
 // The run of non-blank characters that holds the 1-based position pos
 // (characters from pos forwards, and those before it back to a blank).
 // REQUIRES: 1 <= pos <= text.size() + 1.

@@ -158,6 +158,42 @@ TEST(Names, SplitPersonNameWithTitlesAndSuffixes) {
   }
 }
 
+TEST(Names, ParsePersonNameSplitsAtEverySingleBlank) {
+  const QStringList prefixes{"Mr.", "Dr.", "Prof."};
+  const QStringList suffixes{"I", "Jr.", "PHD"};
+  struct Case {
+    const char* text;
+    TvelmPersonName name;
+  } cases[] = {
+      {"Dr John Paul Smith Jr", {"Dr.", "John", "Paul", "Smith", "Jr."}},
+      {"  dr. john smith phd ", {"Dr.", "john", "", "smith", "PHD"}},
+      {"Cher", {"", "Cher", "", "", ""}},
+      {"John  Smith", {"", "John", "", "Smith", ""}},       // the empty word is the middle name
+      {"Ann  Lee Roe", {"", "Ann", "", "Roe", ""}},         // ... and here too
+      {"Anna Maria von Berg", {"", "Anna", "Maria", "Berg", ""}},
+      {"Mr. I", {"Mr.", "", "", "", "I"}},
+      {"Two\r\nLines", {"", "Two\r\nLines", "", "", ""}},  // only blanks divide
+  };
+  for (const Case& c : cases) {
+    TvelmPersonName name{"old", "old", "old", "old", "old", "company", "nick"};
+    ParsePersonName(QString::fromLatin1(c.text), &prefixes, &suffixes, name);
+    EXPECT_EQ(name.Prefix, c.name.Prefix) << c.text;
+    EXPECT_EQ(name.FirstName, c.name.FirstName) << c.text;
+    EXPECT_EQ(name.MiddleName, c.name.MiddleName) << c.text;
+    EXPECT_EQ(name.LastName, c.name.LastName) << c.text;
+    EXPECT_EQ(name.Suffix, c.name.Suffix) << c.text;
+    EXPECT_EQ(name.CompanyName, "company") << c.text;
+    EXPECT_EQ(name.NickName, "nick") << c.text;
+  }
+  // Nothing is touched without a list or a text.
+  TvelmPersonName kept{"a", "b", "c", "d", "e", "", ""};
+  ParsePersonName("John Smith", nullptr, &suffixes, kept);
+  ParsePersonName("John Smith", &prefixes, nullptr, kept);
+  ParsePersonName("", &prefixes, &suffixes, kept);
+  EXPECT_EQ(kept.FirstName, "b");
+  EXPECT_EQ(kept.LastName, "d");
+}
+
 TEST(Words, WordAtPosition) {
   const QString text = QStringLiteral("hello big world");
   EXPECT_EQ(WordAtPosition(text, 1), "hello");

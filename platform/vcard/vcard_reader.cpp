@@ -109,7 +109,7 @@ bool parseLine(const QByteArray& Line, TProperty& Property)
     return true;
 }
 
-QString decodeText(const QByteArray& Bytes, const QByteArray& Charset)
+QString decodeText(const QByteArray& Bytes, const QByteArray& Charset, bool Utf8Card)
 {
     if (!Charset.isEmpty()) {
         const int32_t codePage = CharsetToCodePage(std::string_view(Charset.constData(), size_t(Charset.size())));
@@ -119,6 +119,11 @@ QString decodeText(const QByteArray& Bytes, const QByteArray& Charset)
             return QString::fromStdU16String(
                 CodePageStringToWide(std::string_view(Bytes.constData(), size_t(Bytes.size())), codePage));
     }
+    // 3.0 and 4.0 cards are UTF-8 by definition; 2.1 cards name no
+    // character set of their own, so only bytes that are valid UTF-8 are
+    // taken as such.
+    if (Utf8Card)
+        return QString::fromUtf8(Bytes);
     return QString::fromStdU16String(decodeUtf8OrAnsi(std::string_view(Bytes.constData(), size_t(Bytes.size()))));
 }
 
@@ -206,9 +211,9 @@ double birthdayOf(const QString& Text)
     return value;
 }
 
-void applyProperty(TVCard& Card, const TProperty& Property)
+void applyProperty(TVCard& Card, const TProperty& Property, bool Utf8Card)
 {
-    const QString text = decodeText(valueBytes(Property), Property.Charset);
+    const QString text = decodeText(valueBytes(Property), Property.Charset, Utf8Card);
     const QByteArray& name = Property.Name;
     if (name == "VERSION") {
         Card.Version = text.trimmed();
@@ -223,7 +228,7 @@ void applyProperty(TVCard& Card, const TProperty& Property)
         Card.Prefix = plainValue(raw.value(3));
         Card.Suffix = plainValue(raw.value(4));
         if (!Property.SortAs.isEmpty())
-            Card.SortString = decodeText(Property.SortAs, Property.Charset);
+            Card.SortString = plainValue(decodeText(Property.SortAs, Property.Charset, Utf8Card));
     } else if (name == "FN") {
         Card.FormattedName = plainValue(text);
     } else if (name == "SORT-STRING") {
@@ -287,70 +292,192 @@ bool isQuotedPrintable(const QByteArray& Line)
     return head.contains("QUOTED-PRINTABLE");
 }
 
-} // namespace
+// The logical lines of Bytes: folded continuations joined, and
+// quoted-printable values whose line ends with "=" joined to the next line.
+// Each keeps the number of bytes it took in the file.
+struct TLogicalLine {
+    QByteArray Text;
+    qsizetype FileBytes = 0;
+};
 
-TVCardFile ReadVCards(const QByteArray& Bytes)
+QList<TLogicalLine> logicalLines(const QByteArray& Bytes)
 {
-    TVCardFile file;
     const QList<QByteArray> lines = physicalLines(Bytes);
-    // Logical lines: folded continuations joined, and quoted-printable
-    // values whose line ends with "=" joined to the next line.
-    QList<QByteArray> logical;
+    QList<TLogicalLine> logical;
     for (int i = 0; i < lines.size(); ++i) {
-        QByteArray line = lines[i];
+        TLogicalLine line{lines[i], lines[i].size() + 1};
         while (true) {
             if (i + 1 < lines.size() && !lines[i + 1].isEmpty() && (lines[i + 1][0] == ' ' || lines[i + 1][0] == '\t')) {
-                line += lines[++i].mid(1);
+                ++i;
+                line.Text += lines[i].mid(1);
+                line.FileBytes += lines[i].size() + 1;
                 continue;
             }
-            if (line.endsWith('=') && isQuotedPrintable(line) && i + 1 < lines.size()) {
-                line += "\r\n" + lines[++i];
+            if (line.Text.endsWith('=') && isQuotedPrintable(line.Text) && i + 1 < lines.size()) {
+                ++i;
+                line.Text += "\r\n" + lines[i];
+                line.FileBytes += lines[i].size() + 1;
                 continue;
             }
             break;
         }
         logical.append(line);
     }
+    return logical;
+}
+
+// One card's lines between BEGIN and END as they were found, judged against
+// the bounds before any of it is read.
+struct TCardLines {
+    QList<QByteArray> Lines;  // the lines inside, without BEGIN and END
+    qsizetype FileBytes = 0;
+    bool TooLong = false;     // a line beyond kMaxVCardLineBytes
+    int Properties = 0;
+    int NestedCards = 0;
+};
+
+QString boundsError(const TCardLines& Card)
+{
+    if (Card.FileBytes > kMaxVCardBytes)
+        return QStringLiteral("The vCard is larger than 1 MB and cannot be read.");
+    if (Card.TooLong)
+        return QStringLiteral("The vCard has a line longer than 64 KB and cannot be read.");
+    if (Card.Properties > kMaxVCardProperties)
+        return QStringLiteral("The vCard has more than 10,000 properties and cannot be read.");
+    return {};
+}
+
+bool isMarker(const TProperty& Property, bool Parsed, const char* Name)
+{
+    return Parsed && Property.Name == Name && Property.Value.trimmed().toUpper() == "VCARD";
+}
+
+// The cards of Bytes in file order, each whole; Unended counts the cards
+// begun and never ended.
+QList<TCardLines> cardsOf(const QByteArray& Bytes, int& Unended)
+{
+    QList<TCardLines> cards;
+    Unended = 0;
     bool inCard = false;
     int depth = 0;
-    TVCard card;
-    for (const QByteArray& line : std::as_const(logical)) {
-        if (line.trimmed().isEmpty())
+    TCardLines card;
+    for (const TLogicalLine& line : logicalLines(Bytes)) {
+        if (line.Text.trimmed().isEmpty()) {
+            if (inCard)
+                card.FileBytes += line.FileBytes;
             continue;
+        }
         TProperty property;
-        const bool parsed = parseLine(line, property);
-        const QByteArray value = property.Value.trimmed().toUpper();
-        if (parsed && property.Name == "BEGIN" && value == "VCARD") {
+        const bool parsed = parseLine(line.Text, property);
+        if (isMarker(property, parsed, "BEGIN")) {
             if (inCard) {
                 ++depth;  // an embedded card (AGENT) is not a contact of its own
+                card.FileBytes += line.FileBytes;
                 continue;
             }
             inCard = true;
             depth = 0;
-            card = TVCard();
+            card = TCardLines();
+            card.FileBytes = line.FileBytes;
             continue;
         }
         if (!inCard)
             continue;
-        if (parsed && property.Name == "END" && value == "VCARD") {
+        card.FileBytes += line.FileBytes;
+        if (isMarker(property, parsed, "END")) {
             if (depth > 0) {
                 --depth;
-                ++file.SkippedCards;
+                ++card.NestedCards;
                 continue;
             }
             inCard = false;
-            file.Cards.push_back(card);
+            cards.append(card);
+            card = TCardLines();
             continue;
         }
+        if (line.Text.size() > kMaxVCardLineBytes)
+            card.TooLong = true;
         if (depth > 0)
             continue;
-        if (!parsed) {
-            ++file.SkippedLines;
-            continue;
-        }
-        applyProperty(card, property);
+        if (parsed)
+            ++card.Properties;
+        // A card past a bound is refused whole: its lines need not be kept.
+        if (boundsError(card).isEmpty())
+            card.Lines.append(line.Text);
     }
     if (inCard)
-        ++file.SkippedCards;
+        ++Unended;
+    return cards;
+}
+
+// The card of Lines (within the bounds); SkippedLines counts the lines that
+// are no property. The version decides the character set before any value
+// is read, wherever the card puts it.
+TVCard readCard(const TCardLines& Lines, int& SkippedLines)
+{
+    QList<TProperty> properties;
+    bool utf8Card = false;
+    for (const QByteArray& line : Lines.Lines) {
+        TProperty property;
+        if (!parseLine(line, property)) {
+            ++SkippedLines;
+            continue;
+        }
+        if (property.Name == "VERSION") {
+            const QByteArray version = property.Value.trimmed();
+            utf8Card = version.startsWith("3.") || version.startsWith("4.");
+        }
+        properties.append(property);
+    }
+    TVCard card;
+    for (const TProperty& property : std::as_const(properties))
+        applyProperty(card, property, utf8Card);
+    return card;
+}
+
+} // namespace
+
+TVCardFile ReadVCards(const QByteArray& Bytes)
+{
+    TVCardFile file;
+    const QList<TCardLines> cards = cardsOf(Bytes, file.SkippedCards);
+    for (const TCardLines& card : cards) {
+        file.SkippedCards += card.NestedCards;
+        if (!boundsError(card).isEmpty()) {
+            ++file.SkippedCards;
+            continue;
+        }
+        file.Cards.push_back(readCard(card, file.SkippedLines));
+    }
     return file;
+}
+
+bool ReadVCard(const QByteArray& Bytes, TVCard& Card, QString& Error)
+{
+    int unended = 0;
+    const QList<TCardLines> cards = cardsOf(Bytes, unended);
+    if (cards.isEmpty()) {
+        Error = QStringLiteral("The data holds no complete vCard.");
+        return false;
+    }
+    Error = boundsError(cards.first());
+    if (!Error.isEmpty())
+        return false;
+    int skippedLines = 0;
+    Card = readCard(cards.first(), skippedLines);
+    return true;
+}
+
+QString VCardTelephoneLabel(const QStringList& Types)
+{
+    static const std::pair<const char*, const char*> kWords[] = {
+        {"HOME", "Home "}, {"MSG", "VoiceMessaging "}, {"WORK", "Work "}, {"PREF", "Preferred "},
+        {"VOICE", "Voice "}, {"FAX", "Fax "},         {"CELL", "Mobile "}, {"VIDEO", "Video "},
+        {"BBS", "BBS "},   {"MODEM", "Modem "},       {"CAR", "Car "},     {"ISDN", "ISDN "},
+        {"PCS", "PCS "},   {"PAGER", "Pager "}};
+    QString label;
+    for (const auto& [type, word] : kWords)
+        if (Types.contains(QLatin1String(type), Qt::CaseInsensitive))
+            label += QLatin1String(word);
+    return (label.isEmpty() ? QStringLiteral("Telephone ") : label) + QStringLiteral("Number");
 }

@@ -1,13 +1,19 @@
-// The program's one reader of vCard text (versions 2.1, 3.0 and 4.0): every
-// card of a file with the properties the contacts use, in Unicode. Folded
-// lines are joined, quoted-printable and base64 values decoded, the CHARSET
-// parameter honoured (otherwise UTF-8 when the bytes are valid UTF-8, else
-// Windows-1252), and backslash escapes of structured and list values undone.
-// A card without its END line, or a line without a value, is skipped and
-// counted; nothing else is judged.
+// The program's one reader of vCard text (versions 2.1, 3.0 and 4.0): the
+// properties the contacts use, in Unicode. Folded lines are joined, groups
+// ("item1.") dropped, quoted-printable (with its soft line breaks) and
+// base64 values decoded, the CHARSET parameter honoured (otherwise UTF-8
+// for 3.0 and 4.0 cards and for bytes that are valid UTF-8, else
+// Windows-1252), and backslash escapes of structured and list values
+// undone.
 //
-// The contacts' file import and the wizard's vCard import turn cards into
-// Contacts rows; the contact editor fills itself from one card.
+// A card is bounded: one above kMaxVCardBytes, with a logical line above
+// kMaxVCardLineBytes or with more than kMaxVCardProperties properties is
+// refused whole, never read in part. A card without its END line, or a
+// line without a value, is skipped; nothing else is judged.
+//
+// The contacts' file import and the wizard's vCard import turn every card
+// of a file into Contacts rows (ReadVCards); the contact editor fills
+// itself from one card (ReadVCard).
 #pragma once
 
 #include <QByteArray>
@@ -49,9 +55,25 @@ struct TVCard {
 
 struct TVCardFile {
     std::vector<TVCard> Cards;
-    int SkippedCards = 0;  // begun but never ended, or nested in another card
+    int SkippedCards = 0;  // begun but never ended, nested in another card, or beyond the bounds
     int SkippedLines = 0;  // inside a card but no property
 };
 
+inline constexpr qsizetype kMaxVCardBytes = 1024 * 1024;
+inline constexpr qsizetype kMaxVCardLineBytes = 64 * 1024;
+inline constexpr int kMaxVCardProperties = 10000;
+
 // Every card of Bytes, in file order.
 TVCardFile ReadVCards(const QByteArray& Bytes);
+
+// The first complete card of Bytes into Card. False, with Card untouched and
+// Error saying why, when Bytes holds no complete card or the card is beyond
+// the bounds.
+bool ReadVCard(const QByteArray& Bytes, TVCard& Card, QString& Error);
+
+// The telephone label of a number by its type words, each adding its word
+// in a fixed order ("Home ", "VoiceMessaging ", "Work ", "Preferred ",
+// "Voice ", "Fax ", "Mobile ", "Video ", "BBS ", "Modem ", "Car ", "ISDN ",
+// "PCS ", "Pager "), "Telephone " for none of them, then "Number": "Work
+// Voice Number", "Telephone Number".
+QString VCardTelephoneLabel(const QStringList& Types);

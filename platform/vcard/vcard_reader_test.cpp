@@ -39,6 +39,7 @@ c.add('nickname').value = 'Annie'
 c.add('bday').value = '1970-03-05'
 c.add('title').value = 'Chief'
 c.add('role').value = 'Engineer'
+c.add('sort-string').value = 'Smith Ann'
 cards.append(c)
 c = vobject.vCard()
 c.add('n').value = vobject.vcard.Name(family='Long', given='Lee')
@@ -54,24 +55,40 @@ text += ('BEGIN:VCARD\r\nVERSION:2.1\r\n'
          'FN;CHARSET=windows-1252;ENCODING=QUOTED-PRINTABLE:J=FCrgen M=FCller =80\r\n'
          'TEL;WORK;FAX:555\r\nEND:VCARD\r\n')
 open(path, 'w', encoding='utf-8', newline='').write(text)
+)PY";
+
+// Prints, for every card of the file argv[1], the values the contact
+// editor takes, as python3-vobject reads them (2.1 quoted-printable and
+// bare parameters allowed).
+const char kDumpCards[] = R"PY(
+import datetime, io, json, re, sys, vobject
+text = open(sys.argv[1], encoding='utf-8', newline='').read()
+def listed(value):
+    return value if isinstance(value, list) else ([value] if value else [])
+def first(card, name):
+    return card.contents[name][0].value if name in card.contents else ''
+def days(value):
+    m = re.match(r'(\d{4})-?(\d{2})-?(\d{2})', value) if value else None
+    if not m:
+        return 0
+    return datetime.date(*map(int, m.groups())).toordinal() - datetime.date(1899, 12, 30).toordinal()
 out = []
-for card in vobject.readComponents(open(path, encoding='utf-8', newline='').read()):
+for card in vobject.readComponents(io.StringIO(text), allowQP=True):
     n = card.n.value
-    def listed(value):
-        return value if isinstance(value, list) else ([value] if value else [])
-    entry = {'family': n.family, 'given': n.given, 'additional': listed(n.additional),
-             'prefix': ' '.join(listed(n.prefix)), 'suffix': ' '.join(listed(n.suffix)), 'fn': card.fn.value,
-             'tel': [[t.value, [x.upper() for x in t.params.get('TYPE', []) + t.singletonparams]]
-                    for t in card.contents.get('tel', [])],
-             'email': [e.value for e in card.contents.get('email', [])],
-             'url': [u.value for u in card.contents.get('url', [])],
-             'adr': [[a.value.street, a.value.city, a.value.region, a.value.code, a.value.country]
-                     for a in card.contents.get('adr', [])],
-             'note': [x.value.replace('\n', '\r\n') for x in card.contents.get('note', [])],
-             'org': card.org.value[0] if 'org' in card.contents else '',
-             'nickname': card.nickname.value if 'nickname' in card.contents else '',
-             'bday': card.bday.value if 'bday' in card.contents else ''}
-    out.append(entry)
+    org = first(card, 'org')
+    out.append({'family': n.family, 'given': n.given, 'additional': listed(n.additional),
+                'prefix': ' '.join(listed(n.prefix)), 'suffix': ' '.join(listed(n.suffix)), 'fn': first(card, 'fn'),
+                'sort': first(card, 'sort-string'),
+                'tel': [[t.value, [x.upper() for x in t.params.get('TYPE', []) + t.singletonparams]]
+                        for t in card.contents.get('tel', [])],
+                'email': [e.value for e in card.contents.get('email', [])],
+                'url': [u.value for u in card.contents.get('url', [])],
+                'adr': [[a.value.street, a.value.city, a.value.region, a.value.code, a.value.country]
+                        for a in card.contents.get('adr', [])],
+                'note': [x.value.replace('\r\n', '\n').replace('\n', '\r\n') for x in card.contents.get('note', [])],
+                'org': (org[0] if isinstance(org, list) else org) if org else '',
+                'nickname': first(card, 'nickname'), 'title': first(card, 'title'), 'role': first(card, 'role'),
+                'bday': days(first(card, 'bday'))})
 print(json.dumps(out))
 )PY";
 
@@ -83,64 +100,212 @@ QStringList strings(const QJsonValue& Value)
     return list;
 }
 
+// Runs a Python script with python3-vobject; its standard output.
+QByteArray runPython(TestTempDir& Scratch, const char* Name, const char* Script, const QStringList& Arguments)
+{
+    WriteTestFile(Scratch.file(Name), Script);
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), QStringList{QString::fromStdString(Scratch.file(Name))} + Arguments);
+    EXPECT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return python.readAllStandardOutput();
+}
+
+// Every value the contact editor takes is the same in Card as in Want.
+void expectSameCard(const TVCard& Card, const QJsonObject& Want)
+{
+    EXPECT_EQ(Card.FamilyName, Want["family"].toString());
+    EXPECT_EQ(Card.GivenName, Want["given"].toString());
+    EXPECT_EQ(Card.AdditionalNames, strings(Want["additional"]));
+    EXPECT_EQ(Card.Prefix, Want["prefix"].toString());
+    EXPECT_EQ(Card.Suffix, Want["suffix"].toString());
+    EXPECT_EQ(Card.FormattedName, Want["fn"].toString());
+    EXPECT_EQ(Card.SortString, Want["sort"].toString());
+    const QJsonArray telephones = Want["tel"].toArray();
+    EXPECT_EQ(int(Card.Telephones.size()), telephones.size());
+    for (int t = 0; t < telephones.size() && t < int(Card.Telephones.size()); ++t) {
+        EXPECT_EQ(Card.Telephones[size_t(t)].Number, telephones[t].toArray()[0].toString());
+        EXPECT_EQ(Card.Telephones[size_t(t)].Types, strings(telephones[t].toArray()[1]));
+    }
+    EXPECT_EQ(Card.Emails, strings(Want["email"]));
+    EXPECT_EQ(Card.Urls, strings(Want["url"]));
+    const QJsonArray addresses = Want["adr"].toArray();
+    EXPECT_EQ(int(Card.Addresses.size()), addresses.size());
+    for (int a = 0; a < addresses.size() && a < int(Card.Addresses.size()); ++a) {
+        const TVCardAddress& address = Card.Addresses[size_t(a)];
+        EXPECT_EQ((QStringList{address.Street, address.Locality, address.Region, address.PostalCode, address.Country}),
+                  strings(addresses[a]));
+    }
+    EXPECT_EQ(Card.Notes, strings(Want["note"]));
+    EXPECT_EQ(Card.Organization, Want["org"].toString());
+    EXPECT_EQ(Card.NickNames.join(u','), Want["nickname"].toString());
+    EXPECT_EQ(Card.Title, Want["title"].toString());
+    EXPECT_EQ(Card.Role, Want["role"].toString());
+    EXPECT_DOUBLE_EQ(Card.Birthday, Want["bday"].toDouble());
+}
+
+// Reads File with vobject and with ReadVCards and compares every card.
+void expectSameAsVobject(TestTempDir& Scratch, const QString& File, int Cards)
+{
+    const QJsonArray expected =
+        QJsonDocument::fromJson(runPython(Scratch, "dump.py", kDumpCards, {File})).array();
+    ASSERT_EQ(expected.size(), Cards);
+    QFile file(File);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const TVCardFile read = ReadVCards(file.readAll());
+    EXPECT_EQ(read.SkippedCards, 0);
+    EXPECT_EQ(read.SkippedLines, 0);
+    ASSERT_EQ(int(read.Cards.size()), Cards);
+    for (int i = 0; i < Cards; ++i) {
+        SCOPED_TRACE(i);
+        expectSameCard(read.Cards[size_t(i)], expected[i].toObject());
+    }
+}
+
 } // namespace
 
-TEST(VCardReader, ReadsWhatPythonVobjectReads)
+TEST(VCardReader, ReadsWhatPythonVobjectWrites)
 {
     TestTempDir scratch;
-    WriteTestFile(scratch.file("write.py"), kWriteCards);
     const QString cards = QString::fromStdString(scratch.file("cards.vcf"));
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QString::fromStdString(scratch.file("write.py")), cards});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    const QJsonArray expected = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
-    ASSERT_EQ(expected.size(), 4);
+    runPython(scratch, "write.py", kWriteCards, {cards});
     QFile file(cards);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     ASSERT_TRUE(bytes.contains("\r\n "));  // the writer folded a line
+    expectSameAsVobject(scratch, cards, 4);
     const TVCardFile read = ReadVCards(bytes);
-    EXPECT_EQ(read.SkippedCards, 0);
-    EXPECT_EQ(read.SkippedLines, 0);
     ASSERT_EQ(read.Cards.size(), 4u);
-    for (int i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(i);
-        const QJsonObject want = expected[i].toObject();
-        const TVCard& card = read.Cards[size_t(i)];
-        EXPECT_EQ(card.FamilyName, want["family"].toString());
-        EXPECT_EQ(card.GivenName, want["given"].toString());
-        EXPECT_EQ(card.AdditionalNames, strings(want["additional"]));
-        EXPECT_EQ(card.Prefix, want["prefix"].toString());
-        EXPECT_EQ(card.Suffix, want["suffix"].toString());
-        EXPECT_EQ(card.FormattedName, want["fn"].toString());
-        const QJsonArray telephones = want["tel"].toArray();
-        ASSERT_EQ(int(card.Telephones.size()), telephones.size());
-        for (int t = 0; t < telephones.size(); ++t) {
-            EXPECT_EQ(card.Telephones[size_t(t)].Number, telephones[t].toArray()[0].toString());
-            EXPECT_EQ(card.Telephones[size_t(t)].Types, strings(telephones[t].toArray()[1]));
-        }
-        EXPECT_EQ(card.Emails, strings(want["email"]));
-        EXPECT_EQ(card.Urls, strings(want["url"]));
-        const QJsonArray addresses = want["adr"].toArray();
-        ASSERT_EQ(int(card.Addresses.size()), addresses.size());
-        for (int a = 0; a < addresses.size(); ++a) {
-            const TVCardAddress& address = card.Addresses[size_t(a)];
-            EXPECT_EQ((QStringList{address.Street, address.Locality, address.Region, address.PostalCode,
-                                   address.Country}),
-                      strings(addresses[a]));
-        }
-        EXPECT_EQ(card.Notes, strings(want["note"]));
-        EXPECT_EQ(card.Organization, want["org"].toString());
-        EXPECT_EQ(card.NickNames.join(u','), want["nickname"].toString());
-        if (want["bday"].toString().isEmpty())
-            EXPECT_EQ(card.Birthday, 0);
-        else
-            EXPECT_DOUBLE_EQ(card.Birthday, EncodeDate(1970, 3, 5));
-    }
     EXPECT_EQ(read.Cards[0].Title, "Chief");
-    EXPECT_EQ(read.Cards[0].Role, "Engineer");
+    EXPECT_EQ(read.Cards[0].SortString, "Smith Ann");
+    EXPECT_DOUBLE_EQ(read.Cards[0].Birthday, EncodeDate(1970, 3, 5));
     EXPECT_EQ(read.Cards[3].FormattedName, QString::fromUtf8("Jürgen Müller €"));
+}
+
+// Cards of the older version as other programs write them: bare types and
+// encodings, quoted-printable with soft line breaks, CHARSET=ISO-8859-1 and
+// UTF-8, folded lines and groups.
+TEST(VCardReader, HandWrittenOlderCardsReadAsPythonVobjectReadsThem)
+{
+    TestTempDir scratch;
+    const QString path = QString::fromStdString(scratch.file("older.vcf"));
+    const QByteArray cards =
+        "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+        "N;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=FCrgen;Karl,Otto;Dr.;Jr.\r\n"
+        "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Dr. J=C3=BCrgen M=C3=BCller Jr. with a very long na=\r\n"
+        "me\r\n"
+        "item1.TEL;WORK;VOICE:555-1\r\n"
+        "TEL;CELL;PREF:555-2\r\n"
+        "TEL;HOME;VOICE:\r\n"
+        "item2.EMAIL;INTERNET:jm@example.org\r\n"
+        "EMAIL;INTERNET:\r\n"
+        "EMAIL;INTERNET;PREF:second@example.org\r\n"
+        "NOTE;ENCODING=QUOTED-PRINTABLE:line one=0D=0Aline =\r\ntwo\r\n"
+        "ADR;HOME;CHARSET=UTF-8:;;Stra\xc3\x9f" "e 1;K\xc3\xb6ln;NRW;50667;Germany\r\n"
+        "item3.ADR;WORK;CHARSET=ISO-8859-1;QUOTED-PRINTABLE:;;Rue d'=C9t=E9 2;Li=E8ge;;4000;Belgique\r\n"
+        "ORG:Acme;Sales\r\n"
+        "TITLE;CHARSET=UTF-8:Gesch\xc3\xa4" "ftsf\xc3\xbc" "hrer\r\n"
+        "ROLE;QUOTED-PRINTABLE:Chief =\r\nEngineer\r\n"
+        "NICKNAME:Jue\r\n"
+        "SORT-STRING:Mueller\r\n"
+        "BDAY:19700305\r\n"
+        "URL:http://example.org/a\r\n"
+        " /folded\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+        "N:Roe;Rex\r\n"
+        "FN:Rex Roe\r\n"
+        "TEL;FAX;WORK:555-3\r\n"
+        "BDAY:1981-12-24\r\n"
+        "END:VCARD\r\n";
+    WriteTestFile(scratch.file("older.vcf"), cards.toStdString());
+    expectSameAsVobject(scratch, path, 2);
+    const TVCardFile read = ReadVCards(cards);
+    ASSERT_EQ(read.Cards.size(), 2u);
+    EXPECT_EQ(read.Cards[0].FamilyName, QString::fromUtf8("Müller"));
+    EXPECT_EQ(read.Cards[0].FormattedName, QString::fromUtf8("Dr. Jürgen Müller Jr. with a very long name"));
+    EXPECT_EQ(read.Cards[0].Addresses[1].Locality, QString::fromUtf8("Liège"));
+    EXPECT_EQ(read.Cards[0].Notes, QStringList{"line one\r\nline two"});
+}
+
+TEST(VCardReader, ACardBeyondTheBoundsIsRefusedWhole)
+{
+    const QByteArray head = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Big;Ben\r\n";
+    const QByteArray end = "END:VCARD\r\n";
+    const QByteArray small = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Small;Sam\r\nEND:VCARD\r\n";
+    QByteArray manyNotes;
+    while (manyNotes.size() <= 2 * kMaxVCardBytes)
+        manyNotes += "NOTE:" + QByteArray(1000, 'x') + "\r\n";
+    QByteArray manyProperties;
+    for (int i = 0; i <= kMaxVCardProperties; ++i)
+        manyProperties += "X-A:1\r\n";
+    // The line unfolded is above the bound, every physical line short.
+    QByteArray folded = "NOTE:" + QByteArray(1000, 'y');
+    for (qsizetype unfolded = folded.size(); unfolded <= kMaxVCardLineBytes; unfolded += 70)
+        folded += "\r\n " + QByteArray(70, 'y');
+    folded += "\r\n";
+    struct Case {
+        const char* Name;
+        QByteArray Card;
+        QString Error;
+    } cases[] = {
+        {"2 MiB", head + manyNotes + end, "The vCard is larger than 1 MB and cannot be read."},
+        {"a folded line above 64 KiB", head + folded + end,
+         "The vCard has a line longer than 64 KB and cannot be read."},
+        {"10,001 properties", head + manyProperties + end,
+         "The vCard has more than 10,000 properties and cannot be read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TVCard card;
+        card.FamilyName = "untouched";
+        QString error;
+        EXPECT_FALSE(ReadVCard(c.Card + small, card, error));
+        EXPECT_EQ(error, c.Error);
+        EXPECT_EQ(card.FamilyName, "untouched");
+        // In a file the refused card is counted and the next one read.
+        const TVCardFile file = ReadVCards(c.Card + small);
+        ASSERT_EQ(file.Cards.size(), 1u);
+        EXPECT_EQ(file.Cards[0].FamilyName, "Small");
+        EXPECT_EQ(file.SkippedCards, 1);
+    }
+    // Just inside the bounds, the card reads.
+    QByteArray justInside;
+    for (int i = 0; i < kMaxVCardProperties - 2; ++i)
+        justInside += "X-A:1\r\n";
+    TVCard card;
+    QString error;
+    EXPECT_TRUE(ReadVCard(head + justInside + end, card, error)) << error.toStdString();
+    EXPECT_EQ(card.FamilyName, "Big");
+    EXPECT_FALSE(ReadVCard("BEGIN:VCARD\r\nN:A;B\r\n", card, error));
+    EXPECT_EQ(error, "The data holds no complete vCard.");
+}
+
+TEST(VCardReader, TelephoneLabelsFollowTheTypeWordsInTheirOrder)
+{
+    const std::pair<QStringList, const char*> cases[] = {
+        {{"VOICE", "WORK"}, "Work Voice Number"},
+        {{}, "Telephone Number"},
+        {{"INTERNET"}, "Telephone Number"},
+        {{"cell", "pref", "home"}, "Home Preferred Mobile Number"},
+        {{"PAGER", "PCS", "ISDN", "CAR", "MODEM", "BBS", "VIDEO", "FAX", "MSG"},
+         "VoiceMessaging Fax Video BBS Modem Car ISDN PCS Pager Number"},
+    };
+    for (const auto& [types, label] : cases)
+        EXPECT_EQ(VCardTelephoneLabel(types), label) << types.join(',').toStdString();
+}
+
+TEST(VCardReader, ThreeAndFourCardsAreUtf8AndTheVersionMayComeLast)
+{
+    // Not valid UTF-8: a 2.1 card takes such bytes as Windows-1252, a 3.0
+    // card as UTF-8 whatever they are (the bad byte replaced).
+    const TVCardFile older = ReadVCards("BEGIN:VCARD\r\nN:Caf\xe9;A\r\nVERSION:2.1\r\nEND:VCARD\r\n");
+    ASSERT_EQ(older.Cards.size(), 1u);
+    EXPECT_EQ(older.Cards[0].FamilyName, QString::fromUtf8("Café"));
+    const TVCardFile newer = ReadVCards("BEGIN:VCARD\r\nN:Caf\xe9;A\r\nVERSION:3.0\r\nEND:VCARD\r\n");
+    ASSERT_EQ(newer.Cards.size(), 1u);
+    EXPECT_EQ(newer.Cards[0].FamilyName, QString::fromUtf8("Caf\xef\xbf\xbd"));
+    EXPECT_EQ(newer.Cards[0].Version, "3.0");
 }
 
 TEST(VCardReader, VersionsEncodingsAndWhatCannotBeRead)

@@ -83,20 +83,6 @@ void writeCard(Tdm& Module, TVelmDBTable& Table, const TVCard& Card, int FolderI
 
 } // namespace
 
-QString VCardTelephoneLabel(const QStringList& Types)
-{
-    static const std::pair<const char*, const char*> kWords[] = {
-        {"HOME", "Home "}, {"MSG", "VoiceMessaging "}, {"WORK", "Work "}, {"PREF", "Preferred "},
-        {"VOICE", "Voice "}, {"FAX", "Fax "},         {"CELL", "Mobile "}, {"VIDEO", "Video "},
-        {"BBS", "BBS "},   {"MODEM", "Modem "},       {"CAR", "Car "},     {"ISDN", "ISDN "},
-        {"PCS", "PCS "},   {"PAGER", "Pager "}};
-    QString label;
-    for (const auto& [type, word] : kWords)
-        if (Types.contains(QLatin1String(type), Qt::CaseInsensitive))
-            label += QLatin1String(word);
-    return (label.isEmpty() ? QStringLiteral("Telephone ") : label) + QStringLiteral("Number");
-}
-
 TVCardImportResult ImportVCardContacts(Tdm& Module, const QString& FileName, int FolderId)
 {
     TVCardImportResult result;

@@ -5,8 +5,9 @@
 // contact imports build them.
 #pragma once
 
+#include "platform/vcard/vcard_reader.h"
+
 #include <QString>
-#include <QStringList>
 
 class Tdm;
 
@@ -15,10 +16,6 @@ struct TVCardImportResult {
     int Skipped = 0;  // cards that could not be read or written
     bool Read = false;  // the file could be read at all
 };
-
-// The telephone label of a number by its type words ("Work Voice Number",
-// "Telephone Number" when it has none of them).
-QString VCardTelephoneLabel(const QStringList& Types);
 
 // Imports FileName into FolderId. A card that cannot be written is skipped
 // and counted; the rows written stay.

@@ -71,7 +71,8 @@
 //   bookmarks new|edit|delete|move|paste|open-all|check|add-from-browser
 //                       (drive_bookmark_commands.cpp) the bookmark commands;
 //                       "editor" takes the newest bookmark editor too
-//   editor ...          (drive_contacts.cpp) the newest contact editor, or
+//   editor ...          (drive_contacts.cpp) the newest contact editor (vcard
+//                       FILE makes one from a vCard), or
 //                       the vault item editor (drive_vault_items.cpp) or the
 //                       resource editor (drive_resource_editor.cpp) when it
 //                       is the active window or no contact editor is open;

@@ -23,21 +23,45 @@
 //   editor show            "FIELD name=value" for every field, "ROW page
 //                          number label value [primary]" for every list row,
 //                          "FILEAS text", "DATE label=text" for the shown
-//                          date labels and "CAPTION text"
+//                          date labels, "PICTURE none|WxH", "FLAG id caption",
+//                          "COLOUR value|none", "COMMENTS text" and
+//                          "CAPTION text"
+//   editor vcard FILE      a new editor filled from the vCard FILE through
+//                          the data module (no contact editor needed first):
+//                          "CONTACT editor -1" or "CONTACT none"
+//   editor smart-paste TEXT  TEXT on the clipboard, then "Smart Paste"
+//   editor copy-address N, editor paste-address N  the address page N's
+//                          "Copy Full Address" and "Paste Address"
+//                          (0 business, 1 home, 2 other)
+//   editor picture FILE    the picture file taken as "Add..." takes it:
+//                          "PICTURE WxH" or "PICTURE refused"
+//   editor flag ID         the flag marker ID chosen from the rebuilt menu
+//                          (0 "Clear All Flags"): "FLAG id caption"
+//   editor colour VALUE|none  the colour dialog answered with VALUE (decimal
+//                          or 0x hexadecimal), or the palette's default entry
 #include "foundation/startup/drive/drive.h"
 
 #include "app/datamodule/dm.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/colorchoice/color_choice_button.h"
+#include "platform/richtext/document/document_text.h"
 #include "sections/contacts/contacts_slice.h"
 #include "sections/contacts/editor/contact_editor_form.h"
+#include "sections/notes/editor/note_edit_form.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDateEdit>
+#include <QFile>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace {
@@ -123,7 +147,24 @@ void showEditor(TDriveContext& Context, TContactEditorForm& Editor)
     for (QLabel* label : {Editor.BirthdayDaysDue, Editor.BirthdayAge, Editor.AnniversaryDaysDue, Editor.AnniversaryAge})
         if (!label->text().isEmpty())
             Context.Print(u"DATE %1=%2"_s.arg(label->objectName(), label->text()));
+    Context.Print(Editor.HasImage ? u"PICTURE %1x%2"_s.arg(Editor.Picture().width()).arg(Editor.Picture().height())
+                                  : u"PICTURE none"_s);
+    Context.Print(u"FLAG %1 %2"_s.arg(Editor.FlagMarkerId).arg(Editor.tbiFlagMarker->text()));
+    Context.Print(Editor.CardColor == kContactNoColor ? u"COLOUR none"_s : u"COLOUR %1"_s.arg(Editor.CardColor));
+    Context.Print(u"COMMENTS "_s + escaped(plainText(Editor.CommentsEditor->rve->document())));
     Context.Print(u"CAPTION "_s + Editor.windowTitle());
+}
+
+// "editor vcard FILE": a new editor from the file, as the mail window hands
+// an attachment over.
+void openVCard(TDriveContext& Context, const QString& FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return Context.Fail(u"editor vcard: cannot read "_s + FileName);
+    QWidget* editor = dm->NewContactFromVCard(file);
+    QApplication::processEvents();
+    Context.Print(editor ? u"CONTACT editor -1"_s : u"CONTACT none"_s);
 }
 
 bool setControl(TContactEditorForm& Editor, const QString& Name, const QString& Text)
@@ -190,6 +231,11 @@ ZT_DRIVE_COMMAND(contact)
 
 ZT_DRIVE_COMMAND(editor)
 {
+    if (Argument.startsWith(u"vcard "_s)) {
+        if (!contactsSlice())
+            return Context.Fail(u"editor vcard: the contacts section is not registered"_s);
+        return openVCard(Context, Argument.mid(6).trimmed());
+    }
     if (RunDriveEditorHandlers(Context, Argument, true))
         return;
     TContactEditorForm* editor = currentEditor();
@@ -243,6 +289,56 @@ ZT_DRIVE_COMMAND(editor)
     } else if (command == QLatin1String("folder")) {
         editor->SetChosenFolder(rest.toInt());
         editor->SetModified(true);
+    } else if (command == QLatin1String("smart-paste")) {
+        QApplication::clipboard()->setText(rest);
+        QApplication::processEvents();
+        if (!editor->actSmartPasteFullName->isEnabled())
+            return Context.Fail(u"editor smart-paste: the command is disabled"_s);
+        editor->actSmartPasteFullName->trigger();
+    } else if (command == QLatin1String("copy-address") || command == QLatin1String("paste-address")) {
+        const int page = rest.trimmed().toInt();
+        if (page < 0 || page > 2)
+            return Context.Fail(u"editor "_s + command + u" needs 0, 1 or 2"_s);
+        editor->SelectRecordTab(0);
+        editor->SelectAddressTab(page);
+        if (command == QLatin1String("copy-address"))
+            editor->CopyFullAddress(page);
+        else
+            editor->PasteAddress(page);
+    } else if (command == QLatin1String("picture")) {
+        const bool taken = editor->AddImageFile(rest.trimmed());
+        QApplication::processEvents();
+        Context.Print(taken ? u"PICTURE %1x%2"_s.arg(editor->Picture().width()).arg(editor->Picture().height())
+                            : u"PICTURE refused"_s);
+        return;
+    } else if (command == QLatin1String("flag")) {
+        bool number = false;
+        const int id = rest.trimmed().toInt(&number);
+        if (!number)
+            return Context.Fail(u"editor flag needs a flag marker id"_s);
+        editor->tbiFlagMarkerPopup();
+        editor->FlagMarkerClick(id);
+        Context.Print(u"FLAG %1 %2"_s.arg(editor->FlagMarkerId).arg(editor->tbiFlagMarker->text()));
+        return;
+    } else if (command == QLatin1String("colour")) {
+        const QString value = rest.trimmed();
+        if (value == QLatin1String("none")) {
+            editor->ColorPicker->ChooseAutomatic();
+        } else {
+            bool number = false;
+            const int32_t colour = int32_t(value.toLongLong(&number, 0));
+            if (!number)
+                return Context.Fail(u"editor colour needs a value or none"_s);
+            auto previous = dm->RunColorDialog;
+            dm->RunColorDialog = [colour](int32_t& Color) {
+                Color = colour;
+                return true;
+            };
+            editor->ColorPickerClick();
+            dm->RunColorDialog = previous;
+        }
+        Context.Print(editor->CardColor == kContactNoColor ? u"COLOUR none"_s : u"COLOUR %1"_s.arg(editor->CardColor));
+        return;
     } else if (command == QLatin1String("save")) {
         TdmContacts* slice = contactsSlice();
         slice->LastSavedContactId = -1;

@@ -9,6 +9,8 @@
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
 
+#include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -177,6 +179,96 @@ TEST_F(DriveContacts, ALinkedNewContactGetsOneLinkAndACancelledOneNone)
     EXPECT_EQ(links[1], (QStringList{QStringLiteral("4000"), QStringLiteral("77"), QStringLiteral("2000"), QStringLiteral("1")}));
     EXPECT_EQ(contactsZtsql(file_, QStringLiteral("SELECT LastName FROM Contacts")),
               (QList<QStringList>{{QStringLiteral("LastName")}, {QStringLiteral("Linked")}, {QStringLiteral("Commanded")}}));
+}
+
+TEST_F(DriveContacts, AVCardPictureFlagColourSmartPasteAndAddressCopy)
+{
+    const QString card = dir_.path() + QStringLiteral("/ann.vcf");
+    QFile cardFile(card);
+    ASSERT_TRUE(cardFile.open(QIODevice::WriteOnly));
+    cardFile.write("BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                   "N;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=FCrgen\r\n"
+                   "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BC=\r\nller\r\n"
+                   "TEL;WORK;VOICE:555 0100\r\nTEL;CELL:555 0111\r\nEMAIL;INTERNET:jm@example.org\r\n"
+                   "ADR;WORK:;;Hauptstr. 1;Berlin;;10115;Germany\r\n"
+                   "NOTE;ENCODING=QUOTED-PRINTABLE:Met at the fair=0D=0Asecond line\r\nEND:VCARD\r\n");
+    cardFile.close();
+    const QString png = dir_.path() + QStringLiteral("/face.png");
+    QImage face(110, 40, QImage::Format_RGB32);
+    face.fill(QColor(200, 60, 20));
+    ASSERT_TRUE(face.save(png, "PNG"));
+    const QString notPicture = dir_.path() + QStringLiteral("/notes.png");
+    QFile text(notPicture);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("plain words");
+    text.close();
+    const QString shots = dir_.path() + QStringLiteral("/shots");
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), shots);
+    const TDriveRun first = RunDrive(
+        dir_.path() + QStringLiteral("/home"),
+        QStringLiteral("clock 2027-01-05 10:00\n"
+                       "flags add \"R&D\"\nflags save\n"
+                       "section 2\nnewfolder Friends\n"
+                       "editor vcard %1\neditor show\n"
+                       "editor picture %2\neditor picture %3\n"
+                       "editor flag 1\neditor colour 0x336699\n"
+                       "editor copy-address 0\neditor paste-address 1\n"
+                       "editor smart-paste Dr Jane Quinn Public Jr\n"
+                       "screenshot contact-editor-road\n"
+                       "editor save\n"
+                       "contact edit 1\neditor show\n"
+                       "editor smart-paste Cher\neditor colour none\neditor flag 0\neditor save\nquit\n")
+            .arg(card, png, notPicture),
+        {file_, QStringLiteral("-nosplash")}, environment);
+    ASSERT_EQ(first.ExitCode, 0) << first.Lines.join(QLatin1Char('\n')).toStdString();
+    const QString all = first.Lines.join(QLatin1Char('\n'));
+    // The editor the vCard filled.
+    for (const char* line : {"CONTACT editor -1", "FIELD TeSEdit1=J\u00fcrgen", "FIELD TeSEdit3=M\u00fcller",
+                             "FIELD edtFullname=J\u00fcrgen M\u00fcller", "ROW tel 1 Work Voice Number 555 0100 primary",
+                             "ROW tel 2 Mobile Number 555 0111", "ROW mail 1 Mail 1 jm@example.org primary",
+                             "FIELD edBusinessAddressStreet=Hauptstr. 1", "FIELD edBusinessAddressCity=Berlin",
+                             "COMMENTS Met at the fair\\r\\nsecond line\\r\\n", "PICTURE none", "FLAG 0 Not Flagged",
+                             "COLOUR none", "CAPTION Add/Edit Contact"})
+        EXPECT_TRUE(first.Lines.contains(QString::fromUtf8(line))) << line << "\n" << all.toStdString();
+    EXPECT_TRUE(first.Lines.contains(QStringLiteral("PICTURE 55x20")));
+    EXPECT_TRUE(first.Lines.contains(QStringLiteral("PICTURE refused")));
+    EXPECT_TRUE(all.contains(QStringLiteral("|This file is not a picture that can be used.")));
+    EXPECT_TRUE(first.Lines.contains(QStringLiteral("FLAG 1 R&&D")));
+    EXPECT_TRUE(first.Lines.contains(QStringLiteral("COLOUR %1").arg(0x336699)));
+    ASSERT_TRUE(first.Lines.contains(QStringLiteral("EDITOR saved 1"))) << all.toStdString();
+    ASSERT_EQ(first.LinesStartingWith(QStringLiteral("SCREENSHOT ")).size(), 1);
+    EXPECT_TRUE(QFile::exists(shots + QStringLiteral("/contact-editor-road.png")));
+
+    // Opened again: what was saved.
+    const QStringList shown = first.Lines.mid(first.Lines.indexOf(QStringLiteral("CONTACT editor 1")));
+    for (const char* line : {"FIELD TeSEdit8=Dr.", "FIELD TeSEdit1=Jane", "FIELD TeSEdit2=Quinn",
+                             "FIELD TeSEdit3=Public", "FIELD TeSEdit9=Jr.", "FIELD edtFullname=Dr. Jane Quinn Public Jr.",
+                             "FIELD edHomeAddressStreet=Hauptstr. 1", "FIELD edHomeAddressCity=Berlin",
+                             "FIELD edHomeAddressPostalCode=10115", "FIELD edHomeAddressCountry=Germany",
+                             "PICTURE 55x20", "FLAG 1 R&&D"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(line))) << line;
+    EXPECT_TRUE(shown.contains(QStringLiteral("COLOUR %1").arg(0x336699)));
+    EXPECT_TRUE(first.Lines.contains(QStringLiteral("EDITOR saved 1")));
+
+    const QList<QStringList> rows = contactsZtsql(
+        file_, QStringLiteral("SELECT FullName, FirstName, MiddleName, LastName, flag1, flag5 FROM Contacts"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1], (QStringList{QStringLiteral("Cher"), QStringLiteral("Cher"), QString(), QString(),
+                                    QStringLiteral("0"), QStringLiteral("536870911")}));
+    // The picture is a BMP file Python PIL reads at the fitted size (ztsql
+    // prints the bytes as Latin-1 text, escaped; they hold NUL bytes, so
+    // Python reads them itself).
+    EXPECT_EQ(contactsPython(QStringLiteral("import io, subprocess, sys\n"
+                                            "from PIL import Image\n"
+                                            "printed = subprocess.run([sys.argv[1], '-c', 'SELECT ContactImage FROM "
+                                            "Contacts', sys.argv[2]], capture_output=True).stdout\n"
+                                            "v = printed.split(b'\\n', 1)[1].rstrip(b'\\n')\n") +
+                                 QString::fromLatin1(kContactsUnescape).section(QLatin1Char('\n'), 2) +
+                                 QStringLiteral("i = Image.open(io.BytesIO(bytes(out).decode('utf-8').encode('latin-1')))\n"
+                                                "print(i.format, i.size)"),
+                             {QStringLiteral(ZT_ZTSQL), file_}),
+              QStringLiteral("BMP (55, 20)"));
 }
 
 } // namespace

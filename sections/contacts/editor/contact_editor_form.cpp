@@ -14,7 +14,10 @@
 #include "foundation/settings/velm_registry.h"
 #include "foundation/utils/text_utils.h"
 #include "platform/folders/folders.h"
+#include "foundation/winutils/desktop_checks.h"
+#include "platform/colorchoice/color_choice_button.h"
 #include "sections/contacts/editor/contact_dates.h"
+#include "sections/contacts/editor/contact_picture.h"
 #include "sections/contacts/editor/contact_store.h"
 #include "sections/notes/editor/note_edit_form.h"
 
@@ -97,11 +100,6 @@ QString menuCaption(QString Text)
     return Text;
 }
 
-void notAvailableYet(const QString& What)
-{
-    DynaMessOK(mkInformation, What + u" is not available yet."_s);
-}
-
 QVariant smallImage(int Index)
 {
     if (!dm || !dm->ImageListSmall || Index < 0 || Index >= dm->ImageListSmall->Count())
@@ -163,6 +161,7 @@ TContactEditorForm::TContactEditorForm(QWidget* Owner) : TWinMagnetForm(Owner, Q
     applyEditorTheme();
     connectHandlers();
     RefreshListCommands();
+    showPicture();
 }
 
 // The base dialog's destructor hides the window, which moves the focus: by
@@ -239,7 +238,12 @@ QWidget* TContactEditorForm::buildNamePanel()
     TeSEdit9 = makeEdit(pb, "TeSEdit9", 20);
     smiTitle = makeButton(pb, "smiTitle", u"\u25be"_s, u"Choose a title"_s);
     smiSuffix = makeButton(pb, "smiSuffix", u"\u25be"_s, u"Choose a suffix"_s);
-    btnSmartPaste = makeButton(pb, "btnSmartPaste", u"Smart Paste"_s, u"Paste a full name into its parts"_s);
+    actSmartPasteFullName = new QAction(u"Smart Paste"_s, this);
+    actSmartPasteFullName->setObjectName(u"actSmartPasteFullName"_s);
+    actSmartPasteFullName->setToolTip(u"Smart Paste Full Name"_s);
+    btnSmartPaste = makeButton(pb, "btnSmartPaste", u"Smart Paste"_s);
+    btnSmartPaste->setDefaultAction(actSmartPasteFullName);
+    btnSmartPaste->setToolTip(u"Smart Paste Full Name (if content is in clipboard)"_s);
     const struct {
         const char* Caption;
         QWidget* Edit;
@@ -331,24 +335,68 @@ QWidget* TContactEditorForm::buildGeneralPage()
     auto* lower = new QHBoxLayout;
     auto* markers = new QGroupBox(u" Markers and Visuals "_s, page);
     auto* markerForm = new QGridLayout(markers);
-    lblCardColor = new QLabel(u"None"_s, markers);
-    lblCardColor->setObjectName(u"lblCardColor"_s);
-    lblFlagMarker = new QLabel(u"Not Flagged"_s, markers);
-    lblFlagMarker->setObjectName(u"lblFlagMarker"_s);
+    markerForm->setVerticalSpacing(2);
+    ColorPicker = new TColorChoiceButton(markers);
+    ColorPicker->setObjectName(u"ColorPicker"_s);
+    ColorPicker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    tbiFlagMarker = makeButton(markers, "tbiFlagMarker", u"Not Flagged"_s, u"Flag Marker"_s);
+    tbiFlagMarker->setPopupMode(QToolButton::InstantPopup);
+    tbiFlagMarker->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tbiFlagMarker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FlagMarkerMenu = new QMenu(tbiFlagMarker);
+    FlagMarkerMenu->setObjectName(u"FlagMarkerMenu"_s);
+    tbiFlagMarker->setMenu(FlagMarkerMenu);
+    SpTBXItem1 = makeButton(markers, "SpTBXItem1", u"\u2026"_s, u"Edit Flag Markers"_s);
     markerForm->addWidget(new QLabel(u"Card Color:"_s, markers), 0, 0);
-    markerForm->addWidget(lblCardColor, 0, 1);
+    markerForm->addWidget(ColorPicker, 0, 1, 1, 2);
     markerForm->addWidget(new QLabel(u"Flag Marker:"_s, markers), 1, 0);
-    markerForm->addWidget(lblFlagMarker, 1, 1);
+    markerForm->addWidget(tbiFlagMarker, 1, 1);
+    markerForm->addWidget(SpTBXItem1, 1, 2);
+    markerForm->setColumnStretch(1, 1);
+    markerForm->setRowStretch(2, 1);
     lower->addWidget(markers, 1);
     auto* image = new QGroupBox(u" Image "_s, page);
-    auto* imageLayout = new QVBoxLayout(image);
-    Image2 = new QLabel(image);
+    auto* imageLayout = new QHBoxLayout(image);
+    imageLayout->setContentsMargins(4, 2, 4, 2);
+    Panel1 = new QWidget(image);
+    Panel1->setObjectName(u"Panel1"_s);
+    Panel1->setAutoFillBackground(true);
+    Panel1->setFixedSize(kContactPictureWidth + 4, kContactPictureHeight + 4);
+    Image2 = new QLabel(Panel1);
     Image2->setObjectName(u"Image2"_s);
-    Image2->setFixedSize(55, 75);
-    Image2->setAutoFillBackground(true);
-    Image2->setFrameShape(QFrame::Box);
+    Image2->setGeometry(2, 2, kContactPictureWidth, kContactPictureHeight);
     Image2->setAlignment(Qt::AlignCenter);
-    imageLayout->addWidget(Image2, 0, Qt::AlignCenter);
+    Image3 = new QLabel(image);
+    Image3->setObjectName(u"Image3"_s);
+    Image3->setPixmap(QPixmap::fromImage(ContactPicturePlaceholder()));
+    Image3->hide();
+    imageLayout->addWidget(Panel1, 0, Qt::AlignCenter);
+    actAddImage = new QAction(u"Add..."_s, this);
+    actAddImage->setObjectName(u"actAddImage"_s);
+    actAddImage->setToolTip(u"Replace the image with a new one"_s);
+    actPasteImage = new QAction(u"Paste"_s, this);
+    actPasteImage->setObjectName(u"actPasteImage"_s);
+    actPasteImage->setToolTip(u"Paste image from clipboard"_s);
+    actCapture = new QAction(u"Capture..."_s, this);
+    actCapture->setObjectName(u"actCapture"_s);
+    actCapture->setToolTip(u"Capture part of screen as a new image"_s);
+    actRemoveImage = new QAction(u"Remove"_s, this);
+    actRemoveImage->setObjectName(u"actRemoveImage"_s);
+    actRemoveImage->setToolTip(u"Remove Image"_s);
+    auto* imageButtons = new QVBoxLayout;
+    imageButtons->setSpacing(0);
+    for (auto [button, action, name] : {std::tuple{&btnAddImage, actAddImage, "btnAddImage"},
+                                        std::tuple{&btnPasteImage, actPasteImage, "btnPasteImage"},
+                                        std::tuple{&btnCapture, actCapture, "btnCapture"},
+                                        std::tuple{&btnRemoveImage, actRemoveImage, "btnRemoveImage"}}) {
+        *button = new QToolButton(image);
+        (*button)->setObjectName(QLatin1String(name));
+        (*button)->setDefaultAction(action);
+        (*button)->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        (*button)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        imageButtons->addWidget(*button);
+    }
+    imageLayout->addLayout(imageButtons);
     lower->addWidget(image);
     grid->addLayout(lower, 1, 1);
 
@@ -409,8 +457,12 @@ QWidget* TContactEditorForm::buildAddressPage(int Page)
     auto* buttons = new QHBoxLayout;
     auto* copy = new QPushButton(u"Copy Full Address"_s, page);
     auto* paste = new QPushButton(u"Paste Address"_s, page);
-    connect(copy, &QPushButton::clicked, this, [] { notAvailableYet(u"Copying an address"_s); });
-    connect(paste, &QPushButton::clicked, this, [] { notAvailableYet(u"Pasting an address"_s); });
+    const char* copyNames[] = {"bBusinessAddressCopy", "TeButton12", "TeButton14"};
+    const char* pasteNames[] = {"bBusinessAddressPaste", "TeButton13", "TeButton15"};
+    copy->setObjectName(QLatin1String(copyNames[Page]));
+    paste->setObjectName(QLatin1String(pasteNames[Page]));
+    connect(copy, &QPushButton::clicked, this, [this, Page] { CopyFullAddress(Page); });
+    connect(paste, &QPushButton::clicked, this, [this, Page] { PasteAddress(Page); });
     buttons->addStretch(1);
     buttons->addWidget(copy);
     buttons->addWidget(paste);
@@ -682,7 +734,28 @@ void TContactEditorForm::connectHandlers()
         if (dm && dm->HelpOutlet)
             dm->HelpOutlet(QLatin1String(kContactEditorHelpTopic));
     });
-    connect(btnSmartPaste, &QToolButton::clicked, this, [] { notAvailableYet(u"Smart paste of a full name"_s); });
+    connect(actSmartPasteFullName, &QAction::triggered, this, &TContactEditorForm::actSmartPasteFullNameExecute);
+    connect(actAddImage, &QAction::triggered, this, &TContactEditorForm::actAddImageExecute);
+    connect(actPasteImage, &QAction::triggered, this, &TContactEditorForm::actPasteImageExecute);
+    connect(actCapture, &QAction::triggered, this, &TContactEditorForm::actCaptureExecute);
+    connect(actRemoveImage, &QAction::triggered, this, &TContactEditorForm::actRemoveImageExecute);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TContactEditorForm::refreshClipboardCommands);
+    refreshClipboardCommands();
+    connect(FlagMarkerMenu, &QMenu::aboutToShow, this, &TContactEditorForm::tbiFlagMarkerPopup);
+    connect(SpTBXItem1, &QToolButton::clicked, this, &TContactEditorForm::SpTBXItem1Click);
+    ColorPicker->ChooseMore = [this](TColor& Color) {
+        int32_t value = int32_t(Color);
+        if (!dm || !dm->ExecuteColorDialog(value, this))
+            return false;
+        Color = TColor(uint32_t(value));
+        return true;
+    };
+    ColorPicker->OnChanged = [this] {
+        if (ColorPicker->IsAutomatic())
+            ColorPickerDefaultSelect();
+        else
+            ColorPickerChange();
+    };
     connect(jzButton1, &QToolButton::clicked, this, [this] {
         if (dm && !edtMail->text().isEmpty())
             dm->OpenLink(edtMail->text(), true);
@@ -845,12 +918,19 @@ void TContactEditorForm::fillControls(const TContactRecord& Record)
     updatePrimaryButtons();
     RefreshListCommands();
     CardColor = Record.CardColor;
+    ColorPicker->SetColor(TColor(uint32_t(CardColor)));
     FlagMarkerId = Record.FlagMarkerId;
-    lblCardColor->setText(CardColor == kContactNoColor ? u"None"_s : ToQColor(TColor(CardColor)).name());
-    QString flagName;
-    if (dm && FlagMarkerId != 0)
-        dm->GetFlagName(FlagMarkerId, false, flagName);
-    lblFlagMarker->setText(FlagMarkerId != 0 && !flagName.isEmpty() ? flagName : u"Not Flagged"_s);
+    showFlagMarker();
+    FPicture = QImage();
+    FStoredImage.clear();
+    HasImage = !Record.ContactImage.isEmpty();
+    if (HasImage) {
+        FPicture = ContactImageFromBytes(Record.ContactImage);
+        // Bytes no reader decodes stay stored as they are until the user
+        // replaces or removes them.
+        FStoredImage = FPicture.isNull() ? Record.ContactImage : QByteArray();
+    }
+    showPicture();
     if (!Record.Body.isEmpty())
         CommentsEditor->LoadFromXMLStringClean(Record.Body.toStdString());
 }
@@ -919,6 +999,8 @@ TContactRecord TContactEditorForm::RecordFromControls()
     CommentsEditor->SaveToXMLString(r.Body);
     r.FlagMarkerId = FlagMarkerId;
     r.CardColor = CardColor;
+    if (HasImage)
+        r.ContactImage = FStoredImage.isEmpty() ? ContactImageBytes(FPicture) : FStoredImage;
     return r;
 }
 
@@ -1621,9 +1703,9 @@ void TContactEditorForm::saveEditorSettings()
 
 void TContactEditorForm::applyEditorTheme()
 {
-    QPalette imagePalette = Image2->palette();
+    QPalette imagePalette = Panel1->palette();
     imagePalette.setColor(QPalette::Window, ToQColor(ThemePalette.Window));
-    Image2->setPalette(imagePalette);
+    Panel1->setPalette(imagePalette);
     QPalette namePalette = pb->palette();
     namePalette.setColor(QPalette::Window, ToQColor(ShiftColor(ThemePalette.BtnFace, -8)));
     pb->setPalette(namePalette);

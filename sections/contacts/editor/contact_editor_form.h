@@ -5,8 +5,10 @@
 //
 // The window is thin: the row mapping and the save are contact_store.h's,
 // the names and File As texts contact_names.h's, the date labels
-// contact_dates.h's, the four lists contact_list_model.h's and the choice
-// lists with their files contact_editor_files.h's. The window fills its
+// contact_dates.h's, the four lists contact_list_model.h's, the choice
+// lists with their files contact_editor_files.h's, the contact of a vCard
+// contact_vcard.h's, the address copy texts contact_address_copy.h's and the
+// picture rules contact_picture.h's. The window fills its
 // controls from a TContactRecord under Loading (every change handler then
 // returns at once) and builds the record back from them when it saves.
 //
@@ -22,6 +24,7 @@
 #include "sections/contacts/editor/contact_names.h"
 #include "sections/contacts/editor/contact_record.h"
 
+#include <QImage>
 #include <QPointer>
 
 #include <array>
@@ -29,6 +32,8 @@
 #include <memory>
 
 class QAction;
+class QIODevice;
+class TColorChoiceButton;
 class QDateEdit;
 class QGroupBox;
 class QLabel;
@@ -100,6 +105,65 @@ public:
     // Writes the contact; True when it was written (the window then closes).
     bool SaveContact();
 
+    // Fills a new contact (ContactId -1) from the first vCard of Stream, read
+    // from its start: the last used contacts folder, the card's values under
+    // Loading, the File As rule of the card's sort string, the note lines as
+    // the comments; then Modified. False, after the reader's message, when
+    // the stream holds no card that can be read (nothing changed).
+    bool LoadFromVCard(QIODevice& Stream) override;
+
+    // ---- Smart paste of a full name: the clipboard's text split into the
+    // five name edits (ParsePersonName), set title, first, last, middle,
+    // suffix so the name change handler follows. Enabled while the
+    // clipboard holds text.
+    QAction* actSmartPasteFullName = nullptr;
+    void actSmartPasteFullNameExecute();
+    void actSmartPasteFullNameUpdate();
+
+    // ---- Address copy and paste (0 business, 1 home, 2 other page).
+    // Copy: the five fields on the clipboard, one a line, and in the data
+    // module's CopiedAddress. Paste: the copied address while the clipboard
+    // still holds what Copy put there, else the clipboard's lines.
+    void CopyFullAddress(int Page);
+    void PasteAddress(int Page);
+    void bBusinessAddressCopyClick() { CopyFullAddress(0); }
+    void bBusinessAddressPasteClick() { PasteAddress(0); }
+    void TeButton12Click() { CopyFullAddress(1); }
+    void TeButton13Click() { PasteAddress(1); }
+    void TeButton14Click() { CopyFullAddress(2); }
+    void TeButton15Click() { PasteAddress(2); }
+
+    // ---- The picture (55 x 75 in Image2; Image3 holds the placeholder).
+    QAction *actAddImage = nullptr, *actPasteImage = nullptr, *actCapture = nullptr, *actRemoveImage = nullptr;
+    // Add: a BMP, PNG or JPEG file chosen in "Art/Contact Images/" of the
+    // program folder; a file that is no such picture is refused with a
+    // message and changes nothing.
+    void actAddImageExecute();
+    // Takes FileName as Add does after the dialog; False when refused.
+    bool AddImageFile(const QString& FileName);
+    void actPasteImageExecute();
+    void actPasteImageUpdate();
+    // Capture: the confirmation, the main host window and the editor
+    // minimised, the desktop capture, the clipboard's picture taken, the
+    // windows restored.
+    void actCaptureExecute();
+    void actRemoveImageExecute();
+    void actRemoveImageUpdate();
+    // The common end of Add, Paste and Capture: the picture taken in
+    // (TakeInPicture), shown, HasImage and Modified.
+    void TakePicture(const QImage& Picture);
+    // The contact's own picture as shown (null without one).
+    QImage Picture() const { return FPicture; }
+
+    // ---- The flag marker (tbiFlagMarker) and the card colour (ColorPicker).
+    void tbiFlagMarkerPopup();
+    void FlagMarkerClick(int FlagId);
+    // "Edit Flag Markers": the flag markers editor, then the caption again.
+    void SpTBXItem1Click();
+    void ColorPickerChange();
+    void ColorPickerClick();
+    void ColorPickerDefaultSelect();
+
     // ---- Derived texts (see contact_names.h).
     TvelmPersonName PersonName() const;
     void RefreshFileAsCaption();
@@ -161,7 +225,12 @@ public:
     QToolButton *jzButton1 = nullptr, *jzButton2 = nullptr, *TeButton7 = nullptr;
     QToolButton* smFileAs = nullptr;
     QPushButton* eb_ItemFolder = nullptr;
-    QLabel *lblCardColor = nullptr, *lblFlagMarker = nullptr, *Image2 = nullptr;
+    TColorChoiceButton* ColorPicker = nullptr;
+    QToolButton *tbiFlagMarker = nullptr, *SpTBXItem1 = nullptr;
+    QMenu* FlagMarkerMenu = nullptr;
+    QWidget* Panel1 = nullptr;
+    QLabel *Image2 = nullptr, *Image3 = nullptr;
+    QToolButton *btnAddImage = nullptr, *btnPasteImage = nullptr, *btnCapture = nullptr, *btnRemoveImage = nullptr;
     QLineEdit *edtDept = nullptr, *edtOffice = nullptr, *edtProfession = nullptr, *edtManager = nullptr,
               *edtAssistant = nullptr, *edtNickname = nullptr, *edtSpouse = nullptr;
     QDateEdit *edtBirthday = nullptr, *edtAnniversary = nullptr;
@@ -223,6 +292,9 @@ private:
     QLineEdit* primaryEdit(int Page) const;
     QString& lastPrimary(int Page);
     void setModified() { FModified = true; }
+    void showPicture();
+    void showFlagMarker();
+    void refreshClipboardCommands();
     void setFileAsText(const QString& Text);
     void updatePrimaryButtons();
 
@@ -237,6 +309,10 @@ private:
     bool FModified = false;
     bool FShown = false;
     bool FSelectingTab = false;
+    // The contact's own picture (HasImage), 32 bits a pixel.
+    QImage FPicture;
+    // A stored picture no reader decodes, kept unchanged while HasImage.
+    QByteArray FStoredImage;
 };
 
 // The help topic of the "&Help" button.

@@ -16,7 +16,10 @@
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -29,6 +32,80 @@
 namespace {
 
 using mariadb_test::Server;
+
+// A contact from a vCard with a picture, a flag marker and a card colour:
+// the server holds the BMP file and the markers; removing the picture and
+// clearing the colour leave an empty ContactImage and 536870911.
+TEST(ContactEditorMySQL, AContactFromAVCardWithPictureFlagAndColour)
+{
+    REQUIRE_MARIADB_SERVER();
+    ASSERT_TRUE(FreshServerSchema());
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    QStringList messages;
+    TScopedDynaMessPresenter presenter([&messages](TteDynaMess& Dialog) {
+        messages << Dialog.MessageLabel->text();
+        return int(mrYesSlot);
+    });
+    Tdm module;
+    mariadb_test::ConnectAsTestUser(*module.Zentv);
+    ASSERT_TRUE(module.OpenTables());
+    module.StartAdministratorSession();
+    const int top = module.AddFolder(0, 600, QString(), 0, 0, 1, QStringLiteral("Contacts"));
+    module.DatabaseState.LastContactFolderId = module.AddFolder(top, 601, QString(), 1, 0, 2, QStringLiteral("Friends"));
+    module.FlagMarkers->Append();
+    module.FlagMarkers->SetAsWideString("Name", QStringLiteral("Call back"));
+    module.FlagMarkers->SetAsInteger("Position", 1);
+    ASSERT_TRUE(module.FlagMarkers->Post());
+    const int flag = int(module.FlagMarkers->GetLastAutoIncValue("id"));
+    module.FillFlagCache();
+
+    QPointer<TContactEditorForm> editor = new TContactEditorForm;
+    QByteArray card("BEGIN:VCARD\r\nVERSION:3.0\r\nN:\xc3\x85gren;Zo\xc3\xab;;;\r\nFN:Zo\xc3\xab \xc3\x85gren\r\n"
+                    "TEL;TYPE=WORK,VOICE:555 0100\r\nEMAIL:zoe@example.org\r\nEND:VCARD\r\n");
+    QBuffer stream(&card);
+    ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(editor->LoadFromVCard(stream));
+    editor->show();
+    QApplication::processEvents();
+    QImage picture(80, 80, QImage::Format_ARGB32);
+    picture.fill(QColor(0, 128, 0));
+    editor->TakePicture(picture);
+    editor->FlagMarkerClick(flag);
+    module.RunColorDialog = [](int32_t& Color) {
+        Color = 0x00224466;
+        return true;
+    };
+    editor->ColorPickerClick();
+    ASSERT_TRUE(editor->SaveContact());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    const int id = editor->ContactId;
+    const std::string where = " FROM Contacts WHERE id = " + std::to_string(id);
+    EXPECT_EQ(QString::fromStdString(Server().Value(
+                  "SELECT CONCAT_WS('|', FullName, LastName, PrimaryTelephoneNumber, HEX(TelephoneNumbers), flag1, "
+                  "flag5, HEX(LEFT(ContactImage, 2)), LENGTH(ContactImage) > 54)" + where)),
+              QStringLiteral("Zo\u00eb \u00c5gren|\u00c5gren|555 0100|") +
+                  QString::fromLatin1(QByteArray("Work Voice Number\t555 0100\r\n").toHex().toUpper()) +
+                  QStringLiteral("|%1|%2|424D|1").arg(flag).arg(0x00224466));
+
+    QPointer<TContactEditorForm> again = new TContactEditorForm;
+    again->ContactId = id;
+    ASSERT_TRUE(again->LoadContact());
+    EXPECT_TRUE(again->HasImage);
+    EXPECT_EQ(again->Picture().size(), QSize(55, 55));
+    EXPECT_EQ(again->Picture().pixelColor(20, 20), QColor(0, 128, 0));
+    EXPECT_EQ(again->tbiFlagMarker->text(), QStringLiteral("Call back"));
+    EXPECT_EQ(again->CardColor, 0x00224466);
+    again->actRemoveImage->trigger();
+    again->ColorPickerDefaultSelect();
+    again->FlagMarkerClick(0);
+    ASSERT_TRUE(again->SaveContact());
+    EXPECT_EQ(Server().Value("SELECT CONCAT_WS('|', flag1, flag5, IFNULL(LENGTH(ContactImage), 0))" + where),
+              "0|536870911|0");
+    delete again.data();
+    delete editor.data();
+}
 
 TEST(ContactEditorMySQL, ANewContactIsSavedReadByTheServerAndLoadedAgain)
 {

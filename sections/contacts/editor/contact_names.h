@@ -6,21 +6,12 @@
 // formats, the four label lists, the countries).
 #pragma once
 
+#include "foundation/utils/text_utils.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <vector>
-
-// A person's name as the File As formats see it.
-struct TvelmPersonName {
-    QString Prefix;
-    QString FirstName;
-    QString MiddleName;
-    QString LastName;
-    QString Suffix;
-    QString CompanyName;
-    QString NickName;
-};
 
 // Format with every word replaced (matching case, "Prefix" first, then
 // "FirstName", "LastName", "MiddleName", "Suffix", "CompanyName",

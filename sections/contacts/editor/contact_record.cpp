@@ -3,6 +3,10 @@
 
 #include "data/front/velm_db_table.h"
 #include "foundation/utils/text_utils.h"
+#include "platform/dataset/streams.h"
+
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -111,6 +115,13 @@ void ReadContactRecord(const TVelmDBTable& Table, TContactRecord& Record)
     Record.FlagMarkerId = Table.GetAsInteger("flag1");
     const int32_t color = Table.GetAsInteger("flag5");
     Record.CardColor = color == 0 ? kContactNoColor : color;
+    Record.ContactImage.clear();
+    if (std::unique_ptr<TStream> stream = Table.CreateBlobStream("ContactImage", TBlobStreamMode::bmRead);
+        stream && stream->Size() > 0) {
+        Record.ContactImage.resize(qsizetype(stream->Size()));
+        stream->Seek(0, TSeekOrigin::soBeginning);
+        Record.ContactImage.resize(qsizetype(stream->Read(Record.ContactImage.data(), Record.ContactImage.size())));
+    }
 }
 
 void WriteContactRecord(TVelmDBTable& Table, const TContactRecord& Record, bool IsNew, TDateTime Now)
@@ -134,6 +145,15 @@ void WriteContactRecord(TVelmDBTable& Table, const TContactRecord& Record, bool 
     for (const TListColumn& column : kListColumns)
         Table.SetWideMemo(column.Name, ListToText(Record.*column.Member));
     Table.SetWideMemo("Body", Record.Body);
+    {
+        std::unique_ptr<TStream> stream = Table.CreateBlobStream("ContactImage", TBlobStreamMode::bmWrite);
+        stream->Seek(0, TSeekOrigin::soBeginning);
+        stream->SetSize(0);
+        const QByteArray& image = Record.ContactImage;
+        if (!image.isEmpty() && stream->Write(image.constData(), image.size()) != image.size())
+            throw std::runtime_error("The contact's picture could not be written.");
+        Table.StoreBlobStream("ContactImage", stream.get());
+    }
     for (const TContactTextColumn& column : ContactTextColumns())
         if (std::string_view(column.Name).rfind("Primary", 0) != 0)
             Table.SetAsWideString(column.Name, Record.*column.Member);

@@ -1,8 +1,8 @@
 // TContactRecord: the values of one Contacts row the contact editor reads
 // and writes, and the mapping between the record and the row. Columns the
 // editor does not know (Initials, Companies, the mailing address, flag2 to
-// flag4, ContactImage, ...) are never touched, so a new row keeps their
-// defaults and an existing one its values.
+// flag4, ...) are never touched, so a new row keeps their defaults and an
+// existing one its values.
 //
 // The record's texts are cut to their columns' widths before they are
 // written (CutToColumns), so a save never fails on a text that is too long.
@@ -11,6 +11,7 @@
 #include "foundation/datetime/datetime.h"
 #include "sections/contacts/editor/contact_multi_value.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -44,6 +45,8 @@ struct TContactRecord {
     QString Body;
     int32_t FlagMarkerId = 0;
     int32_t CardColor = kContactNoColor;
+    // ContactImage: the picture as a complete BMP file; empty for none.
+    QByteArray ContactImage;
 };
 
 // One text column of the mapping: its name, its width in characters and
@@ -68,7 +71,8 @@ void ReadContactRecord(const TVelmDBTable& Table, TContactRecord& Record);
 // Writes Record into the current row of Table, which is in insert or edit
 // state, in the editor's order: Folder and LastModificationTime, the dates
 // (0 for no date), the addresses, the primary values, flag5 and flag1 (0
-// below 1), the four lists, Body, FileAs and the names and plain texts,
+// below 1), the four lists, Body, ContactImage (0 bytes for no picture),
+// FileAs and the names and plain texts,
 // then LastModificationTime := Now and LastIndexTime := 0. A new row
 // (IsNew) also gets EntryID := a new GUID and CreationTime := Now. The
 // texts are written as Record holds them: cut them first.
