@@ -51,6 +51,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -1022,21 +1023,29 @@ bool TImportExportForm::ImportPlennickFile(const QString& FileName, int FolderId
 
 TMailImportProgress TImportExportForm::mailProgress(const QString& Label)
 {
-    // One window for the whole import, shown only when it takes a while.
-    auto dialog = std::make_shared<std::unique_ptr<QProgressDialog>>();
-    return [this, dialog, Label](int64_t Done, int64_t Total) {
-        const int scale = Total > 0 ? int(std::max<int64_t>(1, (Total + 1000000 - 1) / 1000000)) : 1;
+    // One window for the whole import, shown only when it takes a while,
+    // and moved only when its bar would move.
+    struct TState {
+        std::unique_ptr<QProgressDialog> Dialog;
+        int Shown = -1;
+    };
+    auto state = std::make_shared<TState>();
+    return [this, state, Label](int64_t Done, int64_t Total) {
+        const int64_t scale = Total > 1000 ? Total / 1000 : 1;
         const int maximum = int(std::max<int64_t>(1, Total / scale));
         const int value = int(std::min<int64_t>(maximum, Done / scale));
-        ProgressBarImportFile->setMaximum(maximum);
-        ProgressBarImportFile->setValue(value);
-        if (!*dialog) {
-            *dialog = std::make_unique<QProgressDialog>(Label, QStringLiteral("&Cancel"), 0, maximum, this);
-            (*dialog)->setWindowModality(Qt::WindowModal);
-            (*dialog)->setMinimumDuration(500);
+        if (!state->Dialog) {
+            state->Dialog = std::make_unique<QProgressDialog>(Label, QStringLiteral("&Cancel"), 0, maximum, this);
+            state->Dialog->setWindowModality(Qt::WindowModal);
+            state->Dialog->setMinimumDuration(500);
+            ProgressBarImportFile->setMaximum(maximum);
         }
-        (*dialog)->setValue(value);
-        return !(*dialog)->wasCanceled();
+        if (value != state->Shown) {
+            state->Shown = value;
+            ProgressBarImportFile->setValue(value);
+            state->Dialog->setValue(value);
+        }
+        return !state->Dialog->wasCanceled();
     };
 }
 
