@@ -6,7 +6,11 @@
 // and writing of every line as a contact (the file read in blocks, each
 // line parsed, the lists, FileAs and FullName built, the record posted)
 // beside SQLite inserting the same parsed values into a table of the same
-// columns in one transaction. The counter "ratio" is ours / the anchor's.
+// columns in one transaction. Importing a mailbox file of 10,000 messages:
+// the wizard's mailbox import (each message read, parsed, stored with its
+// list row and counted in its folder) beside the mbox reader reading the
+// same messages and SQLite inserting their raw bytes in one transaction.
+// The counter "ratio" is ours / the anchor's.
 #include "app/datamodule/dm.h"
 #include "bench/anchor/sqlite_anchor.h"
 #include "bench/data_front/bench_module.h"
@@ -16,7 +20,9 @@
 #include "data/front/velm_db_query.h"
 #include "tools/importexport/csv/csv_line_reader.h"
 #include "tools/importexport/csv/csv_row_writer.h"
+#include "platform/mime/mbox.h"
 #include "tools/importexport/file_export.h"
+#include "tools/importexport/mail_file_import.h"
 #include "tools/importexport/record_scope.h"
 #include "tools/importexport/wizard_rules.h"
 
@@ -233,6 +239,65 @@ void BM_ImportContactsFromCsv(benchmark::State& state)
     state.counters["lines"] = kRows;
 }
 BENCHMARK(BM_ImportContactsFromCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+const int kMessages = bench::Sized(10000, 50);
+
+void BM_ImportMailboxFile(benchmark::State& state)
+{
+    bench::TBenchModule bench;
+    Tdm* module = bench.OpenOrSkip(state);
+    if (!module)
+        return;
+    module->StartAdministratorSession();
+    const QString mailbox = QString::fromStdString(bench.folder.File("messages.mbx"));
+    {
+        QFile file(mailbox);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        MboxWriter writer(file);
+        for (int n = 0; n < kMessages; ++n) {
+            QByteArray message = "From: sender" + QByteArray::number(n % 211) + "@example.org\r\nTo: me@example.org\r\n"
+                                 "Subject: Message number " + QByteArray::number(n) + "\r\nDate: Thu, 10 Dec 2026 12:00:00 "
+                                 "+0000\r\nMessage-ID: <" + QByteArray::number(n) + "@example.org>\r\n\r\n";
+            for (int line = 0; line < 20; ++line)
+                message += "Line " + QByteArray::number(line) + " of a message body of ordinary length.\r\n";
+            writer.write(message, 1797000000 + n, "sender@example.org");
+        }
+    }
+    bench::TSQLiteAnchor anchor("DELETE", "FULL");
+    anchor.Exec("CREATE TABLE EmailBody (id INTEGER PRIMARY KEY, Body BLOB)");
+    sqlite3_stmt* insert = anchor.Prepare("INSERT INTO EmailBody (Body) VALUES (?1)");
+    const int top = module->AddFolder(0, 1300, QString(), 0, 0, 0, QStringLiteral("Mail"));
+    const int folder = module->AddFolder(top, 1301, QString(), 1, 0, 0, QStringLiteral("Imported"));
+    bench::SideBySide(
+        state, {.measured =
+                    [&] {
+                        QFile file(mailbox);
+                        file.open(QIODevice::ReadOnly);
+                        if (ImportMailboxMessages(*module, folder, file).Stored != kMessages)
+                            state.SkipWithError("the import did not store every message");
+                    },
+                .yardstick =
+                    [&] {
+                        QFile file(mailbox);
+                        file.open(QIODevice::ReadOnly);
+                        MboxReader reader(file);
+                        MboxMessage message;
+                        int count = 0;
+                        anchor.Exec("BEGIN");
+                        while (reader.next(message)) {
+                            sqlite3_bind_blob(insert, 1, message.bytes.constData(), int(message.bytes.size()),
+                                              SQLITE_TRANSIENT);
+                            bench::StepAndReset(insert);
+                            ++count;
+                        }
+                        anchor.Exec("COMMIT");
+                        if (count != kMessages)
+                            state.SkipWithError("the mbox reader did not read every message");
+                    }});
+    sqlite3_finalize(insert);
+    state.counters["messages"] = kMessages;
+}
+BENCHMARK(BM_ImportMailboxFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace ruv

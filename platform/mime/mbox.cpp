@@ -48,8 +48,8 @@ QByteArray QuoteMboxFromLines(const QByteArray& message) { return RequoteLines(m
 
 QByteArray UnquoteMboxFromLines(const QByteArray& message) { return RequoteLines(message, -1); }
 
-MboxReader::MboxReader(QIODevice& device, qint64 maxMessageBytes)
-    : device_(device), maxMessageBytes_(maxMessageBytes) {}
+MboxReader::MboxReader(QIODevice& device, qint64 maxMessageBytes, MboxQuoting quoting)
+    : device_(device), maxMessageBytes_(maxMessageBytes), quoting_(quoting) {}
 
 bool MboxReader::readPiece(QByteArray& piece, bool& lineStart) {
   piece = device_.readLine(kChunk);
@@ -103,7 +103,7 @@ bool MboxReader::next(MboxMessage& message) {
   if (message.fromLine.isEmpty() && !message.tooLarge && body.trimmed().isEmpty()) return false;  // blank file
   if (!message.tooLarge) {
     DropSeparatorLine(body);
-    message.bytes = UnquoteMboxFromLines(body);
+    message.bytes = quoting_ == MboxQuoting::Unquote ? UnquoteMboxFromLines(body) : body;
   }
   return true;
 }

@@ -14,14 +14,20 @@
 
 struct MboxMessage {
   QByteArray fromLine;  // the separator line without its line end; empty for text before the first one
-  QByteArray bytes;     // the message, unquoted; empty when tooLarge
+  QByteArray bytes;     // the message (unquoted unless kept); empty when tooLarge
   bool tooLarge = false;  // the message passed maxMessageBytes and was skipped
 };
+
+// Whether the reader takes one ">" off quoted "From " lines (the mboxrd
+// files this program writes) or keeps every line as the file holds it (the
+// import of other programs' mailboxes, whose quoting it cannot know).
+enum class MboxQuoting { Unquote, Keep };
 
 class MboxReader {
  public:
   // REQUIRES: the device is open for reading and outlives the reader.
-  explicit MboxReader(QIODevice& device, qint64 maxMessageBytes = 100ll * 1024 * 1024);
+  explicit MboxReader(QIODevice& device, qint64 maxMessageBytes = 100ll * 1024 * 1024,
+                      MboxQuoting quoting = MboxQuoting::Unquote);
   MboxReader(const MboxReader&) = delete;
   MboxReader& operator=(const MboxReader&) = delete;
 
@@ -38,6 +44,7 @@ class MboxReader {
 
   QIODevice& device_;
   qint64 maxMessageBytes_;
+  MboxQuoting quoting_;
   QByteArray pendingFromLine_;
   bool havePending_ = false;
   bool started_ = false;

@@ -11,11 +11,12 @@
 
 namespace {
 
-QList<MboxMessage> ReadAll(const QByteArray& file, qint64 limit = 100 * 1024 * 1024) {
+QList<MboxMessage> ReadAll(const QByteArray& file, qint64 limit = 100 * 1024 * 1024,
+                           MboxQuoting quoting = MboxQuoting::Unquote) {
   QByteArray copy = file;
   QBuffer buffer(&copy);
   buffer.open(QIODevice::ReadOnly);
-  MboxReader reader(buffer, limit);
+  MboxReader reader(buffer, limit, quoting);
   QList<MboxMessage> messages;
   MboxMessage message;
   while (reader.next(message)) messages.append(message);
@@ -89,6 +90,16 @@ TEST(Mbox, ReaderSplitsAsMailReadersDo) {
   EXPECT_TRUE(read[0].tooLarge);
   EXPECT_TRUE(read[0].bytes.isEmpty());
   EXPECT_EQ(read[1].bytes, QByteArray("small\n"));
+}
+
+TEST(Mbox, KeptQuotingLeavesEveryLineAsTheFileHoldsIt) {
+  const QByteArray file = "From a\nSubject: q\n\n>From the past\n>>From older\n\nFrom b\nx\n";
+  QList<MboxMessage> kept = ReadAll(file, 100 * 1024 * 1024, MboxQuoting::Keep);
+  ASSERT_EQ(kept.size(), 2);
+  EXPECT_EQ(kept[0].bytes, QByteArray("Subject: q\n\n>From the past\n>>From older\n"));
+  QList<MboxMessage> unquoted = ReadAll(file);
+  ASSERT_EQ(unquoted.size(), 2);
+  EXPECT_EQ(unquoted[0].bytes, QByteArray("Subject: q\n\nFrom the past\n>From older\n"));
 }
 
 }  // namespace

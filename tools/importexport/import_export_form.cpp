@@ -12,10 +12,13 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/folders/folders.h"
+#include "sections/mail/dbx/dbx_reader.h"
+#include "sections/notes/window/older_notes_database.h"
 #include "tools/importexport/csv/csv_import_form.h"
 #include "tools/importexport/csv/csv_import_kinds.h"
 #include "tools/importexport/csv_secret_protectors.h"
 #include "tools/importexport/file_export.h"
+#include "tools/importexport/mail_file_import.h"
 #include "tools/importexport/pocketpc_info_form.h"
 #include "tools/importexport/record_scope.h"
 #include "tools/importexport/vcard_import.h"
@@ -25,6 +28,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -36,6 +40,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
@@ -46,6 +51,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -987,6 +993,79 @@ int TImportExportForm::ImportVCardFile(const QString& FileName, int FolderId)
     return result.Added;
 }
 
+bool TImportExportForm::ImportEmlFile(int FolderId, const QString& FileName)
+{
+    return ImportEmlMessage(FModule, FolderId, FileName);
+}
+
+TMailImportCount TImportExportForm::ImportDbxFile(int FolderId, const QString& FileName)
+{
+    const mail::dbx::FileDbxSource source(QFile::encodeName(FileName).toStdString());
+    if (!source.IsOpen())
+        return {};
+    return ImportDbxMessages(FModule, FolderId, source, mailProgress(QStringLiteral("Importing messages...")));
+}
+
+TMailImportCount TImportExportForm::ImportMboxFile(int FolderId, const QString& FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return ImportMailboxMessages(FModule, FolderId, file, mailProgress(QStringLiteral("Importing messages...")));
+}
+
+bool TImportExportForm::ImportPlennickFile(const QString& FileName, int FolderId)
+{
+    const TOlderImportResult result = ImportOlderNotesIntoDatabase(FModule, FileName, FolderId, this);
+    LastImportCount = result.Records;
+    return result.Status == TOlderImportStatus::Imported;
+}
+
+TMailImportProgress TImportExportForm::mailProgress(const QString& Label)
+{
+    // One window for the whole import, shown only when it takes a while,
+    // and moved only when its bar would move.
+    struct TState {
+        std::unique_ptr<QProgressDialog> Dialog;
+        int Shown = -1;
+    };
+    auto state = std::make_shared<TState>();
+    return [this, state, Label](int64_t Done, int64_t Total) {
+        const int64_t scale = Total > 1000 ? Total / 1000 : 1;
+        const int maximum = int(std::max<int64_t>(1, Total / scale));
+        const int value = int(std::min<int64_t>(maximum, Done / scale));
+        if (!state->Dialog) {
+            state->Dialog = std::make_unique<QProgressDialog>(Label, QStringLiteral("&Cancel"), 0, maximum, this);
+            state->Dialog->setWindowModality(Qt::WindowModal);
+            state->Dialog->setMinimumDuration(500);
+            ProgressBarImportFile->setMaximum(maximum);
+        }
+        if (value != state->Shown) {
+            state->Shown = value;
+            ProgressBarImportFile->setValue(value);
+            state->Dialog->setValue(value);
+        }
+        return !state->Dialog->wasCanceled();
+    };
+}
+
+void TImportExportForm::tellMailImported(const TMailImportCount& Count)
+{
+    // A file that held no message says nothing, as a folder file that is
+    // no such file does.
+    if (Count.Stored == 0 && Count.Skipped == 0 && !Count.Cancelled)
+        return;
+    QString text = Count.Stored == 1 ? QStringLiteral("1 message was imported.")
+                                     : QStringLiteral("%1 messages were imported.").arg(Count.Stored);
+    if (Count.Skipped > 0)
+        text += Count.Skipped == 1
+                    ? QStringLiteral(" 1 message could not be read and was skipped.")
+                    : QStringLiteral(" %1 messages could not be read and were skipped.").arg(Count.Skipped);
+    if (Count.Cancelled)
+        text += QStringLiteral(" The import was cancelled before the end of the file.");
+    DynaMessOK(mkInformation, text);
+}
+
 void TImportExportForm::refreshSectionAfterImport(int Section)
 {
     if (Section < 0 || Section >= int(FModule.SectionWindows.size()))
@@ -996,6 +1075,10 @@ void TImportExportForm::refreshSectionAfterImport(int Section)
         return;
     }
     TSectionWindow* window = AsSectionWindow(FModule.SectionWindows[Section].data());
+    if (window && Section == 4) {
+        window->UpdateTree();
+        return;
+    }
     TNavigatorTree* tree = window ? window->NavigatorTree() : nullptr;
     if (tree && tree->FocusedNode())
         FModule.ActivateNavigatorNode(tree, tree->FocusedNode());
@@ -1016,8 +1099,12 @@ void TImportExportForm::StartImport()
     }
     const TImportWork work = ImportWorkOf(CurrentStep, fileName);
     if (work == TImportWork::Unavailable) {
-        DynaMessOK(mkInformation, QStringLiteral("Importing this kind of file is not available in this version of "
-                                                 "Zentavo yet."));
+        DynaMessOK(mkInformation, ImportUnavailableText());
+        return;
+    }
+    if (work == TImportWork::OtherNotesFile) {
+        // The notes window imports these one by one as notes of their own.
+        DynaMessOK(mkInformation, QStringLiteral("This file type cannot be imported into notes."));
         return;
     }
     if (work == TImportWork::Nothing) {
@@ -1037,9 +1124,14 @@ void TImportExportForm::StartImport()
             folder = chosen;
         }
         if (folder == 0) {
+            if (CurrentStep == 49) {
+                DynaMessOK(mkError, QStringLiteral("Please choose a Zentavo Vuzezu location to place the new data to."));
+                return;
+            }
             const char* kind = CurrentStep == 44   ? "Tasks"
                                : CurrentStep == 45 ? "Contacts"
                                : CurrentStep == 46 ? "Resources"
+                               : CurrentStep == 47 ? "Mailer"
                                : CurrentStep == 48 ? "Zire"
                                                    : "Finance";
             DynaMessOK(mkError, QStringLiteral("Please choose a Zentavo %1 folder to place the new data into.")
@@ -1059,6 +1151,28 @@ void TImportExportForm::StartImport()
                         ? QStringLiteral(" 1 card could not be read and was skipped.")
                         : QStringLiteral(" %1 cards could not be read and were skipped.").arg(LastImportSkipped);
         DynaMessOK(mkInformation, text);
+        refreshSectionAfterImport(section);
+        ShowStep(1);
+        return;
+    }
+    if (work == TImportWork::Eml || work == TImportWork::Dbx || work == TImportWork::Mbox) {
+        TMailImportCount count;
+        if (work == TImportWork::Eml) {
+            const bool stored = ImportEmlFile(folder, fileName);
+            count.Stored = stored ? 1 : 0;
+            count.Skipped = stored ? 0 : 1;
+        } else {
+            count = work == TImportWork::Dbx ? ImportDbxFile(folder, fileName) : ImportMboxFile(folder, fileName);
+        }
+        LastImportCount = count.Stored;
+        LastImportSkipped = count.Skipped;
+        tellMailImported(count);
+        refreshSectionAfterImport(section);
+        ShowStep(1);
+        return;
+    }
+    if (work == TImportWork::OlderNotes) {
+        ImportPlennickFile(fileName, folder);
         refreshSectionAfterImport(section);
         ShowStep(1);
         return;

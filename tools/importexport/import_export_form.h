@@ -3,14 +3,16 @@
 // number; ShowStep turns one into a page, a header, the targets of Back and
 // Next and the page's lists (the step table of wizard_steps.h). The export
 // page writes records to CSV and mail files (file_export.h); the import
-// page and the Outlook and Pocket PC roads say plainly that this program
-// cannot travel them. The data module runs the window modally through the
+// page reads CSV and vCard files, mail files (mail_file_import.h) and the
+// older note product's files; the Outlook and Pocket PC roads say plainly
+// that this program cannot travel them. The data module runs the window modally through the
 // tool-window registry ("TImportExportForm"); windows that open it at a
 // road's step go through Tdm::ShowImportExportAt.
 #pragma once
 
 #include "app/datamodule/import_export_wizard.h"
 #include "foundation/forms/win_magnet_form.h"
+#include "tools/importexport/mail_file_import.h"
 #include "tools/importexport/wizard_rules.h"
 #include "tools/importexport/wizard_steps.h"
 
@@ -71,8 +73,18 @@ public:
     // Adds every card of FileName as a contact of FolderId; the number
     // added (LastImportSkipped: the cards skipped).
     int ImportVCardFile(const QString& FileName, int FolderId);
+    // The mail files of the mail kind into FolderId: a single message
+    // (True when stored), a folder file and a mailbox (the messages stored
+    // and skipped); each stored message raises the folder's count.
+    bool ImportEmlFile(int FolderId, const QString& FileName);
+    TMailImportCount ImportDbxFile(int FolderId, const QString& FileName);
+    TMailImportCount ImportMboxFile(int FolderId, const QString& FileName);
+    // The older note product's data or book file as notebooks and notes
+    // under FolderId, through the notes window's importer; True when the
+    // whole file was read.
+    bool ImportPlennickFile(const QString& FileName, int FolderId);
     // The records the last Start imported (-1 before any), and the cards
-    // of a vCard file it skipped.
+    // of a vCard file or the messages it skipped.
     int LastImportCount = -1;
     int LastImportSkipped = 0;
     // The result of the CSV dialog the last Start showed (0 none).
@@ -164,6 +176,8 @@ private:
     void formatChosen();
     void unavailable(const QString& Text);
     void refreshSectionAfterImport(int Section);
+    TMailImportProgress mailProgress(const QString& Label);
+    void tellMailImported(const TMailImportCount& Count);
     void readSettings();
     void writeSettings();
     TListState listState(int Section, std::vector<int>* Selected, std::vector<int>* Shown) const;

@@ -20,6 +20,9 @@
 #include "tools/importexport/record_scope.h"
 #include "tools/importexport/vcard_import.h"
 #include "tools/importexport/wizard_rules.h"
+#include "foundation/testsupport/python_reference.h"
+#include "sections/mail/engine/mail_store.h"
+#include "foundation/dialogs/dyna_mess.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -31,6 +34,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +193,92 @@ QStringList importScenario(Tdm& Module)
                      tasks.GetAsWideString("Status") + " | " + QString::number(tasks.GetAsDateTime("DueDate")) + " | " +
                      QString::number(tasks.GetAsInteger("FontSize"));
     return lines;
+}
+
+void writeFile(const QString& Path, const QByteArray& Bytes)
+{
+    QFile file(Path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Bytes);
+}
+
+// A single message, a mailbox, a folder file and an older notes file
+// through the import page's Start; the rows they leave.
+QStringList mailAndNotesScenario(Tdm& Module)
+{
+    Module.UserSignedIn = true;
+    Module.CurrentUser.IsAdministrator = true;
+    const int mailTop = Module.AddFolder(0, 1300, QString(), 0, 0, 0, "Mail");
+    const int inbox = Module.AddFolder(mailTop, 1301, QString(), 1, 0, 0, "Imported");
+    const int notesTop = Module.AddFolder(0, 200, QString(), 0, 0, 0, "Notes");
+    const int notebook = Module.AddFolder(notesTop, 201, QString(), 1, 0, 0, "Older notes");
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/one.eml", "From: a@example.org\r\nSubject: One\r\n\r\n.dot line\r\n");
+    writeFile(dir.path() + "/box.mbx", "From a@example.org Thu Dec 10 12:00:00 2026\nSubject: Two\n\nbody\n>From kept\n\n"
+                                       "From b@example.org Thu Dec 10 12:00:01 2026\nSubject: Three\n\nlast\n");
+    writeFile(dir.path() + "/layout.json", R"({"messages": [{"text": "Subject: Four\r\n\r\nfour\r\n"},
+                                                              {"text": "Subject: Five\r\n\r\nfive\r\n"}]})");
+    EXPECT_EQ(RunProgram({"/usr/bin/python3", ZT_SOURCE_DIR "/sections/mail/dbx/testdata/makedbx.py",
+                          (dir.path() + "/folder.dbx").toStdString(), (dir.path() + "/layout.json").toStdString()})
+                  .exitCode,
+              0);
+    writeFile(dir.path() + "/book.json", R"({"version": "3.0", "notes": [
+        {"level": 0, "kind": 0, "title": "Book", "id": 1},
+        {"level": 1, "kind": 2, "title": "Page", "id": 2, "content_text": "-8 page", "password": "p"},
+        {"level": 4, "kind": 2, "title": "Deep", "id": 3, "compress": true, "content_kind": 25, "content_text": "-8 deep"}]})");
+    EXPECT_EQ(RunProgram({"/usr/bin/python3", ZT_SOURCE_DIR "/reader/testdata/makebook.py", "book",
+                          (dir.path() + "/book.plx").toStdString(), "--layout", (dir.path() + "/book.json").toStdString()})
+                  .exitCode,
+              0);
+    QStringList lines;
+    QStringList told;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& Dialog) {
+        told << Dialog.MessageLabel->text();
+        return 1;
+    });
+    for (const auto& [step, name, folder] : {std::tuple{47, "one.eml", inbox}, std::tuple{47, "box.mbx", inbox},
+                                             std::tuple{47, "folder.dbx", inbox}, std::tuple{49, "book.plx", notebook}}) {
+        TImportExportForm form(Module);
+        form.ShowStep(step);
+        form.edFile->setText(dir.path() + "/" + name);
+        form.eb_ItemFolder->setProperty("Tag", folder);
+        form.velmButton2->click();
+        lines << QStringLiteral("%1 %2 %3").arg(QLatin1String(name)).arg(form.CurrentStep).arg(form.LastImportCount);
+    }
+    lines << told;
+    TVelmDBQuery list(Module.Zentv.get());
+    list.GetSQL()->SetText("SELECT id, Subject FROM EmailList WHERE FolderId = " + std::to_string(inbox) + " ORDER BY id");
+    list.Open();
+    std::vector<std::pair<int, QString>> messages;
+    for (list.First(); !list.GetEof(); list.Next())
+        messages.emplace_back(list.GetAsInteger("id"), list.GetAsWideString("Subject"));
+    for (const auto& [id, subject] : messages)
+        lines << subject + " | " + QString::fromLatin1(mail::StoredMessageBytes(Module, id).toHex());
+    TVelmDBQuery count(Module.Zentv.get());
+    count.GetSQL()->SetText("SELECT NumOfItems FROM Folders WHERE id = " + std::to_string(inbox));
+    count.Open();
+    lines << QString::number(count.GetAsInteger("NumOfItems"));
+    TVelmDBQuery notes(Module.Zentv.get());
+    notes.GetSQL()->SetText("SELECT f.Name, p.Name AS Parent, f.FolderType FROM Folders f, Folders p WHERE p.id = f.ParentId "
+                            "AND f.FolderType IN (201, 202) AND f.id > " + std::to_string(notebook) + " ORDER BY f.id");
+    notes.Open();
+    for (notes.First(); !notes.GetEof(); notes.Next())
+        lines << notes.GetAsWideString("Name") + " < " + notes.GetAsWideString("Parent") + " " +
+                     QString::number(notes.GetAsInteger("FolderType"));
+    return lines;
+}
+
+TEST(ImportExportMySql, TheSameMailAndNotesFromFilesOnBothEngines)
+{
+    QStringList local, server;
+    RunOnBothEngines(mailAndNotesScenario, local, server);
+    EXPECT_EQ(local.join('\n').toStdString(), server.join('\n').toStdString());
+    ASSERT_GE(local.size(), 4);
+    EXPECT_EQ(local.mid(0, 4), (QStringList{"one.eml 1 1", "box.mbx 1 2", "folder.dbx 1 2", "book.plx 1 3"}));
+    EXPECT_TRUE(local.contains("One | " + QString::fromLatin1(QByteArray("From: a@example.org\r\nSubject: One\r\n\r\n.dot line\r\n").toHex())));
+    EXPECT_TRUE(local.contains("Two | " + QString::fromLatin1(QByteArray("Subject: Two\n\nbody\n>From kept\n").toHex())));
+    EXPECT_TRUE(local.contains("5"));
+    EXPECT_TRUE(local.contains("Deep < Page 202")) << local.join('\n').toStdString();
 }
 
 TEST(ImportExportMySql, TheSameImportedRowsOnBothEngines)

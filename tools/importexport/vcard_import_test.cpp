@@ -181,8 +181,7 @@ TEST_F(TVCardImport, StartChecksTheFileAndTheFolderFirst)
          "Unable to import data from this file because it doesn't exist."},
         {"no folder and the chooser cancelled", 44, csv, 0, nullptr},
         {"another file type", 45, text, work, "This file type cannot be imported here."},
-        {"the journal kind", 50, csv, work, "This file type cannot be imported here."},
-        {"mail files", 47, text, mailFolder, "Importing this kind of file is not available in this version of Zentavo yet."},
+        {"the journal kind", 50, csv, work, "This import is not available."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -39,9 +39,10 @@ const std::vector<TChoiceButton> kImportButtons = {
     {"rbImportEmailFile", "Import Mail Messages from file(s)", 47, 9, true, 0, true},
     {"rbImportBookmarksFile", "Import Bookmarks from a file", 48, 7, true, 0, true},
     {"rbImportScribeFile", "Import Vuzezu Notes from file(s)", 49, 4, true, 0, true},
-    {"rbImportJournalFile", "Import Journal Entries from a file", 50, 5, true, 0, true},
+    // Journal entries and spreadsheets have no reader of files.
+    {"rbImportJournalFile", "Import Journal Entries from a file", 50, 5, true, 0, false},
     {"rbImportFinanceFile", "Import Finance Transactions from a file", 51, 103, true, 0, true},
-    {"rbImportSpreadsheetFile", "Import a Spreadsheet from a file", 52, 103, true, 0, true},
+    {"rbImportSpreadsheetFile", "Import a Spreadsheet from a file", 52, 103, true, 0, false},
 };
 
 // Bookmarks, notes, journal entries and spreadsheets have no export page.
@@ -87,6 +88,7 @@ QString UnavailableHint(TChoicePage Page, const TChoiceButton& Button)
     switch (Page) {
     case TChoicePage::OutlookOptions: return OutlookUnavailableText();
     case TChoicePage::PPCOptions: return DeviceUnavailableText();
+    case TChoicePage::GenImport: return ImportUnavailableText();
     default: return ExportUnavailableText();
     }
 }
@@ -259,10 +261,15 @@ TImportWork ImportWorkOf(int Step, const QString& FileName)
     case 46:
     case 48:
     case 51: return csv ? TImportWork::Csv : TImportWork::Nothing;
-    case 47: return TImportWork::Unavailable;
+    case 47:
+        if (name.endsWith(QLatin1String(".eml")))
+            return TImportWork::Eml;
+        return name.endsWith(QLatin1String(".dbx")) ? TImportWork::Dbx : TImportWork::Mbox;
     case 49:
-        return name.endsWith(QLatin1String(".plx")) || name.endsWith(QLatin1String(".plp")) ? TImportWork::Unavailable
-                                                                                          : TImportWork::Nothing;
+        return name.endsWith(QLatin1String(".plx")) || name.endsWith(QLatin1String(".plp")) ? TImportWork::OlderNotes
+                                                                                          : TImportWork::OtherNotesFile;
+    case 50:
+    case 52: return TImportWork::Unavailable;
     default: return TImportWork::Nothing;
     }
 }

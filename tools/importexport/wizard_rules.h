@@ -94,8 +94,11 @@ QString ExportFileFilter(int Step);
 QString ImportFileFilter(int Step);
 
 // What Start does with the import page's file (by step and the file's
-// extension in lower case).
-enum class TImportWork { Nothing, VCard, Csv, Unavailable };
+// extension in lower case). Mail files that are neither single messages
+// nor folder files are read as mailboxes; OtherNotesFile is a file of the
+// notes kind that only the notes window imports; Unavailable the kinds
+// with no reader of files.
+enum class TImportWork { Nothing, VCard, Csv, Eml, Dbx, Mbox, OlderNotes, OtherNotesFile, Unavailable };
 TImportWork ImportWorkOf(int Step, const QString& FileName);
 // FileName with its extension (the part after the last dot of the file's
 // own name) replaced by Extension; the extension is added when it has none.

@@ -189,3 +189,5 @@ QString OutlookUnavailableText() { return QStringLiteral("Outlook is not availab
 QString DeviceUnavailableText() { return QStringLiteral("Pocket PC devices are not available on this system."); }
 
 QString ExportUnavailableText() { return QStringLiteral("This export is not available."); }
+
+QString ImportUnavailableText() { return QStringLiteral("This import is not available."); }

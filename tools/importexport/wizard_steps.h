@@ -56,3 +56,4 @@ bool IsDeviceStep(int Step);   // 3 and 30 .. 40
 QString OutlookUnavailableText();
 QString DeviceUnavailableText();
 QString ExportUnavailableText();
+QString ImportUnavailableText();

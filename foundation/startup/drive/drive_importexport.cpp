@@ -15,7 +15,7 @@
 //                       as "FORMAT <index>|<name>"
 //   importexport shot NAME    the wizard into build/screenshots/NAME.png
 //   importexport importfile PATH, importfolder ID  the import page's file and
-//                       folder item
+//                       folder item (its caption the folder's name)
 //   importexport importstart  the import page's Start, run after this command
 //                       so that the script goes on while the CSV dialog is
 //                       open; prints "IMPORT done count=N csv=R" and the
@@ -205,7 +205,13 @@ ZT_DRIVE_COMMAND(importexport)
     if (verb == QLatin1String("importfile"))
         return form->edFile->setText(rest);
     if (verb == QLatin1String("importfolder")) {
+        // As the folder chooser leaves it: the id and the folder's name.
         form->eb_ItemFolder->setProperty("Tag", rest.toInt());
+        QString name;
+        if (dm)
+            dm->GetFolderName(rest.toInt(), name);
+        if (!name.isEmpty())
+            form->eb_ItemFolder->setText(name);
         return;
     }
     if (verb == QLatin1String("importstart")) {

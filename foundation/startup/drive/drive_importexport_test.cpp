@@ -7,7 +7,9 @@
 // step shows the start page and says why. A CSV file of contacts goes
 // through the import page's Start into the CSV dialog, whose columns are
 // mapped and imported; a vCard file of two cards adds two contacts with a
-// message that counts them.
+// message that counts them. A message file, a mailbox file and an Outlook
+// Express folder file go into a mail folder, their bytes as the files hold
+// them, and the older note product's protected file into a notebook.
 #include "foundation/startup/drive/drive_test_support.h"
 
 #include <QDir>
@@ -143,6 +145,75 @@ TEST(DriveImportExport, ContactsFromACsvFileAndAVCardFile)
         DriveSql(file, "SELECT FileAs, FullName FROM Contacts WHERE Folder = " + friends.toStdString() + " ORDER BY id"));
     EXPECT_EQ(rows, "FileAs\tFullName\nSmith Ann\tAnn Smith\nJones Bob\tBob Jones\nCard One\tOne Card\nCard Two\tTwo Card\n");
     EXPECT_TRUE(QFile::exists(home + "/System/csv.fieldmap"));
+}
+
+TEST(DriveImportExport, MailFilesAndTheOlderNoteProductsFile)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/home";
+    const QString file = dir.path() + "/new.zt3";
+    ASSERT_EQ(newDatabaseWithContactsFolders(dir, home, {}), QStringList());
+    // The mail and notes windows make their folders when they first open.
+    ASSERT_EQ(RunDrive(home, "section 9\nsection 4\nquit\n", {"-nosplash"}).ExitCode, 0);
+    const QString inbox = QString::fromStdString(DriveSql(file, "SELECT id FROM Folders WHERE FolderType = 1310")).section('\n', 1, 1);
+    const QString notesRoot = QString::fromStdString(DriveSql(file, "SELECT id FROM Folders WHERE FolderType = 200")).section('\n', 1, 1);
+    ASSERT_FALSE(inbox.isEmpty());
+    ASSERT_FALSE(notesRoot.isEmpty());
+    const auto write = [&](const char* Name, const QByteArray& Bytes) {
+        QFile out(dir.path() + "/" + Name);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(Bytes);
+        return out.fileName();
+    };
+    const QString eml = write("note.eml", "From: ann@example.org\r\nSubject: Single\r\n\r\n.starts with a dot\r\n");
+    const QString mbox = write("saved", "From ann@example.org Thu Dec 10 12:00:00 2026\nSubject: Boxed one\n\nfirst\n\n"
+                                        "From bob@example.org Thu Dec 10 12:00:01 2026\nSubject: Boxed two\n\n>From quoted\n");
+    write("layout.json", R"({"messages": [{"text": "Subject: Folder one\r\n\r\none\r\n"},
+                                          {"text": "Subject: Folder two\r\n\r\ntwo\r\n"},
+                                          {"text": "Subject: Folder three\r\n\r\nthree\r\n"}]})");
+    const QString dbx = dir.path() + "/Inbox.dbx";
+    ASSERT_EQ(RunProgram({"/usr/bin/python3", ZT_SOURCE_DIR "/sections/mail/dbx/testdata/makedbx.py", dbx.toStdString(),
+                          (dir.path() + "/layout.json").toStdString()})
+                  .exitCode,
+              0);
+    write("book.json", R"({"version": "2.5", "file_password": "secret", "notes": [
+        {"level": 0, "kind": 0, "title": "Old notebook", "id": 1},
+        {"level": 1, "kind": 2, "title": "Old page", "id": 2, "content_text": "-8 old page"}]})");
+    const QString book = dir.path() + "/book.plx";
+    ASSERT_EQ(RunProgram({"/usr/bin/python3", ZT_SOURCE_DIR "/reader/testdata/makebook.py", "book", book.toStdString(),
+                          "--layout", (dir.path() + "/book.json").toStdString()})
+                  .exitCode,
+              0);
+    const TDriveRun run = RunDrive(
+        home,
+        "importexport open\nimportexport begin import\nimportexport check rbImportEmailFile\nimportexport next\n"
+        "importexport importfile " + eml + "\nimportexport importfolder " + inbox + "\nimportexport shot wizard-drive-import\n"
+        "importexport importstart\nwait 200\nimportexport back\nimportexport importfile " + mbox +
+            "\nimportexport importstart\nwait 200\nimportexport back\nimportexport importfile " + dbx +
+            "\nimportexport importstart\nwait 200\nimportexport next\nimportexport begin import\n"
+            "importexport check rbImportScribeFile\nimportexport next\nimportexport importfile " + book +
+            "\nimportexport importfolder " + notesRoot + "\npassword secret\nimportexport importstart\nwait 200\n"
+            "importexport close\nquit\n",
+        {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    EXPECT_EQ(run.LinesStartingWith("IMPORT done"), (QStringList{"IMPORT done count=1 csv=0", "IMPORT done count=2 csv=0",
+                                                                 "IMPORT done count=3 csv=0", "IMPORT done count=2 csv=0"}))
+        << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("DIALOG: "),
+              (QStringList{"DIALOG: Velm Zentavo  - Information|1 message was imported.",
+                           "DIALOG: Velm Zentavo  - Information|2 messages were imported.",
+                           "DIALOG: Velm Zentavo  - Information|3 messages were imported."}));
+    EXPECT_EQ(run.LinesStartingWith("PASSWORD: "), QStringList{"PASSWORD: Enter the Plennick Data File Password|book.plx"});
+    EXPECT_EQ(DriveSql(file, "SELECT l.Subject, b.Body FROM EmailList l, EmailBody b WHERE b.id = l.BodyId AND l.FolderId = " +
+                                 inbox.toStdString() + " ORDER BY l.id"),
+              "Subject\tBody\nSingle\tFrom: ann@example.org\\r\\nSubject: Single\\r\\n\\r\\n.starts with a dot\\r\\n\n"
+              "Boxed one\tSubject: Boxed one\\n\\nfirst\\n\nBoxed two\tSubject: Boxed two\\n\\n>From quoted\\n\n"
+              "Folder one\tSubject: Folder one\\r\\n\\r\\none\\r\\n\nFolder two\tSubject: Folder two\\r\\n\\r\\ntwo\\r\\n\n"
+              "Folder three\tSubject: Folder three\\r\\n\\r\\nthree\\r\\n\n");
+    EXPECT_EQ(DriveSql(file, "SELECT NumOfItems FROM Folders WHERE id = " + inbox.toStdString()), "NumOfItems\n6\n");
+    EXPECT_EQ(DriveSql(file, "SELECT f.Name, p.Name FROM Folders f, Folders p WHERE p.id = f.ParentId AND f.FolderType IN "
+                             "(201, 202) ORDER BY f.id"),
+              "Name\tName_1\nOld notebook\tNotes\nOld page\tOld notebook\n");
 }
 
 } // namespace

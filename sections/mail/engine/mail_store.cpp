@@ -229,6 +229,26 @@ bool StoreReceivedMessage(Tdm& Module, TStored& Result, int FolderId, int FlagId
     return true;
 }
 
+bool StoreImportedMessage(Tdm& Module, int FolderId, int MailType, int FlagId, bool SetFlag, int Colour,
+                          const MimeMessage& Message)
+{
+    if (!Module.Connected() || !Usable(Module.EmailList.get()) || !Usable(Module.EmailBody.get()))
+        return false;
+    Module.StartTransaction();
+    TStored stored;
+    try {
+        stored = WriteMessage(Module, FolderId, FlagId, SetFlag, Colour, Message, MailType, false);
+    } catch (...) {
+        CancelEdits(Module);
+        Module.RollbackTransaction();
+        return false;
+    }
+    if (!Module.CommitTransaction())
+        return false;
+    Finish(Module, stored);
+    return true;
+}
+
 bool StoreNewMessage(Tdm& Module, TStored& Result, int FolderId, int MailType, int FlagId, bool SetFlag,
                      int Colour, const MimeMessage& Message)
 {

@@ -62,6 +62,13 @@ bool StoreReceivedMessage(Tdm& Module, TStored& Result, int FolderId, int FlagId
 bool StoreNewMessage(Tdm& Module, TStored& Result, int FolderId, int MailType, int FlagId, bool SetFlag,
                      int Colour, const MimeMessage& Message);
 
+// Stores a message read from a file (an imported ".eml", mailbox or
+// folder file) as its bytes exactly, unread, with its list row, in one
+// transaction. The folder's item count is the importer's to raise. False,
+// with nothing written, when a table is not usable or a write fails.
+bool StoreImportedMessage(Tdm& Module, int FolderId, int MailType, int FlagId, bool SetFlag, int Colour,
+                          const MimeMessage& Message);
+
 // Writes a composed message over stored message MessageId (a draft saved
 // again): its Body and the list row's header columns, size, MailType and
 // Priority, in one transaction. The row's dates, folder, read marks, flag,

@@ -1,26 +1,20 @@
 // The notes window's imports: files made new notes under the focused node,
 // the older product's data files and books as notebooks and notes, and the
 // doors to the import wizard (see notes_and_journals_form.h). Reading the
-// files is note_file_import.h and older_notes_import.h; this file asks for
+// files is note_file_import.h and older_notes_database.h; this file asks for
 // the files, makes the rows and tells the user.
 #include "sections/notes/window/notes_and_journals_form.h"
 
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_tree.h"
-#include "crypto/engine/secure_buffer.h"
-#include "data/front/velm_db_table.h"
-#include "foundation/codepage/codepage.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
-#include "foundation/dialogs/passwd_form.h"
-#include "foundation/ebook/ebook_stream.h"
-#include "foundation/settings/fast_ini_file.h"
 #include "foundation/winutils/desktop_checks.h"
 #include "platform/folders/folders.h"
 #include "platform/richtext/document/rich_document.h"
 #include "platform/richtext/native/rich_native.h"
 #include "sections/notes/window/note_file_import.h"
-#include "sections/notes/window/older_notes_import.h"
+#include "sections/notes/window/older_notes_database.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,67 +24,6 @@
 #include <QProgressDialog>
 
 #include <memory>
-
-namespace {
-
-// Files and records beyond these show a progress window.
-constexpr int kProgressRecords = 500;
-
-void writeBlob(TVelmDBTable& Table, const char* Field, const QByteArray& Bytes)
-{
-    std::unique_ptr<TStream> stream = Table.CreateBlobStream(Field, TBlobStreamMode::bmWrite);
-    stream->Seek(0, TSeekOrigin::soBeginning);
-    stream->Write(Bytes.constData(), Bytes.size());
-    Table.StoreBlobStream(Field, stream.get());
-}
-
-// A note's NoteProperties row takes Body in the native or file form.
-void storeNoteBody(int Id, const QByteArray& Body)
-{
-    TVelmDBTable& properties = *dm->NoteProperties;
-    if (!properties.Locate("NoteId", TVariant::FromInteger(Id)))
-        return;
-    properties.Edit();
-    writeBlob(properties, "DocumentBody", Body);
-    properties.SetAsLargeInt("DocumentSize", Body.size());
-    properties.SetAsWideString("Passwd", QString());
-    properties.SetAsDateTime("LastIndexTime", 0);
-    properties.Post();
-}
-
-// The data module's Folders and NoteProperties, in one transaction.
-class TModuleOlderNotesStore : public TOlderNotesStore {
-public:
-    int AddFolder(int ParentId, int FolderType, const QString& Name) override
-    {
-        return dm->AddFolder(ParentId, FolderType, QString(), 0, 0, -1, Name);
-    }
-    void SetFolderOrder(int Id, int Order, const TOlderFolderFont* Font) override
-    {
-        TVelmDBTable& folders = *dm->Folders;
-        if (!folders.Locate("id", TVariant::FromInteger(Id)))
-            return;
-        folders.Edit();
-        folders.SetAsInteger("order", Order);
-        if (Font) {
-            folders.SetAsBoolean("fldrUseCustomColor", false);
-            folders.SetAsBoolean("fldrusecustomfont", false);
-            folders.SetAsWideString("fldrfontname", Font->Name);
-            folders.SetAsInteger("fldrfontcolor", Font->Color);
-            folders.SetAsInteger("fldrfontsize", Font->Size);
-            folders.SetAsBoolean("fldrfontbold", Font->Bold);
-            folders.SetAsBoolean("fldrfontitalic", Font->Italic);
-            folders.SetAsBoolean("fldrfontunderline", Font->Underline);
-            folders.SetAsBoolean("fldrfontstrikeout", Font->StrikeOut);
-        }
-        folders.Post();
-    }
-    void SetNoteBody(int Id, const QByteArray& Body) override { storeNoteBody(Id, Body); }
-    void Begin() override { dm->StartTransaction(); }
-    void End() override { dm->CommitTransaction(); }
-};
-
-}  // namespace
 
 void TNotesAndJournalsForm::makeImportCommands()
 {
@@ -187,7 +120,7 @@ int TNotesAndJournalsForm::ImportFilesAsNotes(const QStringList& Files, int Filt
         SetBusyCursor(true, false);
         const TNoteFileRead read = ReadNoteFile(file, FilterIndex, work);
         try {
-            storeNoteBody(node->Data()->Id, saveRichNative(work));
+            StoreNoteBody(*dm, node->Data()->Id, saveRichNative(work));
         } catch (const std::exception& error) {
             messages << QString::fromLocal8Bit(error.what());
         }
@@ -217,48 +150,7 @@ bool TNotesAndJournalsForm::ImportPlennickFile(const QString& FileName)
     int root = dm->CurrentFolders[4].Id;
     if (root <= 0)
         root = dm->GetFolderIdByType(200);
-    TOlderNotesOptions options;
-    {
-        TFastIniFile settings(MainSettingsFile());
-        options.PasswordKey = zt::ebook::BookPasswordKey(settings);
-    }
-    options.AskPassword = [](const QString& Caption, const QString& File) -> std::optional<QString> {
-        ruv::TSecureBuffer typed;
-        if (!AskPassword(typed, Caption, File))
-            return std::nullopt;
-        const std::string_view ansi(reinterpret_cast<const char*>(typed.data()), typed.size());
-        return QString::fromStdU16String(ansiToUtf16(ansi));
-    };
-    std::unique_ptr<QProgressDialog> progress;
-    options.Progress = [this, &progress](int Done, int Total) {
-        if (Total < kProgressRecords)
-            return true;
-        if (!progress) {
-            progress = std::make_unique<QProgressDialog>(QStringLiteral("Importing notes..."), QStringLiteral("&Cancel"),
-                                                         0, Total, this);
-            progress->setWindowModality(Qt::WindowModal);
-            progress->setMinimumDuration(500);
-        }
-        if (Done % 50 == 0 || Done == Total)
-            progress->setValue(Done);
-        return !progress->wasCanceled();
-    };
-    TModuleOlderNotesStore store;
-    SetBusyCursor(true, false);
-    TOlderImportResult result;
-    try {
-        result = ImportOlderNotesFile(FileName, root, store, options);
-    } catch (const std::exception& error) {
-        SetBusyCursor(false, false);
-        DynaMessOK(mkError, QStringLiteral("The file could not be imported.\n\n%1").arg(QString::fromLocal8Bit(error.what())));
-        return false;
-    }
-    SetBusyCursor(false, false);
-    progress.reset();
-    if (result.Status == TOlderImportStatus::WrongPassword)
-        DynaMessOK(mkError, result.Message);
-    else if (!result.Message.isEmpty())
-        DynaMessOK(result.Status == TOlderImportStatus::Damaged ? mkWarning : mkInformation, result.Message);
+    const TOlderImportResult result = ImportOlderNotesIntoDatabase(*dm, FileName, root, this);
     return result.Status != TOlderImportStatus::NotImported && result.Status != TOlderImportStatus::WrongPassword;
 }
 

@@ -22,6 +22,13 @@
 //   importexport_probe vcard DB FILE --folder ID
 //       every card of the vCard file FILE as a contact of folder ID; prints
 //       the number of contacts added and, when any, "skipped N".
+//   importexport_probe import DB STEP FILE [--folder ID] [--password PW]
+//       the import page of STEP with FILE and folder ID (none: the folder
+//       chooser opens and is cancelled), Start pressed; a password prompt
+//       is answered with PW (none: Cancel). Prints the messages shown
+//       ("message: ..."), "prompt: CAPTION|FILE" for each password prompt
+//       and the number of records stored; "not finished" when the page
+//       stayed.
 //
 // Exit code 0; 1 when the export did not finish; 2 for bad arguments or a
 // database that does not open.
@@ -31,6 +38,7 @@
 #include "data/front/velm_db_table.h"
 #include "engine/components/session.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/dialogs/passwd_form.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "tools/importexport/csv/csv_import_form.h"
 #include "tools/importexport/csv/csv_import_kinds.h"
@@ -59,7 +67,8 @@ int usage()
 {
     std::fputs("usage: importexport_probe steps | export DB STEP FORMAT OUT [--range folder:ID|all|selected:IDS|"
                "shown:IDS] [--resource RID] [--user ID] | csv DB TABLE FILE --map N=FIELD,... [--separator tab] "
-               "[--folder ID] [--resource RID] | vcard DB FILE --folder ID\n",
+               "[--folder ID] [--resource RID] | vcard DB FILE --folder ID | import DB STEP FILE [--folder ID] "
+               "[--password PW]\n",
                stderr);
     return 2;
 }
@@ -311,6 +320,61 @@ int importVCard(const QStringList& Args)
     return result.Read ? 0 : 1;
 }
 
+int importFile(const QStringList& Args, QStringList& Messages)
+{
+    if (Args.size() < 4)
+        return usage();
+    int folder = 0;
+    bool answer = false;
+    QString password;
+    for (int i = 4; i < Args.size(); ++i) {
+        if (Args[i] == QLatin1String("--folder") && i + 1 < Args.size())
+            folder = Args[++i].toInt();
+        else if (Args[i] == QLatin1String("--password") && i + 1 < Args.size()) {
+            answer = true;
+            password = Args[++i];
+        } else
+            return usage();
+    }
+    Tdm module;
+    if (!openDatabase(module, Args[1])) {
+        std::fputs("importexport_probe: the database does not open\n", stderr);
+        return 2;
+    }
+    module.DatabaseOpen = true;
+    signInAsAdministrator(module);
+    module.RunChooseFolderDialog = [](QDialog&) { return int(QDialog::Rejected); };
+    QStringList prompts;
+    const TPasswdPresenter previous = SetPasswdPresenter([&](TPasswdForm& Form) {
+        prompts << Form.windowTitle() + QLatin1Char('|') + Form.Label3->text();
+        if (!answer)
+            return 2;
+        Form.TeEdit1->setText(password);
+        return 1;
+    });
+    int result = 0;
+    {
+        TImportExportForm form(module);
+        form.ShowStep(Args[2].toInt());
+        form.edFile->setText(Args[3]);
+        form.eb_ItemFolder->setProperty("Tag", folder);
+        form.velmButton2->click();
+        for (const QString& prompt : prompts)
+            print(QStringLiteral("prompt: ") + prompt);
+        for (const QString& message : Messages)
+            print(QStringLiteral("message: ") + message);
+        if (form.CurrentStep == 1) {
+            print(QString::number(std::max(form.LastImportCount, 0)));
+        } else {
+            print(QStringLiteral("not finished"));
+            result = 1;
+        }
+    }
+    SetPasswdPresenter(previous);
+    module.CloseDatabase();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -327,7 +391,8 @@ int main(int argc, char** argv)
     if (args.value(0) == QLatin1String("steps") && args.size() == 1)
         return steps(messages);
     const QString command = args.value(0);
-    if (command != QLatin1String("export") && command != QLatin1String("csv") && command != QLatin1String("vcard"))
+    if (command != QLatin1String("export") && command != QLatin1String("csv") && command != QLatin1String("vcard") &&
+        command != QLatin1String("import"))
         return usage();
     ruv::StartDatabaseEngine();
     int result = 0;
@@ -336,6 +401,8 @@ int main(int argc, char** argv)
             result = importCsv(args, messages);
         else if (command == QLatin1String("vcard"))
             result = importVCard(args);
+        else if (command == QLatin1String("import"))
+            result = importFile(args, messages);
         else
             result = exportFile(args, messages);
     } catch (const std::exception& error) {
