@@ -46,7 +46,7 @@ QByteArray roadMessage(const QByteArray& Subject, const QByteArray& Id, QRgb Col
            "notes\r\n--rb--\r\n";
 }
 
-std::string ztsqlValue(const QString& File, const std::string& Sql)
+std::string mailSqlValue(const QString& File, const std::string& Sql)
 {
     const ProgramResult result = RunProgram({ZT_ZTSQL, "-c", Sql, File.toStdString()});
     EXPECT_EQ(result.exitCode, 0) << result.output;
@@ -116,7 +116,7 @@ TEST(DriveMailMessage, ReadForwardMoveDeletePrintAndATemplateAsAUserDoes)
     ASSERT_EQ(run.LinesStartingWith("STORED ").size(), 3);
     const QString first = run.LinesStartingWith("STORED ")[0].mid(7), second = run.LinesStartingWith("STORED ")[1].mid(7),
                   third = run.LinesStartingWith("STORED ")[2].mid(7);
-    const QString general = QString::fromStdString(ztsqlValue(file, "SELECT id FROM Folders WHERE FolderType = 1301"));
+    const QString general = QString::fromStdString(mailSqlValue(file, "SELECT id FROM Folders WHERE FolderType = 1301"));
     ASSERT_FALSE(general.isEmpty());
 
     const QString pdf = dir.path() + "/printed.pdf";
@@ -218,7 +218,7 @@ for name in sys.argv[1:]:
         EXPECT_EQ(folder.value(1).toInt(), counts.first) << "folder " << folder.value(0).toStdString();
         EXPECT_EQ(folder.value(2).toInt(), counts.second) << "folder " << folder.value(0).toStdString();
     }
-    EXPECT_EQ(ztsqlValue(file, "SELECT COUNT(*) AS n FROM EmailList WHERE FolderId = " + general.toStdString()), "0");
+    EXPECT_EQ(mailSqlValue(file, "SELECT COUNT(*) AS n FROM EmailList WHERE FolderId = " + general.toStdString()), "0");
 }
 
 }  // namespace
