@@ -42,9 +42,9 @@ QWidget* FindWindowByTitlePart(const QString& TitlePart)
 
 QString CaptureFileName()
 {
-    const QFileInfo programFolder(ProgramFolder());
-    const QString folder = programFolder.isDir() && programFolder.isWritable() ? ProgramFolder() : DataFolder();
-    return folder + QStringLiteral("/LastCapture.bmp");
+    // The data folder: ZENTAVO_HOME when set (so two programs with homes of
+    // their own never share a capture), else beside a writable program.
+    return DataFolder() + QStringLiteral("/LastCapture.bmp");
 }
 
 bool CaptureWindowToFile(QWidget* Window)

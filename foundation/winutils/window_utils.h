@@ -17,8 +17,8 @@ bool ForceForegroundWindow(QWidget* Window);
 // TitlePart (case-sensitive), brought to the front; null when there is none.
 QWidget* FindWindowByTitlePart(const QString& TitlePart);
 
-// Where the capture goes: "LastCapture.bmp" in the program folder when that
-// folder is writable, else in the data folder.
+// Where the capture goes: "LastCapture.bmp" in the data folder (ZENTAVO_HOME
+// when set, else the program folder when it is writable, else the user's).
 QString CaptureFileName();
 
 // Writes the client area of Window as a BMP file to CaptureFileName(),
