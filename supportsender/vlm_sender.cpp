@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QEventLoop>
 #include <QFile>
-#include <QHostAddress>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -27,23 +26,6 @@ constexpr int readBufferSize = 2049;
 const char* const checkPath = "/vlm/recv_appmsg.php";
 const char* const checkReplyFile = "tmp.$$$";
 const char* const postReplyFile = "tmp.$$2";
-
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
-// True when url may be contacted: https anywhere, http only on loopback.
-bool addressAllowed(const QUrl& url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
-}
 
 // A request with the rules both share; the system's proxy settings apply.
 QNetworkRequest baseRequest(const QUrl& url, const QString& userAgent)
@@ -128,50 +110,6 @@ TVlmSendResult result(TVlmOutcome outcome, const char* message, TVlmField focus 
 
 }  // namespace
 
-QByteArray UrlEncodeForm(const QByteArray& Text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    QByteArray encoded;
-    encoded.reserve(Text.size() * 3);
-    for (const char c : Text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == ' ')
-            encoded += '+';
-        else if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                 byte == '*' || byte == '-' || byte == '.' || byte == '=' || byte == '@' || byte == '_')
-            encoded += c;
-        else {
-            encoded += '%';
-            encoded += hex[byte >> 4];
-            encoded += hex[byte & 0x0F];
-        }
-    }
-    return encoded;
-}
-
-QByteArray VlmFieldBytes(const QString& Text)
-{
-    QString text = TrimBlanks(Text);
-    text.replace(QRegularExpression(QStringLiteral("\r\n|\r|\n")), QStringLiteral("\r\n"));
-    const std::string bytes = utf16ToAnsi(text.toStdU16String());
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-QString UsableServiceAddress(const QString& Address, bool& Refused)
-{
-    Refused = false;
-    QString address = Address.trimmed();
-    while (address.endsWith(QLatin1Char('/')))
-        address.chop(1);
-    if (address.isEmpty())
-        return {};
-    if (!addressAllowed(QUrl(address, QUrl::StrictMode))) {
-        Refused = true;
-        return {};
-    }
-    return address;
-}
-
 TVlmSender::TVlmSender(TVlmService Service, QString ReplyFolder)
     : service_(std::move(Service)), replyFolder_(std::move(ReplyFolder))
 {
@@ -255,7 +193,7 @@ TVlmSendResult TVlmSender::Send(const TVlmMessage& Message)
 int TVlmSender::HttpGet(QIODevice& Stream, const QString& URL, const QString& Headers, bool ReadOnce, int MaxBytes)
 {
     const QUrl url(URL, QUrl::StrictMode);
-    if (!addressAllowed(url))
+    if (!SupportAddressAllowed(url))
         return 0;
     QNetworkAccessManager manager;
     QNetworkRequest request = baseRequest(url, QStringLiteral("Velm - VLM"));
@@ -295,7 +233,7 @@ int TVlmSender::HttpPost(QIODevice* ResponseStream, const QString& URL, const QB
     if (!ResponseStream)
         return 0;
     const QUrl url(URL, QUrl::StrictMode);
-    if (!addressAllowed(url))
+    if (!SupportAddressAllowed(url))
         return 0;
     // A client of its own: cookies live as long as this post and its redirects.
     QNetworkAccessManager manager;

@@ -13,6 +13,8 @@
 // ever contacted, and nothing here logs or stores it in the clear.
 #pragma once
 
+#include "foundation/support/support_service.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -77,21 +79,6 @@ inline constexpr const char* kRegNumNotKept =
     "The registration number was not kept, because no keyring (Secret Service) answers on this desktop. Please "
     "enter it again the next time.";
 }  // namespace vlm_text
-
-// The form encoding of the service, byte by byte: a blank becomes "+"; A-Z,
-// a-z, 0-9 and "*-.=@_" stay; every other byte becomes "%" and two upper-case
-// hexadecimal digits.
-QByteArray UrlEncodeForm(const QByteArray& Text);
-
-// A field as the service receives it: without blanks and control characters
-// at either end, in Windows-1252 ("?" for characters it lacks). Line breaks
-// inside are CR LF, as the message field's lines are joined.
-QByteArray VlmFieldBytes(const QString& Text);
-
-// The checked service address without trailing "/", or empty when Address is
-// not one that may be used (see the file comment); Refused tells a set but
-// unusable address from a missing one.
-QString UsableServiceAddress(const QString& Address, bool& Refused);
 
 class TVlmSender {
 public:

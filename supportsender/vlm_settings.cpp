@@ -18,36 +18,10 @@ namespace {
 const QString section = QStringLiteral("VLM");
 const QString regNumKey = QStringLiteral("edRegNum");
 
-void wipe(QByteArray& bytes)
-{
-    std::fill(bytes.begin(), bytes.end(), '\0');
-}
-
 }  // namespace
 
-std::optional<QString> TVlmKeyringStore::Read()
-{
-    const std::optional<ruv::TSecureBuffer> secret = secrets::KeyringRead(kVlmSecretName);
-    if (!secret)
-        return std::nullopt;
-    return QString::fromUtf8(reinterpret_cast<const char*>(secret->data()), static_cast<qsizetype>(secret->size()));
-}
-
-void TVlmKeyringStore::Store(const QString& RegNum)
-{
-    QByteArray bytes = RegNum.toUtf8();
-    const ruv::TSecureBuffer secret(bytes.constData(), static_cast<size_t>(bytes.size()));
-    wipe(bytes);
-    secrets::KeyringStore(kVlmSecretName, secret, "Sendora registration number");
-}
-
-void TVlmKeyringStore::Delete()
-{
-    secrets::KeyringDelete(kVlmSecretName);
-}
-
 TVlmSettings::TVlmSettings()
-    : settingsFile_(::SettingsFile(QStringLiteral("VLM_Settings.ini"))),
+    : settingsFile_(SupportSettingsFile()),
       messageFile_(DataFolder() + QStringLiteral("/vlm.txt")),
       store_(keyring_)
 {

@@ -10,33 +10,12 @@
 // number. When no keyring answers, the number is kept nowhere.
 #pragma once
 
+#include "foundation/support/support_service.h"
 #include "supportsender/vlm_sender.h"
 
 #include <QString>
 
 #include <optional>
-
-// Where the registration number is kept. Every call throws
-// secrets::TKeyringUnavailable when no keyring answers.
-class TVlmCredentialStore {
-public:
-    virtual ~TVlmCredentialStore() = default;
-    virtual std::optional<QString> Read() = 0;
-    virtual void Store(const QString& RegNum) = 0;
-    virtual void Delete() = 0;
-};
-
-// The desktop keyring: one secret named kVlmSecretName.
-class TVlmKeyringStore : public TVlmCredentialStore {
-public:
-    std::optional<QString> Read() override;
-    void Store(const QString& RegNum) override;
-    void Delete() override;
-};
-
-// The keyring name of the registration number ("secret-tool lookup
-// application zentavo name sendora-registration-number").
-inline constexpr const char* kVlmSecretName = "sendora-registration-number";
 
 // The window's placement; a key missing from the file stays empty.
 struct TVlmPlacement {

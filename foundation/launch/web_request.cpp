@@ -10,6 +10,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QStringList>
 #include <QUrl>
 
@@ -30,6 +32,25 @@ void addHeaders(QNetworkRequest& request, const QString& headers)
 
 } // namespace
 
+QSslConfiguration VerifiedTlsConfiguration()
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    const QString file = qEnvironmentVariable("SSL_CERT_FILE");
+    const QString folder = qEnvironmentVariable("SSL_CERT_DIR");
+    if (!file.isEmpty() || !folder.isEmpty()) {
+        QList<QSslCertificate> authorities;
+        if (!file.isEmpty())
+            authorities += QSslCertificate::fromPath(file, QSsl::Pem);
+        if (!folder.isEmpty())
+            authorities += QSslCertificate::fromPath(folder + QStringLiteral("/*"), QSsl::Pem,
+                                                     QSslCertificate::PatternSyntax::Wildcard);
+        tls.setCaCertificates(authorities);
+    }
+    return tls;
+}
+
 QString HttpUserAgent()
 {
     return QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Zentavo; Windows NT 5.1)");
@@ -45,6 +66,7 @@ int HttpGetToStream(QIODevice& Stream, const QString& URL, const QString& Header
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, HttpUserAgent());
     request.setTransferTimeout(timeoutMs);
+    request.setSslConfiguration(VerifiedTlsConfiguration());
     addHeaders(request, Headers);
 
     QNetworkReply* reply = manager.get(request);

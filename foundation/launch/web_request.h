@@ -7,6 +7,13 @@
 #include <QString>
 
 class QIODevice;
+class QSslConfiguration;
+
+// The TLS settings of every request that must verify its peer: TLS 1.2 at
+// least, the peer's certificate and host name verified against the system's
+// certificates, or, as OpenSSL's own tools do, against those of the files
+// named by SSL_CERT_FILE and SSL_CERT_DIR when either is set.
+QSslConfiguration VerifiedTlsConfiguration();
 
 // The user-agent text of every request.
 QString HttpUserAgent();

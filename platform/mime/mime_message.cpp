@@ -561,7 +561,8 @@ MimeAddressList ParseAddressList(const QByteArray& raw) {
     const QByteArray nameBytes = hasAngle ? phrase.simplified() : QByteArray();
     address.name = DecodeHeaderText(nameBytes).simplified();
     if (address.name.isEmpty()) address.name = DecodeHeaderText(comment.simplified()).simplified();
-    if (!address.address.isEmpty()) list.items.append(address);
+    // A named null address ("Name <>") stands for a sender known by name only.
+    if (!address.address.isEmpty() || (hasAngle && !address.name.isEmpty())) list.items.append(address);
     phrase.clear();
     angle.clear();
     comment.clear();

@@ -3,10 +3,12 @@
 #include "app/datamodule/dm.h"
 #include "platform/mailtransfer/mail_transfer.h"
 #include "platform/mime/mime_message.h"
+#include "sections/mail/engine/mail_feed.h"
 #include "sections/mail/engine/mail_steps.h"
 #include "sections/mail/engine/mail_store.h"
 
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 #include <set>
@@ -32,11 +34,111 @@ std::function<void(const TCheckProgress&)>& progressHook()
     return hook;
 }
 
+std::atomic<int> gFeedTimeoutMs{30000};
+
+// Posts the progress detail of an account to the main thread.
+void postDetail(TMailSteps& Steps, const QString& Account, int Max, int Position, int Image)
+{
+    if (!progressHook() || Steps.StopRequested())
+        return;
+    const TCheckProgress progress{Account, Max, Position, Image};
+    Steps.Post([progress] {
+        if (progressHook())
+            progressHook()(progress);
+    });
+}
+
 }  // namespace
 
 void SetCheckProgressHook(std::function<void(const TCheckProgress&)> Hook) { progressHook() = std::move(Hook); }
 
 void SetStoredMessageHook(std::function<void(int FolderId, int MessageId)> Hook) { storedHook() = std::move(Hook); }
+
+void SetFeedFetchTimeout(int Milliseconds) { gFeedTimeoutMs.store(Milliseconds); }
+
+void CheckFeedAccount(Tdm& Module, TMailSteps& Steps, const TPop3Account& Account,
+                      const std::function<void(const QString&)>& Progress, TCheckCounts& Counts)
+{
+    auto fail = [&](const QString& Why) {
+        ++Counts.Errors;
+        Counts.ErrorTexts << Account.Name + QStringLiteral(": ") + Why;
+        Counts.LastError = Why;
+    };
+    postDetail(Steps, Account.Name, 0, 0, 0);
+    Progress(QStringLiteral("Getting Feed: ") + FeedUrlRoot(Account.FeedUrl) + QStringLiteral("..."));
+    TFeedFetchOptions options;
+    options.TimeoutMs = gFeedTimeoutMs.load();
+    options.SupportOnly = Account.Support;
+    const TFeedDownload download = DownloadFeed(Account.FeedUrl, Steps.StopFlag(), options);
+    if (download.Stopped || Steps.StopRequested())
+        return;
+    if (!download.Error.isEmpty()) {
+        fail(download.Error);
+        return;
+    }
+    if (download.Status != 200)
+        return;
+    Feed feed;
+    try {
+        FeedLimits limits;
+        limits.maxBytes = options.MaxBytes;
+        feed = ParseFeed(download.Body, limits);
+    } catch (const std::exception& error) {
+        fail(Reason(error));
+        return;
+    }
+    postDetail(Steps, Account.Name, 0, 0, 1);
+    Progress(QStringLiteral("Checking messages..."));
+    if (Steps.StopRequested())
+        return;
+    // The feed's address as its items carry it: the support feed's without
+    // its query, which holds the registration number.
+    QString shownUrl = TrimFeedUrl(Account.FeedUrl);
+    if (Account.Support)
+        shownUrl = QUrl(shownUrl).adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment)
+                       .toString();
+    std::vector<std::string> ids;
+    for (const FeedItem& item : feed.items)
+        ids.push_back(FeedItemUid(item));
+    std::vector<std::string> unknown;
+    if (Steps.Run([&] {
+            unknown = UnknownPop3Uids(Module, ids);
+            return true;
+        }) != TStepAnswer::Done)
+        return;
+    std::set<std::string> wanted(unknown.begin(), unknown.end());
+    const int mailType = Account.Support ? 3 : 2;
+    for (qsizetype i = 0; i < feed.items.size() && !Steps.StopRequested(); ++i) {
+        const std::string& uid = ids[size_t(i)];
+        // An id met twice in one feed is stored once.
+        if (!wanted.erase(uid))
+            continue;
+        Progress(QStringLiteral("Getting new message %1").arg(Counts.Stored + 1));
+        std::optional<MimeMessage> message;
+        try {
+            message = MimeMessage::parse(BuildFeedItemMessage(feed.items[i], shownUrl, uid), MimeMode::Raw);
+        } catch (const std::exception& error) {
+            fail(Reason(error));
+            return;
+        }
+        bool stored = false;
+        const TStepAnswer answer = Steps.Run([&] {
+            const int folder = Account.FolderId > 0 ? Account.FolderId : SpecialMailFolderId(Module, kMailInbox);
+            TStored result;
+            stored = StoreReceivedMessage(Module, result, folder, -1, false, 0, *message, mailType, uid);
+            if (stored && storedHook())
+                storedHook()(folder, result.ListId);
+            return stored;
+        });
+        if (answer == TStepAnswer::Stopped)
+            return;
+        if (!stored) {
+            fail(QStringLiteral("a feed item could not be stored"));
+            return;
+        }
+        ++Counts.Stored;
+    }
+}
 
 void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Account, int ConnectTimeoutMs,
                       const std::function<void(const QString&)>& Progress, TCheckCounts& Counts)
@@ -44,16 +146,9 @@ void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Accoun
     auto fail = [&](const QString& Why) {
         ++Counts.Errors;
         Counts.ErrorTexts << Account.Name + QStringLiteral(": ") + Why;
+        Counts.LastError = Why;
     };
-    auto detail = [&](int Max, int Position, int Image) {
-        if (!progressHook() || Steps.StopRequested())
-            return;
-        const TCheckProgress progress{Account.Name, Max, Position, Image};
-        Steps.Post([progress] {
-            if (progressHook())
-                progressHook()(progress);
-        });
-    };
+    auto detail = [&](int Max, int Position, int Image) { postDetail(Steps, Account.Name, Max, Position, Image); };
     zt::net::LineClientOptions options;
     options.connectTimeoutMs = ConnectTimeoutMs;
     options.stopRequested = [&Steps] { return Steps.StopRequested(); };
@@ -156,7 +251,10 @@ bool TReceiveThread::Start(std::vector<TPop3Account> Accounts, int ConnectTimeou
         for (const TPop3Account& account : accounts) {
             if (FSteps.StopRequested())
                 break;
-            CheckPop3Account(FModule, FSteps, account, ConnectTimeoutMs, post, *counts);
+            if (account.Kind == 2)
+                CheckFeedAccount(FModule, FSteps, account, post, *counts);
+            else if (account.Kind == 0)
+                CheckPop3Account(FModule, FSteps, account, ConnectTimeoutMs, post, *counts);
         }
         for (TPop3Account& account : accounts)
             account.Password.Clear();

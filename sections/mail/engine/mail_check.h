@@ -1,6 +1,6 @@
-// The POP3 part of a mail check, as the receive thread runs it: network work
-// and parsing on the thread, every database read and write one main-thread
-// step (TMailSteps). The unique-id question for a whole listing is one step;
+// A mail check as the receive thread runs it, POP3 accounts and feeds:
+// network work and parsing on the thread, every database read and write one
+// main-thread step (TMailSteps). The unique-id question for a whole listing is one step;
 // storing a message, recording its unique id and counting it in its folder is
 // one more, and DELE follows only when that step succeeded and the account
 // does not keep its messages on the server.
@@ -23,10 +23,18 @@ namespace mail {
 
 class TMailSteps;
 
-// What the thread needs of one POP3 account (read on the main thread).
+// What the thread needs of one account (read on the main thread): a POP3
+// mailbox (Kind 0) or a feed (Kind 2, Host unused).
 struct TPop3Account {
     int Id = 0;
+    int Kind = 0;
     QString Name;
+    // Feeds: the address fetched, the folder its items go to (0: the
+    // Inbox), and for the support feed (MailType 3) the address it is
+    // fetched from, which holds the registration number.
+    QString FeedUrl;
+    int FolderId = 0;
+    bool Support = false;
     std::string Host;
     int Port = 110;
     int Security = 0;  // 0 plain, 1-5 TLS from the start
@@ -39,6 +47,10 @@ struct TCheckCounts {
     int Stored = 0;
     int Errors = 0;
     QStringList ErrorTexts;  // "<account>: <reason>", never a password
+    QString LastError;       // the last reason alone, for the summary
+    // Lines about stored messages that asked for an alert (at most four).
+    QString AlertList;
+    int AlertCount = 0;
 };
 
 // What the main thread does with each message a check stored (the mail
@@ -59,6 +71,17 @@ void SetCheckProgressHook(std::function<void(const TCheckProgress&)> Hook);
 // the main thread without waiting. The store target is the Inbox.
 void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Account, int ConnectTimeoutMs,
                       const std::function<void(const QString&)>& Progress, TCheckCounts& Counts);
+
+// Checks one feed account on the calling (worker) thread: its download,
+// its items parsed, each new one stored into the account's folder (MailType
+// 3 for the support feed, else 2) with its unique id and folder count in one
+// step. A status other than 200 skips it without an error; a failed
+// download, a feed that cannot be read and a failed store count one error.
+// The support feed's address is never put into a text.
+void CheckFeedAccount(Tdm& Module, TMailSteps& Steps, const TPop3Account& Account,
+                      const std::function<void(const QString&)>& Progress, TCheckCounts& Counts);
+// The download options of feed checks (tests shorten the time-out).
+void SetFeedFetchTimeout(int Milliseconds);
 
 // The receive thread: checks its accounts one after the other, then calls
 // Finished on the main thread. The main thread sets the running flag before

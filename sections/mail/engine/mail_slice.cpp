@@ -10,6 +10,7 @@
 #include "sections/mail/engine/mail_forward.h"
 #include "sections/mail/engine/mail_reply.h"
 #include "sections/mail/engine/mail_store.h"
+#include "sections/mail/engine/mail_support.h"
 
 namespace mail {
 
@@ -116,6 +117,9 @@ int TdmMail::EnsureDefaultMailFolders()
 
 TdmMail::TStart TdmMail::StartCheckingMails(TCheckHooks Hooks)
 {
+    // The one account to check is taken for this start, whether it starts or
+    // not, so the next check looks at every account again.
+    const int only = CheckOnlyAccountId.exchange(-1);
     if (MailSendRunning.load() || MailCheckRunning())
         return TStart::Busy;
     if (!ready())
@@ -126,13 +130,30 @@ TdmMail::TStart TdmMail::StartCheckingMails(TCheckHooks Hooks)
         return TStart::NoAccount;
     // Received mail needs its Inbox before the first message comes.
     EnsureDefaultMailFolders();
+    // The support feed follows the stored accounts, when the user lets its
+    // messages in and the service can be reached.
+    if (FModule.Options.CanReceiveVLM) {
+        const QString supportUrl = SupportFeedUrl();
+        if (!supportUrl.isEmpty())
+            ReceiveAccounts.push_back(SupportFeedAccount(FModule, supportUrl));
+    }
     std::vector<TPop3Account> accounts;
-    const int only = CheckOnlyAccountId.load();
     for (const std::unique_ptr<TMailAccItemData>& record : ReceiveAccounts) {
         TMailAccItemData& a = *record;
-        // Feed and IMAP accounts come with the feeds issue of this section.
-        if (a.AccountOrder != 0 || (only != -1 && a.id != only))
+        // IMAP accounts are listed but never fetched.
+        if ((a.AccountOrder != 0 && a.AccountOrder != 2) || (only != -1 && a.id != only))
             continue;
+        TPop3Account account;
+        account.Id = a.id;
+        account.Kind = a.AccountOrder;
+        account.Name = a.Name;
+        if (a.AccountOrder == 2) {
+            account.FeedUrl = a.POP3Host;
+            account.FolderId = a.FolderId;
+            account.Support = a.id == kSupportAccountId;
+            accounts.push_back(std::move(account));
+            continue;
+        }
         if (a.POP3passwordUnreadable) {
             std::optional<ruv::TSecretText> typed = Hooks.AskPassword ? Hooks.AskPassword(a, false) : std::nullopt;
             if (!typed)
@@ -142,9 +163,6 @@ TdmMail::TStart TdmMail::StartCheckingMails(TCheckHooks Hooks)
             a.POP3password = std::move(*typed);
             a.POP3passwordUnreadable = false;
         }
-        TPop3Account account;
-        account.Id = a.id;
-        account.Name = a.Name;
         account.Host = a.POP3Host.trimmed().toStdString();
         account.Port = a.POP3port > 0 ? a.POP3port : 110;
         account.Security = a.POP3SSLType;
@@ -153,7 +171,6 @@ TdmMail::TStart TdmMail::StartCheckingMails(TCheckHooks Hooks)
         account.KeepOnServer = a.KeepOnServer;
         accounts.push_back(std::move(account));
     }
-    CheckOnlyAccountId.store(-1);
     auto finished = Hooks.Finished;
     const bool started = FReceive.Start(std::move(accounts), Pop3ConnectTimeout(), Hooks.Progress,
                                         [this, finished](const TCheckCounts& Counts) {

@@ -5,6 +5,7 @@
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/htmlimport/html_import.h"
 #include "sections/mail/engine/mail_compose.h"
+#include "sections/mail/engine/mail_store.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -162,6 +163,42 @@ QString HtmlPartText(const QString& Html)
     return plainText(document);
 }
 
+namespace {
+
+std::vector<TPreviewFeedLine> feedLines(const MimeMessage& Message)
+{
+    std::vector<TPreviewFeedLine> lines;
+    const MimeHeaders& headers = Message.headers();
+    const QString author = headers.value("X-AuthorName").trimmed();
+    if (!author.isEmpty())
+        lines.push_back({533, QString(), author, author});
+    const QString enclosure = headers.value("X-EnclosureURL").trimmed();
+    const QString type = headers.value("X-EnclosureType").trimmed();
+    if (!enclosure.isEmpty()) {
+        int image = 534;
+        if (type.startsWith(QLatin1String("video"), Qt::CaseInsensitive))
+            image = 531;
+        else if (type.startsWith(QLatin1String("audio"), Qt::CaseInsensitive))
+            image = 532;
+        const QString shown = enclosure.size() > 30 ? enclosure.left(30) + QStringLiteral("...") : enclosure;
+        lines.push_back({image, QString(), shown, enclosure});
+    }
+    const QString length = headers.value("X-EnclosureLength").trimmed();
+    if (!length.isEmpty()) {
+        bool number = false;
+        const qint64 bytes = length.toLongLong(&number);
+        lines.push_back({-1, QStringLiteral("Size:"), number ? FormatByteSize(bytes) : length, QString()});
+    }
+    if (!type.isEmpty())
+        lines.push_back({-1, QStringLiteral("Type:"), type, QString()});
+    const QString article = headers.value("X-ArticleLink").trimmed();
+    if (!article.isEmpty())
+        lines.push_back({33, QString(), QStringLiteral("Original Article"), article});
+    return lines;
+}
+
+}  // namespace
+
 TMailPreview BuildMailPreview(const QByteArray& Bytes, int MailType, const TPreviewOptions& Options)
 {
     TMailPreview preview;
@@ -199,6 +236,8 @@ TMailPreview BuildMailPreview(const QByteArray& Bytes, int MailType, const TPrev
         line(Options.Mailer, "Mailer:", mailer);
     }
     line(Options.CharSet, "CharSet:", message.charset());
+    if (MailType == 2)
+        preview.FeedLines = feedLines(message);
 
     const QList<MimePart>& parts = message.parts();
     std::map<int, int> chosen;  // alternative container -> the part it shows

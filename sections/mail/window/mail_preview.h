@@ -49,10 +49,23 @@ struct TPreviewPicture {
     QByteArray Bytes;
 };
 
+// A line a feed item adds below its headers: a small image, a label
+// ("Size:", "Type:") or none, the text, and the address a click opens (none
+// for plain lines).
+struct TPreviewFeedLine {
+    int ImageIndex = -1;
+    QString Label;
+    QString Text;
+    QString Link;
+};
+
 struct TMailPreview {
     bool Parsed = false;
     // Label ("Date:") and value of each header line, in order.
     std::vector<std::pair<QString, QString>> HeaderLines;
+    // Feed items (MailType 2): the author, the enclosure, its size and type,
+    // and the original article.
+    std::vector<TPreviewFeedLine> FeedLines;
     // The body as lines of text (an HTML part as the text it shows).
     QStringList BodyLines;
     bool ShowsHtml = false, ShowsPlain = false;

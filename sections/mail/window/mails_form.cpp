@@ -14,6 +14,7 @@
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/launch/link_launcher.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/winutils/desktop_checks.h"
 #include "platform/folders/folders.h"
@@ -118,6 +119,12 @@ void setUpHeaderStyles(RichDocument& Document)
     error.name = QStringLiteral("Errormsg");
     error.color = RGBColor(128, 0, 0);
     sheet.addTextStyle(error);
+    TextStyle link = normal;
+    link.name = QStringLiteral("Link");
+    link.hyperlink = true;
+    link.underline = true;
+    link.color = ThemePalette.Hyperlink;
+    sheet.addTextStyle(link);
     ParaStyle right = sheet.paraStyles[0];
     right.alignment = ParaAlignment::Right;
     sheet.addParaStyle(right);
@@ -319,6 +326,20 @@ void TMailsForm::buildBody()
     tabLayout->setSpacing(0);
     rvMailHdr = new TvelmRichView(panelTab1);
     rvMailHdr->setObjectName(QStringLiteral("rvMailHdr"));
+    {
+        // The feed lines' small images, and their links opened as every
+        // link from content is: nothing starts a program.
+        RichViewResources resources;
+        resources.images = [](const QString&, int Index) {
+            const QImage* picture = dm && dm->ImageListSmall ? dm->ImageListSmall->DecodedPicture(Index) : nullptr;
+            return picture ? *picture : QImage();
+        };
+        rvMailHdr->setResources(std::move(resources));
+        rvMailHdr->onJump = [](const QString& Target, const ItemHit&) {
+            if (!Target.trimmed().isEmpty())
+                LaunchLink(Target, false);
+        };
+    }
     tabLayout->addWidget(rvMailHdr);
     SplitterAttachments = new QSplitter(Qt::Vertical, panelTab1);
     SplitterAttachments->setObjectName(QStringLiteral("SplitterAttachments"));
@@ -855,12 +876,30 @@ void TMailsForm::showHeader(const TMailPreview& Preview)
             document.items.addParagraph(label + QLatin1Char('\t'), 1, 2);
             document.items.addText(value, 0);
         }
+        for (const TPreviewFeedLine& line : Preview.FeedLines) {
+            if (line.ImageIndex >= 0) {
+                document.items.append(RichItem::makeBullet(QStringLiteral("Small"), line.ImageIndex), true, 0);
+                document.items.addText(QStringLiteral(" "), 0);
+            } else {
+                document.items.addParagraph(line.Label + QLatin1Char('\t'), 1, 2);
+            }
+            const int item = document.items.addText(line.Text, line.Link.isEmpty() ? 0 : 3);
+            document.items[item].tag = line.Link;
+        }
     }
     rvMailHdr->format();
-    int lines = std::max<int>(1, int(Preview.HeaderLines.size()));
+    int lines = std::max<int>(1, int(Preview.HeaderLines.size() + Preview.FeedLines.size()));
     if (!Preview.Parsed)
         lines = 3;
-    rvMailHdr->setFixedHeight(std::min(200, lines * (fontMetrics().height() + 2) + (Preview.Parsed ? 8 : 34)));
+    int height = std::min(200, lines * (fontMetrics().height() + 2) + (Preview.Parsed ? 8 : 34));
+    // Feed lines carry pictures: the header view takes its document's height.
+    if (!Preview.FeedLines.empty()) {
+        const int row = fontMetrics().height() + 2;
+        const int rows = int(Preview.HeaderLines.size() + 1) * row +
+                         int(Preview.FeedLines.size()) * std::max(row, 20) + 8;
+        height = std::min(320, std::max({height, rows, rvMailHdr->documentHeight() + 4}));
+    }
+    rvMailHdr->setFixedHeight(height);
 }
 
 void TMailsForm::showBody(const TMailPreview& Preview)
