@@ -9,7 +9,10 @@
 #include "foundation/controls/palette.h"
 #include "foundation/dialogs/dyna_mess.h"
 
+#include <QStringList>
+
 #include <algorithm>
+#include <stdexcept>
 
 const std::array<int, 12> Tdm::SpecialFolderTypes = {1370, 1310, 1360, 1350, 1340, 1330,
                                                      1320, 1100, 1760, 1770, 1780, 1790};
@@ -24,6 +27,38 @@ bool Tdm::WriteDBValue(const QString& Key, const QString& Value)
     return schema::WriteDBValue(*Zentv, Key, Value);
 }
 
+namespace {
+
+// Nothing is created on a server (its tables are made by whoever set the
+// database up), so a database lacking the program's tables must fail to open
+// rather than show empty windows that lose every row written to them.
+template <typename Tables>
+void requireServerTables(TVelmDB& db, const Tables& tables)
+{
+    QStringList present;
+    TVelmDBQuery query(&db);
+    query.GetSQL()->SetText("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE();");
+    query.Open();
+    for (query.First(); !query.GetEof(); query.Next())
+        present << query.GetAsWideString("TABLE_NAME");
+    query.Close();
+    QStringList missing;
+    for (TVelmDBTable* table : tables) {
+        const QString name = QString::fromStdString(table->GetTableName());
+        if (!present.contains(name))
+            missing << name;
+    }
+    if (missing.isEmpty())
+        return;
+    QString text = QStringLiteral("The database \"%1\" on the server does not hold Zentavo's tables.")
+                       .arg(QString::fromStdString(db.DatabaseName()));
+    if (missing.size() < int(tables.size()))
+        text += QStringLiteral(" Missing: ") + missing.join(QStringLiteral(", ")) + QLatin1Char('.');
+    throw std::runtime_error(text.toLocal8Bit().toStdString());
+}
+
+} // namespace
+
 bool Tdm::OpenTables()
 {
     if (!Zentv->GetConnected())
@@ -32,6 +67,8 @@ bool Tdm::OpenTables()
     StepOpenProgress(QStringLiteral("Opening tables..."));
 
     const auto all = ZentvTables();
+    if (Zentv->Kind() == dbkMySQL)
+        requireServerTables(*Zentv, all);
     const schema::TPrepareReport report = schema::PrepareTables(
         *Zentv, std::vector<TVelmDBTable*>(all.begin(), all.end()), [this](const QString& text) { StepOpenProgress(text); });
     if (std::find(report.stepsRun.begin(), report.stepsRun.end(), 5) != report.stepsRun.end())

@@ -209,6 +209,55 @@ TEST(TdmOpenMySQL, TheRemoteOpenCommandThenALocalFile)
     ruv::StopDatabaseEngine();
 }
 
+// A database on the server without the program's tables (or some of them)
+// does not open: the open reports which are missing and leaves nothing
+// connected, whatever was open before.
+TEST(TdmOpenMySQL, ADatabaseWithoutTheTablesDoesNotOpen)
+{
+    REQUIRE_MARIADB_SERVER();
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    EngineRunning engine;
+
+    struct Case {
+        const char* drop;
+        const char* tail;
+    };
+    std::string everyTable;
+    for (const schema::TableDesc& table : schema::Tables())
+        everyTable += "DROP TABLE `" + std::string(table.name) + "`;";
+    const Case cases[] = {
+        {"DROP TABLE `Folders`; DROP TABLE `Vault`;", " Missing: Folders, Vault."},
+        {everyTable.c_str(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drop);
+        ASSERT_TRUE(FreshServerSchema());
+        ASSERT_EQ(Server().Sql(c.drop).exitCode, 0);
+        QStringList dialogs;
+        TScopedDynaMessPresenter presenter([&](TteDynaMess& d) {
+            dialogs << d.MessageLabel->text();
+            return int(mrYesSlot);
+        });
+        Tdm module;
+        Tdm::TRemoteDatabase connection;
+        connection.Host = "127.0.0.1";
+        connection.Port = Server().Port();
+        connection.DatabaseName = MariaDbTestServer::kDatabase;
+        connection.User = MariaDbTestServer::kUser;
+        connection.Password = MariaDbTestServer::kPassword;
+        module.actOpenRemoteDatabaseExecute(connection);
+        EXPECT_FALSE(module.DatabaseOpen);
+        EXPECT_FALSE(module.Connected());
+        ASSERT_EQ(dialogs.size(), 1);
+        EXPECT_EQ(dialogs[0], QStringLiteral("Unable to open and access the database.\n\nThe database \"%1\" on the "
+                                             "server does not hold Zentavo's tables.%2")
+                                  .arg(MariaDbTestServer::kDatabase, c.tail));
+    }
+    ASSERT_TRUE(FreshServerSchema());
+}
+
 TEST(TdmFullTextMySQL, EveryIndexOperationReturnsAtOnceWithoutAMessage)
 {
     REQUIRE_MARIADB_SERVER();
