@@ -152,6 +152,18 @@ TEST(TdmOpenMySQL, UsersSignInAndAnOlderPasswordIsRewritten)
     EXPECT_TRUE(module.SignIn("old", "pw-old"));
 }
 
+// The open command's connection values for the test server.
+Tdm::TRemoteDatabase testServerConnection()
+{
+    Tdm::TRemoteDatabase connection;
+    connection.Host = "127.0.0.1";
+    connection.Port = Server().Port();
+    connection.DatabaseName = MariaDbTestServer::kDatabase;
+    connection.User = MariaDbTestServer::kUser;
+    connection.Password = MariaDbTestServer::kPassword;
+    return connection;
+}
+
 // The remote open command with the fixture's connection values, a refused
 // password, and a local file opened afterwards in the same run.
 TEST(TdmOpenMySQL, TheRemoteOpenCommandThenALocalFile)
@@ -171,12 +183,7 @@ TEST(TdmOpenMySQL, TheRemoteOpenCommandThenALocalFile)
         });
         Tdm module;
         module.Options.CurrentDatabaseFileName = dir.path() + "/stale.zt3";
-        Tdm::TRemoteDatabase connection;
-        connection.Host = "127.0.0.1";
-        connection.Port = Server().Port();
-        connection.DatabaseName = MariaDbTestServer::kDatabase;
-        connection.User = MariaDbTestServer::kUser;
-        connection.Password = MariaDbTestServer::kPassword;
+        Tdm::TRemoteDatabase connection = testServerConnection();
         module.actOpenRemoteDatabaseExecute(connection);
         EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join("|").toStdString();
         ASSERT_TRUE(module.DatabaseOpen);
@@ -241,12 +248,7 @@ TEST(TdmOpenMySQL, ADatabaseWithoutTheTablesDoesNotOpen)
             return int(mrYesSlot);
         });
         Tdm module;
-        Tdm::TRemoteDatabase connection;
-        connection.Host = "127.0.0.1";
-        connection.Port = Server().Port();
-        connection.DatabaseName = MariaDbTestServer::kDatabase;
-        connection.User = MariaDbTestServer::kUser;
-        connection.Password = MariaDbTestServer::kPassword;
+        Tdm::TRemoteDatabase connection = testServerConnection();
         module.actOpenRemoteDatabaseExecute(connection);
         EXPECT_FALSE(module.DatabaseOpen);
         EXPECT_FALSE(module.Connected());
