@@ -48,6 +48,14 @@ bool IsWideTextSource(TRUVBaseFieldType type)
 
 bool IsTextSource(TRUVBaseFieldType type) { return IsAnsiTextSource(type) || IsWideTextSource(type); }
 
+bool IsEmptyText(const void* source, TRUVBaseFieldType type)
+{
+    const auto* bytes = static_cast<const uint8_t*>(source);
+    if (IsWideTextSource(type))
+        return bytes[0] == 0 && bytes[1] == 0;
+    return IsAnsiTextSource(type) && bytes[0] == 0;
+}
+
 bool IsIntegerType(TRUVBaseFieldType type) { return type >= BaseType::Int8 && type <= BaseType::UInt32; }
 
 bool IsFloatType(TRUVBaseFieldType type) { return type >= BaseType::Single && type <= BaseType::Extended; }
@@ -654,8 +662,13 @@ void TRUVVariant::SetValue(const void* source, TRUVBaseFieldType sourceType)
         if (DataType == 0)
             DataType = sourceType;
         int32_t size = 0;
-        void* block = sourceType == DataType ? CopySourceToNewBlock(source, sourceType, size)
-                                             : ConvertBuffer(source, sourceType, DataType, size);
+        void* block = nullptr;
+        if (sourceType == DataType)
+            block = CopySourceToNewBlock(source, sourceType, size);
+        else if (!(IsTextBaseType(DataType) && IsEmptyText(source, sourceType)))
+            // An empty text stays null in every text type, as it does in its
+            // own: a parameter typed for a column may be set from "".
+            block = ConvertBuffer(source, sourceType, DataType, size);
         InstallOwned(block, size);
     }
     NullFlag = Data != nullptr ? 0 : VariantNullFlag;
