@@ -221,8 +221,12 @@ void TRUVQuery::CopyParamsToProcessor()
         if (param.IsNull())
             continue;
         if (param.DataType == ftBlob || param.DataType == ftGraphic) {
+            // Bytes as they are: a text copy would end them at their first
+            // zero and add one.
+            const std::vector<uint8_t> bytes = param.AsBlob();
             copy->SetDataType(BaseType::Blob);
-            copy->SetAsString(param.AsString());
+            if (!bytes.empty())
+                copy->SetData(bytes.data(), int32_t(bytes.size()), true, BaseType::Blob);
             continue;
         }
         copy->SetDataType(AdvancedTypeToBaseType(FieldTypeToAdvancedType(param.DataType)));

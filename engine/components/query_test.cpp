@@ -1030,5 +1030,65 @@ TEST_F(QueryComponent, DateTimesBefore1900KeepTheirDayAndTimeInTheRecord)
     }
 }
 
+// An empty text parameter meets a column of any text type as the literal ''
+// does, whatever type the parameter was given.
+TEST_F(QueryComponent, EmptyTextParametersCompareWithEveryTextColumn)
+{
+    Exec("CREATE TABLE e (id INTEGER, wc WIDECHAR(20), ws WIDESTRING(20), vc VARCHAR(20))");
+    Exec("INSERT INTO e VALUES (1, 'a', 'a', 'a')");
+    for (const char* column : {"wc", "ws", "vc"}) {
+        SCOPED_TRACE(column);
+        TRUVQuery query;
+        query.SetDatabaseName("DB");
+        query.SetSQL(std::string("SELECT id FROM e WHERE ") + column + " = :p");
+        query.ParamByName("p").SetAsWideString(u"");
+        query.Open();
+        EXPECT_EQ(query.RecordCount(), 0);
+        query.Close();
+        query.ParamByName("p").SetAsString("");
+        query.Open();
+        EXPECT_EQ(query.RecordCount(), 0);
+    }
+    // Written through a parameter, an empty text is stored as the literal
+    // '' is: as null.
+    TRUVQuery insert;
+    insert.SetDatabaseName("DB");
+    insert.SetSQL("INSERT INTO e VALUES (2, :wc, :ws, :vc)");
+    insert.ParamByName("wc").SetAsWideString(u"");
+    insert.ParamByName("ws").SetAsWideString(u"");
+    insert.ParamByName("vc").SetAsString("");
+    insert.ExecSQL();
+    Exec("INSERT INTO e VALUES (3, '', '', '')");
+    TRUVQuery nulls;
+    nulls.SetDatabaseName("DB");
+    nulls.SetSQL("SELECT id FROM e WHERE wc IS NULL AND ws IS NULL AND vc IS NULL");
+    nulls.Open();
+    EXPECT_EQ(nulls.RecordCount(), 2);
+}
+
+// Bytes bound through a parameter are stored as they are: a zero inside
+// them is data, and nothing is added at their end.
+TEST_F(QueryComponent, ABlobParameterIsStoredByteForByte)
+{
+    Exec("CREATE TABLE b (id INTEGER, data BLOB)");
+    const std::vector<std::vector<uint8_t>> values = {
+        {1, 0, 2, 255, 0}, {0}, {'a', 'b', 'c'}, std::vector<uint8_t>(70000, 0x5A)};
+    TRUVQuery insert;
+    insert.SetDatabaseName("DB");
+    insert.SetSQL("INSERT INTO b VALUES (:id, :data)");
+    for (size_t i = 0; i < values.size(); ++i) {
+        insert.ParamByName("id").SetAsInteger(int(i));
+        insert.ParamByName("data").SetAsBlob(values[i]);
+        insert.ExecSQL();
+    }
+    auto b = OpenTable("b");
+    ASSERT_EQ(b->RecordCount(), int(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(b->Locate("id", TVariant::FromInteger(int(i)), 0));
+        EXPECT_EQ(b->Fields()[1]->AsBytes(), values[i]);
+    }
+}
+
 }  // namespace
 }  // namespace ruv
