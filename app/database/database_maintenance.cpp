@@ -25,17 +25,9 @@ QString CopyDatabaseTables(ruv::TRUVDatabase& Source, ruv::TRUVDatabase& Destina
                            const TCopyTableProgress& TableProgress,
                            const std::function<void(const QString& Table)>& BeforeTable)
 {
-    QString errors;
     std::vector<std::string> names;
     Source.GetTableNames(&names);
-    const int total = int(names.size());
-    int done = 0;
-    Progress.TablesDone(0, total);
-    for (const std::string& name : names) {
-        if (Progress.CancelRequested()) {
-            errors += QStringLiteral("\nConversion aborted.");
-            break;
-        }
+    return ForEachTable(names, Progress, [&](const std::string& name, QString& errors) {
         const QString tableName = copyLogText(name);
         // The source is read beside the data module's own table objects,
         // which stay open on it, so it cannot be taken exclusively.
@@ -79,9 +71,7 @@ QString CopyDatabaseTables(ruv::TRUVDatabase& Source, ruv::TRUVDatabase& Destina
             source.Close();
         } catch (const std::exception&) {
         }
-        Progress.TablesDone(++done, total);
-    }
-    return errors;
+    });
 }
 
 ruv::TRUVCryptoAlgorithm CipherOfMenuNumber(int Number)

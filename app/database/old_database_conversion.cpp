@@ -125,18 +125,27 @@ const QStringList& ConvertedTableNames()
     return names;
 }
 
-QString ConvertTables(ruv::legacy::TvelmDatabase& Old, ruv::TRUVDatabase& New, TConversionProgress& Progress)
+QString ForEachTable(const std::vector<std::string>& Names, TConversionProgress& Progress,
+                     const std::function<void(const std::string& Name, QString& Errors)>& EachTable)
 {
     QString errors;
-    const std::vector<std::string> names = Old.GetTableNames();
-    const int total = int(names.size());
+    const int total = int(Names.size());
     int done = 0;
     Progress.TablesDone(0, total);
-    for (const std::string& name : names) {
+    for (const std::string& name : Names) {
         if (Progress.CancelRequested()) {
             errors += QStringLiteral("\nConversion aborted.");
             break;
         }
+        EachTable(name, errors);
+        Progress.TablesDone(++done, total);
+    }
+    return errors;
+}
+
+QString ConvertTables(ruv::legacy::TvelmDatabase& Old, ruv::TRUVDatabase& New, TConversionProgress& Progress)
+{
+    return ForEachTable(Old.GetTableNames(), Progress, [&](const std::string& name, QString& errors) {
         const QString tableName = text(name);
         const bool converted = std::any_of(ConvertedTableNames().begin(), ConvertedTableNames().end(),
                                            [&](const QString& n) { return n.compare(tableName, Qt::CaseInsensitive) == 0; });
@@ -187,9 +196,7 @@ QString ConvertTables(ruv::legacy::TvelmDatabase& Old, ruv::TRUVDatabase& New, T
                           QString::fromLocal8Bit(e.what()) + QLatin1Char('\n');
             }
         }
-        Progress.TablesDone(++done, total);
-    }
-    return errors;
+    });
 }
 
 std::string FinalisingCreateText()

@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace ruv {
 class TRUVDatabase;
@@ -31,6 +33,12 @@ public:
     // Lets pending window messages run; True when the user asked to stop.
     virtual bool CancelRequested() = 0;
 };
+
+// Runs EachTable over Names in order, counting them on Progress, and stops
+// before the next table with "Conversion aborted." when the user asks to.
+// EachTable adds its own errors; the text of all of them is returned.
+QString ForEachTable(const std::vector<std::string>& Names, TConversionProgress& Progress,
+                     const std::function<void(const std::string& Name, QString& Errors)>& EachTable);
 
 // The tables a version-1 database held that are converted, in no order.
 const QStringList& ConvertedTableNames();
