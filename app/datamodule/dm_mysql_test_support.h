@@ -1,6 +1,6 @@
 // What the data module's MariaDB tests share: every table of the schema made
 // afresh on the shared test server (mariadb_test_server.h), as a database of
-// the current structure version.
+// the current structure version (FreshSchemaScript).
 #pragma once
 
 #include "app/datamodule/dm.h"
@@ -17,13 +17,30 @@
 #include <memory>
 #include <string>
 
-inline bool FreshServerSchema()
+inline std::string FreshSchemaScript()
 {
     std::string script;
     for (const schema::TableDesc& table : schema::Tables())
         script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-    return mariadb_test::Server().Sql(script).exitCode == 0;
+    return script + "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
+}
+
+// The fresh schema on the shared server, then the statements of Rows.
+inline bool FreshServerSchema(const std::string& Rows = {})
+{
+    return mariadb_test::Server().Sql(FreshSchemaScript() + Rows).exitCode == 0;
+}
+
+// The remote open command's connection values for the test server.
+inline Tdm::TRemoteDatabase TestServerConnection()
+{
+    Tdm::TRemoteDatabase connection;
+    connection.Host = "127.0.0.1";
+    connection.Port = mariadb_test::Server().Port();
+    connection.DatabaseName = MariaDbTestServer::kDatabase;
+    connection.User = MariaDbTestServer::kUser;
+    connection.Password = MariaDbTestServer::kPassword;
+    return connection;
 }
 
 // A data module on that fresh schema, connected as the test user with its

@@ -115,10 +115,8 @@ TEST(TdmOpenMySQL, UsersSignInAndAnOlderPasswordIsRewritten)
     QByteArray block(308, '\0');
     block[3 + 2] = 1;
     block[3 + 9] = 1;
-    std::string script;
-    for (const schema::TableDesc& table : schema::Tables())
-        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5'), ('dbmode', 'signin');\n"
+    std::string script = FreshSchemaScript();
+    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbmode', 'signin');\n"
               "INSERT INTO Resources (Username, Password, Status, Caption, ResourceID, ItemSettings, FolderSettings) VALUES "
               "('boss', 'x', 1, 'Boss', 'R-1', NULL, NULL), "
               "('clerk', '" + hashed + "', 3, 'Clerk', 'R-3', X'" + block.toHex().toStdString() + "', X'0700000009000000ffffffff'), "
@@ -152,18 +150,6 @@ TEST(TdmOpenMySQL, UsersSignInAndAnOlderPasswordIsRewritten)
     EXPECT_TRUE(module.SignIn("old", "pw-old"));
 }
 
-// The open command's connection values for the test server.
-Tdm::TRemoteDatabase testServerConnection()
-{
-    Tdm::TRemoteDatabase connection;
-    connection.Host = "127.0.0.1";
-    connection.Port = Server().Port();
-    connection.DatabaseName = MariaDbTestServer::kDatabase;
-    connection.User = MariaDbTestServer::kUser;
-    connection.Password = MariaDbTestServer::kPassword;
-    return connection;
-}
-
 // The remote open command with the fixture's connection values, a refused
 // password, and a local file opened afterwards in the same run.
 TEST(TdmOpenMySQL, TheRemoteOpenCommandThenALocalFile)
@@ -183,7 +169,7 @@ TEST(TdmOpenMySQL, TheRemoteOpenCommandThenALocalFile)
         });
         Tdm module;
         module.Options.CurrentDatabaseFileName = dir.path() + "/stale.zt3";
-        Tdm::TRemoteDatabase connection = testServerConnection();
+        Tdm::TRemoteDatabase connection = TestServerConnection();
         module.actOpenRemoteDatabaseExecute(connection);
         EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join("|").toStdString();
         ASSERT_TRUE(module.DatabaseOpen);
@@ -248,7 +234,7 @@ TEST(TdmOpenMySQL, ADatabaseWithoutTheTablesDoesNotOpen)
             return int(mrYesSlot);
         });
         Tdm module;
-        Tdm::TRemoteDatabase connection = testServerConnection();
+        Tdm::TRemoteDatabase connection = TestServerConnection();
         module.actOpenRemoteDatabaseExecute(connection);
         EXPECT_FALSE(module.DatabaseOpen);
         EXPECT_FALSE(module.Connected());
@@ -264,10 +250,7 @@ TEST(TdmFullTextMySQL, EveryIndexOperationReturnsAtOnceWithoutAMessage)
 {
     REQUIRE_MARIADB_SERVER();
     EngineRunning engine;
-    std::string script;
-    for (const schema::TableDesc& table : schema::Tables())
-        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
+    std::string script = FreshSchemaScript();
     script += "INSERT INTO Contacts (FullName) VALUES ('Ingrid Halvorsen');\n";
     ASSERT_EQ(Server().Sql(script).exitCode, 0);
 
@@ -308,10 +291,7 @@ TEST(TdmFoldersMySQL, FolderRowsCountsCachesAndTransactionsOnTheServer)
 {
     REQUIRE_MARIADB_SERVER();
     EngineRunning engine;
-    std::string script;
-    for (const schema::TableDesc& table : schema::Tables())
-        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
+    std::string script = FreshSchemaScript();
     script += "INSERT INTO Folders (FolderType, Name) VALUES (1310, 'Inbox'), (1360, 'Spam'), (1760, 'Sales');\n";
     script += "INSERT INTO FlagMarkers (Name, Position) VALUES ('Later', 2), ('First & foremost', 1);\n";
     script += "INSERT INTO TaskTypes (Name) VALUES ('\xd0\x97\xd0\xb2\xd0\xbe\xd0\xbd\xd0\xbe\xd0\xba');\n";

@@ -4,6 +4,7 @@
 #include "tools/home/home_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/dm_mysql_test_support.h"
 #include "app/users/password_forms.h"
 #include "data/front/mariadb_test_environment.h"
 #include "data/front/velm_db.h"
@@ -28,10 +29,8 @@ TEST(HomeWindowMySQL, TheHeaderNamesTheServerAndTheAdministratorSignsIn)
 {
     REQUIRE_MARIADB_SERVER();
     const std::string hashed = users::HashPasswordWith(ruv::TSecretText("s3cret"), std::string(16, '\x05'), 1000);
-    std::string script;
-    for (const schema::TableDesc& table : schema::Tables())
-        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5'), ('dbmode', 'signin');\n"
+    std::string script = FreshSchemaScript();
+    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbmode', 'signin');\n"
               "INSERT INTO Resources (Username, Password, Status, Caption, ResourceID) VALUES "
               "('boss', '" + hashed + "', 1, 'Boss', 'R-1');\n";
     ASSERT_EQ(Server().Sql(script).exitCode, 0);

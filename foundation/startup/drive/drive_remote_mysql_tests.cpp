@@ -3,6 +3,7 @@
 // server's database, the host and database name lead their recent lists
 // afterwards (read by Python's configparser), and a refused login leaves no
 // database open. The about window shows the version text.
+#include "app/datamodule/dm_mysql_test_support.h"
 #include "data/front/mariadb_test_server.h"
 #include "data/schema/schema.h"
 #include "foundation/startup/drive/drive_test_support.h"
@@ -20,11 +21,7 @@ TEST(DriveRemote, TheConnectionDialogOpensTheServersDatabase)
     if (!server.Available())
         GTEST_SKIP() << server.SkipReason();
     // The server holds the program's tables, as an administrator makes them.
-    std::string schemaScript;
-    for (const schema::TableDesc& table : schema::Tables())
-        schemaScript += schema::MariaDbCreateText(table) + ";\n";
-    schemaScript += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-    ASSERT_EQ(server.Sql(schemaScript).exitCode, 0);
+    ASSERT_EQ(server.Sql(FreshSchemaScript()).exitCode, 0);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString home = dir.path() + "/home";

@@ -1,10 +1,10 @@
-// What the calendar's tests on the shared MariaDB server share: the
-// schema's script for a fresh database, and a data module with the calendar
-// slice on that server, signed in as the fixture's user, whose messages are
-// kept.
+// What the calendar's tests on the shared MariaDB server share: a data
+// module with the calendar slice on that server, signed in as the fixture's
+// user, whose messages are kept (the fresh schema is the data module's).
 #pragma once
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/dm_mysql_test_support.h"
 #include "data/front/mariadb_test_environment.h"
 #include "data/front/velm_db.h"
 #include "data/schema/schema.h"
@@ -19,14 +19,6 @@
 #include <QTemporaryDir>
 
 #include <string>
-
-inline std::string CalendarSchemaScript()
-{
-    std::string script;
-    for (const schema::TableDesc& table : schema::Tables())
-        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    return script + "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-}
 
 struct TCalendarTestEngine {
     TCalendarTestEngine() { ruv::StartDatabaseEngine(); }

@@ -59,7 +59,7 @@ TSchedulerEvent* addDentist(TSchedulerStorage& Storage)
 TEST(CalendarMySQL, CreateEditDeleteAndLoadAgain)
 {
     REQUIRE_MARIADB_SERVER();
-    ASSERT_EQ(Server().Sql(CalendarSchemaScript()).exitCode, 0);
+    ASSERT_EQ(Server().Sql(FreshSchemaScript()).exitCode, 0);
     TCalendarServerModule on;
     ASSERT_TRUE(on.opened);
     Tdm& module = on.module;
@@ -101,7 +101,7 @@ TEST(CalendarMySQL, CreateEditDeleteAndLoadAgain)
 TEST(CalendarMySQL, AWeeklySeriesWithADeletedAndAMovedOccurrence)
 {
     REQUIRE_MARIADB_SERVER();
-    ASSERT_EQ(Server().Sql(CalendarSchemaScript()).exitCode, 0);
+    ASSERT_EQ(Server().Sql(FreshSchemaScript()).exitCode, 0);
     TCalendarServerModule on;
     ASSERT_TRUE(on.opened);
     WalkWeeklySeries(on.data, [](const std::string& Sql) { return std::stoi(Server().Value(Sql)); }, on.messages);
@@ -110,7 +110,7 @@ TEST(CalendarMySQL, AWeeklySeriesWithADeletedAndAMovedOccurrence)
 TEST(CalendarMySQL, TheResourcesLayoutSurvivesTheRefresh)
 {
     REQUIRE_MARIADB_SERVER();
-    ASSERT_EQ(Server().Sql(CalendarSchemaScript() + "INSERT INTO Resources (Caption, ResourceID, Visible) VALUES "
+    ASSERT_EQ(Server().Sql(FreshSchemaScript() + "INSERT INTO Resources (Caption, ResourceID, Visible) VALUES "
                                             "('Ann', 'R-Ann', TRUE), ('Bob', 'R-Bob', TRUE), ('Cleo', 'R-Cleo', TRUE);\n")
                   .exitCode,
               0);
@@ -125,13 +125,7 @@ TEST(CalendarMySQL, TheResourcesLayoutSurvivesTheRefresh)
     });
     Tdm module;
     TCalendarData& data = InstallCalendarData(module);
-    Tdm::TRemoteDatabase connection;
-    connection.Host = "127.0.0.1";
-    connection.Port = Server().Port();
-    connection.DatabaseName = MariaDbTestServer::kDatabase;
-    connection.User = MariaDbTestServer::kUser;
-    connection.Password = MariaDbTestServer::kPassword;
-    module.actOpenRemoteDatabaseExecute(connection);
+    module.actOpenRemoteDatabaseExecute(TestServerConnection());
     ASSERT_TRUE(module.Connected()) << messages.join('\n').toStdString();
     module.CurrentUser.IsAdministrator = true;
     TSchedulerResources& resources = data.Storage().Resources();
@@ -161,7 +155,7 @@ TEST(CalendarMySQL, AWriteToAStoppedServerIsToldAndNotShown)
     auto own = std::make_unique<MariaDbTestServer>();
     if (!own->Available())
         GTEST_SKIP() << own->SkipReason();
-    ASSERT_EQ(own->Sql(CalendarSchemaScript()).exitCode, 0);
+    ASSERT_EQ(own->Sql(FreshSchemaScript()).exitCode, 0);
     TCalendarTestEngine engine;
     QTemporaryDir dir;
     ScopedEnvironment environment;

@@ -38,7 +38,7 @@ const char* const kEditorLists =
 TEST(CalendarEditorMySQL, EveryValueThroughTheEditorAndBack)
 {
     REQUIRE_MARIADB_SERVER();
-    ASSERT_EQ(Server().Sql(CalendarSchemaScript() + kEditorLists).exitCode, 0);
+    ASSERT_EQ(Server().Sql(FreshSchemaScript() + kEditorLists).exitCode, 0);
     TCalendarServerModule on;
     ASSERT_TRUE(on.opened);
     Tdm& module = on.module;
