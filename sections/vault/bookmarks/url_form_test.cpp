@@ -8,6 +8,7 @@
 #include "platform/screencapture/desktop_area_capture.h"
 
 #include "foundation/controls/tabset/tabset.h"
+#include "foundation/testsupport/test_certificates.h"
 #include "foundation/winutils/window_utils.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/tasks/editor/task_date_box.h"
@@ -441,22 +442,7 @@ TEST_F(BookmarkEditorTest, AnHttpsAddressIsCheckedWithItsAuthorityTrusted)
 {
     QTemporaryDir certificates;
     ASSERT_TRUE(certificates.isValid());
-    const auto openssl = [&](const QStringList& Arguments) {
-        QProcess process;
-        process.setWorkingDirectory(certificates.path());
-        process.start(QStringLiteral("openssl"), Arguments);
-        return process.waitForFinished(60000) && process.exitCode() == 0;
-    };
-    QFile extensions(certificates.path() + "/server.ext");
-    ASSERT_TRUE(extensions.open(QIODevice::WriteOnly));
-    extensions.write("basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1\n");
-    extensions.close();
-    ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
-                         "-days", "2", "-subj", "/CN=Zentavo Bookmark Test CA"}));
-    ASSERT_TRUE(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
-                         "-subj", "/CN=127.0.0.1"}));
-    ASSERT_TRUE(openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                         "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"}));
+    ASSERT_TRUE(MakeTestCertificates(certificates.path().toStdString()));
     TBookmarkTestServer server;
     ASSERT_TRUE(server.Start({"--tls", certificates.path() + "/server.pem", certificates.path() + "/server.key"}));
     // Not trusted yet: no answer.

@@ -5,6 +5,8 @@
 // wait that lets events through until a condition holds.
 #pragma once
 
+#include "foundation/testsupport/test_certificates.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -145,32 +147,6 @@ private:
     QProcess process_;
     int port_ = 0;
 };
-
-// A certificate authority and a server certificate for 127.0.0.1 signed by
-// it, made by openssl in Folder: ca.pem, server.pem, server.key.
-inline bool MakeTestCertificates(const QString& Folder)
-{
-    auto run = [&](const QStringList& arguments) {
-        QProcess openssl;
-        openssl.setWorkingDirectory(Folder);
-        openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        openssl.start(QStringLiteral("openssl"), arguments);
-        return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
-    };
-    QFile extensions(Folder + QStringLiteral("/server.ext"));
-    if (!extensions.open(QIODevice::WriteOnly))
-        return false;
-    extensions.write("basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
-                     "extendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1\n");
-    extensions.close();
-    return run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
-                "-subj", "/CN=Zentavo Test CA", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-                "keyUsage=critical,keyCertSign,cRLSign"}) &&
-           run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj",
-                "/CN=127.0.0.1"}) &&
-           run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
-                "server.pem", "-days", "2", "-extfile", "server.ext"});
-}
 
 // Makes Home/.pki/nssdb (the user's certificate store the engine reads)
 // trusting the authority CaFile for web sites.

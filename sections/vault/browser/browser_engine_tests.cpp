@@ -316,7 +316,7 @@ TEST(BrowserProbe, AnHttpsPageIsSecureOnlyWithAVerifiedCertificate)
 {
     TestTempDir certificates;
     const QString folder = QString::fromStdString(certificates.path());
-    ASSERT_TRUE(MakeTestCertificates(folder));
+    ASSERT_TRUE(MakeTestCertificates(certificates.path()));
     TTestWebServer tls;
     ASSERT_TRUE(tls.Start({"--tls", folder + "/server.pem", folder + "/server.key"}));
     const std::string page = tls.Url("/page/secure", true).toStdString();
@@ -342,7 +342,7 @@ TEST_F(BrowserEngineTest, ACertificateThatDoesNotVerifyRefusesThePage)
 {
     TestTempDir certificates;
     const QString folder = QString::fromStdString(certificates.path());
-    ASSERT_TRUE(MakeTestCertificates(folder));
+    ASSERT_TRUE(MakeTestCertificates(certificates.path()));
     TTestWebServer tls;
     ASSERT_TRUE(tls.Start({"--tls", folder + "/server.pem", folder + "/server.key"}));
     window->Navigate(tls.Url("/page/secure", true));
