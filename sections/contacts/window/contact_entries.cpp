@@ -122,6 +122,20 @@ QString ContactAddressText(const QString& Street, const QString& City, const QSt
     return text;
 }
 
+void ColourContactCard(TcgCellObject& Card, TColor CardColor)
+{
+    if (CardColor != 0 && CardColor != clNone) {
+        const TColor32 dark = TcgGridModel::PaletteColor(ShiftColor(CardColor, -32));
+        Card.HeaderColor = dark;
+        Card.BorderColor = dark;
+        Card.BodyColor = TcgGridModel::PaletteColor(CardColor);
+        return;
+    }
+    Card.HeaderColor = TcgGridModel::PaletteColor(ThemePalette.BtnFace);
+    Card.BodyColor = TcgGridModel::PaletteColor(ThemePalette.Window);
+    Card.BorderColor = TcgGridModel::PaletteColor(ThemePalette.BtnShadow);
+}
+
 TcgCellObject* AddContactCard(TcgGridModel& Grid, TContactNodeData& Entry, const TContactCardOptions& Options,
                               const QByteArray& Picture)
 {
@@ -129,9 +143,7 @@ TcgCellObject* AddContactCard(TcgGridModel& Grid, TContactNodeData& Entry, const
     card->Number = Entry.Id;
     card->BorderWidth = 1;
     card->ShowShadow = false;
-    card->HeaderColor = TcgGridModel::PaletteColor(ThemePalette.BtnFace);
-    card->BodyColor = TcgGridModel::PaletteColor(ThemePalette.Window);
-    card->BorderColor = TcgGridModel::PaletteColor(ThemePalette.BtnShadow);
+    ColourContactCard(*card, Entry.CardColor);
     card->Caption = Entry.DisplayName;
     card->LineImages = Options.LineImages;
     card->HeaderImages = Options.HeaderImages;
@@ -160,12 +172,6 @@ TcgCellObject* AddContactCard(TcgGridModel& Grid, TContactNodeData& Entry, const
     addLine(*card, key, "PrimaryURL", Entry.PrimaryURL, 1, kCardURLImage, kCardLinkColor);
     addLine(*card, key, "PrimaryTelephoneNumber", Entry.PrimaryTelephoneNumber, 1, kCardTelephoneImage,
             kCardLinkColor);
-    if (Entry.HasCardColor()) {
-        const TColor32 dark = TcgGridModel::PaletteColor(ShiftColor(Entry.CardColor, -32));
-        card->HeaderColor = dark;
-        card->BorderColor = dark;
-        card->BodyColor = TcgGridModel::PaletteColor(Entry.CardColor);
-    }
     if (!Picture.isEmpty()) {
         QImage image;
         if (image.loadFromData(Picture)) {

@@ -56,6 +56,11 @@ inline constexpr int kCardTelephoneImage = 179;
 QString ContactAddressText(const QString& Street, const QString& City, const QString& State,
                            const QString& PostalCode, const QString& Country);
 
+// A card's colours for a card colour: header and frame the colour darkened
+// by 32 and the body the colour; 0 and clNone give the colours of a card
+// without colour (face, window, shadow).
+void ColourContactCard(TcgCellObject& Card, TColor CardColor);
+
 // Appends Entry's card to Grid (width DefCellWidth; placed and measured by
 // the next ArrangeCells) and sets Entry.Card. The header picture is
 // Entry.FlagImageIndex. Picture bytes that do not read as a picture leave

@@ -42,6 +42,9 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -184,6 +187,8 @@ TContactsForm::TContactsForm(QWidget* Owner) : TBaseSubForm(Owner)
     buildBody();
     buildActions();
     buildViewActions();
+    buildRecordCommands();
+    buildMarks();
     buildMenus();
     RecordTabs->SetTabStyle(tsSingleSlant);
     FLetterFilterIndex = 0;
@@ -322,6 +327,8 @@ void TContactsForm::buildList()
     FListStack->addWidget(vstContactsList);
     buildGrid();
     layout->addWidget(PanelContactCards, 1);
+    buildJumpBar();
+    buildQuickSearch();
 }
 
 void TContactsForm::buildGrid()
@@ -473,9 +480,12 @@ void TContactsForm::buildActions()
     actPrintPreviewContactsList =
         makeAction(this, "actPrintPreviewContactsList", QStringLiteral("Contacts List"));
     actPrintContactsList = makeAction(this, "actPrintContactsList", QStringLiteral("Contacts List"));
-    for (QAction* action : {actPrintPreviewContactsList, actPrintContactsList})
-        connect(action, &QAction::triggered, this,
-                [this] { unavailable(QStringLiteral("Printing the contacts list is not available yet.")); });
+    for (int mode = 0; mode < 2; ++mode)
+        connect(mode == 0 ? actPrintPreviewContactsList : actPrintContactsList, &QAction::triggered, this,
+                [this, mode] {
+                    if (dm)
+                        dm->PrintTreeList(vstContactsList, mode);
+                });
 
     actShowNavigatorTree = checkable(makeAction(this, "actShowNavigatorTree", QStringLiteral("Navigator Tree")), true);
     actShowRecordCard = checkable(makeAction(this, "actShowRecordCard", QStringLiteral("Record Card")), true);
@@ -598,6 +608,13 @@ void TContactsForm::buildMenus()
     tbContactsList->addSeparator();
     for (QAction* action : {actCardView, actListView})
         tbContactsList->addAction(action);
+    tbContactsList->addSeparator();
+    tbContactsList->addWidget(TBXSubmenuItem31);
+    pmContactsList->addSeparator();
+    pmContactsList->addMenu(TBXSubmenuItem11);
+    pmContactsList->addMenu(TBXSubmenuItem9);
+    pmContactsList->addMenu(TBXSubmenuItem8);
+    pmContactsList->addAction(actChangeColorOfContact);
 
     // The header's popup: the columns to show.
     pmContactsListHdr = new QMenu(this);
@@ -644,10 +661,25 @@ void TContactsForm::buildMenus()
     contactsMenu->addAction(actCreateLinkTo);
     contactsMenu->addMenu(smAddOtherLinkedItem);
     contactsMenu->addSeparator();
+    contactsMenu->addMenu(TBXSubmenuItem11);
+    contactsMenu->addMenu(TBXSubmenuItem9);
+    contactsMenu->addMenu(TBXSubmenuItem8);
+    contactsMenu->addAction(actChangeColorOfContact);
+    contactsMenu->addSeparator();
+    contactsMenu->addAction(SpTBXItem80);
+    contactsMenu->addAction(tbiFindQuickSearch);
+    contactsMenu->addAction(tbiFindNextQuickSearch);
+    contactsMenu->addSeparator();
+    contactsMenu->addAction(actSaveComments);
     QMenu* preview = contactsMenu->addMenu(QStringLiteral("Print Preview"));
     preview->addAction(actPrintPreviewContactsList);
+    preview->addAction(actPrintPreviewContactDetails);
+    preview->addAction(actPrintPreviewContactComments);
     QMenu* print = contactsMenu->addMenu(QStringLiteral("Print"));
     print->addAction(actPrintContactsList);
+    print->addAction(actPrintContactDetails);
+    print->addAction(actPrintContactComments);
+    contactsMenu->addAction(actPrintAddressLabels);
     // The record tabs' drop-down shows the same items as the main menu's.
     auto* contactsDropDown = new QMenu(QStringLiteral("Contacts Menu"), this);
     contactsDropDown->setObjectName(QStringLiteral("smContactsDropDown"));
@@ -674,6 +706,7 @@ void TContactsForm::buildMenus()
     view->addSeparator();
     view->addAction(actShowNavigatorTree);
     view->addAction(actShowRecordCard);
+    view->addAction(actShowFileAsFilter);
     for (QMenu* menu : {navigator, contactsMenu, view}) {
         bar->addMenu(menu);
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateContactActions(); });
@@ -708,6 +741,26 @@ void TContactsForm::placeBody()
 
 bool TContactsForm::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Watched == edQuickSearchTerm && Event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(Event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F3) {
+            QuickSearch(key == Qt::Key_F3);
+            return true;
+        }
+        if (key == Qt::Key_Down) {
+            MRUQuickSearch->popup(edQuickSearchTerm->mapToGlobal(QPoint(0, 20)));
+            return true;
+        }
+    }
+    if (vstContactsList && Watched == vstContactsList->viewport()) {
+        if (Event->type() == QEvent::MouseMove) {
+            auto* mouse = static_cast<QMouseEvent*>(Event);
+            vstContactsListMouseMove(mouse->buttons(), mouse->position().toPoint());
+        } else if (Event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(Event);
+            vstContactsListMouseUp(mouse->button(), mouse->position().toPoint());
+        }
+    }
     if (Watched == ContactGrid &&
         (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick))
         FGridPress = static_cast<QMouseEvent*>(Event)->position().toPoint();
@@ -820,6 +873,10 @@ void TContactsForm::LoadSettings()
     actShowRecordCard->setChecked(!FSettings.RecordPaneShrunken);
     // The spin edits follow the grid without their change handling.
     FCardView->SetEditsFromGrid();
+    QuickSearchHistory = FSettings.SearchHistory;
+    edQuickSearchTerm->setText(FSettings.SearchTerm);
+    GridSearchOperatorTypeClick(TQuickSearchOperator(std::clamp(FSettings.SearchOperator, 0, 3)));
+    GridSearchFieldClick(FSettings.SearchField);
 }
 
 void TContactsForm::SaveSettings()
@@ -872,6 +929,12 @@ void TContactsForm::SaveSettings()
     FSettings.ArrangementLayout = ContactGrid->Orientation;
     FSettings.RecordPaneShrunken = SplitterContactsDet->Shrunken();
     FSettings.NavigatorShrunken = SplitterContacts->Shrunken();
+    FSettings.SearchHistory = QuickSearchHistory;
+    FSettings.SearchTerm = edQuickSearchTerm->text();
+    FSettings.SearchOperator = int(FSearchOperator);
+    FSettings.SearchOperatorCaption = smiQuickSearchOperator->text();
+    FSettings.SearchField = FSearchField;
+    FSettings.SearchFieldCaption = cbQuickSearchField->text();
     try {
         TvelmRegistry registry(MainSettingsFile());
         for (QToolBar* bar : {tbNavigator, tbContactsList, tbRecordTabsToolbar})
@@ -1116,8 +1179,6 @@ void TContactsForm::ReloadContactList()
         dm->ActivateNavigatorNode(vstContactsTree, vstContactsTree->FocusedNode());
 }
 
-void TContactsForm::ShowContactPreview(int /*ContactId*/) {}
-
 void TContactsForm::SetLetterFilterIndex(int Index)
 {
     FLetterFilterIndex = std::clamp(Index, 0, kContactLetterTabCount - 1);
@@ -1165,6 +1226,8 @@ void TContactsForm::listSelectionChanged()
     TContactNodeData* entry = FModel->EntryOf(vstContactsList->currentIndex());
     if (!entry)
         return;
+    if (entry->Id != CommentsContactId)
+        askSaveComments();
     dm->DatabaseState.CurrentContactID = entry->Id;
     CommentsContactId = -1;
     if (RecordTabsTag == 0 || RecordTabsTag == 1)
@@ -1414,6 +1477,8 @@ void TContactsForm::UpdateContactActions()
     actAlternateListViewRowColors->setVisible(!cards);
     actShowNavigatorTree->setChecked(!SplitterContacts->Shrunken());
     actShowRecordCard->setChecked(!SplitterContactsDet->Shrunken());
+    actChangeColorOfContact->setEnabled(!vstContactsList->selectionModel()->selectedRows().isEmpty());
+    updateRecordActions();
 }
 
 // ---- Record tabs
@@ -1466,6 +1531,12 @@ void TContactsForm::FirstShow()
         if (folder <= 0 || !dm->FindNodeById(vstContactsTree, folder))
             folder = dm->GetFolderIdByType(600);
         dm->SelectNodeById(vstContactsTree, folder);
+    }
+    setFlagButtonImage(FlagMarkerTag);
+    // Attached only now, so setting up the tabs does not reload the list.
+    if (!FJumpBarAttached) {
+        FJumpBarAttached = true;
+        ContactJumpBar->OnChange = [this](TvelmTabset*, int NewTab, bool&) { ContactJumpBarChange(NewTab); };
     }
     ShowCardView(!dm || dm->Options.CurrentContactListViewMode == 0);
     RecordTabs->SetTabIndex(std::clamp(RecordTabsTag, 0, 2));

@@ -15,7 +15,9 @@
 #include "foundation/forms/section/base_sub_form.h"
 #include "sections/contacts/window/contact_list_sync.h"
 #include "sections/contacts/window/contacts_settings.h"
+#include "sections/finance/frame/quick_search.h"
 
+#include <QByteArray>
 #include <QPoint>
 #include <QString>
 
@@ -25,7 +27,11 @@
 #include <vector>
 
 class QAction;
+class QLineEdit;
 class QMenu;
+class QToolButton;
+class TvelmRichView;
+struct Picture;
 class QSpinBox;
 class QStackedLayout;
 class QToolBar;
@@ -70,9 +76,71 @@ public:
     void LoadContactList(const TNavNodeData* FolderNode);
     // Runs the navigator's change handling on the focused folder again.
     void ReloadContactList();
-    // The record pane's preview of a contact (its content comes with the
-    // record pane); -1 empties it.
+    // ---- The record pane (contacts_form_record.cpp).
+    // Shows the contact in the record pane: the details card (tab 0) or its
+    // comments (tab 1), and fills the Dial, Mail and Launch URL submenus; an
+    // id <= 0 (or a contact not found) empties only the details view.
     void ShowContactPreview(int ContactId);
+    // The card of the contact the Contacts table object stands on, made from
+    // TemplatePath (or the page saying it is missing).
+    void RenderContactPreview(const QString& TemplatePath, int ContactId);
+    // The text of a placeholder for the current Contacts row.
+    QString GetPreviewFieldText(const QString& Name) const;
+    // Items of the three submenus for a "label<tab>value" line (nothing for
+    // a line too short).
+    void AddDialItem(const QString& Line);
+    void AddMailItem(const QString& Line);
+    void AddURLItem(const QString& Line);
+    // The importer's picture request: the contact's picture for
+    // "|~img=ContactImage~|", else (or when it cannot be read) a white
+    // placeholder of the size asked for.
+    void rvhiContactImageRequired2(const QString& Source, int Width, int Height, Picture& Graphic);
+    // Prints (Mode 1) or previews (Mode 0) View's document for every selected
+    // contact, one contact per page; View is rveContact or the comments
+    // editor. A contact that fails is left out.
+    void PrintContactDocuments(QWidget* View, int Mode);
+    // "Save" of the comments (actSaveComments): only while the command is
+    // enabled and the contact is found.
+    void SaveComments();
+    bool CommentsSaveAllowed() const;
+    // The contact whose comments the comments editor holds (-1 none).
+    int CommentsContact() const { return CommentsContactId; }
+    QString PreviewTemplatePath() const { return FPreviewTemplatePath; }
+    void SetPreviewTemplatePath(const QString& Path) { FPreviewTemplatePath = Path; }
+
+    // ---- Letter tabs and quick search (contacts_form_search.cpp).
+    void FillJumpBar();
+    void ContactJumpBarChange(int NewIndex);
+    // Find first (Next false) or find next (Next true).
+    void QuickSearch(bool Next);
+    // The column chooser's choice: kQuickSearchAnyColumn, a column, or
+    // kQuickSearchComments (which forces "Contains" and greys the operator).
+    void GridSearchFieldClick(int Tag);
+    void GridSearchOperatorTypeClick(TQuickSearchOperator Operator);
+    int QuickSearchField() const { return FSearchField; }
+    TQuickSearchOperator QuickSearchOperator() const { return FSearchOperator; }
+    void PasteAndSearch();
+    void ClearSearchHistory();
+    void FocusQuickSearch();
+    TQuickSearchHistory QuickSearchHistory;
+
+    // ---- Flag markers and card colours (contacts_form_marks.cpp).
+    // Rebuilds the flag button's menu (on every drop-down).
+    void TBXSubmenuItem31Popup();
+    // Applies FlagId to the selected contacts (0 clears).
+    void FlagMarkerClick(int FlagId);
+    // The marker made last (the data module's PendingFlagId).
+    void FlagMarkerClickNewest();
+    // "Create a New Flag Marker:": a marker named Text, put on the selected
+    // contacts. False when none was made.
+    bool CreateFlagMarker(const QString& Text);
+    // The flag column's click and the flag menu shown at a screen point.
+    void vstContactsListMouseUp(Qt::MouseButton Button, const QPoint& At);
+    void WMShowFlagMenu(const QPoint& Screen);
+    // The flag balloon and the cursor over the list (viewport pixels).
+    void vstContactsListMouseMove(Qt::MouseButtons Buttons, const QPoint& At);
+    void ChangeColorOfContact();
+    bool FlagMenuPending() const { return FFlagMenuPending; }
     void SyncGridFromList();
     void SyncListFromGrid();
     // The header's sort: a click on the sort column reverses the direction;
@@ -158,6 +226,24 @@ public:
     int RecordTabsTag = 0;
     // The last used flag marker id ("TBXSubmenuItem31.tag").
     int FlagMarkerTag = 1;
+    // The record pane's details view, its submenus and commands.
+    TvelmRichView* rveContact = nullptr;
+    QMenu *TBXSubmenuItem8 = nullptr, *TBXSubmenuItem9 = nullptr, *TBXSubmenuItem11 = nullptr;
+    QAction *actPrintPreviewContactDetails = nullptr, *actPrintContactDetails = nullptr,
+            *actPrintPreviewContactComments = nullptr, *actPrintContactComments = nullptr,
+            *actPrintAddressLabels = nullptr, *actSaveComments = nullptr, *actShowFileAsFilter = nullptr;
+    // The letter tabs and the quick-search bar.
+    TvelmTabset* ContactJumpBar = nullptr;
+    QToolBar* tbQuickSearch = nullptr;
+    QToolButton *cbQuickSearchField = nullptr, *smiQuickSearchOperator = nullptr, *smiQuickSearchHistory = nullptr;
+    QLineEdit* edQuickSearchTerm = nullptr;
+    QMenu *pmQuickSearchField = nullptr, *pmQuickSearchOperator = nullptr, *MRUQuickSearch = nullptr;
+    QAction *SpTBXItem80 = nullptr, *tbiFindQuickSearch = nullptr, *tbiFindNextQuickSearch = nullptr,
+            *tbiQSPasteAndSearch = nullptr, *tbiQSClearSearchHistory = nullptr;
+    // The flag button and its menu, the card colour command.
+    QToolButton* TBXSubmenuItem31 = nullptr;
+    QMenu* pmFlagMarkers = nullptr;
+    QAction* actChangeColorOfContact = nullptr;
     // Files dropped on the related-links list.
     void DropFileTarget1Drop(const QStringList& FileNames);
 
@@ -198,6 +284,20 @@ private:
     void createLinkTo();
     void toggleSplitter(TVelmSplitter* Splitter);
     void unavailable(const QString& What);
+    void buildRecordCommands();
+    void buildQuickSearch();
+    void buildJumpBar();
+    void buildMarks();
+    void buildRecordMenus(QMenu* ContactsMenu);
+    void updateRecordActions();
+    // The comments question before the comments editor's contact changes.
+    void askSaveComments();
+    void loadComments(const QString& Body);
+    void showEngineError(const QString& Text);
+    QString searchCellText(int Row, int Column) const;
+    bool searchComments(int StartRow, const QString& Term);
+    void selectFoundEntry(int Row);
+    void setFlagButtonImage(int FlagId);
 
     TContactEntriesModel* FModel = nullptr;
     std::unique_ptr<TVelmDBQuery> FListQuery;
@@ -212,6 +312,12 @@ private:
     QPoint FGridPress;  // where the last press on the grid was
     TCardViewCommands* FCardView = nullptr;
     bool FLoading = false;
+    int FSearchField = 1;
+    TQuickSearchOperator FSearchOperator = TQuickSearchOperator::Contains;
+    bool FFlagMenuPending = false;
+    bool FJumpBarAttached = false;
+    // The ContactImage bytes of the contact whose card is being made.
+    QByteArray FCardPicture;
 };
 
 // Registers the window for the contacts section (code 2); once at start.

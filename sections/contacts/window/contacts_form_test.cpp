@@ -35,27 +35,6 @@
 
 namespace {
 
-// Answers the message dialogs: each shown text is kept, the queued slots
-// are returned in turn (then the Yes slot).
-class DialogAnswers {
-public:
-    DialogAnswers()
-        : FPresenter([this](TteDynaMess& Dialog) {
-              Texts.push_back(Dialog.MessageLabel->text());
-              if (Answers.empty())
-                  return int(mrYesSlot);
-              const int answer = Answers.front();
-              Answers.erase(Answers.begin());
-              return answer;
-          })
-    {
-    }
-    std::vector<QString> Texts;
-    std::vector<int> Answers;
-
-private:
-    TScopedDynaMessPresenter FPresenter;
-};
 
 // The contact editor as the item editors' registry makes it: the id it
 // loads, or -1 for a new contact.

@@ -11,6 +11,7 @@
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
 #include "foundation/datetime/datetime.h"
+#include "foundation/dialogs/dyna_mess.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
 #include "sections/contacts/window/contact_entries_model.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -28,6 +30,28 @@
 
 #include <functional>
 #include <memory>
+
+// Answers the message dialogs: each shown text is kept, the queued slots
+// are returned in turn (then the Yes slot).
+class DialogAnswers {
+public:
+    DialogAnswers()
+        : FPresenter([this](TteDynaMess& Dialog) {
+              Texts.push_back(Dialog.MessageLabel->text());
+              if (Answers.empty())
+                  return int(mrYesSlot);
+              const int answer = Answers.front();
+              Answers.erase(Answers.begin());
+              return answer;
+          })
+    {
+    }
+    std::vector<QString> Texts;
+    std::vector<int> Answers;
+
+private:
+    TScopedDynaMessPresenter FPresenter;
+};
 
 class ContactsWindowTest : public ::testing::Test {
 protected:

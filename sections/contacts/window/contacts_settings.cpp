@@ -30,6 +30,11 @@ public:
         if (FRegistry.ValueExists(Name))
             Value = FRegistry.ReadInteger(Name);
     }
+    void Text(const char* Name, QString& Value)
+    {
+        if (FRegistry.ValueExists(QString::fromLatin1(Name)))
+            Value = FRegistry.ReadString(QString::fromLatin1(Name));
+    }
     void Bool(const char* Name, bool& Value) { Bool(QString::fromLatin1(Name), Value); }
     void Integer(const char* Name, int& Value) { Integer(QString::fromLatin1(Name), Value); }
 
@@ -112,6 +117,12 @@ bool TContactsSettings::Load(TvelmRegistry& Registry)
     r.Integer("PanelContactsDet.height", RecordPaneHeight);
     r.Bool("SplitterContacts.shrunken", NavigatorShrunken);
     r.Integer("PanelContactsNav.width", NavigatorWidth);
+    SearchHistory.Load(Registry);
+    r.Text("GridFieldsSearchTerm.text", SearchTerm);
+    r.Integer("GridSearchOperator", SearchOperator);
+    r.Text("GridSearchOperator.caption", SearchOperatorCaption);
+    r.Integer("GridSearchField", SearchField);
+    r.Text("GridSearchField.caption", SearchFieldCaption);
     return true;
 }
 
@@ -157,4 +168,10 @@ void TContactsSettings::Save(TvelmRegistry& Registry) const
     Registry.WriteBool(QStringLiteral("SplitterContacts.shrunken"), NavigatorShrunken);
     if (!NavigatorShrunken)
         Registry.WriteInteger(QStringLiteral("PanelContactsNav.width"), NavigatorWidth);
+    SearchHistory.Save(Registry);
+    Registry.WriteString(QStringLiteral("GridFieldsSearchTerm.text"), SearchTerm);
+    Registry.WriteInteger(QStringLiteral("GridSearchOperator"), SearchOperator);
+    Registry.WriteString(QStringLiteral("GridSearchOperator.caption"), SearchOperatorCaption);
+    Registry.WriteInteger(QStringLiteral("GridSearchField"), SearchField);
+    Registry.WriteString(QStringLiteral("GridSearchField.caption"), SearchFieldCaption);
 }

@@ -9,6 +9,9 @@
 #pragma once
 
 #include "sections/contacts/window/contact_columns.h"
+#include "sections/finance/frame/quick_search.h"
+
+#include <QString>
 
 #include <array>
 
@@ -50,6 +53,14 @@ struct TContactsSettings {
     int RecordPaneHeight = 162;
     bool NavigatorShrunken = false;
     int NavigatorWidth = 189;
+    // The quick search: the history, the term, the operator and the column
+    // with their captions.
+    TQuickSearchHistory SearchHistory;
+    QString SearchTerm;
+    int SearchOperator = 1;
+    QString SearchOperatorCaption = QStringLiteral("Contains");
+    int SearchField = 1;
+    QString SearchFieldCaption = QStringLiteral("File As");
 
     // Section "Contacts" of Registry; True when the section exists.
     bool Load(TvelmRegistry& Registry);

@@ -64,8 +64,8 @@ TEST_F(ContactsSettingsTest, WritesEveryKeyPythonReadsBack)
         "      s['ContactGrid.CellSpacingH'], s['ContactGrid.DefaultCell_Width'], s['ContactGrid.ArrangementLayout'],\n"
         "      s['vstContactLinks.ListViewColWid.1'], s['PanelContactsNav.width'], s['PanelContactsDet.height'],\n"
         "      'Top' in s, 'Maximized' in s)\n");
-    // 25 single keys, 3 x 43 list column keys, 3 x 3 related-links column keys.
-    EXPECT_EQ(out, "163 0 2 1 25 1 123 7 0 50 22 260 0 285 240 162 False False\n");
+    // 31 single keys, 3 x 43 list column keys, 3 x 3 related-links column keys.
+    EXPECT_EQ(out, "169 0 2 1 25 1 123 7 0 50 22 260 0 285 240 162 False False\n");
 }
 
 TEST_F(ContactsSettingsTest, ReadsOnlyThePresentKeys)

@@ -36,6 +36,13 @@ QString EscapePreviewText(const QString& Value)
 QString FillPreviewTokens(const QStringList& Lines, const std::function<QString(const QString& Token)>& NameOf,
                           const std::function<QString(const QString& Name)>& FieldText)
 {
+    return FillPreviewTokensHtml(Lines, NameOf,
+                                 [&FieldText](const QString& Name) { return EscapePreviewText(FieldText(Name)); });
+}
+
+QString FillPreviewTokensHtml(const QStringList& Lines, const std::function<QString(const QString& Token)>& NameOf,
+                              const std::function<QString(const QString& Name)>& FieldHtml)
+{
     static const QString start = QStringLiteral("|~Field=");
     QStringList out;
     for (QString line : Lines) {
@@ -48,7 +55,7 @@ QString FillPreviewTokens(const QStringList& Lines, const std::function<QString(
             if (end < 0)
                 break;
             const qsizetype body = at + start.size();
-            const QString text = EscapePreviewText(FieldText(NameOf(line.mid(body, end - body))));
+            const QString text = FieldHtml(NameOf(line.mid(body, end - body)));
             line.replace(at, end - at + 1, text);
             from = at + text.size();
         }

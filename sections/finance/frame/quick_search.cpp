@@ -54,16 +54,17 @@ int FindQuickSearchRow(const TQuickSearchScan& Scan, const QString& Term, TQuick
 {
     if (Term.isEmpty() || !Scan.CellText)
         return -1;
+    const auto& matches = Scan.Matches ? Scan.Matches : QuickSearchMatches;
     for (int row = std::max(0, Scan.StartRow); row < Scan.RowCount; ++row)
         for (int column : Scan.Columns)
-            if (QuickSearchMatches(Scan.CellText(row, column), Term, Operator))
+            if (matches(Scan.CellText(row, column), Term, Operator))
                 return row;
     return -1;
 }
 
-void TQuickSearchHistory::Add(const QString& Term)
+void TQuickSearchHistory::Add(const QString& Term, Qt::CaseSensitivity Sensitivity)
 {
-    FEntries.removeAll(Term);
+    FEntries.removeIf([&](const QString& Entry) { return Entry.compare(Term, Sensitivity) == 0; });
     FEntries.prepend(Term);
     while (FEntries.size() > kQuickSearchHistoryMax)
         FEntries.removeLast();

@@ -46,14 +46,17 @@ struct TQuickSearchScan {
     int StartRow = 0;
     std::vector<int> Columns;
     std::function<QString(int Row, int Column)> CellText;
+    // The cell test; unset: QuickSearchMatches.
+    std::function<bool(const QString& Text, const QString& Term, TQuickSearchOperator Operator)> Matches;
 };
 int FindQuickSearchRow(const TQuickSearchScan& Scan, const QString& Term, TQuickSearchOperator Operator);
 
 // The history: newest first, at most kQuickSearchHistoryMax, no two equal.
 class TQuickSearchHistory {
 public:
-    // Term to the front; an equal entry already held moves there.
-    void Add(const QString& Term);
+    // Term to the front; an equal entry already held (compared as
+    // Sensitivity says) moves there and takes Term's letters.
+    void Add(const QString& Term, Qt::CaseSensitivity Sensitivity = Qt::CaseSensitive);
     void Clear() { FEntries.clear(); }
     const QStringList& Entries() const { return FEntries; }
     // Reads the keys of the open section: from the last entry to entry 0,
