@@ -4,8 +4,10 @@
 // beside the same SELECT through SQLite filling a QStandardItemModel with
 // the 43 column texts of every row. Sorting: the loaded entries sorted again
 // by File As (the direction flipped each time) beside QSortFilterProxyModel
-// sorting that item model by its File As column. The counter "ratio" is
-// ours / the anchor's.
+// sorting that item model by its File As column. Searching: the quick
+// search's "Any Column" for a term only the last entry holds (in a hidden
+// column) beside QSortFilterProxyModel filtering all 43 columns of an item
+// model holding the same texts. The counter "ratio" is ours / the anchor's.
 #include "app/datamodule/dm.h"
 #include "app/navigator/item_roles.h"
 #include "app/navigator/navigator_tree.h"
@@ -23,6 +25,7 @@
 #include "sections/contacts/window/contacts_form.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 
@@ -194,6 +197,17 @@ void BM_LoadContactFolder(benchmark::State& state)
 }
 BENCHMARK(BM_LoadContactFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Window shows the fixture's folder (no pictures).
+void loadWholeFolder(TContactsFixture& Fixture, TContactsForm& Window)
+{
+    Tdm* module = Fixture.bench.module.get();
+    module->SectionWindows[2] = &Window;
+    Window.actCardViewShowImage->setChecked(false);
+    TNavNodeData data;
+    module->LoadFolderNodeData(Fixture.folder, data);
+    Window.LoadContactList(&data);
+}
+
 void BM_SortContactsByFileAs(benchmark::State& state)
 {
     TContactsFixture fixture;
@@ -203,11 +217,7 @@ void BM_SortContactsByFileAs(benchmark::State& state)
     }
     Tdm* module = fixture.bench.module.get();
     TContactsForm window;
-    module->SectionWindows[2] = &window;
-    window.actCardViewShowImage->setChecked(false);
-    TNavNodeData data;
-    module->LoadFolderNodeData(fixture.folder, data);
-    window.LoadContactList(&data);
+    loadWholeFolder(fixture, window);
     // The anchor's model holds the same File As texts in the same order.
     QStandardItemModel model(0, kContactColumnCount);
     for (int row = 0; row < window.ListModel()->Count(); ++row) {
@@ -234,6 +244,53 @@ void BM_SortContactsByFileAs(benchmark::State& state)
     module->SectionWindows[2] = nullptr;
 }
 BENCHMARK(BM_SortContactsByFileAs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_AnyColumnSearch(benchmark::State& state)
+{
+    TContactsFixture fixture;
+    if (!fixture.ok) {
+        state.SkipWithError("the template did not open");
+        return;
+    }
+    Tdm* module = fixture.bench.module.get();
+    TContactsForm window;
+    loadWholeFolder(fixture, window);
+    TContactEntriesModel& entries = *window.ListModel();
+    const QString term = QStringLiteral("Zanzibar");
+    entries.EntryAt(entries.Count() - 1)->Spouse = QStringLiteral("Lives in ") + term;
+    // The anchor's model holds the texts the list shows, cell for cell.
+    QStandardItemModel model(0, kContactColumnCount);
+    for (int row = 0; row < entries.Count(); ++row) {
+        QList<QStandardItem*> items;
+        for (int column = 0; column < kContactColumnCount; ++column)
+            items << new QStandardItem(ContactCellText(*entries.EntryAt(row), column, entries.FlagName));
+        model.appendRow(items);
+    }
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    proxy.setFilterKeyColumn(-1);
+    proxy.setFilterCaseSensitivity(Qt::CaseSensitive);
+    proxy.setFilterFixedString(term);
+    window.GridSearchFieldClick(kQuickSearchAnyColumn);
+    window.GridSearchOperatorTypeClick(TQuickSearchOperator::Contains);
+    window.edQuickSearchTerm->setText(term);
+    const int last = entries.EntryAt(entries.Count() - 1)->Id;
+    bench::SideBySide(state, {.measured =
+                                  [&] {
+                                      window.QuickSearch(false);
+                                      if (module->DatabaseState.CurrentContactID != last)
+                                          state.SkipWithError("the search did not find the last entry");
+                                  },
+                              .yardstick =
+                                  [&] {
+                                      proxy.invalidate();
+                                      if (proxy.rowCount() != 1)
+                                          state.SkipWithError("the proxy did not find the last row");
+                                  }});
+    state.counters["contacts"] = kContacts;
+    module->SectionWindows[2] = nullptr;
+}
+BENCHMARK(BM_AnyColumnSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 }  // namespace ruv

@@ -27,18 +27,42 @@
 //                                 the shown columns, tab-separated; then
 //                                 "CARD <left> <top> <width> <height>"
 //                                 (a selected card ends with " selected")
+//   contacts preview              the details view's plain text, one
+//                                 "PREVIEW <line>" per line
+//   contacts tab N                record tab N (0 details, 1 comments, 2 links)
+//   contacts letter N             letter tab N (0 "ALL", 1 "123", 2..27 A..Z)
+//   contacts find first|next COLUMN OPERATOR TERM
+//                                 the quick search: COLUMN a column number,
+//                                 "any" or "comments"; OPERATOR starts,
+//                                 contains, ends or regexpr; prints
+//                                 "FOUND <id>" or "FOUND none"
+//   contacts flag ID              the flag marker (0 clears) on the selected
+//                                 entries
+//   contacts new-flag NAME        "Create a New Flag Marker:" with NAME;
+//                                 prints "FLAG <id>"
+//   contacts colour VALUE|none    "Change Contacts Card Color..." answered
+//                                 with the colour VALUE (decimal or 0x...),
+//                                 or clNone
+//   contacts print details|comments preview|print
+//                                 the four printing commands (answer the
+//                                 preview with "preview", the print dialog
+//                                 with "printto")
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_action.h"
 
 #include "app/datamodule/dm.h"
 #include "app/navigator/choose_item_folder_form.h"
 #include "app/navigator/navigator_tree.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "foundation/controls/tabset/tabset.h"
 #include "platform/cardgrid/contact_grid.h"
+#include "platform/richtext/document/document_text.h"
 #include "sections/contacts/window/contact_columns.h"
 #include "sections/contacts/window/contact_entries_model.h"
 #include "sections/contacts/window/contacts_form.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -178,6 +202,73 @@ void setOption(TDriveContext& Context, TContactsForm& Window, const QString& Arg
     Context.Fail(QStringLiteral("contacts: no option \"%1\"").arg(name));
 }
 
+void find(TDriveContext& Context, TContactsForm& Window, const QString& Argument)
+{
+    const QStringList words = Argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() < 4 || (words[0] != QLatin1String("first") && words[0] != QLatin1String("next")))
+        return Context.Fail(QStringLiteral("contacts find needs first|next COLUMN OPERATOR TERM"));
+    int field = kQuickSearchAnyColumn;
+    if (words[1] == QLatin1String("comments"))
+        field = kQuickSearchComments;
+    else if (words[1] != QLatin1String("any") && (field = columnOf(words[1])) < 0)
+        return Context.Fail(QStringLiteral("contacts: no column \"%1\"").arg(words[1]));
+    const std::pair<const char*, TQuickSearchOperator> operators[] = {
+        {"starts", TQuickSearchOperator::StartsWith},
+        {"contains", TQuickSearchOperator::Contains},
+        {"ends", TQuickSearchOperator::EndsWith},
+        {"regexpr", TQuickSearchOperator::RegExpr},
+    };
+    const auto op = std::find_if(std::begin(operators), std::end(operators),
+                                 [&](const auto& Each) { return words[2] == QLatin1String(Each.first); });
+    if (op == std::end(operators))
+        return Context.Fail(QStringLiteral("contacts: no operator \"%1\"").arg(words[2]));
+    Window.GridSearchFieldClick(field);
+    if (field != kQuickSearchComments)
+        Window.GridSearchOperatorTypeClick(op->second);
+    Window.edQuickSearchTerm->setText(words.mid(3).join(QLatin1Char(' ')));
+    (words[0] == QLatin1String("next") ? Window.tbiFindNextQuickSearch : Window.tbiFindQuickSearch)->trigger();
+    QApplication::processEvents();
+    const QModelIndex focused = Window.vstContactsList->currentIndex();
+    const TContactNodeData* entry = Window.ListModel()->EntryOf(focused);
+    const bool selected = focused.isValid() && Window.vstContactsList->selectionModel()->isSelected(focused);
+    Context.Print(entry && selected ? QStringLiteral("FOUND %1").arg(entry->Id) : QStringLiteral("FOUND none"));
+}
+
+void printPreview(TDriveContext& Context, TContactsForm& Window)
+{
+    const QString text = plainText(Window.rveContact->document());
+    for (const QString& line : text.split(QStringLiteral("\r\n")))
+        Context.Print(QStringLiteral("PREVIEW ") + line);
+}
+
+void setColour(TDriveContext& Context, TContactsForm& Window, const QString& Value)
+{
+    bool ok = Value == QLatin1String("none");
+    const int32_t colour = ok ? int32_t(clNone) : int32_t(Value.toLongLong(&ok, 0));
+    if (!ok)
+        return Context.Fail(QStringLiteral("contacts colour needs a number or none"));
+    auto previous = dm->RunColorDialog;
+    dm->RunColorDialog = [colour](int32_t& Color) {
+        Color = colour;
+        return true;
+    };
+    runContactsAction(Context, Window, Window.actChangeColorOfContact);
+    dm->RunColorDialog = previous;
+}
+
+void print(TDriveContext& Context, TContactsForm& Window, const QString& Argument)
+{
+    const QStringList words = Argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() != 2 || (words[0] != QLatin1String("details") && words[0] != QLatin1String("comments")) ||
+        (words[1] != QLatin1String("preview") && words[1] != QLatin1String("print")))
+        return Context.Fail(QStringLiteral("contacts print needs details|comments preview|print"));
+    const bool details = words[0] == QLatin1String("details");
+    const bool preview = words[1] == QLatin1String("preview");
+    QAction* action = details ? (preview ? Window.actPrintPreviewContactDetails : Window.actPrintContactDetails)
+                              : (preview ? Window.actPrintPreviewContactComments : Window.actPrintContactComments);
+    runContactsAction(Context, Window, action);
+}
+
 }  // namespace
 
 ZT_DRIVE_COMMAND(contacts)
@@ -267,5 +358,38 @@ ZT_DRIVE_COMMAND(contacts)
         return setOption(Context, *window, rest);
     if (command == QLatin1String("list"))
         return printList(Context, *window);
+    if (command == QLatin1String("preview"))
+        return printPreview(Context, *window);
+    if (command == QLatin1String("tab") || command == QLatin1String("letter")) {
+        bool ok = false;
+        const int index = rest.toInt(&ok);
+        TvelmTabset* tabs = command == QLatin1String("tab") ? window->RecordTabs : window->ContactJumpBar;
+        if (!ok || index < 0 || index >= tabs->TabItems()->Count())
+            return Context.Fail(QStringLiteral("contacts %1 needs a tab number").arg(command));
+        tabs->SetTabIndex(index);
+        QApplication::processEvents();
+        return;
+    }
+    if (command == QLatin1String("find"))
+        return find(Context, *window, rest);
+    if (command == QLatin1String("flag")) {
+        bool ok = false;
+        const int flag = rest.toInt(&ok);
+        if (!ok)
+            return Context.Fail(QStringLiteral("contacts flag needs a flag marker id"));
+        window->FlagMarkerClick(flag);
+        QApplication::processEvents();
+        return;
+    }
+    if (command == QLatin1String("new-flag")) {
+        if (!window->CreateFlagMarker(rest))
+            return Context.Fail(QStringLiteral("contacts: no flag marker was made"));
+        Context.Print(QStringLiteral("FLAG %1").arg(dm->PendingFlagId));
+        return;
+    }
+    if (command == QLatin1String("colour"))
+        return setColour(Context, *window, rest);
+    if (command == QLatin1String("print"))
+        return print(Context, *window, rest);
     Context.Fail(QStringLiteral("contacts: no command \"%1\"").arg(command));
 }

@@ -9,6 +9,7 @@
 #include "foundation/testsupport/python_reference.h"
 
 #include <QDir>
+#include <regex>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -80,6 +81,57 @@ TEST(DriveContactsWindow, ANewUsersFolderViewSortAndSpacingLastAcrossRuns)
     EXPECT_TRUE(cards[3].contains(" 230 ")) << cards[3].toStdString();
     EXPECT_TRUE(again[1].contains(" current=2 ")) << again[1].toStdString();
     EXPECT_GT(QImage(shots + "/contacts-drive-cards.png").width(), 300);
+}
+
+TEST(DriveContactsWindow, TheRecordPaneSearchFlagsColoursAndPrinting)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const QString file = dir.path() + "/new.zt3";
+    const TDriveRun first = RunDrive(home,
+                                     "file " + dir.path() + "/new\naction actCreateDatabase\n"
+                                     "section 2\ncontacts add-folder Friends\nquit\n",
+                                     {"-nosplash"});
+    ASSERT_EQ(first.ExitCode, 0) << first.Lines.join('\n').toStdString() << first.ErrorOutput.toStdString();
+    const QString friends = first.LinesStartingWith("FOLDER ").value(0).mid(7);
+    ASSERT_FALSE(friends.isEmpty());
+    DriveSql(file, "INSERT INTO Contacts (Folder, FileAs, CompanyName, Department, TelephoneNumbers, flag5) VALUES (" +
+                       friends.toStdString() + ", 'Adams, Ann', 'Velm Works', '<b>Sales</b>', 'Mobile\t555 0101', 0), (" +
+                       friends.toStdString() + ", 'Brook, Ben', 'Barwright Tools', '', '', 0), (" +
+                       friends.toStdString() + ", 'Cole, Cleo', 'Lectoria Press', '', '', 0)");
+    const QString pdf = dir.path() + "/details.pdf";
+    const TDriveRun second = RunDrive(home,
+                                      "section 2\ncontacts view list\ncontacts select 1\ncontacts preview\n"
+                                      "contacts find first 2 contains Press\ncontacts find next 2 contains Tools\n"
+                                      "contacts letter 3\ncontacts list\ncontacts letter 0\n"
+                                      "contacts select 1 2\ncontacts new-flag Urgent\ncontacts select 2\n"
+                                      "contacts flag 0\ncontacts select 1 3\ncontacts colour 0xC0FFC0\n"
+                                      "contacts select 1 2 3\nprintto " + pdf + "\ncontacts print details print\n"
+                                      "contacts preview\nquit\n",
+                                      {"-nosplash"});
+    ASSERT_EQ(second.ExitCode, 0) << second.Lines.join('\n').toStdString() << second.ErrorOutput.toStdString();
+    const QStringList preview = second.LinesStartingWith("PREVIEW ");
+    const QString card = preview.join('\n');
+    EXPECT_TRUE(card.contains("Adams, Ann")) << card.toStdString();
+    EXPECT_TRUE(card.contains("<b>Sales</b>")) << card.toStdString();
+    EXPECT_TRUE(card.contains("555 0101"));
+    // Nothing after Cole: the question's "&Search from Top" finds Brook.
+    EXPECT_EQ(second.LinesStartingWith("FOUND "), (QStringList{"FOUND 3", "FOUND 2"}));
+    // Letter "B": only Brook.
+    const QStringList entries = second.LinesStartingWith("ENTRY ");
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_TRUE(entries[0].startsWith("ENTRY 2\t")) << entries[0].toStdString();
+    const QStringList flags = second.LinesStartingWith("FLAG ");
+    ASSERT_EQ(flags.size(), 1);
+    EXPECT_EQ(DriveSql(file, "SELECT id, flag1, flag5 FROM Contacts ORDER BY id"),
+              "id\tflag1\tflag5\n1\t" + flags[0].mid(5).toStdString() + "\t12648384\n2\t0\t0\n3\t\t12648384\n");
+    EXPECT_EQ(DriveSql(file, "SELECT COUNT(*) AS n FROM FlagMarkers WHERE Name = 'Urgent'"), "n\n1\n");
+    const std::string info = RunProgram({"pdfinfo", pdf.toStdString()}).output;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+3\\n"))) << info;
+    // The pane shows the last one printed.
+    EXPECT_TRUE(preview.join('\n').contains("Cole, Cleo"));
 }
 
 }  // namespace

@@ -610,6 +610,8 @@ void TContactsForm::buildMenus()
         tbContactsList->addAction(action);
     tbContactsList->addSeparator();
     tbContactsList->addWidget(TBXSubmenuItem31);
+    for (QMenu* menu : {TBXSubmenuItem11, TBXSubmenuItem9, TBXSubmenuItem8})
+        tbContactsList->addAction(menu->menuAction());
     pmContactsList->addSeparator();
     pmContactsList->addMenu(TBXSubmenuItem11);
     pmContactsList->addMenu(TBXSubmenuItem9);
@@ -1229,6 +1231,10 @@ void TContactsForm::listSelectionChanged()
     if (entry->Id != CommentsContactId)
         askSaveComments();
     dm->DatabaseState.CurrentContactID = entry->Id;
+    // A selection that changes around the contact whose comments are being
+    // typed leaves them in the editor.
+    if (entry->Id == CommentsContactId && CommentsSaveAllowed())
+        return;
     CommentsContactId = -1;
     if (RecordTabsTag == 0 || RecordTabsTag == 1)
         ShowContactPreview(entry->Id);
@@ -1519,6 +1525,17 @@ void TContactsForm::ApplyTheme()
         ContactGrid->Refresh();
     if (vstContactsList)
         vstContactsList->viewport()->update();
+    // The two choosers read as links: blue and underlined.
+    for (QToolButton* chooser : {cbQuickSearchField, smiQuickSearchOperator}) {
+        if (!chooser)
+            continue;
+        QPalette palette = chooser->palette();
+        palette.setColor(QPalette::ButtonText, Qt::blue);
+        chooser->setPalette(palette);
+        QFont font = chooser->font();
+        font.setUnderline(true);
+        chooser->setFont(font);
+    }
 }
 
 void TContactsForm::UpdateLook() { ApplyTheme(); }

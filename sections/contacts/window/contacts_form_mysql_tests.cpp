@@ -1,7 +1,8 @@
 // The contacts window on a database of the MariaDB test server (label
 // mysql) beside the same window on a local file: the same fixture gives the
 // same entries for every folder and letter case, and moving two contacts
-// leaves the rows the server's own client reads back.
+// leaves the rows the server's own client reads back; flag markers, card
+// colours and a comments save write the rows the client reads back too.
 #include "sections/contacts/window/contacts_form.h"
 
 #include "app/datamodule/dm.h"
@@ -21,6 +22,10 @@
 #include "sections/contacts/window/contact_columns.h"
 #include "sections/contacts/window/contact_entries_model.h"
 
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "foundation/controls/tabset/tabset.h"
+#include "sections/notes/editor/note_edit_form.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QTemporaryDir>
@@ -31,6 +36,17 @@
 namespace {
 
 using mariadb_test::Server;
+
+// Window wired to Module as ShowSection wires it, and shown.
+void showWindow(Tdm& Module, TContactsForm& Window)
+{
+    Window.setAttribute(Qt::WA_DeleteOnClose, false);
+    Module.SectionWindows[2] = &Window;
+    Module.SetUpSectionTree(2, &Window);
+    Window.resize(1000, 700);
+    Window.show();
+    QApplication::processEvents();
+}
 
 // The same user path on Module's database: one line per loading case (the
 // File As texts of the entries, sorted), then the folders of the rows after
@@ -53,12 +69,7 @@ QStringList runScenario(Tdm& Module)
         contacts.Post();
     }
     TContactsForm window;
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    Module.SectionWindows[2] = &window;
-    Module.SetUpSectionTree(2, &window);
-    window.resize(1000, 700);
-    window.show();
-    QApplication::processEvents();
+    showWindow(Module, window);
     TNavigatorTree* tree = window.vstContactsTree;
     const struct {
         int Focused;
@@ -136,6 +147,86 @@ TEST(ContactsWindowMySQL, LoadingAndMovingMatchTheLocalEngine)
         "SELECT f.Name, COUNT(c.id), f.NumOfItems FROM Folders f LEFT JOIN Contacts c ON c.Folder = f.id "
         "WHERE f.FolderType = 601 GROUP BY f.id, f.Name, f.NumOfItems ORDER BY f.id").output;
     EXPECT_EQ(rows, "Friends\t17\t17\nWork\t13\t13\nFamily\t15\t15\nClubs\t15\tNULL\n");
+}
+
+// Flags, colours and comments on Module's database: a marker made in the
+// menu on two contacts and cleared on one, a colour on two, comments typed
+// and saved on the third; the entries' flags and colours in File As order.
+QStringList runMarksScenario(Tdm& Module)
+{
+    Module.StartAdministratorSession();
+    const int top = Module.AddFolder(0, 600, QString(), 0, 0, 11, QStringLiteral("Contacts"));
+    const int friends = Module.AddFolder(top, 601, QString(), 0, 0, 12, QStringLiteral("Friends"));
+    for (const char* name : {"Adams, Ann", "Brook, Ben", "Cole, Cleo"}) {
+        TVelmDBTable& contacts = *Module.Contacts;
+        contacts.Append();
+        contacts.SetAsInteger("Folder", friends);
+        contacts.SetAsWideString("FileAs", QString::fromLatin1(name));
+        contacts.SetAsInteger("flag5", 0x1FFFFFFF);
+        contacts.Post();
+    }
+    Module.FillFlagCache();
+    TContactsForm window;
+    showWindow(Module, window);
+    Module.SelectNodeById(window.vstContactsTree, friends);
+    QApplication::processEvents();
+    TContactEntriesModel& model = *window.ListModel();
+    auto select = [&](std::vector<int> Rows) {
+        QItemSelection selection;
+        for (int row : Rows)
+            selection.select(model.index(row, 0), model.index(row, kContactColumnCount - 1));
+        window.vstContactsList->selectionModel()->setCurrentIndex(model.index(Rows.front(), 0),
+                                                                  QItemSelectionModel::NoUpdate);
+        window.vstContactsList->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        QApplication::processEvents();
+    };
+    QStringList transcript;
+    select({0, 1});
+    if (!window.CreateFlagMarker(QStringLiteral("Urgent")))
+        transcript << QStringLiteral("no marker made");
+    select({1});
+    window.FlagMarkerClick(0);
+    Module.RunColorDialog = [](int32_t& Color) {
+        Color = 0xC0FFC0;
+        return true;
+    };
+    select({0, 2});
+    window.ChangeColorOfContact();
+    window.RecordTabs->SetTabIndex(1);
+    select({2});
+    window.GetCommentsEditor()->insertText(QStringLiteral("Met at the harbour"));
+    window.CommentsEditor->setIsModified(true);
+    window.SaveComments();
+    for (int row = 0; row < model.Count(); ++row) {
+        const TContactNodeData& entry = *model.EntryAt(row);
+        transcript << QStringLiteral("%1 flagged=%2 colour=%3")
+                          .arg(entry.FileAs)
+                          .arg(entry.Flag1 > 0 ? 1 : 0)
+                          .arg(int(entry.CardColor));
+    }
+    transcript << QStringLiteral("comments saved=%1").arg(window.CommentsEditor->IsModified() ? 0 : 1);
+    Module.SectionWindows[2] = nullptr;
+    return transcript;
+}
+
+TEST(ContactsWindowMySQL, FlagsColoursAndCommentsReachTheServer)
+{
+    REQUIRE_MARIADB_SERVER();
+    QStringList local, server;
+    ASSERT_NO_FATAL_FAILURE(RunOnBothEngines(runMarksScenario, local, server));
+    const QStringList expected{QStringLiteral("Adams, Ann flagged=1 colour=12648384"),
+                               QStringLiteral("Brook, Ben flagged=0 colour=536870911"),
+                               QStringLiteral("Cole, Cleo flagged=0 colour=12648384"), QStringLiteral("comments saved=1")};
+    EXPECT_EQ(local, expected);
+    EXPECT_EQ(server, expected);
+    const std::string rows =
+        Server()
+            .Sql("SELECT c.FileAs, f.Name, c.flag5, c.Body LIKE '%harbour%', c.LastIndexTime FROM Contacts c "
+                 "LEFT JOIN FlagMarkers f ON f.id = c.flag1 ORDER BY c.FileAs")
+            .output;
+    // The saved comments' LastIndexTime is day 0, as the server writes it.
+    EXPECT_EQ(rows, "Adams, Ann\tUrgent\t12648384\tNULL\tNULL\nBrook, Ben\tNULL\t536870911\tNULL\tNULL\n"
+                    "Cole, Cleo\tNULL\t12648384\t1\t1899-12-30 00:00:00\n");
 }
 
 }  // namespace

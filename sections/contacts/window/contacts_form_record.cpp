@@ -7,6 +7,7 @@
 #include "sections/contacts/window/contacts_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/tool_windows.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
@@ -36,6 +37,9 @@
 namespace {
 
 constexpr int kEditContactsRight = 35;
+// The single mail-merge window (registered like the tool windows; the
+// command stays disabled while none is).
+constexpr char kMailMergeWindow[] = "TMultiMergePrint";
 
 bool contactsOpen() { return dm && dm->Contacts && dm->Contacts->GetActive(); }
 
@@ -121,9 +125,8 @@ void TContactsForm::buildRecordCommands()
                                                "help on setting up a default printer."));
             return;
         }
-        // The mail-merge window comes with the reports' merge printing.
-        DynaMessOK(mkInformation, QStringLiteral("Printing address labels and letters is not available yet in "
-                                                 "this version."));
+        if (dm)
+            dm->ShowToolWindow(QString::fromLatin1(kMailMergeWindow));
     });
     actSaveComments = action("actSaveComments", QStringLiteral("Save"));
     actSaveComments->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
@@ -145,6 +148,7 @@ void TContactsForm::updateRecordActions()
     const bool save = CommentsSaveAllowed();
     actSaveComments->setEnabled(save);
     actSaveComments->setVisible(save);
+    actPrintAddressLabels->setEnabled(IsToolWindowRegistered(QString::fromLatin1(kMailMergeWindow)));
     if (ContactJumpBar)
         actShowFileAsFilter->setChecked(ContactJumpBar->isVisibleTo(this));
 }
