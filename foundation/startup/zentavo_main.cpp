@@ -13,6 +13,7 @@
 #include "sections/notes/notes_slice.h"
 #include "sections/notes/ztnote/ztnote_form.h"
 #include "sections/mail/engine/mail_slice.h"
+#include "sections/mail/window/mail_check_menu.h"
 #include "sections/mail/window/mail_msg_form.h"
 #include "sections/mail/window/mails_form.h"
 #include "foundation/appstate/app_state.h"
@@ -353,6 +354,12 @@ int ZentavoMain(int argc, char** argv)
     // A mail opened from a related link opens in the message window, whose
     // "Choose a Contact..." picks recipients in the "Choose an item" dialog.
     InstallMessageWindowOpener(*dataModule);
+    // The check action with its submenu and the timer; a check without its
+    // progress window reports in the MiniBar's status text.
+    InstallMailCheckCommands(*dataModule, [](const QString& Text) {
+        if (auto* bar = dynamic_cast<TSmallMain*>(ApplicationMainForm()))
+            bar->SetStatusText(Text);
+    });
     TMailMsgForm::SetContactChooser([](QString& Addresses) { return dm && ChooseContactAddresses(*dm, Addresses); });
     // "Database Search" shows the search window.
     RegisterSearchWindow();

@@ -4,6 +4,7 @@
 #include "platform/feeds/feed_parser.h"
 
 #include <QDateTime>
+#include <QUrl>
 #include <QRegularExpression>
 #include <QXmlStreamEntityResolver>
 #include <QXmlStreamReader>
@@ -55,9 +56,21 @@ class HtmlEntityResolver : public QXmlStreamEntityResolver {
   QString unknown;
 };
 
+// Reference resolved against base (RFC 3986); as it stands without a base or
+// when either does not parse.
+QString Resolved(const QString& base, const QString& reference) {
+  if (base.isEmpty() || reference.isEmpty()) return reference;
+  const QUrl baseUrl(base);
+  const QUrl referenceUrl(reference);
+  if (!baseUrl.isValid() || !referenceUrl.isValid()) return reference;
+  if (!referenceUrl.isRelative()) return reference;
+  return baseUrl.resolved(referenceUrl).toString(QUrl::FullyEncoded);
+}
+
 struct Node {
   bool isText = false;
   QString ns, name, qualifiedName, text;
+  QString base;  // elements: the xml:base in force (RFC 3986 resolved), else the document's address
   QXmlStreamAttributes attributes;
   std::vector<int> children;
 };
@@ -102,6 +115,12 @@ class Tree {
       else out += markup ? Escape(at(child).text, false) : at(child).text;
     }
     return out;
+  }
+
+  // An address the element holds (its text, or an attribute's value)
+  // resolved against the element's base.
+  QString address(int index, const QString& value) const {
+    return index < 0 ? value : Resolved(at(index).base, value);
   }
 
   QString attribute(int index, const char* name) const {
@@ -177,7 +196,7 @@ void DropDeclaration(QString& text) {
   if (end > 0) text.remove(0, end + 2);
 }
 
-Tree ReadTree(const QString& text, const FeedLimits& limits) {
+Tree ReadTree(const QString& text, const FeedLimits& limits, const QString& documentUrl) {
   QXmlStreamReader reader(text);
   HtmlEntityResolver resolver;
   reader.setEntityResolver(&resolver);
@@ -199,6 +218,10 @@ Tree ReadTree(const QString& text, const FeedLimits& limits) {
         node.name = reader.name().toString();
         node.qualifiedName = reader.qualifiedName().toString();
         node.attributes = reader.attributes();
+        const QString parentBase = stack.empty() ? documentUrl : tree.nodes[static_cast<size_t>(stack.back())].base;
+        const QStringView declared = node.attributes.value(QStringLiteral("http://www.w3.org/XML/1998/namespace"),
+                                                           QStringLiteral("base"));
+        node.base = declared.isNull() ? parentBase : Resolved(parentBase, declared.trimmed().toString());
         tree.nodes.push_back(std::move(node));
         const int index = static_cast<int>(tree.nodes.size() - 1);
         if (!stack.empty()) tree.nodes[static_cast<size_t>(stack.back())].children.push_back(index);
@@ -304,7 +327,8 @@ class Dialects {
  private:
   void readChannel(int channel, Feed& feed) const {
     feed.title = t_.text(t_.child(channel, QStringLiteral("title"), {&kNone, &kRss10, &kRss09})).trimmed();
-    feed.link = t_.text(t_.child(channel, QStringLiteral("link"), {&kNone, &kRss10, &kRss09})).trimmed();
+    const int link = t_.child(channel, QStringLiteral("link"), {&kNone, &kRss10, &kRss09});
+    feed.link = t_.address(link, t_.text(link).trimmed());
   }
 
   QString rss(int item, const char* name) const {
@@ -315,7 +339,8 @@ class Dialects {
     FeedItem item;
     item.title = rss(index, "title").trimmed();
     if (item.title.isEmpty()) item.title = t_.text(t_.child(index, QStringLiteral("title"), {&kDublinCore})).trimmed();
-    item.link = rss(index, "link").trimmed();
+    const int link = t_.child(index, QStringLiteral("link"), {&kNone, &kRss10, &kRss09});
+    item.link = t_.address(link, t_.text(link).trimmed());
     const int guid = t_.child(index, QStringLiteral("guid"), {&kNone});
     item.guid = t_.text(guid).trimmed();
     if (item.guid.isEmpty()) item.guid = t_.at(index).attributes.value(kRdf, QStringLiteral("about")).toString().trimmed();
@@ -325,7 +350,8 @@ class Dialects {
     if (item.description.isEmpty())
       item.description = t_.text(t_.child(index, QStringLiteral("summary"), {&kItunes}));
     item.content = t_.text(t_.child(index, QStringLiteral("encoded"), {&kContent}));
-    item.comments = rss(index, "comments").trimmed();
+    const int comments = t_.child(index, QStringLiteral("comments"), {&kNone, &kRss10, &kRss09});
+    item.comments = t_.address(comments, t_.text(comments).trimmed());
     SetDate(item, rss(index, "pubDate"));
     SetDate(item, t_.text(t_.child(index, QStringLiteral("date"), {&kDublinCore})));
     SetAuthorText(item, rss(index, "author"));
@@ -335,7 +361,7 @@ class Dialects {
     for (int subject : t_.children(index, QStringLiteral("subject"), {&kDublinCore})) AddCategory(item, t_.text(subject));
     const int enclosure = t_.child(index, QStringLiteral("enclosure"), {&kNone});
     if (enclosure >= 0) {
-      item.enclosureUrl = t_.attribute(enclosure, "url").trimmed();
+      item.enclosureUrl = t_.address(enclosure, t_.attribute(enclosure, "url").trimmed());
       item.enclosureLength = std::max<qint64>(0, t_.attribute(enclosure, "length").trimmed().toLongLong());
       item.enclosureType = t_.attribute(enclosure, "type").trimmed();
     }
@@ -361,7 +387,7 @@ class Dialects {
     QString alternate;
     for (int link : t_.children(parent, QStringLiteral("link"), {atom_})) {
       const QString rel = t_.attribute(link, "rel").trimmed().toLower();
-      const QString href = t_.attribute(link, "href").trimmed();
+      const QString href = t_.address(link, t_.attribute(link, "href").trimmed());
       if ((rel.isEmpty() || rel == QLatin1String("alternate")) && alternate.isEmpty()) alternate = href;
       if (rel == QLatin1String("enclosure") && item && item->enclosureUrl.isEmpty()) {
         item->enclosureUrl = href;
@@ -387,7 +413,8 @@ class Dialects {
     if (author >= 0) {
       item.authorName = t_.text(t_.child(author, QStringLiteral("name"), {atom_})).trimmed();
       item.authorEmail = t_.text(t_.child(author, QStringLiteral("email"), {atom_})).trimmed();
-      item.authorUrl = t_.text(t_.child(author, old ? QStringLiteral("url") : QStringLiteral("uri"), {atom_})).trimmed();
+      const int uri = t_.child(author, old ? QStringLiteral("url") : QStringLiteral("uri"), {atom_});
+      item.authorUrl = t_.address(uri, t_.text(uri).trimmed());
     }
     SetAuthorText(item, t_.text(t_.child(index, QStringLiteral("creator"), {&kDublinCore})));
     SetAuthorText(item, t_.text(t_.child(index, QStringLiteral("author"), {&kItunes})));
@@ -433,11 +460,11 @@ bool ParseFeedDate(const QString& text, qint64& unixSeconds) {
   return ParseMailDate(text.toUtf8(), unixSeconds) || ParseW3cDate(text, unixSeconds);
 }
 
-Feed ParseFeed(const QByteArray& bytes, const FeedLimits& limits) {
+Feed ParseFeed(const QByteArray& bytes, const FeedLimits& limits, const QString& documentUrl) {
   if (bytes.size() > limits.maxBytes)
     throw FeedError("The feed is larger than " + std::to_string(limits.maxBytes) + " bytes");
   QString text = DecodeInput(bytes);
   DropDeclaration(text);
-  const Tree tree = ReadTree(text, limits);
+  const Tree tree = ReadTree(text, limits, documentUrl);
   return Dialects(tree).read();
 }

@@ -59,11 +59,15 @@ struct Feed {
   QList<FeedItem> items;
 };
 
-// Parses a feed. THROWS FeedError (with a message for the user) when the
+// Parses a feed. Every link, comments link, author address and enclosure
+// address is resolved (RFC 3986) against the xml:base in force at its
+// element, nested bases resolved in turn, with documentUrl (the address the
+// feed came from; none: addresses stay relative) as the last base.
+// THROWS FeedError (with a message for the user) when the
 // input is too large, is not well-formed XML, is no feed, declares an
 // external entity, uses an entity it does not declare, or expands entities
 // beyond the limit.
-Feed ParseFeed(const QByteArray& bytes, const FeedLimits& limits = {});
+Feed ParseFeed(const QByteArray& bytes, const FeedLimits& limits = {}, const QString& documentUrl = {});
 
 // A W3C date-time ("2003-12-13T18:30:02Z", "2003-12-13T18:30:02.25+01:00",
 // "2003-12-13", "2003-12"); false when unreadable.

@@ -159,3 +159,17 @@ TEST(FeedParser, HostileFeedsAreRefused) {
 }
 
 }  // namespace
+
+TEST(FeedParser, RelativeAddressesStandAgainstNestedBasesAndTheDocument) {
+  QFile file(QStringLiteral(ZT_TEST_DATA_DIR "/atom_relative.xml"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const Feed feed = ParseFeed(bytes, {}, QStringLiteral("http://127.0.0.1:8080/feeds/atom_relative.xml?x=1"));
+  ASSERT_EQ(feed.items.size(), 2);
+  EXPECT_EQ(feed.items[0].link, "http://relative.example/blog/posts/1");
+  EXPECT_EQ(feed.items[0].authorUrl, "http://relative.example/people/jane");
+  EXPECT_EQ(feed.items[0].enclosureUrl, "http://relative.example/blog/media/ep1.mp3");
+  EXPECT_EQ(feed.items[1].link, "http://127.0.0.1:8080/feeds/about/jane");
+  // Without the document's address an address outside every base stays as it is.
+  EXPECT_EQ(ParseFeed(bytes).items[1].link, "about/jane");
+}

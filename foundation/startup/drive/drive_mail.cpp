@@ -21,6 +21,13 @@
 //                             flags text" per text run (flags: b, i, u, l
 //                             for bold, italic, underline, link, or "-"),
 //                             "PICTURE name WxH", "TABLE rows cols"
+//   mail feed URL             "Add a New Feed Account..." with URL on the
+//                             clipboard, the account dialog accepted as it
+//                             is proposed; "FEED folder-id"
+//   mail getfeed              "Get New Messages for Selected Feed" on the
+//                             selected folder, then waits as check does;
+//                             "GETFEED done" ("GETFEED disabled" when it is)
+// "mail preview" also prints "FEEDLINE image|label|text|link" per feed line.
 // A SUBJECT may be written in double quotes; a subject no row shows fails.
 #include "foundation/startup/drive/drive.h"
 
@@ -30,6 +37,8 @@
 #include "sections/mail/engine/mail_accounts.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"
+#include "data/front/velm_db_query.h"
+#include "sections/mail/window/mail_accounts_form.h"
 #include "sections/mail/window/mail_check_run.h"
 #include "sections/mail/window/mail_list_model.h"
 #include "sections/mail/window/mail_msg_form.h"
@@ -38,6 +47,9 @@
 #include "sections/mail/window/mails_form.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QDeadlineTimer>
@@ -103,6 +115,39 @@ ZT_DRIVE_COMMAND(mail)
             Context.Print(line);
         for (int i = 0; i < window->vstAttachments->topLevelItemCount(); ++i)
             Context.Print(QStringLiteral("ATTACHMENT ") + window->vstAttachments->topLevelItem(i)->text(0));
+        for (const mail::TPreviewFeedLine& line : window->Preview().FeedLines)
+            Context.Print(QStringLiteral("FEEDLINE %1|%2|%3|%4").arg(line.ImageIndex).arg(line.Label, line.Text, line.Link));
+    } else if (verb == QLatin1String("feed")) {
+        QGuiApplication::clipboard()->setText(rest);
+        int folder = 0;
+        TMailAccountsForm::SetDetailsPresenter([](TMailAccDetailsForm&) { return int(QDialog::Accepted); });
+        window->actAddFeedAccount->trigger();
+        TMailAccountsForm::SetDetailsPresenter({});
+        if (dm && dm->Connected()) {
+            TVelmDBQuery query(dm->Zentv.get());
+            query.GetSQL()->SetText("SELECT FolderId FROM EmailAccounts WHERE POP3Host = :Host");
+            query.ParamByName("Host").SetAsWideString(rest);
+            query.Open();
+            if (!query.GetEof())
+                folder = query.GetAsInteger("FolderId");
+        }
+        Context.Print(QStringLiteral("FEED %1").arg(folder));
+    } else if (verb == QLatin1String("getfeed")) {
+        window->UpdateMailActions();
+        if (!window->actGetFeedMessages->isEnabled()) {
+            Context.Print(QStringLiteral("GETFEED disabled"));
+            return;
+        }
+        window->actGetFeedMessages->trigger();
+        mail::TdmMail* slice = dm ? mail::MailOf(*dm) : nullptr;
+        QDeadlineTimer deadline(60000);
+        while (slice && slice->MailCheckRunning() && !deadline.hasExpired()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(10);
+        }
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        Context.Print(QStringLiteral("GETFEED done"));
     } else if (verb == QLatin1String("tick")) {
         window->MailMsgReadTimerTimer();
         Context.Print(QStringLiteral("TICK"));

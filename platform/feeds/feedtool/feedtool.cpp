@@ -1,5 +1,6 @@
-// feedtool FILE: one JSON line for the feed ("title", "link"), then one per
-// item. A refused feed exits with status 2 and its error on standard error.
+// feedtool FILE [ADDRESS]: one JSON line for the feed ("title", "link"), then one per
+// item; ADDRESS, the address the feed came from, is the last base of its
+// relative addresses. A refused feed exits with status 2 and its error on standard error.
 
 #include <QDateTime>
 #include <QFile>
@@ -20,8 +21,8 @@ void Print(const QJsonObject& object) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: feedtool FILE\n";
+  if (argc != 2 && argc != 3) {
+    std::cerr << "usage: feedtool FILE [ADDRESS]\n";
     return 1;
   }
   QFile file(QString::fromLocal8Bit(argv[1]));
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    const Feed feed = ParseFeed(file.readAll());
+    const Feed feed = ParseFeed(file.readAll(), {}, argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString());
     Print(QJsonObject{{"title", feed.title}, {"link", feed.link}});
     for (const FeedItem& item : feed.items) {
       QJsonObject line;

@@ -12,8 +12,12 @@ def norm(text):
 
 checked = 0
 for path in paths:
-    d = feedparser.parse(open(path, 'rb').read(), sanitize_html=False, resolve_relative_uris=False)
-    result = subprocess.run([tool, path], capture_output=True)
+    # Both read the fixture as if it came from this address, the last base
+    # of its relative addresses.
+    base = 'http://fixtures.example/feeds/' + path.split('/')[-1]
+    d = feedparser.parse(open(path, 'rb').read(), response_headers={'content-location': base},
+                         sanitize_html=False, resolve_relative_uris=False)
+    result = subprocess.run([tool, path, base], capture_output=True)
     lines = [json.loads(l) for l in result.stdout.decode('utf-8').splitlines()]
     if result.returncode != 0 or not lines:
         print('%s: feedtool failed: %s' % (path, result.stderr.decode()))

@@ -6,6 +6,7 @@
 #include "sections/mail/engine/mail_feed.h"
 #include "sections/mail/engine/mail_steps.h"
 #include "sections/mail/engine/mail_store.h"
+#include "sections/mail/engine/mail_summary.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -36,6 +37,20 @@ std::function<void(const TCheckProgress&)>& progressHook()
 
 std::atomic<int> gFeedTimeoutMs{30000};
 
+std::function<bool(const MimeMessage&, int)>& alertHook()
+{
+    static std::function<bool(const MimeMessage&, int)> hook;
+    return hook;
+}
+
+// The alert line of a message just stored, when it asks for one.
+void noteAlert(TCheckCounts& Counts, const MimeMessage& Message, int Mode)
+{
+    if (alertHook() && alertHook()(Message, Mode))
+        AddAlertLine(Counts.AlertList, Counts.AlertCount, Mode == 0 ? Message.from().text() : QString(),
+                     Message.subject());
+}
+
 // Posts the progress detail of an account to the main thread.
 void postDetail(TMailSteps& Steps, const QString& Account, int Max, int Position, int Image)
 {
@@ -51,6 +66,8 @@ void postDetail(TMailSteps& Steps, const QString& Account, int Max, int Position
 }  // namespace
 
 void SetCheckProgressHook(std::function<void(const TCheckProgress&)> Hook) { progressHook() = std::move(Hook); }
+
+void SetAlertLineHook(std::function<bool(const MimeMessage& Message, int Mode)> Hook) { alertHook() = std::move(Hook); }
 
 void SetStoredMessageHook(std::function<void(int FolderId, int MessageId)> Hook) { storedHook() = std::move(Hook); }
 
@@ -82,7 +99,12 @@ void CheckFeedAccount(Tdm& Module, TMailSteps& Steps, const TPop3Account& Accoun
     try {
         FeedLimits limits;
         limits.maxBytes = options.MaxBytes;
-        feed = ParseFeed(download.Body, limits);
+        // Relative addresses stand against the address that answered; the
+        // support feed's without its query, which holds the credential.
+        QString base = download.Url;
+        if (Account.Support)
+            base = QUrl(base).adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+        feed = ParseFeed(download.Body, limits, base);
     } catch (const std::exception& error) {
         fail(Reason(error));
         return;
@@ -128,6 +150,8 @@ void CheckFeedAccount(Tdm& Module, TMailSteps& Steps, const TPop3Account& Accoun
             stored = StoreReceivedMessage(Module, result, folder, -1, false, 0, *message, mailType, uid);
             if (stored && storedHook())
                 storedHook()(folder, result.ListId);
+            if (stored)
+                noteAlert(Counts, *message, 2);
             return stored;
         });
         if (answer == TStepAnswer::Stopped)
@@ -196,6 +220,8 @@ void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Accoun
                 stored = StoreReceivedMessage(Module, result, inbox, -1, false, 0, *message, 0, uid);
                 if (stored && storedHook())
                     storedHook()(inbox, result.ListId);
+                if (stored)
+                    noteAlert(Counts, *message, 0);
                 return stored;
             });
             if (answer == TStepAnswer::Stopped)

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+class MimeMessage;
 class Tdm;
 
 namespace mail {
@@ -57,6 +58,11 @@ struct TCheckCounts {
 // window lists it when its folder is on screen); runs inside the store's
 // step. Empty: nothing.
 void SetStoredMessageHook(std::function<void(int FolderId, int MessageId)> Hook);
+
+// Whether a stored message asks for a line in the end-of-check alert (the
+// mail rules' "show in alert"; Mode 0 mail, 2 feed items); runs inside the
+// store's step. Empty: no message asks.
+void SetAlertLineHook(std::function<bool(const MimeMessage& Message, int Mode)> Hook);
 
 // What the progress window shows beside the status text: the account, the
 // number of messages to fetch and the one being fetched, and the picture

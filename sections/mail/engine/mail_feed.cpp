@@ -110,6 +110,23 @@ QString FeedUrlRoot(const QString& Url)
     return url.scheme().toLower() + QStringLiteral("://") + url.host();
 }
 
+QString SiteNameFromURL(const QString& Url)
+{
+    QString host = Url.trimmed();
+    const qsizetype scheme = host.indexOf(QLatin1String("://"));
+    if (scheme >= 0)
+        host = host.mid(scheme + 3);
+    host = host.section(QLatin1Char('/'), 0, 0);
+    const QStringList labels = host.split(QLatin1Char('.'));
+    QString name = labels.size() >= 3 ? labels[1] : labels.value(0);
+    static const QString removed = QStringLiteral(".;,(){}\"\\");
+    QString cleaned;
+    for (const QChar c : name)
+        if (!removed.contains(c))
+            cleaned += c;
+    return cleaned.isEmpty() ? Url : cleaned;
+}
+
 std::string FeedItemUid(const FeedItem& Item)
 {
     QString source = Item.link.trimmed();
@@ -278,6 +295,7 @@ TFeedDownload DownloadFeed(const QString& Url, const std::atomic<bool>& Stop, co
                 return result;
             }
             result.Body = std::move(body);
+            result.Url = url.toString(QUrl::FullyEncoded);
         }
         return result;
     }

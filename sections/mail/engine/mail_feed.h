@@ -24,6 +24,11 @@ QString TrimFeedUrl(const QString& Url);
 // shows of a feed; never the path or the query.
 QString FeedUrlRoot(const QString& Url);
 
+// A short name for a web address: the host's second label when the host
+// has at least two dots, else the host up to its first dot; the characters
+// . ; , ( ) { } " and \ removed; the address itself when nothing remains.
+QString SiteNameFromURL(const QString& Url);
+
 // The unique id of an item in the 8-bit pop3UIDL column: the first 127
 // characters of its link, else of its GUID, else of its title, else of its
 // description with its white space simplified. A text with
@@ -53,6 +58,7 @@ struct TFeedFetchOptions {
 struct TFeedDownload {
     int Status = 0;       // the last answer's HTTP status; 0 without one
     QByteArray Body;      // the body of a 200 answer
+    QString Url;          // the address that answered (after redirects)
     QString Error;        // why it failed (never the address); empty else
     bool Stopped = false; // the stop flag ended it
 };

@@ -13,12 +13,16 @@
 #include "foundation/testsupport/scoped_environment.h"
 #include "platform/mime/mime_message.h"
 #include "sections/mail/engine/mail_feed.h"
+#include "foundation/support/support_service.h"
 #include "sections/mail/engine/mail_slice.h"
+#include "sections/mail/engine/mail_support.h"
 #include "sections/mail/engine/mail_store.h"
 #include "sections/mail/engine/mail_test_peers.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -33,48 +37,6 @@
 
 namespace {
 
-const QString kFeedFixtures = QStringLiteral(ZT_SOURCE_DIR "/platform/feeds/testdata");
-
-// The web server of testdata/feed_server.py.
-class FeedWebServer {
-public:
-    explicit FeedWebServer(const QString& Folder) : folder_(Folder)
-    {
-        process_.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(ZT_TEST_DATA_DIR "/feed_server.py"), Folder, kFeedFixtures});
-        EXPECT_TRUE(process_.waitForStarted());
-        EXPECT_TRUE(PumpUntil([&] { return QFile::exists(Folder + "/ports"); }, 60));
-        QFile file(Folder + "/ports");
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        const QList<QByteArray> words = file.readAll().split(' ');
-        EXPECT_EQ(words.size(), 3);
-        if (words.size() == 3) {
-            plain = words[0].toInt();
-            tls = words[1].toInt();
-            cert = QString::fromLocal8Bit(words[2]);
-        }
-    }
-    ~FeedWebServer()
-    {
-        process_.kill();
-        process_.waitForFinished();
-    }
-    QString Http(const QString& Path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(plain).arg(Path); }
-    QString Https(const QString& Path) const { return QStringLiteral("https://localhost:%1%2").arg(tls).arg(Path); }
-    QStringList Requests() const
-    {
-        QFile file(folder_ + "/requests");
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
-    int plain = 0, tls = 0;
-    QString cert;
-
-private:
-    QString folder_;
-    QProcess process_;
-};
 
 class FeedCheck : public ::testing::Test {
 protected:
@@ -92,7 +54,8 @@ protected:
         environment_.Set("SSL_CERT_FILE", server_->cert.toStdString());
         environment_.Set("SSL_CERT_DIR", (dir_.path() + "/nocerts").toStdString());
         ruv::StartDatabaseEngine();
-        file_ = (dir_.path() + "/office.zt3").toStdString();
+        QDir().mkpath(dir_.path() + "/home");
+        file_ = (dir_.path() + "/home/office.zt3").toStdString();
         schema::WriteTemplate(file_);
         mail::RegisterMailEngine();
         module_ = std::make_unique<Tdm>();
@@ -235,7 +198,7 @@ TEST(FeedItems, UniqueIdsTrimmedUrlsRootsAndTheSupportFeedTest)
 
 TEST_F(FeedCheck, EveryFixtureIsStoredAsFeedparserReadsItAndOnlyOnce)
 {
-    const QStringList fixtures = QDir(kFeedFixtures).entryList({"*.xml"}, QDir::Files, QDir::Name);
+    const QStringList fixtures = QDir(kFeedFixturesFolder).entryList({"*.xml"}, QDir::Files, QDir::Name);
     ASSERT_GE(fixtures.size(), 8);
     std::vector<std::pair<QString, int>> folders;
     for (int n = 0; n < fixtures.size(); ++n) {
@@ -268,7 +231,7 @@ TEST_F(FeedCheck, EveryFixtureIsStoredAsFeedparserReadsItAndOnlyOnce)
     int status = 0;
     const QByteArray out =
         RunTool(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(ZT_TEST_DATA_DIR "/feed_store_compare.py"), dump.fileName(), kFeedFixtures}, {},
+                {QStringLiteral(ZT_TEST_DATA_DIR "/feed_store_compare.py"), dump.fileName(), kFeedFixturesFolder}, {},
                 status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out.trimmed(), "checked " + QByteArray::number(fixtures.size())) << out.toStdString();
@@ -351,6 +314,92 @@ TEST_F(FeedCheck, CancelEndsAServerThatNeverAnswersAtOnce)
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_FALSE(slice_->MailCheckRunning());
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every file under Folder that holds Text.
+QStringList FilesHolding(const QString& Folder, const QByteArray& Text)
+{
+    QStringList found;
+    QDirIterator it(Folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(Text))
+            found << file.fileName();
+    }
+    return found;
+}
+
+TEST_F(FeedCheck, TheSupportFeedComesFromTheServiceWithTheNumberAndNowhereElse)
+{
+    if (qEnvironmentVariableIsEmpty("ZT_MAIL_INSIDE_KEYRING")) {
+        QTemporaryDir keyring;
+        ASSERT_TRUE(keyring.isValid());
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZT_MAIL_INSIDE_KEYRING", "1");
+        run.setProcessEnvironment(env);
+        run.start(QStringLiteral(KEYRING_FIXTURE),
+                  {keyring.path() + "/keyring", QCoreApplication::applicationFilePath(),
+                   "--gtest_filter=FeedCheck.TheSupportFeedComesFromTheServiceWithTheNumberAndNowhereElse"});
+        ASSERT_TRUE(run.waitForFinished(300000));
+        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString()
+                                     << run.readAllStandardError().toStdString();
+        return;
+    }
+    const QString number = QStringLiteral("REG 4711-0815");
+    const QByteArray encoded = "REG+4711-0815";
+    TVlmKeyringStore().Store(number);
+    // No service address yet: no support account.
+    module_->Options.CanReceiveVLM = true;
+    AddFeed(QStringLiteral("Elsewhere"), server_->Http(QStringLiteral("/elsewhere/regusers_vlm_rss.php?rt=x")));
+    EXPECT_TRUE(mail::SupportFeedUrl().isEmpty());
+    EXPECT_EQ(Check().Stored, 1);
+    for (const auto& account : slice_->ReceiveAccounts)
+        EXPECT_NE(account->id, mail::kSupportAccountId);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList WHERE MailType = 2"), 1);
+
+    // Plain http to another computer is refused; https to the loopback server is used.
+    QFile settings(SupportSettingsFile());
+    QDir().mkpath(QFileInfo(settings).path());
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[VLM]\nServiceAddress=http://support.example\n");
+    settings.close();
+    EXPECT_TRUE(mail::SupportServiceAddress().isEmpty());
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("[VLM]\nServiceAddress=%1/\n").arg(server_->Https(QString())).toUtf8());
+    settings.close();
+    EXPECT_EQ(mail::SupportServiceAddress(), server_->Https(QString()));
+    progress_.clear();
+    const mail::TCheckCounts counts = Check();
+    EXPECT_EQ(counts.Errors, 0) << counts.ErrorTexts.join("; ").toStdString();
+    EXPECT_EQ(counts.Stored, 1);
+    EXPECT_TRUE(server_->Requests().contains(QStringLiteral("/regusers_vlm_rss.php?rt=") + encoded));
+    const int vlm = mail::SpecialMailFolderId(*module_, mail::kMailSupport);
+    const QJsonArray items = StoredItems(vlm);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].toObject()["MailType"].toInt(), 3);
+    EXPECT_EQ(items[0].toObject()["X-AuthorName"].toString(), "Agent Seven");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList WHERE MailType = 2"), 1);
+    EXPECT_FALSE(progress_.join("\n").contains(encoded));
+    EXPECT_FALSE(progress_.join("\n").contains(number));
+    EXPECT_TRUE(progress_.join("\n").contains(QStringLiteral("Getting Feed: https://localhost...")));
+
+    // mailtool's check with the support feed let in says nothing of it either.
+    module_->CloseDatabase();
+    int status = 0;
+    const QByteArray out = RunTool(QStringLiteral(MAILTOOL), {QString::fromStdString(file_), "check", "--vlm"}, {},
+                                   status);
+    EXPECT_EQ(status, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("stored 0 errors 0")) << out.toStdString();
+    EXPECT_FALSE(out.contains(encoded));
+    EXPECT_TRUE(server_->Requests().filter(QStringLiteral("regusers_vlm_rss.php?rt=") + encoded).size() == 2);
+    EXPECT_EQ(FilesHolding(dir_.path() + "/home", encoded), QStringList());
+    EXPECT_EQ(FilesHolding(dir_.path() + "/home", number.toUtf8()), QStringList());
+    TVlmKeyringStore().Delete();
 }
 
 }  // namespace

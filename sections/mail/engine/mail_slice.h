@@ -42,6 +42,8 @@ public:
     std::atomic<bool> MailSendRunning{false};
     std::atomic<int> CheckOnlyAccountId{-1};
     bool MailCheckRunning() const { return FReceive.Running(); }
+    // The database is connected, a user signed in and the mail tables usable.
+    bool Ready() const { return ready(); }
     bool MailStopRequested() const { return Steps.StopRequested(); }
     void RequestMailStop() { Steps.RequestStop(); }
 

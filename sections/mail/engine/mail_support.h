@@ -6,6 +6,7 @@
 // and its menu items are disabled.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -31,5 +32,26 @@ bool SupportFeedAvailable();
 
 // The pseudo account of the support feed for FeedUrl.
 std::unique_ptr<TMailAccItemData> SupportFeedAccount(Tdm& Module, const QString& FeedUrl);
+
+// The answer to a support message: the window's preset from the stored
+// item, the request's body and its post.
+struct TSupportReplyPreset {
+    QString AuthorCode;  // the item's "X-AuthorName"
+    QString Subject;     // the row's subject, "Re: " in front unless it holds "Re:"
+    QString Message;     // the item's text without "&amp;", "<br>", "<br />" CR LF and "<br/>"
+};
+TSupportReplyPreset SupportReplyPreset(const QByteArray& StoredBytes, const QString& RowSubject);
+
+// "velmacode=", "&vlmsubject=", "&vlmessage=" with each value's Windows-1252
+// bytes form-encoded (the message trimmed of blanks and control characters).
+QByteArray SupportReplyBody(const QString& AuthorCode, const QString& Subject, const QString& Message);
+
+// Posts Body to ServiceAddress + "/send_r.php" (form content type, user
+// agent "Zentavo 3.1", cookies, redirects never from https to http, no
+// proxy, TimeoutMs of silence at most), waiting in a local loop that lets no
+// user input through. The HTTP status (0 without an answer); the answer's
+// body goes to Answer. Only a usable service address is contacted.
+int PostSupportReply(const QString& ServiceAddress, const QByteArray& Body, QByteArray& Answer,
+                     int TimeoutMs = 5000);
 
 }  // namespace mail

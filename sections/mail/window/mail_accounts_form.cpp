@@ -617,7 +617,7 @@ void TMailAccountsForm::UpdateButtons()
     btnDelete->setEnabled(!running && row);
 }
 
-int TMailAccountsForm::showDetails(TMailAccDetailsForm& Dialog)
+int TMailAccountsForm::ShowDetails(TMailAccDetailsForm& Dialog)
 {
     if (detailsPresenter())
         return detailsPresenter()(Dialog);
@@ -654,7 +654,7 @@ void TMailAccountsForm::actAddExecute()
     TMailAccDetailsForm dialog(this);
     const QString clipboard = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->text() : QString();
     dialog.Preset(AccountPresetOf(clipboard, vstAccounts->topLevelItemCount()));
-    if (showDetails(dialog) != QDialog::Accepted)
+    if (ShowDetails(dialog) != QDialog::Accepted)
         return;
     auto account = std::make_unique<TMailAccItemData>();
     account->id = -1;
@@ -692,7 +692,7 @@ void TMailAccountsForm::actEditExecute()
         return;
     TMailAccDetailsForm dialog(this);
     dialog.Preset(*account);
-    if (showDetails(dialog) != QDialog::Accepted)
+    if (ShowDetails(dialog) != QDialog::Accepted)
         return;
     dialog.TakeValues(*account);
     account->POP3AuthenticationType = 0;

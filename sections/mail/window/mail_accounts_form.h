@@ -98,6 +98,8 @@ public:
     // The details dialog's answer in tests: called with the dialog before
     // it would be shown; its result replaces the modal showing.
     static void SetDetailsPresenter(std::function<int(TMailAccDetailsForm&)> Presenter);
+    // Shows the details dialog modally (or hands it to the presenter).
+    static int ShowDetails(TMailAccDetailsForm& Dialog);
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -106,7 +108,6 @@ private:
     QTreeWidgetItem* addRow(QTreeWidgetItem* Parent, mail::TMailAccItemData* Account);
     void paintRow(QTreeWidgetItem* Item);
     void sortList();
-    int showDetails(TMailAccDetailsForm& Dialog);
     mail::TMailAccounts FAccounts;
     int FSortColumn = 2;
     bool FSortAscending = true;

@@ -3,6 +3,8 @@
 #include "app/datamodule/dm.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "sections/mail/engine/mail_slice.h"
+#include "sections/mail/engine/mail_summary.h"
+#include "sections/mail/window/mail_check_menu.h"
 #include "sections/mail/window/mail_progress_form.h"
 #include "sections/mail/window/mails_form.h"
 
@@ -84,6 +86,26 @@ void showStatus(Tdm& Module, const QString& Text)
 
 }  // namespace
 
+void ShowReceiveSummary(Tdm& Module, const TCheckCounts& Counts)
+{
+    const TAppOptions& options = Module.Options;
+    if (options.HideMailCheckProgress)
+        ShowMailStatusText(ReceiveStatusText(Counts.Stored, Counts.Errors, Counts.LastError));
+    const TMailAlert alert =
+        ReceiveAlert(Counts.Stored, Counts.Errors, Counts.LastError, Counts.AlertList, Module.CurrentSection() == 9,
+                     options.AlertOnRecvDisplayState, options.AlertOnRecvMsgCount);
+    if (alert.Show)
+        Module.ShowAlert(alert.Image, alert.Text, true);
+}
+
+void ShowSendSummary(Tdm& Module, const TSendResult& Result)
+{
+    const int errors = !Result.Sent && !Result.Error.isEmpty() ? 1 : 0;
+    const TMailAlert alert = SendAlert(Result.Sent ? 1 : 0, errors, Result.Error, Module.Options.AlertOnSendDisplayState);
+    if (alert.Show)
+        Module.ShowAlert(alert.Image, alert.Text, true);
+}
+
 QString PasswordPromptText() { return QStringLiteral("The stored password cannot be read; please enter it again."); }
 
 std::optional<ruv::TSecretText> AskMailPassword(const TMailAccItemData& Account, bool Smtp)
@@ -127,12 +149,15 @@ bool StartCheckingMailsExecute(Tdm& Module, QWidget* Parent)
         if (!hide)
             UpdateMailProgress(Text, detail.Max, detail.Position, detail.Image, true, detail.Account);
         else
-            showStatus(*module, QStringLiteral("Checking Mail - ") + detail.Account + QStringLiteral(": ") + Text);
+            ShowMailStatusText(QStringLiteral("Checking Mail - ") + detail.Account + QStringLiteral(": ") + Text);
     };
     hooks.Finished = [module](const TCheckCounts& Counts) {
         FinishMailSendingExecute(*module);
         if (!Counts.ErrorTexts.isEmpty())
             showStatus(*module, Counts.ErrorTexts.join(QStringLiteral("; ")));
+        ShowReceiveSummary(*module, Counts);
+        // The check commands are usable again at once, not at the next pass.
+        module->UpdateActions();
         if (TMailsForm* window = MailsForm())
             window->UpdateMailActions();
     };
@@ -179,6 +204,7 @@ bool SendMessageWithProgress(Tdm& Module, int MessageId, int RepliedId, int Acco
     Tdm* module = &Module;
     hooks.Finished = [module, Finished](const TSendResult& Result) {
         FinishMailSendingExecute(*module);
+        ShowSendSummary(*module, Result);
         if (Finished)
             Finished(Result);
     };

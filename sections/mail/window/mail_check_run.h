@@ -16,6 +16,7 @@ class Tdm;
 namespace mail {
 struct TMailAccItemData;
 struct TSendResult;
+struct TCheckCounts;
 }
 
 // actStartCheckingMails: steps 1 to 8 of a check (the accounts, the
@@ -26,6 +27,12 @@ bool StartCheckingMailsExecute(Tdm& Module, QWidget* Parent);
 // actFinishMailSendingExecute: the stop flag set, the progress window
 // closed.
 void FinishMailSendingExecute(Tdm& Module);
+
+// The end of a check: the status text when the check ran without its
+// progress window, and the alert by AlertOnRecvDisplayState.
+void ShowReceiveSummary(Tdm& Module, const mail::TCheckCounts& Counts);
+// The end of a send: the alert by AlertOnSendDisplayState.
+void ShowSendSummary(Tdm& Module, const mail::TSendResult& Result);
 
 // The text the prompt shows above its field.
 QString PasswordPromptText();

@@ -25,6 +25,7 @@
 #include "sections/mail/window/mail_check_run.h"
 #include "sections/mail/window/mail_list_model.h"
 #include "sections/mail/window/mail_msg_form.h"
+#include "sections/mail/window/vlm_reply_form.h"
 #include "sections/notes/editor/rv_pocket_form.h"
 #include "platform/richtext/document/document_text.h"
 
@@ -181,6 +182,7 @@ TMailsForm::TMailsForm(QWidget* Owner) : TBaseSubForm(Owner)
     buildActions();
     buildOpenActions();
     buildCommandActions();
+    buildFeedActions();
     buildMenus();
     buildCommandMenus();
     buildStatusBar();
@@ -511,6 +513,7 @@ void TMailsForm::UpdateMailActions()
     actSendSelectedMail->setEnabled(send && slice && !slice->MailSendRunning.load() && row &&
                                     FCurrentFolderType == kMailOutbox && dm->DatabaseState.CurrentMailID > 0);
     updateCommandActions();
+    updateFeedActions();
 }
 
 bool TMailsForm::SendSelectedMail()
@@ -1037,6 +1040,11 @@ void TMailsForm::ReplyMail(bool All)
     TMailNodeData* row = focusedRow();
     if (!row)
         return;
+    // A support message is answered to the support service, not by mail.
+    if (row->MailType == 3) {
+        OpenSupportReply(row->Id, row->Subject);
+        return;
+    }
     if (!replyOpener()) {
         DynaMessOK(mkInformation, QStringLiteral("Replying to messages is not available in this version of "
                                                  "Zentavo yet."));

@@ -192,6 +192,17 @@ public:
     QMenu *smMarkMessages = nullptr, *smAutoMarkAsRead = nullptr;
     QTimer* MailMsgReadTimer = nullptr;
 
+    // ==== Feed accounts and checks (mails_form_feeds.cpp): "Add a New Feed
+    // Account..." (the clipboard's address proposed, the account's folder
+    // under the current one), "Get New Messages for Selected Feed" (the
+    // feed folder's account, or the support feed on the VLM folder) and the
+    // "Check for New Messages" popup of "Check All Accounts".
+    void AddFeedAccount();
+    void GetFeedMessages();
+    QAction *actAddFeedAccount = nullptr, *actGetFeedMessages = nullptr;
+    QMenu* SpTBXSubmenuItem18 = nullptr;
+    // ==== End of feed accounts.
+
 protected:
     void FirstShow() override;
     void closeEvent(QCloseEvent* Event) override;
@@ -205,6 +216,8 @@ private:
     void buildCommandMenus();
     void buildOpenActions();
     void updateCommandActions();
+    void buildFeedActions();
+    void updateFeedActions();
     // The rows marked, the nodes and status counters following the counts.
     void applyCountChanges(const mail::TCountChanges& Changes);
     void removeRows(const std::vector<int>& Ids);

@@ -549,7 +549,7 @@ int Duplicates(Tdm& Module, int FolderType)
 
 int Usage()
 {
-    std::cerr << "usage: mailtool DB accounts add|accounts list|check [--account ID]|list [--folder TYPE]|"
+    std::cerr << "usage: mailtool DB accounts add|accounts list|check [--account ID] [--vlm]|list [--folder TYPE]|"
                  "body ID|folders|reply ID --text TEXT [--all]|forward ID --to ADDRESS [--text TEXT]|print ID OUT.pdf|"
                  "compose|mark read|unread|replied|notreplied ID...|"
                  "move --to FOLDER ID...|delete ID...|empty deleted|spam|strip ID...|colour --colour N ID...|"
@@ -609,9 +609,11 @@ int main(int argc, char** argv)
             status = AccountsAdd(module, mailSlice);
         else if (command == QLatin1String("accounts") && sub == QLatin1String("list"))
             status = AccountsList(module, mailSlice);
-        else if (command == QLatin1String("check"))
+        else if (command == QLatin1String("check")) {
+            // The support feed takes part only when asked for.
+            module.Options.CanReceiveVLM = args.contains(QLatin1String("--vlm"));
             status = Check(mailSlice, option("--account", -1));
-        else if (command == QLatin1String("list"))
+        } else if (command == QLatin1String("list"))
             status = List(module, option("--folder", 0));
         else if (command == QLatin1String("body") && !sub.isEmpty())
             status = Body(module, sub.toInt());

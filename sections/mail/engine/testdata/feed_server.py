@@ -9,9 +9,11 @@
 #   /bomb                a feed whose entities expand past every cap
 #   /hang                reads the request and never answers
 #   /long                an item with a 300-character link and one with a GUID only
-#   /regusers_vlm_rss.php  a support feed; its query goes to FOLDER/requests
+#   .../regusers_vlm_rss.php  a support feed whose item's link and id hold the path
 #   /status/N            an empty answer with status N
-# Every request line goes to FOLDER/requests, one a line.
+# POST .../send_r.php records "path body" in FOLDER/posts and answers 200;
+# under /status/N it answers N, under /hang never.
+# Every GET's path and query go to FOLDER/requests, one a line.
 import http.server, os, socketserver, ssl, sys, threading, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
@@ -23,7 +25,7 @@ lock = threading.Lock()
 
 SUPPORT = b'''<?xml version="1.0" encoding="utf-8"?>
 <rss version="2.0"><channel><title>Support</title><link>https://support.example/</link>
-<item><title>Your question</title><link>https://support.example/m/1</link><guid>vlm-1</guid>
+<item><title>Your question</title><link>https://support.example/m/PATH</link><guid>vlm-PATH</guid>
 <author>agent-7@support.example (Agent Seven)</author>
 <description>We have looked at it &amp;amp; fixed it.&lt;br&gt;Regards</description></item>
 </channel></rss>'''
@@ -100,9 +102,30 @@ class Handler(http.server.BaseHTTPRequestHandler):
             elif path == '/long':
                 self.answer(200, LONG)
             elif path.endswith('/regusers_vlm_rss.php'):
-                self.answer(200, SUPPORT)
+                self.answer(200, SUPPORT.replace(b'PATH', path.strip('/').replace('/', '-').encode()))
             else:
                 self.answer(404, b'', 'text/plain')
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            pass
+
+
+    def do_POST(self):
+        length = int(self.headers.get('Content-Length') or 0)
+        body = self.rfile.read(length)
+        path = self.path.split('?')[0]
+        prefix = path[:-len('/send_r.php')] if path.endswith('/send_r.php') else None
+        try:
+            if prefix is None:
+                self.answer(404, b'', 'text/plain')
+            elif prefix.startswith('/status/'):
+                self.answer(int(prefix.split('/')[2]), b'failed', 'text/plain')
+            elif prefix == '/hang':
+                time.sleep(120)
+            else:
+                with lock:
+                    with open(os.path.join(folder, 'posts'), 'a') as log:
+                        log.write('%s %s %s\n' % (path, body.decode('latin-1'), self.headers.get('User-Agent')))
+                self.answer(200, b'ok', 'text/plain')
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
             pass
 
