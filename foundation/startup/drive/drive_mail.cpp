@@ -23,7 +23,8 @@
 //                             "PICTURE name WxH", "TABLE rows cols"
 //   mail feed URL             "Add a New Feed Account..." with URL on the
 //                             clipboard, the account dialog accepted as it
-//                             is proposed; "FEED folder-id"
+//                             is proposed, its new folder selected; "FEED
+//                             folder-id"
 //   mail getfeed              "Get New Messages for Selected Feed" on the
 //                             selected folder, then waits as check does;
 //                             "GETFEED done" ("GETFEED disabled" when it is)
@@ -126,11 +127,14 @@ ZT_DRIVE_COMMAND(mail)
         if (dm && dm->Connected()) {
             TVelmDBQuery query(dm->Zentv.get());
             query.GetSQL()->SetText("SELECT FolderId FROM EmailAccounts WHERE POP3Host = :Host");
-            query.ParamByName("Host").SetAsWideString(rest);
+            query.ParamByName("Host").SetAsWideString(rest.toStdU16String());
             query.Open();
             if (!query.GetEof())
                 folder = query.GetAsInteger("FolderId");
         }
+        if (folder > 0)
+            dm->SelectNodeById(window->vstMailsTree, folder);
+        QApplication::processEvents();
         Context.Print(QStringLiteral("FEED %1").arg(folder));
     } else if (verb == QLatin1String("getfeed")) {
         window->UpdateMailActions();

@@ -9,6 +9,7 @@
 #include "sections/mail/engine/mail_commands.h"
 #include "sections/mail/engine/mail_forward.h"
 #include "sections/mail/engine/mail_reply.h"
+#include "sections/mail/engine/mail_feed.h"
 #include "sections/mail/engine/mail_store.h"
 #include "sections/mail/engine/mail_support.h"
 
@@ -132,11 +133,9 @@ TdmMail::TStart TdmMail::StartCheckingMails(TCheckHooks Hooks)
     EnsureDefaultMailFolders();
     // The support feed follows the stored accounts, when the user lets its
     // messages in and the service can be reached.
-    if (FModule.Options.CanReceiveVLM) {
-        const QString supportUrl = SupportFeedUrl();
-        if (!supportUrl.isEmpty())
-            ReceiveAccounts.push_back(SupportFeedAccount(FModule, supportUrl));
-    }
+    QString supportUrl = FModule.Options.CanReceiveVLM ? SupportFeedUrl() : QString();
+    if (!supportUrl.isEmpty())
+        ReceiveAccounts.push_back(SupportFeedAccount(FModule, supportUrl));
     std::vector<TPop3Account> accounts;
     for (const std::unique_ptr<TMailAccItemData>& record : ReceiveAccounts) {
         TMailAccItemData& a = *record;
@@ -150,7 +149,9 @@ TdmMail::TStart TdmMail::StartCheckingMails(TCheckHooks Hooks)
         if (a.AccountOrder == 2) {
             account.FeedUrl = a.POP3Host;
             account.FolderId = a.FolderId;
-            account.Support = a.id == kSupportAccountId;
+            // A stored feed at the support feed's own address is the support
+            // feed too; one that merely shares its path is not.
+            account.Support = a.id == kSupportAccountId || IsSupportFeedUrl(a.POP3Host, supportUrl);
             accounts.push_back(std::move(account));
             continue;
         }
@@ -171,6 +172,7 @@ TdmMail::TStart TdmMail::StartCheckingMails(TCheckHooks Hooks)
         account.KeepOnServer = a.KeepOnServer;
         accounts.push_back(std::move(account));
     }
+    supportUrl.fill(QLatin1Char('\0'));
     auto finished = Hooks.Finished;
     const bool started = FReceive.Start(std::move(accounts), Pop3ConnectTimeout(), Hooks.Progress,
                                         [this, finished](const TCheckCounts& Counts) {
