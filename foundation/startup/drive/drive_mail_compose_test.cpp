@@ -3,17 +3,14 @@
 // a file and High priority; saved to Drafts, opened again, saved to the
 // Outbox and sent from there with "Send Selected Mail" to aiosmtpd; what
 // arrived read by Python's email, the folders' rows counted by ztsql.
-#include "foundation/startup/drive/drive_test_support.h"
+#include "foundation/startup/drive/drive_mail_test_support.h"
 
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 #include "foundation/testsupport/python_reference.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -23,28 +20,10 @@ TEST(DriveMailCompose, AComposedMessageGoesThroughDraftsAndTheOutboxToTheServer)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString file = dir.path() + "/office.zt3";
-    ruv::StartDatabaseEngine();
-    schema::WriteTemplate(file.toStdString());
-    ruv::StopDatabaseEngine();
-
-    const QString spool = dir.path() + "/spool";
-    QDir().mkpath(spool);
-    QProcess smtp;
-    smtp.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(ZT_SOURCE_DIR "/platform/mailtransfer/testdata/mail_peers.py"), "smtp", spool});
-    ASSERT_TRUE(smtp.waitForStarted());
-    for (int i = 0; i < 300 && !QFile::exists(spool + "/port"); ++i)
-        QThread::msleep(100);
-    QFile portFile(spool + "/port");
-    ASSERT_TRUE(portFile.open(QIODevice::ReadOnly));
-    const std::string port = portFile.readAll().trimmed().toStdString();
-    ASSERT_EQ(RunProgram({ZT_ZTSQL, "-c",
-                          "INSERT INTO EmailAccounts (Name, FromAddress, SMTPHost, SMTPport, Active, ActiveSend) "
-                          "VALUES ('Home', 'me@example.org', '127.0.0.1', " + port + ", TRUE, TRUE)",
-                          file.toStdString()})
-                  .exitCode,
-              0);
+    TDriveSmtpAccount account;
+    ASSERT_TRUE(account.Start(dir.path()));
+    const QString& file = account.File;
+    const QString& spool = account.Spool;
 
     QImage image(60, 40, QImage::Format_RGB32);
     image.fill(QColor(30, 120, 200));
@@ -80,8 +59,7 @@ TEST(DriveMailCompose, AComposedMessageGoesThroughDraftsAndTheOutboxToTheServer)
                            "mail folders\n"
                            "quit\n";
     const TDriveRun run = RunDrive(dir.path() + "/home", script, {file, "-nosplash"}, environment);
-    smtp.kill();
-    smtp.waitForFinished();
+    account.Stop();
     const QString all = run.Lines.join('\n');
     ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << all.toStdString();
     EXPECT_TRUE(run.Lines.contains(QStringLiteral("COMPOSE Zentavo - Compose New Mail Message"))) << all.toStdString();

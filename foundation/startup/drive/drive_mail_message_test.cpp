@@ -6,10 +6,8 @@
 // then a compose window whose templates panel puts a stored draft in place
 // of the message. Python's email reads what arrived, pdftotext the PDF, and
 // ztsql recounts every mail folder's counts.
-#include "foundation/startup/drive/drive_test_support.h"
+#include "foundation/startup/drive/drive_mail_test_support.h"
 
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 #include "foundation/testsupport/python_reference.h"
 
 #include <QBuffer>
@@ -19,7 +17,6 @@
 
 #include <map>
 #include <vector>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -71,28 +68,10 @@ TEST(DriveMailMessage, ReadForwardMoveDeletePrintAndATemplateAsAUserDoes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString file = dir.path() + "/office.zt3";
-    ruv::StartDatabaseEngine();
-    schema::WriteTemplate(file.toStdString());
-    ruv::StopDatabaseEngine();
-
-    const QString spool = dir.path() + "/spool";
-    QDir().mkpath(spool);
-    QProcess smtp;
-    smtp.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(ZT_SOURCE_DIR "/platform/mailtransfer/testdata/mail_peers.py"), "smtp", spool});
-    ASSERT_TRUE(smtp.waitForStarted());
-    for (int i = 0; i < 300 && !QFile::exists(spool + "/port"); ++i)
-        QThread::msleep(100);
-    QFile portFile(spool + "/port");
-    ASSERT_TRUE(portFile.open(QIODevice::ReadOnly));
-    const std::string port = portFile.readAll().trimmed().toStdString();
-    ASSERT_EQ(RunProgram({ZT_ZTSQL, "-c",
-                          "INSERT INTO EmailAccounts (Name, FromAddress, SMTPHost, SMTPport, Active, ActiveSend) "
-                          "VALUES ('Home', 'me@example.org', '127.0.0.1', " + port + ", TRUE, TRUE)",
-                          file.toStdString()})
-                  .exitCode,
-              0);
+    TDriveSmtpAccount account;
+    ASSERT_TRUE(account.Start(dir.path()));
+    const QString& file = account.File;
+    const QString& spool = account.Spool;
     QStringList emls;
     const std::pair<const char*, QRgb> messages[] = {
         {"Quarterly plans", qRgb(0, 160, 0)}, {"Fwd: numbers", qRgb(0, 0, 200)}, {"Spam offer", qRgb(200, 0, 0)}};
@@ -168,8 +147,7 @@ TEST(DriveMailMessage, ReadForwardMoveDeletePrintAndATemplateAsAUserDoes)
         "message state\n"
         "quit\n";
     run = RunDrive(dir.path() + "/home", script, {file, "-nosplash"}, environment);
-    smtp.kill();
-    smtp.waitForFinished();
+    account.Stop();
     const QString all = run.Lines.join('\n');
     ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << all.toStdString();
     EXPECT_TRUE(run.Lines.contains(QStringLiteral("MESSAGE Zentavo - Mailer Message mode=2"))) << all.toStdString();
