@@ -10,12 +10,14 @@
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/dialogs/file_dialog.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "sections/finance/frame/item_list_statement.h"
 #include "sections/finance/frame/preview_card.h"
 #include "sections/finance/frame/rating_bands.h"
 #include "sections/finance/frame/rating_bar_delegate.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPixmap>
@@ -223,4 +225,24 @@ QMenu* MakeAddOtherLinkedItemMenu(QWidget* Owner)
         });
     }
     return menu;
+}
+
+bool AskCsvImportFile(const QString& Title, QString& FileName)
+{
+    if (!dm)
+        return false;
+    TFileDialog& dialog = dm->od;
+    dialog.Title = Title;
+    dialog.InitialDir = dm->Options.LastImportTextPath;
+    dialog.Filter = QStringLiteral("Comma Separated Values|*.csv");
+    dialog.FilterIndex = dm->Options.LastImportFilterIndex > 0 ? dm->Options.LastImportFilterIndex : 1;
+    dialog.FileName.clear();
+    dialog.FileMustExist = true;
+    dialog.PathMustExist = true;
+    if (!dialog.Execute())
+        return false;
+    dm->Options.LastImportTextPath = QFileInfo(dialog.FileName).absolutePath();
+    dm->Options.LastImportFilterIndex = dialog.FilterIndex;
+    FileName = dialog.FileName;
+    return true;
 }

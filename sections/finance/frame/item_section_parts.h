@@ -91,3 +91,9 @@ void FillRatingMenu(QMenu* Menu, const std::function<void(int Value)>& Choose);
 // of each kind linked to the current one, or a file or folder link; a
 // command the data module lacks says that it is not available yet.
 QMenu* MakeAddOtherLinkedItemMenu(QWidget* Owner);
+
+// The data module's open dialog for a CSV import: Title, starting in the
+// last import folder with the remembered filter index, the file and its
+// folder required; the chosen file's folder and the filter index are
+// remembered. False when cancelled.
+bool AskCsvImportFile(const QString& Title, QString& FileName);

@@ -227,6 +227,8 @@ private:
     // After a write: the list records of Ids get Apply, the list repaints.
     void applyToRows(const std::vector<int>& Ids, const std::function<void(TFinanceListNode&)>& Apply);
     bool chooseRecord(int Section, const QString& Heading, int& Id, int& FolderType);
+    void changeRecordOfSelected(bool Contact);
+    void setRecordOfSelected(bool Contact, int Id);
     void buildRecordCard();
     void showRecordPage(int Tab);
     void loadRecordLinks();

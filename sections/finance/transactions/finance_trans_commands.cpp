@@ -15,7 +15,6 @@
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/dialogs/file_dialog.h"
 #include "foundation/winutils/tree_nodes.h"
 #include "sections/finance/frame/item_section_parts.h"
 #include "sections/finance/transactions/finance_list_model.h"
@@ -27,7 +26,6 @@
 #include "tools/search/item_chooser.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
@@ -427,55 +425,59 @@ bool TFinanceForm::chooseRecord(int Section, const QString& Heading, int& Id, in
     return Id >= 0;
 }
 
-void TFinanceForm::ChangeContactOfSelected()
+namespace {
+
+// What "Change Contact..." and "Change Resource..." choose and write.
+struct TRecordChange {
+    int Section;         // the chooser's section
+    const char* Heading;
+    int Kind;            // the folder type of a chosen record
+    int Right;           // the section's right
+    const char* Column;  // of FinanceTrans
+    const char* NameColumn;
+};
+const TRecordChange kContactChange{600, "Choose a Contact", 602, kContactsRight, "ContactId", "FileAs"};
+const TRecordChange kResourceChange{1500, "Choose a Resource", 1502, kResourcesRight, "ResourceId", "Caption"};
+
+}  // namespace
+
+void TFinanceForm::ChangeContactOfSelected() { changeRecordOfSelected(true); }
+void TFinanceForm::ChangeResourceOfSelected() { changeRecordOfSelected(false); }
+void TFinanceForm::SetContactOfSelected(int ContactId) { setRecordOfSelected(true, ContactId); }
+void TFinanceForm::SetResourceOfSelected(int ResourceId) { setRecordOfSelected(false, ResourceId); }
+
+void TFinanceForm::changeRecordOfSelected(bool Contact)
 {
+    const TRecordChange& change = Contact ? kContactChange : kResourceChange;
     if (IsSpreadsheetFolder() || CurrentItemId() < 0 || !MayRunTransactionCommand(kEditTransactionsRight) ||
-        !holds(kContactsRight))
+        !holds(change.Right))
         return;
     int id = -1, type = -1;
-    if (chooseRecord(600, QStringLiteral("Choose a Contact"), id, type) && type == 602)
-        SetContactOfSelected(id);
+    if (chooseRecord(change.Section, QString::fromLatin1(change.Heading), id, type) && type == change.Kind)
+        setRecordOfSelected(Contact, id);
     List->viewport()->update();
 }
 
-void TFinanceForm::SetContactOfSelected(int ContactId)
+void TFinanceForm::setRecordOfSelected(bool Contact, int Id)
 {
-    if (ContactId <= 0 || !MayRunTransactionCommand(kEditTransactionsRight) || !dm->Contacts ||
-        !dm->Contacts->GetActive() || !dm->Contacts->Locate("id", TVariant::FromInteger(ContactId)))
+    const TRecordChange& change = Contact ? kContactChange : kResourceChange;
+    TVelmDBTable* records = Contact ? dm->Contacts.get() : dm->Resources.get();
+    if (Id <= 0 || !MayRunTransactionCommand(kEditTransactionsRight) || !holds(change.Right) || !records ||
+        !records->GetActive() || !records->Locate("id", TVariant::FromInteger(Id)))
         return;
-    const QString name = dm->Contacts->GetAsWideString("FileAs");
-    FContactNames.insert(ContactId, name);
-    applyToRows(SetTransactionColumn(*dm, SelectedTransactionIds(), "ContactId", ContactId),
-                [ContactId, name](TFinanceListNode& Row) {
-                    Row.ContactId = ContactId;
-                    Row.ContactName = name;
-                    Row.ContactNameLoaded = true;
-                });
-}
-
-void TFinanceForm::ChangeResourceOfSelected()
-{
-    if (IsSpreadsheetFolder() || CurrentItemId() < 0 || !MayRunTransactionCommand(kEditTransactionsRight) ||
-        !holds(kResourcesRight))
-        return;
-    int id = -1, type = -1;
-    if (chooseRecord(1500, QStringLiteral("Choose a Resource"), id, type) && type == 1502)
-        SetResourceOfSelected(id);
-    List->viewport()->update();
-}
-
-void TFinanceForm::SetResourceOfSelected(int ResourceId)
-{
-    if (ResourceId <= 0 || !MayRunTransactionCommand(kEditTransactionsRight) || !dm->Resources ||
-        !dm->Resources->GetActive() || !dm->Resources->Locate("id", TVariant::FromInteger(ResourceId)))
-        return;
-    const QString name = dm->Resources->GetAsWideString("Caption");
-    FResourceNames.insert(ResourceId, name);
-    applyToRows(SetTransactionColumn(*dm, SelectedTransactionIds(), "ResourceId", ResourceId),
-                [ResourceId, name](TFinanceListNode& Row) {
-                    Row.ResourceId = ResourceId;
-                    Row.ResourceName = name;
-                    Row.ResourceNameLoaded = true;
+    const QString name = records->GetAsWideString(change.NameColumn);
+    (Contact ? FContactNames : FResourceNames).insert(Id, name);
+    applyToRows(SetTransactionColumn(*dm, SelectedTransactionIds(), change.Column, Id),
+                [Contact, Id, name](TFinanceListNode& Row) {
+                    if (Contact) {
+                        Row.ContactId = Id;
+                        Row.ContactName = name;
+                        Row.ContactNameLoaded = true;
+                    } else {
+                        Row.ResourceId = Id;
+                        Row.ResourceName = name;
+                        Row.ResourceNameLoaded = true;
+                    }
                 });
 }
 
@@ -541,22 +543,13 @@ void TFinanceForm::ImportTransactions()
     if (!transTableOpen() || IsSpreadsheetFolder() || !holds(kImportRight) ||
         LedgerKindOfFolderType(CurrentFinanceFolderType(*dm)) != TLedgerKind::General)
         return;
-    TFileDialog& dialog = dm->od;
-    dialog.Title = QStringLiteral("Velm Zentavo  - Import Transactions from CSV");
-    dialog.InitialDir = dm->Options.LastImportTextPath;
-    dialog.Filter = QStringLiteral("Comma Separated Values|*.csv");
-    dialog.FilterIndex = dm->Options.LastImportFilterIndex > 0 ? dm->Options.LastImportFilterIndex : 1;
-    dialog.FileName.clear();
-    dialog.FileMustExist = true;
-    dialog.PathMustExist = true;
-    if (!dialog.Execute())
+    QString fileName;
+    if (!AskCsvImportFile(QStringLiteral("Velm Zentavo  - Import Transactions from CSV"), fileName))
         return;
-    dm->Options.LastImportTextPath = QFileInfo(dialog.FileName).absolutePath();
-    dm->Options.LastImportFilterIndex = dialog.FilterIndex;
     repaint();
     TCsvImportRequest request;
     request.Kind = TCsvImportKind::FinanceTransactions;
-    request.FileName = dialog.FileName;
+    request.FileName = fileName;
     request.FolderId = dm->DatabaseState.LastFinanceFolderId;
     request.Fields = importFields();
     if (RunCsvImport(*dm, request, this) == 1)
