@@ -6,7 +6,11 @@
 // of the first 21 columns when the user asks, narrowed by the jump bar (the
 // reference's first character), the date filter and a category, with the
 // totals in the status bar and the totals strip below the list; at the
-// bottom the record card.
+// bottom the record card: the preview card of the selected transaction or
+// the open spreadsheet, the selected transaction's lines, the spreadsheet's
+// comments and the related links (finance_record_card.cpp). The commands on
+// the selected transactions are finance_trans_commands.cpp over the writes
+// of transaction_commands.h.
 //
 // The layout of the list and its grouping are kept per ledger folder type:
 // before a ledger is opened the layout of the type open until then is
@@ -72,6 +76,10 @@ public:
     void EditFocusedItem() override;
     void NavigatorNodeChanging(TNavigatorTree* Tree, TNavNode* Node) override;
     void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
+    // Rows dropped on the navigator move with their lines; the moved rows
+    // leave the list (it is loaded again).
+    bool MoveDroppedItem(int Id, int FolderId, int& OldFolderId, bool& Handled) override;
+    void RemoveListItems(const std::vector<int>& Ids) override;
 
     // ---- The finance window's operations.
     // The fixed folders a database without them gets.

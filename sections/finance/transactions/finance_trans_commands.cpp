@@ -339,6 +339,22 @@ void TFinanceForm::MoveSelectedTransactionsTo(int FolderId)
     NavTree->viewport()->update();
 }
 
+bool TFinanceForm::MoveDroppedItem(int Id, int FolderId, int& OldFolderId, bool& Handled)
+{
+    Handled = true;
+    if (!transTableOpen() || !dm->FinanceTrans->Locate("id", TVariant::FromInteger(Id)))
+        return false;
+    OldFolderId = dm->FinanceTrans->GetAsInteger("FolderId");
+    std::vector<int> moved;
+    return MoveTransactions(*dm, {Id}, FolderId, &moved) == TMoveOutcome::Moved && !moved.empty();
+}
+
+void TFinanceForm::RemoveListItems(const std::vector<int>& Ids)
+{
+    if (!Ids.empty())
+        ReloadItemList();
+}
+
 void TFinanceForm::LinkCurrentTransaction()
 {
     if (!folderTableOpen() || !List->currentIndex().isValid() || CurrentItemId() < 0 || !holds(kLinksRight))
