@@ -53,4 +53,48 @@ TEST(DriveFinanceRecords, ASaleShowsItsCardAndLinesAndIsDeletedWithThem)
     EXPECT_EQ(DriveSql(file, "SELECT COUNT(*) AS n FROM FinanceTrans WHERE TransactionRef = 'REF-1'"), "n\n0\n");
 }
 
+// "Go To Contact" and "Go To Resource" show their sections with the record
+// selected.
+TEST(DriveFinanceRecords, GoToContactAndGoToResourceSelectTheRecord)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const QString file = dir.path() + "/new.zt3";
+    const TDriveRun made = RunDrive(home,
+                                    "file " + dir.path() + "/new\naction actCreateDatabase\nanswer 7\nsection 2\n"
+                                    "section 13\nsection 12\nquit\n",
+                                    {"-nosplash"});
+    ASSERT_EQ(made.ExitCode, 0) << made.Lines.join('\n').toStdString() << made.ErrorOutput.toStdString();
+    const auto firstId = [&file](const char* Sql) {
+        return QString::fromStdString(DriveSql(file, Sql)).section(QLatin1Char('\n'), 1, 1).trimmed();
+    };
+    const QString contacts = firstId("SELECT MIN(id) AS id FROM Folders WHERE FolderType IN (600, 601)");
+    const QString resources = firstId("SELECT MIN(id) AS id FROM Folders WHERE FolderType IN (1500, 1501)");
+    const QString general = firstId("SELECT MIN(id) AS id FROM Folders WHERE FolderType = 1790");
+    ASSERT_FALSE(contacts.isEmpty() || resources.isEmpty() || general.isEmpty());
+    DriveSql(file, ("INSERT INTO Contacts (id, FileAs, Folder) VALUES (77, 'Ann Archer', " + contacts + ");"
+                    "INSERT INTO Resources (id, Caption, FolderId) VALUES (88, 'Widget', " + resources + ");"
+                    "INSERT INTO FinanceTrans (FolderId, TransactionRef, ContactId, ResourceId, NetAmount) VALUES (" +
+                    general + ", 'GO-1', 77, 88, 5);")
+                       .toStdString());
+    const QString id = firstId("SELECT id FROM FinanceTrans WHERE TransactionRef = 'GO-1'");
+    const TDriveRun went = RunDrive(home,
+                                    "section 12\nfinance select-folder Finance/Transactions\nfinance select " + id +
+                                        "\nfinance command actLocateContact\nstate\ncontacts list\nsection 12\n"
+                                        "finance select " + id + "\nfinance command actLocateResource\nstate\n"
+                                        "resources list\nquit\n",
+                                    {"-nosplash"});
+    ASSERT_EQ(went.ExitCode, 0) << went.Lines.join('\n').toStdString() << went.ErrorOutput.toStdString();
+    const QString all = went.Lines.join('\n');
+    const QStringList states = went.LinesStartingWith("STATE ");
+    ASSERT_EQ(states.size(), 2) << all.toStdString();
+    EXPECT_TRUE(states[0].contains(QStringLiteral("section=2"))) << all.toStdString();
+    EXPECT_TRUE(states[1].contains(QStringLiteral("section=13"))) << all.toStdString();
+    EXPECT_TRUE(went.LinesStartingWith("CONTACTS ").value(0).contains(QStringLiteral("current=77"))) << all.toStdString();
+    EXPECT_TRUE(went.LinesStartingWith("RESOURCES ").value(0).contains(QStringLiteral("current=88")))
+        << all.toStdString();
+}
+
 }  // namespace
