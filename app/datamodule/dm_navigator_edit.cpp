@@ -290,7 +290,9 @@ void Tdm::dropItems(TNavigatorTree* Tree, const TNavDragItems& Source, TNavNode*
         if (id <= 0)
             continue;
         int oldFolder = 0;
-        if (!MoveItemToFolder(QString::fromLatin1(table), id, targetId, &oldFolder))
+        bool handled = false;
+        const bool movedByWindow = window && window->MoveDroppedItem(id, targetId, oldFolder, handled);
+        if (handled ? !movedByWindow : !MoveItemToFolder(QString::fromLatin1(table), id, targetId, &oldFolder))
             continue;
         moved.push_back(id);
         if (oldFolder == targetId)

@@ -106,6 +106,15 @@ public:
     // grid.
     virtual void MoveSelectedMessages(int /*FolderId*/) {}
     virtual void RemoveListItems(const std::vector<int>& /*Ids*/) {}
+    // A window whose items carry rows of their own (a finance header its
+    // lines) moves a dropped item itself: Handled true when it took the
+    // move, the answer whether the item moved (OldFolderId its folder
+    // before). Handled false leaves the move to the data module.
+    virtual bool MoveDroppedItem(int /*Id*/, int /*FolderId*/, int& /*OldFolderId*/, bool& Handled)
+    {
+        Handled = false;
+        return false;
+    }
     virtual void RemovePlannerEvents(const std::vector<int>& /*Ids*/) {}
 
     // ---- What following a link asks of a window (the link dispatcher,

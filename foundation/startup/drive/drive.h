@@ -95,7 +95,9 @@
 //   flags add|rename|delete|up|down|list|save  (drive_flag_markers.cpp) the
 //                       flag markers editor, open offscreen until saved
 //   finance select-folder|add-sub-folder|group|filter|letter|category|command|list
-//                       (drive_finance.cpp) the finance window's folders, list and commands
+//                       (drive_finance.cpp) the finance window's folders, list and commands;
+//   finance select|delete|move|flag|importance|colour|recalc|contact|card|lines|tab
+//                       (drive_finance_records.cpp) the selected rows and the record card
 //   settings PAGE, settings-set NAME VALUE, settings-ok, settings-cancel
 //                       (drive_settings.cpp) the settings window opened on a
 //                       page, a control changed, and closed

@@ -28,6 +28,9 @@
 //                                 Transaction": "EDITOR edit ID" or "EDITOR none"
 //                                 (the "editor" commands then work on it,
 //                                 drive_finance_editor.cpp)
+//   finance select|delete|move|flag|importance|colour|recalc|contact|card|
+//           lines|tab             the selected rows' commands and the record
+//                                 card (drive_finance_records.cpp)
 //   finance list                  "FINANCE folder=<id> type=<type> group=<n>",
 //                                 then the list in order: "GROUP key count" or
 //                                 "ROW id" with the shown texts (tab-separated),
@@ -53,6 +56,9 @@
 #include <QDate>
 
 #include <algorithm>
+
+// The verbs on the selected rows and the record card (drive_finance_records.cpp).
+bool RunFinanceRecordCommand(TDriveContext& Context, TFinanceForm& Window, const QString& Verb, const QString& Rest);
 
 namespace {
 
@@ -228,7 +234,7 @@ ZT_DRIVE_COMMAND(finance)
                           .arg(window->GroupColumn()));
         for (const QString& line : window->ListTranscript())
             Context.Print(line);
-    } else {
+    } else if (!RunFinanceRecordCommand(Context, *window, verb, rest)) {
         Context.Fail(QStringLiteral("finance: unknown command \"%1\"").arg(verb));
     }
 }

@@ -20,6 +20,7 @@
 #include "platform/cardgrid/contact_grid.h"
 #include "platform/richtext/edit/document_search.h"
 #include "sections/finance/frame/card_view_commands.h"
+#include "sections/finance/frame/item_section_parts.h"
 #include "sections/finance/frame/rating_bands.h"
 #include "sections/finance/frame/record_tabs.h"
 #include "sections/notes/editor/note_edit_form.h"
@@ -73,13 +74,6 @@ bool captionEditing(const QAbstractItemView* View)
 {
     const QWidget* focus = QApplication::focusWidget();
     return focus && focus != View->viewport() && View->viewport()->isAncestorOf(focus);
-}
-
-QIcon colourSwatch(TColor Color)
-{
-    QPixmap swatch(16, 16);
-    swatch.fill(ToQColor(Color));
-    return QIcon(swatch);
 }
 
 }  // namespace
@@ -544,17 +538,7 @@ void TItemSectionForm::rebuildFlagMenu(QMenu* Menu, bool Items)
 
 void TItemSectionForm::rebuildRatingMenu()
 {
-    QMenu* menu = SpTBXSubmenuItem11;
-    menu->clear();
-    for (int value = 0; value <= 100; value += 10) {
-        QAction* item = menu->addAction(QStringLiteral("%1%").arg(value));
-        item->setProperty("Tag", value);
-        if (dm)
-            item->setIcon(colourSwatch(RatingItemColor(dm->Options, value)));
-        connect(item, &QAction::triggered, this, [this, value] { SetRatingOfSelected(value); });
-    }
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Cancel"));
+    FillRatingMenu(SpTBXSubmenuItem11, [this](int Value) { SetRatingOfSelected(Value); });
 }
 
 void TItemSectionForm::FlagMarkerClick(int FlagId)

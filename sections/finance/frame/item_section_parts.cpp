@@ -10,13 +10,17 @@
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/dialogs/file_dialog.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "sections/finance/frame/item_list_statement.h"
 #include "sections/finance/frame/preview_card.h"
 #include "sections/finance/frame/rating_bands.h"
 #include "sections/finance/frame/rating_bar_delegate.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QMenu>
+#include <QPixmap>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeView>
@@ -168,4 +172,77 @@ void ColourQuickSearchChoosers(TItemSectionForm& Window)
     palette.setColor(QPalette::ButtonText, ToQColor(ThemePalette.Hyperlink));
     Window.cbQuickSearchField->setPalette(palette);
     Window.smiQuickSearchOperator->setPalette(palette);
+}
+
+void FillRatingMenu(QMenu* Menu, const std::function<void(int Value)>& Choose)
+{
+    Menu->clear();
+    for (int value = 0; value <= 100; value += 10) {
+        QAction* item = Menu->addAction(QStringLiteral("%1%").arg(value));
+        item->setProperty("Tag", value);
+        if (dm) {
+            QPixmap swatch(16, 16);
+            swatch.fill(ToQColor(RatingItemColor(dm->Options, value)));
+            item->setIcon(QIcon(swatch));
+        }
+        QObject::connect(item, &QAction::triggered, Menu, [Choose, value] { Choose(value); });
+    }
+    Menu->addSeparator();
+    Menu->addAction(QStringLiteral("Cancel"));
+}
+
+QMenu* MakeAddOtherLinkedItemMenu(QWidget* Owner)
+{
+    auto* menu = new QMenu(QStringLiteral("Add Other Linked Item"), Owner);
+    menu->setObjectName(QStringLiteral("smAddOtherLinkedItem"));
+    const struct {
+        const char* Action;
+        const char* Caption;
+    } linked[] = {
+        {"actAddLinkedNote", "Add Linked Note"},
+        {"actAddLinkedContact", "Add Linked Contact"},
+        {"actAddLinkedAppointment", "Add Linked Appointment"},
+        {"actAddLinkedTask", "Add Linked Task"},
+        {"actAddLinkedMail", "Add Linked Mail Message"},
+        {"actAddLinkedBookmark", "Add Linked Bookmark"},
+        {"actAddLinkedPassword", "Add Linked Vault Item"},
+        {"actAddLinkedJournal", "Add Linked Journal"},
+        {"actAddLinkedMindscape", "Add Linked Zurezuvid"},
+        {"actAddLinkedResource", "Add Linked Resource"},
+        {"actAddLinkedTransaction", "Add Linked Transaction"},
+        {"actAddLinkedFile", "Add Link to File..."},
+        {"actAddLinkedLocalFolder", "Add Link to Disk Folder..."},
+    };
+    for (const auto& each : linked) {
+        if (QAction* module = dm ? dm->Action(QString::fromLatin1(each.Action)) : nullptr) {
+            menu->addAction(module);
+            continue;
+        }
+        QAction* missing = menu->addAction(QString::fromLatin1(each.Caption));
+        missing->setObjectName(QString::fromLatin1(each.Action));
+        QObject::connect(missing, &QAction::triggered, menu, [caption = QString::fromLatin1(each.Caption)] {
+            DynaMessOK(mkInformation, QStringLiteral("\"%1\" is not available yet.").arg(caption));
+        });
+    }
+    return menu;
+}
+
+bool AskCsvImportFile(const QString& Title, QString& FileName)
+{
+    if (!dm)
+        return false;
+    TFileDialog& dialog = dm->od;
+    dialog.Title = Title;
+    dialog.InitialDir = dm->Options.LastImportTextPath;
+    dialog.Filter = QStringLiteral("Comma Separated Values|*.csv");
+    dialog.FilterIndex = dm->Options.LastImportFilterIndex > 0 ? dm->Options.LastImportFilterIndex : 1;
+    dialog.FileName.clear();
+    dialog.FileMustExist = true;
+    dialog.PathMustExist = true;
+    if (!dialog.Execute())
+        return false;
+    dm->Options.LastImportTextPath = QFileInfo(dialog.FileName).absolutePath();
+    dm->Options.LastImportFilterIndex = dialog.FilterIndex;
+    FileName = dialog.FileName;
+    return true;
 }

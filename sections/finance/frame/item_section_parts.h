@@ -15,8 +15,10 @@
 #include <optional>
 #include <vector>
 
+class QMenu;
 class QTextBrowser;
 class QTreeView;
+class QWidget;
 class TPreviewCardDocument;
 class TVelmDBQuery;
 struct TItemListShape;
@@ -79,3 +81,19 @@ void FinishItemList(TItemSectionForm& Window, const TNavNodeData& Node, int Load
 // The field and operator choosers of the quick search in the palette's link
 // colour.
 void ColourQuickSearchChoosers(TItemSectionForm& Window);
+
+// The rating submenu: 0%, 10%, .. 100%, each with its band's colour (the
+// data module's settings), a separator and "Cancel"; Choose runs with the
+// chosen value.
+void FillRatingMenu(QMenu* Menu, const std::function<void(int Value)>& Choose);
+
+// "Add Other Linked Item": the data module's commands that make a new item
+// of each kind linked to the current one, or a file or folder link; a
+// command the data module lacks says that it is not available yet.
+QMenu* MakeAddOtherLinkedItemMenu(QWidget* Owner);
+
+// The data module's open dialog for a CSV import: Title, starting in the
+// last import folder with the remembered filter index, the file and its
+// folder required; the chosen file's folder and the filter index are
+// remembered. False when cancelled.
+bool AskCsvImportFile(const QString& Title, QString& FileName);

@@ -34,21 +34,28 @@ QString EscapePreviewText(const QString& Value)
 }
 
 QString FillPreviewTokens(const QStringList& Lines, const std::function<QString(const QString& Token)>& NameOf,
-                          const std::function<QString(const QString& Name)>& FieldText)
+                          const std::function<QString(const QString& Name)>& FieldText,
+                          Qt::CaseSensitivity TokenCase, const std::function<bool(const QString& Name)>& IsMarkup)
 {
-    return FillPreviewTokensHtml(Lines, NameOf,
-                                 [&FieldText](const QString& Name) { return EscapePreviewText(FieldText(Name)); });
+    return FillPreviewTokensHtml(
+        Lines, NameOf,
+        [&FieldText, &IsMarkup](const QString& Name) {
+            const QString value = FieldText(Name);
+            return IsMarkup && IsMarkup(Name) ? value : EscapePreviewText(value);
+        },
+        TokenCase);
 }
 
 QString FillPreviewTokensHtml(const QStringList& Lines, const std::function<QString(const QString& Token)>& NameOf,
-                              const std::function<QString(const QString& Name)>& FieldHtml)
+                              const std::function<QString(const QString& Name)>& FieldHtml,
+                              Qt::CaseSensitivity TokenCase)
 {
     static const QString start = QStringLiteral("|~Field=");
     QStringList out;
     for (QString line : Lines) {
         qsizetype from = 0;
         for (;;) {
-            const qsizetype at = line.indexOf(start, from);
+            const qsizetype at = line.indexOf(start, from, TokenCase);
             if (at < 0)
                 break;
             const qsizetype end = line.indexOf(QLatin1Char('|'), at + 1);

@@ -28,13 +28,18 @@ QString EscapePreviewText(const QString& Value);
 // "|") replaced by the escaped text FieldText gives for the name NameOf
 // finds in the token's text after "|~Field=". A token without its closing
 // "|" stays as it is with the rest of its line. The search goes on after
-// each value, so a value is never read as a token itself.
+// each value, so a value is never read as a token itself. TokenCase says
+// whether "Field" must be written so; the text of a name IsMarkup answers
+// True for is HTML the caller escaped piece by piece and goes in as it is.
 QString FillPreviewTokens(const QStringList& Lines, const std::function<QString(const QString& Token)>& NameOf,
-                          const std::function<QString(const QString& Name)>& FieldText);
+                          const std::function<QString(const QString& Name)>& FieldText,
+                          Qt::CaseSensitivity TokenCase = Qt::CaseSensitive,
+                          const std::function<bool(const QString& Name)>& IsMarkup = {});
 // The same with FieldHtml's answer inserted as it is: the caller escapes
 // what it takes from the item (a card whose fields build rows of markup).
 QString FillPreviewTokensHtml(const QStringList& Lines, const std::function<QString(const QString& Token)>& NameOf,
-                              const std::function<QString(const QString& Name)>& FieldHtml);
+                              const std::function<QString(const QString& Name)>& FieldHtml,
+                              Qt::CaseSensitivity TokenCase = Qt::CaseSensitive);
 
 // The text of Column of Table's current row by the column's type: "Unknown
 // Field:" and the name for a column the table lacks; text as it is;

@@ -11,6 +11,7 @@
 #include "data/front/velm_db_table.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
+#include "sections/finance/frame/item_section_parts.h"
 #include "sections/finance/resources/resource_permissions.h"
 #include "sections/finance/resources/resource_records.h"
 #include "tools/importexport/csv/csv_import_form.h"
@@ -109,18 +110,9 @@ void TResourcesForm::ImportResourcesClick()
 {
     if (!resourceTableOpen() || !MayImportResources())
         return;
-    TFileDialog& dialog = dm->od;
-    dialog.Title = QStringLiteral("Velm Zentavo  - Import Resources from CSV");
-    dialog.InitialDir = dm->Options.LastImportTextPath;
-    dialog.Filter = QStringLiteral("Comma Separated Values|*.csv");
-    dialog.FilterIndex = dm->Options.LastImportFilterIndex > 0 ? dm->Options.LastImportFilterIndex : 1;
-    dialog.FileName.clear();
-    dialog.FileMustExist = true;
-    dialog.PathMustExist = true;
-    if (!dialog.Execute())
+    QString fileName;
+    if (!AskCsvImportFile(QStringLiteral("Velm Zentavo  - Import Resources from CSV"), fileName))
         return;
-    dm->Options.LastImportTextPath = QFileInfo(dialog.FileName).absolutePath();
-    dm->Options.LastImportFilterIndex = dialog.FilterIndex;
     repaint();
     TImportCSVForm form(*dm, nullptr);
     for (const TResourceImportField& field : ResourceImportFields()) {
@@ -134,7 +126,7 @@ void TResourcesForm::ImportResourcesClick()
     }
     form.TargetTable = dm->Resources.get();
     form.BuildFieldMenu();
-    form.FileName = dialog.FileName;
+    form.FileName = fileName;
     form.FolderId = dm->CurrentFolders[size_t(kResourcesSection)].Id;
     if (form.exec() == 1)
         ReloadItemList();

@@ -12,7 +12,7 @@
 #include "data/front/velm_db_query.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "sections/finance/resources/resource_permissions.h"
-#include "tools/importexport/csv/csv_import_form.h"
+#include "tools/importexport/csv/csv_dialog_test_support.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -47,24 +47,6 @@ struct Answers {
         return slot;
     }};
 };
-
-// Runs Step on the CSV dialog once it is shown (modal), polling, since
-// the dialog reads its file while it opens.
-void whenCsvDialogShows(std::function<void(TImportCSVForm&)> Step)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, Step] {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* form = dynamic_cast<TImportCSVForm*>(window); form && form->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                Step(*form);
-                return;
-            }
-    });
-    timer->start();
-}
 
 class ResourceCommands : public ResourcesWindowTest {
 protected:
@@ -340,18 +322,10 @@ TEST_F(ResourceCommands, ACsvFileImportsIntoTheCurrentFolderWithItsPasswordHashe
         return true;
     });
     QStringList fields;
-    whenCsvDialogShows([&fields](TImportCSVForm& Form) {
+    WhenCsvDialogShows([&fields](TImportCSVForm& Form) {
         for (const TDBFieldsMap& field : Form.Fields())
             fields << field.FieldName + u'=' + field.Caption;
-        const std::pair<int, const char*> map[] = {{0, "Caption"}, {1, "Username"}, {2, "Password"}, {3, "flag2"}};
-        for (const auto& [column, name] : map) {
-            Form.ClickedColumn = column;
-            if (QAction* entry = Form.FieldMenuEntry(Form.FieldIndexOf(QString::fromLatin1(name))))
-                entry->trigger();
-            else
-                ADD_FAILURE() << name;
-        }
-        Form.btnOK->click();
+        EXPECT_TRUE(MapCsvColumnsAndImport(Form, {{0, "Caption"}, {1, "Username"}, {2, "Password"}, {3, "flag2"}}).empty());
     });
     Answers said;
     said.Queue = {{mrYesSlot, false}, {mrYesSlot, false}};
@@ -403,7 +377,7 @@ TEST_F(ResourceCommands, AUserWhoIsNotAnAdministratorImportsNoSignInColumns)
         return true;
     });
     QStringList fields;
-    whenCsvDialogShows([&fields](TImportCSVForm& Form) {
+    WhenCsvDialogShows([&fields](TImportCSVForm& Form) {
         for (const TDBFieldsMap& field : Form.Fields())
             fields << field.FieldName;
         Form.reject();

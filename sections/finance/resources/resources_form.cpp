@@ -195,37 +195,7 @@ void TResourcesForm::buildResourceActions()
             dm->RefreshAllRelatedLinks();
     });
 
-    smAddOtherLinkedItem = new QMenu(QStringLiteral("Add Other Linked Item"), this);
-    smAddOtherLinkedItem->setObjectName(QStringLiteral("smAddOtherLinkedItem"));
-    const struct {
-        const char* Action;
-        const char* Caption;
-    } linked[] = {
-        {"actAddLinkedNote", "Add Linked Note"},
-        {"actAddLinkedContact", "Add Linked Contact"},
-        {"actAddLinkedAppointment", "Add Linked Appointment"},
-        {"actAddLinkedTask", "Add Linked Task"},
-        {"actAddLinkedMail", "Add Linked Mail Message"},
-        {"actAddLinkedBookmark", "Add Linked Bookmark"},
-        {"actAddLinkedPassword", "Add Linked Vault Item"},
-        {"actAddLinkedJournal", "Add Linked Journal"},
-        {"actAddLinkedMindscape", "Add Linked Zurezuvid"},
-        {"actAddLinkedResource", "Add Linked Resource"},
-        {"actAddLinkedTransaction", "Add Linked Transaction"},
-        {"actAddLinkedFile", "Add Link to File..."},
-        {"actAddLinkedLocalFolder", "Add Link to Disk Folder..."},
-    };
-    for (const auto& each : linked) {
-        QAction* module = dm ? dm->Action(QString::fromLatin1(each.Action)) : nullptr;
-        if (module) {
-            smAddOtherLinkedItem->addAction(module);
-            continue;
-        }
-        QAction* missing = smAddOtherLinkedItem->addAction(QString::fromLatin1(each.Caption));
-        missing->setObjectName(QString::fromLatin1(each.Action));
-        connect(missing, &QAction::triggered, this,
-                [caption = QString::fromLatin1(each.Caption)] { DynaMessOK(mkInformation, QStringLiteral("\"%1\" is not available yet.").arg(caption)); });
-    }
+    smAddOtherLinkedItem = MakeAddOtherLinkedItemMenu(this);
 
     auto* file = new QMenu(QStringLiteral("&File"), this);
     file->setObjectName(QStringLiteral("smResourcesFile"));

@@ -29,6 +29,7 @@
 #include "sections/finance/transactions/finance_list_model.h"
 #include "sections/finance/transactions/finance_settings.h"
 #include "sections/finance/transactions/finance_slice.h"
+#include "sections/finance/transactions/transaction_lines.h"
 #include "sections/finance/transactions/transaction_statement.h"
 #include "sections/notes/editor/note_edit_form.h"
 
@@ -153,8 +154,8 @@ TItemSectionInstance TFinanceForm::FinanceInstance()
     i.EditRight = kRightEditFinanceFolders;
     i.DeleteRight = kRightDeleteLedgerFolders;
     i.DeleteWording = TFolderDeleteWording::FolderAndRecords;
-    i.RecordTabCaptions = {QStringLiteral("Transaction &Details"), QStringLiteral("&Comments"),
-                           QStringLiteral("All &Related Links"), QStringLiteral("&Transactions")};
+    i.RecordTabCaptions = {QStringLiteral("Transaction &Details"), QStringLiteral("&Transactions"),
+                           QStringLiteral("&Comments"), QStringLiteral("All &Related Links")};
     i.CurrentFolder = &TDatabaseStateOptions::LastFinanceFolderId;
     i.ItemTableObject = &Tdm::FinanceTrans;
     i.HasQuickSearch = true;
@@ -232,8 +233,10 @@ TFinanceForm::TFinanceForm(QWidget* Owner) : TItemSectionForm(FinanceInstance(),
                         cards + QStringLiteral("TransactionDetailsBanking.html"),
                         cards + QStringLiteral("SpreadSheetDetails.html")};
     buildFinanceParts();
+    buildRecordCard();
     buildFilterToolbar();
     buildViewCommands();
+    buildTransactionCommands();
     rewireFolderCommands();
     LoadWindowSettings();
     InitNavigatorTree();
@@ -586,13 +589,17 @@ void TFinanceForm::NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node)
     if (Tree != NavTree)
         return;
     if (data.FolderType == kSpreadSheetFolderType) {
-        ShowTransactionPreview(-1);
+        // The spreadsheet's own card (or links) stays; the lines page has
+        // nothing to show for it.
+        LinesModel->Clear();
+        FinanceRecordTabsChange(RecordTabsTag);
         return;
     }
     FillTransactionLines(-1);
     const int current = CurrentItemId();
     if (current < 0 || !dm->LocateFinanceTransNode(List, current).isValid())
         ShowTransactionPreview(-1);
+    UpdateFrameActions();
 }
 
 bool TFinanceForm::IsSpreadsheetFolder() const
@@ -994,30 +1001,6 @@ void TFinanceForm::SetCurrentItemId(int Id)
         dm->DatabaseState.CurrentFinanceTransID = Id;
 }
 
-void TFinanceForm::ListChanged(int Id)
-{
-    const TFinanceListNode* node = FModel->NodeOf(List->currentIndex());
-    if (dm && node && !node->IsGroup())
-        dm->CurrentFinanceType = node->FinanceType;
-    TItemSectionForm::ListChanged(Id);
-}
-
-void TFinanceForm::ShowTransactionPreview(int Id)
-{
-    if (Id < 0 && dm)
-        dm->CurrentFinanceType = 0;
-    DetailsView->clear();
-}
-
-void TFinanceForm::FillTransactionLines(int) { vstTrans->setModel(nullptr); }
-
-void TFinanceForm::EditFocusedItem()
-{
-    const TFinanceListNode* node = FModel->NodeOf(List->currentIndex());
-    if (dm && node && !node->IsGroup())
-        dm->EditItem(Tdm::TEditCommand::Transaction);
-}
-
 // ---- Settings, look, showing and closing
 
 void TFinanceForm::LoadOwnSettings(TvelmRegistry& Registry)
@@ -1072,6 +1055,7 @@ void TFinanceForm::UpdateOwnActions()
         action->setChecked(widget->isVisibleTo(this));
     actPrintPreviewList->setEnabled(ledger);
     actPrintList->setEnabled(ledger);
+    updateTransactionCommands();
 }
 
 void TFinanceForm::UpdateLook()

@@ -6,7 +6,11 @@
 // of the first 21 columns when the user asks, narrowed by the jump bar (the
 // reference's first character), the date filter and a category, with the
 // totals in the status bar and the totals strip below the list; at the
-// bottom the record card.
+// bottom the record card: the preview card of the selected transaction or
+// the open spreadsheet, the selected transaction's lines, the spreadsheet's
+// comments and the related links (finance_record_card.cpp). The commands on
+// the selected transactions are finance_trans_commands.cpp over the writes
+// of transaction_commands.h.
 //
 // The layout of the list and its grouping are kept per ledger folder type:
 // before a ledger is opened the layout of the type open until then is
@@ -28,16 +32,21 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QDateEdit;
 class QLabel;
 class QMenu;
 class QToolBar;
+class QToolButton;
 class QTreeView;
 class TFinanceListModel;
 struct TFinanceListNode;
+class TPreviewCardDocument;
+class TTransLinesListModel;
 class TVelmDBQuery;
+class TvelmRichViewEdit;
 
 class TFinanceForm : public TItemSectionForm {
 public:
@@ -67,6 +76,10 @@ public:
     void EditFocusedItem() override;
     void NavigatorNodeChanging(TNavigatorTree* Tree, TNavNode* Node) override;
     void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
+    // Rows dropped on the navigator move with their lines; the moved rows
+    // leave the list (it is loaded again).
+    bool MoveDroppedItem(int Id, int FolderId, int& OldFolderId, bool& Handled) override;
+    void RemoveListItems(const std::vector<int>& Ids) override;
 
     // ---- The finance window's operations.
     // The fixed folders a database without them gets.
@@ -122,6 +135,78 @@ public:
     // The five preview-card templates.
     std::array<QString, 5> PreviewCardPaths;
 
+    // ---- The record card (finance_record_card.cpp). Tab 0 the details
+    // view, 1 the lines list, 2 the comments editor, 3 the related links.
+    // The card of a spreadsheet (its SpreadSheets row by SpreadSheetId).
+    void ShowSpreadsheetPreview(int SpreadSheetId);
+    // The template filled for the row (tab 0), the spreadsheet's comments
+    // loaded (tab 2), the links counted in tab 3's caption.
+    void RenderTransactionCard(const QString& TemplateFile, int TransId);
+    void RenderSpreadsheetCard(const QString& TemplateFile, int SpreadSheetId);
+    // The text of a token on the located FinanceTrans, resp. SpreadSheets row.
+    QString GetTransactionFieldText(const QString& Name) const;
+    QString GetSpreadsheetFieldText(const QString& Name) const;
+    // The comments editor's rich-text control (null without the editor),
+    // its content loaded from rich-text XML (empty: emptied) and as XML.
+    TvelmRichViewEdit* GetCommentsEditor() const;
+    void LoadComments(const QString& Xml);
+    QString GetCommentsXML() const;
+    // "Save" of the spreadsheet's comments: the Notes of the spreadsheet
+    // whose comments the editor holds, when they changed and the user holds
+    // "Edit Spreadsheets"; the editor's mark cleared.
+    void SaveSpreadsheetComments();
+    bool SpreadsheetCommentsModified() const;
+    // The spreadsheet whose comments the editor holds (-1 none).
+    int CommentsSpreadSheetId = -1;
+    // A record tab chosen (as its tab does).
+    void FinanceRecordTabsChange(int NewTab);
+    // What the card shows: the details view's plain text, and the lines
+    // list as rows of tab-separated cell texts of its visible columns.
+    QString CardText() const;
+    QStringList LinesTranscript() const;
+    TTransLinesListModel* LinesModel = nullptr;
+    TPreviewCardDocument* PreviewDocument = nullptr;
+
+    // ---- The transaction commands (finance_trans_commands.cpp), in the
+    // "T&ransactions" menu, on tbFinanceList, in pmFinanceList and behind
+    // the record-tab toolbar's "Finance Menu". Each handler tests its right
+    // again when it runs.
+    // The ids of the selected rows with data, in list order.
+    std::vector<int> SelectedTransactionIds() const;
+    void DeleteSelectedTransactions();
+    void MoveSelectedTransactions();
+    // Moving to a chosen folder (-1 cancelled): refused with a message for
+    // a folder of another kind.
+    void MoveSelectedTransactionsTo(int FolderId);
+    void LinkCurrentTransaction();
+    void FlagSelectedTransactions(int FlagId);
+    void ChangeColorOfSelectedTransactions();
+    void SetColorOfSelectedTransactions(int Color);
+    void SetImportanceOfSelected(int Importance);
+    void RecalculateSelectedGross();
+    void ChangeContactOfSelected();
+    void ChangeResourceOfSelected();
+    // The chooser's answer (a contact, resource id; -1 none) written.
+    void SetContactOfSelected(int ContactId);
+    void SetResourceOfSelected(int ResourceId);
+    void GoToContact();
+    void GoToResource();
+    void EditContactDetails();
+    void EditResourceDetails();
+    void ExportTransactions();
+    void ImportTransactions();
+    bool MayRunTransactionCommand(int Right) const;
+    QMenu *smTransactions = nullptr, *smAddOtherLinkedItem = nullptr, *pmFlagTransactions = nullptr,
+          *smFlagTransactionsMain = nullptr, *smFinanceRating = nullptr;
+    QToolButton* tbiFlagTransactions = nullptr;
+    QAction *actAddFinance = nullptr, *actEditFinance = nullptr, *actDeleteFinance = nullptr,
+            *actMoveFinance = nullptr, *actCreateLinkTo = nullptr, *actFlagMark = nullptr,
+            *actChangeColorOfFinance = nullptr, *actFinanceRating = nullptr, *actSetGrossCalc = nullptr,
+            *actChangeContact = nullptr, *actLocateContact = nullptr, *actEditContact = nullptr,
+            *actChangeResource = nullptr, *actLocateResource = nullptr, *actEditResource = nullptr,
+            *actFinanceatingColors = nullptr, *actExportTrans = nullptr, *actImportTrans = nullptr,
+            *actFinanceMenu = nullptr;
+
     // ---- Controls other code and the tests reach.
     QLabel* labListGridType = nullptr;
     QWidget* PanelTotals = nullptr;
@@ -144,6 +229,18 @@ protected:
     void ListChanged(int Id) override;
 
 private:
+    void buildTransactionCommands();
+    void updateTransactionCommands();
+    void rebuildTransactionFlagMenu(QMenu* Menu);
+    // After a write: the list records of Ids get Apply, the list repaints.
+    void applyToRows(const std::vector<int>& Ids, const std::function<void(TFinanceListNode&)>& Apply);
+    bool chooseRecord(int Section, const QString& Heading, int& Id, int& FolderType);
+    void changeRecordOfSelected(bool Contact);
+    void setRecordOfSelected(bool Contact, int Id);
+    void buildRecordCard();
+    void showRecordPage(int Tab);
+    void loadRecordLinks();
+    void setLinksCaption(int Id, int LinkType);
     void buildFinanceParts();
     void buildFilterToolbar();
     void buildViewCommands();
@@ -164,6 +261,8 @@ private:
     TLedgerKind FKind = TLedgerKind::None;
     std::vector<std::pair<QAction*, QWidget*>> FToggles;
     QHash<int, QString> FContactNames, FResourceNames;
+    // The reference of the selected row, whose lines the lines list shows.
+    QString FLinesReference;
 };
 
 // Registers the window for the finance section (code 12); once at start.

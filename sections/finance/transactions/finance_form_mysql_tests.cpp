@@ -18,9 +18,15 @@
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "sections/finance/transactions/finance_list_model.h"
 #include "sections/finance/transactions/finance_slice.h"
+#include "foundation/controls/tabset/tabset.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QLocale>
+#include <QTreeView>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +158,98 @@ TEST(FinanceWindowMySQL, ListsAndDeletesMatchTheLocalEngine)
     EXPECT_EQ(local[8], QStringLiteral("after delete folders 0 rows 0 left 7"));
     for (qsizetype i = 0; i < local.size(); ++i)
         EXPECT_EQ(server[i].toStdString(), local[i].toStdString()) << "line " << i;
+}
+
+// The record card and the transaction commands on the same rows: the
+// lines of a sales header, its move and delete with its lines, a bank line
+// refused by a general ledger, a row-by-row flag write with a failing row
+// and the gross recomputed.
+QStringList runCommandsScenario(Tdm& Module)
+{
+    QStringList transcript;
+    QStringList asked;
+    TScopedDynaMessPresenter yes([&asked](TteDynaMess& Dialog) {
+        asked << Dialog.MessageLabel->text();
+        return int(mrYesSlot);
+    });
+    Module.StartAdministratorSession();
+    Module.Options.ConfirmDeleteItem = true;
+    Module.Options.FocuseDestinationFolderAfterDD = false;
+    EnsureFixedFinanceFolders(Module);
+    const int sales = LedgerFolderId(Module, TLedgerKind::Sales);
+    const int banking = LedgerFolderId(Module, TLedgerKind::Banking);
+    const int general = LedgerFolderId(Module, TLedgerKind::General);
+    const int orders = Module.AddFolder(sales, TFolderType(kSalesFolderType), QString(), 2, 0, 44, "Orders");
+    const double day = EncodeDate(2026, 3, 1);
+    const int header = addTransaction(Module, sales, 10, QStringLiteral("O'1"), day, 100, 0);
+    addTransaction(Module, sales, 1, QStringLiteral("O'1"), day, 60, 0);
+    addTransaction(Module, sales, 1, QStringLiteral("O'1"), day, 40, 0);
+    const int bank = addTransaction(Module, banking, 3, QStringLiteral("K1"), day, 100, 0);
+    std::vector<int> rows;
+    for (const char* ref : {"G1", "G2", "G3"})
+        rows.push_back(addTransaction(Module, general, -1, QString::fromLatin1(ref), day, 10, 0));
+    Module.DatabaseState.LastFinanceFolderId = sales;
+    TFinanceForm window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    Module.SectionWindows[12] = &window;
+    Module.SetUpSectionTree(12, &window);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    const auto selectRows = [&](int Folder, const std::vector<int>& Ids) {
+        Module.LoadAndSelectNodeById(window.NavTree, Folder);
+        QItemSelectionModel* selection = window.List->selectionModel();
+        selection->clearSelection();
+        for (TFinanceListNode* node : window.Model()->NodesInOrder())
+            if (std::find(Ids.begin(), Ids.end(), node->Id) != Ids.end())
+                selection->setCurrentIndex(window.Model()->IndexOf(node),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QApplication::processEvents();
+    };
+    selectRows(sales, {header});
+    window.RecordTabs->SetTabIndex(1);
+    QApplication::processEvents();
+    transcript << QStringLiteral("lines %1").arg(window.LinesTranscript().size());
+    window.MoveSelectedTransactionsTo(orders);
+    transcript << QStringLiteral("moved into orders %1")
+                      .arg(count(Module, "SELECT COUNT(*) FROM FinanceTrans WHERE FolderId = " + std::to_string(orders)));
+    selectRows(banking, {bank});
+    window.MoveSelectedTransactionsTo(general);
+    transcript << QStringLiteral("bank refused %1 %2").arg(asked.value(0)).arg(
+        count(Module, "SELECT COUNT(*) FROM FinanceTrans WHERE FolderId = " + std::to_string(banking)));
+    selectRows(general, rows);
+    int posts = 0;
+    Module.Zentv->WriteFailureHook = [&posts](const std::string& Operation) {
+        return Operation != "Post FinanceTrans" || ++posts != 2;
+    };
+    window.FlagSelectedTransactions(5);
+    Module.Zentv->WriteFailureHook = nullptr;
+    transcript << QStringLiteral("flagged %1").arg(count(Module, "SELECT COUNT(*) FROM FinanceTrans WHERE flag01 = 5"));
+    {
+        TVelmDBQuery zero(Module.Zentv.get());
+        zero.GetSQL()->SetText("UPDATE FinanceTrans SET GrossAmount = 0 WHERE FinanceType IS NULL");
+        zero.ExecSQL();
+    }
+    window.RecalculateSelectedGross();
+    transcript << QStringLiteral("gross %1").arg(
+        count(Module, "SELECT COUNT(*) FROM FinanceTrans WHERE GrossAmount = 10 AND NetAmount = 10"));
+    selectRows(orders, {header});
+    window.DeleteSelectedTransactions();
+    transcript << QStringLiteral("left of the order %1")
+                      .arg(count(Module, "SELECT COUNT(*) FROM FinanceTrans WHERE FolderId = " + std::to_string(orders)));
+    Module.SectionWindows[12] = nullptr;
+    return transcript;
+}
+
+TEST(FinanceWindowMySQL, CardLinesAndCommandsMatchTheLocalEngine)
+{
+    REQUIRE_MARIADB_SERVER();
+    QStringList local, server;
+    ASSERT_NO_FATAL_FAILURE(RunOnBothEngines(runCommandsScenario, local, server, true));
+    EXPECT_EQ(local, (QStringList{"lines 2", "moved into orders 3",
+                                  "bank refused Transactions can only be moved to a ledger of their own kind. 1",
+                                  "flagged 2", "gross 3", "left of the order 0"}));
+    EXPECT_EQ(server, local);
 }
 
 }  // namespace

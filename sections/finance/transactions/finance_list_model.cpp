@@ -1,6 +1,8 @@
 // The transaction list's model (see finance_list_model.h).
 #include "sections/finance/transactions/finance_list_model.h"
 
+#include "app/navigator/navigator_drag.h"
+
 #include "app/navigator/item_roles.h"
 #include "engine/collation/collation.h"
 #include "foundation/controls/palette.h"
@@ -232,6 +234,7 @@ void TFinanceListModel::Load(std::vector<std::unique_ptr<TFinanceListNode>> Rows
     FTotals = {};
     FGroupColumn = GroupColumn >= 0 && GroupColumn < kFinanceGroupableColumns ? GroupColumn : -1;
     const bool banking = Kind == TLedgerKind::Banking;
+    FLedgerFinanceType = LedgerFinanceType(Kind);
     // Groups are found by the key they were made with.
     QHash<QString, TFinanceListNode*> groups;
     FTop.reserve(FGroupColumn < 0 ? Rows.size() : 0);
@@ -508,4 +511,27 @@ QVariant TFinanceListModel::headerData(int Section, Qt::Orientation Orientation,
     if (Role == Qt::ToolTipRole)
         return QString::fromLatin1(FinanceColumnInfo(Section).Caption);
     return {};
+}
+
+Qt::ItemFlags TFinanceListModel::flags(const QModelIndex& Index) const
+{
+    Qt::ItemFlags flags = QAbstractItemModel::flags(Index);
+    if (const TFinanceListNode* node = NodeOf(Index); node && !node->IsGroup())
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+QStringList TFinanceListModel::mimeTypes() const { return {QString::fromLatin1(kNavDragMimeType)}; }
+
+QMimeData* TFinanceListModel::mimeData(const QModelIndexList& Indexes) const
+{
+    TNavDragItems items;
+    items.Source = TNavDragSource::FinanceList;
+    items.LedgerKind = FLedgerFinanceType;
+    for (const QModelIndex& index : Indexes) {
+        const TFinanceListNode* node = NodeOf(index);
+        if (node && !node->IsGroup() && std::find(items.Ids.begin(), items.Ids.end(), node->Id) == items.Ids.end())
+            items.Ids.push_back(node->Id);
+    }
+    return items.Ids.empty() ? nullptr : MakeNavDragData(items);
 }

@@ -163,6 +163,14 @@ public:
     QVariant data(const QModelIndex& Index, int Role) const override;
     QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
     void sort(int Column, Qt::SortOrder Order) override;
+    // Whole rows with data are dragged onto the navigator (the drag names
+    // the ledger kind the list holds); group rows stay.
+    Qt::ItemFlags flags(const QModelIndex& Index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& Indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    // The FinanceType of the rows loaded (3, 10, 20; 0 general).
+    int LedgerFinanceKind() const { return FLedgerFinanceType; }
 
 private:
     QString flagName(TFinanceListNode& Node) const;
@@ -175,5 +183,6 @@ private:
     std::vector<std::unique_ptr<TFinanceListNode>> FTop;
     std::vector<TFinanceListNode*> FInOrder;
     int FGroupColumn = -1;
+    int FLedgerFinanceType = 0;
     TFinanceTotals FTotals;
 };

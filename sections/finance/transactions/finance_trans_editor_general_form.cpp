@@ -14,6 +14,7 @@
 #include "platform/colorchoice/color_choice_button.h"
 #include "sections/finance/resources/resource_records.h"
 #include "sections/finance/transactions/ledger_rules.h"
+#include "sections/finance/transactions/record_visits.h"
 #include "sections/finance/transactions/sales_save_plan.h"
 #include "sections/tasks/editor/task_date_box.h"
 
@@ -36,7 +37,6 @@ const QString kChooseTypeCaption = QStringLiteral("Choose Type");
 const QString kChooseResourceCaption = QStringLiteral("Choose Resource...");
 const QString kClearedResourceCaption = QStringLiteral("Choose Resource");
 const QString kGeneralEditorClass = QStringLiteral("TFinanceTransEditorGeneralForm");
-const QString kResourceEditorClass = QStringLiteral("TResourceItemEditor2Form");
 
 TTransEditorMember generalMember()
 {
@@ -510,46 +510,13 @@ void TFinanceTransEditorGeneralForm::EditResource()
 {
     if (!dm || !dm->Connected() || !dm->SignedIn() || !dm->HasPermission(kEditResources) || FResourceId <= 0)
         return;
-    if (!resourceRowExists(FResourceId)) {
-        DynaMessOK(mkError, QStringLiteral("Unable to edit this record because it no longer exists in the database."));
-        return;
-    }
-    if (QWidget* open = FindItemEditor(kResourceEditorClass, FResourceId)) {
-        if (open->isMinimized())
-            open->showNormal();
-        open->show();
-        ForceForegroundWindow(open);
-        return;
-    }
-    QWidget* window = MakeItemEditor(kResourceEditorClass);
-    if (!window) {
-        DynaMessOK(mkInformation, QStringLiteral("The resource editor is not available in this version of Zentavo yet."));
-        return;
-    }
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    TItemEditor* editor = AsItemEditor(window);
-    editor->SetRecordId(FResourceId);
-    editor->LoadItem();
-    window->show();
+    EditResourceRecord(FResourceId, QStringLiteral("Unable to edit this record because it no longer exists in the database."));
 }
 
 void TFinanceTransEditorGeneralForm::LocateResource()
 {
-    if (!dm || FResourceId <= 0)
-        return;
-    if (!resourceRowExists(FResourceId)) {
-        DynaMessOK(mkError, QStringLiteral("Resource cannot be found in the Resources section."));
-        return;
-    }
-    const int folder = dm->Resources->GetAsInteger("FolderId");
-    dm->ShowSection(13);
-    TSectionWindow* window = AsSectionWindow(dm->SectionWindow(13));
-    if (!window)
-        return;
-    TNavigatorTree* tree = window->NavigatorTree();
-    QAbstractItemView* list = window->ItemList();
-    if (tree && dm->LoadAndSelectNodeById(tree, folder) && list)
-        dm->LocateResourceNode(list, FResourceId);
+    if (dm && FResourceId > 0)
+        VisitResource(FResourceId, QStringLiteral("Resource cannot be found in the Resources section."));
 }
 
 void TFinanceTransEditorGeneralForm::ClearResource()

@@ -1,5 +1,6 @@
 // The transaction editors' frame (see trans_editor_frame.h).
 #include "sections/finance/transactions/trans_editor_frame.h"
+#include "sections/finance/transactions/record_visits.h"
 
 #include "app/datamodule/contacts_slice.h"
 #include "app/datamodule/dm.h"
@@ -594,21 +595,8 @@ void TTransEditorFrame::EditContact()
 
 void TTransEditorFrame::LocateContact()
 {
-    if (!dm || FContactId <= 0)
-        return;
-    if (!ContactRowExists(FContactId)) {
-        DynaMessOK(mkError, QStringLiteral("Contact cannot be found in the Contacts section."));
-        return;
-    }
-    const int folder = dm->Contacts->GetAsInteger("Folder");
-    dm->ShowSection(2);
-    QWidget* window = dm->SectionWindow(2);
-    if (!window)
-        return;
-    auto* tree = window->findChild<TNavigatorTree*>(QStringLiteral("vstContactsTree"));
-    auto* list = window->findChild<QAbstractItemView*>(QStringLiteral("vstContactsList"));
-    if (tree && dm->LoadAndSelectNodeById(tree, folder) && list)
-        dm->LocateContactNode(list, FContactId);
+    if (dm && FContactId > 0)
+        VisitContact(FContactId, QStringLiteral("Contact cannot be found in the Contacts section."));
 }
 
 void TTransEditorFrame::ClearContact()
