@@ -162,12 +162,14 @@ void TMindscapeForm::buildMapMenus()
     QMenu* noteText = new QMenu(QStringLiteral("Note Text"), this);
     noteText->setObjectName(QStringLiteral("smNoteText"));
     QList<QAction*> fontActions, paragraphActions, tableActions;
-    for (const char* name : {"Fonts", "FontBold", "FontItalic", "FontUnderline", "FontStrikeOut", "FontColor",
+    for (const char* name : {"Fonts", "FontBold", "FontItalic", "FontUnderline", "FontStrikeout", "FontColor",
                              "FontBackColor", "FontGrow", "FontShrink"})
-        fontActions << rich(name);
+        if (QAction* action = rich(name))
+            fontActions << action;
     for (const char* name : {"AlignLeft", "AlignCenter", "AlignRight", "AlignJustify", "IndentDec", "IndentInc",
                              "ParaBullets", "ParaNumbering", "ParaList"})
-        paragraphActions << rich(name);
+        if (QAction* action = rich(name))
+            paragraphActions << action;
     for (const QString& name : RichActions->names())
         if (name.startsWith(QLatin1String("Table")) || name == QLatin1String("InsertTable"))
             tableActions << RichActions->action(name);

@@ -433,6 +433,8 @@ void TMindscapePages::RefreshBlockPanel()
     TmmObjectBase* cell = canvas.FocusedCell;
     for (QWidget* control : BlockControls)
         control->setEnabled(cell != nullptr);
+    // The icon library is a tool of its own; without it no icon can be chosen.
+    tbiChangeIcon->setEnabled(IconLibraryAvailable());
     const int record = cell ? cell->RecordId : -1;
     if (dm)
         dm->DatabaseState.CurrentMindscapeCellDBId = record;
