@@ -72,6 +72,7 @@ QWidget* scrolledPage(QWidget* Page, const char* ScrollerName)
     scroller->setObjectName(QString::fromLatin1(ScrollerName));
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroller);
     scroller->setWidget(content);
     layout->addWidget(scroller);
