@@ -67,6 +67,7 @@ QStringList itemsOf(const QMenu* Menu)
 
 TEST_F(MindscapeFormTest, TheMapMenusAndCommandsInTheirOrder)
 {
+    const int map = folder(topFolder(), QStringLiteral("Plans"), 402, 1);
     open();
     QStringList bar;
     for (QAction* action : window_->tbMainMenu()->actions())
@@ -99,11 +100,12 @@ TEST_F(MindscapeFormTest, TheMapMenusAndCommandsInTheirOrder)
 
     // Without a map nothing that needs one can run; with one, the blocks'
     // commands follow the selection.
+    select(topFolder());
     window_->UpdateMapActions();
     EXPECT_FALSE(window_->actAddNoteBlock->isEnabled());
     EXPECT_TRUE(window_->actShowNavigator->isEnabled());
-    const int map = folder(topFolder(), QStringLiteral("Plans"), 402, 1);
     select(map);
+    ASSERT_EQ(window_->OpenMapId(), map);
     window_->UpdateMapActions();
     EXPECT_TRUE(window_->actAddNoteBlock->isEnabled());
     EXPECT_FALSE(window_->actDeleteBlock->isEnabled());
