@@ -491,9 +491,11 @@ void TMindscapeForm::SaveLayout()
         TvelmRegistry registry(MainSettingsFile());
         const QString section = QString::fromLatin1(kMindscapeSection);
         WriteToolbarVisibility(registry, section,
-                               {tbNavigator, tbBlock, tbMindscapeControlBar, tbrveFontFormat, tbrveParagraph,
-                                tvrveTableToolbar},
+                               {tbNavigator, tbMindscapeControlBar, tbrveFontFormat, tbrveParagraph, tvrveTableToolbar},
                                this);
+        // The block toolbar lies on the map's page, which is hidden while a
+        // folder is shown: its own state counts, not its page's.
+        WriteToolbarVisibility(registry, section, {tbBlock}, PanelMindscape);
         if (!registry.OpenKey(section, true))
             return;
         WriteMindscapeLayout(registry, FLayout, *mm, *mmfolder);

@@ -280,8 +280,8 @@ void TMindscapeForm::buildMapMenus()
             toggle->setCheckable(true);
             QWidget* target = part;
             connect(toggle, &QAction::triggered, this, [target](bool On) { target->setVisible(On); });
-            connect(view, &QMenu::aboutToShow, toggle, [toggle, target, this] {
-                toggle->setChecked(!target->isHidden() && target->isVisibleTo(this));
+            connect(view, &QMenu::aboutToShow, toggle, [toggle, target] {
+                toggle->setChecked(!target->isHidden());
             });
             view->addAction(toggle);
         }
@@ -380,6 +380,7 @@ void TMindscapeForm::UpdateMapActions()
     actMindscapeCanvasImage->setEnabled(shownMap);
     actIsVezavuruzUtat->setEnabled(picture);
     actClearCanvasImage->setEnabled(picture);
+    actSaveMindscapeToDB->setEnabled(shownMap && ChangePending());
     actShowNavigator->setEnabled(true);
     actShowNavigator->setChecked(!SplitterMindscape->Shrunken());
     if (RichActions)

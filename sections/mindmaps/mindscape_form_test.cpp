@@ -189,6 +189,28 @@ TEST_F(MindscapeFormTest, TheCanvasBackgroundCommands)
     SetFileDialogPresenter(before);
 }
 
+TEST_F(MindscapeFormTest, TheToolbarsKeepTheirVisibilityWhileAFolderIsShown)
+{
+    folder(topFolder(), QStringLiteral("Archive"), 401, 1);
+    open();
+    select(topFolder());
+    ASSERT_EQ(window_->FrontPanel(), window_->PanelFolder);
+    window_->tbrveParagraph->hide();
+    window_->SaveLayout();
+    TvelmRegistry registry(dir_.filePath(QStringLiteral("ZentavoSettings.ini")));
+    const auto visible = [&registry](const char* Bar) {
+        EXPECT_TRUE(registry.OpenKey(QStringLiteral("Zurezuvid\\Toolbar_") + QLatin1String(Bar), false)) << Bar;
+        return registry.ReadBool(QStringLiteral("Visible"));
+    };
+    // The block toolbar's page is hidden behind the folder view; the bar is not.
+    EXPECT_TRUE(visible("tbBlock"));
+    EXPECT_TRUE(visible("tbMindscapeControlBar"));
+    EXPECT_FALSE(visible("tbrveParagraph"));
+    open();
+    EXPECT_FALSE(window_->tbBlock->isHidden());
+    EXPECT_TRUE(window_->tbrveParagraph->isHidden());
+}
+
 TEST_F(MindscapeFormTest, TheRootIsTheTopFolderAndTheFirstShowSelectsIt)
 {
     const int top = topFolder();
