@@ -78,6 +78,7 @@ TMindMapStore::TMindMapStore(const TMindMapTables& Tables) : FTables(Tables) {}
 bool TMindMapStore::Load(int MapId, TMindscapeModel& Canvas)
 {
     RemovedCellIds.clear();
+    FAppended.clear();
     FExtras.clear();
     Canvas.BeginUpdate();
     Canvas.Clear();
@@ -267,6 +268,39 @@ void TMindMapStore::Save(int MapId, const QString& Name, TMindscapeModel& Canvas
         throw;
     }
     RemovedCellIds.clear();
+    FAppended.clear();
+}
+
+void TMindMapStore::AppendCell(int MapId, TmmObjectBase& Cell)
+{
+    TVelmDBTable& recs = *FTables.Recs;
+    recs.Append();
+    const QString description = Calls.SaveDescription && Cell.Editor ? Calls.SaveDescription(Cell) : Cell.DescriptionText;
+    WriteMindMapRecColumns(recs, MapId, Cell, FlagIdOf(Cell), description);
+    try {
+        post(recs);
+    } catch (...) {
+        recs.Cancel();
+        throw;
+    }
+    Cell.RecordId = int(recs.GetLastAutoIncValue("id"));
+    FAppended.push_back(Cell.RecordId);
+}
+
+void TMindMapStore::DropAppendedRows()
+{
+    TVelmDB& database = *FTables.Database;
+    database.StartTransaction();
+    try {
+        for (int id : FAppended)
+            exec("DELETE FROM MindMapRecs WHERE id = :Id", "Id", id);
+        if (!database.Commit())
+            throw EMindMapWriteFailed("The new blocks could not be taken back.");
+    } catch (...) {
+        database.Rollback();
+        throw;
+    }
+    FAppended.clear();
 }
 
 void TMindMapStore::writeProperties(int MapId, const QString& Name, TMindscapeModel& Canvas)
@@ -387,6 +421,11 @@ void TMindMapStore::SetFlagId(TmmObjectBase& Cell, int FlagId)
     const int picture = FlagId > 0 && Calls.FlagImage ? Calls.FlagImage(FlagId) : -1;
     FExtras[Cell.CellID].FlagId = picture >= 0 && FlagId > 0 ? FlagId : -1;
     Cell.IconImageIndex = picture;
+}
+
+void TMindMapStore::SetCustomIcon(const TmmObjectBase& Cell, const QByteArray& Icon)
+{
+    FExtras[Cell.CellID].CustomIcon = Icon;
 }
 
 void TMindMapStore::RemoveCell(TMindscapeModel& Canvas, TmmObjectBase* Cell)

@@ -95,6 +95,20 @@ public:
     void SetFlagId(TmmObjectBase& Cell, int FlagId);
     // Removes Cell from the canvas, remembering its row for the next save.
     void RemoveCell(TMindscapeModel& Canvas, TmmObjectBase* Cell);
+    // A new block's custom icon (icon file bytes), written by the next save.
+    void SetCustomIcon(const TmmObjectBase& Cell, const QByteArray& Icon);
+
+    // Writes a new block of map MapId as its MindMapRecs row at once (the
+    // columns of a save; its flag-marker id is that of the block) and sets
+    // its RecordId. The row is remembered until the next load or save, so a
+    // map left without saving can take it back (DropAppendedRows). Raises
+    // EMindMapWriteFailed when the back end refuses the row.
+    void AppendCell(int MapId, TmmObjectBase& Cell);
+    // The rows appended since the last load or save.
+    const std::vector<int>& AppendedRecordIds() const { return FAppended; }
+    // Deletes the rows appended since the last load or save (the user chose
+    // not to keep the change) and forgets them. Raises as a save does.
+    void DropAppendedRows();
     // Forgets the side records of cells (a new load).
     void ClearCellExtras() { FExtras.clear(); }
 
@@ -113,6 +127,7 @@ private:
 
     TMindMapTables FTables;
     QHash<QString, TCellExtra> FExtras;
+    std::vector<int> FAppended;
 };
 
 // The block's row columns written by a save (the insert paths of the

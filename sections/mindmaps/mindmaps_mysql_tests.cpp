@@ -20,10 +20,16 @@
 #include "sections/mindmaps/mindmap_descriptions.h"
 #include "sections/mindmaps/mindmap_store.h"
 #include "sections/mindmaps/mindscape_form.h"
+#include "sections/mindmaps/mindscape_pages.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "platform/richtext/actions/rich_actions.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -128,6 +134,63 @@ TEST(MindMapsWindowMySQL, AMapIsSavedAndReadBackAsOnALocalFile)
     window->MarkChanged();
     ASSERT_TRUE(window->SaveMindMap());
     EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM MindMapRecs WHERE MindMapId = " + id), "2");
+    EXPECT_EQ(module.Zentv->LastError, "");
+    ASSERT_TRUE(window->close());
+}
+
+TEST(MindMapsWindowMySQL, TheBlockCommandsAndPagesWriteTheServersRows)
+{
+    REQUIRE_MARIADB_SERVER();
+    ASSERT_TRUE(FreshServerSchema());
+
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    Tdm module;
+    mariadb_test::ConnectAsTestUser(*module.Zentv);
+    ASSERT_TRUE(module.OpenTables());
+    ASSERT_TRUE(module.SignedIn());
+    module.Options.AlwaysAskIfMindscapeChanged = true;
+
+    auto window = openWindow(module);
+    TNavNode* mapNode = window->AddNavigatorNode(TMindscapeAdd::Map, QStringLiteral("Errands"));
+    ASSERT_NE(mapNode, nullptr);
+    const int map = mapNode->Data()->Id;
+    const int root = mapNode->Parent()->Data()->Id;
+    module.LoadAndSelectNodeById(window->vstMindscapeTree, map);
+    ASSERT_EQ(window->OpenMapId(), map);
+    const std::string id = std::to_string(map);
+    // The paste dialog is the rich-text layer's; here it is cancelled.
+    window->RichActions->pasteAs = [](RichEdit&) {};
+
+    // Rows written at once, taken back when the change is dropped.
+    ASSERT_NE(window->AddNoteBlock(), nullptr);
+    TmmObjectBase* pasted = window->PasteAsNewBlock();
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->TitleText, QStringLiteral("Note Block 00002"));
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM MindMapRecs WHERE MindMapId = " + id), "2");
+    {
+        TScopedDynaMessPresenter answer([](TteDynaMess&) { return mrNoSlot; });
+        module.LoadAndSelectNodeById(window->vstMindscapeTree, root);
+    }
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM MindMapRecs WHERE MindMapId = " + id), "0");
+
+    // Kept by a save: a block, its border from the page, a nudge.
+    module.Options.AlwaysAskIfMindscapeChanged = false;
+    module.LoadAndSelectNodeById(window->vstMindscapeTree, map);
+    ASSERT_TRUE(window->mm->Cells.empty());
+    TmmObjectBase* cell = window->AddNoteBlock();
+    ASSERT_NE(cell, nullptr);
+    cell->Left = 40;
+    for (QAction* item : window->Pages->smBorderStyle->menu()->actions())
+        if (item->text() == QLatin1String("Ellipse"))
+            item->trigger();
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::AltModifier | Qt::ControlModifier);
+    QApplication::sendEvent(cell->Editor, &right);
+    ASSERT_TRUE(window->SaveMindMap());
+    EXPECT_EQ(Server().Value("SELECT CONCAT(BorderWidth, ' ', `Left`, ' ', Width) FROM MindMapRecs WHERE "
+                             "MindMapId = " + id),
+              std::to_string(0x0A02) + " 40 " + std::to_string(window->mm->DefaultCell_Width + 4));
     EXPECT_EQ(module.Zentv->LastError, "");
     ASSERT_TRUE(window->close());
 }

@@ -21,6 +21,7 @@
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "sections/mindmaps/mindmap_descriptions.h"
 #include "sections/mindmaps/mindmap_store.h"
+#include "sections/mindmaps/mindscape_pages.h"
 #include "sections/notes/window/navigator_node_commands.h"
 #include "sections/notes/window/notebook_overview.h"
 #include "sections/notes/window/notes_commands.h"
@@ -29,6 +30,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -107,6 +109,9 @@ TMindscapeForm::TMindscapeForm(QWidget* Owner) : TBaseSubForm(Owner)
     buildBody();
     buildActions();
     buildCanvases();
+    buildMapActions();
+    buildMapMenus();
+    buildPages();
     LoadLayout();
     BuildNavigatorRoot();
     placeBody();
@@ -350,6 +355,11 @@ bool TMindscapeForm::eventFilter(QObject* Watched, QEvent* Event)
             placeLeft();
         else if (PanelMindscapeNav && Watched == PanelMindscapeNav->parentWidget())
             placeBody();
+    } else if (Event->type() == QEvent::KeyPress && mm && Watched != mm) {
+        // A block editor's Alt+arrow keys nudge its block instead of the caret.
+        for (const auto& cell : mm->Cells)
+            if (cell->Editor == Watched)
+                return NudgeKey(*static_cast<QKeyEvent*>(Event)) || TBaseSubForm::eventFilter(Watched, Event);
     } else if (Event->type() == QEvent::FocusIn && mm) {
         // A block's editor took the focus: its block becomes the focused one.
         for (const auto& cell : mm->Cells)
@@ -417,6 +427,11 @@ void TMindscapeForm::RefreshViews()
     mm->UpdateView();
     if (FShownType == kMapType)
         tbStatusBar()->showMessage(QStringLiteral("%1 Note Blocks, %2 selected").arg(mm->Cells.size()).arg(mm->SelectedCount));
+    if (Pages) {
+        Pages->RefreshBlockPanel();
+        Pages->RefreshLinePanel();
+    }
+    UpdateMapActions();
 }
 
 // ---- Settings
@@ -427,7 +442,9 @@ void TMindscapeForm::LoadLayout()
     try {
         TvelmRegistry registry(MainSettingsFile());
         const QString section = QString::fromLatin1(kMindscapeSection);
-        ReadToolbarVisibility(registry, section, {tbNavigator, tbBlock});
+        ReadToolbarVisibility(registry, section,
+                              {tbNavigator, tbBlock, tbMindscapeControlBar, tbrveFontFormat, tbrveParagraph,
+                               tvrveTableToolbar});
         if (registry.OpenKey(section, false))
             ReadMindscapeLayout(registry, FLayout, *mm, *mmfolder);
     } catch (const std::exception& e) {
@@ -473,7 +490,12 @@ void TMindscapeForm::SaveLayout()
     try {
         TvelmRegistry registry(MainSettingsFile());
         const QString section = QString::fromLatin1(kMindscapeSection);
-        WriteToolbarVisibility(registry, section, {tbNavigator, tbBlock}, this);
+        WriteToolbarVisibility(registry, section,
+                               {tbNavigator, tbMindscapeControlBar, tbrveFontFormat, tbrveParagraph, tvrveTableToolbar},
+                               this);
+        // The block toolbar lies on the map's page, which is hidden while a
+        // folder is shown: its own state counts, not its page's.
+        WriteToolbarVisibility(registry, section, {tbBlock}, PanelMindscape);
         if (!registry.OpenKey(section, true))
             return;
         WriteMindscapeLayout(registry, FLayout, *mm, *mmfolder);
@@ -810,8 +832,24 @@ void TMindscapeForm::QuerySaveChanges()
     // A failed save keeps the change pending (the user was told).
     if (save && !SaveMindMap())
         return;
+    if (!save)
+        dropAppendedRows();
     FMapModified = false;
     mm->Modified = false;
+}
+
+void TMindscapeForm::dropAppendedRows()
+{
+    // The blocks the user chose not to keep must not come back at the next
+    // load just because their rows were written when they were made.
+    if (FStore->AppendedRecordIds().empty() || !dm || !dm->Connected())
+        return;
+    try {
+        FStore->DropAppendedRows();
+    } catch (const std::exception& error) {
+        DynaMessOK(mkError, QStringLiteral("The new note blocks of the Zurezuvid could not be taken back.\n\n%1")
+                                .arg(QString::fromLocal8Bit(error.what())));
+    }
 }
 
 void RegisterMindMapsSection()

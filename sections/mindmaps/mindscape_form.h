@@ -19,9 +19,13 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QAction;
+class QKeyEvent;
 class QMenu;
+class RichEditActions;
+class TMindscapePages;
 class QToolBar;
 class TMindMapStore;
 class TMindscape;
@@ -50,8 +54,8 @@ public:
     void NavigatorNodeChanging(TNavigatorTree* Tree, TNavNode* Node) override;
     void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
     TMindscape* MindscapeCanvas() const override { return mm; }
-    // The canvas's view, then the status text (the panels and the cells
-    // list come with the later map issues).
+    // The canvas's view, the status text, the block page, the line page
+    // (the cells list comes with its own part), then the commands' states.
     void RefreshViews() override;
 
     // The base theme, then the record-tab panel in the face colour less 32
@@ -126,6 +130,50 @@ public:
     bool PanelUpdating = false;
     static constexpr int NudgeStep = 4;
 
+    // ==== The map commands, the window's menus and toolbars, and the block
+    // and line pages (mindscape_form_commands.cpp, mindscape_pages.h).
+    // Each command does nothing without an open map (or without the block or
+    // connector it needs), marks the map changed when it changes it and
+    // ends with RefreshViews unless its rule says otherwise.
+    QAction *actAddNoteBlock = nullptr, *actAddLinkedNoteBlock = nullptr, *actPasteAsNewBlock = nullptr,
+            *actDeleteBlock = nullptr, *actBringToFront = nullptr, *actSendToBack = nullptr,
+            *actScatterAll = nullptr, *actScatterSelected = nullptr, *actRotateAroundBlock = nullptr,
+            *actArrangeInColumns = nullptr, *actConnectBlock = nullptr, *actCancelConnectionLine = nullptr,
+            *actDeleteConnectorLine = nullptr, *actSetConnectorAsDefault = nullptr,
+            *actApplyConnectorStyleToAll = nullptr, *actSetAsDefaultNoteBlockStyle = nullptr,
+            *actLockCellMove = nullptr, *actLockBlockSizing = nullptr, *actSelectAllCells = nullptr,
+            *actShowGrid = nullptr, *actSnapToGrid = nullptr, *actChangeMindscapeCanvasColor = nullptr,
+            *actMindscapeCanvasImage = nullptr, *actIsVezavuruzUtat = nullptr, *actClearCanvasImage = nullptr,
+            *actShowNavigator = nullptr, *actShowMindscapeDetail = nullptr, *actDocStats = nullptr;
+    QToolBar *tbMindscapeControlBar = nullptr, *tbrveFontFormat = nullptr, *tbrveParagraph = nullptr,
+             *tvrveTableToolbar = nullptr;
+    QMenu *smNoteBlocks = nullptr, *smConnector = nullptr, *smFormat = nullptr, *smBackImagePosition = nullptr;
+    // The rich-text standard actions; they act on the block editor that has
+    // (or last had) the focus.
+    RichEditActions* RichActions = nullptr;
+    TMindscapePages* Pages = nullptr;
+    // The enabled and checked states of the map commands.
+    void UpdateMapActions();
+    // Algorithm 1: a block at the default place, its row written at once,
+    // focused with its editor shown. Null without an open map.
+    TmmObjectBase* AddNoteBlock();
+    // Algorithm 2: a block below the focused one, connected from the other
+    // selected blocks; no row until the next save.
+    TmmObjectBase* AddLinkedNoteBlock();
+    // Algorithm 3: a block titled "Note Block 00005" (the new count), its row
+    // written at once, then "Paste As..." on its editor.
+    TmmObjectBase* PasteAsNewBlock();
+    // Algorithm 4: asked (ConfirmDeleteItem), then the selected blocks go;
+    // stored ones are deleted at the next save. False when nothing went.
+    bool DeleteSelectedBlocks();
+    // Algorithm 8: the canvas's OnPickingCell.
+    void PickingCell();
+    // The block editors' keys: Alt with an arrow moves the focused block,
+    // Alt+Ctrl sizes it. True when the key was one of these (consumed).
+    bool NudgeKey(const QKeyEvent& Event);
+    // The order "Arrange Blocks In Columns" follows: the canvas's list order.
+    std::vector<TmmObjectBase*> ArrangeOrder() const;
+
 protected:
     void FirstShow() override;
     void closeEvent(QCloseEvent* Event) override;
@@ -139,6 +187,16 @@ private:
     void buildRecordTabs();
     void buildCanvases();
     void buildActions();
+    void buildMapActions();
+    void buildMapMenus();
+    void buildPages();
+    void runMapCommand(QAction* Action);
+    bool openMap() const;
+    void showCellEditor(TmmObjectBase& Cell);
+    void loadCanvasImage();
+    // Deletes the rows of the blocks made since the last save (a change the
+    // user dropped); tells the user when that fails.
+    void dropAppendedRows();
     void placeBody();
     void placeLeft();
     void recordTabsChange(int Tab);

@@ -4,8 +4,16 @@
 #include "sections/mindmaps/mindmaps_test_support.h"
 
 #include "sections/mindmaps/mindmap_descriptions.h"
+#include "sections/mindmaps/mindscape_pages.h"
+#include "foundation/controls/edits/num_edit.h"
+#include "foundation/controls/tabset/tabset.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -73,6 +81,112 @@ TEST_F(MindscapeScreenshotTest, TheWindowWithASampleMap)
         for (int x = 0; x < map.width() && !found; x += 2)
             found = map.pixel(x, y) == QColor(0xFF, 0xE0, 0x8A).rgb();
     EXPECT_TRUE(found);
+}
+
+// The open map saved and read again, so every block has its row (the
+// pages show only stored blocks).
+void saveAndReopen(TMindscapeForm& Window)
+{
+    ASSERT_TRUE(Window.SaveMindMap());
+    Window.ShowNavigatorNode(Window.vstMindscapeTree->FocusedNode()->Data());
+    QApplication::processEvents();
+}
+
+// Room for a whole page: the record tabs' panel tall, the left side wide.
+void roomForThePages(const QTemporaryDir& Home)
+{
+    QFile settings(Home.filePath(QStringLiteral("ZentavoSettings.ini")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Zurezuvid]\nPanelCellsNav.height=590\nPanelMindscapeNav.width=270\n");
+}
+
+void writeShot(QWidget& Window, const char* Name)
+{
+    QDir().mkpath(QStringLiteral(ZT_BINARY_DIR "/screenshots"));
+    ASSERT_TRUE(Window.grab().toImage().save(QStringLiteral(ZT_BINARY_DIR "/screenshots/%1.png").arg(QLatin1String(Name))));
+}
+
+TEST_F(MindscapeScreenshotTest, TheBlockPageOfThreeSelectedBlocks)
+{
+    const int map = folder(topFolder(), QStringLiteral("Holiday"), 402, 1);
+    roomForThePages(dir_);
+    open();
+    window_->resize(1100, 860);
+    select(map);
+    const char* titles[] = {"Flights", "Hotel", "Packing", "Budget", "Maps"};
+    for (int n = 0; n < 5; ++n) {
+        TmmObjectBase* cell = block(40 + (n % 3) * 220, 40 + (n / 3) * 190, QString::fromLatin1(titles[n]));
+        cell->Width = 160;
+        cell->Height = 110;
+        LoadPlainDescription(*cell, QStringLiteral("Notes on %1").arg(QString::fromLatin1(titles[n]).toLower()));
+    }
+    TMindscape& canvas = *window_->mm;
+    canvas.Cells[2]->AddConnector(canvas.Cells[0]->InternalId);
+    saveAndReopen(*window_);
+    ASSERT_EQ(canvas.Cells.size(), 5u);
+    for (int n : {0, 1, 2})
+        canvas.SetCellSelected(canvas.Cells[size_t(n)].get(), true);
+    TmmObjectBase* focused = canvas.Cells[2].get();
+    focused->BorderWidth = 0x00040903u;  // 3 lines, round rectangle, offset 4
+    focused->BorderVisible = true;
+    focused->ShadowVisible = true;
+    focused->ShadowBlur = 6;
+    focused->TitleBackground = 0xFFC8F0C0u;
+    canvas.FocusedCell = focused;
+    window_->RefreshViews();
+    QApplication::processEvents();
+
+    TMindscapePages& pages = *window_->Pages;
+    EXPECT_EQ(canvas.SelectedCount, 3);
+    EXPECT_EQ(pages.velmEdit1->text(), QStringLiteral("Packing"));
+    EXPECT_EQ(pages.smBorderStyle->text(), QStringLiteral("Round Rect"));
+    EXPECT_EQ(pages.seCellBorderWidth->text(), QStringLiteral("3"));
+    EXPECT_EQ(pages.smCellBorderOffset->text(), QStringLiteral("4"));
+    EXPECT_EQ(pages.gbSharpness->text(), QStringLiteral("26"));
+    EXPECT_TRUE(pages.cbShadowVisible->isChecked());
+    EXPECT_EQ(pages.seCellWidth->text(), QStringLiteral("160"));
+    EXPECT_EQ(pages.seCellLeft->text(), QString::number(focused->Left));
+    EXPECT_TRUE(pages.velmEdit1->isVisibleTo(window_));
+    EXPECT_TRUE(pages.velmEdit1->isEnabled());
+    writeShot(*window_, "mindmaps-block-panel");
+}
+
+TEST_F(MindscapeScreenshotTest, TheLinePageOfAFocusedCurve)
+{
+    const int map = folder(topFolder(), QStringLiteral("Reading list"), 402, 1);
+    roomForThePages(dir_);
+    open();
+    window_->resize(1100, 860);
+    select(map);
+    for (int n = 0; n < 3; ++n)
+        block(60 + n * 260, 60 + (n % 2) * 200, QStringLiteral("Book %1").arg(n + 1));
+    TMindscape& canvas = *window_->mm;
+    TmmConnector* curve = canvas.Cells[0]->AddConnector(canvas.Cells[1]->InternalId);
+    curve->ConnectorType = 2;
+    curve->LineColor = 0xFFC03020u;
+    curve->StaticToPos = true;
+    curve->iToPos = 2;
+    curve->FromArrowHeadType = 3;
+    canvas.Cells[1]->AddConnector(canvas.Cells[2]->InternalId);
+    saveAndReopen(*window_);
+    ASSERT_EQ(canvas.Cells.size(), 3u);
+    canvas.FocusedConnector = canvas.Cells[0]->Connectors[0].get();
+    canvas.FocusedConnectorOwner = canvas.Cells[0].get();
+    window_->RecordTabs->SetTabIndex(1);
+    QApplication::processEvents();
+    window_->RefreshViews();
+    QApplication::processEvents();
+
+    TMindscapePages& pages = *window_->Pages;
+    EXPECT_TRUE(pages.rbShapes[1]->isChecked());
+    EXPECT_EQ(pages.rbShapes[1]->text(), QStringLiteral("Curve"));
+    EXPECT_EQ(pages.smiEndAnchorPos->text(), QStringLiteral("Left"));
+    EXPECT_EQ(pages.smiStartAnchorPos->text(), QStringLiteral("Automatic"));
+    EXPECT_EQ(pages.smiStartArrowType->text(), QStringLiteral("Square"));
+    EXPECT_EQ(pages.seEndArrowheadSize->text(), QStringLiteral("10"));
+    EXPECT_TRUE(pages.rbShapes[1]->isVisibleTo(window_));
+    EXPECT_TRUE(pages.rbShapes[1]->isEnabled());
+    writeShot(*window_, "mindmaps-line-panel");
 }
 
 }  // namespace

@@ -5,10 +5,14 @@
 #include "app/sections/section_window.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/settings/velm_registry.h"
+#include "foundation/dialogs/file_dialog.h"
+#include "foundation/controls/palette.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 #include <QProcess>
 #include <QStackedLayout>
 
@@ -51,6 +55,160 @@ TEST_F(MindscapeFormTest, TheWindowIsTheSectionsWithItsFrame)
     EXPECT_EQ(window->mm->DefConnector_ConnectorType, 5);
     EXPECT_EQ(window->mm->CellSpacingH, 30);
     RegisterSectionWindow(6, {});
+}
+
+QStringList itemsOf(const QMenu* Menu)
+{
+    QStringList items;
+    for (QAction* action : Menu->actions())
+        items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return items;
+}
+
+TEST_F(MindscapeFormTest, TheMapMenusAndCommandsInTheirOrder)
+{
+    const int map = folder(topFolder(), QStringLiteral("Plans"), 402, 1);
+    open();
+    QStringList bar;
+    for (QAction* action : window_->tbMainMenu()->actions())
+        bar << action->text();
+    EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "&View", "&Navigator", "Note &Blocks", "&Connector", "F&ormat",
+                                "&Tools", "&Help"}));
+    EXPECT_EQ(itemsOf(window_->smNoteBlocks),
+              (QStringList{"Add Note Block", "Add Linked Note Block", "Paste Text as New Block", "Delete Note Block", "-",
+                           "Bring To Front", "Send To Back", "Arrange Blocks In Columns", "Scatter All Note Blocks",
+                           "Scatter Selected Blocks", "-", "Rotate Blocks Around Current Block", "-",
+                           "Set as Default Note Block Style"}));
+    EXPECT_EQ(itemsOf(window_->smConnector),
+              (QStringList{"Set Connector Line as Default", "Copy Current Style to All Connector Lines", "-",
+                           "Add Connector Line", "Cancel Connection Line Creation", "-", "Delete Connector Line"}));
+    EXPECT_EQ(itemsOf(window_->smBackImagePosition), (QStringList{"Tiled", "Tiled and Fixed", "Centered", "Stretched"}));
+    const std::pair<QAction*, const char*> shortcuts[] = {
+        {window_->actAddNoteBlock, "Ins"}, {window_->actAddLinkedNoteBlock, "Ctrl+L"},
+        {window_->actPasteAsNewBlock, "Ctrl+Alt+V"}, {window_->actDeleteBlock, "Ctrl+Del"},
+        {window_->actSelectAllCells, "Ctrl+A"}};
+    for (const auto& [action, keys] : shortcuts)
+        EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(keys))) << keys;
+    EXPECT_EQ(window_->actApplyConnectorStyleToAll->toolTip(),
+              QStringLiteral("Applies current Connector Line style to all lines in this Mind Map"));
+    EXPECT_FALSE(window_->actShowMindscapeDetail->isEnabled());
+    EXPECT_FALSE(window_->actShowMindscapeDetail->isVisible());
+    EXPECT_FALSE(window_->actDocStats->isEnabled());
+    for (QToolBar* bar : {window_->tbMindscapeControlBar, window_->tbrveFontFormat, window_->tbrveParagraph,
+                          window_->tvrveTableToolbar, window_->tbBlock})
+        EXPECT_FALSE(bar->actions().isEmpty()) << bar->objectName().toStdString();
+
+    // Without a map nothing that needs one can run; with one, the blocks'
+    // commands follow the selection.
+    select(topFolder());
+    window_->UpdateMapActions();
+    EXPECT_FALSE(window_->actAddNoteBlock->isEnabled());
+    EXPECT_TRUE(window_->actShowNavigator->isEnabled());
+    select(map);
+    ASSERT_EQ(window_->OpenMapId(), map);
+    window_->UpdateMapActions();
+    EXPECT_TRUE(window_->actAddNoteBlock->isEnabled());
+    EXPECT_FALSE(window_->actDeleteBlock->isEnabled());
+    EXPECT_FALSE(window_->actArrangeInColumns->isEnabled());
+    TmmObjectBase* one = block(20, 20, QStringLiteral("One"));
+    TmmObjectBase* two = block(200, 20, QStringLiteral("Two"));
+    window_->mm->SetCellSelected(one, true);
+    window_->mm->FocusedCell = one;
+    window_->UpdateMapActions();
+    EXPECT_TRUE(window_->actDeleteBlock->isEnabled());
+    EXPECT_FALSE(window_->actRotateAroundBlock->isEnabled());
+    window_->mm->SetCellSelected(two, true);
+    window_->UpdateMapActions();
+    EXPECT_TRUE(window_->actRotateAroundBlock->isEnabled());
+    EXPECT_FALSE(window_->actDeleteConnectorLine->isEnabled());
+    window_->actConnectBlock->trigger();
+    EXPECT_TRUE(window_->mm->Connecting);
+    EXPECT_FALSE(window_->actConnectBlock->isEnabled());
+    EXPECT_TRUE(window_->actCancelConnectionLine->isEnabled());
+    window_->actCancelConnectionLine->trigger();
+    EXPECT_FALSE(window_->mm->Connecting);
+    // The two locks and the grid are toggles of the canvas.
+    window_->actLockBlockSizing->trigger();
+    EXPECT_FALSE(window_->mm->CanSizeLeft || window_->mm->CanSizeTop || window_->mm->CanSizeRight ||
+                 window_->mm->CanSizeBottom);
+    EXPECT_TRUE(window_->actLockBlockSizing->isChecked());
+    window_->actShowGrid->trigger();
+    EXPECT_TRUE(window_->mm->ShowGrid);
+}
+
+TEST_F(MindscapeFormTest, TheCanvasBackgroundCommands)
+{
+    const int map = folder(topFolder(), QStringLiteral("Backdrop"), 402, 1);
+    open();
+    select(map);
+    const QString picture = dir_.filePath(QStringLiteral("back.png"));
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(qRgb(10, 200, 30));
+    ASSERT_TRUE(image.save(picture));
+    QFile junk(dir_.filePath(QStringLiteral("junk.png")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+    QString answer;
+    const TFileDialogPresenter before = SetFileDialogPresenter([&answer](TFileDialog& Dialog) {
+        Dialog.FileName = answer;
+        return true;
+    });
+    module_->RunColorDialog = [](int32_t& Color) {
+        Color = int32_t(RGBColor(0x20, 0x40, 0x60));
+        return true;
+    };
+    TMindscape& canvas = *window_->mm;
+    window_->actChangeMindscapeCanvasColor->trigger();
+    EXPECT_EQ(canvas.CanvasColor, 0xFF204060u);
+    EXPECT_TRUE(window_->ChangePending());
+    window_->UpdateMapActions();
+    EXPECT_FALSE(window_->actClearCanvasImage->isEnabled());
+    answer = picture;
+    window_->actMindscapeCanvasImage->trigger();
+    EXPECT_EQ(canvas.BackImage.size(), QSize(40, 30));
+    EXPECT_TRUE(canvas.BackDraw);
+    // A file that is no picture leaves the previous one, without a message.
+    TAnsweringPresenter messages(mrYesSlot);
+    answer = junk.fileName();
+    window_->actMindscapeCanvasImage->trigger();
+    EXPECT_EQ(canvas.BackImage.size(), QSize(40, 30));
+    EXPECT_TRUE(messages.texts.empty());
+    window_->UpdateMapActions();
+    window_->smBackImagePosition->actions()[2]->trigger();
+    EXPECT_EQ(canvas.BackDrawMode, 2);
+    ASSERT_TRUE(window_->SaveMindMap());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM MindMapProperties WHERE MindMapId = %1 AND "
+                                   "fCanvasBackDrawMode = 2 AND fCanvasBackColor = %2")
+                        .arg(map)
+                        .arg(int32_t(0xFF204060u))),
+              1);
+    window_->actClearCanvasImage->trigger();
+    EXPECT_FALSE(canvas.BackDraw);
+    EXPECT_TRUE(canvas.BackImage.isNull());
+    SetFileDialogPresenter(before);
+}
+
+TEST_F(MindscapeFormTest, TheToolbarsKeepTheirVisibilityWhileAFolderIsShown)
+{
+    folder(topFolder(), QStringLiteral("Archive"), 401, 1);
+    open();
+    select(topFolder());
+    ASSERT_EQ(window_->FrontPanel(), window_->PanelFolder);
+    window_->tbrveParagraph->hide();
+    window_->SaveLayout();
+    TvelmRegistry registry(dir_.filePath(QStringLiteral("ZentavoSettings.ini")));
+    const auto visible = [&registry](const char* Bar) {
+        EXPECT_TRUE(registry.OpenKey(QStringLiteral("Zurezuvid\\Toolbar_") + QLatin1String(Bar), false)) << Bar;
+        return registry.ReadBool(QStringLiteral("Visible"));
+    };
+    // The block toolbar's page is hidden behind the folder view; the bar is not.
+    EXPECT_TRUE(visible("tbBlock"));
+    EXPECT_TRUE(visible("tbMindscapeControlBar"));
+    EXPECT_FALSE(visible("tbrveParagraph"));
+    open();
+    EXPECT_FALSE(window_->tbBlock->isHidden());
+    EXPECT_TRUE(window_->tbrveParagraph->isHidden());
 }
 
 TEST_F(MindscapeFormTest, TheRootIsTheTopFolderAndTheFirstShowSelectsIt)

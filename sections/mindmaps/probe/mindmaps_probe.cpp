@@ -14,14 +14,38 @@
 //   reload                 the map of the last map step read again
 //   delete-node            the focused node deleted, the question answered "Delete"
 //   ask on|off             AlwaysAskIfMindscapeChanged
+//   command ACTIONNAME     a window action (or a rich-text action by name) run
+//   key [alt] [ctrl] up|down|left|right   a key sent to the focused block's editor
+//   panel CONTROL VALUE    a control of the Block or Line page set as a user
+//                          would: a number typed, a menu item chosen by its
+//                          caption, a button or check box clicked ("click")
+//   dump-panel             "panel NAME VALUE enabled|disabled" per control
+//   click INDEX [ctrl]     a mouse click on the middle of a block
+//   pick INDEXES...        only these blocks selected, the last one focused
+//                          (no index: none)
+//   focus-connector BLOCK N  connector N of block BLOCK focused
+//   rows                   "rows N": the MindMapRecs rows of the last map
+//   report                 the closing report (below) printed now
+//   answer color #RRGGBB|cancel, answer font cancel, answer icon cancel,
+//                          answer file PATH|cancel: how those dialogs are
+//                          answered; each shown prints "dialog: KIND"
+// Any other dialog that opens (the paste dialog) prints "dialog: TITLE" and
+// the focused block's title as "dialog-block: TITLE", and is cancelled.
 // Every message shown is printed as "message: TEXT". At the end one line per
 // block ("block RECORDID INTERNALID LEFT TOP WIDTH HEIGHT TITLE") and per
-// connector ("connector FROMINDEX TOINTERNALID TYPE"), then "map ID" and
+// connector ("connector FROMINDEX TOINTERNALID TYPE"), the blocks' looks
+// ("look INTERNALID BORDERWIDTH BORDERVISIBLE SHADOWVISIBLE SHADOWBLUR
+// SHADOWINTENSITY TITLECOLOR TITLEBACK BORDERCOLOR"), the connectors' styles
+// ("style FROMINDEX LINKTO LINKTYPE COLOR TYPE STATICFROM IFROM STATICTO ITO
+// FROMHEAD FROMTAIL FROMTYPE TOHEAD TOTAIL TOTYPE"), then "selected COUNT",
+// "focused-block INTERNALID", "focused-connector FROMINDEX LINKTO",
+// "removed N", "appended N", "changed 0|1", "can-move 0|1", "map ID" and
 // "focused ID". ZENTAVO_HOME should name a private folder. Exit 0 on a
 // script that ran, 1 on a bad step or database, 2 on bad arguments.
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
 #include "engine/components/session.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/startup/program/zentavo_artwork.h"
@@ -30,11 +54,32 @@
 #include "sections/mindmaps/mindmap_descriptions.h"
 #include "sections/mindmaps/mindmap_store.h"
 #include "sections/mindmaps/mindscape_form.h"
+#include "sections/mindmaps/mindscape_pages.h"
 
+#include "foundation/controls/edits/num_edit.h"
+#include "foundation/dialogs/file_dialog.h"
+#include "foundation/dialogs/font_dialog.h"
+#include "foundation/winutils/icon_library_choice.h"
+#include "platform/canvasclock/canvas_clock.h"
+#include "platform/colorchoice/color_choice_button.h"
+#include "platform/richtext/actions/rich_actions.h"
+#include "platform/richtext/embeddednote/embedded_note.h"
+
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRadioButton>
 #include <QTextStream>
+#include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 #include <memory>
@@ -63,9 +108,138 @@ TmmObjectBase* blockAt(TMindscapeForm& Window, const QString& Index)
     return Window.mm->Cells[size_t(n)].get();
 }
 
+// Presses far apart: two clicks of a script never make a double click.
+class TSteppingClock : public TCanvasClock {
+public:
+    std::int64_t Now() override { return now_ += 1000; }
+    void StartTimer(int, int, std::function<void()>) override {}
+    void StopTimer(int) override {}
+    bool TimerActive(int) const override { return false; }
+
+private:
+    std::int64_t now_ = 0;
+};
+
+QString hex(std::uint32_t Value)
+{
+    return QStringLiteral("%1").arg(Value, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QString plainCaption(QString Text)
+{
+    return Text.remove(QLatin1Char('&'));
+}
+
 struct TProbe {
     TMindscapeForm& Window;
     int LastMap = -1;
+
+    // A control of the pages by name, as a user would set it.
+    bool setPanel(const QString& Name, const QString& Value)
+    {
+        QWidget* control = Window.findChild<QWidget*>(Name);
+        if (!control)
+            return false;
+        if (!control->isEnabled()) {
+            say(QStringLiteral("panel-disabled: ") + Name);
+            return true;
+        }
+        if (auto* edit = dynamic_cast<TMFCustomNumEdit*>(control)) {
+            edit->setFocus();
+            edit->selectAll();
+            edit->insert(Value);
+        } else if (auto* line = qobject_cast<QLineEdit*>(control)) {
+            line->setFocus();
+            line->selectAll();
+            line->insert(Value);
+        } else if (auto* button = qobject_cast<QToolButton*>(control);
+                   button && button->menu() && Value != QLatin1String("click")) {
+            for (QAction* item : button->menu()->actions())
+                if (plainCaption(item->text()) == Value) {
+                    item->trigger();
+                    return true;
+                }
+            return false;
+        } else if (auto* clickable = qobject_cast<QAbstractButton*>(control)) {
+            clickable->click();
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void dumpPanel() const
+    {
+        std::vector<QWidget*> controls = Window.Pages->BlockControls;
+        controls.insert(controls.end(), Window.Pages->LineControls.begin(), Window.Pages->LineControls.end());
+        for (QWidget* control : controls) {
+            QString value;
+            if (auto* edit = dynamic_cast<TMFCustomNumEdit*>(control))
+                value = edit->text();
+            else if (auto* line = qobject_cast<QLineEdit*>(control))
+                value = line->text();
+            else if (auto* colour = dynamic_cast<TColorChoiceButton*>(control))
+                value = hex(colour->Color());
+            else if (auto* check = qobject_cast<QAbstractButton*>(control); check && check->isCheckable())
+                value = check->isChecked() ? QStringLiteral("checked") : QStringLiteral("unchecked");
+            else if (auto* button = qobject_cast<QToolButton*>(control))
+                value = button->property("Tag").isValid()
+                            ? QStringLiteral("%1 %2").arg(button->property("Tag").toInt()).arg(button->text())
+                            : button->text();
+            say(QStringLiteral("panel %1 %2 %3")
+                    .arg(control->objectName(), value.isEmpty() ? QStringLiteral("-") : value,
+                         control->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+        }
+    }
+
+    bool sendKey(const QStringList& Words)
+    {
+        TmmObjectBase* cell = Window.mm->FocusedCell;
+        if (!cell || !cell->Editor)
+            return false;
+        Qt::KeyboardModifiers modifiers;
+        int key = 0;
+        for (const QString& word : Words.mid(1)) {
+            if (word == QLatin1String("alt"))
+                modifiers |= Qt::AltModifier;
+            else if (word == QLatin1String("ctrl"))
+                modifiers |= Qt::ControlModifier;
+            else if (word == QLatin1String("up"))
+                key = Qt::Key_Up;
+            else if (word == QLatin1String("down"))
+                key = Qt::Key_Down;
+            else if (word == QLatin1String("left"))
+                key = Qt::Key_Left;
+            else if (word == QLatin1String("right"))
+                key = Qt::Key_Right;
+            else
+                return false;
+        }
+        if (!key)
+            return false;
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(cell->Editor, &press);
+        return true;
+    }
+
+    bool click(const QStringList& Words)
+    {
+        TmmObjectBase* cell = blockAt(Window, Words.value(1));
+        if (!cell)
+            return false;
+        TMindscape& canvas = *Window.mm;
+        const QPoint at(cell->Left + cell->Width / 2 - canvas.HorzPosition,
+                        cell->Top + cell->Height / 2 - canvas.VertPosition);
+        const Qt::KeyboardModifiers modifiers =
+            Words.value(2) == QLatin1String("ctrl") ? Qt::ControlModifier : Qt::NoModifier;
+        QMouseEvent press(QEvent::MouseButtonPress, at, canvas.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          modifiers);
+        QApplication::sendEvent(&canvas, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, canvas.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            modifiers);
+        QApplication::sendEvent(&canvas, &release);
+        return true;
+    }
 
     bool run(const QString& Line)
     {
@@ -144,10 +318,102 @@ struct TProbe {
             Window.DeleteFocusedNode();
         } else if (step == QLatin1String("ask") && words.size() == 2) {
             dm->Options.AlwaysAskIfMindscapeChanged = words[1] == QLatin1String("on");
+        } else if (step == QLatin1String("command") && words.size() == 2) {
+            QAction* action = Window.findChild<QAction*>(words[1]);
+            if (!action && Window.RichActions)
+                action = Window.RichActions->action(words[1]);
+            if (!action)
+                return badStep(Line);
+            Window.UpdateMapActions();
+            if (!action->isEnabled())
+                say(QStringLiteral("command-disabled: ") + words[1]);
+            else
+                action->trigger();
+        } else if (step == QLatin1String("key") && words.size() >= 2) {
+            if (!sendKey(words))
+                return badStep(Line);
+        } else if (step == QLatin1String("panel") && words.size() >= 3) {
+            if (!setPanel(words[1], rest(2)))
+                return badStep(Line);
+        } else if (step == QLatin1String("rows")) {
+            TVelmDBQuery query(dm->Zentv.get());
+            query.GetSQL()->SetText("SELECT COUNT(*) AS n FROM MindMapRecs WHERE MindMapId = :MapId");
+            query.ParamByName("MapId").SetAsInteger(LastMap);
+            query.Open();
+            say(QStringLiteral("rows %1").arg(query.GetAsInteger("n")));
+            query.Close();
+        } else if (step == QLatin1String("report")) {
+            report();
+        } else if (step == QLatin1String("dump-panel")) {
+            dumpPanel();
+        } else if (step == QLatin1String("click") && words.size() >= 2) {
+            if (!click(words))
+                return badStep(Line);
+        } else if (step == QLatin1String("pick")) {
+            TMindscape& canvas = *Window.mm;
+            canvas.SelectAll(false);
+            canvas.FocusedCell = nullptr;
+            for (const QString& index : words.mid(1)) {
+                TmmObjectBase* cell = blockAt(Window, index);
+                if (!cell)
+                    return badStep(Line);
+                canvas.SetCellSelected(cell, true);
+                canvas.FocusedCell = cell;
+            }
+            Window.RefreshViews();
+        } else if (step == QLatin1String("focus-connector") && words.size() == 3) {
+            TmmObjectBase* cell = blockAt(Window, words[1]);
+            const int n = words[2].toInt();
+            if (!cell || n < 0 || n >= int(cell->Connectors.size()))
+                return badStep(Line);
+            Window.mm->FocusedConnector = cell->Connectors[size_t(n)].get();
+            Window.mm->FocusedConnectorOwner = cell;
+            Window.RefreshViews();
+        } else if (step == QLatin1String("answer") && words.size() == 3) {
+            if (!answer(words[1], words[2]))
+                return badStep(Line);
         } else {
             return badStep(Line);
         }
         QApplication::processEvents();
+        return true;
+    }
+
+    bool answer(const QString& Kind, const QString& How)
+    {
+        const bool cancel = How == QLatin1String("cancel");
+        if (Kind == QLatin1String("color")) {
+            const QColor colour(How);
+            if (!cancel && !colour.isValid())
+                return false;
+            dm->RunColorDialog = [cancel, colour](int32_t& Color) {
+                say(QStringLiteral("dialog: color"));
+                if (cancel)
+                    return false;
+                Color = int32_t(RGBColor(colour.red(), colour.green(), colour.blue()));
+                return true;
+            };
+        } else if (Kind == QLatin1String("font")) {
+            SetFontDialogPresenter([](TFontDialog&) {
+                say(QStringLiteral("dialog: font"));
+                return false;
+            });
+        } else if (Kind == QLatin1String("icon")) {
+            SetIconLibraryChooser([](QImage&) {
+                say(QStringLiteral("dialog: icon"));
+                return false;
+            });
+        } else if (Kind == QLatin1String("file")) {
+            SetFileDialogPresenter([cancel, How](TFileDialog& Dialog) {
+                say(QStringLiteral("dialog: file"));
+                if (cancel)
+                    return false;
+                Dialog.FileName = How;
+                return true;
+            });
+        } else {
+            return false;
+        }
         return true;
     }
 
@@ -173,6 +439,44 @@ struct TProbe {
             for (size_t n = 0; n < cells.size(); ++n)
                 for (const auto& connector : cells[n]->Connectors)
                     say(QStringLiteral("connector %1 %2 %3").arg(n).arg(connector->LinkToId).arg(connector->ConnectorType));
+            for (const auto& cell : cells)
+                say(QStringLiteral("look %1 %2 %3 %4 %5 %6 %7 %8 %9")
+                        .arg(cell->InternalId)
+                        .arg(hex(cell->BorderWidth))
+                        .arg(int(cell->BorderVisible))
+                        .arg(int(cell->ShadowVisible))
+                        .arg(cell->ShadowBlur)
+                        .arg(cell->ShadowIntensity)
+                        .arg(hex(cell->TitleFont.Color), hex(cell->TitleBackground), hex(cell->BorderColor)));
+            for (size_t n = 0; n < cells.size(); ++n)
+                for (const auto& c : cells[n]->Connectors)
+                    say(QStringLiteral("style %1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15")
+                            .arg(n)
+                            .arg(c->LinkToId)
+                            .arg(c->LinkType)
+                            .arg(hex(c->LineColor))
+                            .arg(c->ConnectorType)
+                            .arg(int(c->StaticFromPos))
+                            .arg(c->iFromPos)
+                            .arg(int(c->StaticToPos))
+                            .arg(c->iToPos)
+                            .arg(c->FromArrowHeadSize)
+                            .arg(c->FromArrowHeadTailSize)
+                            .arg(c->FromArrowHeadType)
+                            .arg(c->ToArrowHeadSize)
+                            .arg(c->ToArrowHeadTailSize)
+                            .arg(c->ToArrowHeadType));
+            const TMindscape& canvas = *Window.mm;
+            say(QStringLiteral("selected %1").arg(canvas.SelectedCount));
+            say(QStringLiteral("focused-block %1").arg(canvas.FocusedCell ? canvas.FocusedCell->InternalId : 0));
+            if (canvas.FocusedConnector)
+                say(QStringLiteral("focused-connector %1 %2")
+                        .arg(canvas.IndexOfCell(canvas.FocusedConnectorOwner))
+                        .arg(canvas.FocusedConnector->LinkToId));
+            say(QStringLiteral("removed %1").arg(Window.Store().RemovedCellIds.size()));
+            say(QStringLiteral("appended %1").arg(Window.Store().AppendedRecordIds().size()));
+            say(QStringLiteral("changed %1").arg(int(Window.ChangePending())));
+            say(QStringLiteral("can-move %1").arg(int(canvas.CanMoveCells)));
             for (const auto& cell : cells)
                 if (Window.Store().FlagIdOf(*cell) > 0)
                     say(QStringLiteral("flag %1 %2").arg(cell->InternalId).arg(Window.Store().FlagIdOf(*cell)));
@@ -223,6 +527,21 @@ int main(int argc, char** argv)
         module.StartAdministratorSession();
         auto* window = new TMindscapeForm;
         window->setAttribute(Qt::WA_DeleteOnClose, false);
+        TSteppingClock clock;
+        window->mm->SetClock(&clock);
+        // Any other modal dialog (the paste dialog) is reported and cancelled.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [window] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->property("probeSeen").toBool())
+                return;
+            dialog->setProperty("probeSeen", true);
+            say(QStringLiteral("dialog: ") + dialog->windowTitle());
+            TmmObjectBase* cell = window->mm->FocusedCell;
+            say(QStringLiteral("dialog-block: ") + (cell ? cell->TitleText : QString()));
+            dialog->reject();
+        });
+        closer.start(20);
         module.SectionWindows[6] = window;
         module.SetUpSectionTree(6, window);
         window->resize(1100, 720);
