@@ -41,14 +41,15 @@ QString FillPreviewTokens(const QStringList& Lines, const std::function<QString(
 }
 
 QString FillPreviewTokensHtml(const QStringList& Lines, const std::function<QString(const QString& Token)>& NameOf,
-                              const std::function<QString(const QString& Name)>& FieldHtml)
+                              const std::function<QString(const QString& Name)>& FieldHtml,
+                              Qt::CaseSensitivity Sensitivity)
 {
     static const QString start = QStringLiteral("|~Field=");
     QStringList out;
     for (QString line : Lines) {
         qsizetype from = 0;
         for (;;) {
-            const qsizetype at = line.indexOf(start, from);
+            const qsizetype at = line.indexOf(start, from, Sensitivity);
             if (at < 0)
                 break;
             const qsizetype end = line.indexOf(QLatin1Char('|'), at + 1);

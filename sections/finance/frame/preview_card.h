@@ -32,9 +32,11 @@ QString EscapePreviewText(const QString& Value);
 QString FillPreviewTokens(const QStringList& Lines, const std::function<QString(const QString& Token)>& NameOf,
                           const std::function<QString(const QString& Name)>& FieldText);
 // The same with FieldHtml's answer inserted as it is: the caller escapes
-// what it takes from the item (a card whose fields build rows of markup).
+// what it takes from the item (a card whose fields build rows of markup);
+// the token found as Sensitivity says.
 QString FillPreviewTokensHtml(const QStringList& Lines, const std::function<QString(const QString& Token)>& NameOf,
-                              const std::function<QString(const QString& Name)>& FieldHtml);
+                              const std::function<QString(const QString& Name)>& FieldHtml,
+                              Qt::CaseSensitivity Sensitivity = Qt::CaseSensitive);
 
 // The text of Column of Table's current row by the column's type: "Unknown
 // Field:" and the name for a column the table lacks; text as it is;
