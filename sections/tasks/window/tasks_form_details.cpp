@@ -129,19 +129,22 @@ void TTasksForm::buildDetailsPane()
                     PrintSelectedTaskViews(GetCommentsEditor(), mode);
                 });
     }
-    if (auto* tasks = findChild<QMenu*>(QStringLiteral("smTasks"))) {
-        QAction* saveItem = new QAction(QStringLiteral("Save Comments"), tasks);
+    // The "Edit" menu names the command in full.
+    if (auto* edit = findChild<QMenu*>(QStringLiteral("smEdit"))) {
+        QAction* saveItem = new QAction(QStringLiteral("Save Comments"), edit);
         saveItem->setObjectName(QStringLiteral("smiSaveComments"));
         connect(saveItem, &QAction::triggered, actSaveComments, &QAction::trigger);
         connect(actSaveComments, &QAction::changed, saveItem, [this, saveItem] {
             saveItem->setEnabled(actSaveComments->isEnabled());
             saveItem->setVisible(actSaveComments->isVisible());
         });
+        edit->addSeparator();
+        edit->addAction(saveItem);
+        edit->addAction(actSaveAndFocusList);
+    }
+    if (auto* tasks = findChild<QMenu*>(QStringLiteral("smTasks"))) {
         const QList<QAction*> items = tasks->actions();
-        QAction* before = items.size() > 3 ? items[3] : nullptr;
-        tasks->insertAction(before, saveItem);
-        tasks->insertAction(before, actSaveAndFocusList);
-        tasks->insertAction(before, actEditTaskComments);
+        tasks->insertAction(items.size() > 3 ? items[3] : nullptr, actEditTaskComments);
     }
     if (auto* preview = findChild<QMenu*>(QStringLiteral("smPrintPreview"))) {
         preview->addAction(actPrintPreviewTaskDetails);
