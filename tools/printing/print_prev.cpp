@@ -627,6 +627,17 @@ void previewOrPrint(Tdm& Module, int Mode, const std::function<void(TPrintPrev&)
 
 }  // namespace
 
+void AppendPrintPart(RichDocument& Target, RichDocument Part)
+{
+    if (Part.items.isEmpty())
+        return;
+    Part.fields = Target.fields;
+    const int before = Target.items.count();
+    Target.insertDocument(std::move(Part), before - 1);
+    if (before > 0 && before < Target.items.count())
+        Target.items.setPageBreak(before, true);
+}
+
 void InstallPrintPreview(Tdm& Module)
 {
     Module.PrintTreeListHook = [&Module](QAbstractItemView* Tree, int Mode) {

@@ -202,6 +202,11 @@ private:
     Tdm& FModule;
 };
 
+// Part appended at the end of Target (its styles merged into Target's
+// sheet); a part that does not start the document begins on a new page.
+// An empty part adds nothing. Printing one item per page goes through here.
+void AppendPrintPart(RichDocument& Target, RichDocument Part);
+
 // Installs the list printing of the data module (Tdm::PrintTreeListHook):
 // the list's table in a preview, shown (Mode 0) or printed (Mode 1); the
 // same for a rich-text view (PrintRichViewHook) and a year planner control

@@ -43,6 +43,15 @@
 //                             then " | " and each visible column's text; then
 //                             "COUNTS items notstarted inprogress completed
 //                             waitingsomeone waitingsomething deferred overdue"
+//   tasks card SUBJECT        the row selected and the "Task &Details" tab
+//                             shown: the card's HTML as made from the
+//                             template, line by line
+//   tasks comments SUBJECT TEXT  the row selected, the "&Comments" tab shown,
+//                             TEXT typed into the comments and "Save" run
+//   tasks find first|next FIELD contains|starts|ends|regexpr TEXT  the quick
+//                             search (FIELD any, comments or a column's
+//                             caption such as Subject): "FOUND subject" for a
+//                             hit; the messages print as dialogs
 // A SUBJECT may be written in double quotes; a subject no row shows fails.
 // A SUBJECT of * keeps the rows selected with "tasks select", so one
 // command changes them all.
@@ -52,6 +61,8 @@
 #include "app/datamodule/dm.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/controls/tabset/tabset.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "sections/tasks/details/task_quick_search.h"
 #include "sections/tasks/list/task_columns.h"
 #include "sections/tasks/list/task_tree.h"
 #include "sections/tasks/window/task_date_palette.h"
@@ -61,12 +72,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -459,6 +472,51 @@ ZT_DRIVE_COMMAND(tasks)
             item->trigger();
             Context.Print(QStringLiteral("TASKS outlook closed"));
         });
+    } else if (command == QLatin1String("card")) {
+        window->RecordTabs->SetTabIndex(0);
+        if (!selectSubject(Context, *window, unquoted(rest)))
+            return;
+        for (const QString& line : window->CardHtml().split(QLatin1Char('\n')))
+            Context.Print(line);
+    } else if (command == QLatin1String("comments")) {
+        const auto [subject, text] = splitQuoted(rest);
+        window->RecordTabs->SetTabIndex(1);
+        if (!selectSubject(Context, *window, subject))
+            return;
+        TvelmRichViewEdit* editor = window->GetCommentsEditor();
+        if (!editor || editor->isReadOnly())
+            return Context.Fail(QStringLiteral("tasks comments: the comments cannot be edited"));
+        editor->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(editor, unquoted(text));
+        QApplication::processEvents();
+        run(Context, *window, window->actSaveComments);
+    } else if (command == QLatin1String("find")) {
+        const auto [which, more] = split(rest);
+        const auto [field, tail] = splitQuoted(more);
+        const auto [how, text] = split(tail);
+        const int column = field == QLatin1String("any")        ? TTaskSearchRules::AnyColumn
+                           : field == QLatin1String("comments") ? TTaskSearchRules::Comments
+                                                                : columnOf(field);
+        const std::pair<const char*, TQuickSearchOperator> operators[] = {
+            {"contains", TQuickSearchOperator::Contains},
+            {"starts", TQuickSearchOperator::StartsWith},
+            {"ends", TQuickSearchOperator::EndsWith},
+            {"regexpr", TQuickSearchOperator::RegExpr},
+        };
+        const auto op = std::find_if(std::begin(operators), std::end(operators),
+                                     [&how](const auto& Each) { return how == QLatin1String(Each.first); });
+        const bool known = field == QLatin1String("any") || field == QLatin1String("comments") || column >= 0;
+        if ((which != QLatin1String("first") && which != QLatin1String("next")) || !known ||
+            op == std::end(operators) || text.isEmpty())
+            return Context.Fail(QStringLiteral("tasks find needs first or next, a field, an operator and a text"));
+        window->SearchFieldItemClick(column);
+        if (column != TTaskSearchRules::Comments)
+            window->ChooseSearchOperator(op->second);
+        window->cbTaskGridFieldsSearchTerm->setText(unquoted(text));
+        if (window->QuickSearch(which == QLatin1String("next"))) {
+            TTaskRow* row = window->ListModel()->RowAt(window->vstTasksList->currentIndex());
+            Context.Print(QStringLiteral("FOUND ") + (row ? row->Data.Subject : QString()));
+        }
     } else {
         Context.Fail(QStringLiteral("tasks: unknown command \"%1\"").arg(command));
     }

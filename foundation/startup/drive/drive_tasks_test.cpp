@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -524,6 +525,70 @@ TEST(DriveTasks, TheSettingsOfSectionTasksAreWrittenAtCloseAndRestored)
     ASSERT_EQ(layouts.size(), 2);
     EXPECT_TRUE(layouts[0].endsWith("det=1 detshrunken=1")) << layouts[0].toStdString();
     EXPECT_TRUE(layouts[1].endsWith("det=221 detshrunken=0")) << layouts[1].toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The details pane and the quick search through the program: the card's
+// HTML read by Python's html.parser, comments typed and saved and found
+// again by the search, and the search's answers and messages.
+TEST(DriveTasks, TheCardTheCommentsAndTheQuickSearch)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + "/office.zt3";
+    std::vector<int> ids;
+    makeDatabase(file,
+                 {{"send <b>invoice</b> & receipt", "Not Started", day(2026, 12, 18), false},
+                  {"order paper", "Waiting on someone", day(2026, 12, 20), false},
+                  {"check inventory", "In Progress", 0, false}},
+                 &ids);
+    const TDriveRun run = RunDrive(
+        dir.path() + "/home",
+        kClock + "section 3\ntasks card \"send <b>invoice</b> & receipt\"\n"
+                 "tasks comments \"order paper\" remember the invoice number\n"
+                 "tasks find first comments contains INVOICE\n"
+                 "tasks find first any contains waiting\n"
+                 "answer 2\ntasks find next any contains waiting\n"
+                 "tasks find first Subject regexpr inv(oice|entory)$\n"
+                 "tasks find first Subject starts zzz\nquit\n",
+        {file, "-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join('\n').toStdString();
+    const QString all = run.Lines.join('\n');
+    // The card: the subject's markup stays text.
+    const int from = all.indexOf(QStringLiteral("<html>")), to = all.indexOf(QStringLiteral("</html>"));
+    ASSERT_GE(from, 0) << all.toStdString();
+    ASSERT_GT(to, from);
+    TestTempDir work;
+    std::ofstream(work.file("card.html"), std::ios::binary) << all.mid(from, to - from + 7).toStdString();
+    const std::string parsed = RunPython(work, R"(
+import sys, html.parser
+class P(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.b = 0
+        self.text = ''
+    def handle_starttag(self, tag, attrs):
+        self.b += tag == 'b'
+    def handle_data(self, data):
+        self.text += data
+p = P()
+p.feed(open(sys.argv[1] + '/card.html', encoding='utf-8').read())
+print(p.b, 'send <b>invoice</b> & receipt' in p.text, 'Due in 2 days.' in p.text, 'Zentavo 3.1' in p.text)
+)");
+    // The template's own bold subject only.
+    EXPECT_EQ(parsed, "1 True True True\n");
+    EXPECT_EQ(run.LinesStartingWith("FOUND "),
+              QStringList({"FOUND order paper", "FOUND order paper", "FOUND check inventory"}))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Reached the end of the list and no match was found.")));
+    EXPECT_TRUE(all.contains(QStringLiteral("No matching result was found.")));
+    const std::string notes =
+        ztsql(file.toStdString(), "SELECT Notes FROM TaskEvents WHERE id = " + std::to_string(ids[1]));
+    EXPECT_NE(notes.find("rvxml"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("remember the invoice number"), std::string::npos) << notes;
 }
 
 }  // namespace

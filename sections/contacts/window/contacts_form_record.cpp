@@ -370,14 +370,7 @@ void TContactsForm::PrintContactDocuments(QWidget* View, int Mode)
             continue;
         try {
             ShowContactPreview(id);
-            RichDocument page = source->document();
-            page.fields = target.fields;
-            if (page.items.isEmpty())
-                continue;
-            const int before = target.items.count();
-            target.insertDocument(std::move(page), before - 1);
-            if (before > 0)
-                target.items.setPageBreak(before, true);
+            AppendPrintPart(target, source->document());
         } catch (const std::exception& e) {
             qWarning("Contact %d left out of the printing: %s", id, e.what());
         }

@@ -693,23 +693,8 @@ QString TItemSectionForm::StoredComments(const TVelmDBTable& Table) const
 
 void TItemSectionForm::LoadCommentsText(const QString& stored)
 {
-    if (!CommentsEditor)
-        return;
-    // The column is wide text: a document in the editor's own form, or plain
-    // text (from an import) taken with every character it holds.
-    if (stored.startsWith(QLatin1String("<?xml"))) {
-        CommentsEditor->LoadFromXMLStringClean(stored.toStdString());
-    } else {
-        CommentsEditor->LoadFromXMLStringClean(std::string());
-        if (CommentsEditor->rve && !stored.isEmpty()) {
-            const bool readOnly = CommentsEditor->rve->isReadOnly();
-            CommentsEditor->rve->setReadOnly(false);
-            CommentsEditor->rve->insertText(stored);
-            CommentsEditor->rve->setReadOnly(readOnly);
-            CommentsEditor->rve->documentLoaded();
-        }
-        CommentsEditor->setIsModified(false);
-    }
+    if (CommentsEditor)
+        LoadStoredComments(*CommentsEditor, stored);
 }
 
 void TItemSectionForm::SaveComments()

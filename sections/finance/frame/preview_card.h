@@ -36,7 +36,8 @@ QString FillPreviewTokens(const QStringList& Lines, const std::function<QString(
                           Qt::CaseSensitivity TokenCase = Qt::CaseSensitive,
                           const std::function<bool(const QString& Name)>& IsMarkup = {});
 // The same with FieldHtml's answer inserted as it is: the caller escapes
-// what it takes from the item (a card whose fields build rows of markup).
+// what it takes from the item (a card whose fields build rows of markup);
+// the token found as TokenCase says.
 QString FillPreviewTokensHtml(const QStringList& Lines, const std::function<QString(const QString& Token)>& NameOf,
                               const std::function<QString(const QString& Name)>& FieldHtml,
                               Qt::CaseSensitivity TokenCase = Qt::CaseSensitive);

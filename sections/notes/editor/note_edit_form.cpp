@@ -127,3 +127,21 @@ TNoteEditForm* EmbedSectionCommentsEditor(QWidget* HostPanel, bool MayEdit)
             Editor.rve->setReadOnly(!MayEdit);
     });
 }
+
+void LoadStoredComments(TNoteEditForm& Editor, const QString& Stored)
+{
+    // The XML is written ASCII-only, so its bytes are its characters.
+    if (Stored.isEmpty() || Stored.startsWith(QLatin1String("<?xml"))) {
+        Editor.LoadFromXMLStringClean(Stored.toStdString());
+        return;
+    }
+    Editor.LoadFromXMLStringClean(std::string());
+    if (Editor.rve) {
+        const bool readOnly = Editor.rve->isReadOnly();
+        Editor.rve->setReadOnly(false);
+        Editor.rve->insertText(Stored);
+        Editor.rve->setReadOnly(readOnly);
+        Editor.rve->documentLoaded();
+    }
+    Editor.setIsModified(false);
+}

@@ -51,3 +51,8 @@ void SetUpCommentsEditor(TNoteEditForm& Editor);
 // insert toolbars hidden, the toolbars fixed in place, and the text
 // read-only without the edit right. No layout of its own is kept.
 TNoteEditForm* EmbedSectionCommentsEditor(QWidget* HostPanel, bool MayEdit);
+
+// A wide-text comments column into Editor, the change mark cleared: the
+// document's XML as the editors store it, else (an import's plain text)
+// the text with every character it holds. Empty text empties the editor.
+void LoadStoredComments(TNoteEditForm& Editor, const QString& Stored);

@@ -10,6 +10,7 @@
 #include "engine/base/test_support.h"
 #include "engine/components/session.h"
 #include "sections/tasks/list/task_list_test_support.h"
+#include "sections/tasks/list/task_table_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -19,26 +20,8 @@
 
 namespace {
 
-class TaskRows : public ::testing::Test {
+class TaskRows : public TaskTableTest {
 protected:
-    void SetUp() override
-    {
-        ruv::StartDatabaseEngine();
-        schema::WriteTemplate(folder_.File("tasks.zt3"));
-        db_ = std::make_unique<TVelmDB>("Zentv");
-        db_->UseLocalEngine("Zentv");
-        db_->SetDatabaseFileName(folder_.File("tasks.zt3"));
-        db_->SetConnected(true);
-        tasks_ = std::make_unique<TVelmDBTable>(db_.get(), false, "TaskEvents");
-        tasks_->CreateLocalTable();
-        tasks_->SetActive(true);
-    }
-    void TearDown() override
-    {
-        tasks_.reset();
-        db_.reset();
-        ruv::StopDatabaseEngine();
-    }
     int add(int Folder, const char* Subject, const char* Status, bool Done, TDateTime Due = 0, int Parent = 0)
     {
         TQuickTodo todo;
@@ -71,9 +54,6 @@ protected:
         return list;
     }
 
-    ruv::testsupport::ScratchFolder folder_;
-    std::unique_ptr<TVelmDB> db_;
-    std::unique_ptr<TVelmDBTable> tasks_;
     TTaskListRead read_;
 };
 

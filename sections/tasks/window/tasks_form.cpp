@@ -160,6 +160,8 @@ TTasksForm::TTasksForm(QWidget* Owner) : TBaseSubForm(Owner)
     buildActions();
     buildMenus();
     buildStatusBar();
+    buildDetailsPane();
+    buildQuickSearch();
     FGroupByColumn = -1;
     for (TvelmTabset* tabs : {TaskTabs, RecordTabs})
         tabs->SetTabStyle(tsSingleSlant);
@@ -301,10 +303,8 @@ void TTasksForm::buildList()
     connect(vstTasksList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& Current) {
                 TTaskRow* row = FModel->RowAt(Current);
-                if (!FLoading && dm && row && row->Data.Id > 0) {
-                    dm->DatabaseState.CurrentTaskID = row->Data.Id;
-                    loadTaskLinks(row->Data.Id);
-                }
+                if (!FLoading && dm && row)
+                    vstTasksListChange(row);
             });
     layout->addWidget(tbTasksToolbar);
     layout->addWidget(tbTaskFilter);
@@ -712,6 +712,7 @@ void TTasksForm::LoadSettings()
                 bar->setVisible(registry.ReadBool(QStringLiteral("Visible")));
         if (!registry.OpenKey(kSection, false))
             return;
+        loadSearchSettings(registry);
         auto readBool = [&registry](const char* Name, QAction* Action) {
             if (registry.ValueExists(QString::fromLatin1(Name)))
                 Action->setChecked(registry.ReadBool(QString::fromLatin1(Name)));
@@ -824,6 +825,7 @@ void TTasksForm::SaveSettings()
                 registry.WriteBool(QStringLiteral("Visible"), bar->isVisibleTo(this));
         if (!registry.OpenKey(kSection, true))
             return;
+        saveSearchSettings(registry);
         registry.WriteBool(QStringLiteral("ShowAttachmentsMarker"), actShowAttachmentsMarker->isChecked());
         registry.WriteBool(QStringLiteral("PanelSectionHeader.visible"), PanelSectionHeader()->isVisibleTo(this));
         registry.WriteBool(QStringLiteral("StatusBar.visible"), tbStatusBar()->isVisibleTo(this));
@@ -1158,7 +1160,6 @@ void TTasksForm::RefreshTaskList()
     }
 }
 
-void TTasksForm::ShowTaskPreview(int /*TaskId*/) {}
 
 void TTasksForm::UpdateTaskListItem(int TaskId, const QString& Subject, TDateTime StartDate, TDateTime DueDate)
 {
@@ -1442,6 +1443,7 @@ void TTasksForm::UpdateTaskActions()
         action->setVisible(edit);
     }
     updateCommandActions(focused);
+    updateDetailsActions();
 }
 
 // ---- Tabs and panels
@@ -1574,6 +1576,8 @@ void TTasksForm::FirstShow()
 
 bool TTasksForm::FormCloseQuery()
 {
+    // Comments typed and not saved are offered here as on a change of row.
+    AskSaveComments();
     SaveSettings();
     return true;
 }

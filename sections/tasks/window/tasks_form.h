@@ -16,6 +16,7 @@
 #include "app/sections/section_window.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "sections/tasks/list/task_filter.h"
+#include "sections/finance/frame/quick_search.h"
 #include "sections/tasks/list/task_node_data.h"
 
 #include <QString>
@@ -27,6 +28,12 @@
 class QAction;
 class QActionGroup;
 class QLabel;
+class QLineEdit;
+class QToolButton;
+class TNoteEditForm;
+class TvelmRegistry;
+class TvelmRichView;
+class TvelmRichViewEdit;
 class QMenu;
 class QToolBar;
 class QTreeView;
@@ -78,9 +85,6 @@ public:
     int SortColumn() const { return FSortColumn; }
     bool SortAscending() const { return FSortAscending; }
     int GroupByColumn() const { return FGroupByColumn; }
-    // The details pane's preview (comes with the details issue): the
-    // current task id only.
-    void ShowTaskPreview(int TaskId);
 
     // ---- Task commands.
     // A change kind of task_changes.h on the selected rows, with the Edit
@@ -190,6 +194,56 @@ public:
     // The update step of the window's actions (menus run it as they open).
     void UpdateTaskActions();
 
+    // ---- The details pane (tasks_form_details.cpp): the task's card, its
+    // comments and its links in the three record tabs.
+    // Shows TaskId in the record tab shown; 0 or less clears the pane (the
+    // comments offered for saving first).
+    void ShowTaskPreview(int TaskId);
+    // The card (tab 0) or the comments (tab 1) of TaskId, whose TaskEvents
+    // row is the table's current one.
+    void RenderTaskPreview(const QString& TemplatePath, int TaskId);
+    // A placeholder's value, as HTML, for the located task.
+    QString GetPreviewFieldValue(const QString& FieldName) const;
+    // The comments editor's rich-text control (null without the editor).
+    TvelmRichViewEdit* GetCommentsEditor() const;
+    // Changed comments of FCommentsTaskId, with the Edit Tasks right: asks
+    // whether to save them; "Do &Not Save" drops the change.
+    void AskSaveComments();
+    // Writes the comments back to the task (Notes as XML).
+    void SaveComments();
+    bool CommentsSaveAllowed() const;
+    // One part per selected task, each from a new page, of View (the card
+    // view or the comments editor): Mode 0 the preview, 1 printed at once.
+    void PrintSelectedTaskViews(QWidget* View, int Mode);
+    // The HTML the card was last made of (empty when the pane is clear).
+    const QString& CardHtml() const { return FCardHtml; }
+    int CommentsTaskId() const { return FCommentsTaskId; }
+    TvelmRichView* rveTasksDet = nullptr;
+    TNoteEditForm* FCommentsEditor = nullptr;
+    QAction *actSaveComments = nullptr, *actSaveAndFocusList = nullptr, *actEditTaskComments = nullptr,
+            *actPrintPreviewTaskDetails = nullptr, *actPrintPreviewTaskComments = nullptr,
+            *actPrintTaskDetails = nullptr, *actPrintTaskComments = nullptr;
+
+    // ---- The quick search below the list (tasks_form_search.cpp).
+    // "Find First" (Next false) and "Find Next Match"; True when a row was
+    // found (also after "&Search from Top").
+    bool QuickSearch(bool Next);
+    // The field menu's choice: -1 any column, 0 .. 20 a column, -2 the
+    // comments (which also chooses "Contains").
+    void SearchFieldItemClick(int Field);
+    void ChooseSearchOperator(TQuickSearchOperator Operator);
+    void PasteAndSearch();
+    void ClearSearchHistory();
+    int SearchField() const { return FSearchField; }
+    TQuickSearchOperator SearchOperator() const { return FSearchOperator; }
+    TQuickSearchHistory SearchHistory;
+    QToolBar* tbQuickSearch = nullptr;
+    QToolButton *cbTaskGridSearchField = nullptr, *cbTaskGridSearchOperator = nullptr, *smiSearchHistory = nullptr;
+    QLineEdit* cbTaskGridFieldsSearchTerm = nullptr;
+    QMenu *pmSearchField = nullptr, *pmSearchOperator = nullptr, *MRUQuickSearch = nullptr;
+    QAction *tbiFindFirst = nullptr, *tbiFindNext = nullptr, *tbiPasteAndSearch = nullptr,
+            *tbiClearSearchHistory = nullptr;
+
 protected:
     void FirstShow() override;
     void closeEvent(QCloseEvent* Event) override;
@@ -197,6 +251,24 @@ protected:
     bool FormCloseQuery();
 
 private:
+    // The details pane and the quick search.
+    void buildDetailsPane();
+    void updateDetailsActions();
+    void vstTasksListChange(TTaskRow* Row);
+    void clearDetails();
+    void setLinksCaption(int Count);
+    void editTaskComments();
+    void buildQuickSearch();
+    void rebuildSearchFieldMenu();
+    void rebuildSearchHistoryMenu();
+    bool searchComments(const QModelIndex& Index, const QString& Term);
+    void loadSearchSettings(TvelmRegistry& Registry);
+    void saveSearchSettings(TvelmRegistry& Registry) const;
+    int FCommentsTaskId = -1;
+    QString FCardHtml;
+    int FSearchField = 5;
+    TQuickSearchOperator FSearchOperator = TQuickSearchOperator::Contains;
+
     // The related-links list filled for TaskId (-1: emptied).
     void loadTaskLinks(int TaskId);
     void buildBody();

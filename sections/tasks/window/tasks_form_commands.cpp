@@ -23,6 +23,7 @@
 #include "sections/tasks/window/task_date_palette.h"
 #include "sections/tasks/window/task_flag_menu.h"
 #include "sections/tasks/window/task_list_model.h"
+#include "sections/tasks/window/task_window_action.h"
 #include "tools/importexport/csv/csv_import_kinds.h"
 
 #include <QAction>
@@ -52,14 +53,7 @@ bool usable(const std::unique_ptr<TVelmDBTable>& Table) { return Table && Table-
 
 QAction* commandAction(QWidget* Owner, const char* Name, const char* Caption, const char* Shortcut = nullptr)
 {
-    auto* action = new QAction(QString::fromLatin1(Caption), Owner);
-    action->setObjectName(QString::fromLatin1(Name));
-    if (Shortcut) {
-        action->setShortcut(QKeySequence(QString::fromLatin1(Shortcut)));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
-    Owner->addAction(action);
-    return action;
+    return TaskWindowAction(Owner, Name, QString::fromLatin1(Caption), Shortcut);
 }
 
 // A menu's bold caption line (the palettes' "Adjust ... to:").

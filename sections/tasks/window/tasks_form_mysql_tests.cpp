@@ -16,12 +16,14 @@
 #include "data/schema/schema.h"
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
+#include "platform/folders/folders.h"
 #include "sections/tasks/list/task_tree.h"
 #include "sections/tasks/window/task_list_model.h"
 #include "tools/importexport/csv/csv_import_form.h"
@@ -30,6 +32,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -346,6 +349,55 @@ TEST(TasksWindowMySQL, ACsvFileImportsIntoTheCurrentFolderOnTheServer)
     EXPECT_TRUE(rowOf(window, "Pay rent, May").isValid());
     EXPECT_TRUE(rowOf(window, "Αναφορά 报告").isValid());
     module.SectionWindows[3] = nullptr;
+}
+
+// The details pane on the server: the card of the focused task, comments
+// typed, asked about when another row is chosen and saved as XML, and the
+// quick search finding them.
+TEST(TasksWindowMySQL, TheCardAndTheCommentsOnTheServer)
+{
+    REQUIRE_MARIADB_SERVER();
+    ASSERT_TRUE(FreshServerSchema());
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    SetProgramFolder(QStringLiteral(ZT_BINARY_DIR "/bin"));
+    Tdm module;
+    const int work = signInWithAWorkFolder(module);
+    ASSERT_GT(work, 0);
+    addTask(module, work, "Send <b>invoice</b> & receipt", "In Progress", Today() + 2, false);
+    addTask(module, work, "Order paper", "Not Started", 0, false);
+    TTasksForm window;
+    showOn(module, window, work);
+    select(window, "Send <b>invoice</b> & receipt");
+    QApplication::processEvents();
+    EXPECT_TRUE(window.CardHtml().contains(QStringLiteral("Send &lt;b&gt;invoice&lt;/b&gt; &amp; receipt")));
+    EXPECT_TRUE(window.CardHtml().contains(QStringLiteral("Due in 2 days.")));
+    window.RecordTabs->SetTabIndex(1);
+    ASSERT_NE(window.GetCommentsEditor(), nullptr);
+    window.GetCommentsEditor()->insertText(QStringLiteral("Ask Bob about the invoice"));
+    QStringList asked;
+    {
+        TScopedDynaMessPresenter presenter([&asked](TteDynaMess& Dialog) {
+            asked << Dialog.MessageLabel->text();
+            return int(mrYesSlot);
+        });
+        select(window, "Order paper");
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(asked, QStringList{"Do you want to save changes to the Task's Comments"});
+    const std::string notes = Server().Value("SELECT Notes FROM TaskEvents WHERE Subject LIKE 'Send%'");
+    EXPECT_NE(notes.find("rvxml"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("Ask Bob about the invoice"), std::string::npos);
+    ASSERT_TRUE(module.TaskEvents->Locate("Subject", TVariant::FromWideString(u"Send <b>invoice</b> & receipt")));
+    EXPECT_LE(module.TaskEvents->GetAsDateTime("LastIndexTime"), 1);
+    window.SearchFieldItemClick(-2);
+    window.cbTaskGridFieldsSearchTerm->setText(QStringLiteral("BOB"));
+    EXPECT_TRUE(window.QuickSearch(false));
+    EXPECT_EQ(window.ListModel()->RowAt(window.vstTasksList->currentIndex())->Data.Subject,
+              "Send <b>invoice</b> & receipt");
+    module.SectionWindows[3] = nullptr;
+    SetProgramFolder(QString());
 }
 
 }  // namespace
