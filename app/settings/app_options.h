@@ -179,6 +179,10 @@ struct TAppOptions {
     bool VaultLockTimed{};
     bool VaultLockMinimize{};
     int32_t VaultTimeout_value{};
+    // The Keplar password files' own key text (16 characters) and the key
+    // their stored password is scrambled with (0 .. 65535).
+    QString KeplarKeyText{};
+    int32_t KeplarPasswordKey{};
 
     // Mail: composing, checking and alerts
     bool UseMailer{};

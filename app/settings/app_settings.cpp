@@ -221,6 +221,8 @@ std::vector<TOptionEntry> makeCatalogue()
         Member("VaultLockTimed", otBool, false, &TAppOptions::VaultLockTimed),
         Member("VaultLockMinimize", otBool, false, &TAppOptions::VaultLockMinimize),
         Member("VaultTimeout_value", otInt, 30, &TAppOptions::VaultTimeout_value),
+        Member("KeplarKeyText", otStr, "Velm Keplar 2003", &TAppOptions::KeplarKeyText),
+        Member("KeplarPasswordKey", otInt, 47711, &TAppOptions::KeplarPasswordKey),
 
         // Mail: composing, checking and alerts
         Member("UseMailer", otBool, true, &TAppOptions::UseMailer),

@@ -4,15 +4,12 @@
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db.h"
 #include "sections/vault/bookmarks/bookmark_records.h"
-#include "sections/vault/passwords/vault_secrets.h"
+#include "sections/vault/passwords/vault_imports.h"
 #include "tools/importexport/csv/csv_row_writer.h"
 
 void RegisterCsvSecretProtectors()
 {
-    for (const QString& column : vault::VaultSecretColumns())
-        RegisterCsvSecretProtector(QStringLiteral("Vault"), column, [column](Tdm& Module, const QString& Plain) {
-            return vault::VaultEncipher(*Module.Zentv, Plain, column);
-        });
+    RegisterVaultCsvProtectors();
     RegisterCsvSecretProtector(QStringLiteral("Bookmarks"), QStringLiteral("Password"),
                                [](Tdm&, const QString& Plain) { return EncipherBookmarkPassword(Plain); });
 }

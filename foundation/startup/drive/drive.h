@@ -65,7 +65,7 @@
 //   contacts ...        (drive_contacts_window.cpp) the contacts window's folders,
 //                       entries, views, sort, options and listing
 //   vault ...           (drive_vault.cpp) the vault window: unlock, lock, password,
-//                       stars, view, select-folder, add-folder, list; and
+//                       stars, view, select-folder, add-folder, list, import; and
 //                       (drive_vault_items.cpp) select, new, new-item, edit,
 //                       delete, move, flag, colour, copy, card, comments
 //   bookmarks new|edit|delete|move|paste|open-all|check|add-from-browser

@@ -12,6 +12,11 @@
 //   vault list                  "LOCKED" alone while the access panel is
 //                               up; else one line per entry in list order:
 //                               "ENTRY <id>" and the shown texts, tab-separated
+//   vault import keplar         File > Import > "Import from Keplar..." (the
+//                               file and the password from "file" and
+//                               "password"), then
+//                               "FOLDERS" and the folder tree's paths below
+//                               the top folder, one "FOLDER <path>" a line
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_action.h"
 #include "foundation/startup/drive/drive_navigator.h"
@@ -54,6 +59,17 @@ void printList(TDriveContext& Context, TPasswordsForm& Window)
             if (!list->isColumnHidden(column))
                 texts << model->index(row, column).data().toString();
         Context.Print(texts.join(QLatin1Char('\t')));
+    }
+}
+
+void printFolders(TDriveContext& Context, TNavigatorTree& Tree, TNavNode* Node, const QString& Path)
+{
+    Tree.SetExpanded(Node, true);
+    for (int i = 0; i < Node->Count(); ++i) {
+        TNavNode* child = Node->ChildAt(i);
+        const QString path = Path + QLatin1Char('/') + child->Data()->Name;
+        Context.Print(QStringLiteral("FOLDER ") + path);
+        printFolders(Context, Tree, child, path);
     }
 }
 
@@ -124,6 +140,13 @@ ZT_DRIVE_COMMAND(vault)
         Context.Print(QStringLiteral("FOLDER %1").arg(node->Data()->Id));
     } else if (verb == QStringLiteral("list")) {
         printList(Context, *window);
+    } else if (verb == QStringLiteral("import")) {
+        if (rest != QStringLiteral("keplar"))
+            return Context.Fail(QStringLiteral("vault import needs keplar"));
+        runVaultAction(Context, *window, window->SpTBXItem38);
+        Context.Print(QStringLiteral("FOLDERS"));
+        if (TNavNode* top = window->NavTree->Model()->FirstRoot())
+            printFolders(Context, *window->NavTree, top, top->Data()->Name);
     } else if (RunVaultItemCommand(Context, *window, verb, rest)) {
         return;
     } else {

@@ -8,6 +8,9 @@
 #include "foundation/startup/drive/drive_test_support.h"
 
 #include "foundation/testsupport/python_reference.h"
+#include "foundation/utils/text_utils.h"
+
+#include <QFile>
 
 #include <QTemporaryDir>
 
@@ -137,6 +140,79 @@ TEST(DriveVault, ANewUsersCreditCardThroughTheEditorCardCopyAndASecondRun)
     ASSERT_EQ(listed.size(), 1) << again;
     EXPECT_TRUE(listed[0].contains("\tVelm Visa\tCredit Card\t4111 1111 1111 1111\t737")) << again;
     EXPECT_TRUE(second.Lines.join('\n').contains("Springfield")) << again;
+}
+
+}  // namespace
+
+namespace {
+
+// A Keplar password file written by the vault tests' Python writer with the
+// program's default key text, its password scrambled under the default key.
+QString keplarFixture(const QString& Folder, const char* Password)
+{
+    const QByteArray scrambled = ScrambleString(QByteArray(Password), 47711);
+    const QString out = Folder + "/fixture.kpf";
+    const std::string spec =
+        "{\"out\": \"" + out.toStdString() + "\", \"cipher\": 1, \"key_text\": \"Velm Keplar 2003\", " +
+        "\"password_hex\": \"" + scrambled.toHex().toStdString() + "\", \"sections\": [" +
+        R"({"name": "Banking", "level": 0, "entries": [{"type": 30, "name": "Giro", "user": "Current",)"
+        R"( "password": "12345678", "created": 45000.5, "notes": "Branch 12"},)"
+        R"( {"type": 40, "name": "Visa", "user": "4111 1111 1111 1111", "password": "737"}]},)"
+        R"( {"name": "Online", "level": 1, "entries": [{"type": 70, "name": "Forum", "user": "ann", "password": "pw"}]},)"
+        R"( {"name": "Work", "level": 0}]})";
+    QFile file(Folder + "/fixture.json");
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(spec.data(), qint64(spec.size()));
+    file.close();
+    const ProgramResult written =
+        RunProgram({"/bin/sh", "-c", "/usr/bin/python3 \"$0\" < \"$1\"",
+                    std::string(ZT_SOURCE_DIR) + "/sections/vault/passwords/testdata/keplar_writer.py",
+                    (Folder + "/fixture.json").toStdString()});
+    return written.exitCode == 0 ? out : QString();
+}
+
+TEST(DriveVault, ANewUserImportsAKeplarFileAndFindsItsFoldersAndItems)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const QString fixture = keplarFixture(dir.path(), "kpf-Pass");
+    ASSERT_FALSE(fixture.isEmpty());
+    const QString file = dir.path() + "/import.zt3";
+    const TDriveRun first = RunDrive(home,
+                                     "file " + dir.path() + "/import\naction actCreateDatabase\n"
+                                     "answer 7\nsection 11\nvault password Pa55word\nquit\n",
+                                     {"-nosplash"});
+    ASSERT_EQ(first.ExitCode, 0) << first.Lines.join('\n').toStdString() << first.ErrorOutput.toStdString();
+    const TDriveRun second = RunDrive(home,
+                                      "section 11\nvault unlock Pa55word\nfile " + fixture +
+                                          "\npassword kpf-Pass\nvault import keplar\n"
+                                          "vault select-folder Vault/Banking\nvault view list\nvault list\n"
+                                          "screenshot vault-keplar-import\nquit\n",
+                                      {"-nosplash"});
+    ASSERT_EQ(second.ExitCode, 0) << second.Lines.join('\n').toStdString() << second.ErrorOutput.toStdString();
+    EXPECT_EQ(second.LinesStartingWith("FILE: "),
+              QStringList{"FILE: Velm Zentavo  - Import Velm Keplar Passwords|" + fixture});
+    EXPECT_EQ(second.LinesStartingWith("PASSWORD: "),
+              QStringList{"PASSWORD: Enter the Keplar Data File Password|fixture.kpf"});
+    EXPECT_TRUE(second.LinesStartingWith("DIALOG: ").isEmpty()) << second.Lines.join('\n').toStdString();
+    // New folders share one place in their parent's order.
+    QStringList folders = second.LinesStartingWith("FOLDER ");
+    folders.sort();
+    EXPECT_EQ(folders, (QStringList{"FOLDER Vault/Banking", "FOLDER Vault/Banking/Online", "FOLDER Vault/General",
+                                    "FOLDER Vault/Work"}))
+        << second.Lines.join('\n').toStdString();
+    const QStringList entries = second.LinesStartingWith("ENTRY ");
+    ASSERT_EQ(entries.size(), 2) << second.Lines.join('\n').toStdString();
+    EXPECT_TRUE(entries[0].contains("\tGiro\tBanking\tCurrent\t12345678")) << entries[0].toStdString();
+    EXPECT_TRUE(entries[1].contains("\tVisa\tCredit Card\t4111 1111 1111 1111\t737")) << entries[1].toStdString();
+    // What another reader of the file sees: names plain, secrets protected.
+    const std::string stored = DriveSql(file, "SELECT Name, UserName FROM Vault ORDER BY id");
+    EXPECT_NE(stored.find("Forum"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("Current"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("ztps1:"), std::string::npos) << stored;
 }
 
 }  // namespace

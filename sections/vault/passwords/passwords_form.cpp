@@ -18,6 +18,7 @@
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/finance/frame/item_list_statement.h"
 #include "app/dialogs/passwd_change_form.h"
+#include "sections/vault/passwords/vault_imports.h"
 #include "sections/vault/passwords/vault_item_form.h"
 #include "sections/vault/passwords/vault_item_types.h"
 #include "sections/vault/passwords/vault_list_model.h"
@@ -140,18 +141,9 @@ TPasswordsForm::TPasswordsForm(QWidget* Owner) : TItemSectionForm(VaultInstance(
     buildAccessPanel();
     LoadWindowSettings();
     LoadGuardianImage();
-    // The section's folders exist before the data module fills the tree:
-    // "Vault" with a first folder "General", made once.
-    if (dm && tableOpen(dm->Folders) && dm->GetFolderIdByType(kVaultTopFolderType) == 0) {
-        const int top = dm->AddFolder(0, kVaultTopFolderType, QString(), 0, 0, kVaultTopFolderImage,
-                                      QStringLiteral("Vault"));
-        if (top > 0) {
-            const int general = dm->AddFolder(top, kVaultFolderType, QString(), 1, 0, kVaultFolderImage,
-                                              QStringLiteral("General"));
-            if (general > 0)
-                dm->DatabaseState.LastPasswordFolderId = general;
-        }
-    }
+    // The section's folders exist before the data module fills the tree.
+    if (dm && tableOpen(dm->Folders))
+        MakeVaultFolders(*dm);
     placeAccessPanel();
 }
 
@@ -197,6 +189,7 @@ void TPasswordsForm::buildVaultActions()
     smFile->insertAction(first, actLockVault);
     smFile->insertAction(first, actChangeVaultPassword);
     smFile->insertSeparator(first);
+    buildImportCommands(first);
     smView->addSeparator();
     smView->addAction(actHidePasswords);
     tbList->addSeparator();
@@ -422,14 +415,7 @@ void TPasswordsForm::InitNavigatorTree()
 {
     if (!dm || !tableOpen(dm->Folders))
         return;
-    int top = dm->GetFolderIdByType(kVaultTopFolderType);
-    if (top == 0) {
-        top = dm->AddFolder(0, kVaultTopFolderType, QString(), 0, 0, kVaultTopFolderImage, QStringLiteral("Vault"));
-        const int general =
-            dm->AddFolder(top, kVaultFolderType, QString(), 1, 0, kVaultFolderImage, QStringLiteral("General"));
-        if (general > 0)
-            dm->DatabaseState.LastPasswordFolderId = general;
-    }
+    MakeVaultFolders(*dm);
     ShowTopFolderNode(QStringLiteral("Vault"), kVaultTopFolderImage);
 }
 
@@ -660,6 +646,9 @@ void TPasswordsForm::UpdateOwnActions()
         action->setVisible(open);
     }
     actHidePasswords->setEnabled(open);
+    for (QAction* import : {SpTBXItem37, SpTBXItem38})
+        if (import)
+            import->setEnabled(MayImport());
     updateItemCommands();
 }
 
@@ -669,8 +658,24 @@ void TPasswordsForm::FormClose()
     EmptyContent();
 }
 
+int MakeVaultFolders(Tdm& Module)
+{
+    int top = Module.GetFolderIdByType(kVaultTopFolderType);
+    if (top > 0)
+        return top;
+    top = Module.AddFolder(0, kVaultTopFolderType, QString(), 0, 0, kVaultTopFolderImage, QStringLiteral("Vault"));
+    if (top <= 0)
+        return top;
+    const int general =
+        Module.AddFolder(top, kVaultFolderType, QString(), 1, 0, kVaultFolderImage, QStringLiteral("General"));
+    if (general > 0)
+        Module.DatabaseState.LastPasswordFolderId = general;
+    return top;
+}
+
 void RegisterPasswordsWindow()
 {
+    RegisterVaultCsvProtectors();
     RegisterSectionWindow(11, [](int) -> TBaseSubForm* { return new TPasswordsForm; });
     RegisterVaultItemEditor();
 }

@@ -21,6 +21,7 @@ class QPushButton;
 class TVaultListModel;
 class TVelmDBQuery;
 class TVelmDBTable;
+class Tdm;
 
 class TPasswordsForm : public TItemSectionForm {
 public:
@@ -99,6 +100,17 @@ public:
     void LoadGuardianImage();
     QString GuardianImageFile;
 
+    // ---- The imports (vault_imports.cpp): File > "Import".
+    QMenu* smImport = nullptr;
+    QAction *SpTBXItem37 = nullptr, *SpTBXItem38 = nullptr;  // from CSV..., from Keplar...
+    // Both need the vault open and the rights to add vault items and to import.
+    bool MayImport() const;
+    void SpTBXItem37Click();
+    void SpTBXItem38Click();
+    // Imports a Keplar password file into the vault; its messages are shown.
+    // True when the file was read to its end.
+    bool ImportKeplarFile(const QString& FileName);
+
     TVaultListModel* Model() const { return FModel; }
     bool StarsShown() const;
 
@@ -122,6 +134,7 @@ private:
     void buildAccessPanel();
     void buildVaultActions();
     void buildItemCommands();
+    void buildImportCommands(QAction* Before);
     void updateItemCommands();
     // The comments question before the editor's item changes.
     void askSaveComments();
@@ -130,10 +143,16 @@ private:
     void rebuildGuardianMenu();
 
     TVaultLock FLock;
+    bool FKeplarAdded = false;  // the last Keplar import made a folder or an item
     bool FCommentsUnreadable = false;
     TVaultListModel* FModel = nullptr;
     std::unique_ptr<TVelmDBQuery> FQuery;
 };
+
+// The section's folders when the database has none: "Vault" with a first
+// folder "General", which becomes the current vault folder. The top
+// folder's id (-1 when it could not be made).
+int MakeVaultFolders(Tdm& Module);
 
 // Registers the window for the vault section (code 11); once at start.
 void RegisterPasswordsWindow();

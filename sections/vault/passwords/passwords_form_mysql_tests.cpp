@@ -11,6 +11,7 @@
 #include "app/users/password_forms.h"
 #include "data/front/mariadb_test_environment.h"
 #include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "data/schema/open/schema_open.h"
 #include "data/schema/schema.h"
@@ -28,9 +29,15 @@
 #include "foundation/controls/tabset/tabset.h"
 #include "sections/vault/passwords/vault_lock_password.h"
 #include "sections/vault/passwords/vault_secrets.h"
+#include "sections/vault/passwords/keplar/keplar_test_files.h"
+#include "sections/vault/passwords/keplar_import.h"
+#include "sections/vault/passwords/vault_imports.h"
+#include "tools/importexport/csv/csv_import_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
@@ -230,6 +237,134 @@ QStringList runItemScenario(Tdm& Module)
     Module.SectionWindows[11] = nullptr;
     vault::ForgetVaultKeys();
     return transcript;
+}
+
+// Both imports: a Keplar file's folders and items, then a CSV file's rows
+// in the current folder, with the secrets read back.
+QStringList runImportScenario(Tdm& Module)
+{
+    QStringList transcript;
+    TScopedDynaMessPresenter quiet([](TteDynaMess&) { return int(mrNoSlot); });
+    TVelmDB& db = *Module.Zentv;
+    vault::ForgetVaultKeys();
+    Module.StartAdministratorSession();
+    EXPECT_TRUE(vault::VaultKeysFor(db).OpenWithPassword(vault::SecretOf(QStringLiteral("keypass"))));
+    const int top = MakeVaultFolders(Module);
+    const int general = Module.DatabaseState.LastPasswordFolderId;
+    Module.Options.KeplarKeyText = QStringLiteral("Server-KeyText16");
+    QTemporaryDir dir;
+    using keplar::testing::TTestEntry;
+    TTestEntry giro;
+    giro.Type = 30;
+    giro.Name = "Giro \xe9";
+    giro.UserName = "Current";
+    giro.Password = "12345678";
+    giro.Created = 45000.25;
+    giro.Expiry = 1;
+    giro.Flags = {0, 1, 2, 3, 4};
+    giro.Notes = "Notes";
+    TTestEntry web = giro;
+    web.Type = 70;
+    web.Name = "Forum";
+    web.Notes.clear();
+    web.Comments = "odd";
+    const std::vector<std::uint8_t> bytes = keplar::testing::KeplarFile(
+        3, "Server-KeyText16", "", {{"A", -1, 0, {giro}}, {"B", -1, 1, {web}}, {"C", -1, 0, {}}, {"D", -1, 2, {giro}}});
+    const QString kpf = dir.path() + QStringLiteral("/server.kpf");
+    QFile out(kpf);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    out.close();
+    const TKeplarImportReport report =
+        ImportKeplarPasswords(Module, kpf, KeplarKeysOf(Module.Options), [](ruv::TSecureBuffer&, const QString&) {
+            return false;
+        });
+    transcript << QStringLiteral("keplar %1 items %2").arg(int(report.Result)).arg(report.Items);
+    for (const auto& folder : report.Folders)
+        transcript << QStringLiteral("folder %1 %2").arg(folder.Depth).arg(folder.Name);
+    const auto rows = [&](const QString& Where) {
+        TVelmDBQuery query(Module.Zentv.get());
+        query.GetSQL()->SetText(("SELECT id FROM Vault WHERE " + Where.toStdString() + " ORDER BY id").c_str());
+        query.Open();
+        std::vector<int> ids;
+        for (query.First(); !query.GetEof(); query.Next())
+            ids.push_back(query.GetAsInteger("id"));
+        query.Close();
+        QStringList texts;
+        for (int id : ids) {
+            EXPECT_TRUE(Module.Vault->Locate("id", TVariant::FromInteger(id)));
+            QStringList row{Module.Vault->GetAsWideString("Name"), QString::number(Module.Vault->GetAsInteger("ItemType")),
+                            QString::number(Module.Vault->GetAsDateTime("CreationDate"), 'g', 17),
+                            QString::number(Module.Vault->GetAsDateTime("ExpiryDate")),
+                            QString::number(Module.Vault->GetAsInteger("flag5"))};
+            for (const char* column : {"UserName", "Password", "Notes", "Comments"}) {
+                const QString stored = ReadVaultColumn(*Module.Vault, column);
+                row << QString::number(stored.isEmpty() || stored.startsWith(QLatin1String("ztps1:")))
+                    << vault::VaultDecipher(db, stored, QString::fromLatin1(column));
+            }
+            texts << row.join(QLatin1Char('|'));
+        }
+        return texts;
+    };
+    transcript << rows(QStringLiteral("FolderId <> %1").arg(general));
+    // The CSV dialog into the current folder.
+    const QString csv = dir.path() + QStringLiteral("/vault.csv");
+    QFile file(csv);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Site,Login,Secret\r\nMail box,zo\xeb,\"pass, with comma\"\r\n");
+    file.close();
+    RegisterVaultCsvProtectors();
+    {
+        TImportCSVForm form(Module);
+        for (const char* field : kVaultCsvFields)
+            form.AddField(QString::fromLatin1(field), QString::fromLatin1(field), 0);
+        form.TargetTable = Module.Vault.get();
+        form.BuildFieldMenu();
+        form.FileName = csv;
+        form.FolderId = general;
+        form.show();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const std::pair<int, const char*> map[] = {{0, "Name"}, {1, "UserName"}, {2, "Password"}};
+        for (const auto& [column, name] : map) {
+            form.ClickedColumn = column;
+            if (QAction* entry = form.FieldMenuEntry(form.FieldIndexOf(QString::fromLatin1(name))))
+                entry->trigger();
+        }
+        form.btnOK->click();
+        transcript << QStringLiteral("csv %1").arg(form.ImportedCount());
+    }
+    QStringList csvRows = rows(QStringLiteral("FolderId = %1").arg(general));
+    // The import stamps its rows with the moment they were made.
+    for (QString& row : csvRows)
+        row = row.section(QLatin1Char('|'), 0, 1) + QLatin1Char('|') + row.section(QLatin1Char('|'), 3);
+    transcript << csvRows;
+    transcript << QStringLiteral("top %1").arg(top > 0);
+    vault::ForgetVaultKeys();
+    return transcript;
+}
+
+TEST(VaultWindowMySQL, TheImportsMatchTheLocalEngine)
+{
+    REQUIRE_MARIADB_SERVER();
+    QStringList local, server;
+    const auto noKeyring = [](ScopedEnvironment& Environment, const QString& Folder) {
+        Environment.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + Folder.toStdString() + "/no-bus");
+    };
+    ASSERT_NO_FATAL_FAILURE(RunOnBothEngines(runImportScenario, local, server, true, noKeyring));
+    ASSERT_EQ(local.size(), 10) << local.join('\n').toStdString();
+    EXPECT_EQ(local[0], QStringLiteral("keplar 0 items 3"));
+    EXPECT_EQ(local.mid(1, 3), (QStringList{"folder 0 A", "folder 1 B", "folder 0 C"}));
+    EXPECT_EQ(local[4], QStringLiteral("Giro é|30|45000.25|0|4|1|Current|1|12345678|1|Notes|1|"));
+    EXPECT_EQ(local[5], QStringLiteral("Forum|70|45000.25|0|4|1|Current|1|12345678|1||1|odd"));
+    EXPECT_EQ(local[6], local[4]);
+    EXPECT_EQ(local[7], QStringLiteral("csv 1"));
+    EXPECT_TRUE(local[8].startsWith(QStringLiteral("Mail box|0|0|"))) << local[8].toStdString();
+    EXPECT_TRUE(local[8].endsWith(QStringLiteral("|1|zoë|1|pass, with comma|1||1|"))) << local[8].toStdString();
+    EXPECT_EQ(local[9], QStringLiteral("top 1"));
+    for (qsizetype i = 0; i < local.size() && i < server.size(); ++i)
+        EXPECT_EQ(server[i].toStdString(), local[i].toStdString()) << "line " << i;
+    EXPECT_EQ(server.size(), local.size());
 }
 
 TEST(VaultWindowMySQL, TheEditorCommentsAndCommandsMatchTheLocalEngine)

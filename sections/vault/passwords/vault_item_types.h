@@ -58,4 +58,6 @@ inline constexpr int kAccessVaultRoot = 101;
 inline constexpr int kAddVault = 55;
 inline constexpr int kEditVault = 56;
 inline constexpr int kDeleteVault = 57;
+// The importing right every import command needs besides "Add Vault".
+inline constexpr int kVaultImportRight = 13;
 

@@ -10,6 +10,8 @@
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
 #include "foundation/testsupport/python_reference.h"
+#include "foundation/utils/text_utils.h"
+#include "sections/vault/passwords/keplar/keplar_test_files.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -169,6 +171,61 @@ TEST(VaultProbe, WithoutASessionBusNothingIsStored)
         EXPECT_EQ(readFile(it.next()).find("hunter2"), std::string::npos);
     EXPECT_TRUE(dbValue(db, "vltkk").isEmpty());
     EXPECT_TRUE(dbValue(db, "vltkp").isEmpty());
+}
+
+TEST(VaultProbe, ImportsAKeplarFileWithTheSettingsOfItsHome)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString out = dir.path() + "/out";
+    QDir().mkpath(out);
+    QDir().mkpath(dir.path() + "/k1/zhome");
+    std::ofstream(dir.path().toStdString() + "/k1/zhome/ZentavoSettings.ini")
+        << "[App]\nKeplarKeyText=Probe-KeyText-16\nKeplarPasswordKey=999\n";
+    const QString db = dir.path() + "/vault.zt3";
+    makeDatabase(db);
+    using keplar::testing::TTestEntry;
+    TTestEntry entry;
+    entry.Name = "Item";
+    entry.Password = "secret";
+    const std::vector<keplar::testing::TTestSection> sections{
+        {"A", -1, 0, {entry}}, {"B", -1, 1, {entry}}, {"C", -1, 1, {}}, {"D", -1, 0, {}}, {"E", -1, 2, {entry}}};
+    const std::string scrambled = ScrambleString(QByteArray("Right"), 999).toStdString();
+    for (const auto& [name, keyText] : {std::pair<const char*, const char*>{"locked.kpf", "Probe-KeyText-16"},
+                                       {"foreign.kpf", "Velm Keplar 2003"}}) {
+        const std::vector<std::uint8_t> bytes = keplar::testing::KeplarFile(8, keyText, scrambled, sections);
+        std::ofstream(out.toStdString() + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const std::string script = R"X(
+set -u
+P=')X" + std::string(VAULTPROBE) + R"X('
+export ZENTAVO_HOME="$1/zhome"
+cd "$2"
+printf 'wrong' | "$P" import-keplar locked.kpf "$3" > w.out 2> w.err; echo $? > w.rc
+printf 'Right' | "$P" import-keplar locked.kpf "$3" > r.out 2> r.err; echo $? > r.rc
+printf 'Right' | "$P" import-keplar foreign.kpf "$3" > f.out 2> f.err; echo $? > f.rc
+)X";
+    std::ofstream(out.toStdString() + "/import.sh") << script;
+    const std::string fixture = "'" + std::string(KEYRING_FIXTURE) + "' ";
+    ASSERT_EQ(shell(fixture + "'" + dir.path().toStdString() + "/k1' bash '" + out.toStdString() + "/import.sh' '" +
+                    dir.path().toStdString() + "/k1' '" + out.toStdString() + "' '" + db.toStdString() + "'"),
+              0);
+    const auto file = [&](const char* Name) { return readFile(out + "/" + Name); };
+    EXPECT_EQ(file("w.rc"), "1\n");
+    EXPECT_EQ(file("w.out"), "");
+    EXPECT_EQ(file("w.err"), "The password you entered was incorrect.\n");
+    EXPECT_EQ(file("r.rc"), "0\n") << file("r.err");
+    EXPECT_EQ(file("r.out"), "FOLDER 0 A\nFOLDER 1 B\nFOLDER 1 C\nFOLDER 0 D\nITEMS 3\n");
+    // Its check block was made with another key text: refused.
+    EXPECT_EQ(file("f.rc"), "1\n");
+    EXPECT_EQ(file("f.out"), "");
+    const ProgramResult rows = RunProgram({ZT_ZTSQL, "-c", "SELECT COUNT(*) AS n FROM Vault", db.toStdString()});
+    EXPECT_EQ(rows.output, "n\n3\n");
+    const ProgramResult secrets =
+        RunProgram({ZT_ZTSQL, "-c", "SELECT `Password` FROM Vault WHERE `Password` LIKE 'ztps1:%'", db.toStdString()});
+    EXPECT_EQ(QString::fromStdString(secrets.output).count("ztps1:"), 3) << secrets.output;
 }
 
 }  // namespace

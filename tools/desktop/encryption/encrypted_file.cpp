@@ -4,16 +4,8 @@
 // code exactly as one call would, chunk for chunk.
 #include "tools/desktop/encryption/encrypted_file.h"
 
-#include "crypto/components/blowfish_component.h"
-#include "crypto/components/des_components.h"
-#include "crypto/components/rc2_component.h"
-#include "crypto/components/rc4_component.h"
-#include "crypto/components/rc5_component.h"
-#include "crypto/components/rc6_component.h"
+#include "crypto/components/numbered_ciphers.h"
 #include "crypto/components/rijndael_component.h"
-#include "crypto/components/serpent_component.h"
-#include "crypto/components/sha1_component.h"
-#include "crypto/components/twofish_component.h"
 #include "foundation/codepage/codepage.h"
 
 #include <fcntl.h>
@@ -165,51 +157,33 @@ std::string VsfCipherText(int32_t number)
 
 std::unique_ptr<ciphers::TCipherComponent> NewVsfCipher(int32_t number)
 {
-    using namespace ciphers;
-    switch (number) {
-    case 1: return std::make_unique<TTwofishComponent>();
-    case 2: return std::make_unique<TBlowfishComponent>();
-    case 0:
-    case 3: return std::make_unique<TRijndaelComponent>();
-    case 4: return std::make_unique<TDESComponent>();
-    case 5: return std::make_unique<TTripleDESComponent>();
-    case 6: return std::make_unique<TRC2Component>();
-    case 7: return std::make_unique<TRC4Component>();
-    case 8: return std::make_unique<TRC5Component>();
-    case 9: return std::make_unique<TRC6Component>();
-    case 10: return std::make_unique<TSerpentComponent>();
-    default: return nullptr;
-    }
+    // Files of the oldest form carry 0 for Rijndael.
+    if (number == 0)
+        return std::make_unique<ciphers::TRijndaelComponent>();
+    return ciphers::NewNumberedCipher(number);
 }
 
-uint32_t VsfKeyBits(const ciphers::TCipherComponent& cipher)
-{
-    return static_cast<uint32_t>(std::min(cipher.GetMaxKeySize(), 256));
-}
+uint32_t VsfKeyBits(const ciphers::TCipherComponent& cipher) { return ciphers::NumberedCipherKeyBits(cipher); }
 
 bool VsfPasswordFits(const std::string& utf8Password)
 {
     return ansiToUtf8(utf8ToAnsi(utf8Password)) == utf8Password;
 }
 
+static_assert(sizeof(TVsfBlock) == ciphers::kPassPhraseKeySize);
+
 TVsfBlock VsfKeyBuffer(const std::string& utf8Password)
 {
     TVsfBlock buffer;
-    buffer.fill(0xFF);
-    ciphers::TSHA1Component sha1;
-    sha1.StartHash();
     const std::string ansi = utf8ToAnsi(utf8Password);
-    sha1.HashBuffer(ansi.data(), static_cast<uint32_t>(ansi.size()));
-    sha1.FinishHash(buffer.data());
+    ciphers::PassPhraseKeyBuffer(ansi.data(), static_cast<uint32_t>(ansi.size()), buffer.data());
     return buffer;
 }
 
 TVsfBlock VsfKeyCipher(ciphers::TCipherComponent& cipher, const TVsfBlock& keyBuffer)
 {
-    cipher.InitKeyAndVector(keyBuffer.data(), VsfKeyBits(cipher), nullptr);
-    TVsfBlock check = keyBuffer;
-    cipher.EncryptData(check.data(), check.data(), static_cast<uint32_t>(check.size()));
-    cipher.ResetChain();
+    TVsfBlock check;
+    ciphers::KeyWithCheckBlock(cipher, keyBuffer.data(), check.data());
     return check;
 }
 
