@@ -152,7 +152,7 @@ QString keplarFixture(const QString& Folder, const char* Password)
 {
     const QByteArray scrambled = ScrambleString(QByteArray(Password), 47711);
     const QString out = Folder + "/fixture.kpf";
-    const std::string spec =
+    const std::string fixtureText =
         "{\"out\": \"" + out.toStdString() + "\", \"cipher\": 1, \"key_text\": \"Velm Keplar 2003\", " +
         "\"password_hex\": \"" + scrambled.toHex().toStdString() + "\", \"sections\": [" +
         R"({"name": "Banking", "level": 0, "entries": [{"type": 30, "name": "Giro", "user": "Current",)"
@@ -163,7 +163,7 @@ QString keplarFixture(const QString& Folder, const char* Password)
     QFile file(Folder + "/fixture.json");
     if (!file.open(QIODevice::WriteOnly))
         return {};
-    file.write(spec.data(), qint64(spec.size()));
+    file.write(fixtureText.data(), qint64(fixtureText.size()));
     file.close();
     const ProgramResult written =
         RunProgram({"/bin/sh", "-c", "/usr/bin/python3 \"$0\" < \"$1\"",

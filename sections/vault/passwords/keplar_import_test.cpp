@@ -143,18 +143,18 @@ protected:
             std::snprintf(two, sizeof two, "%02x", c);
             hex += two;
         }
-        const std::string spec = "{\"out\": " + jsonText(path.toStdString()) + ", \"cipher\": " +
+        const std::string fixtureText = "{\"out\": " + jsonText(path.toStdString()) + ", \"cipher\": " +
                                  std::to_string(Cipher) + ", \"key_text\": \"" + kKeyText +
                                  "\", \"password_hex\": \"" + hex + "\", \"sections\": " + jsonOf(Sections) + "}";
-        const QString specFile = path + QStringLiteral(".json");
-        QFile out(specFile);
+        const QString fixtureFile = path + QStringLiteral(".json");
+        QFile out(fixtureFile);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(spec.data(), qint64(spec.size()));
+        out.write(fixtureText.data(), qint64(fixtureText.size()));
         out.close();
         const ProgramResult written =
             RunProgram({"/bin/sh", "-c", "/usr/bin/python3 \"$0\" < \"$1\"",
                         std::string(ZT_SOURCE_DIR) + "/sections/vault/passwords/testdata/keplar_writer.py",
-                        specFile.toStdString()});
+                        fixtureFile.toStdString()});
         EXPECT_EQ(written.exitCode, 0) << "cipher " << Cipher;
         return path;
     }

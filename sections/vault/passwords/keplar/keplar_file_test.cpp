@@ -228,9 +228,9 @@ TEST(KeplarFile, ThePythonWriterAndTheComponentsWriteTheSameBytes)
     for (std::int32_t cipher = 1; cipher <= 7; ++cipher) {
         const std::string script = std::string(ZT_SOURCE_DIR) + "/sections/vault/passwords/testdata/keplar_writer.py";
         const std::string input = description + std::to_string(cipher) + "}";
-        const std::string spec = out + ".json";
-        WriteTestFile(spec, input);
-        const ProgramResult written = RunProgram({"/bin/sh", "-c", "/usr/bin/python3 \"$0\" < \"$1\"", script, spec});
+        const std::string inputFile = out + ".json";
+        WriteTestFile(inputFile, input);
+        const ProgramResult written = RunProgram({"/bin/sh", "-c", "/usr/bin/python3 \"$0\" < \"$1\"", script, inputFile});
         ASSERT_EQ(written.exitCode, 0) << cipher;
         std::ifstream in(out, std::ios::binary);
         const std::vector<std::uint8_t> python((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -115,27 +115,27 @@ def entry_bytes(entry):
 
 
 def main():
-    spec = json.load(sys.stdin)
-    number = spec["cipher"]
-    key = bytearray(hashlib.sha1(ansi(spec["key_text"])).digest()) + b"\xff" * 12
+    fixture = json.load(sys.stdin)
+    number = fixture["cipher"]
+    key = bytearray(hashlib.sha1(ansi(fixture["key_text"])).digest()) + b"\xff" * 12
     if number == 7:
         cipher = Rc4(bytes(key))
     else:
         cipher = Chain(*block_function(number, bytes(key)))
     check = cipher.part(bytes(key))
     cipher.restart()
-    password = bytes.fromhex(spec.get("password_hex", ""))
+    password = bytes.fromhex(fixture.get("password_hex", ""))
     out = bytearray(HEADER + struct.pack("<i", number) + bytes([len(password)]) + password +
                     bytes(128 - len(password)) + check + bytes(4))
     assert len(out) == 192
-    for section in spec["sections"]:
+    for section in fixture["sections"]:
         record = bytes(12) + short_string(section["name"], 84) + struct.pack("<i", section["level"]) + bytes(32)
         out += cipher.part(record)
         block = b"".join(entry_bytes(e) for e in section.get("entries", []))
         out += struct.pack("<i", len(block))
         if block:
             out += cipher.part(block)
-    with open(spec["out"], "wb") as f:
+    with open(fixture["out"], "wb") as f:
         f.write(out)
 
 
