@@ -14,12 +14,7 @@
 
 namespace {
 
-// Off until its fault is found: in a build made from scratch "Get New
-// Messages for Selected Feed" right after the feed is added starts a check
-// that fetches nothing (no request reaches the server, no error), while an
-// incremental build of the same sources passes; a command between the two
-// steps ("mail folders") makes it pass too.
-TEST(DriveMailFeed, DISABLED_AFeedAddedFromTheClipboardIsFetchedAndItsItemShowsItsLines)
+TEST(DriveMailFeed, AFeedAddedFromTheClipboardIsFetchedAndItsItemShowsItsLines)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -229,6 +229,44 @@ TEST_F(MailCheckCommandsTest, TheMenusListNineteenThenTwentyAndCheckOneAccountOn
     EXPECT_EQ(server_->Requests().size(), 1 + 45);
 }
 
+// The check command's enabled state is only refreshed now and then; one
+// left disabled by the last check must not swallow the next click.
+TEST_F(MailCheckCommandsTest, CheckingOneAccountStartsEvenWhenTheCommandsStateIsStale)
+{
+    AddAccount(QStringLiteral("A"), 2, server_->Http(QStringLiteral("/feeds/atom10.xml")));
+    const int b = AddAccount(QStringLiteral("B"), 2, server_->Http(QStringLiteral("/feeds/rss20.xml")));
+    InstallMailCheckCommands(*module_, [this](const QString& Text) { status_ << Text; });
+    QAction* check = module_->Action(QStringLiteral("actStartCheckingMails"));
+    ASSERT_NE(check, nullptr);
+    check->setEnabled(false);
+    CheckAccMailClick(*module_, b);
+    ASSERT_TRUE(WaitForCheckEnd()) << status_.join("\n").toStdString();
+    EXPECT_EQ(server_->Requests(), QStringList{QStringLiteral("/feeds/rss20.xml")});
+
+    // While mail is being sent nothing starts, and the user is told.
+    status_.clear();
+    slice().MailSendRunning = true;
+    CheckAccMailClick(*module_, b);
+    slice().MailSendRunning = false;
+    EXPECT_FALSE(slice().MailCheckRunning());
+    EXPECT_TRUE(status_.contains(QStringLiteral("Mail is being checked or sent; try again when it has finished.")))
+        << status_.join("\n").toStdString();
+    EXPECT_EQ(slice().CheckOnlyAccountId.load(), -1);
+    EXPECT_EQ(server_->Requests().size(), 1);
+
+    // Nor while a check runs.
+    const int slow = AddAccount(QStringLiteral("Slow"), 2, server_->Http(QStringLiteral("/hang")));
+    CheckAccMailClick(*module_, slow);
+    ASSERT_TRUE(slice().MailCheckRunning());
+    ASSERT_TRUE(PumpUntil([&] { return server_->Requests().size() == 2; }, 60));
+    status_.clear();
+    CheckAccMailClick(*module_, b);
+    EXPECT_TRUE(status_.contains(QStringLiteral("Mail is being checked or sent; try again when it has finished.")))
+        << status_.join("\n").toStdString();
+    slice().StopMailThreads();
+    EXPECT_EQ(server_->Requests().size(), 2);
+}
+
 TEST_F(MailCheckCommandsTest, TheTimerChecksOnlyWhenEverythingIsInOrder)
 {
     AddAccount(QStringLiteral("Slow"), 2, server_->Http(QStringLiteral("/hang")));

@@ -117,11 +117,26 @@ void CheckAccMailClick(Tdm& Module, int AccountId)
     TdmMail* slice = MailOf(Module);
     if (!slice)
         return;
+    QAction* action = Module.Action(QStringLiteral("actStartCheckingMails"));
+    // A disabled action ignores its trigger, and its state may still be the
+    // one from before the last change (a check that has just ended, an
+    // account just added): it is brought up to date first, and a click that
+    // cannot start says why.
+    if (action)
+        Module.UpdateActions();
+    if (action && !action->isEnabled()) {
+        ShowMailStatusText(slice->MailCheckRunning() ? MailBusyText()
+                                                     : QStringLiteral("Checking mail is not possible now."));
+        return;
+    }
     slice->CheckOnlyAccountId.store(AccountId);
-    if (QAction* action = Module.Action(QStringLiteral("actStartCheckingMails")))
+    if (action)
         action->trigger();
     else
         StartCheckingMailsExecute(Module, nullptr);
+    // A click that started nothing leaves no account behind for the next check.
+    if (!slice->MailCheckRunning())
+        slice->CheckOnlyAccountId.store(-1);
 }
 
 void SetInternetConnectedAnswer(std::function<bool()> Answer) { connectedAnswer() = std::move(Answer); }

@@ -135,11 +135,20 @@ void FinishMailSendingExecute(Tdm& Module)
     CloseMailProgress();
 }
 
+QString MailBusyText()
+{
+    return QStringLiteral("Mail is being checked or sent; try again when it has finished.");
+}
+
 bool StartCheckingMailsExecute(Tdm& Module, QWidget* Parent)
 {
     TdmMail* slice = MailOf(Module);
-    if (!slice || slice->MailCheckRunning() || slice->MailSendRunning.load())
+    if (!slice)
         return false;
+    if (slice->MailCheckRunning() || slice->MailSendRunning.load()) {
+        ShowMailStatusText(MailBusyText());
+        return false;
+    }
     const bool hide = Module.Options.HideMailCheckProgress;
     TdmMail::TCheckHooks hooks;
     hooks.AskPassword = [](const TMailAccItemData& Account, bool Smtp) { return AskMailPassword(Account, Smtp); };

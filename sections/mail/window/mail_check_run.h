@@ -19,6 +19,9 @@ struct TSendResult;
 struct TCheckCounts;
 }
 
+// What a check command says when mail is already being checked or sent.
+QString MailBusyText();
+
 // actStartCheckingMails: steps 1 to 8 of a check (the accounts, the
 // question when there is none, the password prompts, the progress window
 // unless HideMailCheckProgress is on, the thread started). False when no
