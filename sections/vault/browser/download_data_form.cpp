@@ -155,7 +155,7 @@ QString MadeDownloadCacheFolder()
     return QFileInfo(folder).isDir() ? folder : QString();
 }
 
-TDownloadDataForm::TDownloadDataForm(QWidget* Owner) : QDialog(Owner)
+TDownloadDataForm::TDownloadDataForm(QWidget* Owner) : TWinMagnetForm(Owner, Qt::Dialog)
 {
     setObjectName(QStringLiteral("DownloadDataForm"));
     setWindowTitle(QStringLiteral("Zentavo Downloading Data"));
@@ -250,7 +250,7 @@ void TDownloadDataForm::AddURLs(const QStringList& Lines)
 
 void TDownloadDataForm::showEvent(QShowEvent* Event)
 {
-    QDialog::showEvent(Event);
+    TWinMagnetForm::showEvent(Event);
     if (started_)
         return;
     started_ = true;
@@ -426,7 +426,7 @@ void TDownloadDataForm::done(int Result)
     Timer1->stop();
     abortAll();
     list_.Stopped();
-    QDialog::done(Result);
+    TWinMagnetForm::done(Result);
 }
 
 void TDownloadDataForm::repaintList() { model_->Changed(); }

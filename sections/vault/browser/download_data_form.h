@@ -13,9 +13,8 @@
 // and a rename, and only inside the cache folder.
 #pragma once
 
+#include "foundation/forms/win_magnet_form.h"
 #include "sections/vault/browser/download_list.h"
-
-#include <QDialog>
 
 #include <array>
 #include <memory>
@@ -28,7 +27,7 @@ class QTimer;
 class QTreeView;
 class TDownloadListModel;
 
-class TDownloadDataForm : public QDialog {
+class TDownloadDataForm : public TWinMagnetForm {
 public:
     // The cache folder is made when missing; CacheFolder stays empty when
     // that fails.

@@ -285,21 +285,27 @@ TEST_F(DownloadDataFormTest, TheWindowShowsABarForEachTransferUnderWay)
     QDir().mkpath(QStringLiteral(ZT_BINARY_DIR "/screenshots"));
     EXPECT_TRUE(shot.save(QStringLiteral(ZT_BINARY_DIR "/screenshots/download-window.png")));
 
-    // The bar fills about half its cell in silver with a gray edge.
+    // The bar fills about half its cell in silver with a gray edge; the
+    // text runs over it, so a column counts when any of its pixels is silver.
     ASSERT_TRUE(barCell.isValid());
-    int silver = 0;
-    int silverRight = 0;
-    const int y = barCell.center().y();
-    for (int x = barCell.left(); x <= barCell.right(); ++x)
-        if (shot.pixelColor(x, y) == QColor(192, 192, 192)) {
-            ++silver;
-            silverRight = x;
-        }
-    EXPECT_GT(silver, barCell.width() / 5);
-    EXPECT_LT(silverRight - barCell.left(), barCell.width() * 3 / 4);
+    int firstSilver = -1;
+    int lastSilver = -1;
     bool gray = false;
-    for (int x = barCell.left(); x <= barCell.right() && !gray; ++x)
-        gray = shot.pixelColor(x, y) == QColor(Qt::gray);
+    for (int x = barCell.left(); x <= barCell.right(); ++x)
+        for (int y = barCell.top(); y <= barCell.bottom(); ++y) {
+            const QColor colour = shot.pixelColor(x, y);
+            gray = gray || colour == QColor(Qt::gray);
+            if (colour == QColor(192, 192, 192)) {
+                if (firstSilver < 0)
+                    firstSilver = x;
+                lastSilver = x;
+            }
+        }
+    ASSERT_GE(firstSilver, 0);
+    EXPECT_LE(firstSilver - barCell.left(), 5);
+    const double filled = double(lastSilver - barCell.left()) / barCell.width();
+    EXPECT_GT(filled, 0.35);
+    EXPECT_LT(filled, 0.65);
     EXPECT_TRUE(gray);
 }
 
