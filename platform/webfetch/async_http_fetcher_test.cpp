@@ -80,7 +80,9 @@ TEST_F(AsyncHttpFetcherTest, ABodyWithoutALengthArrivesWholeWithNothingCounted)
 {
     AsyncHttpFetcher fetcher;
     bool overTotal = false;
-    fetcher.OnStatus = [&](AsyncHttpFetcher* Sender) { overTotal = overTotal || Sender->BytesReceived > Sender->BytesTotal; };
+    fetcher.OnStatus = [&](AsyncHttpFetcher* Sender) {
+        overTotal = overTotal || Sender->BytesReceived > Sender->BytesTotal;
+    };
     ASSERT_EQ(fetch(fetcher, server_->Url("/nolen/70000/free.bin")), 1);
     EXPECT_EQ(fetcher.ResponseCode, 200);
     EXPECT_EQ(fetcher.Data, server_->Sent("/nolen/70000/free.bin"));

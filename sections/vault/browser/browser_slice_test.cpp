@@ -221,7 +221,8 @@ TEST_F(BrowserSliceTest, ClearDownloadCacheInTheToolsMenuDeletesTheCachedFiles)
 
     const QString cache = DownloadCacheFolder();
     ASSERT_TRUE(QDir().mkpath(cache + "/icons"));
-    for (const QString& name : {QStringLiteral("a.gif"), QStringLiteral("127.0.0.1.ico"), QStringLiteral("icons/b.ico")}) {
+    for (const QString& name :
+         {QStringLiteral("a.gif"), QStringLiteral("127.0.0.1.ico"), QStringLiteral("icons/b.ico")}) {
         QFile file(cache + "/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");
