@@ -175,10 +175,14 @@ void AsyncHttpFetcher::finished()
     // Qt reports HTTP error answers as errors too; those carry their status
     // and are answers. A failure is an error with no status, or one that
     // broke a 2xx transfer.
-    if (error != QNetworkReply::NoError && (code == 0 || KeepsBody(code)))
+    if (error != QNetworkReply::NoError && (code == 0 || KeepsBody(code))) {
         failure = reply->errorString();
-    else if (code > 0)
+    } else if (code > 0) {
         BodyEnded();
+        reportStatus();
+        if (reply_ != reply)
+            return;  // a status handler aborted or started another fetch
+    }
     endWith(code, failure);
 }
 

@@ -59,9 +59,11 @@ TEST_F(AsyncHttpFetcherTest, ABodyWithItsLengthArrivesWholeAndCountsUpToIt)
     AsyncHttpFetcher fetcher;
     qint64 most = 0;
     bool overTotal = false;
+    QString lastStatus;
     fetcher.OnStatus = [&](AsyncHttpFetcher* Sender) {
         most = std::max(most, Sender->BytesReceived);
         overTotal = overTotal || Sender->BytesReceived > Sender->BytesTotal;
+        lastStatus = Sender->StatusText;
     };
     ASSERT_EQ(fetch(fetcher, server_->Url("/ok/300000/big.bin")), 1);
     EXPECT_EQ(fetcher.ResponseCode, 200);
@@ -71,6 +73,7 @@ TEST_F(AsyncHttpFetcherTest, ABodyWithItsLengthArrivesWholeAndCountsUpToIt)
     EXPECT_EQ(most, 300000);
     EXPECT_FALSE(overTotal);
     EXPECT_EQ(fetcher.StatusText, "Done");
+    EXPECT_EQ(lastStatus, "Done") << "the end of the body is reported before the end of the fetch";
     EXPECT_EQ(fetcher.ContentType, "application/octet-stream");
     EXPECT_FALSE(fetcher.Busy);
     EXPECT_TRUE(fetcher.RedirectURL.isEmpty());
