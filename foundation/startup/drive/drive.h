@@ -92,6 +92,8 @@
 //                       the journals window's date navigator, range, pages and marks
 //   browser [navigate URL|wait|close]  (drive_browser.cpp) the newest stand-alone
 //                       browser window's tabs and caption
+//   downloads URL...|cache  (drive_downloads.cpp) the download window run in its
+//                       automatic mode over the addresses; the download cache's files
 //   flags add|rename|delete|up|down|list|save  (drive_flag_markers.cpp) the
 //                       flag markers editor, open offscreen until saved
 //   finance select-folder|add-sub-folder|group|filter|letter|category|command|list

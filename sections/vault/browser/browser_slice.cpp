@@ -10,7 +10,9 @@
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/winutils/window_utils.h"
+#include "sections/vault/browser/browser_tabs.h"
 #include "sections/vault/browser/browser_win_form.h"
+#include "sections/vault/browser/download_cache.h"
 
 #include <QAction>
 #include <QFont>
@@ -57,8 +59,14 @@ TdmBrowser::TdmBrowser(Tdm& Module) : FModule(Module)
     actIESettings->setProperty("category", QStringLiteral("Tools"));
     actIESettings->setToolTip(QStringLiteral("Windows Internet Settings"));
     connect(actIESettings, &QAction::triggered, this, [this] { actIESettingsExecute(); });
+    actClearDownloadCache = new QAction(QStringLiteral("Clear Download Cache"), &Module);
+    actClearDownloadCache->setObjectName(QStringLiteral("actClearDownloadCache"));
+    actClearDownloadCache->setProperty("category", QStringLiteral("Tools"));
+    actClearDownloadCache->setToolTip(QStringLiteral("Clear Download Cache"));
+    connect(actClearDownloadCache, &QAction::triggered, this, [this] { actClearDownloadCacheExecute(); });
     Module.RegisterSliceAction(actLaunchZtBrowser);
     Module.RegisterSliceAction(actIESettings);
+    Module.RegisterSliceAction(actClearDownloadCache);
     // Enabled and visible at all times.
     Module.ActionUpdates.push_back([launch = QPointer<QAction>(actLaunchZtBrowser)] {
         if (launch) {
@@ -146,6 +154,8 @@ void TdmBrowser::actIESettingsExecute()
 {
     DynaMessOK(mkInformation, QStringLiteral("Internet settings are not available on this system."));
 }
+
+void TdmBrowser::actClearDownloadCacheExecute() { ClearDownloadCache(DownloadCacheFolder()); }
 
 bool TdmBrowser::OpenInOwnBrowser(const QString& URL)
 {

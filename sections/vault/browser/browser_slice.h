@@ -3,7 +3,8 @@
 // link launcher's own-browser route (a section window's embedded browser
 // when that section was shown last, else the newest stand-alone window, else
 // a new one), says the Tools menu's "Windows Internet Settings" has no
-// counterpart here, and builds the bookmark menus folder by folder
+// counterpart here, empties the download cache ("Clear Download Cache"),
+// and builds the bookmark menus folder by folder
 // (Tdm.sbmGoToURLsPopup) for the MiniBar, the panels and the windows.
 //
 // A section window that embeds a browser panel registers it here
@@ -59,6 +60,9 @@ public:
     TBrowserWinForm* actLaunchZtBrowserExecute();
     // actIESettings: the desktop has no such settings.
     void actIESettingsExecute();
+    // actClearDownloadCache: every file of the download cache deleted;
+    // folders and files that cannot be deleted stay; nothing is reported.
+    void actClearDownloadCacheExecute();
 
     // The bookmark menu of the folder in Item's "tag" property (0 the
     // bookmark top folder), made afresh (Algorithms of the data module's
@@ -76,6 +80,7 @@ public:
 
     QAction* actLaunchZtBrowser = nullptr;
     QAction* actIESettings = nullptr;
+    QAction* actClearDownloadCache = nullptr;
 
 private:
     TBrowserForm* sectionBrowser(int SectionCode, bool Activate);

@@ -20,6 +20,8 @@
 #include "sections/vault/browser/browser_win_form.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QApplication>
 #include <QMenu>
 #include <QRegularExpression>
@@ -205,6 +207,31 @@ TEST_F(BrowserSliceTest, InternetSettingsSayTheyAreNotAvailable)
     EXPECT_EQ(dialogs.messages, QStringList{"Internet settings are not available on this system."});
     TBrowserWinForm* window = slice->NewWindow();
     EXPECT_TRUE(window->smEdit->actions().contains(settings));
+}
+
+TEST_F(BrowserSliceTest, ClearDownloadCacheInTheToolsMenuDeletesTheCachedFiles)
+{
+    QAction* clear = module->Action("actClearDownloadCache");
+    ASSERT_TRUE(clear);
+    EXPECT_TRUE(module->ToolsSubmenuItem->actions().contains(clear)) << "the stand-in became the command";
+    EXPECT_EQ(clear->text(), "Clear Download Cache");
+    module->UpdateActions();
+    EXPECT_TRUE(clear->isEnabled());
+    clear->trigger();  // no folder yet: nothing happens
+
+    const QString cache = DownloadCacheFolder();
+    ASSERT_TRUE(QDir().mkpath(cache + "/icons"));
+    for (const QString& name :
+         {QStringLiteral("a.gif"), QStringLiteral("127.0.0.1.ico"), QStringLiteral("icons/b.ico")}) {
+        QFile file(cache + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    DialogRecorder dialogs;
+    clear->trigger();
+    EXPECT_EQ(QDir(cache).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"icons"});
+    EXPECT_TRUE(QFile::exists(cache + "/icons/b.ico"));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << "nothing is reported";
 }
 
 TEST_F(BrowserSliceTest, TheOwnBrowserRouteTakesTheSectionsBrowserElseTheNewestWindow)
