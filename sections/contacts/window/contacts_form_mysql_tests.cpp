@@ -4,7 +4,8 @@
 // leaves the rows the server's own client reads back; flag markers, card
 // colours and a comments save write the rows the client reads back too; a
 // vCard file imported through "Import from File..." gives the rows the
-// client reads back, and its contacts export as the same vCard bytes.
+// client reads back, and its contacts export as the same vCard bytes; a
+// card the server refuses leaves none of the file's contacts behind.
 #include "sections/contacts/window/contacts_form.h"
 
 #include "app/datamodule/dm.h"
@@ -19,6 +20,7 @@
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
 #include "foundation/datetime/datetime.h"
+#include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
@@ -32,6 +34,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -314,6 +317,47 @@ TEST(ContactsWindowMySQL, AVCardFileImportsAndExportsAlikeOnTheServer)
                     "1970-03-05\t36\n"
                     "Lee\t\t\t\tNULL\tNULL\tNULL\tNULL\tEmail 1\\ta@example.org\r\\nEmail 3\\tc@example.org\r\\n\t"
                     "a@example.org\tVelm; Works\t1899-12-30\t36\n");
+}
+
+class ContactsWindowServerImport : public TdmMySQLTest {};
+
+TEST_F(ContactsWindowServerImport, ACardTheServerRefusesIsReportedAndAddsNoContact)
+{
+    if (IsSkipped())
+        return;
+    // The server refuses one of the cards; the two before it were posted
+    // already and must go with the transaction.
+    ASSERT_EQ(Server().Sql("ALTER TABLE Contacts ADD CONSTRAINT refused_name CHECK (LastName <> 'Refused')").exitCode, 0);
+    module->StartAdministratorSession();
+    const int top = module->AddFolder(0, 600, QString(), 0, 0, 11, QStringLiteral("Contacts"));
+    const int cards = module->AddFolder(top, 601, QString(), 0, 0, 12, QStringLiteral("Cards"));
+    const QString in = dir.path() + QStringLiteral("/three.vcf");
+    {
+        QFile file(in);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (const char* name : {"One", "Two", "Refused"})
+            file.write(QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN:") + name + ";Card\r\nFN:Card " + name +
+                       "\r\nEND:VCARD\r\n");
+    }
+    TContactsForm window;
+    showWindow(*module, window);
+    module->SelectNodeById(window.vstContactsTree, cards);
+    QApplication::processEvents();
+    QStringList messages;
+    TScopedDynaMessPresenter presenter([&messages](TteDynaMess& Dialog) {
+        messages << Dialog.MessageLabel->text();
+        return int(mrYesSlot);
+    });
+    EXPECT_EQ(window.ImportVCardFile(in), 0);
+    window.ReloadContactList();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(
+        QStringLiteral("The contacts of this vCard file could not be added; nothing was imported.")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("refused_name"))) << messages[0].toStdString();
+    EXPECT_EQ(window.ListModel()->Count(), 0);
+    EXPECT_EQ(Server().Sql("SELECT COUNT(*) FROM Contacts").output, "0\n");
+    module->SectionWindows[2] = nullptr;
 }
 
 }  // namespace

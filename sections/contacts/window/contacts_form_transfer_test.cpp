@@ -10,6 +10,7 @@
 #include "app/datamodule/import_export_wizard.h"
 #include "app/datamodule/tool_windows.h"
 #include "app/users/permissions.h"
+#include "platform/cardgrid/contact_grid.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/testsupport/python_reference.h"
 #include "platform/vcard/vcard_writer.h"
@@ -19,6 +20,8 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
+#include <QMenu>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -537,6 +540,10 @@ with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:
         header.append(caption.isEmpty() ? QString::fromLatin1(ContactColumnInfo(column).Hint) : caption);
     }
     EXPECT_EQ(rows[0].toArray(), header);
+    // The flag column has no caption: its hint names it.
+    EXPECT_EQ(rows[0].toArray()[0].toString(), QStringLiteral("Flag Marker"));
+    EXPECT_EQ(rows[0].toArray()[1].toString(), QStringLiteral("File As"));
+    EXPECT_EQ(rows[0].toArray()[42].toString(), QStringLiteral("Other Country"));
     for (int row = 0; row < shown.rowCount(); ++row) {
         QJsonArray expected;
         for (int column = 0; column < 43; ++column)
@@ -553,6 +560,55 @@ with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:
     const QByteArray bytes = raw.readAll();
     EXPECT_TRUE(bytes.contains("\"Say \"\"hi\"\", Bob\""));
     EXPECT_FALSE(bytes.contains('\t'));
+}
+
+TEST_F(ContactsTransferTest, ScreenshotsOfTheExportMenuAndOfTheCardsOfAnImportedFile)
+{
+    const int friends = folder(topFolder(), "Friends");
+    open();
+    window_->resize(1000, 640);
+    show(friends);
+    const QString file = path("two.vcf");
+    writeBytes(file, "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lee;Ann\r\nFN:Ann Lee\r\nORG:Velm Works\r\n"
+                     "TEL;WORK;VOICE:555 0101\r\nEND:VCARD\r\n"
+                     "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Orlova;Anna;;;\r\nFN:Anna Orlova\r\n"
+                     "SORT-STRING:Orlova Anna\r\nEMAIL:anna@example.org\r\nEND:VCARD\r\n");
+    withFileAnswer(window_->SpTBXItem75, file, 3);
+    window_->ShowCardView(true);
+    QApplication::processEvents();
+    const QString folder = QStringLiteral(ZT_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    const QImage cards = window_->grab().toImage();
+    ASSERT_TRUE(cards.save(folder + "/contacts-vcard-import-cards.png"));
+    // Both cards are shown, captioned with their File As, inside the window.
+    QStringList captions;
+    for (const auto& card : window_->ContactGrid->Cells) {
+        captions << card->Caption;
+        EXPECT_GT(card->Width, 0);
+        EXPECT_TRUE(window_->ContactGrid->rect().contains(QPoint(card->Left + 4, card->Top + 4)));
+    }
+    captions.sort();
+    EXPECT_EQ(captions, QStringList({QStringLiteral("Orlova Anna"), QStringLiteral("Velm Works")}));
+
+    // The Contacts menu's Export submenu with its three commands.
+    auto* exportMenu = window_->findChild<QMenu*>(QStringLiteral("smContactsExport"));
+    ASSERT_NE(exportMenu, nullptr);
+    window_->UpdateContactActions();
+    exportMenu->popup(window_->mapToGlobal(QPoint(40, 40)));
+    QApplication::processEvents();
+    const QImage menu = exportMenu->grab().toImage();
+    ASSERT_TRUE(menu.save(folder + "/contacts-export-menu.png"));
+    QStringList shown;
+    for (QAction* action : exportMenu->actions())
+        if (action->isVisible()) {
+            shown << action->text();
+            EXPECT_TRUE(exportMenu->actionGeometry(action).intersects(menu.rect())) << action->text().toStdString();
+        }
+    EXPECT_EQ(shown, QStringList({QStringLiteral("Export Contact to vCard file..."),
+                                  QStringLiteral("Export Contacts List"),
+                                  QStringLiteral("Export Contacts to Outlook...")}));
+    EXPECT_GT(menu.height(), 3 * exportMenu->actionGeometry(exportMenu->actions().first()).height() - 1);
+    exportMenu->close();
 }
 
 // The wizard as the program registers it, recording the step it opens at.
