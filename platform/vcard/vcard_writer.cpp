@@ -23,19 +23,19 @@ QByteArray hexByte(unsigned char Byte)
     return QByteArray(hex, 3);
 }
 
-// The value's UTF-8 bytes as quoted-printable pieces, one per byte, so a
+// The value's UTF-8 bytes as quoted-printable tokens, one per byte, so a
 // soft break never splits an "=XX". A blank stays a blank except at the
 // very end, where a reader could take it for padding.
-std::vector<QByteArray> quotedPrintablePieces(const QByteArray& Bytes)
+std::vector<QByteArray> quotedPrintableTokens(const QByteArray& Bytes)
 {
-    std::vector<QByteArray> pieces;
-    pieces.reserve(size_t(Bytes.size()));
+    std::vector<QByteArray> tokens;
+    tokens.reserve(size_t(Bytes.size()));
     for (qsizetype i = 0; i < Bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(Bytes[i]);
         const bool printable = (byte >= 33 && byte <= 126 && byte != '=') || (byte == ' ' && i + 1 < Bytes.size());
-        pieces.push_back(printable ? QByteArray(1, char(byte)) : hexByte(byte));
+        tokens.push_back(printable ? QByteArray(1, char(byte)) : hexByte(byte));
     }
-    return pieces;
+    return tokens;
 }
 
 } // namespace
@@ -52,12 +52,12 @@ QString EscapeVCardText(const QString& Text)
     return escaped;
 }
 
-QString VCardStructuredValue(const QStringList& Parts)
+QString VCardStructuredValue(const QStringList& Components)
 {
     QStringList escaped;
-    escaped.reserve(Parts.size());
-    for (const QString& part : Parts)
-        escaped << EscapeVCardText(part);
+    escaped.reserve(Components.size());
+    for (const QString& component : Components)
+        escaped << EscapeVCardText(component);
     return escaped.join(u';');
 }
 
@@ -67,16 +67,16 @@ QByteArray VCardLine(const QByteArray& Property, const QString& Value)
         return Property + ':' + Value.toLatin1() + kLineEnd;
     QByteArray out;
     QByteArray line = Property + ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
-    for (const QByteArray& piece : quotedPrintablePieces(Value.toUtf8())) {
+    for (const QByteArray& token : quotedPrintableTokens(Value.toUtf8())) {
         // Each broken line keeps room for its "=".
-        if (line.size() + piece.size() > kVCardLineLength - 1) {
+        if (line.size() + token.size() > kVCardLineLength - 1) {
             out += line + '=' + kLineEnd;
             // A continuation that began with a blank would read as a folded
             // line to a 3.0 reader, which drops that blank.
-            line = piece == " " ? hexByte(' ') : piece;
+            line = token == " " ? hexByte(' ') : token;
             continue;
         }
-        line += piece;
+        line += token;
     }
     return out + line + kLineEnd;
 }

@@ -20,8 +20,8 @@ inline constexpr int kVCardLineLength = 76;
 // Text with every backslash, ";" and "," escaped by a backslash.
 QString EscapeVCardText(const QString& Text);
 
-// The parts of a structured value (N, ADR, ORG), each escaped, joined by ";".
-QString VCardStructuredValue(const QStringList& Parts);
+// The components of a structured value (N, ADR, ORG), each escaped, joined by ";".
+QString VCardStructuredValue(const QStringList& Components);
 
 // One property line ended by CR LF: Property (the name with its parameters,
 // "TEL;WORK;VOICE") then ":" and Value, which the caller has escaped
