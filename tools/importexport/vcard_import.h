@@ -1,8 +1,7 @@
 // The wizard's import of contacts from vCard files: every card of the file
-// (platform/vcard) becomes a new Contacts row in the chosen folder, its
-// names, organisation, first three addresses (business, home, mailing),
-// birthday, notes and the telephone, mail and URL lists built as the other
-// contact imports build them.
+// (platform/vcard) becomes a new Contacts row in the chosen folder, the
+// row the contacts window's own vCard import makes of a card
+// (sections/contacts/window/contact_vcard_card.h).
 #pragma once
 
 #include "platform/vcard/vcard_reader.h"

@@ -124,10 +124,12 @@ TEST_F(TVCardImport, ACardOfPythonVobjectBecomesAContact)
     EXPECT_EQ(row.at("PrimaryTelephoneNumber"), "111");
     EXPECT_EQ(row.at("Birthday"), "0");
     EXPECT_EQ(row.at("FullName"), "Given0 Family0");
-    EXPECT_EQ(row.at("FileAs"), "Family0 Given0");
+    // No sort string: the first File As format with a text for this name,
+    // the company with the built-in formats.
+    EXPECT_EQ(row.at("FileAs"), "Acme");
     EXPECT_EQ(row.at("FirstName"), "Given0");
     EXPECT_EQ(row.at("LastName"), "Family0");
-    EXPECT_EQ(row.at("MiddleName"), "One\r\nTwo");
+    EXPECT_EQ(row.at("MiddleName"), "One Two");
     EXPECT_EQ(row.at("CompanyName"), "Acme");
     EXPECT_EQ(row.at("Body"), "first\r\nsecond");
     EXPECT_EQ(row.at("BusinessAddressStreet"), "0 Street");

@@ -47,6 +47,18 @@
 //                                 the four printing commands (answer the
 //                                 preview with "preview", the print dialog
 //                                 with "printto")
+//   contacts export-vcard FILE    "Export Contact to vCard file..." on the
+//                                 selected entries, the save dialog answered
+//                                 with FILE
+//   contacts import FILTER FILE   "Import from File...", the open dialog
+//                                 answered with FILE under filter FILTER (1
+//                                 comma-separated, 2 tab-separated, 3 vCard);
+//                                 runs after this command, so the script
+//                                 answers the CSV dialog with "csvimport"
+//                                 while it is open; "CONTACTS import closed"
+//                                 once the command is done
+//   contacts export-list FILE     "Export Contacts List", the save dialog
+//                                 answered with FILE
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_action.h"
 
@@ -55,6 +67,7 @@
 #include "app/navigator/navigator_tree.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
+#include "foundation/dialogs/file_dialog.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "platform/richtext/document/document_text.h"
 #include "sections/contacts/window/contact_columns.h"
@@ -68,6 +81,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -269,6 +283,46 @@ void print(TDriveContext& Context, TContactsForm& Window, const QString& Argumen
     runContactsAction(Context, Window, action);
 }
 
+// Runs Action with FILE as the answer of the file dialog it asks; an answer
+// it did not take is dropped again.
+void contactsWithFile(TDriveContext& Context, TContactsForm& Window, QAction* Action, const QString& File)
+{
+    if (File.isEmpty())
+        return Context.Fail(QStringLiteral("contacts: \"%1\" needs a file").arg(Action->text()));
+    const size_t queued = Context.Files.size();
+    Context.Files.push_back(File);
+    runContactsAction(Context, Window, Action);
+    if (Context.Files.size() > queued)
+        Context.Files.pop_back();
+}
+
+void contactsImportFile(TDriveContext& Context, TContactsForm& Window, const QString& Argument)
+{
+    const auto [filterText, file] = splitWord(Argument);
+    bool ok = false;
+    const int filter = filterText.toInt(&ok);
+    if (!ok || filter < 1 || filter > 3 || file.isEmpty())
+        return Context.Fail(QStringLiteral("contacts import needs a filter (1, 2 or 3) and a file"));
+    Context.Files.push_back(file);
+    QTimer::singleShot(0, &Window, [&Context, window = &Window, filter] {
+        const size_t queued = Context.Files.size();
+        // The script's answer names the file; the filter it was chosen under
+        // is set on top of it.
+        const TFileDialogPresenter answer = SetFileDialogPresenter({});
+        SetFileDialogPresenter([answer, filter](TFileDialog& Dialog) {
+            if (!answer || !answer(Dialog))
+                return false;
+            Dialog.FilterIndex = filter;
+            return true;
+        });
+        runContactsAction(Context, *window, window->SpTBXItem75);
+        SetFileDialogPresenter(answer);
+        if (Context.Files.size() == queued && !Context.Files.empty())
+            Context.Files.pop_back();
+        Context.Print(QStringLiteral("CONTACTS import closed"));
+    });
+}
+
 }  // namespace
 
 ZT_DRIVE_COMMAND(contacts)
@@ -391,5 +445,11 @@ ZT_DRIVE_COMMAND(contacts)
         return setColour(Context, *window, rest);
     if (command == QLatin1String("print"))
         return print(Context, *window, rest);
+    if (command == QLatin1String("export-vcard"))
+        return contactsWithFile(Context, *window, window->SpTBXItem76, rest);
+    if (command == QLatin1String("export-list"))
+        return contactsWithFile(Context, *window, window->actExportContactsList, rest);
+    if (command == QLatin1String("import"))
+        return contactsImportFile(Context, *window, rest);
     Context.Fail(QStringLiteral("contacts: no command \"%1\"").arg(command));
 }

@@ -188,6 +188,7 @@ TContactsForm::TContactsForm(QWidget* Owner) : TBaseSubForm(Owner)
     buildActions();
     buildViewActions();
     buildRecordCommands();
+    buildTransferCommands();
     buildMarks();
     buildMenus();
     RecordTabs->SetTabStyle(tsSingleSlant);
@@ -682,6 +683,15 @@ void TContactsForm::buildMenus()
     print->addAction(actPrintContactDetails);
     print->addAction(actPrintContactComments);
     contactsMenu->addAction(actPrintAddressLabels);
+    contactsMenu->addSeparator();
+    QMenu* importMenu = contactsMenu->addMenu(QStringLiteral("Import"));
+    importMenu->setObjectName(QStringLiteral("smContactsImport"));
+    importMenu->addAction(SpTBXItem75);
+    importMenu->addAction(actImportFromOutlook);
+    QMenu* exportMenu = contactsMenu->addMenu(QStringLiteral("Export"));
+    exportMenu->setObjectName(QStringLiteral("smContactsExport"));
+    for (QAction* action : {SpTBXItem76, actExportContactsList, actExportContactDetails, actExportContactComments})
+        exportMenu->addAction(action);
     // The record tabs' drop-down shows the same items as the main menu's.
     auto* contactsDropDown = new QMenu(QStringLiteral("Contacts Menu"), this);
     contactsDropDown->setObjectName(QStringLiteral("smContactsDropDown"));
@@ -1485,6 +1495,7 @@ void TContactsForm::UpdateContactActions()
     actShowRecordCard->setChecked(!SplitterContactsDet->Shrunken());
     actChangeColorOfContact->setEnabled(!vstContactsList->selectionModel()->selectedRows().isEmpty());
     updateRecordActions();
+    updateTransferActions();
 }
 
 // ---- Record tabs

@@ -162,6 +162,31 @@ public:
     void ShowCardView(bool Cards);
     bool CardViewShown() const;
 
+    // ---- Contacts in and out as files (contacts_form_transfer.cpp).
+    // "Export Contact to vCard file...": every selected contact, in list
+    // order, as vCard 2.1 into the one file the save dialog names, written
+    // whole or not at all. Nothing without a focused folder and a selected
+    // entry.
+    void ExportContactsToVCard();
+    // "Import from File...": a CSV or tab-separated file to the CSV import
+    // dialog, a vCard file to ImportVCardFile, into LastContactFolderId;
+    // the list reloaded afterwards. Nothing while that id is 0 or below.
+    void ImportContactsFromFile();
+    // Every card of FileName as a new contact of LastContactFolderId, all in
+    // one transaction. A file or card that cannot be read, or a contact that
+    // cannot be written, is reported and adds nothing. The number added.
+    int ImportVCardFile(const QString& FileName);
+    // "Export Contacts List": the 43 columns as shown into a comma-separated
+    // file.
+    void ExportContactsList();
+    // The import/export wizard at Step (13 contacts from Outlook, 23
+    // contacts to Outlook), modal; the right "Import" or "Export" first.
+    void RunImportExportWizard(int Step);
+    QAction *actImportFromOutlook = nullptr, *actExportContactDetails = nullptr,
+            *actExportContactComments = nullptr, *actExportContactsList = nullptr;
+    // "Import from File..." and "Export Contact to vCard file...".
+    QAction *SpTBXItem75 = nullptr, *SpTBXItem76 = nullptr;
+
     // ---- The navigator.
     void BuildFolderTree();
 
@@ -285,6 +310,8 @@ private:
     void toggleSplitter(TVelmSplitter* Splitter);
     void unavailable(const QString& What);
     void buildRecordCommands();
+    void buildTransferCommands();
+    void updateTransferActions();
     void buildQuickSearch();
     void buildJumpBar();
     void buildMarks();

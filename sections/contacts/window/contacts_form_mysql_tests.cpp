@@ -2,7 +2,10 @@
 // mysql) beside the same window on a local file: the same fixture gives the
 // same entries for every folder and letter case, and moving two contacts
 // leaves the rows the server's own client reads back; flag markers, card
-// colours and a comments save write the rows the client reads back too.
+// colours and a comments save write the rows the client reads back too; a
+// vCard file imported through "Import from File..." gives the rows the
+// client reads back, and its contacts export as the same vCard bytes; a
+// card the server refuses leaves none of the file's contacts behind.
 #include "sections/contacts/window/contacts_form.h"
 
 #include "app/datamodule/dm.h"
@@ -17,6 +20,8 @@
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
 #include "foundation/datetime/datetime.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "foundation/dialogs/file_dialog.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
 #include "sections/contacts/window/contact_columns.h"
@@ -28,6 +33,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -227,6 +234,130 @@ TEST(ContactsWindowMySQL, FlagsColoursAndCommentsReachTheServer)
     // The saved comments' LastIndexTime is day 0, as the server writes it.
     EXPECT_EQ(rows, "Adams, Ann\tUrgent\t12648384\tNULL\tNULL\nBrook, Ben\tNULL\t536870911\tNULL\tNULL\n"
                     "Cole, Cleo\tNULL\t12648384\t1\t1899-12-30 00:00:00\n");
+}
+
+// A vCard file of two cards (a 2.1 card in quoted-printable UTF-8 with two
+// telephones, the first without a number, and four addresses; a 3.0 card
+// with a sort string and three mail addresses, the second empty) imported
+// on Module's database; the entries' File As texts, then the two contacts
+// exported again as one vCard file.
+QStringList runVCardScenario(Tdm& Module)
+{
+    Module.StartAdministratorSession();
+    const int top = Module.AddFolder(0, 600, QString(), 0, 0, 11, QStringLiteral("Contacts"));
+    const int cards = Module.AddFolder(top, 601, QString(), 0, 0, 12, QStringLiteral("Cards"));
+    QTemporaryDir dir;
+    const QString in = dir.path() + QStringLiteral("/in.vcf"), out = dir.path() + QStringLiteral("/out.vcf");
+    {
+        QFile file(in);
+        file.open(QIODevice::WriteOnly);
+        file.write("BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                   "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;Karl,Otto;;\r\n"
+                   "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BCller\r\n"
+                   "TEL;WORK:\r\nTEL;HOME;VOICE:222\r\n"
+                   "ADR;WORK:;;1 Work St;Worktown;;;\r\nADR;HOME:;;2 Home St;Hometown;;;\r\n"
+                   "ADR:;;3 Post St;Posttown;;;\r\nADR:;;4 Other St;Othertown;;;\r\nBDAY:19700305\r\nEND:VCARD\r\n"
+                   "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nSORT-STRING:Lee Ann\r\n"
+                   "EMAIL:a@example.org\r\nEMAIL:\r\nEMAIL:c@example.org\r\nORG:Velm\\; Works\r\nEND:VCARD\r\n");
+    }
+    TContactsForm window;
+    showWindow(Module, window);
+    Module.SelectNodeById(window.vstContactsTree, cards);
+    QApplication::processEvents();
+    QString answer = in;
+    const TFileDialogPresenter previous = SetFileDialogPresenter([&answer](TFileDialog& Dialog) {
+        Dialog.FileName = answer;
+        Dialog.FilterIndex = 3;
+        return true;
+    });
+    window.UpdateContactActions();
+    window.SpTBXItem75->trigger();
+    QApplication::processEvents();
+    QStringList transcript;
+    TContactEntriesModel& model = *window.ListModel();
+    for (int row = 0; row < model.Count(); ++row)
+        transcript << model.EntryAt(row)->FileAs;
+    QItemSelection selection(model.index(0, 0), model.index(model.Count() - 1, kContactColumnCount - 1));
+    window.vstContactsList->selectionModel()->setCurrentIndex(model.index(0, 0), QItemSelectionModel::NoUpdate);
+    window.vstContactsList->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    answer = out;
+    window.UpdateContactActions();
+    window.SpTBXItem76->trigger();
+    SetFileDialogPresenter(previous);
+    QFile exported(out);
+    exported.open(QIODevice::ReadOnly);
+    transcript << QString::fromLatin1(exported.readAll());
+    Module.SectionWindows[2] = nullptr;
+    return transcript;
+}
+
+TEST(ContactsWindowMySQL, AVCardFileImportsAndExportsAlikeOnTheServer)
+{
+    REQUIRE_MARIADB_SERVER();
+    QStringList local, server;
+    ASSERT_NO_FATAL_FAILURE(RunOnBothEngines(runVCardScenario, local, server));
+    ASSERT_EQ(local.size(), 3);
+    EXPECT_EQ(local, server);
+    // Filed by the sort string, and by the first File As format with a text
+    // for the name where the card has none.
+    EXPECT_EQ(local[0], QString::fromUtf8("(Jürgen Karl Otto Müller)"));
+    EXPECT_EQ(local[1], QStringLiteral("Lee Ann"));
+    EXPECT_EQ(local[2].count(QStringLiteral("BEGIN:VCARD")), 2);
+    EXPECT_TRUE(local[2].contains(QStringLiteral("\r\nBDAY:19700305\r\n")));
+    EXPECT_TRUE(local[2].contains(QStringLiteral("\r\nORG:Velm\\; Works\r\n")));
+    const std::string rows =
+        Server()
+            .Sql("SELECT LastName, MiddleName, TelephoneNumbers, PrimaryTelephoneNumber, BusinessAddressStreet, "
+                 "HomeAddressCity, MailingAddressStreet, OtherAddressStreet, EmailAddresses, PrimaryEmailAddress, "
+                 "CompanyName, DATE(Birthday), LENGTH(EntryID) FROM Contacts ORDER BY id")
+            .output;
+    // The client prints a carriage return as it is and a line feed as \n;
+    // columns no card fills stay NULL.
+    EXPECT_EQ(rows, "M\u00fcller\tKarl Otto\tHome Voice Number\\t222\r\\n\t222\t1 Work St\tHometown\t3 Post St\tNULL\t\t\t\t"
+                    "1970-03-05\t36\n"
+                    "Lee\t\t\t\tNULL\tNULL\tNULL\tNULL\tEmail 1\\ta@example.org\r\\nEmail 3\\tc@example.org\r\\n\t"
+                    "a@example.org\tVelm; Works\t1899-12-30\t36\n");
+}
+
+class ContactsWindowServerImport : public TdmMySQLTest {};
+
+TEST_F(ContactsWindowServerImport, ACardTheServerRefusesIsReportedAndAddsNoContact)
+{
+    if (IsSkipped())
+        return;
+    // The server refuses one of the cards; the two before it were posted
+    // already and must go with the transaction.
+    ASSERT_EQ(Server().Sql("ALTER TABLE Contacts ADD CONSTRAINT refused_name CHECK (LastName <> 'Refused')").exitCode, 0);
+    module->StartAdministratorSession();
+    const int top = module->AddFolder(0, 600, QString(), 0, 0, 11, QStringLiteral("Contacts"));
+    const int cards = module->AddFolder(top, 601, QString(), 0, 0, 12, QStringLiteral("Cards"));
+    const QString in = dir.path() + QStringLiteral("/three.vcf");
+    {
+        QFile file(in);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (const char* name : {"One", "Two", "Refused"})
+            file.write(QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN:") + name + ";Card\r\nFN:Card " + name +
+                       "\r\nEND:VCARD\r\n");
+    }
+    TContactsForm window;
+    showWindow(*module, window);
+    module->SelectNodeById(window.vstContactsTree, cards);
+    QApplication::processEvents();
+    QStringList messages;
+    TScopedDynaMessPresenter presenter([&messages](TteDynaMess& Dialog) {
+        messages << Dialog.MessageLabel->text();
+        return int(mrYesSlot);
+    });
+    EXPECT_EQ(window.ImportVCardFile(in), 0);
+    window.ReloadContactList();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(
+        QStringLiteral("The contacts of this vCard file could not be added; nothing was imported.")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("refused_name"))) << messages[0].toStdString();
+    EXPECT_EQ(window.ListModel()->Count(), 0);
+    EXPECT_EQ(Server().Sql("SELECT COUNT(*) FROM Contacts").output, "0\n");
+    module->SectionWindows[2] = nullptr;
 }
 
 }  // namespace
