@@ -546,6 +546,9 @@ void THomeForm::RefreshHomePage()
         FLabelDBName->clear();
         return;
     case home::THomeContent::SignIn:
+        MakeDashboardGrid();
+        FGrid->ClearCells();
+        FCards.clear();
         showContent(FAccessPanel);
         break;
     case home::THomeContent::Dashboard:
@@ -571,7 +574,7 @@ void THomeForm::RefreshHomePage()
 
 void THomeForm::Label1Click()
 {
-    if (dm && dm->SignedIn())
+    if (FGrid)
         RefreshHomePage();
     else
         BuildIntroPage();

@@ -59,7 +59,7 @@ public:
     // The side panel and the welcome page built again.
     void BuildIntroPage() override;
     void BuildWelcomePage();
-    // "Refresh": the whole page while a signed-in user's content exists,
+    // "Refresh": the whole page once the dashboard grid exists,
     // else the side panel.
     void Label1Click();
     // The sign-in panel's OK.
