@@ -158,6 +158,31 @@ TEST_F(HomeDashboardWindow, CollapseExpandAndToggleTheCards)
     EXPECT_EQ(popup.value(3), home.actCollapseAll());
 }
 
+TEST_F(HomeDashboardWindow, EmptyCardsHideAndTheBackgroundPicture)
+{
+    module->DatabaseState.HideHomePanelsIfZeroItems = true;
+    const QString picture = dir.path() + "/back.png";
+    QImage back(64, 48, QImage::Format_ARGB32);
+    back.fill(QColor(10, 120, 200, 128));
+    ASSERT_TRUE(back.save(picture));
+    module->DatabaseState.ShowHomePageImage2 = true;
+    module->DatabaseState.CustomHomePageImage2 = picture;
+    THomeForm& home = show("rc");  // no flagged bookmarks
+    TvelmContactGrid* grid = home.DashboardGrid();
+    ASSERT_EQ(grid->Cells.size(), 2u);
+    EXPECT_FALSE(grid->Cells[0]->Visible);
+    EXPECT_TRUE(grid->Cells[1]->Visible);
+    EXPECT_TRUE(home.DashboardListing().contains("card 1 No Flagged Zire Bookmarks hidden"));
+    EXPECT_TRUE(grid->ShowBackPicture);
+    EXPECT_EQ(grid->BackPicture.size(), QSize(64, 48));
+    EXPECT_EQ(qAlpha(grid->BackPicture.pixel(3, 3)), 128);  // with its alpha
+    // A file that is gone: no background picture.
+    QFile::remove(picture);
+    home.RefreshHomePage();
+    EXPECT_FALSE(grid->ShowBackPicture);
+    EXPECT_TRUE(grid->BackPicture.isNull());
+}
+
 TEST_F(HomeDashboardWindow, ThePrintedSummaryIsOnePicturePageAndATallOneTiles)
 {
     THomeForm& home = show("abco");

@@ -189,12 +189,12 @@ inline TRows WriteRows(TVelmDB& Database)
 
     rows.BossId = Insert(Database, "Resources",
                          {{"Username", QStringLiteral("boss")}, {"Password", password}, {"Status", 1},
-                          {"Caption", QStringLiteral("Boss")}, {"ResourceID", QStringLiteral("R-Boss")},
+                          {"Caption", QStringLiteral("Boss")}, {"ResourceID", QStringLiteral("R-Boss")}, {"Visible", TBool{true}},
                           {"CreationDate", kToday - 60}, {"FolderId", TopFolder(Database, 1500)}});
     // Every section right but mail (9) and the view-all rights.
     rows.AnnId = Insert(Database, "Resources",
                         {{"Username", QStringLiteral("ann")}, {"Password", password}, {"Status", 3},
-                         {"Caption", QStringLiteral("Ann")}, {"ResourceID", QStringLiteral("R-Ann")},
+                         {"Caption", QStringLiteral("Ann")}, {"ResourceID", QStringLiteral("R-Ann")}, {"Visible", TBool{true}},
                          {"ItemSettings", TBytes{Permissions({1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 103})}},
                          {"FolderSettings", TBytes{FolderList({rows.TeamFolder})}},
                          {"CreationDate", kToday - 59}, {"FolderId", TopFolder(Database, 1500)}});

@@ -267,3 +267,46 @@ TEST_F(HomeDashboardTest, TheLastAddedMailOutsideSpamAndOfTheLastNinetyDays)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HomeDashboardTest, FlaggedTasksAndTheRecentSingleNoteDocuments)
+{
+    // Flagged tasks: the due date with the flagged panel's words, a done one its date alone.
+    home::THomeCard card = panel('n');
+    EXPECT_EQ(card.Title, "2 Flagged Tasks");
+    const QString tomorrow = FormatDateTimeText(QStringLiteral("dddddd"), kToday + 1);
+    EXPECT_TRUE(lineTexts(card, 2).contains(tomorrow + " Due tomorrow.")) << lineTexts(card).join('\n').toStdString();
+    EXPECT_TRUE(lineTexts(card, 2).contains(FormatDateTimeText(QStringLiteral("dddddd"), kToday - 3)));
+    const home::THomeLine* call = lineWith(card, "Flagged call");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->Pictures, home::TLinePictures::FlagMarkers);  // the flag's own icon
+    EXPECT_GE(call->Picture, 0);
+
+    // The recent documents up to the count, then the line that makes one.
+    module->Options.MRUZtNotes.Add(QStringLiteral("/data/notes/Older.ztn"));
+    module->Options.MRUZtNotes.Add(QStringLiteral("/data/notes/Newest.ztn"));
+    module->DatabaseState.NumOfLastItemsOnHomePage = 1;
+    card = panel('u');
+    EXPECT_EQ(card.Title, "1 Recent ZtNote Documents");
+    ASSERT_EQ(card.Lines.size(), 2u);
+    EXPECT_EQ(card.Lines[0].Text, "Newest");
+    EXPECT_EQ(card.Lines[0].Link, "ztnoterecd:///data/notes/Newest.ztn.");
+    EXPECT_EQ(card.Lines[1].Text, "- Create A New ZtNote -");
+    EXPECT_EQ(card.Lines[1].Link, "ztsys://createztnote");
+}
+
+TEST_F(HomeDashboardTest, TheOwnersNameBeforeAppointmentsAndTasks)
+{
+    module->DatabaseState.ShowAppointmentsUserNameOnHomePage = true;
+    module->DatabaseState.ShowTasksUserNameOnHomePage = true;
+    module->DatabaseState.Home_TaskFilterProps.StartDate = 0;
+    TSchedulerStorage* storage = module->SchedulerDBStorage();
+    ASSERT_NE(storage, nullptr);
+    ASSERT_GE(storage->Resources().IndexOf("R-Boss"), 0) << "the sign-in loads the users as calendar resources";
+    EXPECT_TRUE(lineTexts(panel('a'), 1).contains("Boss: Team meeting (Room 1)"))
+        << lineTexts(panel('a')).join('\n').toStdString();
+    EXPECT_TRUE(lineTexts(panel('b'), 1).contains("Boss: Write report"));
+}
+
+}  // namespace
