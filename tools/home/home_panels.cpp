@@ -254,10 +254,10 @@ std::optional<QList<int>> visibleFolders(const THomeContext& Context, const TRec
     return visible;
 }
 
-// The condition and bound values that keep a record kind to the folders
-// the user sees (Visible), or nothing for every record; false when the user
-// sees no folder at all.
-bool addFolderCondition(QString& Where, const std::optional<QList<int>>& Visible, const TRecordTable& Table,
+// The condition (Condition, empty for every record) and the bound values
+// that keep a record kind to the folders the user sees (Visible); false when
+// the user sees no folder at all.
+bool addFolderCondition(QString& Condition, const std::optional<QList<int>>& Visible, const TRecordTable& Table,
                         std::vector<std::pair<QByteArray, int>>& Values)
 {
     if (!Visible)
@@ -270,8 +270,8 @@ bool addFolderCondition(QString& Where, const std::optional<QList<int>>& Visible
         names << QLatin1Char(':') + QString::fromLatin1(name);
         Values.emplace_back(name, Visible->at(i));
     }
-    Where += QStringLiteral(" AND ") + QString::fromLatin1(Table.Folder) + QStringLiteral(" IN (") +
-             names.join(QStringLiteral(", ")) + QLatin1Char(')');
+    Condition = QString::fromLatin1(Table.Folder) + QStringLiteral(" IN (") + names.join(QStringLiteral(", ")) +
+            QLatin1Char(')');
     return true;
 }
 
@@ -677,18 +677,24 @@ void addRecordLines(THomeCard& Card, int Kind, const TVelmDBQuery& Row, const TH
 bool recordConditions(const TRecordTable& Table, const THomeContext& Context, QString& Where,
                       std::vector<std::pair<QByteArray, int>>& Numbers, std::vector<std::pair<QByteArray, TDateTime>>& Dates)
 {
-    Where = QStringLiteral("WHERE 1 = 1");
+    QStringList conditions;
     if (Table.FolderRows) {
-        Where += QStringLiteral(" AND FolderType = :FolderType");
+        conditions << QStringLiteral("FolderType = :FolderType");
         Numbers.emplace_back("FolderType", Table.Kind);
     }
     if (Table.Kind == 1400) {
-        Where += QStringLiteral(" AND FolderId <> :DeletedItems AND FolderId <> :Spam AND EmailRecdDate >= :Since");
+        conditions << QStringLiteral("FolderId <> :DeletedItems AND FolderId <> :Spam AND EmailRecdDate >= :Since");
         Numbers.emplace_back("DeletedItems", Context.DeletedItemsFolderId);
         Numbers.emplace_back("Spam", Context.SpamFolderId);
         Dates.emplace_back("Since", Context.Now - kMailDays);
     }
-    return addFolderCondition(Where, visibleFolders(Context, Table), Table, Numbers);
+    QString folders;
+    if (!addFolderCondition(folders, visibleFolders(Context, Table), Table, Numbers))
+        return false;
+    if (!folders.isEmpty())
+        conditions << folders;
+    Where = conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return true;
 }
 
 void bindAll(TPanelQuery& Query, const std::vector<std::pair<QByteArray, int>>& Numbers,
@@ -702,7 +708,7 @@ void bindAll(TPanelQuery& Query, const std::vector<std::pair<QByteArray, int>>& 
 
 QString newestFirst(const TRecordTable& Table)
 {
-    return QStringLiteral(" ORDER BY ") + QLatin1String(Table.Created) + QStringLiteral(" DESC, id DESC");
+    return QStringLiteral(" ORDER BY ") + QLatin1String(Table.Created) + QStringLiteral(" DESC");
 }
 
 THomeCard lastAddedPanel(const THomePanelKind& Kind, const THomeContext& Context)
@@ -757,7 +763,8 @@ THomeCard flaggedPanel(const THomePanelKind& Kind, const THomeContext& Context)
     std::vector<std::pair<QByteArray, int>> numbers;
     std::vector<std::pair<QByteArray, TDateTime>> dates;
     if (recordConditions(table, Context, where, numbers, dates)) {
-        where += QStringLiteral(" AND ") + QLatin1String(table.Flag) + QStringLiteral(" = :Flag");
+        where += (where.isEmpty() ? QStringLiteral("WHERE ") : QStringLiteral(" AND ")) + QLatin1String(table.Flag) +
+                 QStringLiteral(" = :Flag");
         for (int flag : homePageFlags(Context)) {
             TPanelQuery query(*Context.Database);
             query.setSql(selectSql(query.server(), QLatin1String(table.Columns),
