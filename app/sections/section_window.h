@@ -147,6 +147,14 @@ public:
     // selected (empty: none), which presets the resource choices of other
     // windows.
     virtual QString SelectedResourceID() const { return {}; }
+    // The calendar window: its scheduler's selected days (whole days, in
+    // order; none when nothing is selected) and the first and last day its
+    // date navigator shows. False for every other window.
+    virtual bool CalendarDays(std::vector<double>& /*SelectedDays*/, double& /*FirstShown*/,
+                              double& /*LastShown*/) const
+    {
+        return false;
+    }
     virtual void ShowEvent(const TCalendarEventRef& /*Event*/) {}
     // The calendar window's new appointment for "Add Linked Appointment":
     // the scheduler's editor for a new event over the selection, with

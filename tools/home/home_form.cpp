@@ -16,6 +16,7 @@
 #include "platform/folders/folders.h"
 #include "platform/secrets/keyring.h"
 #include "platform/secrets/protector.h"
+#include "platform/cardgrid/contact_grid.h"
 #include "tools/home/home_pages.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -165,14 +167,11 @@ THomeForm::THomeForm(QWidget* Owner) : TBaseSubForm(Owner)
     auto* contentLayout = new QStackedLayout(FContentPanel);
     FIntro = new TvelmRichView(FContentPanel);
     FIntro->setObjectName(QStringLiteral("rveIntro"));
-    FContent = new TvelmRichView(FContentPanel);
-    FContent->setObjectName(QStringLiteral("rveContent"));
     contentLayout->addWidget(FIntro);
-    contentLayout->addWidget(FContent);
     buildSignInPanel();
     contentLayout->addWidget(FAccessPanel);
 
-    for (TvelmRichView* view : {FSide, FIntro, FContent}) {
+    for (TvelmRichView* view : {FSide, FIntro}) {
         view->onJump = [this](const QString& Target, const ItemHit&) { openLink(Target); };
         view->onItemHint = [this, view](const ItemHit& Hit) { return rveHomeItemHint(view, Hit); };
         view->viewport()->setMouseTracking(true);
@@ -319,12 +318,30 @@ void THomeForm::buildActions()
     FActShowLeftPanel->setCheckable(true);
     FActShowLeftPanel->setChecked(true);
 
+    FActToggleRollup = make(QStringLiteral("actTogglePanelRollup"), QStringLiteral("Expand or Collapse Information Panel"),
+                            {}, [this] { TogglePanelRollup(); });
+    FActExpandAll = make(QStringLiteral("actExpandAll"), QStringLiteral("Expand All Information Panels"),
+                         QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { CollapseAllPanels(false); });
+    FActCollapseAll = make(QStringLiteral("actCollapseAll"), QStringLiteral("Collapse All Information Panels"),
+                           QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { CollapseAllPanels(true); });
+    FActPrintPreview = make(QStringLiteral("actPrintPreview"), QStringLiteral("Print Preview Home Page Summary..."),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] { PrintHomePage(0); });
+    FActPrintHome = make(QStringLiteral("actPrintHome"), QStringLiteral("Print Home Page Summary..."),
+                         QKeySequence(Qt::CTRL | Qt::Key_P), [this] { PrintHomePage(1); });
+
     FPopup = new QMenu(this);
     FPopup->setObjectName(QStringLiteral("pmHome"));
+    FPopup->addAction(FActToggleRollup);
+    FPopup->addSeparator();
+    FPopup->addAction(FActExpandAll);
+    FPopup->addAction(FActCollapseAll);
     FPopup->addAction(increase);
     FPopup->addAction(reduce);
     FPopup->addSeparator();
     FPopup->addAction(refresh);
+    FPopup->addSeparator();
+    FPopup->addAction(FActPrintPreview);
+    FPopup->addAction(FActPrintHome);
     FPopup->addSeparator();
     FPopup->addAction(FActShowHeader);
     FPopup->addAction(FActShowLeftPanel);
@@ -341,7 +358,23 @@ void THomeForm::buildActions()
         backImage->setVisible(connected);
         FActShowHeader->setChecked(!FHead->isHidden());
         FActShowLeftPanel->setChecked(!FShrunken);
+        UpdateDashboardActions();
     });
+    if (QMenu* view = tbMainMenu()->findChild<QMenu*>(QStringLiteral("smView"))) {
+        view->addSeparator();
+        view->addActions({FActToggleRollup, FActExpandAll, FActCollapseAll});
+        connect(view, &QMenu::aboutToShow, this, [this] { UpdateDashboardActions(); });
+    }
+    if (QMenu* file = tbMainMenu()->findChild<QMenu*>(QStringLiteral("smFile"))) {
+        QAction* before = nullptr;
+        const QList<QAction*> items = file->actions();
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i]->text().startsWith(QStringLiteral("Backup Database")) && i > 0)
+                before = items[i - 1];
+        file->insertActions(before, {FActPrintPreview, FActPrintHome});
+        connect(file, &QMenu::aboutToShow, this, [this] { UpdateDashboardActions(); });
+    }
+    UpdateDashboardActions();
 }
 
 void THomeForm::placeBody()
@@ -513,13 +546,15 @@ void THomeForm::RefreshHomePage()
         FLabelDBName->clear();
         return;
     case home::THomeContent::SignIn:
+        MakeDashboardGrid();
+        FGrid->ClearCells();
+        FCards.clear();
         showContent(FAccessPanel);
         break;
     case home::THomeContent::Dashboard:
-        // The information panels come with the dashboard; until then the
-        // signed-in user's content area is an empty view.
-        loadDocument(FContent, RichDocument());
-        showContent(FContent);
+        MakeDashboardGrid();
+        showContent(FGrid);
+        RebuildDashboard();
         break;
     }
     const TVelmDB& db = *dm->Zentv;
@@ -530,8 +565,8 @@ void THomeForm::RefreshHomePage()
                                                 client ? client->Port : 0));
     BuildIntroPage();
     if (signedIn) {
-        if (canTakeFocus(FContent))
-            FContent->setFocus();
+        if (FGrid && canTakeFocus(FGrid))
+            FGrid->setFocus();
     } else if (canTakeFocus(FUserName)) {
         FUserName->setFocus();
     }
@@ -539,7 +574,7 @@ void THomeForm::RefreshHomePage()
 
 void THomeForm::Label1Click()
 {
-    if (dm && dm->SignedIn())
+    if (FGrid)
         RefreshHomePage();
     else
         BuildIntroPage();
@@ -557,7 +592,7 @@ void THomeForm::ShowSignInPanel()
 void THomeForm::HideSignInPanel()
 {
     if (FContentPanel->layout() && static_cast<QStackedLayout*>(FContentPanel->layout())->currentWidget() == FAccessPanel)
-        showContent(dm && dm->Connected() ? FContent : FIntro);
+        showContent(dm && dm->Connected() && FGrid ? static_cast<QWidget*>(FGrid) : FIntro);
 }
 
 QWidget* THomeForm::SignInUserName() const
@@ -622,11 +657,15 @@ void THomeForm::replaceSideImage(bool Background)
         QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp);;All files (*)"));
     if (file.isEmpty())
         return;
-    if (Background)
+    if (Background) {
         dm->DatabaseState.CustomHomePageImage2 = file;
-    else
+        dm->DatabaseState.ShowHomePageImage2 = loadBackPicture();
+    } else {
         dm->DatabaseState.CustomHomePageImage = file;
+    }
     BuildIntroPage();
+    if (Background && FGrid)
+        FGrid->Refresh();
 }
 
 void THomeForm::ApplyTheme()
@@ -653,8 +692,10 @@ void THomeForm::ApplyTheme()
     FSplitter->setPalette(splitter);
     loadHeaderImage();
     FHead->update();
-    if (dm && dm->SignedIn())
+    if (FGrid) {
+        ApplyGridColors();
         RefreshHomePage();
+    }
     BuildIntroPage();
 }
 

@@ -4,27 +4,37 @@
 // panel rveHome behind SplitterHomeLeft, and the content area PanelContent:
 // the welcome page rveIntro without a database, the sign-in panel
 // SectionAccessPanel while nobody is signed in, else the signed-in user's
-// content (an empty view until the dashboard comes). The documents and the
-// decisions are home_pages.h's; this class shows them, signs users in and
-// keeps section "Home" of the settings file. The program registers it as
+// dashboard: a card grid of information panels (home_panels.h builds them;
+// this class fills the grid, follows its links and prints it). The documents
+// and the decisions are home_pages.h's; this class shows them, signs users in
+// and keeps section "Home" of the settings file. The program registers it as
 // section 0 (RegisterHomeWindow).
 #pragma once
 
 #include "app/sections/section_window.h"
 #include "foundation/forms/section/base_sub_form.h"
+#include "tools/home/home_panels.h"
 
 #include <QImage>
 
 #include <functional>
+#include <vector>
 
+class QAction;
 class QCheckBox;
+class Tdm;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class TvelmRichView;
 class TVelmSplitter;
+class TvelmContactGrid;
+class TcgCellData;
+class TcgCellObject;
+class TcgGridModel;
 struct ItemHit;
+
 
 class THomeForm : public TBaseSubForm, public TSectionWindow {
 public:
@@ -40,7 +50,8 @@ public:
     void HideSignInPanel() override;
     void RebuildHomePage() override { RefreshHomePage(); }
     void RefreshHomePage() override;
-    QWidget* CardGrid() const override { return nullptr; }
+    // The dashboard's grid while it is shown.
+    QWidget* CardGrid() const override;
     QWidget* SignInUserName() const override;
 
     void ApplyTheme() override;
@@ -48,7 +59,7 @@ public:
     // The side panel and the welcome page built again.
     void BuildIntroPage() override;
     void BuildWelcomePage();
-    // "Refresh": the whole page while a signed-in user's content exists,
+    // "Refresh": the whole page once the dashboard grid exists,
     // else the side panel.
     void Label1Click();
     // The sign-in panel's OK.
@@ -57,6 +68,42 @@ public:
     // written is only logged (the window keeps its state and still closes).
     void LoadHomeSettings();
     void SaveHomeSettings();
+
+    // ---- The dashboard.
+    // The card grid, made once on first need over the welcome page's place.
+    void MakeDashboardGrid();
+    TvelmContactGrid* DashboardGrid() const { return FGrid; }
+    // The grid's cards built again from the home options (the background
+    // picture, one card per panel, arranged); the panels that failed to read
+    // are said in the common message dialog.
+    void RebuildDashboard();
+    // The panels as they were built last (in the grid's order).
+    const std::vector<home::THomeCard>& DashboardCards() const { return FCards; }
+    // The grid's cards as text, in order: "card N TITLE" (" hidden" after a
+    // hidden one), then per line "line KIND TEXT | LINK | PICTURE" with
+    // " | red" for a red line; PICTURE is "small:N", "flag:N" or "-".
+    QStringList DashboardListing() const;
+    // What the panels read, from the data module and the signed-in user.
+    static home::THomeContext DashboardContext(Tdm& Module);
+    // A card link clicked: followed by the data module, the visit counted.
+    void HomeGridLaunchHyperLink(const QString& URL, TcgCellData* Line);
+    // The grid's colours from the palette.
+    void ApplyGridColors();
+    // "Collapse All", "Expand All" and "Expand or Collapse Information Panel".
+    void CollapseAllPanels(bool Collapse);
+    void TogglePanelRollup();
+    // The summary's picture: the whole grid from its top left; null when
+    // there is no grid.
+    QImage DashboardPicture();
+    // Print Preview (Mode 0) or Print (Mode 1) of the summary.
+    void PrintHomePage(int Mode);
+    QAction* actCollapseAll() const { return FActCollapseAll; }
+    QAction* actExpandAll() const { return FActExpandAll; }
+    QAction* actTogglePanelRollup() const { return FActToggleRollup; }
+    QAction* actPrintPreview() const { return FActPrintPreview; }
+    QAction* actPrintHome() const { return FActPrintHome; }
+    // The enabled and visible rules of the five commands.
+    void UpdateDashboardActions();
 
     // The splitter commands and the side panel's visibility.
     void IncreaseSplitterWidth();
@@ -72,7 +119,6 @@ public:
     QLabel* Label9() const { return FLabel9; }
     TvelmRichView* rveHome() const { return FSide; }
     TvelmRichView* rveIntro() const { return FIntro; }
-    TvelmRichView* rveContent() const { return FContent; }
     QWidget* SectionAccessPanel() const { return FAccessPanel; }
     QLineEdit* sapUserName() const { return FUserName; }
     QLineEdit* sapPassword() const { return FPassword; }
@@ -105,6 +151,8 @@ private:
     void showContent(QWidget* Shown);
     void openLink(const QString& Target);
     void replaceSideImage(bool Background);
+    // The grid's background picture from the options; false when none loads.
+    bool loadBackPicture();
     void updateRememberPasswordBox();
     void loadHomeSettings();
     void saveHomeSettings();
@@ -115,7 +163,10 @@ private:
     TvelmRichView* FSide;
     TVelmSplitter* FSplitter;
     QWidget* FContentPanel;
-    TvelmRichView *FIntro, *FContent;
+    TvelmRichView* FIntro;
+    TvelmContactGrid* FGrid = nullptr;
+    std::vector<home::THomeCard> FCards;
+    QAction *FActCollapseAll, *FActExpandAll, *FActToggleRollup, *FActPrintPreview, *FActPrintHome;
     QWidget* FAccessPanel;
     QLabel *FSapTitle, *FSapText, *FSapUserLabel, *FSapPasswordLabel;
     QLineEdit *FUserName, *FPassword;

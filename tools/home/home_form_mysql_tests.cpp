@@ -12,6 +12,9 @@
 #include "engine/components/session.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
+#include "sections/calendar/data/calendar_data.h"
+#include "tools/home/home_fixture.h"
+#include "tools/home/home_panels.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -59,6 +62,42 @@ TEST(HomeWindowMySQL, TheHeaderNamesTheServerAndTheAdministratorSignsIn)
     EXPECT_EQ(module.UserCaption(), "Boss");
     EXPECT_FALSE(home.SectionAccessPanel()->isVisible());
     EXPECT_TRUE(home.Label9()->text().startsWith("Signed in since "));
+}
+
+// The fixture's rows on the server give the same cards as in a local file:
+// every panel kind, the boss signed in, titles and line texts compared.
+TEST(HomeWindowMySQL, TheDashboardsCardsAreTheSameOnBothEngines)
+{
+    REQUIRE_MARIADB_SERVER();
+    SetTestClock(home_fixture::kNow);
+    const auto scenario = [](Tdm& Module) {
+        InstallCalendarData(Module);
+        home_fixture::WriteRows(*Module.Zentv);
+        home_fixture::PostAppointments(Module);
+        Module.EndUserSession();
+        EXPECT_TRUE(Module.SignIn(QStringLiteral("boss"), QStringLiteral("pw")));
+        Module.DatabaseState.PanelBlocks = QStringLiteral("abcdefghijklmnopqruvwACBD");
+        Module.DatabaseState.NumOfLastItemsOnHomePage = 10;
+        Module.DatabaseState.Home_TaskFilterProps.StartDate = 0;
+        Module.DatabaseState.Home_TaskFilterProps.DueDate = 15;
+        Module.DatabaseState.Home_TaskFilterProps.StatusClosed = true;
+        QStringList lines;
+        for (const home::THomeCard& card : home::BuildDashboard(THomeForm::DashboardContext(Module))) {
+            lines << QStringLiteral("card ") + card.Title;
+            for (const home::THomeLine& line : card.Lines)
+                lines << QString::number(line.Kind) + QLatin1Char(' ') + line.Text + (line.Red ? " red" : "");
+        }
+        Module.EndUserSession();
+        return lines;
+    };
+    QStringList local, server;
+    RunOnBothEngines(scenario, local, server);
+    ClearTestClock();
+    EXPECT_EQ(server.join('\n').toStdString(), local.join('\n').toStdString());
+    EXPECT_TRUE(server.contains("card 2 Appointments Due ")) << server.join('\n').toStdString();
+    EXPECT_TRUE(server.contains("card 5 Last Added Mailer Messages"));
+    EXPECT_TRUE(server.contains("card 2 Flagged Contacts"));
+    EXPECT_TRUE(server.contains("1 Pay invoice"));
 }
 
 }  // namespace

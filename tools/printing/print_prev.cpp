@@ -449,6 +449,14 @@ void TPrintPrev::PreviewPage(TPageRenderer Render)
     TilePicture();
 }
 
+void TPrintPrev::PreviewPicture(const QImage& Picture)
+{
+    pictureMode_ = true;
+    pageRenderer_ = nullptr;
+    ControlPicture = Picture;
+    TilePicture();
+}
+
 void TPrintPrev::TilePicture()
 {
     if (!pictureMode_)

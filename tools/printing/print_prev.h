@@ -111,6 +111,9 @@ public:
     // fills exactly one page.
     using TPageRenderer = std::function<void(QPainter& Painter, const QSize& Size)>;
     void PreviewPage(TPageRenderer Render);
+    // Picture mode for a picture painted by the caller: tiled over pages
+    // (TilePicture) like a control's.
+    void PreviewPicture(const QImage& Picture);
     // Tiles ControlPicture over pages: prve is cleared, each tile one page.
     void TilePicture();
     // The size of one tile: the printer's printable size less the margins,

@@ -7,6 +7,8 @@
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
 #include "foundation/testsupport/python_reference.h"
+#include "data/front/velm_db.h"
+#include "tools/home/home_fixture.h"
 
 #include <QTemporaryDir>
 
@@ -61,6 +63,44 @@ TEST(DriveHome, TheSignInPanelOfAHandedOverDatabase)
     EXPECT_TRUE(states[0].contains("signedin=0"));
     EXPECT_TRUE(states[1].contains("signedin=1") && states[1].endsWith("user=Boss")) << states[1].toStdString();
     EXPECT_EQ(run.LinesStartingWith("SECTION "), QStringList{"SECTION current=2 window=TContactsForm"});
+}
+
+// The signed-in user's dashboard through the program over the home tests'
+// rows: the tasks due today show on their card, a card's link opens its
+// section, the cards collapse and expand, and the summary prints to a PDF
+// file of one page.
+TEST(DriveHome, TheDashboardsCardsTheirLinksAndThePrintedSummary)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = (dir.path() + "/office.zt3").toStdString();
+    ruv::StartDatabaseEngine();
+    schema::WriteTemplate(file);
+    {
+        TVelmDB db("HomeRows");
+        db.UseLocalEngine("HomeRows");
+        db.SetDatabaseFileName(file);
+        db.SetConnected(true);
+        home_fixture::WriteRows(db);
+        db.SetConnected(false);
+    }
+    ruv::StopDatabaseEngine();
+    const QString pdf = dir.path() + "/summary.pdf";
+    const TDriveRun run = RunDrive(dir.path() + "/home",
+                                   "clock 2031-03-14 09:00\nsection 0\nwait 50\nhome\nhome cards\nhome collapse\n"
+                                   "home expand\nhome print " + pdf + "\nhome click 2 Write report\nstate\n",
+                                   {QString::fromStdString(file)});
+    EXPECT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("CARD "), (QStringList{"CARD 1 No Appointments Due", "CARD 2 2 Tasks Due"}))
+        << run.Lines.join('\n').toStdString();
+    const QString lines = run.LinesStartingWith("LINE ").join('\n');
+    EXPECT_TRUE(lines.contains("LINE 1 Write report | task://")) << lines.toStdString();
+    EXPECT_TRUE(lines.contains("LINE 1 Ann's task | task://"));
+    EXPECT_TRUE(lines.contains("LINE 0 There are no appointments due."));
+    EXPECT_EQ(run.LinesStartingWith("HOME printed="), QStringList{"HOME printed=1"});
+    const std::string info = RunProgram({"pdfinfo", pdf.toStdString()}).output;
+    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+    EXPECT_TRUE(run.LinesStartingWith("STATE ").join('\n').contains("section=3")) << run.Lines.join('\n').toStdString();
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ public:
     void ShowEvent(const TCalendarEventRef& Event) override;
     // The settings window's OK: the scheduler's week options.
     void ApplyDateNavigatorOptions(int StartOfWeek, int FirstWeekOfYear, bool ShowWeekNumbers) override;
+    bool CalendarDays(std::vector<double>& SelectedDays, double& FirstShown, double& LastShown) const override;
     TRelatedLinksList* vstAppLinks = nullptr;
 
     TSchedulerControl* cxScheduler1 = nullptr;
