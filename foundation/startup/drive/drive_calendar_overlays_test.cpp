@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -227,6 +229,52 @@ TEST_F(DriveCalendarOverlays, TheOverlayMenuTheChooserAndTheFlagMenu)
          "c.read(sys.argv[1],encoding='utf-8')\nprint(c['App']['OverlayTasksOnCalendarType'], c['App']['OverlayTasksOnCalendar'])\n",
          (home_ + "/ZentavoSettings.ini").toStdString()});
     EXPECT_EQ(settings.output, "2 1\n");
+}
+
+// Another user's task: the administrator sees it, a manager (who sees every
+// resource) and a plain user see only their own. The three users are made
+// in the resource editor, as a user makes them; their tasks by ztsql.
+TEST(DriveCalendarTaskOwners, AnotherUsersTaskShowsToTheAdministratorOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home", file = dir.path() + "/team.zt3";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    QString script = CreateDatabaseScript(dir.path() + "/team") + "section 13\n";
+    for (const auto& [name, access, user] : {std::tuple{"Ann Admin", "admin", "ann"}, std::tuple{"Bob Manager", "manager", "bob"},
+                                             std::tuple{"Cy User", "user", "cy"}}) {
+        script += QStringLiteral("resource new\neditor set edName %1\neditor page 7\neditor access %2\n"
+                                 "editor set edUsername %3\neditor set edPassword %3 pass\n")
+                      .arg(name, access, user);
+        if (QLatin1String(access) != QLatin1String("admin"))
+            script += "editor right 1 on\neditor right 3 on\n";
+        script += "editor save\n";
+    }
+    const TDriveRun made = RunDrive(home, script + "quit\n", {"-nosplash"});
+    ASSERT_EQ(made.ExitCode, 0) << made.Lines.join("\n").toStdString() << made.ErrorOutput.toStdString();
+    ASSERT_EQ(made.LinesStartingWith("EDITOR saved ").size(), 3) << made.Lines.join("\n").toStdString();
+    for (const char* user : {"ann", "bob", "cy"})
+        DriveSql(file, std::string("INSERT INTO TaskEvents (Subject, StartDate, DueDate, Done, ResourceID) SELECT 'Task of ") + user
+                           + "', " + at("2026-03-03 00:00:00") + ", " + at("2026-03-03 00:00:00")
+                           + ", FALSE, ResourceID FROM Resources WHERE Username = '" + user + "'");
+    const auto shown = [&](const char* User) {
+        const TDriveRun run = RunDrive(home,
+                                       QStringLiteral("clock 2026-03-02 08:00\nsignin %1 %1 pass\nsection 1\n"
+                                                      "calendar view week 2026-03-02\ncalendar events\nquit\n")
+                                           .arg(QLatin1String(User)),
+                                       {"-nosplash"});
+        EXPECT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString();
+        EXPECT_EQ(run.LinesStartingWith("SIGNIN "), QStringList{"SIGNIN ok"}) << run.Lines.join("\n").toStdString();
+        QStringList tasks;
+        for (const QString& line : run.LinesStartingWith("EVENT "))
+            if (line.endsWith("kind=4000") && !tasks.contains(line.section('"', 1, 1)))
+                tasks << line.section('"', 1, 1);
+        tasks.sort();
+        return tasks;
+    };
+    EXPECT_EQ(shown("ann"), (QStringList{"Task of ann", "Task of bob", "Task of cy"}));
+    EXPECT_EQ(shown("bob"), QStringList{"Task of bob"});
+    EXPECT_EQ(shown("cy"), QStringList{"Task of cy"});
 }
 
 }  // namespace

@@ -235,6 +235,27 @@ TEST_F(CalendarOverlayWindow, OpeningEachKindGoesWhereItIsKept)
     EXPECT_TRUE(TRecordingEditor::Loaded.empty());
 }
 
+TEST_F(CalendarOverlayWindow, OpenInTheReminderWindowEditsABirthdaysContact)
+{
+    Fill();
+    TSchedulerEvent* birthday = Event(ekContact, "Birthday: Fox, Ada");
+    ASSERT_NE(birthday, nullptr);
+    module_->SchedulerReminderOpenEvent(birthday);
+    EXPECT_EQ(TRecordingEditor::Loaded, std::vector<int>{contact_});
+    // A task opens nothing from there; without "Edit Contacts" neither does a birthday.
+    module_->SchedulerReminderOpenEvent(Event(ekTask, "Report due"));
+    for (QWidget* editor : ItemEditorsOf("TContactEditorForm"))
+        delete editor;
+    Grant({prCalendar, prTasks});
+    module_->SchedulerReminderOpenEvent(birthday);
+    EXPECT_EQ(TRecordingEditor::Loaded.size(), 1u);
+    // A contact gone since: the message.
+    Grant({prCalendar, prEditContacts});
+    Exec("DELETE FROM Contacts WHERE id = " + std::to_string(contact_));
+    module_->SchedulerReminderOpenEvent(birthday);
+    EXPECT_EQ(dialogs_.filter("Unable to edit this record because it no longer exists in the database.").size(), 1);
+}
+
 TEST_F(CalendarOverlayWindow, TheTaskAndContactCommandsFollowTheSelection)
 {
     Fill();
