@@ -283,6 +283,26 @@ TEST_F(CalendarOverlayWindow, TheTaskAndContactCommandsFollowTheSelection)
     EXPECT_EQ(TRecordingEditor::Loaded.size(), 1u);
 }
 
+TEST_F(CalendarOverlayWindow, LinkingATaskStoresALinksRowFromTheTask)
+{
+    Fill();
+    module_->ChooseItemDialog = [](Tdm::TChosenItem& Chosen) {
+        Chosen = {77, 602, QStringLiteral("contact://0/77")};
+        return true;
+    };
+    control().SelectEvent(Event(ekTask, "Report due"));
+    ASSERT_TRUE(form_->actLinkTask->isEnabled());
+    form_->actLinkTask->trigger();
+    module_->ChooseItemDialog = {};
+    EXPECT_EQ(Count("Links"), 1);
+    auto row = Query("SELECT * FROM Links");
+    EXPECT_EQ(row->GetAsInteger("FromId"), task_);
+    EXPECT_EQ(row->GetAsInteger("FromIdType"), ekTask);
+    // Without "Add Related Links" the command is hidden.
+    Grant({prCalendar, prTasks});
+    EXPECT_FALSE(form_->actLinkTask->isVisible());
+}
+
 TEST_F(CalendarOverlayWindow, ATaskIsDeletedOnlyAfterItsQuestion)
 {
     Fill();
@@ -348,6 +368,33 @@ TEST_F(CalendarOverlayWindow, TheFlagMenuFlagsAppointmentsAndLeavesTasksAlone)
     control().SelectEvent(Event(ekAppointment, "Dentist"));
     form_->ChangeAppFlagMarker(urgent);
     EXPECT_EQ(Query("SELECT flag1 FROM DayViewEvents WHERE id = " + std::to_string(appointment_))->GetAsInteger("flag1"), 0);
+}
+
+TEST_F(CalendarOverlayWindow, AFlaggedOccurrenceChangesAloneAsARowOfItsOwn)
+{
+    Fill();
+    TSchedulerEvent* pattern = Event(ekAppointment, "Dentist");
+    ASSERT_NE(pattern, nullptr);
+    TSchedulerEventData values = pattern->Data();
+    values.Recurrence = TRecurrenceInfo::Default(values.Start);
+    values.Recurrence.Kind = rkDaily;
+    values.Recurrence.Periodicity = 1;
+    values.Recurrence.OccurrenceCount = 3;
+    values.EventType = etPattern;
+    ASSERT_TRUE(Storage().ModifyEvent(pattern, values));
+    std::vector<TSchedulerEvent*> shown;
+    for (TSchedulerEvent* event : Storage().EventsBetween(OverlayDay(2026, 3, 5), OverlayDay(2026, 3, 8)))
+        if (event->Caption() == "Dentist")
+            shown.push_back(event);
+    ASSERT_EQ(shown.size(), 3u);
+    control().SelectEvent(shown[1]);
+    form_->ChangeAppFlagMarker(4);
+    // The series keeps no flag; the second day is a changed occurrence with it.
+    EXPECT_EQ(Query("SELECT flag1 FROM DayViewEvents WHERE id = " + std::to_string(appointment_))->GetAsInteger("flag1"), 0);
+    auto changed = Query("SELECT flag1, EventType, ParentID FROM DayViewEvents WHERE EventType = 4");
+    EXPECT_EQ(changed->GetAsInteger("flag1"), 4);
+    EXPECT_EQ(changed->GetAsInteger("ParentID"), appointment_);
+    EXPECT_EQ(Count("DayViewEvents"), 2);
 }
 
 TEST_F(CalendarOverlayWindow, TheOverlayMenuSwitchesTasksAndTheirType)
