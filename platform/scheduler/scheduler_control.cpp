@@ -117,6 +117,9 @@ void TSchedulerControl::storageChanged()
 
 void TSchedulerControl::eventRemoving(TSchedulerEvent* Event)
 {
+    // A drag of an event that leaves the store ends with it.
+    if (FDrag.Event == Event)
+        FDrag = {};
     const auto found = std::find(FSelectedEvents.begin(), FSelectedEvents.end(), Event);
     if (found == FSelectedEvents.end())
         return;
