@@ -1117,6 +1117,9 @@ public:
     // The calendar's working date: today when the module and when the
     // calendar window are made.
     double CalendarDate = 0;
+    // The position of a flag-marker id in the calendar's task-overlay list
+    // (DatabaseState.TaskFlagCalendarOverlay, ended by -1); -1 when absent.
+    int IndexOfCalendarTaskOverlay(int FlagId) const;
 
 private:
     std::unique_ptr<TCalendarSlice> FCalendar;
@@ -1639,6 +1642,9 @@ public:
     // passwords). The editor shown, or null.
     enum class TEditCommand { Contact, Bookmark, Task, Resource, VaultItem, Transaction };
     QWidget* EditItem(TEditCommand Command);
+    // The same for the record Id instead of the current one (the calendar's
+    // task and contact events).
+    QWidget* EditItem(TEditCommand Command, int Id);
     // A new contact editor filled from the vCard in Stream, shown and marked
     // changed (so closing it unsaved asks); null without the editor, or when
     // the editor refused the stream (it told the user why).

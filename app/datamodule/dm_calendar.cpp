@@ -78,6 +78,15 @@ void Tdm::RestoreSchedulerResourceStates(const QString& Name)
         FCalendar->RestoreSchedulerResourceStates(Name);
 }
 
+int Tdm::IndexOfCalendarTaskOverlay(int FlagId) const
+{
+    const std::vector<int>& flags = DatabaseState.TaskFlagCalendarOverlay;
+    for (size_t i = 0; i < flags.size() && flags[i] >= 0; ++i)
+        if (flags[i] == FlagId)
+            return static_cast<int>(i);
+    return -1;
+}
+
 void Tdm::LoadCalendarResourceLayout()
 {
     RestoreSchedulerResourceStates(QStringLiteral("Resources"));

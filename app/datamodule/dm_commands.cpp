@@ -414,31 +414,50 @@ QWidget* Tdm::OpenNewItemEditor(const QString& ClassName, bool NeedsFolders, con
 QWidget* Tdm::EditItem(TEditCommand Command)
 {
     const TDatabaseStateOptions& s = DatabaseState;
+    switch (Command) {
+    case TEditCommand::Contact:
+        return EditItem(Command, s.CurrentContactID);
+    case TEditCommand::Bookmark:
+        return EditItem(Command, s.CurrentBookmarkID);
+    case TEditCommand::Task:
+        return EditItem(Command, s.CurrentTaskID);
+    case TEditCommand::Resource:
+        return EditItem(Command, s.CurrentResID);
+    case TEditCommand::VaultItem:
+        return EditItem(Command, CurrentVaultItemID);
+    case TEditCommand::Transaction:
+        return EditItem(Command, s.CurrentFinanceTransID);
+    }
+    return nullptr;
+}
+
+QWidget* Tdm::EditItem(TEditCommand Command, int Id)
+{
     const QString generic = QStringLiteral("Unable to edit this record because it no longer exists in the database.");
     QString editorClass;
     TVelmDBTable* table = nullptr;
-    int id = -1;
+    const int id = Id;
     QString missing = generic;
     switch (Command) {
     case TEditCommand::Contact:
-        editorClass = kContactEditor, table = Contacts.get(), id = s.CurrentContactID;
+        editorClass = kContactEditor, table = Contacts.get();
         break;
     case TEditCommand::Bookmark:
-        editorClass = kBookmarkEditor, table = Bookmarks.get(), id = s.CurrentBookmarkID;
+        editorClass = kBookmarkEditor, table = Bookmarks.get();
         missing = QStringLiteral("Unable to edit this URL record because it no longer exists in the database.");
         break;
     case TEditCommand::Task:
-        editorClass = kTaskEditor, table = TaskEvents.get(), id = s.CurrentTaskID;
+        editorClass = kTaskEditor, table = TaskEvents.get();
         missing = QStringLiteral("Unable to edit this Task record because it no longer exists in the database.");
         break;
     case TEditCommand::Resource:
-        editorClass = kResourceEditor, table = Resources.get(), id = s.CurrentResID;
+        editorClass = kResourceEditor, table = Resources.get();
         break;
     case TEditCommand::VaultItem:
-        editorClass = kVaultItemEditor, table = Vault.get(), id = CurrentVaultItemID;
+        editorClass = kVaultItemEditor, table = Vault.get();
         break;
     case TEditCommand::Transaction:
-        table = FinanceTrans.get(), id = s.CurrentFinanceTransID;
+        table = FinanceTrans.get();
         editorClass = CurrentFinanceType == 3                               ? kBankTransactionEditor
                       : CurrentFinanceType == 10 || CurrentFinanceType == 20 ? kSalesTransactionEditor
                                                                              : kGeneralTransactionEditor;

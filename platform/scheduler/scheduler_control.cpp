@@ -5,6 +5,7 @@
 #include "platform/scheduler/scheduler_storage.h"
 #include "platform/scheduler/time_zones.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QToolButton>
@@ -116,6 +117,9 @@ void TSchedulerControl::storageChanged()
 
 void TSchedulerControl::eventRemoving(TSchedulerEvent* Event)
 {
+    // A drag of an event that leaves the store ends with it.
+    if (FDrag.Event == Event)
+        FDrag = {};
     const auto found = std::find(FSelectedEvents.begin(), FSelectedEvents.end(), Event);
     if (found == FSelectedEvents.end())
         return;
@@ -815,8 +819,16 @@ void TSchedulerControl::mousePressEvent(QMouseEvent* Event)
         FSelResource = hit.ResourceID;
         call(OnResourceSelected);
     }
+    FDrag = {};
     if (hit.OnEvent()) {
-        SelectEvent(const_cast<TSchedulerEvent*>(hit.Event), Event->modifiers().testFlag(Qt::ControlModifier));
+        auto* event = const_cast<TSchedulerEvent*>(hit.Event);
+        SelectEvent(event, Event->modifiers().testFlag(Qt::ControlModifier));
+        if (Event->button() == Qt::LeftButton && FStorage && FStorage->Holds(event)) {
+            FDrag.Event = event;
+            FDrag.Part = hit.Part;
+            FDrag.Day = hit.Day;
+            FDrag.Origin = Event->position().toPoint();
+        }
         return;
     }
     if (hit.Part == THitPart::Cell || hit.Part == THitPart::AllDayCell) {
@@ -829,6 +841,19 @@ void TSchedulerControl::mousePressEvent(QMouseEvent* Event)
 
 void TSchedulerControl::mouseMoveEvent(QMouseEvent* Event)
 {
+    if (FDrag.Event && (Event->buttons() & Qt::LeftButton) && !FDrag.Active
+        && (Event->position().toPoint() - FDrag.Origin).manhattanLength() >= QApplication::startDragDistance()) {
+        // The owner decides once, when the drag begins.
+        const bool sizing = FDrag.Part == THitPart::EventTop || FDrag.Part == THitPart::EventBottom;
+        const auto& ask = sizing ? OnBeforeSizingEvent : OnBeforeDragEvent;
+        if (FStorage && FStorage->Holds(FDrag.Event) && (!ask || ask(*FDrag.Event))) {
+            FDrag.Active = true;
+            viewport()->setCursor(sizing ? Qt::SizeVerCursor : Qt::SizeAllCursor);
+        } else {
+            FDrag = {};
+        }
+        return;
+    }
     if (!(Event->buttons() & Qt::LeftButton) || !FSelectedEvents.empty())
         return;
     const THitInfo hit = HitTest(Event->position().toPoint());
@@ -836,8 +861,99 @@ void TSchedulerControl::mouseMoveEvent(QMouseEvent* Event)
         selectCell(hit, true);
 }
 
+void TSchedulerControl::mouseReleaseEvent(QMouseEvent* Event)
+{
+    const TEventDrag drag = FDrag;
+    FDrag = {};
+    if (!drag.Active)
+        return;
+    viewport()->unsetCursor();
+    FDrag = drag;
+    finishDrag(HitTest(Event->position().toPoint()));
+    FDrag = {};
+}
+
+void TSchedulerControl::finishDrag(const THitInfo& Target)
+{
+    TSchedulerEvent* event = FDrag.Event;
+    if (!FStorage || !FStorage->Holds(event) || Target.Part == THitPart::None || Target.Part == THitPart::Header)
+        return;
+    const TSchedulerEventData& data = event->Data();
+    const TDateTime cell = (FTimeScale > 0 ? FTimeScale : 30) / kMinutesPerDay;
+    const bool timedTarget = Target.Part == THitPart::Cell && DayViewActive();
+    if (FDrag.Part == THitPart::EventTop || FDrag.Part == THitPart::EventBottom) {
+        if (!timedTarget)
+            return;
+        TDateTime start = data.Start, finish = data.Finish;
+        if (FDrag.Part == THitPart::EventTop)
+            start = Target.Time;
+        else
+            finish = Target.Time + cell;
+        if (finish <= start)
+            return;
+        // The owner was asked when the drag began.
+        TSchedulerEventData values = data;
+        values.Start = start;
+        values.Finish = finish;
+        if (data.Reminder())
+            values.ReminderDate = values.ReminderDateForStart();
+        if (FStorage->ModifyEvent(event, values) && OnAfterSizingEvent)
+            OnAfterSizingEvent(FStorage->Holds(event) ? event : nullptr);
+        return;
+    }
+    // A timed event dropped on a time cell starts there; otherwise it moves
+    // by the days between where it was grabbed and where it was dropped.
+    TDateTime start = data.Start + (Target.Day - FDrag.Day);
+    if (timedTarget && !data.AllDay())
+        start = Target.Time;
+    const QString resource = ActiveGrouping() != TSchedulerGrouping::None ? Target.ResourceID : QString();
+    moveEvent(event, start, resource);
+}
+
+bool TSchedulerControl::moveEvent(TSchedulerEvent* Event, TDateTime NewStart, const QString& ResourceID)
+{
+    const TSchedulerEventData& data = Event->Data();
+    if (std::abs(NewStart - data.Start) < 1e-9 && (ResourceID.isEmpty() || ResourceID == data.ResourceID))
+        return false;
+    TSchedulerEventData values = data;
+    values.Finish = NewStart + (data.Finish - data.Start);
+    values.Start = NewStart;
+    if (data.Reminder())
+        values.ReminderDate = values.ReminderDateForStart();
+    if (!ResourceID.isEmpty())
+        values.ResourceID = ResourceID;
+    return FStorage->ModifyEvent(Event, values);
+}
+
+bool TSchedulerControl::DragEventTo(TSchedulerEvent* Event, TDateTime NewStart, const QString& ResourceID)
+{
+    if (!FStorage || !FStorage->Holds(Event))
+        return false;
+    if (OnBeforeDragEvent && !OnBeforeDragEvent(*Event))
+        return false;
+    return moveEvent(Event, NewStart, ResourceID);
+}
+
+bool TSchedulerControl::SizeEventTo(TSchedulerEvent* Event, TDateTime NewStart, TDateTime NewFinish)
+{
+    if (!FStorage || !FStorage->Holds(Event) || NewFinish <= NewStart)
+        return false;
+    if (OnBeforeSizingEvent && !OnBeforeSizingEvent(*Event))
+        return false;
+    TSchedulerEventData values = Event->Data();
+    values.Start = NewStart;
+    values.Finish = NewFinish;
+    if (values.Reminder())
+        values.ReminderDate = values.ReminderDateForStart();
+    const bool changed = FStorage->ModifyEvent(Event, values);
+    if (changed && OnAfterSizingEvent)
+        OnAfterSizingEvent(FStorage->Holds(Event) ? Event : nullptr);
+    return changed;
+}
+
 void TSchedulerControl::mouseDoubleClickEvent(QMouseEvent* Event)
 {
+    FDrag = {};
     const THitInfo hit = HitTest(Event->position().toPoint());
     if (hit.OnEvent()) {
         EditEventViaDialog(const_cast<TSchedulerEvent*>(hit.Event));
@@ -901,6 +1017,9 @@ void TSchedulerControl::keyPressEvent(QKeyEvent* Event)
 
 QColor TSchedulerControl::eventColor(const TSchedulerEvent& Event) const
 {
+    if (OnGetEventColor)
+        if (const QColor color = OnGetEventColor(Event); color.isValid())
+            return color;
     const int label = Event.Data().LabelColor;
     if (label == 0 || label == kSchedulerDefaultColor)
         return palette().color(QPalette::Base);

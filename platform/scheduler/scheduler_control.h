@@ -8,7 +8,10 @@
 // selected days, the selected resource and the go-to-date moves. Keys: the
 // arrows move the time selection, Enter edits the selected event, Delete
 // deletes it; a double click edits an event, or makes a new one over the
-// selected span on empty cells.
+// selected span on empty cells. An event dragged with the mouse moves (to
+// the time cell, or by whole days in the views of days) and one dragged by
+// its top or bottom edge in the day view is resized, each after the
+// owner's before-drag or before-sizing question.
 //
 // The control has no editor of its own: it hands an event to the editor
 // registered with RegisterSchedulerEventEditor, after asking its owner's
@@ -24,6 +27,7 @@
 #include "platform/scheduler/year_view_layout.h"
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QPixmap>
 
 #include <functional>
@@ -127,6 +131,9 @@ public:
     void SetRotateResourceCaptions(bool Value);
     // The picture of a resource header (the owner's image list).
     std::function<QPixmap(const TGroupResource& Resource)> OnGetResourceImage;
+    // The fill of an event box when the owner gives one (an invalid colour:
+    // the event's label colour).
+    std::function<QColor(const TSchedulerEvent& Event)> OnGetEventColor;
 
     // ---- View settings.
     bool WeekCompressWeekends() const { return FWeekCompress; }
@@ -210,7 +217,20 @@ public:
     // (timed) or Free (all-day), the reminder on 15 minutes before.
     void FillNewEvent(TSchedulerEvent& Event, bool AllDay) const;
 
+    // ---- Moving and resizing (a drag with the mouse ends in these).
+    // Moves Event to start at NewStart, its length kept, into ResourceID
+    // when that is not empty, after OnBeforeDragEvent agreed; True when the
+    // store took the change (its modify notification writes it).
+    bool DragEventTo(TSchedulerEvent* Event, TDateTime NewStart, const QString& ResourceID = {});
+    // Gives Event the span [NewStart, NewFinish) after OnBeforeSizingEvent
+    // agreed, then runs OnAfterSizingEvent; an empty or reversed span is
+    // refused.
+    bool SizeEventTo(TSchedulerEvent* Event, TDateTime NewStart, TDateTime NewFinish);
+
     // ---- The owner's answers.
+    std::function<bool(TSchedulerEvent& Event)> OnBeforeDragEvent;
+    std::function<bool(TSchedulerEvent& Event)> OnBeforeSizingEvent;
+    std::function<void(TSchedulerEvent* Event)> OnAfterSizingEvent;
     std::function<bool(TSchedulerEvent& Event, bool InPlace)> OnBeforeEditing;
     std::function<void(TSchedulerEvent* Event)> OnAfterEditing;
     std::function<bool(TSchedulerEvent& Event)> OnBeforeDeleting;
@@ -230,6 +250,7 @@ protected:
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
 
 private:
@@ -278,6 +299,17 @@ private:
     bool FSelAllDay = false;
     QString FSelResource;
     std::vector<TSchedulerEvent*> FSelectedEvents;
+    // The event pressed on, until the button is released: where it was
+    // grabbed (its part and day) and whether the drag has begun.
+    struct TEventDrag {
+        TSchedulerEvent* Event = nullptr;
+        THitPart Part = THitPart::None;
+        TDateTime Day = 0;
+        QPoint Origin;
+        bool Active = false;
+    } FDrag;
+    void finishDrag(const THitInfo& Target);
+    bool moveEvent(TSchedulerEvent* Event, TDateTime NewStart, const QString& ResourceID);
     TDayViewLayout FDay;
     TMonthViewLayout FMonthLayout;
     // The month view grouped: one month's layout per group (by resource) or

@@ -6,7 +6,9 @@
 #include "platform/scheduler/go_to_date_dialog.h"
 #include "platform/scheduler/scheduler_test_support.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -138,6 +140,57 @@ TEST_F(SchedulerControl, ClicksSelectAndDoubleClicksEditOrMake)
     QTest::mouseDClick(control_.viewport(), Qt::LeftButton, {}, cell);
     EXPECT_EQ(storage_.EventCount(), 2);
     EXPECT_NEAR(newValues_.Start, At(2026, 2, 10, 3), 1e-9);
+}
+
+// A press, a move with the button held and a release, as a mouse drags.
+void dragWithMouse(QWidget* Viewport, const QPoint& From, const QPoint& To)
+{
+    QTest::mousePress(Viewport, Qt::LeftButton, {}, From);
+    QMouseEvent move(QEvent::MouseMove, QPointF(To), Viewport->mapToGlobal(QPointF(To)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(Viewport, &move);
+    QTest::mouseRelease(Viewport, Qt::LeftButton, {}, To);
+}
+
+TEST_F(SchedulerControl, DraggingMovesAndItsEdgesResizeAfterTheOwnersQuestion)
+{
+    control_.GoToDate(At(2026, 2, 10), TGoToDateMode::OneDay);
+    TSchedulerEvent* event = AddEvent(storage_, "Dentist", At(2026, 2, 10, 1), At(2026, 2, 10, 2));
+    int askedDrag = 0, askedSize = 0, sized = 0;
+    bool allow = false;
+    control_.OnBeforeDragEvent = [&](TSchedulerEvent&) { return ++askedDrag, allow; };
+    control_.OnBeforeSizingEvent = [&](TSchedulerEvent&) { return ++askedSize, allow; };
+    control_.OnAfterSizingEvent = [&](TSchedulerEvent*) { ++sized; };
+    control_.Relayout();
+    const auto body = [this] { return control_.LaidOutEvents().front().Rect.center(); };
+    const QPoint fourOClock = control_.DayLayout().CellRect(0, 8).center();
+    // Refused: nothing moves, and the question comes once per drag.
+    dragWithMouse(control_.viewport(), body(), fourOClock);
+    EXPECT_EQ(askedDrag, 1);
+    EXPECT_NEAR(event->Start(), At(2026, 2, 10, 1), 1e-9);
+    allow = true;
+    dragWithMouse(control_.viewport(), body(), fourOClock);
+    EXPECT_NEAR(event->Start(), At(2026, 2, 10, 4), 1e-9);
+    EXPECT_NEAR(event->Finish(), At(2026, 2, 10, 5), 1e-9);
+    // The bottom edge dropped on 05:30 ends the event at 06:00.
+    control_.Relayout();
+    const QRect rect = control_.LaidOutEvents().front().Rect;
+    dragWithMouse(control_.viewport(), QPoint(rect.center().x(), rect.bottom() - 1),
+                  control_.DayLayout().CellRect(0, 11).center());
+    EXPECT_EQ(askedSize, 1);
+    EXPECT_EQ(sized, 1);
+    EXPECT_NEAR(event->Start(), At(2026, 2, 10, 4), 1e-9);
+    EXPECT_NEAR(event->Finish(), At(2026, 2, 10, 6), 1e-9);
+    // A click is no drag: no question.
+    QTest::mouseClick(control_.viewport(), Qt::LeftButton, {}, body());
+    EXPECT_EQ(askedDrag, 2);
+    // The call the driver uses asks the same question.
+    allow = false;
+    EXPECT_FALSE(control_.DragEventTo(event, At(2026, 2, 11, 9)));
+    allow = true;
+    EXPECT_TRUE(control_.DragEventTo(event, At(2026, 2, 11, 9)));
+    EXPECT_NEAR(event->Finish(), At(2026, 2, 11, 11), 1e-9);
+    EXPECT_FALSE(control_.SizeEventTo(event, At(2026, 2, 11, 9), At(2026, 2, 11, 8)));
 }
 
 TEST_F(SchedulerControl, KeysMoveTheSelectionEditAndDeleteThroughTheQuestion)

@@ -21,8 +21,22 @@
 //                          menus, colour dialog, style buttons and file
 //                          dialogs: "EDITED <subject> <field>=<what it shows>"
 //   calendar delete SUBJECT  "DELETED <subject>" or "KEPT <subject>"
-//   calendar events        "EVENT <start> <finish> <subject> <resource> x y w h"
+//   calendar events        "EVENT <start> <finish> <subject> <resource> x y w h kind=<n>"
 //                          per event the view lays out
+//   calendar overlay tasks on|off  "Show Tasks On Calendar" as the menu
+//                          ticks it; calendar overlay type 1|2  "Either Open or
+//                          Closed Tasks" / "Only Open Tasks": both print
+//                          "OVERLAY tasks=<on|off> type=<n> visual=<enabled 0|1>"
+//   calendar overlay flags [ID ...]  "Filtered By Flag..." with exactly those
+//                          markers ticked and "&OK": "OVERLAY flags=<ids,-1> filter=<on|off>"
+//   calendar flag SUBJECT ID  the event selected and the "Flag" menu's entry
+//                          of ID chosen (0: "Clear Flag Marker"):
+//                          "FLAG <subject> <flag the event holds then>"
+//   calendar open SUBJECT  the event opened as a double click opens it:
+//                          "OPENED <subject> appointment-editor|<editor class> id=<n>|
+//                          link <url>|nothing"
+//   calendar move SUBJECT DATE [HH:MM]  the event dragged to DATE (and time):
+//                          "MOVED <subject> <start> <finish>" or "NOT MOVED <subject>"
 //   reminders              "REMINDER <subject> <due in>" per entry of the
 //                          reminder window; a new entry prints it at once
 //   reminder dismiss SUBJECT, reminder snooze SUBJECT LENGTH
@@ -49,6 +63,8 @@
 #include "sections/calendar/window/calendar_event_editor.h"
 #include "sections/calendar/window/calendar_form.h"
 #include "sections/calendar/window/calendar_section.h"
+#include "sections/calendar/window/flag_markers_chooser_form.h"
+#include "app/sections/item_editor.h"
 #include "sections/calendar/window/scheduler_reminder_form.h"
 
 #include <QAction>
@@ -64,7 +80,10 @@
 #include <QRegularExpression>
 #include <QTimeEdit>
 
+#include <cmath>
+#include <map>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -507,8 +526,167 @@ void calendarEvents(TDriveContext& Context)
                           .arg(piece.Rect.x())
                           .arg(piece.Rect.y())
                           .arg(piece.Rect.width())
-                          .arg(piece.Rect.height()));
+                          .arg(piece.Rect.height())
+                      + QStringLiteral(" kind=%1").arg(event.ItemKind()));
     }
+}
+
+void printOverlay(TDriveContext& Context)
+{
+    CalendarForm->UpdateCalendarActions();
+    Context.Print(QStringLiteral("OVERLAY tasks=%1 type=%2 visual=%3")
+                      .arg(dm->Options.OverlayTasksOnCalendar ? QStringLiteral("on") : QStringLiteral("off"))
+                      .arg(dm->Options.OverlayTasksOnCalendarType)
+                      .arg(CalendarForm->actShowOverlayTaskGauge->isEnabled() ? 1 : 0));
+}
+
+// The menu item of Caption in the overlay menu as it opens.
+QAction* overlayItem(const QString& Caption)
+{
+    CalendarForm->BuildOverlayTasksMenu();
+    for (QAction* item : CalendarForm->OverlayTasksMenu->actions())
+        if (item->text() == Caption)
+            return item;
+    return nullptr;
+}
+
+void calendarOverlay(TDriveContext& Context, const QStringList& Words)
+{
+    const QString what = Words.value(1);
+    if (what == QLatin1String("tasks") && (Words.value(2) == QLatin1String("on") || Words.value(2) == QLatin1String("off"))) {
+        QAction* show = overlayItem(QStringLiteral("Show Tasks On Calendar"));
+        const bool wanted = Words.value(2) == QLatin1String("on");
+        if (show && show->isEnabled() && show->isChecked() != wanted)
+            show->trigger();
+        return printOverlay(Context);
+    }
+    if (what == QLatin1String("type") && (Words.value(2) == QLatin1String("1") || Words.value(2) == QLatin1String("2"))) {
+        QAction* type = overlayItem(Words.value(2) == QLatin1String("2") ? QStringLiteral("Only Open Tasks")
+                                                                         : QStringLiteral("Either Open or Closed Tasks"));
+        if (type && type->isEnabled())
+            type->trigger();
+        return printOverlay(Context);
+    }
+    if (what == QLatin1String("flags")) {
+        std::set<int> ids;
+        for (int i = 2; i < Words.size(); ++i)
+            ids.insert(Words[i].toInt());
+        bool shown = false;
+        TFlagMarkersChooserForm::Presenter = [&](TFlagMarkersChooserForm& Chooser) {
+            shown = true;
+            for (int row = 0; row < Chooser.vstFlags->topLevelItemCount(); ++row) {
+                QTreeWidgetItem* item = Chooser.vstFlags->topLevelItem(row);
+                const int id = Chooser.Choices().Items()[static_cast<size_t>(row)].Id;
+                item->setCheckState(0, ids.count(id) ? Qt::Checked : Qt::Unchecked);
+            }
+            Chooser.TeButton1->click();
+        };
+        QAction* filtered = overlayItem(QStringLiteral("Filtered By Flag..."));
+        if (filtered)
+            filtered->trigger();
+        TFlagMarkersChooserForm::Presenter = {};
+        if (!shown)
+            return Context.Print(QStringLiteral("OVERLAY flags not-shown"));
+        QStringList chosen;
+        for (const int id : dm->DatabaseState.TaskFlagCalendarOverlay)
+            chosen << QString::number(id);
+        return Context.Print(QStringLiteral("OVERLAY flags=%1 filter=%2")
+                                 .arg(chosen.join(QLatin1Char(',')),
+                                      dm->DatabaseState.TaskFlagCalendarOverlayActive ? QStringLiteral("on")
+                                                                                     : QStringLiteral("off")));
+    }
+    Context.Fail(QStringLiteral("calendar overlay needs tasks on|off, type 1|2 or flags ID ..."));
+}
+
+// Selects the event of Subject on its day; null (and a failure) when none.
+TSchedulerEvent* selectSubject(TDriveContext& Context, const QString& Subject)
+{
+    TSchedulerEvent* event = findEvent(Subject);
+    if (!event) {
+        Context.Fail(QStringLiteral("calendar: no event ") + Subject);
+        return nullptr;
+    }
+    CalendarForm->cxScheduler1->GoToDate(std::floor(event->Start()));
+    CalendarForm->cxScheduler1->SelectEvent(event);
+    if (dm)
+        dm->UpdateActions();
+    CalendarForm->UpdateCalendarActions();
+    return event;
+}
+
+void calendarFlag(TDriveContext& Context, const QStringList& Words)
+{
+    if (Words.size() < 3)
+        return Context.Fail(QStringLiteral("calendar flag needs SUBJECT ID"));
+    TSchedulerEvent* event = selectSubject(Context, Words[1]);
+    if (!event)
+        return;
+    const int storageId = event->StorageId();
+    CalendarForm->TBXSubmenuItem31Popup();
+    QAction* choice = nullptr;
+    for (QAction* item : CalendarForm->FlagMenu->actions())
+        if (!item->isSeparator() && item->data().isValid() && item->data().toInt() == Words[2].toInt())
+            choice = item;
+    if (!choice)
+        return Context.Fail(QStringLiteral("calendar flag: the Flag menu has no entry ") + Words[2]);
+    choice->trigger();
+    // An appointment keeps its storage id; a task or a contact's date keeps its event.
+    TSchedulerEvent* now = storageId > 0 ? dm->SchedulerDBStorage()->FindEvent(storageId) : findEvent(Words[1]);
+    if (!now)
+        now = findEvent(Words[1]);
+    Context.Print(QStringLiteral("FLAG %1 %2").arg(shownText(Words[1])).arg(now ? now->Data().Extension.Flag : -1));
+}
+
+void calendarOpen(TDriveContext& Context, const QStringList& Words)
+{
+    if (Words.size() < 2)
+        return Context.Fail(QStringLiteral("calendar open needs SUBJECT"));
+    TSchedulerEvent* event = selectSubject(Context, Words[1]);
+    if (!event)
+        return;
+    const QStringList editors = {QStringLiteral("TTaskEditorForm"), QStringLiteral("TContactEditorForm")};
+    std::map<QString, QList<QWidget*>> before;
+    for (const QString& editor : editors)
+        before[editor] = ItemEditorsOf(editor);
+    const size_t links = dm->LinkHistory.Entries().size();
+    QString opened;
+    TCalendarEventEditor::SetPresenter([&](TCalendarEventEditor& Editor) {
+        opened = QStringLiteral("appointment-editor");
+        Editor.Cancel();
+    });
+    CalendarForm->cxScheduler1->EditEventViaDialog(event);
+    TCalendarEventEditor::SetPresenter({});
+    for (const QString& editor : editors)
+        for (QWidget* window : ItemEditorsOf(editor))
+            if (!before[editor].contains(window)) {
+                opened = QStringLiteral("%1 id=%2").arg(editor).arg(AsItemEditor(window)->RecordId());
+                window->close();
+            }
+    if (opened.isEmpty() && dm->LinkHistory.Entries().size() > links)
+        opened = QStringLiteral("link ") + dm->LinkHistory.Entries().back().URL;
+    Context.Print(QStringLiteral("OPENED %1 %2").arg(shownText(Words[1]), opened.isEmpty() ? QStringLiteral("nothing") : opened));
+}
+
+void calendarMove(TDriveContext& Context, const QStringList& Words)
+{
+    const auto day = Words.size() > 2 ? readDate(Words[2]) : std::nullopt;
+    const auto time = Words.size() > 3 ? readTime(Words[3]) : std::nullopt;
+    if (!day || (Words.size() > 3 && !time))
+        return Context.Fail(QStringLiteral("calendar move needs SUBJECT YYYY-MM-DD [HH:MM]"));
+    TSchedulerEvent* event = selectSubject(Context, Words[1]);
+    if (!event)
+        return;
+    const TDateTime start = *day + (time ? *time : event->Start() - std::floor(event->Start()));
+    const int kind = event->ItemKind(), id = event->ItemId();
+    const bool moved = CalendarForm->cxScheduler1->DragEventTo(event, start);
+    TSchedulerEvent* now = nullptr;
+    TSchedulerStorage* storage = dm->SchedulerDBStorage();
+    for (int i = 0; storage && i < storage->EventCount() && !now; ++i)
+        if (storage->Event(i)->ItemKind() == kind && storage->Event(i)->ItemId() == id)
+            now = storage->Event(i);
+    if (!moved || !now)
+        return Context.Print(QStringLiteral("NOT MOVED ") + shownText(Words[1]));
+    Context.Print(QStringLiteral("MOVED %1 %2 %3").arg(shownText(Words[1]), momentText(now->Start()), momentText(now->Finish())));
 }
 
 }  // namespace
@@ -527,7 +705,7 @@ ZT_DRIVE_COMMAND(calendar)
     listenToReminders(Context);
     const QStringList words = calendarWords(Argument);
     if (words.isEmpty())
-        return Context.Fail(QStringLiteral("calendar needs view, group, select-days, navigator, resources, add, edit, delete or events"));
+        return Context.Fail(QStringLiteral("calendar needs view, group, select-days, navigator, resources, add, edit, delete, events, overlay, flag, open or move"));
     if (!CalendarForm)
         return Context.Fail(QStringLiteral("calendar: the calendar window is not open (section 1)"));
     const QString what = words[0];
@@ -582,6 +760,14 @@ ZT_DRIVE_COMMAND(calendar)
                                                    shownText(words[1])));
     } else if (what == QLatin1String("events")) {
         calendarEvents(Context);
+    } else if (what == QLatin1String("overlay")) {
+        calendarOverlay(Context, words);
+    } else if (what == QLatin1String("flag")) {
+        calendarFlag(Context, words);
+    } else if (what == QLatin1String("open")) {
+        calendarOpen(Context, words);
+    } else if (what == QLatin1String("move")) {
+        calendarMove(Context, words);
     } else {
         Context.Fail(QStringLiteral("calendar: unknown command ") + what);
     }

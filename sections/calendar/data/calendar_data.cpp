@@ -10,6 +10,8 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/controls/palette.h"
+#include "foundation/utils/date_texts.h"
 #include "foundation/utils/text_utils.h"
 #include "platform/dataset/streams.h"
 #include "platform/scheduler/scheduler_reminders.h"
@@ -89,6 +91,12 @@ private:
 };
 
 }  // namespace
+
+bool HasTimeOfDay(TDateTime Value)
+{
+    // Server columns keep whole seconds: less than a millisecond is midnight.
+    return Value - std::floor(Value) > 1.0 / kMSecsPerDay;
+}
 
 TCalendarData::TCalendarData(Tdm& Module) : FModule(Module), FStorage(std::make_unique<TSchedulerStorage>())
 {
@@ -274,28 +282,228 @@ void TCalendarData::removeKind(int Kind)
             FStorage->DeleteEvent(FStorage->Event(i));
 }
 
+bool TCalendarData::openOverlay(TVelmDBQuery& Query, const QString& What)
+{
+    TVelmDB& db = *FModule.Zentv;
+    QString failure;
+    try {
+        db.LastError.clear();
+        Query.Open();
+        if (!Query.GetActive() && !db.LastError.empty())
+            failure = QString::fromStdString(db.LastError);
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    if (failure.isNull())
+        return true;
+    // The other kinds still load; the user learns why these are missing.
+    DynaMessOK(mkError, QStringLiteral("The %1 could not be read from the database:\n").arg(What) + failure);
+    return false;
+}
+
 void TCalendarData::LoadTasksIntoScheduler()
 {
     if (SchedulerLoading || !FModule.Connected() || !FModule.HasPermission(prTasks))
         return;
     TLoadingScope scope(*FStorage, SchedulerLoading);
     removeKind(ekTask);
+    const TAppOptions& options = FModule.Options;
+    if (!options.OverlayTasksOnCalendar)
+        return;
+    std::string sql = "SELECT * FROM TaskEvents WHERE ( StartDate >= :StartDate1 ) ";
+    if (!options.OverlayTasksWithNoDueDate)
+        sql += std::string(" AND ") + " ( DueDate >= :DueDate1 ) ";
+    if (options.OverlayTasksOnCalendarType == 2)
+        sql += std::string(" AND ") + " (Done = FALSE) ";
+    TVelmDBQuery query(FModule.Zentv.get());
+    query.GetSQL()->SetText(sql);
+    query.ParamByName("StartDate1").SetAsDateTime(1.0);
+    if (!options.OverlayTasksWithNoDueDate)
+        query.ParamByName("DueDate1").SetAsDateTime(1.0);
+    if (!openOverlay(query, QStringLiteral("tasks")))
+        return;
+    const QString ownResource = FModule.CurrentUser.ResourceID;
+    const bool administrator = FModule.CurrentUser.IsAdministrator;
+    const bool flagFilter = FModule.DatabaseState.TaskFlagCalendarOverlayActive;
+    for (query.First(); !query.GetEof(); query.Next()) {
+        const QString resourceId = query.GetAsWideString("ResourceID");
+        const TDateTime start = query.GetAsDateTime("StartDate");
+        if (resourceId != ownResource && !administrator)
+            continue;
+        if (flagFilter && FModule.IndexOfCalendarTaskOverlay(query.GetAsInteger("flag1")) == -1)
+            continue;
+        if (start <= 1.0)
+            continue;
+        auto event = FStorage->CreateEvent();
+        TaskEventValues(query, event->NewData());
+        FStorage->PostEvent(std::move(event));
+    }
+    query.Close();
+}
+
+void TaskEventValues(const TVelmDBQuery& Query, TSchedulerEventData& Data)
+{
+    const TDateTime start = Query.GetAsDateTime("StartDate");
+    const TDateTime due = Query.GetAsDateTime("DueDate");
+    TSchedulerEventExtension& extension = Data.Extension;
+    extension.ItemKind = ekTask;
+    extension.ItemId = Query.GetAsInteger("id");
+    extension.Folder = Query.GetAsInteger("FolderId");
+    Data.Caption = Query.GetAsWideString("Subject");
+    Data.Location.clear();
+    Data.Start = start;
+    // A task without a due date shows on its start day (the day after its
+    // due date would end it before it starts).
+    if (due <= 1.0)
+        Data.Finish = std::floor(start) + 1;
+    else
+        Data.Finish = HasTimeOfDay(due) ? due : due + 1;
+    Data.EventType = etNone;
+    Data.State = tlsBusy;
+    Data.ResourceID = Query.GetAsWideString("ResourceID");
+    const int back = static_cast<int>(std::llround(Query.GetAsFloat("BackColor")));
+    Data.LabelColor = back == 0 ? static_cast<int>(ThemePalette.Window) : back;
+    Data.SetAllDay(!HasTimeOfDay(start) && !HasTimeOfDay(due));
+    Data.SetEnabled(true);
+    Data.SetReminder(false);
+    extension.Type = Query.GetAsInteger("GenericType");
+    extension.Category = Query.GetAsInteger("GenericCategory");
+    extension.FontColor = Query.GetAsInteger("FontColor");
+    extension.FontStyle = Query.GetAsWideString("FontStyle");
+    extension.CreatedOn = Query.GetAsDateTime("CreatedOn");
+    extension.Flag = Query.GetAsInteger("flag1");
+    extension.TaskStatus = Query.GetAsWideString("Status");
+    extension.TaskPriority = Query.GetAsWideString("Priority");
+    extension.PercentComplete = static_cast<int>(std::trunc(Query.GetAsFloat("PercentComplete")));
+    extension.CompletedDate = Query.GetAsDateTime("CompletedDate");
+    extension.Done = Query.GetAsBoolean("Done");
+}
+
+// A contact's date as an event of this year: the day it falls on, the age
+// or span reached then, and its reminder when Remind says so.
+static void contactDateEvent(TSchedulerEventData& Data, const QString& Caption, TDateTime Date, int ContactId,
+                             int Folder, int Color, int Flag)
+{
+    Data.Extension.ItemKind = ekContact;
+    Data.Extension.ItemId = ContactId;
+    Data.Extension.Folder = Folder;
+    Data.Extension.Flag = Flag;
+    Data.Caption = Caption;
+    const TDateTime day = std::floor(Date);
+    Data.Start = day;
+    Data.Finish = day + 1;
+    Data.EventType = etNone;
+    Data.State = tlsBusy;
+    Data.LabelColor = Color == 0 || Color == kSchedulerDefaultColor ? static_cast<int>(ThemePalette.Window) : Color;
+    Data.SetAllDay(true);
+    Data.SetEnabled(true);
 }
 
 void TCalendarData::LoadBirthdaysIntoScheduler()
 {
-    if (SchedulerLoading || !FModule.Connected() || !FModule.HasPermission(2))
+    if (SchedulerLoading || !FModule.Connected() || !FModule.HasPermission(prContacts))
         return;
     TLoadingScope scope(*FStorage, SchedulerLoading);
     removeKind(ekContact);
+    const TAppOptions& options = FModule.Options;
+    if (!options.OverlayBirthdaysOnCalendar)
+        return;
+    TVelmDBQuery query(FModule.Zentv.get());
+    query.GetSQL()->SetText(std::string("SELECT * FROM Contacts ") + "WHERE ( Birthday >= :Birthday1 ) ");
+    query.ParamByName("Birthday1").SetAsDateTime(1.0);
+    if (!openOverlay(query, QStringLiteral("birthdays")))
+        return;
+    const TDateTime today = Today();
+    const int year = DecodeDate(today).year;
+    const auto readDate = [&query](const char* Name) -> TDateTime {
+        try {
+            return query.GetAsDateTime(Name);
+        } catch (const std::exception&) {
+            return 0;
+        }
+    };
+    for (query.First(); !query.GetEof(); query.Next()) {
+        const int id = query.GetAsInteger("id");
+        const int folder = query.GetAsInteger("Folder");
+        const int color = static_cast<int>(query.GetAsInteger("flag5"));
+        const int flag = query.GetAsInteger("flag1");
+        const QString fileAs = query.GetAsWideString("FileAs");
+        const TDateTime birthday = readDate("Birthday");
+        if (birthday > 1.0) {
+            const TDateTime day = std::floor(SetDateYear(year, birthday));
+            auto event = FStorage->CreateEvent();
+            TSchedulerEventData& data = event->NewData();
+            contactDateEvent(data, QStringLiteral("Birthday: ") + fileAs, day, id, folder, color, flag);
+            data.Location = PeriodText(day, std::floor(birthday));
+            if (options.UseBirthdayReminder && day == today) {
+                data.ReminderDate = day + TimeOf(options.BirthdayReminderTime);
+                data.ReminderMinutesBeforeStart = 0;
+                data.SetReminder(true);
+            }
+            FStorage->PostEvent(std::move(event));
+        }
+        // Anniversaries follow their own setting as well as the birthdays'.
+        const TDateTime anniversary = readDate("Anniversary");
+        if (anniversary > 1.0 && options.OverlayAnnivsOnCalendar) {
+            const TDateTime day = std::floor(SetDateYear(year, anniversary));
+            auto event = FStorage->CreateEvent();
+            TSchedulerEventData& data = event->NewData();
+            contactDateEvent(data, QStringLiteral("Anniversary: ") + fileAs, day, id, folder, color, flag);
+            data.Location = PeriodText(day, std::floor(anniversary));
+            if (options.UseAnnivsReminder && day >= today) {
+                data.ReminderDate = day + TimeOf(options.AnnivsReminderTime);
+                data.ReminderMinutesBeforeStart = 0;
+                data.SetReminder(true);
+            }
+            FStorage->PostEvent(std::move(event));
+        }
+    }
+    query.Close();
 }
 
 void TCalendarData::LoadJournalsIntoScheduler()
 {
-    if (SchedulerLoading || !FModule.Connected() || !FModule.HasPermission(5))
+    if (SchedulerLoading || !FModule.Connected() || !FModule.HasPermission(prJournals))
         return;
     TLoadingScope scope(*FStorage, SchedulerLoading);
     removeKind(ekJournal);
+    if (!FModule.Options.OverlayJournalsOnCalendar)
+        return;
+    TVelmDBQuery query(FModule.Zentv.get());
+    query.GetSQL()->SetText(
+        std::string("SELECT Folders.CreationDate,DiaryProperties.DiaryId, Folders.id, Folders.Name FROM Folders, "
+                    "DiaryProperties ")
+        + "WHERE (Folders.id=DiaryProperties.DiaryId) and (DiaryProperties.DiaryDate >= :DiaryDate1 ) ");
+    query.ParamByName("DiaryDate1").SetAsDateTime(Today() - 365);
+    if (!openOverlay(query, QStringLiteral("journal pages")))
+        return;
+    for (query.First(); !query.GetEof(); query.Next()) {
+        TDateTime created = 0;
+        try {
+            created = query.GetAsDateTime("CreationDate");
+        } catch (const std::exception&) {
+            created = 0;
+        }
+        if (created <= 1.0)
+            continue;
+        auto event = FStorage->CreateEvent();
+        TSchedulerEventData& data = event->NewData();
+        data.Extension.ItemKind = ekJournal;
+        data.Extension.ItemId = query.GetAsInteger("id");
+        data.Caption = query.GetAsWideString("Name");
+        data.Start = created;
+        data.ReminderDate = std::floor(created);
+        data.ReminderMinutesBeforeStart = 15;
+        data.Finish = created + 30.0 / (24 * 60);
+        data.EventType = etNone;
+        data.State = tlsFree;
+        data.LabelColor = kSchedulerDefaultColor;
+        data.SetAllDay(!HasTimeOfDay(created));
+        data.SetEnabled(true);
+        data.SetReminder(false);
+        FStorage->PostEvent(std::move(event));
+    }
+    query.Close();
 }
 
 void TCalendarData::RefreshCalendar()
@@ -305,6 +513,7 @@ void TCalendarData::RefreshCalendar()
     const bool keepsStates = FModule.CurrentUser.IsAdministrator || FModule.CurrentUser.IsManager;
     if (keepsStates)
         SaveSchedulerResourceStates(QStringLiteral("Resources"));
+    QString failure;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         CalendarRefreshing = true;
@@ -317,15 +526,21 @@ void TCalendarData::RefreshCalendar()
                 Data.CalendarRefreshing = false;
             }
         } end{*this};
-        LoadSchedulerResources();
-        LoadAppointmentsIntoScheduler();
-        LoadTasksIntoScheduler();
-        LoadBirthdaysIntoScheduler();
-        LoadJournalsIntoScheduler();
-        LoadExtraItemsIntoScheduler();
+        try {
+            LoadSchedulerResources();
+            LoadAppointmentsIntoScheduler();
+            LoadTasksIntoScheduler();
+            LoadBirthdaysIntoScheduler();
+            LoadJournalsIntoScheduler();
+            LoadExtraItemsIntoScheduler();
+        } catch (const std::exception& error) {
+            failure = QString::fromLocal8Bit(error.what());
+        }
     }
     if (keepsStates)
         RestoreSchedulerResourceStates(QStringLiteral("Resources"));
+    if (!failure.isNull())
+        DynaMessOK(mkError, QStringLiteral("The calendar could not be refreshed:\n") + failure);
 }
 
 // ---- Resource states.
@@ -496,11 +711,13 @@ void TCalendarData::SchedulerDBStorageEventModified(TSchedulerEvent& Event)
                     throw ECalendarWriteFailed(message);
                 return;
             }
+            // A task without a due date keeps none when it is moved.
+            const bool hadDueDate = tasks->GetAsDateTime("DueDate") > 1.0;
             tasks->Edit();
             tasks->SetAsDateTime("StartDate", data.Start > 1.0 ? data.Start : 0);
             TDateTime due = 0;
-            if (data.Finish > 1.0)
-                due = data.Finish - std::floor(data.Finish) > 0 ? data.Finish : data.Finish - 1;
+            if (data.Finish > 1.0 && hadDueDate)
+                due = HasTimeOfDay(data.Finish) ? data.Finish : data.Finish - 1;
             tasks->SetAsDateTime("DueDate", due);
             tasks->SetAsWideString("ResourceID", data.ResourceID);
             postOrThrow(*tasks, *FModule.Zentv);
@@ -598,7 +815,10 @@ void TCalendarData::SchedulerReminderAlert(TSchedulerEvent& Event, bool& Handled
 
 void TCalendarData::SchedulerReminderOpenEvent(TSchedulerEvent& Event)
 {
-    if (Event.ItemKind() == ekAppointment && OpenAppointment)
+    // A birthday or anniversary opens its contact; a task opens nothing here.
+    if (Event.ItemKind() == ekContact && FModule.HasPermission(prEditContacts))
+        FModule.EditItem(Tdm::TEditCommand::Contact, Event.ItemId());
+    else if (Event.ItemKind() == ekAppointment && OpenAppointment)
         OpenAppointment(Event);
 }
 

@@ -36,7 +36,28 @@ inline constexpr const char* kAppointmentCapMessage = "Only the first 499,999 ap
 enum : int { ekContact = 2000, ekAppointment = 3000, ekTask = 4000, ekJournal = 6000 };
 
 // The rights the calendar asks for (permission numbers).
-enum : int { prCalendar = 1, prTasks = 3, prAddAppointments = 31, prEditAppointments = 32, prDeleteAppointments = 33 };
+enum : int {
+    prCalendar = 1,
+    prContacts = 2,
+    prTasks = 3,
+    prJournals = 5,
+    prAddRelatedLinks = 23,
+    prEditTasks = 29,
+    prDeleteTasks = 30,
+    prAddAppointments = 31,
+    prEditAppointments = 32,
+    prDeleteAppointments = 33,
+    prEditContacts = 35,
+    prEditJournal = 44,
+};
+
+// Whether a date carries a time of day (a millisecond or more past midnight).
+bool HasTimeOfDay(TDateTime Value);
+// The event values of the task row Query stands on: the task overlay's
+// rule (the finish the due date with its time, or the day after a whole
+// due day, or the day after its start for a task without a due date;
+// all-day when neither date has a time; a BackColor of 0 the window colour).
+void TaskEventValues(const TVelmDBQuery& Query, TSchedulerEventData& Data);
 
 class TCalendarData : public TCalendarSlice {
 public:
@@ -55,10 +76,19 @@ public:
     // opened runs the data module's "Repair Database..." action, or shows
     // the error while that action does not exist.
     void LoadAppointmentsIntoScheduler() override;
-    // The overlays remove their kinds (their loading comes later).
+    // The overlays: each replaces the events of its kind and needs its
+    // section's right. Tasks: the signed-in user's own (every user's for an
+    // administrator), open ones only for type 2, those without a due date
+    // only with "OverlayTasksWithNoDueDate", those of the chosen flag
+    // markers only while the flag filter is on. Birthdays and anniversaries
+    // of contacts on their days of this year (anniversaries also need
+    // "OverlayAnnivsOnCalendar"), a birthday of today and an anniversary of
+    // today or later with its reminder. Journal pages dated within the last
+    // 365 days. A query that fails is told and leaves its kind empty.
     void LoadTasksIntoScheduler() override;
     void LoadBirthdaysIntoScheduler() override;
     void LoadJournalsIntoScheduler() override;
+    // A hook after the four loaders; nothing to add yet.
     void LoadExtraItemsIntoScheduler() override {}
     // The store's resource states in the data module's section of
     // "DatabaseStates.ini" (resource_states.h); nothing when Name or the
@@ -82,7 +112,8 @@ public:
     void SchedulerDBStorageEventDeleted(TSchedulerEvent& Event) override;
     // The alert rule: suppressed unless AppointmentReminderShownTo holds.
     void SchedulerReminderAlert(TSchedulerEvent& Event, bool& Handled) override;
-    // "Open" in the reminder window: an appointment through OpenAppointment.
+    // "Open" in the reminder window: an appointment through OpenAppointment,
+    // a contact's date in the contact editor (with "Edit Contacts").
     void SchedulerReminderOpenEvent(TSchedulerEvent& Event) override;
     // The picture of a store resource: its TdvResData's, 1 without a record.
     int ResourceImageIndex(const QString& ResourceID) const;
@@ -106,6 +137,7 @@ public:
 
 private:
     void removeKind(int Kind);
+    bool openOverlay(TVelmDBQuery& Query, const QString& What);
     void readAppointment(const TVelmDBQuery& Query, TSchedulerEventData& Data) const;
     void writeAppointment(TVelmDBTable& Table, const TSchedulerEventData& Data) const;
     void writeFailed(const QString& Message);

@@ -21,6 +21,8 @@
 #include "sections/calendar/data/calendar_data.h"
 #include "sections/calendar/data/calendar_mysql_test_support.h"
 #include "sections/calendar/data/calendar_series_scenario.h"
+#include "sections/calendar/data/calendar_overlays_scenario.h"
+#include "data/front/velm_db_query.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -186,6 +188,29 @@ TEST(CalendarMySQL, AWriteToAStoppedServerIsToldAndNotShown)
     for (int i = 0; i < storage.EventCount(); ++i)
         EXPECT_NE(storage.Event(i)->Caption(), "Never stored");
     EXPECT_FALSE(data.SchedulerLoading);
+}
+
+// The overlays on the server: the task rule, the write-back of a move, the
+// birthdays, anniversaries and journal pages as on a local file.
+TEST(CalendarMySQL, TaskBirthdayAndJournalOverlaysAndTheTaskWriteBack)
+{
+    REQUIRE_MARIADB_SERVER();
+    ASSERT_EQ(Server().Sql(FreshSchemaScript()).exitCode, 0);
+    TCalendarServerModule on;
+    ASSERT_TRUE(on.opened);
+    ASSERT_TRUE(on.module.SignedIn());
+    const auto query = [&on](const std::string& Sql) {
+        auto opened = std::make_unique<TVelmDBQuery>(on.module.Zentv.get());
+        opened->GetSQL()->SetText(Sql);
+        opened->Open();
+        opened->First();
+        return opened;
+    };
+    WalkTaskOverlay(on.module, on.data, [&](const std::string& Sql) { return query(Sql)->GetAsInteger("V"); },
+                    [&](const std::string& Sql) { return query(Sql)->GetAsDateTime("V"); });
+    WalkDateOverlays(on.module, on.data);
+    EXPECT_TRUE(on.messages.isEmpty()) << on.messages.join('\n').toStdString();
+    ClearTestClock();
 }
 
 }  // namespace

@@ -34,7 +34,91 @@ bool EditingAllowed(const TCalendarRights& Rights, int ItemId, int ItemKind)
 
 bool DeletingAllowed(const TCalendarRights& Rights, int ItemKind)
 {
+    if (ItemKind == ekTask)
+        return Rights.DeleteTasks;
     return ItemKind == ekAppointment && Rights.Delete;
+}
+
+TEditAnswer EditingAnswer(const TCalendarRights& Rights, int ItemId, int ItemKind, bool InPlace)
+{
+    if (ItemId == -1)
+        return Rights.Add ? TEditAnswer::Edit : TEditAnswer::Refuse;
+    if (ItemKind == ekAppointment)
+        return Rights.Edit ? TEditAnswer::Edit : TEditAnswer::Refuse;
+    if (InPlace)
+        return TEditAnswer::Refuse;
+    if (ItemKind == ekJournal && Rights.Journal)
+        return TEditAnswer::OpenJournal;
+    if (ItemKind == ekTask && Rights.EditTasks)
+        return TEditAnswer::OpenTask;
+    if (ItemKind == ekContact && Rights.EditContacts)
+        return TEditAnswer::EditContact;
+    return TEditAnswer::Refuse;
+}
+
+bool DraggingAllowed(const TCalendarRights& Rights, int ItemKind)
+{
+    switch (ItemKind) {
+    case ekAppointment:
+        return Rights.Edit;
+    case ekTask:
+        return Rights.EditTasks;
+    case ekJournal:
+        return Rights.EditJournal;
+    default:
+        return false;
+    }
+}
+
+bool SizingAllowed(const TCalendarRights& Rights)
+{
+    return Rights.Edit;
+}
+
+TOverlayMenuState OverlayMenuState(const TCalendarRights& Rights, bool OverlayOn)
+{
+    TOverlayMenuState state;
+    state.ShowTasks = {Rights.Tasks, true};
+    state.VisualOptions = {Rights.Tasks && OverlayOn, true};
+    return state;
+}
+
+TCommandState TaskEventCommand(const TCalendarRights& Rights, int OverlayTaskId)
+{
+    const bool enabled = OverlayTaskId > 0 && Rights.Tasks;
+    return {enabled, enabled};
+}
+
+TCommandState LinkTaskCommand(const TCalendarRights& Rights, int OverlayTaskId)
+{
+    const bool enabled = OverlayTaskId != -1 && Rights.AddLinks;
+    return {enabled, enabled};
+}
+
+TCommandState EditContactCommand(const TCalendarRights& Rights, int ContactId)
+{
+    const bool enabled = ContactId > 0 && Rights.EditContacts;
+    return {enabled, enabled};
+}
+
+std::vector<TFlagMenuEntry> FlagMenuEntries(const std::vector<TFlagMarkerRow>& Rows, int DefaultId)
+{
+    std::vector<TFlagMenuEntry> entries;
+    for (const TFlagMarkerRow& row : Rows) {
+        TFlagMenuEntry entry;
+        entry.Value = row.Id;
+        entry.Caption = QString(row.Name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (row.ShowOnHomePage)
+            entry.Caption += QStringLiteral(" [On Home Page]");
+        entry.Default = row.Id == DefaultId;
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+bool FlagChangeAllowed(const TCalendarRights& Rights, int ItemKind)
+{
+    return ItemKind == ekAppointment && Rights.Edit;
 }
 
 int CalendarViewMode(TCalendarView View)

@@ -7,6 +7,8 @@
 
 #include "foundation/datetime/datetime.h"
 
+#include <QString>
+
 #include <vector>
 
 struct TCalendarRights {
@@ -15,6 +17,13 @@ struct TCalendarRights {
     bool Add = false;     // "Add Appointments"
     bool Edit = false;    // "Edit Appointments"
     bool Delete = false;  // "Delete Appointments"
+    bool Tasks = false;         // "Access Tasks"
+    bool EditTasks = false;     // "Edit Tasks"
+    bool DeleteTasks = false;   // "Delete Tasks"
+    bool EditContacts = false;  // "Edit Contacts"
+    bool Journal = false;       // "Access Journal"
+    bool EditJournal = false;   // "Edit Journal"
+    bool AddLinks = false;      // "Add Related Links"
 };
 
 struct TCommandState {
@@ -33,8 +42,58 @@ TCommandState DeleteAppointmentCommand(const TCalendarRights& Rights, int Curren
 // The before-editing gate: a new event (ItemId -1) needs "Add Appointments",
 // an appointment "Edit Appointments"; anything else is refused here.
 bool EditingAllowed(const TCalendarRights& Rights, int ItemId, int ItemKind);
-// The before-deleting gate's right: appointments need "Delete Appointments".
+// The before-deleting gate's right: appointments need "Delete Appointments",
+// tasks "Delete Tasks"; other kinds are never deleted.
 bool DeletingAllowed(const TCalendarRights& Rights, int ItemKind);
+
+// What the before-editing gate does with an event: the appointment editor
+// (a new event or an appointment), or the event's own place instead (a
+// journal page's link, the task editor, the contact editor), or nothing.
+enum class TEditAnswer { Refuse, Edit, OpenJournal, OpenTask, EditContact };
+TEditAnswer EditingAnswer(const TCalendarRights& Rights, int ItemId, int ItemKind, bool InPlace);
+// Dragging: an appointment with "Edit Appointments", a task with "Edit
+// Tasks", a journal page with "Edit Journal"; nothing else. Resizing looks
+// at "Edit Appointments" alone, whatever the kind.
+bool DraggingAllowed(const TCalendarRights& Rights, int ItemKind);
+bool SizingAllowed(const TCalendarRights& Rights);
+
+// ---- The task overlay and the commands on a task or contact event.
+
+// The overlay menu's items: "Show Tasks On Calendar" with the tasks right,
+// the visual options and "Use Custom Color..." only while the overlay is on.
+struct TOverlayMenuState {
+    TCommandState ShowTasks;
+    TCommandState VisualOptions;
+};
+TOverlayMenuState OverlayMenuState(const TCalendarRights& Rights, bool OverlayOn);
+// "Edit Task" and "Locate Task Item": a task event current (FOverlayTaskId
+// > 0) and the tasks right; shown when enabled.
+TCommandState TaskEventCommand(const TCalendarRights& Rights, int OverlayTaskId);
+// "Link Task to a Database Item": FOverlayTaskId not -1 and "Add Related
+// Links".
+TCommandState LinkTaskCommand(const TCalendarRights& Rights, int OverlayTaskId);
+// "Edit Contact": a contact's date current (FContactId > 0) and "Edit
+// Contacts"; shown when enabled.
+TCommandState EditContactCommand(const TCalendarRights& Rights, int ContactId);
+
+// One entry of the "Flag" menu: a flag marker by its row.
+struct TFlagMarkerRow {
+    int Id = 0;
+    QString Name;
+    bool ShowOnHomePage = false;
+};
+struct TFlagMenuEntry {
+    int Value = 0;
+    QString Caption;
+    bool Default = false;
+};
+// The markers' entries in their order: the name with every "&" doubled and
+// " [On Home Page]" after a marker shown there; the entry of DefaultId
+// (the button's tag) is the default one.
+std::vector<TFlagMenuEntry> FlagMenuEntries(const std::vector<TFlagMarkerRow>& Rows, int DefaultId);
+// Whether "Choose a flag" changes a selected event: appointments with "Edit
+// Appointments"; tasks and other kinds never.
+bool FlagChangeAllowed(const TCalendarRights& Rights, int ItemKind);
 
 // The views of this window.
 enum class TCalendarView { OneDay, WorkWeek, Month, OtherDays, Week, TimeGrid, Year };

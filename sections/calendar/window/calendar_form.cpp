@@ -100,6 +100,9 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     };
     cxScheduler1->OnAfterEditing = [this](TSchedulerEvent* Event) { cxScheduler1AfterEditing(Event); };
     cxScheduler1->OnBeforeDeleting = [this](TSchedulerEvent& Event) { return cxScheduler1BeforeDeleting(Event); };
+    cxScheduler1->OnBeforeDragEvent = [this](TSchedulerEvent& Event) { return cxScheduler1BeforeDragEvent(Event); };
+    cxScheduler1->OnBeforeSizingEvent = [this](TSchedulerEvent& Event) { return cxScheduler1BeforeSizingEvent(Event); };
+    cxScheduler1->OnAfterSizingEvent = [this](TSchedulerEvent*) { UpdateCalendarActions(); };
     cxScheduler1->OnCanDelete = [this](TSchedulerEvent& Event) { return DeletingAllowed(rights(), Event.ItemKind()); };
     cxScheduler1->OnEventSelectionChanged = [this] { cxScheduler1EventSelectionChanged(); };
     cxScheduler1->OnViewChanged = [this] {
@@ -251,6 +254,7 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     // today and the selected days, the week settings, the resource navigator.
     FSelectedResourceID = dm ? dm->CurrentUser.ResourceID : QString();
     LoadSettings();
+    makeOverlayCommands();
     ApplyResourceWorkTimes();
     if (dm)
         dm->CalendarDate = Today();
@@ -331,6 +335,13 @@ TCalendarRights TCalendarForm::rights() const
     rights.Add = dm->HasPermission(prAddAppointments);
     rights.Edit = dm->HasPermission(prEditAppointments);
     rights.Delete = dm->HasPermission(prDeleteAppointments);
+    rights.Tasks = dm->HasPermission(prTasks);
+    rights.EditTasks = dm->HasPermission(prEditTasks);
+    rights.DeleteTasks = dm->HasPermission(prDeleteTasks);
+    rights.EditContacts = dm->HasPermission(prEditContacts);
+    rights.Journal = dm->HasPermission(prJournals);
+    rights.EditJournal = dm->HasPermission(prEditJournal);
+    rights.AddLinks = dm->HasPermission(prAddRelatedLinks);
     return rights;
 }
 
@@ -357,6 +368,8 @@ void TCalendarForm::UpdateCalendarActions()
     ShowYearCalendar->setChecked(cxScheduler1->YearViewActive());
     for (QAction* item : FTimeScales->actions())
         item->setChecked(item->data().toInt() == cxScheduler1->TimeScale());
+    if (actOverlayTasks)
+        updateOverlayActions(current);
 }
 
 int TCalendarForm::ViewMode() const
@@ -454,15 +467,43 @@ void TCalendarForm::setTimeScale(int Minutes)
 
 // ---- The scheduler's questions.
 
-bool TCalendarForm::cxScheduler1BeforeEditing(TSchedulerEvent& Event, bool /*InPlace*/)
+bool TCalendarForm::cxScheduler1BeforeEditing(TSchedulerEvent& Event, bool InPlace)
 {
     if (!dm || !dm->DayViewEvents || !dm->DayViewEvents->GetActive())
         return false;
-    if (!EditingAllowed(rights(), Event.ItemId(), Event.ItemKind()))
+    // The other kinds open where they are kept, never in the appointment editor.
+    switch (EditingAnswer(rights(), Event.ItemId(), Event.ItemKind(), InPlace)) {
+    case TEditAnswer::Edit:
+        if (TCalendarData* data = slice())
+            data->EventEditing = true;
+        return true;
+    case TEditAnswer::OpenJournal:
+        OpenJournalPage(Event.ItemId());
         return false;
-    if (TCalendarData* data = slice())
-        data->EventEditing = true;
-    return true;
+    case TEditAnswer::OpenTask:
+        FOverlayTaskId = Event.ItemId();
+        actOpenTaskItemExecute();
+        return false;
+    case TEditAnswer::EditContact:
+        FContactId = Event.ItemId();
+        UpdateCalendarActions();
+        if (actEditContact->isEnabled())
+            actEditContactExecute();
+        return false;
+    case TEditAnswer::Refuse:
+        break;
+    }
+    return false;
+}
+
+bool TCalendarForm::cxScheduler1BeforeDragEvent(TSchedulerEvent& Event)
+{
+    return DraggingAllowed(rights(), Event.ItemKind());
+}
+
+bool TCalendarForm::cxScheduler1BeforeSizingEvent(TSchedulerEvent& /*Event*/)
+{
+    return SizingAllowed(rights());
 }
 
 void TCalendarForm::cxScheduler1AfterEditing(TSchedulerEvent* /*Event*/)
@@ -482,6 +523,12 @@ bool TCalendarForm::cxScheduler1BeforeDeleting(TSchedulerEvent& Event)
     const TSeriesChoice choice = storage ? AskOccurrenceOrSeries(*storage, Event) : TSeriesChoice::Occurrence;
     if (choice == TSeriesChoice::Cancel)
         return false;
+    if (Event.ItemKind() == ekTask)
+        return DynaMessCustom2(mkWarning,
+                               QStringLiteral("Are you sure you want to delete the selected Task?. This will completely "
+                                              "erase and delete the task."),
+                               {}, QStringLiteral("&Delete Task"), QStringLiteral("&Cancel"))
+               == 6;
     if (DynaMessCustom2(mkWarning, QStringLiteral("Are you sure you want to delete the selected Appointment?."), {},
                         QStringLiteral("&Delete Appointment"), QStringLiteral("&Cancel"))
         != 6)
@@ -501,6 +548,14 @@ void TCalendarForm::cxScheduler1EventSelectionChanged()
         const auto events = cxScheduler1->SelectedEvents();
         dm->CurrentAppointmentID =
             !events.empty() && events.front()->ItemKind() == ekAppointment ? events.front()->ItemId() : -1;
+        // The current task, contact and journal page of the first selected event.
+        const int kind = events.empty() ? -1 : events.front()->ItemKind();
+        const int id = events.empty() ? -1 : events.front()->ItemId();
+        FOverlayTaskId = kind == ekTask ? id : -1;
+        FContactId = kind == ekContact ? id : -1;
+        FJournalId = kind == ekJournal ? id : -1;
+        if (kind != -1)
+            FSelectedKind = kind;
         FLinkKind = events.empty() ? ekAppointment : events.front()->ItemKind();
         FLinkId = events.empty() ? -1 : events.front()->ItemId();
         dm->ShowRelatedLinks(vstAppLinks, FLinkId, FLinkKind);

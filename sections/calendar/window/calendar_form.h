@@ -136,8 +136,42 @@ public:
     // Sets every command's enabled, visible and ticked state.
     void UpdateCalendarActions();
 
+    // ---- The task overlay ("Overlay Tasks On Calendar", calendar_form_overlay.cpp).
+    QMenu* OverlayTasksMenu = nullptr;
+    QAction* actOverlayTasks = nullptr;
+    QAction* actShowTasksOrigColor = nullptr;
+    QAction* actShowTasksOtherColor = nullptr;
+    QAction* actShowOverlayTaskGauge = nullptr;
+    QAction* actShowOverlayTaskIcons = nullptr;
+    QAction* actShowOverlayTaskIcons_Status = nullptr;
+    QAction* actShowOverlayTaskIcons_Priority = nullptr;
+    // The menu's items ticked and enabled as they stand now (its opening step).
+    void BuildOverlayTasksMenu();
+    // "Only Open Tasks" (2) and "Either Open or Closed Tasks" (1).
+    void TaskOverlayTypesClick(int Value);
+    // "Filtered By Flag...": the chooser, then the tasks again.
+    void SpTBXItem119Click();
+    // The commands on a task event and a contact's date.
+    QAction* actOpenTaskItem = nullptr;
+    QAction* actGoToTaskItem = nullptr;
+    QAction* actLinkTask = nullptr;
+    QAction* actEditContact = nullptr;
+    void actOpenTaskItemExecute();
+    void actGoToTaskItemExecute();
+    void actLinkTaskExecute();
+    void actEditContactExecute();
+    // A journal page's event opened: its link through the dispatcher.
+    void OpenJournalPage(int FolderId);
+    // The "Flag" button's menu, rebuilt at each opening, and its choice:
+    // the flag of the selected appointments (0 clears).
+    QMenu* FlagMenu = nullptr;
+    void TBXSubmenuItem31Popup();
+    void ChangeAppFlagMarker(int FlagId);
+
     // ---- The scheduler's questions.
     bool cxScheduler1BeforeEditing(TSchedulerEvent& Event, bool InPlace);
+    bool cxScheduler1BeforeDragEvent(TSchedulerEvent& Event);
+    bool cxScheduler1BeforeSizingEvent(TSchedulerEvent& Event);
     void cxScheduler1AfterEditing(TSchedulerEvent* Event);
     bool cxScheduler1BeforeDeleting(TSchedulerEvent& Event);
     void cxScheduler1EventSelectionChanged();
@@ -222,9 +256,13 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
     bool FormCloseQuery();
 
+    TCalendarRights rights() const;
+
 private:
     QAction* makeAction(const char* Name, const QString& Caption, const QKeySequence& Key = {});
-    TCalendarRights rights() const;
+    void makeOverlayCommands();
+    void updateOverlayActions(const TCalendarRights& Rights);
+    void repaintScheduler();
     void goTo(const struct TCalendarMove& Move);
     void setTimeScale(int Minutes);
     void makeControlBox();
