@@ -4,7 +4,8 @@
 //   xlsprobe dump FILE [--dpi N]
 //   xlsprobe write SPEC OUT [--dpi N]   builds a book from SPEC, one fact a
 //       line in the dump's forms (PAGE, CELL, FORMULA, STYLE, MERGE, COLUMN,
-//       ROW, NAME), and writes it to OUT. Lines of SPEC the dump has no form
+//       ROW, NAME; COLUMN and ROW may end in "locked"), and writes it to
+//       OUT. Lines of SPEC the dump has no form
 //       for: "FORMAT INDEX CODE" (a custom number format), "GRID PAGE off",
 //       "DEFAULTWIDTH PAGE PIXELS", "DEFAULTHEIGHT PAGE PIXELS",
 //       "PROTECT PAGE|book"; empty lines and lines from "#" are passed over.
@@ -194,8 +195,10 @@ class SpecBook {
       return;
     }
     if (kind == QLatin1String("COLUMN") || kind == QLatin1String("ROW")) {
-      const SheetLineSize size{readNumber(after.section(QLatin1Char(' '), 0, 0)),
-                               after.section(QLatin1Char(' '), 1) != QLatin1String("hidden"), false};
+      // "PIXELS visible|hidden [locked]"
+      const QStringList words = after.split(QLatin1Char(' '));
+      const SheetLineSize size{readNumber(words.value(0)), words.value(1) != QLatin1String("hidden"),
+                               words.value(2) == QLatin1String("locked")};
       const int line = readNumber(first);
       if (kind == QLatin1String("COLUMN")) target.setColumn(line, size); else target.setRow(line, size);
       return;
