@@ -10,21 +10,40 @@ XlsRecordData& XlsRecordData::u8(int value) {
 }
 
 XlsRecordData& XlsRecordData::u16(int value) {
-  const char two[2] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
-  bytes_.append(two, 2);
+  const qsizetype at = bytes_.size();
+  bytes_.resize(at + 2);
+  char* out = bytes_.data() + at;
+  out[0] = static_cast<char>(value & 0xFF);
+  out[1] = static_cast<char>((value >> 8) & 0xFF);
   return *this;
 }
 
 XlsRecordData& XlsRecordData::u32(std::uint32_t value) {
-  u16(static_cast<int>(value & 0xFFFF));
-  return u16(static_cast<int>(value >> 16));
+  const qsizetype at = bytes_.size();
+  bytes_.resize(at + 4);
+  char* out = bytes_.data() + at;
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  return *this;
 }
 
 XlsRecordData& XlsRecordData::f64(double value) {
   std::uint64_t bits;
   std::memcpy(&bits, &value, 8);
-  u32(static_cast<std::uint32_t>(bits & 0xFFFFFFFFu));
-  return u32(static_cast<std::uint32_t>(bits >> 32));
+  const qsizetype at = bytes_.size();
+  bytes_.resize(at + 8);
+  char* out = bytes_.data() + at;
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+  return *this;
+}
+
+qsizetype XlsRecordData::beginRecord(std::uint16_t type) {
+  const qsizetype begun = bytes_.size();
+  u16(type).u16(0);
+  return begun;
+}
+
+void XlsRecordData::endRecord(qsizetype begun) {
+  putXlsU16(&bytes_, begun + 2, static_cast<int>(bytes_.size() - begun - 4));
 }
 
 XlsRecordData& XlsRecordData::zeros(int count) {
@@ -32,7 +51,7 @@ XlsRecordData& XlsRecordData::zeros(int count) {
   return *this;
 }
 
-XlsRecordData& XlsRecordData::bytes(QByteArrayView bytes) {
+XlsRecordData& XlsRecordData::append(QByteArrayView bytes) {
   bytes_.append(bytes);
   return *this;
 }

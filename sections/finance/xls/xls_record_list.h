@@ -22,13 +22,17 @@ inline constexpr int kXlsMaxRecordData = 8224;
 
 class XlsRecordData {
  public:
+  XlsRecordData() = default;
+  // Room for `bytes` bytes, so that building the data allocates once.
+  explicit XlsRecordData(qsizetype bytes) { bytes_.reserve(bytes); }
+
   XlsRecordData& u8(int value);
   XlsRecordData& u16(int value);
   XlsRecordData& u32(std::uint32_t value);
   // The IEEE bits of `value`, all 64 of them.
   XlsRecordData& f64(double value);
   XlsRecordData& zeros(int count);
-  XlsRecordData& bytes(QByteArrayView bytes);
+  XlsRecordData& append(QByteArrayView bytes);
   // The characters of `text`, two bytes each.
   XlsRecordData& utf16(const QString& text);
   // A string with its character count (8 or 16 bits), an option byte and
@@ -38,7 +42,14 @@ class XlsRecordData {
   // As string(), always two bytes per character (option 1).
   XlsRecordData& wideString(const QString& text, bool longCount);
 
+  // Whole records one after the other: beginRecord() writes the type and
+  // a length to be filled in, the fields follow, endRecord() fills the
+  // length in. REQUIRES: at most kXlsMaxRecordData bytes between the two.
+  qsizetype beginRecord(std::uint16_t type);
+  void endRecord(qsizetype begun);
+
   qsizetype size() const { return bytes_.size(); }
+  const QByteArray& bytes() const { return bytes_; }
   QByteArray take() { return std::move(bytes_); }
 
  private:

@@ -147,10 +147,16 @@ void XlsRecordWriter::setPalette(const std::array<QColor, 56>& colours) {
 }
 
 void XlsRecordWriter::setProtection(int page, bool locked) {
-  XlsRecordData data;
-  data.u16(locked ? 1 : 0);
-  if (page < 0) globals_.append(0x0012, data.take());
-  else sheet(page).records.append(0x0012, data.take());
+  if (page < 0) {
+    XlsRecordData data;
+    data.u16(locked ? 1 : 0);
+    globals_.append(0x0012, data.take());
+    return;
+  }
+  XlsRecordData& body = sheet(page).body;
+  const qsizetype begun = body.beginRecord(0x0012);
+  body.u16(locked ? 1 : 0);
+  body.endRecord(begun);
 }
 
 void XlsRecordWriter::addName(const QString& name, int page, const SheetRect& range) {
@@ -160,7 +166,7 @@ void XlsRecordWriter::addName(const QString& name, int page, const SheetRect& ra
   // The name's characters without their count, which came before.
   XlsRecordData characters;
   characters.string(text, false);
-  data.bytes(QByteArrayView(characters.take()).sliced(1));
+  data.append(QByteArrayView(characters.take()).sliced(1));
   data.u8(0x3B).u16(page >= 0 && page < pageCount_ ? page : 0);
   data.u16(range.top).u16(range.bottom).u16(range.left).u16(range.right);
   globals_.append(0x0018, data.take());
@@ -261,17 +267,17 @@ void XlsRecordWriter::addSheet(const QString& name, const XlsSheetView& view) {
   const bool first = sheets_.empty();
   sheets_.emplace_back();
   Sheet& made = sheets_.back();
-  made.records.append(0x020B, QByteArray(16, '\0'));
-  made.dimensions = made.records.append(0x0200, QByteArray(14, '\0'));
+  made.head.append(0x020B, QByteArray(16, '\0'));
+  made.dimensions = made.head.append(0x0200, QByteArray(14, '\0'));
   int options = first ? 0x06B6 : 0x00B6;
   if (!view.showGridLines) options &= ~0x0002;
   if (view.showFormulas) options |= 0x0001;
   XlsRecordData window;
   window.u16(options).zeros(16);
-  made.records.append(0x023E, window.take());
+  made.head.append(0x023E, window.take());
   XlsRecordData refMode;
   refMode.u16(1);
-  made.records.append(0x000F, refMode.take());
+  made.head.append(0x000F, refMode.take());
 
   XlsRecordData bound;
   bound.u32(0).u8(view.hidden ? 1 : 0).u8(0).wideString(name.left(255), false);
@@ -280,96 +286,99 @@ void XlsRecordWriter::addSheet(const QString& name, const XlsSheetView& view) {
 }
 
 void XlsRecordWriter::setDefaultColumnWidth(int page, int pixels) {
-  XlsRecordData characters;
-  characters.u16(clamped16(pixels / (8.38 * scale_.factor())));
-  sheet(page).records.append(0x0055, characters.take());
+  XlsRecordData& body = sheet(page).body;
+  qsizetype begun = body.beginRecord(0x0055);
+  body.u16(clamped16(pixels / (8.38 * scale_.factor())));
+  body.endRecord(begun);
   // The width in 1/256 characters as well, so that it comes back exact.
-  XlsRecordData standard;
-  standard.u16(clamped16(pixels * 262.0 / (8.25 * scale_.factor())));
-  sheet(page).records.append(0x0099, standard.take());
+  begun = body.beginRecord(0x0099);
+  body.u16(clamped16(pixels * 262.0 / (8.25 * scale_.factor())));
+  body.endRecord(begun);
 }
 
 void XlsRecordWriter::setColumn(int page, int column, bool hidden, bool protectionDiffers, int pixels) {
-  XlsRecordData data;
-  data.u16(column).u16(column).u16(clamped16(pixels * 36.6 / scale_.factor()));
-  data.u16(protectionDiffers ? defaultStyleXf_ : 1).u16(hidden ? 1 : 0).u16(0);
-  sheet(page).records.append(0x007D, data.take());
+  XlsRecordData& body = sheet(page).body;
+  const qsizetype begun = body.beginRecord(0x007D);
+  body.u16(column).u16(column).u16(clamped16(pixels * 36.6 / scale_.factor()));
+  body.u16(protectionDiffers ? defaultStyleXf_ : 1).u16(hidden ? 1 : 0).u16(0);
+  body.endRecord(begun);
 }
 
 void XlsRecordWriter::setDefaultRowHeight(int page, int pixels) {
-  XlsRecordData data;
-  data.u16(0).u16(std::clamp(rounded(pixels * 12.7), 0, 0x7FFF));
-  sheet(page).records.append(0x0225, data.take());
+  XlsRecordData& body = sheet(page).body;
+  const qsizetype begun = body.beginRecord(0x0225);
+  body.u16(0).u16(std::clamp(rounded(pixels * 12.7), 0, 0x7FFF));
+  body.endRecord(begun);
 }
 
 void XlsRecordWriter::setRow(int page, int row, bool hidden, int pixels) {
-  XlsRecordData data;
-  data.u16(row).u16(0).u16(256);
-  data.u16(std::clamp(rounded(pixels * 20.0 / (scale_.factor() * 1.325)), 0, 0x7FFF));
-  data.u16(0).u16(0).u16(hidden ? 0x0160 : 0x0140).u16(16);
-  sheet(page).records.append(0x0208, data.take());
+  XlsRecordData& body = sheet(page).body;
+  const qsizetype begun = body.beginRecord(0x0208);
+  body.u16(row).u16(0).u16(256);
+  body.u16(std::clamp(rounded(pixels * 20.0 / (scale_.factor() * 1.325)), 0, 0x7FFF));
+  body.u16(0).u16(0).u16(hidden ? 0x0160 : 0x0140).u16(16);
+  body.endRecord(begun);
 }
 
-void XlsRecordWriter::cellUsed(Sheet* sheet, int column, int row) {
+qsizetype XlsRecordWriter::beginCell(Sheet* sheet, std::uint16_t type, int column, int row) {
   sheet->rowsUsed = std::max(sheet->rowsUsed, row + 1);
   sheet->columnsUsed = std::max(sheet->columnsUsed, column + 1);
-}
-
-QByteArray XlsRecordWriter::cellHead(int column, int row) const {
-  XlsRecordData data;
-  data.u16(row).u16(column).u16(currentXf_);
-  return data.take();
+  const qsizetype begun = sheet->body.beginRecord(type);
+  sheet->body.u16(row).u16(column).u16(currentXf_);
+  return begun;
 }
 
 void XlsRecordWriter::setCellValue(int page, int column, int row, const SheetValue& value) {
   Sheet& target = sheet(page);
-  cellUsed(&target, column, row);
-  XlsRecordData data;
-  data.bytes(cellHead(column, row));
+  XlsRecordData& body = target.body;
+  qsizetype begun = 0;
   switch (value.kind) {
     case SheetValue::Kind::Number:
-      data.f64(value.number);
-      target.records.append(0x0203, data.take());
-      return;
+      begun = beginCell(&target, 0x0203, column, row);
+      body.f64(value.number);
+      break;
     case SheetValue::Kind::Text:
-      if (value.text.isEmpty()) break;
-      if (value.text.size() <= kMaxLabelCharacters) {
-        data.wideString(value.text, true);
-        target.records.append(0x0204, data.take());
+      if (value.text.isEmpty()) {
+        begun = beginCell(&target, 0x0201, column, row);
+      } else if (value.text.size() <= kMaxLabelCharacters) {
+        begun = beginCell(&target, 0x0204, column, row);
+        body.wideString(value.text, true);
       } else {
-        data.u32(static_cast<std::uint32_t>(strings_.addString(value.text)));
-        target.records.append(0x00FD, data.take());
+        const int index = strings_.addString(value.text);
+        begun = beginCell(&target, 0x00FD, column, row);
+        body.u32(static_cast<std::uint32_t>(index));
       }
-      return;
+      break;
     case SheetValue::Kind::Boolean:
-      data.u8(value.truth ? 1 : 0).u8(0);
-      target.records.append(0x0205, data.take());
-      return;
+      begun = beginCell(&target, 0x0205, column, row);
+      body.u8(value.truth ? 1 : 0).u8(0);
+      break;
     case SheetValue::Kind::Error:
-      data.u8(xlsErrorCode(value.error)).u8(1);
-      target.records.append(0x0205, data.take());
-      return;
-    case SheetValue::Kind::Empty: break;
+      begun = beginCell(&target, 0x0205, column, row);
+      body.u8(xlsErrorCode(value.error)).u8(1);
+      break;
+    case SheetValue::Kind::Empty:
+      begun = beginCell(&target, 0x0201, column, row);
+      break;
   }
-  target.records.append(0x0201, data.take());
+  body.endRecord(begun);
 }
 
 void XlsRecordWriter::setCellFormula(int page, int column, int row, const QByteArray& tokens,
                                      const SheetValue& result) {
   Sheet& target = sheet(page);
-  cellUsed(&target, column, row);
-  XlsRecordData data;
-  data.bytes(cellHead(column, row));
+  XlsRecordData& body = target.body;
+  const qsizetype begun = beginCell(&target, 0x0006, column, row);
   // The cached result: a number in place; the other kinds are marked by
   // 0xFFFF in the last two bytes, with their kind in the first.
-  auto special = [&](int kind, int value) { data.u8(kind).u8(0).u8(value).u8(0).u16(0).u16(0xFFFF); };
+  auto special = [&](int kind, int value) { body.u8(kind).u8(0).u8(value).u8(0).u16(0).u16(0xFFFF); };
   bool textFollows = false;
   switch (result.kind) {
     case SheetValue::Kind::Number: {
       std::uint64_t bits;
       std::memcpy(&bits, &result.number, 8);
       if ((bits >> 48) == 0xFFFF) special(2, xlsErrorCode(SheetError::Num));
-      else data.f64(result.number);
+      else body.f64(result.number);
       break;
     }
     case SheetValue::Kind::Text:
@@ -380,35 +389,36 @@ void XlsRecordWriter::setCellFormula(int page, int column, int row, const QByteA
     case SheetValue::Kind::Error: special(2, xlsErrorCode(result.error)); break;
     case SheetValue::Kind::Empty: special(3, 0); break;
   }
-  data.u16(0x0003).u32(0).u16(static_cast<int>(tokens.size())).bytes(tokens);
-  target.records.append(0x0006, data.take());
+  body.u16(0x0003).u32(0).u16(static_cast<int>(tokens.size())).append(tokens);
+  body.endRecord(begun);
   if (!textFollows) return;
   // STRING, its characters going on in CONTINUE records after an option
   // byte each when they do not fit.
   const QString text = result.text.left(XlsSharedStringTable::kMaxCharacters);
   constexpr qsizetype kFirst = (kXlsMaxRecordData - 3) / 2;
   constexpr qsizetype kMore = (kXlsMaxRecordData - 1) / 2;
-  XlsRecordData string;
-  string.u16(static_cast<int>(text.size())).u8(1).utf16(text.left(kFirst));
-  target.records.append(0x0207, string.take());
+  qsizetype string = body.beginRecord(0x0207);
+  body.u16(static_cast<int>(text.size())).u8(1).utf16(text.left(kFirst));
+  body.endRecord(string);
   for (qsizetype done = kFirst; done < text.size(); done += kMore) {
-    XlsRecordData more;
-    more.u8(1).utf16(text.mid(done, kMore));
-    target.records.append(kContinueType, more.take());
+    string = body.beginRecord(kContinueType);
+    body.u8(1).utf16(text.mid(done, kMore));
+    body.endRecord(string);
   }
 }
 
 void XlsRecordWriter::setMergedCells(int page, const QList<SheetRect>& ranges) {
   constexpr int kPerRecord = 1024;
+  XlsRecordData& body = sheet(page).body;
   for (qsizetype from = 0; from < ranges.size(); from += kPerRecord) {
     const qsizetype count = std::min<qsizetype>(kPerRecord, ranges.size() - from);
-    XlsRecordData data;
-    data.u16(static_cast<int>(count));
+    const qsizetype begun = body.beginRecord(0x00E5);
+    body.u16(static_cast<int>(count));
     for (qsizetype i = from; i < from + count; ++i) {
       const SheetRect& range = ranges[i];
-      data.u16(range.top).u16(range.bottom).u16(range.left).u16(range.right);
+      body.u16(range.top).u16(range.bottom).u16(range.left).u16(range.right);
     }
-    sheet(page).records.append(0x00E5, data.take());
+    body.endRecord(begun);
   }
 }
 
@@ -420,7 +430,7 @@ QByteArray XlsRecordWriter::workbookStream() {
     QByteArray& used = page.dimensions->data;
     putXlsU32(&used, 4, static_cast<std::uint32_t>(page.rowsUsed));
     putXlsU16(&used, 10, page.columnsUsed);
-    size += 20 + page.records.streamSize() + 4;
+    size += 20 + page.head.streamSize() + page.body.size() + 4;
   }
   QByteArray stream;
   stream.reserve(static_cast<qsizetype>(size));
@@ -430,7 +440,8 @@ QByteArray XlsRecordWriter::workbookStream() {
   const QByteArray sheetBof = bof(0x0010);
   for (const Sheet& page : sheets_) {
     appendXlsRecord(&stream, kBofType, sheetBof);
-    page.records.appendTo(&stream);
+    page.head.appendTo(&stream);
+    stream.append(page.body.bytes());
     appendXlsRecord(&stream, kEofType, {});
   }
   return stream;

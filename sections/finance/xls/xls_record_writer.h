@@ -77,6 +77,9 @@ class XlsRecordWriter {
   // font) when it is new. The cells written next carry it.
   void setCellStyle(const spreadsheet::SheetStyle& style);
   int currentXf() const { return currentXf_; }
+  // Makes an XF that currentXf() gave after setCellStyle() current again,
+  // without looking its style up.
+  void setCurrentXf(int xf) { currentXf_ = xf; }
 
   // The cell as what it is: empty (a styled blank), number, text (up to
   // kMaxLabelCharacters in the cell's own record, longer ones through the
@@ -94,17 +97,21 @@ class XlsRecordWriter {
   void saveToStream(QIODevice* target);
 
  private:
+  // A page's records: the few kept as nodes (the used area is filled in
+  // when the stream is written), then all the others one after the other.
   struct Sheet {
-    XlsRecordList records;
+    XlsRecordList head;
     XlsRecordList::Node dimensions;
     XlsRecordList::Node boundSheet;
+    XlsRecordData body;
     int rowsUsed = 0;
     int columnsUsed = 0;
   };
 
   Sheet& sheet(int page) { return sheets_[static_cast<std::size_t>(page)]; }
-  void cellUsed(Sheet* sheet, int column, int row);
-  QByteArray cellHead(int column, int row) const;
+  // Begins a cell's record on its page with the row, column and XF every
+  // cell record starts with; returns where it begins, for endRecord().
+  qsizetype beginCell(Sheet* sheet, std::uint16_t type, int column, int row);
   int fontIndex(const spreadsheet::SheetFont& font);
   QByteArray cellXf(const spreadsheet::SheetStyle& style, int protection, int attributes);
   XlsRecordList::Node addXf(QByteArray data);

@@ -8,6 +8,7 @@
 #include <QBuffer>
 
 #include <algorithm>
+#include <vector>
 
 namespace zentavo::finance::xls {
 
@@ -100,7 +101,7 @@ class BookWriter {
       writer_.setRow(p, row, !size.visible, size.pixels);
     }
     page.forEachCell([&](int column, int row, const SheetCell& cell) {
-      writer_.setCellStyle(book_.styles().at(cell.style));
+      cellStyle(cell.style);
       if (cell.value.kind == spreadsheet::SheetValue::Kind::Text &&
           cell.value.text.size() > XlsSharedStringTable::kMaxCharacters) {
         outcome_.warnings.append(QStringLiteral("%1: the text is cut to %2 characters.")
@@ -121,7 +122,17 @@ class BookWriter {
     writer_.setMergedCells(p, page.mergedRanges());
   }
 
+  // Each style of the book is looked up once; its cells then take its XF.
+  void cellStyle(int style) {
+    if (style >= static_cast<int>(xfOfStyle_.size())) xfOfStyle_.resize(static_cast<std::size_t>(style) + 1, -1);
+    int& xf = xfOfStyle_[static_cast<std::size_t>(style)];
+    if (xf >= 0) return writer_.setCurrentXf(xf);
+    writer_.setCellStyle(book_.styles().at(style));
+    xf = writer_.currentXf();
+  }
+
   const SheetBook& book_;
+  std::vector<int> xfOfStyle_;
   XlsRecordWriter writer_;
   BookNames names_;
   XlsFormulaCompiler compiler_;
