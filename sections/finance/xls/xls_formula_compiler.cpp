@@ -62,6 +62,7 @@ class Emitter {
   }
 
   void number(double value) {
+    if (!std::isfinite(value)) throw NotStorable("a number the file format cannot hold");
     if (value >= 0 && value <= 65535 && value == std::floor(value) && !std::signbit(value)) {
       out_.u8(0x1E).u16(static_cast<int>(value));
     } else {

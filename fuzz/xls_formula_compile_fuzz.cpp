@@ -1,0 +1,63 @@
+// libFuzzer target: formula texts compiled into workbook tokens (seeds in
+// fuzz/corpus/xls_formula_compile). Whatever compiles must translate back
+// to a text that compiles again and translates back to itself. A crash, a
+// hang, an escaped exception or a text that changes again is a fault.
+#include "platform/spreadsheet/formula.h"
+#include "sections/finance/xls/xls_formula_compiler.h"
+#include "sections/finance/xls/xls_formula_translator.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace zentavo::finance::xls;
+
+namespace {
+
+class Workbook : public XlsFormulaNames, public XlsFormulaContext {
+ public:
+  std::optional<int> externSheetOf(const QString& page) const override {
+    if (page.compare(QLatin1String("Sheet1"), Qt::CaseInsensitive) == 0) return 0;
+    if (page.compare(QLatin1String("Last Year"), Qt::CaseInsensitive) == 0) return 1;
+    return std::nullopt;
+  }
+  std::optional<int> nameNumber(const QString& name) const override {
+    if (name.compare(QLatin1String("Prices"), Qt::CaseInsensitive) == 0) return 1;
+    return std::nullopt;
+  }
+  std::optional<QString> pageForXti(int xti) const override {
+    if (xti == 0) return QStringLiteral("Sheet1");
+    if (xti == 1) return QStringLiteral("Last Year");
+    return std::nullopt;
+  }
+  std::optional<QString> definedName(int number) const override {
+    if (number == 1) return QStringLiteral("Prices");
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 4096)
+        return 0;
+    static const Workbook workbook;
+    const zentavo::spreadsheet::FormulaSyntax syntax;
+    const XlsFormulaCompiler compiler(workbook, syntax);
+    const XlsFormulaTranslator translator(workbook, syntax);
+    const XlsCompiledFormula first = compiler.compile(QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    if (first.tokens.isEmpty())
+        return 0;
+    if (first.tokens.size() > XlsFormulaCompiler::kMaxTokenBytes)
+        std::abort();
+    const QString text = translator.translate(0, 0, first.tokens).text;
+    if (text.isEmpty())
+        std::abort();
+    const XlsCompiledFormula again = compiler.compile(text);
+    if (again.tokens.isEmpty() || translator.translate(0, 0, again.tokens).text != text)
+        std::abort();
+    return 0;
+}
