@@ -11,14 +11,20 @@
 
 namespace {
 
+// A book description of a few cells on two pages, with `more` lines after them.
+QString writeBook(const QTemporaryDir& dir, const QByteArray& more = QByteArray())
+{
+    QFile book(dir.filePath(QStringLiteral("book.txt")));
+    EXPECT_TRUE(book.open(QIODevice::WriteOnly));
+    book.write("A1=Item\nB1=Amount\nA2=Rent\nB2=950\nA3=Food\nB3=420.5\nB4==SUM(B2:B3)\n'Page 2'!A1=second\n" + more);
+    return book.fileName();
+}
+
 TEST(DriveSpreadsheet, OpensAWorkbookFileTypesIntoItAndTakesItsPicture)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile book(dir.filePath(QStringLiteral("book.txt")));
-    ASSERT_TRUE(book.open(QIODevice::WriteOnly));
-    book.write("A1=Item\nB1=Amount\nA2=Rent\nB2=950\nA3=Food\nB3=420.5\nB4==SUM(B2:B3)\n'Page 2'!A1=second\n");
-    book.close();
+    const QString book = writeBook(dir);
     const QString shots = dir.filePath(QStringLiteral("shots"));
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), shots);
@@ -38,7 +44,7 @@ TEST(DriveSpreadsheet, OpensAWorkbookFileTypesIntoItAndTakesItsPicture)
                                                   "sheet cell B4\n"
                                                   "screenshot sheet-grid\n"
                                                   "sheet close\n")
-                                       .arg(book.fileName()),
+                                       .arg(book),
                                    {}, environment);
     EXPECT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString();
     EXPECT_EQ(run.LinesStartingWith("SHEET open"), QStringList{"SHEET open pages=2 cells=8"});
@@ -69,10 +75,7 @@ TEST(DriveSpreadsheet, SavesWhatWasTypedAsAWorkbookFileThatReadsBack)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile book(dir.filePath(QStringLiteral("book.txt")));
-    ASSERT_TRUE(book.open(QIODevice::WriteOnly));
-    book.write("A1=Item\nB1=Amount\nA2=Rent\nB2=950\nA3=Food\nB3=420.5\nB4==SUM(B2:B3)\nD1=Жук\n'Page 2'!A1=second\n");
-    book.close();
+    const QString book = writeBook(dir, "D1=Жук\n");
     const QString saved = dir.filePath(QStringLiteral("saved.xls"));
     const TDriveRun run = RunDrive(dir.filePath(QStringLiteral("home")),
                                    QStringLiteral("sheet open %1\n"
@@ -88,7 +91,7 @@ TEST(DriveSpreadsheet, SavesWhatWasTypedAsAWorkbookFileThatReadsBack)
                                                   "sheet formulas on\n"
                                                   "sheet cell B4\n"
                                                   "sheet close\n")
-                                       .arg(book.fileName(), saved));
+                                       .arg(book, saved));
     EXPECT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString();
     ASSERT_EQ(run.LinesStartingWith("SHEET saved").size(), 1);
     EXPECT_TRUE(run.LinesStartingWith("SHEET saved")[0].startsWith(QStringLiteral("SHEET saved pages=2 bytes=")));

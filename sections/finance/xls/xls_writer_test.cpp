@@ -480,3 +480,27 @@ TEST(XlsFormulaCompiler, EveryFormulaOfOtherProgramsWorkbooksTranslatesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// An area over all columns or all rows is stored as whole rows or columns
+// are, so its text becomes theirs ("$A$1:IV3" reads back as "$1:3"); from
+// then on the text stays. Cases the fuzzer found.
+TEST(XlsFormulaCompiler, ATranslatedTextSettlesAfterOneMoreRoundTrip) {
+  const BookNames names;
+  const FormulaSyntax syntax;
+  const auto roundTrip = [&](const QString& text) {
+    const XlsCompiledFormula compiled = XlsFormulaCompiler(names, syntax).compile(text);
+    EXPECT_FALSE(compiled.tokens.isEmpty()) << text.toStdString() << ": " << compiled.problem.toStdString();
+    return XlsFormulaTranslator(names, syntax).translate(0, 0, compiled.tokens).text;
+  };
+  const std::pair<QString, QString> cases[] = {{"=$A$1: IV3=-AA:C", "=$1:3=-AA:C"}, {"=A1:IV1", "=1:1"},
+                                               {"=B$1:B$65536", "=B:B"}};
+  for (const auto& [text, settled] : cases) {
+    const QString twice = roundTrip(roundTrip(text));
+    EXPECT_EQ(twice.toStdString(), settled.toStdString());
+    EXPECT_EQ(roundTrip(twice).toStdString(), twice.toStdString());
+  }
+}
+
+}  // namespace
