@@ -2,7 +2,12 @@
 // by other programs: python3-xlrd (values, formats, names), python3-olefile
 // with struct (the container and the records as stored) and LibreOffice
 // (values, formulas and what it computes of them).
+#include "platform/spreadsheet/sheet_book.h"
+#include "sections/finance/xls/xls_compound_file.h"
 #include "sections/finance/xls/xls_test_programs.h"
+#include "sections/finance/xls/xls_workbook_writer.h"
+
+#include <QCryptographicHash>
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +21,9 @@
 
 namespace {
 
+using namespace zentavo::spreadsheet;
+using zentavo::finance::xls::XlsCompoundFileReader;
+using zentavo::finance::xls::xlsWorkbookBytes;
 using xls_test::Finished;
 using xls_test::kData;
 using xls_test::kProbe;
@@ -129,6 +137,17 @@ TEST(XlsWrittenWorkbook, IsOneWorkbookStreamInItsContainer) {
   EXPECT_TRUE(xlrd.out.contains(QStringLiteral("CELL 0 A3000 number 1500\n")));
 }
 
+// LibreOffice converts the workbook to a flat spreadsheet; a missing office
+// suite skips the comparison.
+QString officeFlatCopy(const QTemporaryDir& dir, const QString& file) {
+  const Finished converted = run(QStringLiteral("soffice"),
+                                 {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                                  QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fods"),
+                                  QStringLiteral("--outdir"), dir.path(), file});
+  const QString target = dir.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".fods"));
+  return converted.exitCode == 0 && QFile::exists(target) ? target : QString();
+}
+
 TEST(XlsWrittenWorkbook, StoresTextsCellsAndPagesAsTheFormatAsks) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -179,17 +198,44 @@ TEST(XlsWrittenWorkbook, StoresTextsCellsAndPagesAsTheFormatAsks) {
   EXPECT_TRUE(xlrd.contains(QStringLiteral("CELL 0 A3 text ") + longText + '\n'));
   EXPECT_TRUE(xlrd.contains(QStringLiteral("CELL 1 A1 text ") + QString(251, QLatin1Char('c')) + '\n'));
   EXPECT_EQ(linesStarting(xlrd, QStringLiteral("MERGE 1 ")).size(), 1025);
+  // And LibreOffice: the long text whole, the merges.
+  const QString flat = officeFlatCopy(dir, file);
+  if (flat.isEmpty()) GTEST_SKIP() << "soffice could not convert";
+  const QString office = python(QStringLiteral("fods_cells.py"), flat).out;
+  EXPECT_TRUE(office.contains(QStringLiteral("CELL First A3 string ") + longText + '\n'));
+  EXPECT_EQ(linesStarting(office, QStringLiteral("MERGE Second ")).size(), 1025);
 }
 
-// LibreOffice converts the workbook to a flat spreadsheet; a missing office
-// suite skips the comparison.
-QString officeFlatCopy(const QTemporaryDir& dir, const QString& file) {
-  const Finished converted = run(QStringLiteral("soffice"),
-                                 {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                                  QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fods"),
-                                  QStringLiteral("--outdir"), dir.path(), file});
-  const QString target = dir.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".fods"));
-  return converted.exitCode == 0 && QFile::exists(target) ? target : QString();
+TEST(XlsWrittenWorkbook, ALargeWorkbookWithMoreThan109TableSectorsOpensInOlefile) {
+  SheetBook book;
+  SheetPage* page = book.addPage(QStringLiteral("Large"));
+  for (int row = 0; row < 60000; ++row) {
+    for (int column = 0; column < 10; ++column) {
+      page->setCell(column, row, SheetCell{SheetValue::fromNumber(row * 10.0 + column + 0.5), QString(), 0});
+    }
+  }
+  const QByteArray file = xlsWorkbookBytes(book);
+  const QByteArray stream = XlsCompoundFileReader(file).workbookStream();
+  // 109 allocation-table sectors name 109 * 128 sectors, fewer than this
+  // workbook has: the table's index goes on in a sector of its own.
+  ASSERT_GT(stream.size(), 109LL * 128 * 512);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile target(dir.filePath(QStringLiteral("large.xls")));
+  ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+  target.write(file);
+  target.close();
+  const Finished listed = run(kPython, {QStringLiteral("-c"), QStringLiteral(
+      "import hashlib, sys, olefile\n"
+      "ole = olefile.OleFileIO(sys.argv[1])\n"
+      "print(ole.listdir(), ole.get_size('Workbook'), hashlib.sha1(ole.openstream('Workbook').read()).hexdigest())\n"),
+      target.fileName()});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+  EXPECT_EQ(listed.out.trimmed().toStdString(),
+            QStringLiteral("[['Workbook']] %1 %2")
+                .arg(stream.size())
+                .arg(QString::fromLatin1(QCryptographicHash::hash(stream, QCryptographicHash::Sha1).toHex()))
+                .toStdString());
 }
 
 TEST(XlsWrittenWorkbook, LibreOfficeReadsTheSameAndComputesTheCachedResults) {
