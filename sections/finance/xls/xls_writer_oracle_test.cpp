@@ -158,6 +158,13 @@ TEST(XlsWrittenWorkbook, StoresTextsCellsAndPagesAsTheFormatAsks) {
   EXPECT_EQ(linesStarting(shortRecords, QStringLiteral("LABEL")), QStringList{"LABEL 0 0 250"});
   EXPECT_TRUE(linesStarting(shortRecords, QStringLiteral("SST")).isEmpty());
   EXPECT_TRUE(linesStarting(shortRecords, QStringLiteral("EXTSST")).isEmpty());
+  // Two cells with the same long text share one string.
+  const QString same = QString(300, QChar(0x00E9));
+  const QString shared = writeSpec(dir, QStringLiteral("shared"),
+                                   QStringLiteral("PAGE 0 S visible\nCELL 0 A1 text %1\nCELL 0 B7 text %1\n").arg(same));
+  const QString sharedRecords = python(QStringLiteral("xls_stream_records.py"), shared).out;
+  EXPECT_EQ(linesStarting(sharedRecords, QStringLiteral("SST ")), QStringList{"SST total=2 unique=1"});
+  EXPECT_EQ(linesStarting(sharedRecords, QStringLiteral("LABELSST ")), (QStringList{"LABELSST 0 0 0", "LABELSST 6 1 0"}));
 
   QString longText;
   for (int i = 0; i < 10000; ++i) longText += QChar(0x3042 + i % 80);
