@@ -74,11 +74,6 @@ class XlsRecordList {
   Node insertAfter(Node at, std::uint16_t type, QByteArray data);
   Node insertBefore(Node at, std::uint16_t type, QByteArray data);
 
-  Node begin() { return records_.begin(); }
-  Node end() { return records_.end(); }
-  Node last() { return std::prev(records_.end()); }
-  bool empty() const { return records_.empty(); }
-
   // The bytes the records take in the stream, their headers included.
   qint64 streamSize() const;
   // Appends every record, header and data, in list order.
