@@ -263,6 +263,24 @@ TEST(XlsWrittenWorkbook, LibreOfficeReadsTheSameAndComputesTheCachedResults) {
                            "CELL Values K3 float 6"}) {
     EXPECT_TRUE(seen.contains(QString::fromUtf8(line))) << line;
   }
+  // The styles: fonts, colours, fills, borders, protection, wrapping, shrinking.
+  const QString plain = QStringLiteral(" fill=transparent border=none shrink=false protect=protected wrap=no-wrap");
+  for (const QString& line : {
+           QStringLiteral("LOOK Values A1 font=Arial,10pt,normal,normal,- underline=none strike=none") + plain,
+           QStringLiteral("LOOK Values A5 font=Times New Roman,14pt,bold,italic,#ff0000 underline=none strike=none") + plain,
+           QStringLiteral("LOOK Values B5 font=Arial,10pt,normal,normal,#0000ff underline=solid strike=solid fill=#ffff00 "
+                          "border=none shrink=false protect=protected wrap=no-wrap"),
+           QStringLiteral("LOOK Values D5 font=Arial,10pt,normal,normal,- underline=none strike=none fill=transparent "
+                          "border=0.74pt solid #ff0000|0.74pt fine-dashed #000000|1.76pt solid #000000|2.49pt double-thin "
+                          "#0000ff shrink=false protect=protected wrap=no-wrap"),
+           QStringLiteral("LOOK Values E5 font=Arial,10pt,normal,normal,- underline=none strike=none fill=transparent "
+                          "border=none shrink=false protect=none wrap=wrap"),
+           QStringLiteral("LOOK Values D6 font=Arial Unicode MS,10pt,normal,normal,#993366 underline=none strike=none "
+                          "fill=transparent border=none shrink=true protect=protected wrap=no-wrap"),
+       }) {
+    EXPECT_TRUE(seen.contains(line)) << line.toStdString();
+  }
+  EXPECT_TRUE(office.contains(QStringLiteral("LOOK Values C5 font=Arial,10pt,normal,normal,- underline=none strike=none fill=#")));
   const QStringList formulas = linesStarting(office, QStringLiteral("FORMULA Values "));
   const QStringList wanted = {"FORMULA Values A3 of:=SUM([.A2:.B2])",
                               "FORMULA Values B3 of:=IF([.A2]>1;\"big\";\"small\")",
