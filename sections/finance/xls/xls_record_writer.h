@@ -59,17 +59,23 @@ class XlsRecordWriter {
   void addName(const QString& name, int page, const spreadsheet::SheetRect& range);
   // The format string a style's custom number format (above 49) stands for.
   void addNumberFormat(int index, const QString& code);
+  // XF 15, the default cell style readers take, and the XF the columns
+  // whose protection is not the default style's carry.
   void setDefaultStyle(const spreadsheet::SheetStyle& style);
   // A new page after the others; it becomes the current one. The first page
   // is the selected and active one.
   void addSheet(const QString& name, const XlsSheetView& view);
   int sheetCount() const { return static_cast<int>(sheets_.size()); }
 
-  // Sizes in pixels, written through the screen scale. REQUIRES for these
-  // and the cell calls: 0 <= page < sheetCount().
+  // Sizes in pixels, converted the way XlsRecordReader converts them back,
+  // with the same screen scale. REQUIRES for these and the cell calls:
+  // 0 <= page < sheetCount().
+  // DEFCOLWIDTH in whole characters for other programs, then STANDARDWIDTH,
+  // which keeps the width to the pixel.
   void setDefaultColumnWidth(int page, int pixels);
   // `protectionDiffers`: the column's locked flag is not the default style's.
   void setColumn(int page, int column, bool hidden, bool protectionDiffers, int pixels);
+  // DEFAULTROWHEIGHT, which takes no screen scale.
   void setDefaultRowHeight(int page, int pixels);
   void setRow(int page, int row, bool hidden, int pixels);
 
