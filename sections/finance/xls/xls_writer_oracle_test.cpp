@@ -319,7 +319,8 @@ TEST(XlsWrittenWorkbook, LibreOfficeReadsTheSameAndComputesTheCachedResults) {
   EXPECT_EQ(compared, 10);
 }
 
-// The workbooks other programs wrote (kept as fuzzing seeds), written again.
+// The workbooks other programs wrote (and one of ours), kept as fuzzing
+// seeds, written again.
 TEST(XlsRoundTrip, WorkbooksOfOtherProgramsDumpTheSameAfterARoundTrip) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

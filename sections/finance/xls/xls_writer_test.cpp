@@ -391,7 +391,8 @@ TEST(XlsWriter, FailuresReachTheCallerWithTheirText) {
   }
 }
 
-// The workbooks other programs wrote, kept as fuzzing seeds.
+// The workbooks other programs wrote (and one of ours), kept as fuzzing
+// seeds.
 QStringList fixtures() {
   const QDir dir(QStringLiteral(ZT_SOURCE_DIR "/fuzz/corpus/xls_container"));
   QStringList files;
