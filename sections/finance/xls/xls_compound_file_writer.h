@@ -22,7 +22,7 @@ class XlsCompoundFileWriter {
   // The size of the whole file for a stream of `streamSize` bytes.
   static qint64 fileSize(qint64 streamSize);
 
-  // Writes the file to `target`: the leading part, the stream and zero
+  // Writes the file to `target`: the leading sectors, the stream and zero
   // bytes up to the next 512-byte sector. A memory target is given its
   // final size before anything is written. Throws XlsWriteError: NotWritable
   // without a target or a stream, TargetFailed (with the target's error)

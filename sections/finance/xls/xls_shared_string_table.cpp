@@ -61,9 +61,9 @@ int XlsSharedStringTable::addString(const QString& given) {
   while (done < text.size()) {
     newBlock();
     block().append('\x01');
-    const qsizetype piece = std::min<qsizetype>(text.size() - done, kContinueCharacterBytes / 2);
-    appendUtf16(&block(), text, done, piece);
-    done += piece;
+    const qsizetype fragment = std::min<qsizetype>(text.size() - done, kContinueCharacterBytes / 2);
+    appendUtf16(&block(), text, done, fragment);
+    done += fragment;
   }
   return index;
 }

@@ -3,7 +3,7 @@
 // needs, followed by the EXTSST index of where its buckets of strings
 // begin. Cells refer to a string by its index. A string that does not fit in
 // its record goes on in the next one after a new option byte, and every
-// piece holds whole characters, as the file format asks.
+// fragment holds whole characters, as the file format asks.
 #pragma once
 
 #include <QByteArray>

@@ -33,22 +33,23 @@ using xls_test::run;
 
 QStringList textLines(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
-// Writes `spec` (the text of a spec file) to a workbook in `dir`.
-QString writeSpec(const QTemporaryDir& dir, const QString& name, const QString& spec) {
-  const QString specFile = dir.filePath(name + QStringLiteral(".spec"));
-  QFile file(specFile);
+// Writes the book `description` describes (in the lines of xlsprobe dump) to
+// a workbook in `dir`.
+QString writeDescribed(const QTemporaryDir& dir, const QString& name, const QString& description) {
+  const QString described = dir.filePath(name + QStringLiteral(".txt"));
+  QFile file(described);
   EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(spec.toUtf8());
+  file.write(description.toUtf8());
   file.close();
   const QString target = dir.filePath(name + QStringLiteral(".xls"));
-  const Finished written = run(kProbe, {QStringLiteral("write"), specFile, target});
+  const Finished written = run(kProbe, {QStringLiteral("write"), described, target});
   EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
   EXPECT_TRUE(written.err.isEmpty()) << written.err.toStdString();
   return target;
 }
 
-QString bookSpec() {
-  QFile file(kData + QStringLiteral("/written_book.spec"));
+QString bookDescription() {
+  QFile file(kData + QStringLiteral("/written_book.txt"));
   EXPECT_TRUE(file.open(QIODevice::ReadOnly));
   return QString::fromUtf8(file.readAll());
 }
@@ -75,7 +76,7 @@ QString xlrdView(const QString& dump) {
 TEST(XlsWrittenWorkbook, ReadsInXlrdAsItWasWritten) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString file = writeSpec(dir, QStringLiteral("book"), bookSpec());
+  const QString file = writeDescribed(dir, QStringLiteral("book"), bookDescription());
   const Finished ours = run(kProbe, {QStringLiteral("dump"), file});
   ASSERT_EQ(ours.exitCode, 0) << ours.err.toStdString();
   const Finished theirs = python(QStringLiteral("xlrd_dump.py"), file);
@@ -113,7 +114,7 @@ TEST(XlsWrittenWorkbook, ReadsInXlrdAsItWasWritten) {
 TEST(XlsWrittenWorkbook, IsOneWorkbookStreamInItsContainer) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString small = writeSpec(dir, QStringLiteral("small"), QStringLiteral("PAGE 0 S visible\nCELL 0 A1 number 1\n"));
+  const QString small = writeDescribed(dir, QStringLiteral("small"), QStringLiteral("PAGE 0 S visible\nCELL 0 A1 number 1\n"));
   const QStringList container = linesStarting(python(QStringLiteral("xls_stream_records.py"), small).out,
                                               QStringLiteral("CONTAINER "));
   ASSERT_EQ(container.size(), 1);
@@ -125,9 +126,9 @@ TEST(XlsWrittenWorkbook, IsOneWorkbookStreamInItsContainer) {
   EXPECT_EQ(smallFile.captured(1).toInt(), 2048 + (stream + 511) / 512 * 512);
   EXPECT_EQ(QFileInfo(small).size(), smallFile.captured(1).toInt());
 
-  QString spec = QStringLiteral("PAGE 0 S visible\n");
-  for (int row = 1; row <= 3000; ++row) spec += QStringLiteral("CELL 0 A%1 number %2\n").arg(row).arg(row * 0.5);
-  const QString large = writeSpec(dir, QStringLiteral("large"), spec);
+  QString description = QStringLiteral("PAGE 0 S visible\n");
+  for (int row = 1; row <= 3000; ++row) description += QStringLiteral("CELL 0 A%1 number %2\n").arg(row).arg(row * 0.5);
+  const QString large = writeDescribed(dir, QStringLiteral("large"), description);
   const QString records = python(QStringLiteral("xls_stream_records.py"), large).out;
   const QRegularExpressionMatch largeFile =
       QRegularExpression(QStringLiteral("^CONTAINER size=(\\d+) stream=(\\d+) mini=0$")).match(textLines(records).value(0));
@@ -152,7 +153,7 @@ TEST(XlsWrittenWorkbook, StoresTextsCellsAndPagesAsTheFormatAsks) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   // Only short texts: no shared strings at all.
-  const QString shortTexts = writeSpec(dir, QStringLiteral("short"),
+  const QString shortTexts = writeDescribed(dir, QStringLiteral("short"),
                                        QStringLiteral("PAGE 0 S visible\nCELL 0 A1 text ") + QString(250, QLatin1Char('a')) + '\n');
   const QString shortRecords = python(QStringLiteral("xls_stream_records.py"), shortTexts).out;
   EXPECT_EQ(linesStarting(shortRecords, QStringLiteral("LABEL")), QStringList{"LABEL 0 0 250"});
@@ -160,7 +161,7 @@ TEST(XlsWrittenWorkbook, StoresTextsCellsAndPagesAsTheFormatAsks) {
   EXPECT_TRUE(linesStarting(shortRecords, QStringLiteral("EXTSST")).isEmpty());
   // Two cells with the same long text share one string.
   const QString same = QString(300, QChar(0x00E9));
-  const QString shared = writeSpec(dir, QStringLiteral("shared"),
+  const QString shared = writeDescribed(dir, QStringLiteral("shared"),
                                    QStringLiteral("PAGE 0 S visible\nCELL 0 A1 text %1\nCELL 0 B7 text %1\n").arg(same));
   const QString sharedRecords = python(QStringLiteral("xls_stream_records.py"), shared).out;
   EXPECT_EQ(linesStarting(sharedRecords, QStringLiteral("SST ")), QStringList{"SST total=2 unique=1"});
@@ -168,27 +169,27 @@ TEST(XlsWrittenWorkbook, StoresTextsCellsAndPagesAsTheFormatAsks) {
 
   QString longText;
   for (int i = 0; i < 10000; ++i) longText += QChar(0x3042 + i % 80);
-  QString spec = QStringLiteral("PAGE 0 First visible\nPAGE 1 Second visible\nPAGE 2 Bare visible\nGRID 2 off\n");
-  spec += QStringLiteral("CELL 0 A1 text ") + QString(250, QLatin1Char('b')) + '\n';
-  spec += QStringLiteral("CELL 0 A2 text ") + QString(251, QLatin1Char('c')) + '\n';
-  spec += QStringLiteral("CELL 0 A3 text ") + longText + '\n';
-  spec += QStringLiteral("CELL 1 A1 text ") + QString(251, QLatin1Char('c')) + '\n';
-  for (int i = 0; i < 1025; ++i) spec += QStringLiteral("MERGE 1 A%1:B%1\n").arg(i + 3);
-  spec += QStringLiteral("COLUMN 0 1 100 visible locked\nCOLUMN 0 2 100 visible\n");
-  const QString file = writeSpec(dir, QStringLiteral("edges"), spec);
+  QString description = QStringLiteral("PAGE 0 First visible\nPAGE 1 Second visible\nPAGE 2 Bare visible\nGRID 2 off\n");
+  description += QStringLiteral("CELL 0 A1 text ") + QString(250, QLatin1Char('b')) + '\n';
+  description += QStringLiteral("CELL 0 A2 text ") + QString(251, QLatin1Char('c')) + '\n';
+  description += QStringLiteral("CELL 0 A3 text ") + longText + '\n';
+  description += QStringLiteral("CELL 1 A1 text ") + QString(251, QLatin1Char('c')) + '\n';
+  for (int i = 0; i < 1025; ++i) description += QStringLiteral("MERGE 1 A%1:B%1\n").arg(i + 3);
+  description += QStringLiteral("COLUMN 0 1 100 visible locked\nCOLUMN 0 2 100 visible\n");
+  const QString file = writeDescribed(dir, QStringLiteral("edges"), description);
   const QString records = python(QStringLiteral("xls_stream_records.py"), file).out;
   EXPECT_EQ(linesStarting(records, QStringLiteral("LABEL")),
             (QStringList{"LABEL 0 0 250", "LABELSST 1 0 0", "LABELSST 2 0 1", "LABELSST 0 0 0"}));
   EXPECT_EQ(linesStarting(records, QStringLiteral("SST ")), QStringList{"SST total=3 unique=2"});
   EXPECT_EQ(linesStarting(records, QStringLiteral("EXTSST ")), QStringList{"EXTSST per=8 buckets=1"});
-  // The long text's pieces: each an even number of bytes, the SST record's
-  // part and CONTINUE parts of at most 8,190 bytes.
-  const QStringList pieces = linesStarting(records, QStringLiteral("PIECE "));
-  ASSERT_GE(pieces.size(), 4);
+  // The long text's fragments: each an even number of bytes, the one in the
+  // SST record and those in CONTINUE records of at most 8,190 bytes.
+  const QStringList fragments = linesStarting(records, QStringLiteral("FRAGMENT "));
+  ASSERT_GE(fragments.size(), 4);
   int longBytes = 0;
-  for (int i = 1; i < pieces.size(); ++i) {
-    const int bytes = pieces[i].section(QLatin1Char(' '), 2).toInt();
-    EXPECT_EQ(bytes % 2, 0) << pieces[i].toStdString();
+  for (int i = 1; i < fragments.size(); ++i) {
+    const int bytes = fragments[i].section(QLatin1Char(' '), 2).toInt();
+    EXPECT_EQ(bytes % 2, 0) << fragments[i].toStdString();
     EXPECT_LE(bytes, 8190);
     longBytes += bytes;
   }
@@ -250,8 +251,8 @@ TEST(XlsWrittenWorkbook, LibreOfficeReadsTheSameAndComputesTheCachedResults) {
   ASSERT_TRUE(dir.isValid());
   // A result cached wrong on purpose: LibreOffice's value shows that it
   // computed the formulas rather than showing what the file caches.
-  const QString file = writeSpec(dir, QStringLiteral("book"),
-                                 bookSpec() + QStringLiteral("CELL 0 K3 formula number 999\nFORMULA 0 K3 =A2*4\n"));
+  const QString file = writeDescribed(dir, QStringLiteral("book"),
+                                 bookDescription() + QStringLiteral("CELL 0 K3 formula number 999\nFORMULA 0 K3 =A2*4\n"));
   const QString flat = officeFlatCopy(dir, file);
   if (flat.isEmpty()) GTEST_SKIP() << "soffice could not convert";
   const QString office = python(QStringLiteral("fods_cells.py"), flat).out;

@@ -3,11 +3,11 @@
 # each record of a kind the tests look at, and the container's layout:
 #   CONTAINER size=<file bytes> stream=<stream bytes> mini=<0|1>
 #   SST total=<n> unique=<n> / STRING <i> <length> <sha1 of UTF-8>
-#   PIECE <kind> <bytes> (the character bytes of each string piece)
+#   FRAGMENT <kind> <bytes> (the character bytes of each string fragment)
 #   EXTSST per=<n> buckets=<n> / LABEL r c <count> / LABELSST r c <index>
 #   WINDOW2 0x<options> / MERGEDCELLS <count> / COLINFO first last width xf options
 #   DEFCOLWIDTH <n> / FORMULA r c <result hex> / STRINGRESULT <text>
-# A string piece that splits a character, or a CONTINUE that does not start
+# A string fragment that splits a character, or a CONTINUE that does not start
 # with its option byte, ends the script with an error.
 import hashlib
 import struct
@@ -34,10 +34,10 @@ while at + 4 <= size:
         break
 
 
-def sst(first, pieces):
+def sst(first, continued):
     total, unique = struct.unpack_from('<II', first, 0)
     print('SST total=%d unique=%d' % (total, unique))
-    blocks = [first] + pieces
+    blocks = [first] + continued
     block, pos = 0, 8
     for index in range(unique):
         if pos >= len(blocks[block]):
@@ -46,7 +46,7 @@ def sst(first, pieces):
         pos += 3
         wide = options & 1
         text = ''
-        first_piece = True
+        first_fragment = True
         while len(text) < count:
             if pos >= len(blocks[block]):
                 block += 1
@@ -57,10 +57,10 @@ def sst(first, pieces):
             room = len(blocks[block]) - pos
             take = min(count - len(text), room // width)
             if take < count - len(text) and room % width:
-                sys.exit('a piece that splits a character')
+                sys.exit('a fragment that splits a character')
             data = blocks[block][pos:pos + take * width]
-            print('PIECE %s %d' % ('first' if first_piece else 'more', len(data)))
-            first_piece = False
+            print('FRAGMENT %s %d' % ('first' if first_fragment else 'more', len(data)))
+            first_fragment = False
             text += data.decode('utf-16-le') if wide else data.decode('latin-1')
             pos += len(data)
         print('STRING %d %d %s' % (index, len(text), hashlib.sha1(text.encode('utf-8')).hexdigest()))
@@ -70,11 +70,11 @@ i = 0
 while i < len(records):
     kind, data = records[i]
     if kind == 0x00FC:
-        pieces = []
+        continued = []
         while i + 1 < len(records) and records[i + 1][0] == 0x003C:
             i += 1
-            pieces.append(records[i][1])
-        sst(data, pieces)
+            continued.append(records[i][1])
+        sst(data, continued)
     elif kind == 0x00FF:
         per = struct.unpack_from('<H', data, 0)[0]
         print('EXTSST per=%d buckets=%d' % (per, (len(data) - 2) // 8))

@@ -2,11 +2,11 @@
 // holds, one fact a line, so that tests compare it with other readings; and
 // writes workbooks through the writer.
 //   xlsprobe dump FILE [--dpi N]
-//   xlsprobe write SPEC OUT [--dpi N]   builds a book from SPEC, one fact a
-//       line in the dump's forms (PAGE, CELL, FORMULA, STYLE, MERGE, COLUMN,
-//       ROW, NAME; COLUMN and ROW may end in "locked"), and writes it to
-//       OUT. Lines of SPEC the dump has no form
-//       for: "FORMAT INDEX CODE" (a custom number format), "GRID PAGE off",
+//   xlsprobe write DESCRIPTION OUT [--dpi N]   builds a book from the file
+//       DESCRIPTION, one fact a line in the dump's forms (PAGE, CELL,
+//       FORMULA, STYLE, MERGE, COLUMN, ROW, NAME; COLUMN and ROW may end in
+//       "locked"), and writes it to OUT. Lines the dump has no form for:
+//       "FORMAT INDEX CODE" (a custom number format), "GRID PAGE off",
 //       "DEFAULTWIDTH PAGE PIXELS", "DEFAULTHEIGHT PAGE PIXELS",
 //       "PROTECT PAGE|book"; empty lines and lines from "#" are passed over.
 //   xlsprobe roundtrip IN OUT [--dpi N] reads IN and writes it to OUT.
@@ -107,7 +107,7 @@ void dump(const SheetBook& book, QTextStream& out) {
 
 int usage() {
   std::fputs("usage: xlsprobe dump FILE [--dpi N]\n"
-             "       xlsprobe write SPEC OUT [--dpi N]\n"
+             "       xlsprobe write DESCRIPTION OUT [--dpi N]\n"
              "       xlsprobe roundtrip IN OUT [--dpi N]\n",
              stderr);
   return 2;
@@ -133,8 +133,8 @@ QString unescaped(const QString& text) {
   return out;
 }
 
-// A spec line that does not say what it should.
-struct SpecError {
+// A description line that does not say what it should.
+struct DescriptionError {
   QString what;
 };
 
@@ -154,7 +154,7 @@ SheetRect readRange(const QString& text) {
   SheetRect range;
   if (corners.size() != 2 || !readCell(corners[0], &range.left, &range.top) ||
       !readCell(corners[1], &range.right, &range.bottom) || !range.isValid()) {
-    throw SpecError{QStringLiteral("a range \"%1\"").arg(text)};
+    throw DescriptionError{QStringLiteral("a range \"%1\"").arg(text)};
   }
   return range;
 }
@@ -162,13 +162,13 @@ SheetRect readRange(const QString& text) {
 int readNumber(const QString& text) {
   bool ok = false;
   const int value = text.toInt(&ok);
-  if (!ok) throw SpecError{QStringLiteral("a number \"%1\"").arg(text)};
+  if (!ok) throw DescriptionError{QStringLiteral("a number \"%1\"").arg(text)};
   return value;
 }
 
-class SpecBook {
+class DescribedBook {
  public:
-  explicit SpecBook(SheetBook* book) : book_(book) {}
+  explicit DescribedBook(SheetBook* book) : book_(book) {}
 
   void line(const QString& text) {
     const QString kind = text.section(QLatin1Char(' '), 0, 0);
@@ -191,7 +191,7 @@ class SpecBook {
       return change(target, first, [&](SheetCell* cell) { cell->style = style; });
     }
     if (kind == QLatin1String("MERGE")) {
-      if (!target.merge(readRange(first))) throw SpecError{QStringLiteral("a merge over another")};
+      if (!target.merge(readRange(first))) throw DescriptionError{QStringLiteral("a merge over another")};
       return;
     }
     if (kind == QLatin1String("COLUMN") || kind == QLatin1String("ROW")) {
@@ -212,13 +212,13 @@ class SpecBook {
     if (kind == QLatin1String("DEFAULTWIDTH")) return target.setDefaultColumnWidth(readNumber(first));
     if (kind == QLatin1String("DEFAULTHEIGHT")) return target.setDefaultRowHeight(readNumber(first));
     if (kind == QLatin1String("PROTECT")) return target.setProtected(true);
-    throw SpecError{QStringLiteral("a line of a kind not known")};
+    throw DescriptionError{QStringLiteral("a line of a kind not known")};
   }
 
  private:
   SheetPage& pageOf(const QString& index) {
     const int p = readNumber(index);
-    if (p < 0 || p >= book_->pageCount()) throw SpecError{QStringLiteral("a page %1 not made yet").arg(index)};
+    if (p < 0 || p >= book_->pageCount()) throw DescriptionError{QStringLiteral("a page %1 not made yet").arg(index)};
     return book_->page(p);
   }
 
@@ -226,21 +226,21 @@ class SpecBook {
     const QString visibility = rest.section(QLatin1Char(' '), -1);
     const QString name = unescaped(rest.section(QLatin1Char(' '), 1, -2));
     if (readNumber(rest.section(QLatin1Char(' '), 0, 0)) != book_->pageCount() || !book_->addPage(name)) {
-      throw SpecError{QStringLiteral("pages out of order")};
+      throw DescriptionError{QStringLiteral("pages out of order")};
     }
     book_->page(book_->pageCount() - 1).setVisible(visibility != QLatin1String("hidden"));
   }
 
   void name(const QString& rest) {
-    const QStringList parts = rest.split(QLatin1Char(' '));
-    if (parts.size() != 3) throw SpecError{QStringLiteral("a name")};
-    book_->defineName({parts[0], readNumber(parts[1]), readRange(parts[2])});
+    const QStringList words = rest.split(QLatin1Char(' '));
+    if (words.size() != 3) throw DescriptionError{QStringLiteral("a name")};
+    book_->defineName({words[0], readNumber(words[1]), readRange(words[2])});
   }
 
   template <typename Change>
   void change(SheetPage& page, const QString& at, Change apply) {
     int column = 0, row = 0;
-    if (!readCell(at, &column, &row)) throw SpecError{QStringLiteral("a cell \"%1\"").arg(at)};
+    if (!readCell(at, &column, &row)) throw DescriptionError{QStringLiteral("a cell \"%1\"").arg(at)};
     SheetCell cell = page.cell(column, row);
     apply(&cell);
     page.setCell(column, row, cell);
@@ -254,17 +254,17 @@ class SpecBook {
     if (kind == QLatin1String("number")) {
       bool ok = false;
       made = SheetValue::fromNumber(given.toDouble(&ok));
-      if (!ok) throw SpecError{QStringLiteral("a number \"%1\"").arg(given)};
+      if (!ok) throw DescriptionError{QStringLiteral("a number \"%1\"").arg(given)};
     } else if (kind == QLatin1String("text")) {
       made = SheetValue::fromText(unescaped(given));
     } else if (kind == QLatin1String("boolean")) {
       made = SheetValue::fromBoolean(given == QLatin1String("TRUE"));
     } else if (kind == QLatin1String("error")) {
       SheetError error;
-      if (!parseSheetError(given, &error)) throw SpecError{QStringLiteral("an error \"%1\"").arg(given)};
+      if (!parseSheetError(given, &error)) throw DescriptionError{QStringLiteral("an error \"%1\"").arg(given)};
       made = SheetValue::fromError(error);
     } else if (kind != QLatin1String("empty")) {
-      throw SpecError{QStringLiteral("a value \"%1\"").arg(value)};
+      throw DescriptionError{QStringLiteral("a value \"%1\"").arg(value)};
     }
     change(page, at, [&](SheetCell* cell) { cell->value = made; });
   }
@@ -277,7 +277,7 @@ class SpecBook {
         "border=(\\d+)/(\\d+),(\\d+)/(\\d+),(\\d+)/(\\d+),(\\d+)/(\\d+) format=(\\d+) "
         "align=(\\d+),(\\d+),(\\d+) flags=(\\d+)$"));
     const QRegularExpressionMatch m = kStyle.match(text);
-    if (!m.hasMatch()) throw SpecError{QStringLiteral("a style \"%1\"").arg(text)};
+    if (!m.hasMatch()) throw DescriptionError{QStringLiteral("a style \"%1\"").arg(text)};
     auto number = [&](int i) { return m.captured(i).toInt(); };
     SheetStyle style;
     style.font.name = unescaped(m.captured(1));
@@ -368,18 +368,18 @@ int writeBook(const SheetBook& book, const QString& path, const XlsScreenScale& 
   return 0;
 }
 
-int buildFromSpec(const QString& path, SheetBook* book) {
+int buildFromDescription(const QString& path, SheetBook* book) {
   QByteArray bytes;
   if (!readFile(path, &bytes)) return 1;
-  SpecBook spec(book);
+  DescribedBook description(book);
   int number = 0;
   for (const QString& line : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
     ++number;
     const QString text = line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line;
     if (text.trimmed().isEmpty() || text.startsWith(QLatin1Char('#'))) continue;
     try {
-      spec.line(text);
-    } catch (const SpecError& error) {
+      description.line(text);
+    } catch (const DescriptionError& error) {
       errors() << "ERROR line " << number << ": " << error.what << '\n';
       return 1;
     }
@@ -397,7 +397,7 @@ int main(int argc, char** argv) {
     if (argc < 4 || !readOptions(argc, argv, 4, &scale)) return usage();
     SheetBook book;
     const QString from = QString::fromLocal8Bit(argv[2]);
-    const int read = command == QLatin1String("write") ? buildFromSpec(from, &book) : readBook(from, scale, &book);
+    const int read = command == QLatin1String("write") ? buildFromDescription(from, &book) : readBook(from, scale, &book);
     if (read != 0) return read;
     return writeBook(book, QString::fromLocal8Bit(argv[3]), scale);
   }
