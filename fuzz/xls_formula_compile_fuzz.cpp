@@ -4,6 +4,7 @@
 // every column reads back as whole rows) the text must stay as it is. A
 // crash, a hang, an escaped exception or a text that keeps changing is a
 // fault.
+#include "fuzz/xls_fuzz_workbook.h"
 #include "platform/spreadsheet/formula.h"
 #include "sections/finance/xls/xls_formula_compiler.h"
 #include "sections/finance/xls/xls_formula_translator.h"
@@ -16,37 +17,11 @@
 
 using namespace zentavo::finance::xls;
 
-namespace {
-
-class Workbook : public XlsFormulaNames, public XlsFormulaContext {
- public:
-  std::optional<int> externSheetOf(const QString& page) const override {
-    if (page.compare(QLatin1String("Sheet1"), Qt::CaseInsensitive) == 0) return 0;
-    if (page.compare(QLatin1String("Last Year"), Qt::CaseInsensitive) == 0) return 1;
-    return std::nullopt;
-  }
-  std::optional<int> nameNumber(const QString& name) const override {
-    if (name.compare(QLatin1String("Prices"), Qt::CaseInsensitive) == 0) return 1;
-    return std::nullopt;
-  }
-  std::optional<QString> pageForXti(int xti) const override {
-    if (xti == 0) return QStringLiteral("Sheet1");
-    if (xti == 1) return QStringLiteral("Last Year");
-    return std::nullopt;
-  }
-  std::optional<QString> definedName(int number) const override {
-    if (number == 1) return QStringLiteral("Prices");
-    return std::nullopt;
-  }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 4096)
         return 0;
-    static const Workbook workbook;
+    static const XlsFuzzWorkbook workbook;
     const zentavo::spreadsheet::FormulaSyntax syntax;
     const XlsFormulaCompiler compiler(workbook, syntax);
     const XlsFormulaTranslator translator(workbook, syntax);

@@ -1,7 +1,6 @@
 #include "sections/finance/xls/xls_workbook_writer.h"
 
 #include "platform/spreadsheet/sheet_book.h"
-#include "sections/finance/xls/xls_formula_compiler.h"
 #include "sections/finance/xls/xls_record_writer.h"
 #include "sections/finance/xls/xls_shared_string_table.h"
 
@@ -18,26 +17,6 @@ using spreadsheet::SheetPage;
 using spreadsheet::SheetStyle;
 
 namespace {
-
-class BookNames : public XlsFormulaNames {
- public:
-  explicit BookNames(const SheetBook& book) : book_(book) {}
-  std::optional<int> externSheetOf(const QString& page) const override {
-    const int index = book_.pageIndex(page);
-    if (index < 0) return std::nullopt;
-    return index;
-  }
-  std::optional<int> nameNumber(const QString& name) const override {
-    const QList<spreadsheet::SheetName>& names = book_.names();
-    for (qsizetype i = 0; i < names.size(); ++i) {
-      if (names[i].name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i) + 1;
-    }
-    return std::nullopt;
-  }
-
- private:
-  const SheetBook& book_;
-};
 
 QString cellName(const SheetPage& page, int column, int row) {
   return page.name() + QLatin1Char('!') + spreadsheet::columnLetters(column) + QString::number(row + 1);
@@ -134,12 +113,26 @@ class BookWriter {
   const SheetBook& book_;
   std::vector<int> xfOfStyle_;
   XlsRecordWriter writer_;
-  BookNames names_;
+  XlsBookFormulaNames names_;
   XlsFormulaCompiler compiler_;
   XlsWriteOutcome outcome_;
 };
 
 }  // namespace
+
+std::optional<int> XlsBookFormulaNames::externSheetOf(const QString& page) const {
+  const int index = book_.pageIndex(page);
+  if (index < 0) return std::nullopt;
+  return index;
+}
+
+std::optional<int> XlsBookFormulaNames::nameNumber(const QString& name) const {
+  const QList<spreadsheet::SheetName>& names = book_.names();
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    if (names[i].name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i) + 1;
+  }
+  return std::nullopt;
+}
 
 XlsWriteOutcome writeXlsWorkbook(const SheetBook& book, QIODevice* target, const XlsWriteOptions& options) {
   BookWriter writer(book, options);

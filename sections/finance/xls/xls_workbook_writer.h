@@ -6,6 +6,7 @@
 // into the same book.
 #pragma once
 
+#include "sections/finance/xls/xls_formula_compiler.h"
 #include "sections/finance/xls/xls_screen_scale.h"
 
 #include <QByteArray>
@@ -18,6 +19,20 @@ class SheetBook;
 }
 
 namespace zentavo::finance::xls {
+
+// The names a book's formulas use, as the written file numbers them: each
+// page is the external-sheet index of its position, each defined name its
+// 1-based position in the book's list.
+class XlsBookFormulaNames : public XlsFormulaNames {
+ public:
+  // Keeps a reference to `book`, which must outlive this.
+  explicit XlsBookFormulaNames(const spreadsheet::SheetBook& book) : book_(book) {}
+  std::optional<int> externSheetOf(const QString& page) const override;
+  std::optional<int> nameNumber(const QString& name) const override;
+
+ private:
+  const spreadsheet::SheetBook& book_;
+};
 
 struct XlsWriteOptions {
   XlsScreenScale scale;

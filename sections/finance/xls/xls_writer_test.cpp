@@ -424,25 +424,6 @@ TEST(XlsWriter, WorkbooksOfOtherProgramsReadTheSameAfterASave) {
   }
 }
 
-class FileNames : public XlsFormulaNames {
- public:
-  explicit FileNames(const SheetBook& book) : book_(book) {}
-  std::optional<int> externSheetOf(const QString& page) const override {
-    const int index = book_.pageIndex(page);
-    if (index < 0) return std::nullopt;
-    return index;
-  }
-  std::optional<int> nameNumber(const QString& name) const override {
-    for (qsizetype i = 0; i < book_.names().size(); ++i) {
-      if (book_.names()[i].name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i) + 1;
-    }
-    return std::nullopt;
-  }
-
- private:
-  const SheetBook& book_;
-};
-
 class FileContext : public XlsFormulaContext {
  public:
   explicit FileContext(const SheetBook& book) : book_(book) {}
@@ -464,7 +445,7 @@ TEST(XlsFormulaCompiler, EveryFormulaOfOtherProgramsWorkbooksTranslatesBack) {
   for (const QString& path : fixtures()) {
     SheetBook book;
     readXlsWorkbook(fileBytes(path), &book, {});
-    const FileNames names(book);
+    const XlsBookFormulaNames names(book);
     const FileContext context(book);
     for (int p = 0; p < book.pageCount(); ++p) {
       book.page(p).forEachCell([&](int column, int row, const SheetCell& cell) {

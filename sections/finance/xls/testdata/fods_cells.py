@@ -11,6 +11,8 @@
 import sys
 import xml.etree.ElementTree as ET
 
+from cell_names import escaped, ref
+
 NS = {
     'office': 'urn:oasis:names:tc:opendocument:xmlns:office:1.0',
     'table': 'urn:oasis:names:tc:opendocument:xmlns:table:1.0',
@@ -22,19 +24,6 @@ NS = {
 
 def q(prefix, name):
     return '{%s}%s' % (NS[prefix], name)
-
-
-def ref(col, row):
-    letters = ''
-    col += 1
-    while col:
-        col, rest = divmod(col - 1, 26)
-        letters = chr(65 + rest) + letters
-    return '%s%d' % (letters, row + 1)
-
-
-def escaped(text):
-    return text.replace('\\', '\\\\').replace('\t', '\\t').replace('\n', '\\n')
 
 
 root = ET.parse(sys.argv[1]).getroot()

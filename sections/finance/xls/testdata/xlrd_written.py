@@ -7,14 +7,7 @@
 import sys
 import xlrd
 
-
-def ref(col, row):
-    letters = ''
-    col += 1
-    while col:
-        col, rest = divmod(col - 1, 26)
-        letters = chr(65 + rest) + letters
-    return '%s%d' % (letters, row + 1)
+from cell_names import ref
 
 
 book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
