@@ -1,12 +1,18 @@
-// Reading a workbook file into the model beside python3-xlrd opening the
-// same file and walking its cells. The file (written by python3-xlwt) has 50
-// pages of 10,000 numbers and texts.
-// Counters: ratio = our time / xlrd's time (best iteration of each; xlrd is
-// timed inside its own process, without the interpreter's start).
+// Workbook files and the model. Reading: a file of 50 pages of 10,000
+// numbers and texts (written by python3-xlwt) into the model, beside
+// python3-xlrd opening the same file and walking its cells. Writing: the
+// same cells from the model into a workbook file, beside Python's struct
+// packing the same 500,000 cells into their records and writing them to a
+// file (no workbook-writing library runs here).
+// Counters: ratio = our time / the other's time (best iteration of each;
+// the Python side is timed inside its own process, without the
+// interpreter's start).
 #include "bench/quick.h"
 #include "platform/spreadsheet/sheet_book.h"
 #include "sections/finance/xls/xls_read_error.h"
 #include "sections/finance/xls/xls_record_reader.h"
+#include "sections/finance/xls/xls_workbook_writer.h"
+#include "sections/finance/xls/xls_write_error.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -46,6 +52,24 @@ for sheet in book.sheets():
             if sheet.cell(r, c).ctype != xlrd.XL_CELL_EMPTY:
                 count += 1
 print(time.perf_counter() - begin, count)
+)";
+
+const char kPack[] = R"(
+import struct, sys, time
+path, pages, rows = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+begin = time.perf_counter()
+out = bytearray()
+for p in range(pages):
+    for r in range(rows):
+        for c in range(10):
+            if c % 3 == 2:
+                text = ('text %d %d' % (r, c)).encode('utf-16-le')
+                out += struct.pack('<HHHHHHB', 0x0204, 9 + len(text), r, c, 15, len(text) // 2, 1) + text
+            else:
+                out += struct.pack('<HHHHHd', 0x0203, 14, r, c, 15, r * 10 + c + 0.5)
+with open(path, 'wb') as f:
+    f.write(out)
+print(time.perf_counter() - begin, len(out))
 )";
 
 QString python(const char* script, const QStringList& arguments, bool* ok) {
@@ -101,5 +125,56 @@ void ReadWorkbookBesideXlrd(benchmark::State& state) {
   state.counters["ratio"] = bestOurs / bestXlrd;
 }
 BENCHMARK(ReadWorkbookBesideXlrd)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void WriteWorkbookBesideStructPacking(benchmark::State& state) {
+  const int pages = ruv::bench::Sized(50, 2);
+  const int rows = ruv::bench::Sized(1000, 20);
+  zentavo::spreadsheet::SheetBook book;
+  for (int p = 0; p < pages; ++p) {
+    zentavo::spreadsheet::SheetPage* page = book.addPage(QStringLiteral("Page %1").arg(p));
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < 10; ++c) {
+        zentavo::spreadsheet::SheetCell cell;
+        cell.value = c % 3 == 2 ? zentavo::spreadsheet::SheetValue::fromText(QStringLiteral("text %1 %2").arg(r).arg(c))
+                                : zentavo::spreadsheet::SheetValue::fromNumber(r * 10 + c + 0.5);
+        page->setCell(c, r, cell);
+      }
+    }
+  }
+  QTemporaryDir dir;
+  const QString ours = dir.filePath(QStringLiteral("ours.xls"));
+  const QString packed = dir.filePath(QStringLiteral("packed.bin"));
+  double bestOurs = std::numeric_limits<double>::max();
+  double bestPacking = std::numeric_limits<double>::max();
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    QFile file(ours);
+    if (!file.open(QIODevice::WriteOnly)) {
+      state.SkipWithError("the workbook file could not be made");
+      return;
+    }
+    try {
+      zentavo::finance::xls::writeXlsWorkbook(book, &file, {});
+    } catch (const zentavo::finance::xls::XlsWriteError& error) {
+      state.SkipWithError(error.what());
+      return;
+    }
+    file.close();
+    const double time = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    state.SetIterationTime(time);
+    bestOurs = std::min(bestOurs, time);
+    bool ok = false;
+    const QStringList done = python(kPack, {packed, QString::number(pages), QString::number(rows)}, &ok).split(QLatin1Char(' '));
+    if (!ok || done.size() != 2) {
+      state.SkipWithError("python3 could not pack the cells");
+      return;
+    }
+    bestPacking = std::min(bestPacking, done[0].toDouble());
+  }
+  state.SetItemsProcessed(state.iterations() * pages * rows * 10);
+  state.SetLabel("model into a workbook file beside struct packing the cells");
+  state.counters["ratio"] = bestOurs / bestPacking;
+}
+BENCHMARK(WriteWorkbookBesideStructPacking)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,9 +4,15 @@
 //   sheet open FILE        a window with the grid on the book FILE describes:
 //                          one "CELL=TEXT" a line ("B2=12.5", "C1==B2*2",
 //                          "'Page 2'!A1=abc"), each TEXT typed through the
-//                          cell text entry, pages made as named; the window
-//                          becomes the active one, so "screenshot" takes it;
-//                          prints "SHEET open pages=<n> cells=<n>"
+//                          cell text entry, pages made as named; or, for a
+//                          FILE ending in ".xls", the workbook file read;
+//                          the window becomes the active one, so
+//                          "screenshot" takes it; prints
+//                          "SHEET open pages=<n> cells=<n>"
+//   sheet save FILE        writes the grid's book as a workbook file
+//                          (".xls"); prints "SHEET saved pages=<n>
+//                          bytes=<n>" and a "SHEET WARNING <text>" line for
+//                          each formula the file cannot hold
 //   sheet select RANGE     selects "B2" or "A1:C3" on the active page
 //   sheet type TEXT        types TEXT into the active cell as keys and
 //                          presses Enter
@@ -24,9 +30,16 @@
 #include "platform/spreadsheet/grid/sheet_grid.h"
 #include "platform/spreadsheet/grid/sheet_header_view.h"
 #include "platform/spreadsheet/grid/sheet_table_model.h"
+#include "sections/finance/xls/xls_read_error.h"
+#include "sections/finance/xls/xls_record_reader.h"
+#include "sections/finance/xls/xls_workbook_writer.h"
+#include "sections/finance/xls/xls_write_error.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QScreen>
 #include <QTest>
 #include <QTextStream>
 
@@ -153,6 +166,56 @@ void pressKey(SheetGrid* grid, const QString& name)
     QTest::keyClick(target, keys.value(name));
 }
 
+// Column widths and row heights go to and from workbook files through the
+// screen's scale.
+zentavo::finance::xls::XlsScreenScale screenScale()
+{
+    zentavo::finance::xls::XlsScreenScale scale;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        scale.pixelsPerInch = screen->logicalDotsPerInchY();
+    return scale;
+}
+
+bool readWorkbookFile(TDriveContext& Context, SheetBook* book, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Context.Fail(QStringLiteral("sheet open: cannot read %1").arg(path));
+        return false;
+    }
+    zentavo::finance::xls::XlsReadOptions options;
+    options.scale = screenScale();
+    try {
+        zentavo::finance::xls::readXlsWorkbook(file.readAll(), book, options);
+    } catch (const zentavo::finance::xls::XlsReadError& error) {
+        Context.Fail(QStringLiteral("sheet open: %1").arg(error.message()));
+        return false;
+    }
+    return true;
+}
+
+void saveWorkbookFile(TDriveContext& Context, const SheetBook& book, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Context.Fail(QStringLiteral("sheet save: cannot write %1").arg(path));
+    zentavo::finance::xls::XlsWriteOptions options;
+    options.scale = screenScale();
+    zentavo::finance::xls::XlsWriteOutcome outcome;
+    try {
+        outcome = zentavo::finance::xls::writeXlsWorkbook(book, &file, options);
+    } catch (const zentavo::finance::xls::XlsWriteError& error) {
+        file.cancelWriting();
+        return Context.Fail(QStringLiteral("sheet save: %1").arg(error.message()));
+    }
+    if (!file.commit())
+        return Context.Fail(QStringLiteral("sheet save: %1 %2")
+                                .arg(zentavo::finance::xls::XlsWriteError::notWrittenText(), file.errorString()));
+    for (const QString& warning : outcome.warnings)
+        Context.Print(QStringLiteral("SHEET WARNING ") + warning);
+    Context.Print(QStringLiteral("SHEET saved pages=%1 bytes=%2").arg(book.pageCount()).arg(QFileInfo(path).size()));
+}
+
 } // namespace
 
 ZT_DRIVE_COMMAND(sheet)
@@ -163,7 +226,8 @@ ZT_DRIVE_COMMAND(sheet)
     if (verb == QLatin1String("open")) {
         closeSheet();
         auto* window = new DriveSheetWindow;
-        if (!fillBook(Context, &window->book, rest)) {
+        const bool workbookFile = rest.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive);
+        if (!(workbookFile ? readWorkbookFile(Context, &window->book, rest) : fillBook(Context, &window->book, rest))) {
             delete window;
             return;
         }
@@ -227,6 +291,8 @@ ZT_DRIVE_COMMAND(sheet)
         const SheetSelection& chosen = grid->selection();
         Context.Print(QStringLiteral("SHEET SELECTION %1 active=%2")
                           .arg(rangeName(chosen.range()), cellName(chosen.column, chosen.row)));
+    } else if (verb == QLatin1String("save")) {
+        saveWorkbookFile(Context, window->book, rest);
     } else if (verb == QLatin1String("close")) {
         closeSheet();
     } else {

@@ -105,7 +105,7 @@ class Translation {
         continue;
       }
       switch (base == token ? token : base) {
-        case 0x12: operands(1); break;
+        case 0x12: unary(FormulaOp::Plus); break;
         case 0x13: unary(FormulaOp::Negate); break;
         case 0x14: unary(FormulaOp::Percent); break;
         case 0x15: unary(FormulaOp::Parens); break;

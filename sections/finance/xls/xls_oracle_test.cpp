@@ -1,9 +1,10 @@
 // Workbooks written by other programs (python3-xlwt, LibreOffice), read
 // through xlsprobe and compared with what python3-xlrd reads from the same
 // files.
+#include "sections/finance/xls/xls_test_programs.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -11,34 +12,14 @@
 
 namespace {
 
-struct Finished {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
-
-Finished run(const QString& program, const QStringList& arguments, const QString& outputFile = QString()) {
-  QProcess process;
-  if (!outputFile.isEmpty()) process.setStandardOutputFile(outputFile);
-  process.start(program, arguments);
-  Finished result;
-  if (!process.waitForFinished(300000)) {
-    process.kill();
-    process.waitForFinished();
-    result.err = QStringLiteral("(did not finish)");
-    return result;
-  }
-  result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  result.out = QString::fromUtf8(process.readAllStandardOutput());
-  result.err = QString::fromUtf8(process.readAllStandardError());
-  return result;
-}
-
-const QString kPython = QStringLiteral("/usr/bin/python3");
-const QString kData = QStringLiteral(ZT_TEST_DATA_DIR);
+using xls_test::Finished;
+using xls_test::kData;
+using xls_test::kPython;
+using xls_test::linesStarting;
+using xls_test::run;
 
 Finished probe(const QString& file, const QStringList& extra = {}) {
-  return run(QStringLiteral(ZT_BINARY_DIR "/tests/xlsprobe"), QStringList{QStringLiteral("dump"), file} + extra);
+  return run(xls_test::kProbe, QStringList{QStringLiteral("dump"), file} + extra);
 }
 
 // The dump without formula texts and with formula cells shown by their
@@ -50,14 +31,6 @@ QStringList valuesOnly(const QString& dump) {
     QString kept = line;
     kept.replace(QRegularExpression(QStringLiteral("^(CELL \\d+ [A-Z]+\\d+) formula ")), QStringLiteral("\\1 "));
     lines << kept;
-  }
-  return lines;
-}
-
-QStringList linesStarting(const QString& dump, const QString& start) {
-  QStringList lines;
-  for (const QString& line : dump.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-    if (line.startsWith(start)) lines << line;
   }
   return lines;
 }

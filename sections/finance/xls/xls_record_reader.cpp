@@ -503,10 +503,11 @@ class Walk : public XlsFormulaContext {
       }
       case 0x007D: {  // COLINFO
         const int first = data.u16(), last = data.u16(), width = data.u16();
-        data.u16();
+        const int xf = data.u16();
         const bool hidden = (data.u16() & 1) != 0;
+        const bool locked = xf < xfs_.size() && (xfs_[xf].flags & spreadsheet::SheetStyle::kLocked) != 0;
         for (int column = first; column <= last && column < spreadsheet::kSheetColumns; ++column) {
-          page()->setColumn(column, {pixels(width / 36.6 * options_.scale.factor()), !hidden, false});
+          page()->setColumn(column, {pixels(width / 36.6 * options_.scale.factor()), !hidden, locked});
         }
         return;
       }

@@ -4,6 +4,8 @@
 // ranges, column widths and row heights.
 #pragma once
 
+#include "sections/finance/xls/xls_screen_scale.h"
+
 #include <QByteArray>
 #include <QStringList>
 
@@ -14,13 +16,6 @@ class SheetBook;
 }
 
 namespace zentavo::finance::xls {
-
-// The screen's pixels per inch, measured once by the caller (the tests give
-// 96 and 120); column widths and row heights scale with it.
-struct XlsScreenScale {
-  double pixelsPerInch = 96;
-  double factor() const { return pixelsPerInch / 96.0; }
-};
 
 struct XlsReadOptions {
   XlsScreenScale scale;

@@ -3,23 +3,12 @@
 import sys
 import xlrd
 
-
-def escaped(text):
-    return text.replace('\\', '\\\\').replace('\t', '\\t').replace('\n', '\\n')
+from cell_names import escaped, ref
 
 
 def number(value):
     text = repr(float(value))
     return text[:-2] if text.endswith('.0') else text
-
-
-def ref(col, row):
-    letters = ''
-    col += 1
-    while col:
-        col, rest = divmod(col - 1, 26)
-        letters = chr(65 + rest) + letters
-    return '%s%d' % (letters, row + 1)
 
 
 def colour(icv, zero_is_automatic):
