@@ -96,19 +96,6 @@ int searchField(const QString& Word)
     return ok && column >= 0 && column < kBookmarkColumnCount ? column : -3;
 }
 
-void printFolderPaths(TDriveContext& Context, TNavigatorTree& Tree, TNavNode* Node, const QString& Path)
-{
-    const bool expanded = Tree.IsExpanded(Node);
-    Tree.SetExpanded(Node, true);
-    for (int i = 0; i < Node->Count(); ++i) {
-        TNavNode* child = Node->ChildAt(i);
-        const QString path = Path + QLatin1Char('/') + child->Data()->Name;
-        Context.Print(QStringLiteral("FOLDER ") + path);
-        printFolderPaths(Context, Tree, child, path);
-    }
-    Tree.SetExpanded(Node, expanded);
-}
-
 void runImport(TDriveContext& Context, TBookmarksForm& Window, const QString& Kind)
 {
     const struct {
@@ -138,7 +125,7 @@ void runImport(TDriveContext& Context, TBookmarksForm& Window, const QString& Ki
                           .arg(focused->Data() ? focused->Data()->Id : 0)
                           .arg(Window.NavTree->IsExpanded(focused) ? 1 : 0));
     if (TNavNode* top = Window.NavTree->Model()->FirstRoot())
-        printFolderPaths(Context, *Window.NavTree, top, top->Data()->Name);
+        PrintFolderPaths(Context, *Window.NavTree, top, top->Data()->Name);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tools/importexport/csv/csv_dialog_test_support.h"
 
 #include <QAction>
+#include <QDir>
 #include <QJsonArray>
 #include <QMenu>
 
@@ -129,6 +130,34 @@ TEST_F(BookmarkImportsWindow, ABrowsersFileThroughTheMenuShowsItsFoldersUnderThe
     titles.sort();
     EXPECT_EQ(titles.join(u',').toStdString(),
               QStringLiteral("Tom's page after a sub-folder,ＮＨＫ　日本放送協会").toStdString());
+}
+
+TEST_F(BookmarkImportsWindow, ShortcutFilesAreImportedFromTheFolderTheUserShowsAfterTheQuestion)
+{
+    const QString favorites = dir_.path() + QStringLiteral("/Favorites");
+    ASSERT_TRUE(QDir().mkpath(favorites + QStringLiteral("/Work")));
+    const auto shortcut = [](const QString& File, const char* Address) {
+        QFile out(File);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(QByteArray("[InternetShortcut]\r\nURL=") + Address + "\r\n");
+    };
+    shortcut(favorites + QStringLiteral("/Zeitung.url"), "HTTPS://zeitung.example/");
+    shortcut(favorites + QStringLiteral("/Work/Tracker.url"), "http://tracker.example/");
+    TBookmarkMessages messages;
+    messages.Answers = {7, 6};
+    open();
+    answerFiles({favorites});
+    window_->actImportIEFavorites->trigger();  // "&Cancel": no folder is asked for
+    EXPECT_TRUE(titles_.isEmpty());
+    window_->actImportIEFavorites->trigger();
+    ASSERT_EQ(messages.Texts.size(), 2u);
+    EXPECT_EQ(messages.Texts[1], "Are you sure you want to import bookmark favorites from Internet Explorer?");
+    EXPECT_EQ(titles_, QStringList{"Velm Zentavo  - Choose the Folder of Internet Shortcuts|"});
+    EXPECT_EQ(window_->LastImport().Bookmarks, 2);
+    TNavNode* top = window_->NavTree->Model()->FirstRoot();
+    EXPECT_EQ(children(top), "General,Internet Explorer Bookmarks");
+    TNavNode* imported = child(top, QStringLiteral("Internet Explorer Bookmarks"));
+    EXPECT_EQ(children(imported), "Work");
 }
 
 TEST_F(BookmarkImportsWindow, AFileOfAnotherKindIsRefusedWithItsMessageAndAddsNothing)
