@@ -203,6 +203,11 @@ TEST_F(BookmarkProbeTest, ATideloFileGivesItsFoldersAndEveryColumnOfItsRows)
                              "3/15/2023 12:00:00 PM\t3/16/2023 6:00:00 AM\t3/17/2023\tPlain comment\n")
                   .arg(0x80C0FF)
                   .toStdString());
+    // The thumbnail's bytes as the file holds them (ztsql shows a blob's
+    // bytes as Latin-1 characters).
+    const QString thumbnail =
+        BookmarkSql(db, "SELECT ThumbImage FROM Bookmarks WHERE URL = 'https://reisen.example.de/'").section('\n', 1);
+    EXPECT_EQ(thumbnail.chopped(1).toLatin1().toHex(), "ffd8ffe000104a464946000101000001000100000000ffd9");
     // The comment of 29,999 bytes is kept whole; the one of 30,000 is none.
     const QStringList comments =
         BookmarkSql(db, "SELECT Title, Comments FROM Bookmarks WHERE Title LIKE 'Long%' ORDER BY Title").split(u'\n');
