@@ -148,7 +148,8 @@ bool TBookmarksForm::ImportTabbedList(const QString& FileName)
 {
     if (!FIntermediate || !MayImportBookmarks())
         return false;
-    const std::optional<QByteArray> list = FIntermediate->Take(FileName);
+    // FileName may be IntermediateListFile() itself, which is cleared here.
+    const std::optional<QByteArray> list = FIntermediate->Take(QString(FileName));
     FIntermediateFile.clear();
     if (!list)
         return false;
