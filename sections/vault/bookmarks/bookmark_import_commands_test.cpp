@@ -287,11 +287,11 @@ TEST_F(BookmarkImportsWindow, DISABLED_InsideKeyringCsvAndTideloPasswordsAreStor
     // Tidelo: an entry's password is protected the same way.
     QJsonObject entry{{"url", "https://bank.example/"}, {"title", "Bank"}, {"password", QStringLiteral("Pässwort1")},
                       {"username", "kunde"}};
-    const QJsonObject spec{{"password_hex", TideloPasswordHex("Schloss")},
+    const QJsonObject content{{"password_hex", TideloPasswordHex("Schloss")},
                            {"folders", QJsonArray{QJsonObject{{"name", "Geld"}, {"level", 0},
                                                               {"entries", QJsonArray{entry}}}}}};
     const QString tdb = dir_.path() + QStringLiteral("/money.tdb");
-    ASSERT_TRUE(WriteTideloFile(spec, tdb));
+    ASSERT_TRUE(WriteTideloFile(content, tdb));
     answerFiles({tdb});
     QStringList prompts;
     const TPasswdPresenter previousPassword = SetPasswdPresenter([&](TPasswdForm& Form) {

@@ -56,16 +56,16 @@ inline QString TideloPasswordHex(const QByteArray& Plain)
     return QString::fromLatin1(ScrambleString(Plain, kTestTideloKey).toHex());
 }
 
-// A Tidelo file written by the tests' struct script from Spec.
-inline bool WriteTideloFile(const QJsonObject& Spec, const QString& File)
+// A Tidelo file written by the tests' struct script from Content.
+inline bool WriteTideloFile(const QJsonObject& Content, const QString& File)
 {
-    const QString spec = File + QStringLiteral(".json");
-    QFile out(spec);
+    const QString json = File + QStringLiteral(".json");
+    QFile out(json);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    out.write(QJsonDocument(Spec).toJson());
+    out.write(QJsonDocument(Content).toJson());
     out.close();
     const int code = QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                                       {QStringLiteral(ZT_BOOKMARK_TEST_DATA "/tidelo_writer.py"), spec, File});
+                                       {QStringLiteral(ZT_BOOKMARK_TEST_DATA "/tidelo_writer.py"), json, File});
     return code == 0 && QFile::exists(File);
 }

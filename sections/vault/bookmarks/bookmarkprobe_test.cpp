@@ -147,7 +147,7 @@ QJsonObject tideloEntry(const char* URL, const QString& Title, const QJsonValue&
     return entry;
 }
 
-QJsonObject tideloSpec(const QString& PasswordHex = {})
+QJsonObject tideloContent(const QString& PasswordHex = {})
 {
     QJsonObject full = tideloEntry("https://reisen.example.de/", QStringLiteral("Café Ärger – Reisen"), "Plain comment");
     full["email"] = "info@reisen.example.de";
@@ -187,7 +187,7 @@ constexpr char kTideloTree[] =
 
 TEST_F(BookmarkProbeTest, ATideloFileGivesItsFoldersAndEveryColumnOfItsRows)
 {
-    ASSERT_TRUE(WriteTideloFile(tideloSpec(), path("plain.tdb")));
+    ASSERT_TRUE(WriteTideloFile(tideloContent(), path("plain.tdb")));
     const QString db = database("tidelo.zt3");
     const TProbeRun run = RunBookmarkProbe({"import", "tidelo", path("plain.tdb"), db});
     ASSERT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
@@ -221,7 +221,7 @@ TEST_F(BookmarkProbeTest, ATideloFileGivesItsFoldersAndEveryColumnOfItsRows)
 
 TEST_F(BookmarkProbeTest, ThePasswordOfATideloFileIsAskedAndCompared)
 {
-    ASSERT_TRUE(WriteTideloFile(tideloSpec(TideloPasswordHex("Geheim 42")), path("locked.tdb")));
+    ASSERT_TRUE(WriteTideloFile(tideloContent(TideloPasswordHex("Geheim 42")), path("locked.tdb")));
     const QString db = database("locked.zt3");
     const TProbeRun wrong = RunBookmarkProbe({"import", "tidelo", path("locked.tdb"), db}, "geheim 42\n");
     EXPECT_EQ(wrong.ExitCode, 1);
@@ -236,12 +236,12 @@ TEST_F(BookmarkProbeTest, ThePasswordOfATideloFileIsAskedAndCompared)
 
 TEST_F(BookmarkProbeTest, ATideloFileCutShortKeepsTheRowsBeforeWithAMessage)
 {
-    QJsonObject spec = tideloSpec();
-    ASSERT_TRUE(WriteTideloFile(spec, path("whole.tdb")));
+    QJsonObject content = tideloContent();
+    ASSERT_TRUE(WriteTideloFile(content, path("whole.tdb")));
     // Cut inside the entry of "Unter" (the last two blocks are 136 + 1148 and
     // 136 bytes): the three rows of "Reisen" are whole.
-    spec["cut"] = int(QFileInfo(path("whole.tdb")).size()) - (136 + 1148) - 136 - 500;
-    ASSERT_TRUE(WriteTideloFile(spec, path("cut.tdb")));
+    content["cut"] = int(QFileInfo(path("whole.tdb")).size()) - (136 + 1148) - 136 - 500;
+    ASSERT_TRUE(WriteTideloFile(content, path("cut.tdb")));
     const QString db = database("cut.zt3");
     const TProbeRun run = RunBookmarkProbe({"import", "tidelo", path("cut.tdb"), db});
     EXPECT_EQ(run.ExitCode, 1);

@@ -43,27 +43,27 @@ Bytes header(const std::string& Password = {})
     return out;
 }
 
-struct TEntrySpec {
+struct TEntryShape {
     std::string URL = "http://a.org/", Title = "A";
     int CommentsLength = 0;
     int Thumbnail = 0;
     bool Rest = true;  // the lengths after the record
 };
 
-Bytes entry(const TEntrySpec& Spec)
+Bytes entry(const TEntryShape& Content)
 {
     Bytes out(kBookmarkRecordSize, 0);
-    putShort(out, 8, Spec.URL);
-    putShort(out, 264, Spec.Title);
+    putShort(out, 8, Content.URL);
+    putShort(out, 264, Content.Title);
     put32(out, 548, 77);
     put32(out, 1084, 404);
-    if (!Spec.Rest)
+    if (!Content.Rest)
         return out;
-    append32(out, Spec.CommentsLength);
-    if (Spec.CommentsLength > 0)
-        out.insert(out.end(), std::size_t(Spec.CommentsLength), std::uint8_t('c'));
-    append32(out, Spec.Thumbnail);
-    for (int i = 0; i < Spec.Thumbnail; ++i)
+    append32(out, Content.CommentsLength);
+    if (Content.CommentsLength > 0)
+        out.insert(out.end(), std::size_t(Content.CommentsLength), std::uint8_t('c'));
+    append32(out, Content.Thumbnail);
+    for (int i = 0; i < Content.Thumbnail; ++i)
         out.push_back(std::uint8_t(i));
     append32(out, 3);
     out.insert(out.end(), {1, 2, 3});

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Writes a Tidelo bookmark file (".tdb") with Python's struct module, field
-by field from the published layout, for the bookmark import tests.
+by field as the format lays it out, for the bookmark import tests.
 
-    tidelo_writer.py SPEC.json OUT.tdb
+    tidelo_writer.py CONTENT.json OUT.tdb
 
-SPEC: {"password_hex": scrambled password bytes in hex ("" none),
+CONTENT: {"password_hex": scrambled password bytes in hex ("" none),
        "folders": [{"name": text, "level": n, "entries": [ENTRY...]}],
        "cut": keep only this many bytes (optional)}
 ENTRY: url, title, email, keywords, username, reference, password,
@@ -57,18 +57,18 @@ def entry(e):
 
 
 def main():
-    spec = json.load(open(sys.argv[1], encoding="utf-8"))
+    content = json.load(open(sys.argv[1], encoding="utf-8"))
     out = HEADER
-    out += short_string(bytes.fromhex(spec.get("password_hex", "")), 129)
+    out += short_string(bytes.fromhex(content.get("password_hex", "")), 129)
     out += struct.pack("<i", 0)
     assert len(out) == 156
-    for folder in spec["folders"]:
+    for folder in content["folders"]:
         record = b"\0" * 12 + short_string(folder["name"], 84) + struct.pack("<i", folder.get("level", 0))
         record += b"\0" * (132 - len(record))
         entries = b"".join(entry(e) for e in folder.get("entries", []))
         out += record + struct.pack("<i", len(entries)) + entries
-    if "cut" in spec:
-        out = out[: spec["cut"]]
+    if "cut" in content:
+        out = out[: content["cut"]]
     open(sys.argv[2], "wb").write(out)
 
 
