@@ -183,6 +183,8 @@ struct TAppOptions {
     // their stored password is scrambled with (0 .. 65535).
     QString KeplarKeyText{};
     int32_t KeplarPasswordKey{};
+    // The key the Tidelo bookmark files' password is scrambled with (0 .. 65535).
+    int32_t TideloPasswordKey{};
 
     // Mail: composing, checking and alerts
     bool UseMailer{};

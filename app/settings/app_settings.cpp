@@ -223,6 +223,7 @@ std::vector<TOptionEntry> makeCatalogue()
         Member("VaultTimeout_value", otInt, 30, &TAppOptions::VaultTimeout_value),
         Member("KeplarKeyText", otStr, "Velm Keplar 2003", &TAppOptions::KeplarKeyText),
         Member("KeplarPasswordKey", otInt, 47711, &TAppOptions::KeplarPasswordKey),
+        Member("TideloPasswordKey", otInt, 31029, &TAppOptions::TideloPasswordKey),
 
         // Mail: composing, checking and alerts
         Member("UseMailer", otBool, true, &TAppOptions::UseMailer),

@@ -101,8 +101,9 @@ TEST_F(AppSettingsTest, CatalogueKeysAreUniqueAndCoverTheSection)
     // counted, the ten folder name templates among them), the two path-display switches of the recent lists and the
     // home page's two addresses, the browser's search host, home page
     // and three preset addresses, the maker's three addresses, and the Keplar
-    // password files' key text and scramble key.
-    EXPECT_EQ(keys.size(), 269u);
+    // password files' key text and scramble key, and the Tidelo bookmark
+    // files' scramble key.
+    EXPECT_EQ(keys.size(), 270u);
     EXPECT_EQ(PlannerEventTypeFields().size(), 3u);
     EXPECT_EQ(FolderStyleFields().size(), 13u);
 }
@@ -231,7 +232,7 @@ for k in ["MainThemeColor", "defPlanGrid_MonthBorderColor", "ListRatingTextColor
     print(k, app[k])
 )");
     EXPECT_EQ(output,
-              "1250 0\n"
+              "1251 0\n"
               "MainThemeColor -16777201\n"
               "defPlanGrid_MonthBorderColor -16777200\n"
               "ListRatingTextColorDef -16777208\n"

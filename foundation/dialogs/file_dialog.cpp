@@ -29,10 +29,13 @@ bool runQtDialog(TFileDialog& dialog)
         window.setOption(QFileDialog::DontConfirmOverwrite, !dialog.OverwritePrompt);
     } else {
         window.setAcceptMode(QFileDialog::AcceptOpen);
-        window.setFileMode(dialog.AllowMultiSelect ? QFileDialog::ExistingFiles
+        window.setFileMode(dialog.ChooseFolder       ? QFileDialog::Directory
+                           : dialog.AllowMultiSelect ? QFileDialog::ExistingFiles
                            : dialog.FileMustExist  ? QFileDialog::ExistingFile
                                                    : QFileDialog::AnyFile);
     }
+    if (dialog.ChooseFolder)
+        window.setOption(QFileDialog::ShowDirsOnly, true);
     if (window.exec() != QDialog::Accepted || window.selectedFiles().isEmpty())
         return false;
     dialog.FileName = window.selectedFiles().constFirst();

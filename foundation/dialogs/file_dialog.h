@@ -30,6 +30,9 @@ public:
     // order. A presenter may set FileName alone: Files is then that one.
     bool AllowMultiSelect = false;
     QStringList Files;
+    // An open dialog that chooses an existing folder in place of a file;
+    // FileName is the folder afterwards (Filter is not used).
+    bool ChooseFolder = false;
 
     // True with FileName set to the chosen file; False when cancelled.
     bool Execute();

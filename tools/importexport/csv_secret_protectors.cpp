@@ -3,13 +3,12 @@
 
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db.h"
-#include "sections/vault/bookmarks/bookmark_records.h"
+#include "sections/vault/bookmarks/bookmarks_form.h"
 #include "sections/vault/passwords/vault_imports.h"
 #include "tools/importexport/csv/csv_row_writer.h"
 
 void RegisterCsvSecretProtectors()
 {
     RegisterVaultCsvProtectors();
-    RegisterCsvSecretProtector(QStringLiteral("Bookmarks"), QStringLiteral("Password"),
-                               [](Tdm&, const QString& Plain) { return EncipherBookmarkPassword(Plain); });
+    RegisterBookmarkCsvProtector();
 }

@@ -70,6 +70,7 @@
 //                       delete, move, flag, colour, copy, card, comments
 //   bookmarks new|edit|delete|move|paste|open-all|check|add-from-browser
 //                       (drive_bookmark_commands.cpp) the bookmark commands;
+//                       (drive_bookmarks.cpp) import KIND, list and the rest;
 //                       "editor" takes the newest bookmark editor too
 //   editor ...          (drive_contacts.cpp) the newest contact editor (vcard
 //                       FILE makes one from a vCard), or

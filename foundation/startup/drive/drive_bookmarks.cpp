@@ -16,6 +16,15 @@
 //   bookmarks comments TEXT           TEXT as the current bookmark's comments,
 //                                     then "Save"
 //   bookmarks card                    the details view's text
+//   bookmarks import KIND             File > Import: KIND csv, ie (a folder of
+//                                     shortcut files), mozilla, opera or tidelo;
+//                                     the file or folder from "file" (the CSV
+//                                     dialog as "csv" answers it, the Tidelo
+//                                     password from "password"); then
+//                                     "IMPORTED folders=<n> bookmarks=<n>",
+//                                     "FOCUSED <id> expanded=<0|1>" and the
+//                                     tree's paths below the top folder, one
+//                                     "FOLDER <path>" a line
 //   bookmarks list                    "BOOKMARKS folder=<id> view=cards|list
 //                                     layout=<n> current=<id> comments=<text>",
 //                                     then one line per entry in list order:
@@ -34,6 +43,7 @@
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/vault/bookmarks/bookmark_entries.h"
+#include "sections/vault/bookmarks/bookmark_imports.h"
 #include "sections/vault/bookmarks/bookmark_list_model.h"
 #include "sections/vault/bookmarks/bookmarks_form.h"
 #include "foundation/controls/tabset/tabset.h"
@@ -84,6 +94,38 @@ int searchField(const QString& Word)
     bool ok = false;
     const int column = Word.toInt(&ok);
     return ok && column >= 0 && column < kBookmarkColumnCount ? column : -3;
+}
+
+void runImport(TDriveContext& Context, TBookmarksForm& Window, const QString& Kind)
+{
+    const struct {
+        const char* Kind;
+        QAction* TBookmarksForm::*Action;
+    } kinds[] = {{"csv", &TBookmarksForm::actImportBookmarksCSV},
+                 {"ie", &TBookmarksForm::actImportIEFavorites},
+                 {"mozilla", &TBookmarksForm::actImportMozilla},
+                 {"opera", &TBookmarksForm::actImportOpera},
+                 {"tidelo", &TBookmarksForm::actImportTidelo}};
+    QAction* action = nullptr;
+    for (const auto& each : kinds)
+        if (Kind == QLatin1String(each.Kind))
+            action = Window.*each.Action;
+    if (!action)
+        return Context.Fail(QStringLiteral("bookmarks import needs csv, ie, mozilla, opera or tidelo"));
+    Window.UpdateFrameActions();
+    if (!action->isEnabled())
+        return Context.Print(QStringLiteral("IMPORT disabled"));
+    action->trigger();
+    QApplication::processEvents();
+    Context.Print(QStringLiteral("IMPORTED folders=%1 bookmarks=%2")
+                      .arg(Window.LastImport().Folders)
+                      .arg(Window.LastImport().Bookmarks));
+    if (TNavNode* focused = Window.NavTree->FocusedNode())
+        Context.Print(QStringLiteral("FOCUSED %1 expanded=%2")
+                          .arg(focused->Data() ? focused->Data()->Id : 0)
+                          .arg(Window.NavTree->IsExpanded(focused) ? 1 : 0));
+    if (TNavNode* top = Window.NavTree->Model()->FirstRoot())
+        PrintFolderPaths(Context, *Window.NavTree, top, top->Data()->Name);
 }
 
 }  // namespace
@@ -137,6 +179,8 @@ ZT_DRIVE_COMMAND(bookmarks)
         Context.Print(QStringLiteral("%1 %2 on %3").arg(verb.toUpper(), rest).arg(window->SelectedItemIds().size()));
     } else if (verb == QStringLiteral("list")) {
         printBookmarks(Context, *window);
+    } else if (verb == QStringLiteral("import")) {
+        runImport(Context, *window, rest);
     } else if (RunBookmarkCommand(Context, *window, verb, rest, [&](const QString& Ids) {
                    QString selectVerb, selectRest;
                    RunItemSectionCommand(Context, window, section, QStringLiteral("select ") + Ids, selectVerb,

@@ -79,4 +79,62 @@ TEST(DriveBookmarks, ANewUsersFoldersRatingCommentsAndLayoutLastAcrossRuns)
     EXPECT_EQ(third.LinesStartingWith("NOT FOUND"), QStringList{"NOT FOUND"});
 }
 
+// File > Import > "FireFox, Netscape or Mozilla..." on a new database, as
+// a new user does it: the browser's file chosen in the open dialog, the
+// imported folders under the top folder with the current folder expanded,
+// and one imported folder's bookmarks listed, titles intact.
+TEST(DriveBookmarks, ABrowsersBookmarkFileImportedThroughTheFileMenu)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const QString file = dir.path() + "/new.zt3";
+    const TDriveRun run = RunDrive(home,
+                                   "file " + dir.path() + "/new\naction actCreateDatabase\nanswer 7\nsection 10\n"
+                                   "file " ZT_BOOKMARK_TEST_DATA "/browser_bookmarks.html\n"
+                                   "bookmarks import mozilla\ntree\nscreenshot bookmarks-import-drive\nquit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    const QString all = run.Lines.join('\n');
+    EXPECT_TRUE(run.Lines.contains("FILE: Velm Zentavo  - Import Mozilla Compatible Bookmarks|" ZT_BOOKMARK_TEST_DATA
+                                   "/browser_bookmarks.html"))
+        << all.toStdString();
+    EXPECT_TRUE(run.Lines.contains("IMPORTED folders=5 bookmarks=7")) << all.toStdString();
+    const QStringList focused = run.LinesStartingWith("FOCUSED ");
+    ASSERT_EQ(focused.size(), 1) << all.toStdString();
+    EXPECT_TRUE(focused[0].endsWith(" expanded=1")) << focused[0].toStdString();
+    const QString general = DriveSql(file, "SELECT id FROM Folders WHERE Name = 'General'").c_str();
+    EXPECT_EQ(focused[0], "FOCUSED " + general.section('\n', 1, 1) + " expanded=1");
+    const QString top = "FOLDER URLs and Internet Bookmarks/Netscape/Mozilla Bookmarks";
+    for (const QString& path : {top, top + "/Mozilla Firefox", top + "/Mozilla Firefox/Empty folder",
+                                top + QStringLiteral("/日本語のブックマーク"),
+                                top + QStringLiteral("/日本語のブックマーク/Русские \"сайты\"")})
+        EXPECT_TRUE(run.Lines.contains(path)) << path.toStdString() << "\n" << all.toStdString();
+    // The tree as the window shows it: the new folder beside "General".
+    QStringList shown;
+    for (const QString& line : run.Lines)
+        if (line.startsWith("  ") && !line.startsWith("   "))
+            shown << line.section(" [id", 0, 0).trimmed();
+    shown.sort();
+    EXPECT_EQ(shown.join(',').toStdString(), "General,Netscape/Mozilla Bookmarks") << all.toStdString();
+    // The Japanese folder's bookmarks in the list (its name holds no "/",
+    // unlike the import's own folder, so it is chosen by its id).
+    const QString japanese =
+        QString::fromStdString(DriveSql(file, "SELECT id FROM Folders WHERE Name = '日本語のブックマーク'")).section('\n', 1, 1);
+    const TDriveRun second =
+        RunDrive(home, "section 10\nselect " + japanese + "\nbookmarks view list\nbookmarks list\nquit\n", {"-nosplash"});
+    ASSERT_EQ(second.ExitCode, 0) << second.Lines.join('\n').toStdString() << second.ErrorOutput.toStdString();
+    const QStringList entries = second.LinesStartingWith("ENTRY ");
+    ASSERT_EQ(entries.size(), 2) << second.Lines.join('\n').toStdString();
+    const QString listed = entries.join('\n');
+    EXPECT_TRUE(listed.contains(QStringLiteral("\tＮＨＫ　日本放送協会\thttps://www.nhk.or.jp/"))) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("\tTom's page after a sub-folder\thttp://www.example.jp/?q=1")))
+        << listed.toStdString();
+    EXPECT_EQ(DriveSql(file, "SELECT Title FROM Bookmarks WHERE URL LIKE '%.ru/%' ORDER BY Title"),
+              "Title\nФайлы FTP\nЯндекс <поиск>\n");
+    EXPECT_EQ(DriveSql(file, "SELECT COUNT(*) AS n FROM Bookmarks WHERE URL LIKE 'javascript:%' OR URL LIKE 'place:%'"),
+              "n\n0\n");
+}
+
 }  // namespace

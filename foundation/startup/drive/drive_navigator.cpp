@@ -39,6 +39,20 @@ TNavigatorTree* currentNavigatorTree(TDriveContext& Context, const char* Command
     return tree;
 }
 
+void PrintFolderPaths(TDriveContext& Context, TNavigatorTree& Tree, TNavNode* Node, const QString& Path)
+{
+    // The children are loaded by expanding; the tree is left as it was.
+    const bool expanded = Tree.IsExpanded(Node);
+    Tree.SetExpanded(Node, true);
+    for (int i = 0; i < Node->Count(); ++i) {
+        TNavNode* child = Node->ChildAt(i);
+        const QString path = Path + QLatin1Char('/') + child->Data()->Name;
+        Context.Print(QStringLiteral("FOLDER ") + path);
+        PrintFolderPaths(Context, Tree, child, path);
+    }
+    Tree.SetExpanded(Node, expanded);
+}
+
 TNavNode* NodeOfPath(TNavigatorTree& Tree, const QString& Path)
 {
     TNavNode* node = nullptr;

@@ -26,3 +26,7 @@ TNavNode* NodeOfPath(TNavigatorTree& Tree, const QString& Path);
 // naming Command) when no editor opened.
 TNavNode* AddNamedFolder(TDriveContext& Context, TNavigatorTree& Tree, QAction* AddFolder,
                          const std::function<void()>& Update, const QString& Name, const char* Command);
+// Prints "FOLDER <path>" for every folder below Node, depth first, each
+// path Path and the names down to it joined by "/" (the children on the
+// way are loaded).
+void PrintFolderPaths(TDriveContext& Context, TNavigatorTree& Tree, TNavNode* Node, const QString& Path);

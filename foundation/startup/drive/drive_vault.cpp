@@ -62,17 +62,6 @@ void printList(TDriveContext& Context, TPasswordsForm& Window)
     }
 }
 
-void printFolders(TDriveContext& Context, TNavigatorTree& Tree, TNavNode* Node, const QString& Path)
-{
-    Tree.SetExpanded(Node, true);
-    for (int i = 0; i < Node->Count(); ++i) {
-        TNavNode* child = Node->ChildAt(i);
-        const QString path = Path + QLatin1Char('/') + child->Data()->Name;
-        Context.Print(QStringLiteral("FOLDER ") + path);
-        printFolders(Context, Tree, child, path);
-    }
-}
-
 }  // namespace
 
 ZT_DRIVE_COMMAND(vault)
@@ -146,7 +135,7 @@ ZT_DRIVE_COMMAND(vault)
         runVaultAction(Context, *window, window->SpTBXItem38);
         Context.Print(QStringLiteral("FOLDERS"));
         if (TNavNode* top = window->NavTree->Model()->FirstRoot())
-            printFolders(Context, *window->NavTree, top, top->Data()->Name);
+            PrintFolderPaths(Context, *window->NavTree, top, top->Data()->Name);
     } else if (RunVaultItemCommand(Context, *window, verb, rest)) {
         return;
     } else {

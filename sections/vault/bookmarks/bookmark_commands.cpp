@@ -169,6 +169,7 @@ void TBookmarksForm::buildCommands()
     connect(smExport->addAction(QStringLiteral("List of Bookmarks to file...")), &QAction::triggered, this,
             [this] { ExportBookmarkList(); });
     tbMainMenu()->insertMenu(tbMainMenu()->actions().value(0), file);
+    buildImportCommands(file);
 
     // "&Bookmarks".
     smBookmarks = findChild<QMenu*>(QStringLiteral("smBookmarks"));

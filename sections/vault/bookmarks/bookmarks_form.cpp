@@ -9,6 +9,7 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
+#include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/panel.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/controls/tabset/tabset.h"
@@ -22,6 +23,7 @@
 #include "sections/finance/frame/rating_bands.h"
 #include "sections/finance/frame/rating_bar_delegate.h"
 #include "sections/vault/bookmarks/bookmark_entries.h"
+#include "sections/vault/bookmarks/bookmark_imports.h"
 #include "sections/vault/bookmarks/bookmark_list_model.h"
 #include "sections/vault/bookmarks/bookmark_preview.h"
 #include "sections/vault/bookmarks/bookmark_records.h"
@@ -117,7 +119,8 @@ TItemSectionInstance TBookmarksForm::BookmarksInstance()
     return i;
 }
 
-TBookmarksForm::TBookmarksForm(QWidget* Owner) : TItemSectionForm(BookmarksInstance(), Owner)
+TBookmarksForm::TBookmarksForm(QWidget* Owner)
+    : TItemSectionForm(BookmarksInstance(), Owner), FLastImport(std::make_unique<TBookmarkImportReport>())
 {
     if (TVelmDB* db = bookmarksDb())
         FQuery = std::make_unique<TVelmDBQuery>(db);
@@ -403,17 +406,24 @@ void TBookmarksForm::InitNavigatorTree()
 {
     if (!dm || !dm->Folders || !dm->Folders->GetActive())
         return;
+    MakeBookmarkFolders(*dm);
+}
+
+int MakeBookmarkFolders(Tdm& Module)
+{
     // A database without bookmark folders gets its top folder and "General".
-    if (dm->GetFolderIdByType(kBookmarkTopFolderType) == 0) {
-        const int top = dm->AddFolder(0, TFolderType(kBookmarkTopFolderType), QString(), 0, 0,
-                                      kBookmarkTopFolderImage, QString::fromLatin1(kBookmarkTopFolderName));
-        if (top > 0) {
-            const int general = dm->AddFolder(top, TFolderType(kBookmarkFolderType), QString(), 1, 0,
-                                              kBookmarkFolderImage, QStringLiteral("General"));
-            if (general > 0)
-                dm->DatabaseState.LastBookmarkFolderId = general;
-        }
-    }
+    int top = Module.GetFolderIdByType(TFolderType(kBookmarkTopFolderType));
+    if (top > 0)
+        return top;
+    top = Module.AddFolder(0, TFolderType(kBookmarkTopFolderType), QString(), 0, 0, kBookmarkTopFolderImage,
+                           QString::fromLatin1(kBookmarkTopFolderName));
+    if (top <= 0)
+        return top;
+    const int general = Module.AddFolder(top, TFolderType(kBookmarkFolderType), QString(), 1, 0,
+                                         kBookmarkFolderImage, QStringLiteral("General"));
+    if (general > 0)
+        Module.DatabaseState.LastBookmarkFolderId = general;
+    return top;
 }
 
 // ---- The list and the cards
@@ -683,6 +693,7 @@ void TBookmarksForm::UpdateOwnActions()
     actLayoutBrowser->setChecked(FLayout == 1);
     actLayoutResearch->setChecked(FLayout == 2);
     updateCommands();
+    updateImportCommands();
 }
 
 void TBookmarksForm::UpdateLook()
@@ -726,4 +737,5 @@ void RegisterBookmarksWindow()
 {
     RegisterSectionWindow(kBookmarksSection, [](int) -> TBaseSubForm* { return new TBookmarksForm; });
     RegisterBookmarkEditor();
+    RegisterBookmarkCsvProtector();
 }

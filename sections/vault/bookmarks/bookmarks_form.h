@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -36,7 +37,10 @@ class TNavNode;
 class TNavigatorTree;
 class TVelmDBQuery;
 class TVelmDBTable;
+class Tdm;
 struct TBookmarkNodeData;
+struct TBookmarkImportReport;
+class TIntermediateList;
 
 class TBookmarksForm : public TItemSectionForm {
 public:
@@ -128,6 +132,37 @@ public:
     // The folder new bookmarks go into follows the navigator.
     void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
 
+    // ---- The imports (bookmark_import_commands.cpp): File > "Import". Each
+    // needs the rights "Add Bookmarks" (37) and "Import" (13); each shows
+    // the hourglass from the choice of the file to the end, then rebuilds
+    // the navigator with the current folder selected and expanded.
+    QMenu* smImport = nullptr;
+    QAction *actImportBookmarksCSV = nullptr, *actImportIEFavorites = nullptr, *actImportMozilla = nullptr,
+            *actImportOpera = nullptr, *actImportTidelo = nullptr;
+    bool MayImportBookmarks() const;
+    void ImportBookmarksFromCSV();
+    void ImportIEFavoritesClick();
+    void ImportMozillaClick();
+    void ImportOperaClick();
+    void ImportTideloClick();
+    // The intermediate list's file (a private folder of its own) into
+    // folders and rows; the file is removed once read. True when it was read.
+    bool ImportTabbedList(const QString& FileName);
+    // A new bookmark of a browser import in its own transaction; -1 when
+    // both texts are empty or the write failed.
+    int AddImportedBookmark(int FolderId, const QString& Title, const QString& URL);
+    // The converters: each writes the intermediate list (IntermediateListFile)
+    // and answers whether it was written; an invalid file's message is shown.
+    bool ReadIEFavorites(const QString& Folder);
+    bool ConvertOperaHotlist(const QString& FileName);
+    bool ConvertNetscapeBookmarks(const QString& FileName);
+    QString IntermediateListFile() const { return FIntermediateFile; }
+    // Imports a Tidelo bookmark file; its messages are shown. True when
+    // something was added.
+    bool ImportTideloFile(const QString& FileName);
+    // What the last import made (the driver prints it).
+    const TBookmarkImportReport& LastImport() const { return *FLastImport; }
+
     QAction *actAddBookmark = nullptr, *actDeleteBookmark = nullptr, *actMoveBookmarks = nullptr,
             *actCreateLinkTo = nullptr, *actOpenAllInBrowser = nullptr, *actCopyPlainURLs = nullptr,
             *actPastePlainURLs = nullptr, *actCheckStatus = nullptr;
@@ -158,6 +193,10 @@ protected:
 private:
     void buildBookmarkActions();
     void buildCommands();
+    void buildImportCommands(QMenu* File);
+    void updateImportCommands();
+    void importEnding(const QString& Path);
+    bool writeIntermediate(const std::optional<QByteArray>& List, const char* Name);
     void updateCommands();
     void checkNext();
     void finishStatusCheck();
@@ -182,7 +221,18 @@ private:
     std::vector<int> FCheckQueue;
     int FCheckTotal = 0;
     int FCheckDone = 0;
+    std::unique_ptr<TIntermediateList> FIntermediate;
+    QString FIntermediateFile;
+    std::unique_ptr<TBookmarkImportReport> FLastImport;
 };
+
+// The section's folders when the database has none: the top folder with a
+// first folder "General", which becomes the last bookmark folder. The top
+// folder's id (-1 when it could not be made).
+int MakeBookmarkFolders(Tdm& Module);
 
 // Registers the window for the bookmarks section (code 10); once at start.
 void RegisterBookmarksWindow();
+// Registers EncipherBookmarkPassword as the CSV import's protector of the
+// Password column of Bookmarks (csv_row_writer.h). Safe to call again.
+void RegisterBookmarkCsvProtector();

@@ -10,6 +10,7 @@
 #include "app/navigator/navigator_tree.h"
 #include "data/front/mariadb_test_environment.h"
 #include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "engine/components/session.h"
 #include "foundation/controls/tabset/tabset.h"
@@ -17,7 +18,9 @@
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
 #include "sections/notes/editor/note_edit_form.h"
+#include "sections/vault/bookmarks/bookmark_imports.h"
 #include "sections/vault/bookmarks/bookmark_list_model.h"
+#include "sections/vault/bookmarks/imports/browser_bookmarks.h"
 #include "sections/vault/bookmarks/bookmark_records.h"
 #include "sections/vault/bookmarks/url_form.h"
 #include "app/navigator/choose_item_folder_form.h"
@@ -31,6 +34,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <cstdio>
 #include <stdexcept>
@@ -254,6 +259,80 @@ TEST(BookmarksWindowMySQL, ListsCommentsAndBatchesMatchTheLocalEngine)
     EXPECT_TRUE(local[0].contains(QStringLiteral("B \"site\" 0=note 0"))) << local[0].toStdString();
     EXPECT_EQ(local[6], QStringLiteral("comments 1 1 index 0"));
     EXPECT_EQ(local[7], QStringLiteral("ratings 70,70,70,70,70"));
+    for (qsizetype i = 0; i < local.size(); ++i)
+        EXPECT_EQ(server[i].toStdString(), local[i].toStdString()) << "line " << i;
+}
+
+// The browser file and a Tidelo file imported as the window imports them:
+// every folder and row the same on both engines.
+QStringList runImports(Tdm& Module)
+{
+    QStringList transcript;
+    TScopedDynaMessPresenter quiet([](TteDynaMess&) { return int(mrNoSlot); });
+    Module.StartAdministratorSession();
+    MakeBookmarkFolders(Module);
+    QFile html(QStringLiteral(ZT_BOOKMARK_TEST_DATA "/browser_bookmarks.html"));
+    if (!html.open(QIODevice::ReadOnly))
+        return {QStringLiteral("no fixture")};
+    const std::optional<QByteArray> list = ConvertNetscapeBookmarkText(html.readAll());
+    const TBookmarkImportReport browser = ImportTabbedListText(Module, list.value_or(QByteArray()));
+    transcript << QStringLiteral("html %1 folders %2 bookmarks %3 failed %4")
+                      .arg(int(browser.Result)).arg(browser.Folders).arg(browser.Bookmarks).arg(browser.Failed);
+    const TBookmarkImportReport tidelo =
+        ImportTideloBookmarks(Module, QStringLiteral(ZT_FUZZ_CORPUS "/tidelo_file/cut.tdb"), 31029, {});
+    transcript << QStringLiteral("tidelo %1 folders %2 bookmarks %3 failed %4 %5")
+                      .arg(int(tidelo.Result)).arg(tidelo.Folders).arg(tidelo.Bookmarks).arg(tidelo.Failed)
+                      .arg(tidelo.Message);
+    TVelmDB& db = *Module.Zentv;
+    const auto quoted = [&db](const char* Name) { return db.OpenQuote() + Name + db.CloseQuote(); };
+    TVelmDBQuery folders(&db);
+    folders.GetSQL()->SetText("SELECT " + quoted("Name") + ", " + quoted("ParentId") + ", " + quoted("FolderType") +
+                              ", " + quoted("NumOfItems") + " FROM " + quoted("Folders") + " ORDER BY " + quoted("id"));
+    folders.Open();
+    for (folders.First(); !folders.GetEof(); folders.Next())
+        transcript << QStringLiteral("folder %1 in %2 type %3 items %4")
+                          .arg(folders.GetAsWideString("Name"))
+                          .arg(folders.GetAsInteger("ParentId") > 0 ? 1 : 0)
+                          .arg(folders.GetAsInteger("FolderType"))
+                          .arg(folders.GetAsInteger("NumOfItems"));
+    folders.Close();
+    TVelmDBQuery rows(&db);
+    rows.GetSQL()->SetText("SELECT " + quoted("FolderId") + ", " + quoted("Title") + ", " + quoted("URL") + ", " +
+                           quoted("Email") + ", " + quoted("Comments") + ", " + quoted("flag2") + ", " +
+                           quoted("flag5") + ", " + quoted("Status") + ", " + quoted("SubmitDate") + " FROM " +
+                           quoted("Bookmarks"));
+    rows.Open();
+    QStringList bookmarks;
+    std::vector<std::pair<int, QString>> read;
+    for (rows.First(); !rows.GetEof(); rows.Next())
+        read.emplace_back(rows.GetAsInteger("FolderId"),
+                          QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+                              .arg(rows.GetAsWideString("Title"), rows.GetAsWideString("URL"),
+                                   rows.GetAsWideString("Email"), rows.GetWideMemo("Comments").left(20))
+                              .arg(rows.GetAsInteger("flag2"))
+                              .arg(rows.GetAsInteger("flag5"))
+                              .arg(rows.GetAsInteger("Status"))
+                              .arg(rows.GetAsDateTime("SubmitDate") > 1));
+    rows.Close();
+    for (const auto& [folderId, text] : read) {
+        QString folder;
+        Module.GetFolderName(folderId, folder);
+        bookmarks << folder + u'|' + text;
+    }
+    bookmarks.sort();
+    return transcript + bookmarks;
+}
+
+TEST(BookmarksWindowMySQL, ImportsMatchTheLocalEngine)
+{
+    QStringList local, server;
+    ASSERT_NO_FATAL_FAILURE(RunOnBothEngines(runImports, local, server, true));
+    ASSERT_EQ(local.size(), server.size()) << local.join('\n').toStdString() << "\n--\n" << server.join('\n').toStdString();
+    EXPECT_EQ(local[0], QStringLiteral("html 0 folders 5 bookmarks 7 failed 0"));
+    EXPECT_TRUE(local[1].startsWith(QStringLiteral("tidelo 4 folders 1 bookmarks 1 failed 0 The file ends before")))
+        << local[1].toStdString();
+    EXPECT_TRUE(local.contains(QStringLiteral("folder Reisen in 1 type 1101 items 1"))) << local.join('\n').toStdString();
+    EXPECT_TRUE(local.join('\n').contains(QStringLiteral("Русские \"сайты\"|Яндекс <поиск>|https://yandex.ru/")));
     for (qsizetype i = 0; i < local.size(); ++i)
         EXPECT_EQ(server[i].toStdString(), local[i].toStdString()) << "line " << i;
 }

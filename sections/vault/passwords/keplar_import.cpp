@@ -2,6 +2,7 @@
 #include "sections/vault/passwords/keplar_import.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/imported_levels.h"
 #include "app/settings/app_options.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
@@ -41,32 +42,6 @@ QString plainOf(const ruv::TSecretText& Text)
 
 // A date of the file: kept when it is one (above 1), else 0 for no date.
 double fileDate(double Value) { return std::isfinite(Value) && Value > 1 && Value <= kLastDate ? Value : 0; }
-
-// Depth counted from the vault's top folder (the top 0, a folder directly
-// under it 1), as the format's levels are compared; the data module counts
-// the top folder itself as 1.
-int depthFromTop(Tdm& Module, int FolderId) { return Module.GetFolderDepth(FolderId) - 1; }
-
-// Where a folder of Level goes after Current (rules of the format's level
-// numbers): its parent, or 0 when no folder is made and the entries go into
-// Current (a jump of more than one level down).
-int parentForLevel(Tdm& Module, int Top, int Current, int Level)
-{
-    if (Current == Top)
-        return Top;
-    const int depth = depthFromTop(Module, Current);
-    if (Level == depth)
-        return Current;
-    if (Level + 1 == depth)
-        return Module.GetFolderParentId(Current);
-    if (Level + 1 < depth) {
-        int beside = Module.GetFolderParentId(Current);
-        while (beside > 0 && depthFromTop(Module, beside) > Level + 1)
-            beside = Module.GetFolderParentId(beside);
-        return beside > 0 ? Module.GetFolderParentId(beside) : Top;
-    }
-    return 0;
-}
 
 class TEntryWriter {
 public:
@@ -220,12 +195,12 @@ TKeplarImportReport ImportKeplarPasswords(Tdm& Module, const QString& FileName, 
             }
             break;
         }
-        if (const int parent = parentForLevel(Module, top, current, folder.Level); parent > 0) {
+        if (const int parent = ParentForImportedLevel(*Module.Folders, top, current, folder.Level); parent > 0) {
             const QString name = plainOf(folder.Name);
             current = Module.AddFolder(parent, kVaultFolderType, QString(), Module.GetFolderDepth(parent), 0,
                                        kVaultFolderImage, name);
             if (current > 0)
-                report.Folders.push_back({depthFromTop(Module, current) - 1, name});
+                report.Folders.push_back({FolderDepthBelowTop(*Module.Folders, current) - 1, name});
         }
         if (current < 1)
             continue;

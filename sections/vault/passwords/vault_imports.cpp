@@ -14,58 +14,12 @@
 #include "sections/vault/passwords/vault_secrets.h"
 #include "tools/importexport/csv/csv_import_form.h"
 #include "tools/importexport/csv/csv_row_writer.h"
+#include "tools/importexport/csv/import_file_choice.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
-
-namespace {
-
-// The hourglass while the import works, lifted for the questions and
-// messages it shows; back in every case.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-    template <class F>
-    static auto Lifted(F&& Step)
-    {
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        struct TBack {
-            ~TBack() { QApplication::restoreOverrideCursor(); }
-        } back;
-        return Step();
-    }
-};
-
-// The open dialog of an import, set up for one existing file; False when
-// cancelled. Afterwards the file's folder is the last import folder.
-bool chooseImportFile(const QString& Title, const QString& Filter, int FilterIndex)
-{
-    TFileDialog& dialog = dm->od;
-    dialog.Title = Title;
-    dialog.InitialDir = dm->Options.LastImportTextPath;
-    dialog.Filter = Filter;
-    dialog.FilterIndex = FilterIndex;
-    dialog.DefaultExt.clear();
-    dialog.FileName.clear();
-    dialog.Files.clear();
-    dialog.AllowMultiSelect = false;
-    dialog.OverwritePrompt = false;
-    dialog.FileMustExist = true;
-    dialog.PathMustExist = true;
-    if (!dialog.Execute())
-        return false;
-    const QString folder = QFileInfo(dialog.FileName).absolutePath();
-    dialog.InitialDir = folder;
-    dm->Options.LastImportTextPath = folder;
-    return true;
-}
-
-}  // namespace
 
 void RegisterVaultCsvProtectors()
 {
@@ -101,7 +55,7 @@ void TPasswordsForm::SpTBXItem37Click()
     if (!MayImport())
         return;
     const int filterIndex = dm->Options.LastImportFilterIndex > 0 ? dm->Options.LastImportFilterIndex : 1;
-    if (!chooseImportFile(QString::fromLatin1(kImportCsvTitle), QStringLiteral("Comma Separated Values|*.csv"),
+    if (!ChooseImportFile(*dm, QString::fromLatin1(kImportCsvTitle), QStringLiteral("Comma Separated Values|*.csv"),
                           filterIndex))
         return;
     dm->Options.LastImportFilterIndex = dm->od.FilterIndex;
@@ -127,20 +81,20 @@ void TPasswordsForm::SpTBXItem38Click()
 {
     if (!MayImport())
         return;
-    if (!chooseImportFile(QString::fromLatin1(kImportKeplarTitle), QStringLiteral("Keplar Passwords file|*.kpf"), 1))
+    if (!ChooseImportFile(*dm, QString::fromLatin1(kImportKeplarTitle), QStringLiteral("Keplar Passwords file|*.kpf"), 1))
         return;
     repaint();
     QString path;
     dm->GetNodePath(NavTree, NavTree->FocusedNode(), path);
     bool read = false;
     {
-        TBusyCursor busy;
+        TImportBusyCursor busy;
         read = ImportKeplarFile(dm->od.FileName);
     }
     // A file that ended early keeps what it added: the tree shows that too.
     if (!read && !FKeplarAdded)
         return;
-    TBusyCursor busy;
+    TImportBusyCursor busy;
     InitNavigatorTree();
     dm->RestoreNodePath(NavTree, path);
     dm->SelectNodeById(NavTree, dm->DatabaseState.LastPasswordFolderId);
@@ -158,11 +112,11 @@ bool TPasswordsForm::ImportKeplarFile(const QString& FileName)
         return false;
     const TKeplarImportReport report = ImportKeplarPasswords(
         *dm, FileName, KeplarKeysOf(dm->Options), [](ruv::TSecureBuffer& Typed, const QString& Name) {
-            return TBusyCursor::Lifted(
+            return TImportBusyCursor::Lifted(
                 [&] { return AskPassword(Typed, QString::fromLatin1(kKeplarPasswordCaption), Name); });
         });
     FKeplarAdded = report.Items > 0 || !report.Folders.empty();
     if (!report.Message.isEmpty())
-        TBusyCursor::Lifted([&] { return DynaMessOK(mkError, report.Message); });
+        TImportBusyCursor::Lifted([&] { return DynaMessOK(mkError, report.Message); });
     return report.Result == TKeplarImportResult::Imported;
 }
