@@ -441,6 +441,14 @@ void TPrintPrev::PreviewControl(QWidget* Control)
     TilePicture();
 }
 
+void TPrintPrev::PreviewPicture(const QImage& Picture)
+{
+    pictureMode_ = true;
+    pageRenderer_ = nullptr;
+    ControlPicture = Picture;
+    TilePicture();
+}
+
 void TPrintPrev::PreviewPage(TPageRenderer Render)
 {
     pictureMode_ = true;

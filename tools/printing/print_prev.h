@@ -105,6 +105,9 @@ public:
     // tiles it over pages (TilePicture). A failure frees the picture and
     // adds nothing.
     void PreviewControl(QWidget* Control);
+    // Picture mode for a picture drawn by the caller: tiled over pages as
+    // PreviewControl tiles a control's picture. A null picture adds nothing.
+    void PreviewPicture(const QImage& Picture);
     // Picture mode for a control that draws itself for a page: Render paints
     // it at the size of one tile (the printable area less the margins, in
     // screen pixels), again after every change of margins or printer, so it
