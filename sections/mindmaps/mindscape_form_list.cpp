@@ -26,6 +26,7 @@
 #include "sections/mindmaps/mindscape_block_search.h"
 #include "sections/mindmaps/mindscape_cells_list.h"
 #include "sections/mindmaps/mindscape_drop_rules.h"
+#include "sections/mindmaps/mindscape_hyperlink_dialog.h"
 #include "sections/mindmaps/mindscape_link_hint.h"
 
 #include <QAction>
@@ -390,12 +391,13 @@ void TMindscapeForm::buildFlagAndLinks()
     const QList<QAction*> cellMenu = pmCell->actions();
     pmCell->insertAction(cellMenu.value(1), actEditCellTitle);
 
-    // Hyperlinks of the blocks: the shared dialog of the rich-text actions.
-    RichActions->hyperlinkDialog = [](QWidget* Parent, const HyperlinkChoice& Current) -> std::optional<HyperlinkChoice> {
-        Q_UNUSED(Parent);
-        Q_UNUSED(Current);
-        DynaMessOK(mkInformation, QStringLiteral("The hyperlink dialog is not available yet."));
-        return std::nullopt;
+    // The blocks' hyperlinks: a link may lead to a database item; its
+    // colours are the user's.
+    RichActions->hyperlinkDialog = [this](QWidget*, const HyperlinkChoice& Current) -> std::optional<HyperlinkChoice> {
+        std::optional<HyperlinkChoice> choice = AskBlockHyperlink(this, Current);
+        if (choice)
+            MarkChanged();
+        return choice;
     };
 }
 

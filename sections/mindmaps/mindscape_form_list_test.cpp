@@ -1,0 +1,143 @@
+// The mind maps window's hyperlink dialog, related links, Flag button, font
+// boxes and text background, with the window in this process on a template
+// database (the probe tests drive the rest from outside).
+#include "sections/mindmaps/mindmaps_test_support.h"
+
+#include "app/links/related_links_list.h"
+#include "foundation/controls/tabset/tabset.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "platform/richtext/actions/rich_actions.h"
+#include "platform/richtext/embeddednote/embedded_note.h"
+#include "sections/mindmaps/mindmap_descriptions.h"
+#include "sections/mindmaps/mindscape_hyperlink_dialog.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+
+class MindscapeFormListTest : public MindMapsTest {
+protected:
+    // A map open with one stored block, focused, its text "Visit the site".
+    TmmObjectBase* storedBlock()
+    {
+        map_ = folder(topFolder(), QStringLiteral("Links"), 402, 1);
+        open();
+        select(map_);
+        TmmObjectBase* cell = window_->AddNoteBlock();
+        EXPECT_NE(cell, nullptr);
+        LoadPlainDescription(*cell, QStringLiteral("Visit the site"));
+        window_->RefreshViews();
+        return cell;
+    }
+    QString linkOf(const TmmObjectBase& Cell)
+    {
+        for (const RichItem& item : Cell.Editor->document().items.items())
+            if (!item.tag.isEmpty())
+                return item.tag;
+        return {};
+    }
+    int map_ = 0;
+};
+
+TEST_F(MindscapeFormListTest, TheHyperlinkDialogLinksGoesOrLeavesTheTextAlone)
+{
+    TmmObjectBase* cell = storedBlock();
+    std::vector<QString> launched;
+    module_->LaunchLinkOutlet = [&launched](const QString& Link) { launched.push_back(Link); };
+    struct TCase {
+        TBlockHyperlinkClose Close;
+        const char* Target;
+        bool Linked;
+        bool Launched;
+    } cases[] = {{TBlockHyperlinkClose::Cancel, "https://example.org/none", false, false},
+                 {TBlockHyperlinkClose::Ok, "https://example.org/ok", true, false},
+                 {TBlockHyperlinkClose::Go, "https://example.org/go", true, true}};
+    for (const TCase& c : cases) {
+        launched.clear();
+        window_->SaveMindMap();
+        cell->Editor->selectAll();
+        window_->RichActions->setTarget(cell->Editor);
+        TBlockHyperlinkPresenter previous = SetBlockHyperlinkPresenter([&c](TBlockHyperlinkDialog& Dialog) {
+            Dialog.edTarget->setText(QString::fromLatin1(c.Target));
+            return c.Close;
+        });
+        window_->RichActions->trigger(QStringLiteral("InsertHyperlink"));
+        SetBlockHyperlinkPresenter(previous);
+        EXPECT_EQ(linkOf(*cell) == QString::fromLatin1(c.Target), c.Linked) << c.Target;
+        EXPECT_EQ(window_->ChangePending(), c.Linked) << c.Target;
+        EXPECT_EQ(!launched.empty(), c.Launched) << c.Target;
+        if (c.Launched)
+            EXPECT_EQ(launched.front(), QString::fromLatin1(c.Target));
+    }
+}
+
+TEST_F(MindscapeFormListTest, ABlockIsLinkedToAnItemAndItsLinksTabShowsIt)
+{
+    TmmObjectBase* cell = storedBlock();
+    ASSERT_GE(cell->RecordId, 0);
+    module_->ChooseItemDialog = [this](Tdm::TChosenItem& Chosen) {
+        Chosen.Id = map_;
+        Chosen.FolderType = 402;
+        return true;
+    };
+    window_->RecordTabs->SetTabIndex(2);
+    QApplication::processEvents();
+    window_->UpdateMapActions();
+    ASSERT_TRUE(window_->actLinkToDatabaseItem->isEnabled());
+    window_->actLinkToDatabaseItem->trigger();
+    EXPECT_EQ(module_->CountLinks(cell->RecordId, 20000), 1);
+    window_->RefreshViews();
+    EXPECT_EQ(window_->RecordTabs->TabItems()->Items(2)->Caption(), QStringLiteral("&Related Links (1)"));
+    ASSERT_NE(window_->vstMindscapeLinks->model(), nullptr);
+    const QAbstractItemModel& links = *window_->vstMindscapeLinks->model();
+    ASSERT_EQ(links.rowCount(), 1);
+    const QModelIndex header = links.index(0, 0);
+    ASSERT_EQ(links.rowCount(header), 1);
+    EXPECT_EQ(links.index(0, 0, header).data().toString(), QStringLiteral("Links"));
+}
+
+TEST_F(MindscapeFormListTest, TheFlagButtonRemembersItsFlagAndNeedsAStoredBlock)
+{
+    const int hot = flagMarker(QStringLiteral("Hot"), qRgb(200, 0, 0));
+    TmmObjectBase* cell = storedBlock();
+    window_->FlagClick(hot);
+    EXPECT_EQ(window_->Store().FlagIdOf(*cell), hot);
+    EXPECT_EQ(window_->TBXSubmenuItem31->property("Tag").toInt(), hot);
+    window_->FlagClick(0);
+    EXPECT_LE(window_->Store().FlagIdOf(*cell), 0);
+    EXPECT_EQ(cell->IconImageIndex, -1);
+    // The button itself sets the flag it remembers.
+    window_->TBXSubmenuItem31->click();
+    EXPECT_EQ(window_->Store().FlagIdOf(*cell), hot);
+    // A block without its row takes no flag.
+    TmmObjectBase* unstored = block(300, 200, QStringLiteral("New"));
+    window_->mm->FocusedCell = unstored;
+    window_->RefreshViews();
+    window_->FlagClick(hot);
+    EXPECT_LE(window_->Store().FlagIdOf(*unstored), 0);
+    // The remembered flag survives the window.
+    module_->Options.AlwaysAskIfMindscapeChanged = false;
+    ASSERT_TRUE(window_->close());
+    open();
+    EXPECT_EQ(window_->TBXSubmenuItem31->property("Tag").toInt(), hot);
+}
+
+TEST_F(MindscapeFormListTest, TheFontBoxesAndTheTextBackgroundActOnTheFocusedBlock)
+{
+    TmmObjectBase* cell = storedBlock();
+    cell->Editor->selectAll();
+    window_->cmbFontSize->setCurrentText(QStringLiteral("18"));
+    const RichDocument& document = cell->Editor->document();
+    ASSERT_GT(document.items.count(), 0);
+    EXPECT_EQ(document.style.textStyles[size_t(document.items[0].styleNo)].size, 18);
+    window_->cmbFontSize->setCurrentText(QStringLiteral("big"));
+    EXPECT_EQ(document.style.textStyles[size_t(cell->Editor->document().items[0].styleNo)].size, 8);
+    window_->ApplyTextBackColor(RGBColor(255, 255, 0));
+    EXPECT_EQ(module_->Options.LastItemsTextBackColor, int32_t(RGBColor(255, 255, 0)));
+    EXPECT_EQ(cell->Editor->document().style.textStyles[size_t(cell->Editor->document().items[0].styleNo)].backColor,
+              RGBColor(255, 255, 0));
+}
+
+}  // namespace
