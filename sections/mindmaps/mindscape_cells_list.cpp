@@ -5,6 +5,7 @@
 #include "platform/canvas/mindscape_model.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -14,16 +15,6 @@ constexpr int kIconWidth = 16;
 bool validIndex(const TMindscapeModel& Canvas, int Index)
 {
     return Index >= 0 && Index < int(Canvas.Cells.size());
-}
-
-bool hasIncoming(const TMindscapeModel& Canvas, const TmmObjectBase& Cell)
-{
-    for (const auto& other : Canvas.Cells)
-        if (other.get() != &Cell)
-            for (const auto& connector : other->Connectors)
-                if (connector->LinkToId == Cell.InternalId)
-                    return true;
-    return false;
 }
 
 }  // namespace
@@ -54,18 +45,27 @@ QString CellsListText(const TMindscapeModel& Canvas, int Index)
 
 int CellsListImage(const TMindscapeModel& Canvas, int Index)
 {
-    if (!validIndex(Canvas, Index))
-        return -1;
-    const TmmObjectBase& cell = *Canvas.Cells[size_t(Index)];
-    const bool outgoing = !cell.Connectors.empty();
-    const bool incoming = hasIncoming(Canvas, cell);
-    if (outgoing && incoming)
-        return kCellImageBoth;
-    if (outgoing)
-        return kCellImageOutgoing;
-    if (incoming)
-        return kCellImageIncoming;
-    return -1;
+    return validIndex(Canvas, Index) ? CellsListImages(Canvas)[size_t(Index)] : -1;
+}
+
+std::vector<int> CellsListImages(const TMindscapeModel& Canvas)
+{
+    std::unordered_set<int> targets;
+    for (const auto& cell : Canvas.Cells)
+        for (const auto& connector : cell->Connectors)
+            if (connector->LinkToId != cell->InternalId)
+                targets.insert(connector->LinkToId);
+    std::vector<int> images;
+    images.reserve(Canvas.Cells.size());
+    for (const auto& cell : Canvas.Cells) {
+        const bool outgoing = !cell->Connectors.empty();
+        const bool incoming = targets.count(cell->InternalId) > 0;
+        images.push_back(outgoing && incoming ? kCellImageBoth
+                         : outgoing           ? kCellImageOutgoing
+                         : incoming           ? kCellImageIncoming
+                                              : -1);
+    }
+    return images;
 }
 
 bool CellsListTitleLess(const TMindscapeModel& Canvas, int A, int B)

@@ -36,6 +36,9 @@ QString CellsListText(const TMindscapeModel& Canvas, int Index);
 // that has no connectors either way (or an index outside the list).
 int CellsListImage(const TMindscapeModel& Canvas, int Index);
 
+// CellsListImage of every block at once (one pass over the connectors).
+std::vector<int> CellsListImages(const TMindscapeModel& Canvas);
+
 // Whether the title of block A sorts before that of block B: not
 // case-sensitive, by the program's text order; equal titles keep the list
 // order (stable).

@@ -128,6 +128,12 @@ TMindscapeForm::TMindscapeForm(QWidget* Owner) : TBaseSubForm(Owner)
 
 TMindscapeForm::~TMindscapeForm()
 {
+    // Hiding the window moves the focus: the title editor's leaving must not
+    // refresh a window that is going.
+    if (edtInPlace) {
+        edtInPlace->disconnect(this);
+        edtInPlace->hide();
+    }
     delete mmfolder;
     mmfolder = nullptr;
 }

@@ -216,6 +216,8 @@ void TMindscapeForm::buildListParts()
     mm->installEventFilter(this);
     mm->setAcceptDrops(true);
     setAcceptDrops(true);
+    // The second press of a double click (which has no release event of
+    // its own) on the focused block's title strip.
     mm->OnDoubleClick = [this](TMindscape&) {
         TmmObjectBase* cell = mm->FocusedCell;
         if (cell && InTitleStrip(*mm, *cell, FLastMouse.x(), FLastMouse.y()))
@@ -489,10 +491,11 @@ void TMindscapeForm::RefreshCellsList()
     std::vector<TCellsListRow> rows = CellsListRows(*mm);
     SortCellsListRows(*mm, rows, CellsListDescending);
     vstCells->header()->setSortIndicator(0, CellsListDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    auto makeItem = [this](int Index) {
+    const std::vector<int> images = CellsListImages(*mm);
+    auto makeItem = [this, &images](int Index) {
         auto* item = new QTreeWidgetItem;
         const int state = mm->Cells[size_t(Index)]->ImageIndex;
-        const int normal = CellsListImage(*mm, Index);
+        const int normal = images[size_t(Index)];
         item->setText(0, CellsListText(*mm, Index));
         item->setData(0, kIndexRole, Index);
         item->setData(0, kStateImageRole, state);
@@ -745,7 +748,9 @@ void TMindscapeForm::UpdateFontBoxes()
     if (!lstFonts)
         return;
     TVelmRVE* editor = mm->FocusedCell ? mm->FocusedCell->Editor : nullptr;
-    const bool enabled = dm && dm->DatabaseState.CurrentMindscapeId > 0 && editor && editor->hasFocus();
+    // A click on a box takes the focus from the editor it acts on, so the
+    // boxes follow the block whose editor had the focus last.
+    const bool enabled = dm && dm->DatabaseState.CurrentMindscapeId > 0 && editor;
     lstFonts->setEnabled(enabled);
     cmbFontSize->setEnabled(enabled);
     if (!enabled)

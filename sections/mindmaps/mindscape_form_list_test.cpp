@@ -10,8 +10,14 @@
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "sections/mindmaps/mindmap_descriptions.h"
 #include "sections/mindmaps/mindscape_hyperlink_dialog.h"
+#include "foundation/testsupport/python_reference.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -138,6 +144,106 @@ TEST_F(MindscapeFormListTest, TheFontBoxesAndTheTextBackgroundActOnTheFocusedBlo
     EXPECT_EQ(module_->Options.LastItemsTextBackColor, int32_t(RGBColor(255, 255, 0)));
     EXPECT_EQ(cell->Editor->document().style.textStyles[size_t(cell->Editor->document().items[0].styleNo)].backColor,
               RGBColor(255, 255, 0));
+}
+
+TEST_F(MindscapeFormListTest, ADoubleClickOnTheTitleStripEditsTheTitle)
+{
+    TmmObjectBase* cell = storedBlock();
+    TMindscape& canvas = *window_->mm;
+    canvas.SelectAll(false);
+    canvas.FocusedCell = cell;
+    canvas.SetCellSelected(cell, true);
+    window_->RefreshViews();
+    auto press = [&canvas](QPoint At) {
+        QMouseEvent down(QEvent::MouseButtonPress, At, canvas.mapToGlobal(At), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&canvas, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, At, canvas.mapToGlobal(At), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(&canvas, &up);
+    };
+    // In the body: no title editing.
+    const QPoint body(cell->Left - canvas.HorzPosition + 30, cell->Top - canvas.VertPosition + 50);
+    press(body);
+    press(body);
+    EXPECT_FALSE(window_->edtInPlace->isVisible());
+    // Presses closer than half a second all count as double clicks.
+    QTest::qWait(600);
+    const QPoint strip(cell->Left - canvas.HorzPosition + 30, cell->Top - canvas.VertPosition + 8);
+    press(strip);
+    press(strip);
+    ASSERT_TRUE(window_->edtInPlace->isVisible());
+    EXPECT_EQ(window_->TitleEditCell, cell);
+    EXPECT_EQ(window_->edtInPlace->text(), cell->TitleText);
+    EXPECT_EQ(window_->edtInPlace->geometry().left(), cell->Left + canvas.x() - canvas.HorzPosition + 16);
+}
+
+TEST_F(MindscapeFormListTest, ArrangingInColumnsFollowsTheListsOrder)
+{
+    map_ = folder(topFolder(), QStringLiteral("Order"), 402, 1);
+    open();
+    select(map_);
+    for (const char* title : {"cherry", "Apple", "banana"})
+        block(400, 300, QString::fromLatin1(title));
+    window_->RefreshViews();
+    window_->UpdateMapActions();
+    window_->actArrangeInColumns->trigger();
+    TMindscape& canvas = *window_->mm;
+    // Apple, banana, cherry: left to right (or top to bottom) in that order.
+    const auto place = [](const TmmObjectBase& Cell) { return std::make_pair(Cell.Top, Cell.Left); };
+    EXPECT_LT(place(*canvas.Cells[1]), place(*canvas.Cells[2]));
+    EXPECT_LT(place(*canvas.Cells[2]), place(*canvas.Cells[0]));
+    // The header flips the order.
+    window_->vstCells->header()->sectionClicked(0);
+    EXPECT_EQ(window_->vstCells->topLevelItem(0)->text(0), QStringLiteral("0: cherry"));
+}
+
+TEST_F(MindscapeFormListTest, TheSearchBoxKeysAndTheHistoryMenu)
+{
+    TmmObjectBase* cell = storedBlock();
+    TmmObjectBase* other = block(300, 200, QStringLiteral("Other"));
+    LoadPlainDescription(*other, QStringLiteral("the site again"));
+    TAnsweringPresenter messages(mrYesSlot);
+    QLineEdit& box = *window_->edQuickSearchTerm;
+    box.setText(QStringLiteral("site"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&box, &enter);
+    EXPECT_EQ(window_->mm->FocusedCell, cell);
+    QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QApplication::sendEvent(&box, &f3);
+    EXPECT_EQ(window_->mm->FocusedCell, other);
+    EXPECT_TRUE(messages.texts.empty());
+    // The history's entries search again; "Clear Search History" empties it.
+    emit window_->pmQuickSearchHistory->aboutToShow();
+    QStringList entries;
+    for (QAction* item : window_->pmQuickSearchHistory->actions())
+        if (!item->isSeparator())
+            entries << item->text();
+    EXPECT_EQ(entries, (QStringList{"site", "Paste and Search", "Clear Search History"}));
+    window_->pmQuickSearchHistory->actions().front()->trigger();
+    EXPECT_EQ(window_->mm->FocusedCell, cell);
+    window_->tbiQSClearSearchHistory->trigger();
+    EXPECT_TRUE(window_->MRUQuickSearch.Entries().isEmpty());
+}
+
+TEST_F(MindscapeFormListTest, TheLinksListsColumnsAndTheSearchBoxAreKept)
+{
+    storedBlock();
+    window_->vstMindscapeLinks->header()->resizeSection(0, 177);
+    window_->edQuickSearchTerm->setText(QStringLiteral("Größe"));
+    module_->Options.AlwaysAskIfMindscapeChanged = false;
+    ASSERT_TRUE(window_->close());
+    const ProgramResult keys = RunProgram(
+        {"/usr/bin/python3", "-c",
+         "import configparser, sys; c = configparser.ConfigParser(interpolation=None); c.optionxform = str; "
+         "c.read(sys.argv[1], encoding='utf-8'); s = c['Zurezuvid']; "
+         "print(s['vstMindscapeLinks.ListViewColWid.0'], s['GridFieldsSearchTerm.text'], "
+         "s['vstMindscapeLinks.Header.SortColumn'])",
+         dir_.filePath(QStringLiteral("ZentavoSettings.ini")).toStdString()});
+    EXPECT_EQ(keys.output, "177 Größe 0\n");
+    open();
+    EXPECT_EQ(window_->vstMindscapeLinks->header()->sectionSize(0), 177);
+    EXPECT_EQ(window_->edQuickSearchTerm->text(), QStringLiteral("Größe"));
 }
 
 }  // namespace

@@ -50,6 +50,8 @@ TEST_F(CellsListRules, RowsTextsAndPicturesFollowTheConnectors)
     EXPECT_EQ(CellsListImage(canvas, 1), kCellImageIncoming);
     EXPECT_EQ(CellsListImage(canvas, 2), kCellImageBoth);
     EXPECT_EQ(CellsListImage(canvas, 3), -1);
+    EXPECT_EQ(CellsListImages(canvas),
+              (std::vector<int>{kCellImageOutgoing, kCellImageIncoming, kCellImageBoth, -1}));
 }
 
 TEST_F(CellsListRules, SortingIgnoresCaseAndFlipsWithTheDirection)
