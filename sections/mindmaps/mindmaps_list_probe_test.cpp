@@ -12,6 +12,13 @@ namespace {
 
 class MindMapsListProbeTest : public MindMapsProbeTest {
 protected:
+    // The pictures pdfimages lists in a PDF file.
+    static int pictureCount(const std::string& Pdf)
+    {
+        const ProgramResult listed = RunProgram({"pdfimages", "-list", Pdf});
+        const QStringList rows = QString::fromStdString(listed.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return listed.exitCode == 0 ? int(rows.size()) - 2 : -1;
+    }
     static QStringList lines(const QStringList& Lines, const char* Prefix) { return only(Lines, Prefix); }
     static QString last(const QStringList& Lines, const char* Prefix)
     {
@@ -230,11 +237,16 @@ TEST_F(MindMapsListProbeTest, TheMapPrintsAsOnePictureOrAsTilesAndTheSelectedBlo
                                          .arg(qpath("narrow.pdf")));
     EXPECT_TRUE(narrow.contains(QStringLiteral("dialog: print"))) << narrow.join('\n').toStdString();
     EXPECT_EQ(PdfPageCount(path("narrow.pdf")), 1);
+    // The page holds the map as one picture and no text.
+    EXPECT_EQ(pictureCount(path("narrow.pdf")), 1);
+    EXPECT_EQ(PdfPageText(path("narrow.pdf"), 1).find("Left"), std::string::npos);
 
     const QStringList wide = probe(QStringLiteral("add-map Wide\nblock 0 0 Left\nblock 4900 0 Right\n"
                                                   "print-map %1\n")
                                        .arg(qpath("wide.pdf")));
-    EXPECT_GT(PdfPageCount(path("wide.pdf")), 1) << wide.join('\n').toStdString();
+    const int tiles = PdfPageCount(path("wide.pdf"));
+    EXPECT_GT(tiles, 1) << wide.join('\n').toStdString();
+    EXPECT_EQ(pictureCount(path("wide.pdf")), tiles);
 
     const QStringList huge = probe(QStringLiteral("add-map Huge\nblock 0 0 Left\nblock 17000 0 Right\n"
                                                   "print-map %1\n")
@@ -295,6 +307,25 @@ TEST_F(MindMapsListProbeTest, ABlockIsExportedAsANoteDocumentUnderItsTitle)
     EXPECT_FALSE(QFile::exists(qpath("report.txt")));
     const ProgramResult text = RunProgram({RICHDOC_PROBE, "text", path("report.ztn")});
     EXPECT_NE(text.output.find("quarterly figures"), std::string::npos) << text.output;
+}
+
+TEST_F(MindMapsListProbeTest, CommandsWithNothingToWorkOnSaySo)
+{
+    const QStringList out = probe(QStringLiteral("add-map Empty\n"
+                                                 "print-map %1\n"
+                                                 "export-map 0 %2\n"
+                                                 "export-block %3\n"
+                                                 "print-blocks %4\n")
+                                      .arg(qpath("empty.pdf"), qpath("empty.jpg"), qpath("empty.ztn"),
+                                           qpath("none.pdf")));
+    EXPECT_EQ(lines(out, "message: "),
+              (QStringList{"message: This Zurezuvid has nothing to print.",
+                           "message: This Zurezuvid has nothing to export.",
+                           "message: Select the note block to export first.",
+                           "message: Select the note blocks to print first."}));
+    EXPECT_TRUE(lines(out, "export-dialog ").isEmpty());
+    for (const char* name : {"empty.pdf", "empty.jpg", "empty.ztn", "none.pdf"})
+        EXPECT_FALSE(QFile::exists(qpath(name))) << name;
 }
 
 }  // namespace

@@ -471,7 +471,7 @@ void TMindscapeForm::LoadLayout()
         const QString section = QString::fromLatin1(kMindscapeSection);
         ReadToolbarVisibility(registry, section,
                               {tbNavigator, tbBlock, tbMindscapeControlBar, tbrveFontFormat, tbrveParagraph,
-                               tvrveTableToolbar});
+                               tvrveTableToolbar, tbQuickSearch});
         if (registry.OpenKey(section, false)) {
             ReadMindscapeLayout(registry, FLayout, *mm, *mmfolder);
             TListLayout links = CaptureListLayout(*vstMindscapeLinks, FLayout.LinksSortColumn,
@@ -536,7 +536,8 @@ void TMindscapeForm::SaveLayout()
         TvelmRegistry registry(MainSettingsFile());
         const QString section = QString::fromLatin1(kMindscapeSection);
         WriteToolbarVisibility(registry, section,
-                               {tbNavigator, tbMindscapeControlBar, tbrveFontFormat, tbrveParagraph, tvrveTableToolbar},
+                               {tbNavigator, tbMindscapeControlBar, tbrveFontFormat, tbrveParagraph, tvrveTableToolbar,
+                                tbQuickSearch},
                                this);
         // The block toolbar lies on the map's page, which is hidden while a
         // folder is shown: its own state counts, not its page's.

@@ -152,8 +152,12 @@ void TMindscapeForm::PrintMindscape(int Mode)
 
 void TMindscapeForm::PrintBlocks(int Mode)
 {
-    if (!dm || !printerReady() || mm->SelectedCount <= 0)
+    if (!dm || !printerReady())
         return;
+    if (mm->SelectedCount <= 0) {
+        DynaMessOK(mkInformation, QStringLiteral("Select the note blocks to print first."));
+        return;
+    }
     TPrintPreviewOpenMark printing(*dm);
     TPrintPrev preview(this, *dm);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -183,6 +187,10 @@ bool TMindscapeForm::ExportMindscapeCanvas()
 {
     if (!dm)
         return false;
+    if (mm->Cells.empty()) {
+        DynaMessOK(mkInformation, QStringLiteral("This Zurezuvid has nothing to export."));
+        return false;
+    }
     TFileDialog& dialog = dm->sd;
     dialog.InitialDir = dm->Options.LastExportPicturePath;
     dialog.Title = MapExportTitle();
@@ -215,8 +223,12 @@ bool TMindscapeForm::ExportMindscapeCanvas()
 bool TMindscapeForm::ExportCurrentBlock()
 {
     TmmObjectBase* cell = mm->FocusedCell;
-    if (!dm || !foldersOpen() || !cell)
+    if (!dm || !foldersOpen())
         return false;
+    if (!cell || !cell->Editor) {
+        DynaMessOK(mkInformation, QStringLiteral("Select the note block to export first."));
+        return false;
+    }
     TFileDialog& dialog = dm->sd;
     dialog.Title = BlockExportTitle();
     dialog.DefaultExt = QStringLiteral("ztn");
@@ -229,8 +241,6 @@ bool TMindscapeForm::ExportCurrentBlock()
     if (!dialog.Execute())
         return false;
     const QString target = BlockExportTarget(dialog.FileName);
-    if (!cell->Editor)
-        return false;
     QString error;
     if (!saveFileAtomically(target, saveRichNative(cell->Editor->document()), &error)) {
         DynaMessOK(mkError, QStringLiteral("The note block could not be saved to %1.\n\n%2").arg(target, error));
