@@ -484,6 +484,18 @@ void TMindscapeForm::RefreshCellsList()
 {
     if (!vstCells)
         return;
+    if (CellsListUpdating) {
+        // The list's own click drives the canvas: its rows stay (the click's
+        // item must outlive the signal), only the selection follows.
+        const QSignalBlocker quiet(vstCells);
+        for (int n = 0; n < vstCells->topLevelItemCount(); ++n) {
+            QTreeWidgetItem* item = vstCells->topLevelItem(n);
+            const int index = item->data(0, kIndexRole).toInt();
+            if (index >= 0 && index < int(mm->Cells.size()))
+                item->setSelected(mm->Cells[size_t(index)]->Selected);
+        }
+        return;
+    }
     CellsListUpdating = true;
     vstCells->setUpdatesEnabled(false);
     vstCells->clear();
