@@ -12,7 +12,9 @@
 #include "sections/mindmaps/mindscape_hyperlink_dialog.h"
 #include "foundation/testsupport/python_reference.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -138,6 +140,10 @@ TEST_F(MindscapeFormListTest, TheFontBoxesAndTheTextBackgroundActOnTheFocusedBlo
     const RichDocument& document = cell->Editor->document();
     ASSERT_GT(document.items.count(), 0);
     EXPECT_EQ(document.style.textStyles[size_t(document.items[0].styleNo)].size, 18);
+    window_->lstFonts->setCurrentFont(QFont(QStringLiteral("DejaVu Serif")));
+    EXPECT_EQ(document.style.textStyles[size_t(cell->Editor->document().items[0].styleNo)].fontName,
+              window_->lstFonts->currentFont().family());
+    EXPECT_EQ(document.style.textStyles[size_t(cell->Editor->document().items[0].styleNo)].size, 18);
     window_->cmbFontSize->setCurrentText(QStringLiteral("big"));
     EXPECT_EQ(document.style.textStyles[size_t(cell->Editor->document().items[0].styleNo)].size, 8);
     window_->ApplyTextBackColor(RGBColor(255, 255, 0));
@@ -222,6 +228,11 @@ TEST_F(MindscapeFormListTest, TheSearchBoxKeysAndTheHistoryMenu)
     EXPECT_EQ(entries, (QStringList{"site", "Paste and Search", "Clear Search History"}));
     window_->pmQuickSearchHistory->actions().front()->trigger();
     EXPECT_EQ(window_->mm->FocusedCell, cell);
+    // "Paste and Search" searches the clipboard's text from the first block.
+    QApplication::clipboard()->setText(QStringLiteral("again"));
+    window_->tbiQSPasteAndSearch->trigger();
+    EXPECT_EQ(window_->edQuickSearchTerm->text(), QStringLiteral("again"));
+    EXPECT_EQ(window_->mm->FocusedCell, other);
     window_->tbiQSClearSearchHistory->trigger();
     EXPECT_TRUE(window_->MRUQuickSearch.Entries().isEmpty());
 }
