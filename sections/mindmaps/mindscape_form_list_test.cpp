@@ -17,7 +17,11 @@
 #include <QFontComboBox>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
+#include <QDropEvent>
+#include <QFile>
 #include <QTest>
 #include <QTreeWidget>
 #include <QLineEdit>
@@ -255,6 +259,25 @@ TEST_F(MindscapeFormListTest, TheLinksListsColumnsAndTheSearchBoxAreKept)
     open();
     EXPECT_EQ(window_->vstMindscapeLinks->header()->sectionSize(0), 177);
     EXPECT_EQ(window_->edQuickSearchTerm->text(), QStringLiteral("Größe"));
+}
+
+TEST_F(MindscapeFormListTest, FilesDroppedOnTheWindowAreLinkedToTheFocusedBlock)
+{
+    TmmObjectBase* cell = storedBlock();
+    module_->SetCurrentSection(6);
+    QFile file(dir_.filePath(QStringLiteral("plan.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("plan");
+    file.close();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file.fileName())});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_, &drop);
+    EXPECT_EQ(module_->CountLinks(cell->RecordId, 20000), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM FileLinkProperties")), 1);
 }
 
 }  // namespace
