@@ -9,11 +9,9 @@
 #include "app/datamodule/flag_marker_menu.h"
 #include "app/links/related_links_list.h"
 #include "app/navigator/navigator_tree.h"
-#include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/settings/velm_registry.h"
 #include "platform/canvas/mindmap_cell.h"
 #include "platform/canvas/mindscape.h"
 #include "platform/colorchoice/color_choice_button.h"
@@ -38,10 +36,8 @@
 #include <QDropEvent>
 #include <QFontComboBox>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
