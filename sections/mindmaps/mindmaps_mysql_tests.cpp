@@ -21,6 +21,8 @@
 #include "sections/mindmaps/mindmap_store.h"
 #include "sections/mindmaps/mindscape_form.h"
 #include "sections/mindmaps/mindscape_pages.h"
+#include "app/links/related_links_list.h"
+#include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "platform/richtext/actions/rich_actions.h"
 
@@ -191,6 +193,66 @@ TEST(MindMapsWindowMySQL, TheBlockCommandsAndPagesWriteTheServersRows)
     EXPECT_EQ(Server().Value("SELECT CONCAT(BorderWidth, ' ', `Left`, ' ', Width) FROM MindMapRecs WHERE "
                              "MindMapId = " + id),
               std::to_string(0x0A02) + " 40 " + std::to_string(window->mm->DefaultCell_Width + 4));
+    EXPECT_EQ(module.Zentv->LastError, "");
+    ASSERT_TRUE(window->close());
+}
+
+TEST(MindMapsWindowMySQL, ABlocksFlagButtonAndRelatedLinkWriteTheServersRows)
+{
+    REQUIRE_MARIADB_SERVER();
+    ASSERT_TRUE(FreshServerSchema());
+
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    Tdm module;
+    mariadb_test::ConnectAsTestUser(*module.Zentv);
+    ASSERT_TRUE(module.OpenTables());
+    ASSERT_TRUE(module.SignedIn());
+    module.Options.AlwaysAskIfMindscapeChanged = false;
+    TVelmDBTable& flags = *module.FlagMarkers;
+    flags.Append();
+    flags.SetAsWideString("Name", QStringLiteral("Work & Home"));
+    ASSERT_TRUE(flags.Post());
+    const int flag = int(flags.GetLastAutoIncValue("id"));
+
+    auto window = openWindow(module);
+    TNavNode* mapNode = window->AddNavigatorNode(TMindscapeAdd::Map, QStringLiteral("Moves"));
+    ASSERT_NE(mapNode, nullptr);
+    const int map = mapNode->Data()->Id;
+    module.LoadAndSelectNodeById(window->vstMindscapeTree, map);
+    TmmObjectBase* cell = window->AddNoteBlock();
+    ASSERT_NE(cell, nullptr);
+    ASSERT_GE(cell->RecordId, 0);
+    cell->TitleText = QStringLiteral("Boxes");
+    window->RefreshViews();
+
+    // The Flag button's item, then a save.
+    window->FillFlagMenu();
+    QAction* item = nullptr;
+    for (QAction* entry : window->pmFlag->actions())
+        if (entry->text() == QLatin1String("Work && Home"))
+            item = entry;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_TRUE(window->SaveMindMap());
+    EXPECT_EQ(Server().Value("SELECT IconImageIndex FROM MindMapRecs WHERE TitleText = 'Boxes'"), std::to_string(flag));
+
+    // A related link from the block to its map, counted and listed.
+    module.ChooseItemDialog = [map](Tdm::TChosenItem& Chosen) {
+        Chosen.Id = map;
+        Chosen.FolderType = 402;
+        return true;
+    };
+    window->LinkToDatabaseItem();
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM Links WHERE FromIdType = 20000 AND FromId = " +
+                             std::to_string(cell->RecordId)),
+              "1");
+    EXPECT_EQ(module.CountLinks(cell->RecordId, 20000), 1);
+    window->RecordTabs->SetTabIndex(2);
+    window->RefreshViews();
+    ASSERT_NE(window->vstMindscapeLinks->model(), nullptr);
+    EXPECT_EQ(window->vstMindscapeLinks->model()->rowCount(), 1);
     EXPECT_EQ(module.Zentv->LastError, "");
     ASSERT_TRUE(window->close());
 }

@@ -2,6 +2,7 @@
 #include "sections/mindmaps/mindscape_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/links/related_links_list.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
@@ -19,6 +20,7 @@
 #include "platform/canvas/mindscape.h"
 #include "platform/folders/folders.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
+#include "sections/finance/frame/list_layout.h"
 #include "sections/mindmaps/mindmap_descriptions.h"
 #include "sections/mindmaps/mindmap_store.h"
 #include "sections/mindmaps/mindscape_pages.h"
@@ -29,14 +31,20 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -112,6 +120,7 @@ TMindscapeForm::TMindscapeForm(QWidget* Owner) : TBaseSubForm(Owner)
     buildMapActions();
     buildMapMenus();
     buildPages();
+    buildListParts();
     LoadLayout();
     BuildNavigatorRoot();
     placeBody();
@@ -119,6 +128,12 @@ TMindscapeForm::TMindscapeForm(QWidget* Owner) : TBaseSubForm(Owner)
 
 TMindscapeForm::~TMindscapeForm()
 {
+    // Hiding the window moves the focus: the title editor's leaving must not
+    // refresh a window that is going.
+    if (edtInPlace) {
+        edtInPlace->disconnect(this);
+        edtInPlace->hide();
+    }
     delete mmfolder;
     mmfolder = nullptr;
 }
@@ -350,6 +365,8 @@ void TMindscapeForm::buildActions()
 
 bool TMindscapeForm::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Watched == mm && canvasEvent(Event))
+        return true;
     if (Event->type() == QEvent::Resize) {
         if (Watched == PanelMindscapeNav)
             placeLeft();
@@ -412,6 +429,8 @@ void TMindscapeForm::recordTabsChange(int Tab)
         if (Tab >= 0 && Tab < int(PanelTabs.size()))
             stack->setCurrentWidget(PanelTabs[size_t(Tab)]);
     setUpdatesEnabled(true);
+    if (Tab == 2)
+        ReloadLinks();
 }
 
 void TMindscapeForm::ApplyTheme()
@@ -425,12 +444,20 @@ void TMindscapeForm::RefreshViews()
     if (!mm)
         return;
     mm->UpdateView();
-    if (FShownType == kMapType)
-        tbStatusBar()->showMessage(QStringLiteral("%1 Note Blocks, %2 selected").arg(mm->Cells.size()).arg(mm->SelectedCount));
+    UpdateStatusText();
+    // The title editor lives only until the next refresh.
+    if (edtInPlace && edtInPlace->isVisible()) {
+        edtInPlace->hide();
+        TitleEditCell = nullptr;
+        TitleEditing = false;
+    }
     if (Pages) {
         Pages->RefreshBlockPanel();
+        if (RecordTabs->TabIndex() == 2)
+            ReloadLinks();
         Pages->RefreshLinePanel();
     }
+    RefreshCellsList();
     UpdateMapActions();
 }
 
@@ -444,9 +471,14 @@ void TMindscapeForm::LoadLayout()
         const QString section = QString::fromLatin1(kMindscapeSection);
         ReadToolbarVisibility(registry, section,
                               {tbNavigator, tbBlock, tbMindscapeControlBar, tbrveFontFormat, tbrveParagraph,
-                               tvrveTableToolbar});
-        if (registry.OpenKey(section, false))
+                               tvrveTableToolbar, tbQuickSearch});
+        if (registry.OpenKey(section, false)) {
             ReadMindscapeLayout(registry, FLayout, *mm, *mmfolder);
+            TListLayout links = CaptureListLayout(*vstMindscapeLinks, FLayout.LinksSortColumn,
+                                                  FLayout.LinksSortDirection);
+            ReadListLayout(registry, QStringLiteral("vstMindscapeLinks"), links);
+            ApplyListLayout(*vstMindscapeLinks, links);
+        }
     } catch (const std::exception& e) {
         // The start-up told the user about the settings file: built-in values.
         qWarning("The mind maps window's settings could not be read: %s", e.what());
@@ -459,6 +491,16 @@ void TMindscapeForm::LoadLayout()
     }
     PanelSectionHeader()->setVisible(FLayout.SectionHeaderVisible);
     tbStatusBar()->setVisible(FLayout.StatusBarVisible);
+    MRUQuickSearch.Clear();
+    for (auto entry = FLayout.QuickSearchHistory.crbegin(); entry != FLayout.QuickSearchHistory.crend(); ++entry)
+        MRUQuickSearch.Add(*entry);
+    edQuickSearchTerm->setText(FLayout.QuickSearchText);
+    TBXSubmenuItem31->setProperty("Tag", FLayout.FlagTag);
+    if (dm && FLayout.FlagTag > 0) {
+        const int image = dm->GetFlagImageIndex(FLayout.FlagTag);
+        if (image >= 0 && image < dm->ImageListFlagMarkers->Count())
+            TBXSubmenuItem31->setIcon(dm->ImageListFlagMarkers->Icon(image));
+    }
     SplitterMindscape->SetShrunken(FLayout.NavShrunken);
     SplitterCellsNav->SetShrunken(FLayout.CellsNavShrunken);
     const int tab = std::clamp(FLayout.RecordTab, 0, int(PanelTabs.size()) - 1);
@@ -487,11 +529,15 @@ void TMindscapeForm::SaveLayout()
     FLayout.StatusBarVisible = tbStatusBar()->isVisibleTo(this);
     FLayout.NavShrunken = SplitterMindscape->Shrunken();
     FLayout.CellsNavShrunken = SplitterCellsNav->Shrunken();
+    FLayout.QuickSearchHistory = MRUQuickSearch.Entries();
+    FLayout.QuickSearchText = edQuickSearchTerm->text();
+    FLayout.FlagTag = TBXSubmenuItem31->property("Tag").toInt();
     try {
         TvelmRegistry registry(MainSettingsFile());
         const QString section = QString::fromLatin1(kMindscapeSection);
         WriteToolbarVisibility(registry, section,
-                               {tbNavigator, tbMindscapeControlBar, tbrveFontFormat, tbrveParagraph, tvrveTableToolbar},
+                               {tbNavigator, tbMindscapeControlBar, tbrveFontFormat, tbrveParagraph, tvrveTableToolbar,
+                                tbQuickSearch},
                                this);
         // The block toolbar lies on the map's page, which is hidden while a
         // folder is shown: its own state counts, not its page's.
@@ -499,6 +545,8 @@ void TMindscapeForm::SaveLayout()
         if (!registry.OpenKey(section, true))
             return;
         WriteMindscapeLayout(registry, FLayout, *mm, *mmfolder);
+        WriteListLayout(registry, QStringLiteral("vstMindscapeLinks"),
+                        CaptureListLayout(*vstMindscapeLinks, FLayout.LinksSortColumn, FLayout.LinksSortDirection));
         registry.UpdateFile();
     } catch (const std::exception& e) {
         // A close is never refused for its settings.
@@ -527,6 +575,22 @@ bool TMindscapeForm::FormCloseQuery()
         return false;  // the save failed and the user was told
     SaveLayout();
     return true;
+}
+
+void TMindscapeForm::dragEnterEvent(QDragEnterEvent* Event)
+{
+    if (Event->mimeData() && Event->mimeData()->hasUrls())
+        Event->acceptProposedAction();
+}
+
+void TMindscapeForm::dropEvent(QDropEvent* Event)
+{
+    QStringList files;
+    for (const QUrl& url : Event->mimeData()->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    DropFilesOnWindow(files);
+    Event->acceptProposedAction();
 }
 
 void TMindscapeForm::closeEvent(QCloseEvent* Event)
@@ -773,6 +837,7 @@ void TMindscapeForm::attachCellEditor(TmmObjectBase& Cell)
     };
     editor->installEventFilter(this);
     editor->SetPopupMenu(pmCell);
+    attachEditorHints(Cell);
 }
 
 void TMindscapeForm::MarkChanged()

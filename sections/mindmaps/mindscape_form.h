@@ -13,17 +13,29 @@
 
 #include "app/sections/section_window.h"
 #include "foundation/forms/section/base_sub_form.h"
+#include "sections/finance/frame/quick_search.h"
 #include "sections/mindmaps/mindscape_layout.h"
 
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 class QAction;
+class QComboBox;
+class QFontComboBox;
 class QKeyEvent;
+class QLineEdit;
 class QMenu;
+class QMimeData;
+class QToolButton;
+class QTreeWidget;
+class TColorChoiceButton;
+class TRelatedLinksList;
+class TVelmRVE;
+struct ItemHit;
 class RichEditActions;
 class TMindscapePages;
 class QToolBar;
@@ -171,12 +183,96 @@ public:
     // The block editors' keys: Alt with an arrow moves the focused block,
     // Alt+Ctrl sizes it. True when the key was one of these (consumed).
     bool NudgeKey(const QKeyEvent& Event);
-    // The order "Arrange Blocks In Columns" follows: the canvas's list order.
+    // The order "Arrange Blocks In Columns" follows: the cells list's order
+    // (the canvas's list order before the list is filled).
     std::vector<TmmObjectBase*> ArrangeOrder() const;
+
+    // ==== The cells list, the in-place title editor, the quick search, the
+    // Flag button, the related links, the block editors' hints and links,
+    // the font boxes and the drops (mindscape_form_list.cpp; the rules in
+    // mindscape_cells_list.h, mindscape_block_search.h, mindscape_drop_rules.h
+    // and mindscape_link_hint.h).
+    TRelatedLinksList* RelatedLinksList() const override { return vstMindscapeLinks; }
+    void RunQuickSearch(const QString& Text) override;
+    QTreeWidget* vstCells = nullptr;
+    TRelatedLinksList* vstMindscapeLinks = nullptr;
+    QLineEdit* edtInPlace = nullptr;
+    TmmObjectBase* TitleEditCell = nullptr;
+    bool TitleEditing = false;
+    bool CellsListUpdating = false, FontBoxesUpdating = false;
+    bool CellsListDescending = false;
+    QToolBar* tbQuickSearch = nullptr;
+    QLineEdit* edQuickSearchTerm = nullptr;
+    QMenu* pmQuickSearchHistory = nullptr;
+    TQuickSearchHistory MRUQuickSearch;
+    QAction *tbiFindQuickSearch = nullptr, *tbiFindNextQuickSearch = nullptr, *tbiFocusQuickSearch = nullptr,
+            *tbiQSPasteAndSearch = nullptr, *tbiQSClearSearchHistory = nullptr;
+    QAction *actEditCellTitle = nullptr, *actLinkToDatabaseItem = nullptr;
+    QMenu *smAddOtherLinkedItem = nullptr, *pmFlag = nullptr;
+    QToolButton* TBXSubmenuItem31 = nullptr;  // "Flag"
+    QFontComboBox* lstFonts = nullptr;
+    QComboBox* cmbFontSize = nullptr;
+    TColorChoiceButton *cpTextColor = nullptr, *cpTextBackColor = nullptr;
+    // The status text: "Selected: n   Total Cells: m".
+    void UpdateStatusText();
+    // Refills vstCells from mm (algorithm of mindscape_cells_list.h).
+    void RefreshCellsList();
+    // The list node of a row focused by the user: its block focused and the
+    // only one selected.
+    void CellsListNodeFocused(int Index);
+    // Starts editing the focused block's title over the canvas (when its
+    // title shows); False when nothing started.
+    bool EditCellTitle();
+    // Ends the editing; Refresh as leaving the editor does.
+    void EndTitleEditing(bool Refresh);
+    // The canvas scrolled: the editor follows the title, or the editing ends
+    // when the title leaves the canvas.
+    void FollowTitleEditor();
+    // "Find First" (Tag 0) and "Find Next Match" (Tag 1).
+    void tbiFindQuickSearchClick(int Tag);
+    // Rebuilds the Flag button's menu (FlagMarkers in Position order).
+    void FillFlagMenu();
+    // A flag chosen: Tag > 0 a flag marker's id, 0 "Clear Flag Marker".
+    void FlagClick(int Tag);
+    // "Link Current Block To Database".
+    void LinkToDatabaseItem();
+    // The "Links" tab's list for the focused block.
+    void ReloadLinks();
+    // The block editors' hint over Hit and the link it launches.
+    QString CellItemHint(TVelmRVE& Editor, const ItemHit& Hit);
+    void CellJump(TVelmRVE& Editor, const ItemHit& Hit);
+    // The text background colour chosen (clNone: transparent): remembered,
+    // then applied to the focused block's selection.
+    void ApplyTextBackColor(std::uint32_t Color);
+    // The font boxes from the focused block's editor.
+    void UpdateFontBoxes();
+    // Whether the canvas takes Data, and what dropping it at canvas point
+    // At does; True when the map changed.
+    bool CanvasAcceptsDrop(const QMimeData& Data) const;
+    bool DropOnCanvas(const QMimeData& Data, const QPoint& At);
+    // Files dropped on the window beside the canvas: linked to the current item.
+    void DropFilesOnWindow(const QStringList& Files);
+
+    // ==== Printing and export (mindscape_form_print.cpp, the rules in
+    // mindscape_output.h).
+    QAction *actPrintPreviewMindscape = nullptr, *actPrintMindscape = nullptr,
+            *actPrintPreviewSelectedBlock = nullptr, *actPrintSelectedBlocks = nullptr,
+            *actExportMindscapeCanvas = nullptr, *actExportCurrentBlock = nullptr;
+    // The map as a picture: Mode 0 previewed, 1 printed at once.
+    void PrintMindscape(int Mode);
+    // The selected blocks' text, each after the first on a new page.
+    void PrintBlocks(int Mode);
+    // "Export Zurezuvid Canvas...": True when a file was written.
+    bool ExportMindscapeCanvas();
+    // "Export Current Note Block...": True when a file was written.
+    bool ExportCurrentBlock();
 
 protected:
     void FirstShow() override;
     void closeEvent(QCloseEvent* Event) override;
+    // The window's file drop target: files linked to the current item.
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     // The save question, then the settings.
     bool FormCloseQuery();
@@ -190,6 +286,14 @@ private:
     void buildMapActions();
     void buildMapMenus();
     void buildPages();
+    void buildListParts();
+    void buildQuickSearch();
+    void buildFlagAndLinks();
+    void buildFontBoxes();
+    void buildPrintActions();
+    void attachEditorHints(TmmObjectBase& Cell);
+    bool canvasEvent(QEvent* Event);
+    bool titleEditorKey(QKeyEvent* Event);
     void runMapCommand(QAction* Action);
     bool openMap() const;
     void showCellEditor(TmmObjectBase& Cell);
@@ -213,6 +317,8 @@ private:
     int FShownType = 0;
     bool FKeepOpenMap = false;
     bool FGoingBack = false;
+    QPoint FLastMouse;
+    std::vector<int> FListOrder;  // the list's top-level cells, as shown
 };
 
 // Registers the window for the mind maps section (code 6); once at start.

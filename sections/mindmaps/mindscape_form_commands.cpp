@@ -383,6 +383,13 @@ void TMindscapeForm::UpdateMapActions()
     actSaveMindscapeToDB->setEnabled(shownMap && ChangePending());
     actShowNavigator->setEnabled(true);
     actShowNavigator->setChecked(!SplitterMindscape->Shrunken());
+    if (actEditCellTitle) {
+        const int blockRow = dm ? dm->DatabaseState.CurrentMindscapeCellDBId : -1;
+        actEditCellTitle->setEnabled(open && focused);
+        actLinkToDatabaseItem->setEnabled(dm && dm->DatabaseState.CurrentMindscapeId > 0 && blockRow >= 0);
+        actPrintPreviewMindscape->setEnabled(FShownType == kMapFolderType && FOpenMapId >= 0);
+        actPrintPreviewSelectedBlock->setEnabled(FShownType == kMapFolderType && selected > 0);
+    }
     if (RichActions)
         for (const char* name : {"InsertPicture", "InsertFile", "InsertHyperlink"})
             if (QAction* action = RichActions->action(QString::fromLatin1(name)))
@@ -512,14 +519,6 @@ void TMindscapeForm::loadCanvasImage()
     mm->UpdateView();
     MarkChanged();
     UpdateMapActions();
-}
-
-std::vector<TmmObjectBase*> TMindscapeForm::ArrangeOrder() const
-{
-    std::vector<TmmObjectBase*> order;
-    for (const auto& cell : mm->Cells)
-        order.push_back(cell.get());
-    return order;
 }
 
 void TMindscapeForm::showCellEditor(TmmObjectBase& Cell)

@@ -10,7 +10,9 @@
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <QDir>
 #include <QFile>
@@ -187,6 +189,56 @@ TEST_F(MindscapeScreenshotTest, TheLinePageOfAFocusedCurve)
     EXPECT_TRUE(pages.rbShapes[1]->isVisibleTo(window_));
     EXPECT_TRUE(pages.rbShapes[1]->isEnabled());
     writeShot(*window_, "mindmaps-line-panel");
+}
+
+TEST_F(MindscapeScreenshotTest, TheListTabWithChildNodesASelectedBlockAndASearchTerm)
+{
+    const int map = folder(topFolder(), QStringLiteral("Budget plan"), 402, 1);
+    roomForThePages(dir_);
+    open();
+    window_->resize(1100, 860);
+    select(map);
+    const char* titles[] = {"Income", "Rent", "Food", "Savings", "Travel"};
+    for (int n = 0; n < 5; ++n) {
+        TmmObjectBase* cell = block(40 + (n % 3) * 220, 40 + (n / 3) * 190, QString::fromLatin1(titles[n]));
+        LoadPlainDescription(*cell, QStringLiteral("Monthly %1").arg(QString::fromLatin1(titles[n]).toLower()));
+    }
+    TMindscape& canvas = *window_->mm;
+    for (int target : {1, 2, 3})
+        canvas.Cells[0]->AddConnector(canvas.Cells[size_t(target)]->InternalId);
+    canvas.Cells[3]->AddConnector(canvas.Cells[4]->InternalId);
+    saveAndReopen(*window_);
+    ASSERT_EQ(canvas.Cells.size(), 5u);
+    window_->RecordTabs->SetTabIndex(3);
+    QApplication::processEvents();
+    window_->edQuickSearchTerm->setText(QStringLiteral("savings"));
+    window_->tbiFindQuickSearchClick(0);
+    QApplication::processEvents();
+
+    // The search found block 3, which the list shows selected.
+    ASSERT_EQ(canvas.FocusedCell, canvas.Cells[3].get());
+    QTreeWidget& list = *window_->vstCells;
+    QStringList rows;
+    for (int n = 0; n < list.topLevelItemCount(); ++n)
+        rows << list.topLevelItem(n)->text(0);
+    EXPECT_EQ(rows, (QStringList{"2: Food", "0: Income", "1: Rent", "3: Savings", "4: Travel"}));
+    EXPECT_EQ(list.topLevelItem(1)->childCount(), 3);
+    EXPECT_EQ(list.topLevelItem(1)->child(0)->text(0), QStringLiteral("2: Food"));
+    ASSERT_NE(list.currentItem(), nullptr);
+    EXPECT_EQ(list.currentItem()->text(0), QStringLiteral("3: Savings"));
+    EXPECT_TRUE(list.currentItem()->isSelected());
+    EXPECT_TRUE(list.isVisibleTo(window_));
+    EXPECT_TRUE(window_->edQuickSearchTerm->isVisibleTo(window_));
+    EXPECT_EQ(window_->tbStatusBar()->currentMessage(), QStringLiteral("Selected: 1   Total Cells: 5"));
+    writeShot(*window_, "mindmaps-list");
+    // The selected row is painted in the highlight colour.
+    const QImage shown = list.viewport()->grab().toImage();
+    const QRect row = list.visualItemRect(list.currentItem());
+    const QColor highlight = list.palette().color(QPalette::Active, QPalette::Highlight);
+    int marked = 0;
+    for (int x = row.left(); x < row.right(); ++x)
+        marked += QColor(shown.pixel(x, row.center().y())) == highlight;
+    EXPECT_GT(marked, row.width() / 4);
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ TEST_F(MindscapeFormTest, TheMapMenusAndCommandsInTheirOrder)
     EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "&View", "&Navigator", "Note &Blocks", "&Connector", "F&ormat",
                                 "&Tools", "&Help"}));
     EXPECT_EQ(itemsOf(window_->smNoteBlocks),
-              (QStringList{"Add Note Block", "Add Linked Note Block", "Paste Text as New Block", "Delete Note Block", "-",
+              (QStringList{"Edit Note Block Title", "-", "Link Current Block To Database", "Add Other Linked Item", "-",
+                           "Add Note Block", "Add Linked Note Block", "Paste Text as New Block", "Delete Note Block", "-",
                            "Bring To Front", "Send To Back", "Arrange Blocks In Columns", "Scatter All Note Blocks",
                            "Scatter Selected Blocks", "-", "Rotate Blocks Around Current Block", "-",
                            "Set as Default Note Block Style"}));

@@ -441,19 +441,19 @@ void TPrintPrev::PreviewControl(QWidget* Control)
     TilePicture();
 }
 
-void TPrintPrev::PreviewPage(TPageRenderer Render)
-{
-    pictureMode_ = true;
-    pageRenderer_ = std::move(Render);
-    ControlPicture = QImage();
-    TilePicture();
-}
-
 void TPrintPrev::PreviewPicture(const QImage& Picture)
 {
     pictureMode_ = true;
     pageRenderer_ = nullptr;
     ControlPicture = Picture;
+    TilePicture();
+}
+
+void TPrintPrev::PreviewPage(TPageRenderer Render)
+{
+    pictureMode_ = true;
+    pageRenderer_ = std::move(Render);
+    ControlPicture = QImage();
     TilePicture();
 }
 

@@ -105,15 +105,15 @@ public:
     // tiles it over pages (TilePicture). A failure frees the picture and
     // adds nothing.
     void PreviewControl(QWidget* Control);
+    // Picture mode for a picture drawn by the caller: tiled over pages as
+    // PreviewControl tiles a control's picture. A null picture adds nothing.
+    void PreviewPicture(const QImage& Picture);
     // Picture mode for a control that draws itself for a page: Render paints
     // it at the size of one tile (the printable area less the margins, in
     // screen pixels), again after every change of margins or printer, so it
     // fills exactly one page.
     using TPageRenderer = std::function<void(QPainter& Painter, const QSize& Size)>;
     void PreviewPage(TPageRenderer Render);
-    // Picture mode for a picture painted by the caller: tiled over pages
-    // (TilePicture) like a control's.
-    void PreviewPicture(const QImage& Picture);
     // Tiles ControlPicture over pages: prve is cleared, each tile one page.
     void TilePicture();
     // The size of one tile: the printer's printable size less the margins,

@@ -112,6 +112,9 @@
 //                       installed programs, the menu as a picture
 //   sectionframe CODE   (drive_sections.cpp) the window registered for CODE
 //                       forgotten: the common section frame stands in
+//   mindmaps map|block|connect|pick|title|find|list|save  (drive_mindmaps.cpp)
+//                       the mind maps window's maps, blocks, title editing,
+//                       quick search and cells list
 //   backup PATH         (drive_maintenance.cpp) the open database copied into
 //                       PATH as the backup does, without its question
 //

@@ -29,7 +29,29 @@
 //   answer color #RRGGBB|cancel, answer font cancel, answer icon cancel,
 //                          answer file PATH|cancel: how those dialogs are
 //                          answered; each shown prints "dialog: KIND"
-// Any other dialog that opens (the paste dialog) prints "dialog: TITLE" and
+//   title INDEX TEXT       block INDEX focused, "Edit Note Block Title", TEXT typed
+//   title-key esc|enter|tab  a key released in the title editor
+//   title-state            "title-editor visible|hidden TITLE-OF-EDITED-BLOCK"
+//   scroll H V             the canvas scrolled as by its bars
+//   find first|next TEXT   TEXT in the quick search box, then "Find First" or
+//                          "Find Next Match"; prints "found INDEX HIT" (-1 none)
+//   history                "history ENTRY" per quick search history entry
+//   flag-menu              the Flag button's menu opened: "flag-item CAPTION" each
+//   flag-choose CAPTION    the item of that caption chosen ("button": the button)
+//   drop-text X Y TEXT     TEXT dropped at canvas point (X, Y)
+//   drop-file X Y FILE...  files dropped at canvas point (X, Y)
+//   print-map PDF, print-blocks PDF  "Print Zurezuvid..." / "Print Selected
+//                          Note Blocks..." into PDF through the print dialog
+//   export-map KIND|- FILE "Export Zurezuvid Canvas..." answered FILE with
+//                          file type KIND (0-7; "-" the one offered); prints
+//                          "export-dialog FOLDER TYPE" as the dialog opened
+//   export-block FILE      "Export Current Note Block..." answered FILE; prints
+//                          "export-proposed NAME"
+//   dump-list              "list DEPTH STATEIMAGE NORMALIMAGE TEXT" per row of the
+//                          cells list, "list-current TEXT" for its current row
+//   list-click ROW         top-level row ROW of the cells list clicked
+// The settings file is read at the start and written at the end, as the
+// program does. Any other dialog that opens (the paste dialog) prints "dialog: TITLE" and
 // the focused block's title as "dialog-block: TITLE", and is cancelled.
 // Every message shown is printed as "message: TEXT". At the end one line per
 // block ("block RECORDID INTERNALID LEFT TOP WIDTH HEIGHT TITLE") and per
@@ -59,6 +81,7 @@
 #include "foundation/controls/edits/num_edit.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/dialogs/font_dialog.h"
+#include "foundation/winutils/print_dialogs.h"
 #include "foundation/winutils/icon_library_choice.h"
 #include "platform/canvasclock/canvas_clock.h"
 #include "platform/colorchoice/color_choice_button.h"
@@ -80,6 +103,11 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QMimeData>
+#include <QPageSize>
+#include <QPrinter>
 
 #include <cstdio>
 #include <memory>
@@ -372,6 +400,10 @@ struct TProbe {
         } else if (step == QLatin1String("answer") && words.size() == 3) {
             if (!answer(words[1], words[2]))
                 return badStep(Line);
+        } else if (!listStep(step, words, rest(1), Line)) {
+            return false;
+        } else if (handled_) {
+            handled_ = false;
         } else {
             return badStep(Line);
         }
@@ -413,6 +445,173 @@ struct TProbe {
             });
         } else {
             return false;
+        }
+        return true;
+    }
+
+    bool handled_ = false;
+
+    // A key pressed and released in a widget, with its text.
+    static void typeInto(QWidget* Target, int Key, const QString& Text)
+    {
+        QKeyEvent press(QEvent::KeyPress, Key, Qt::NoModifier, Text);
+        QApplication::sendEvent(Target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Key, Qt::NoModifier, Text);
+        QApplication::sendEvent(Target, &release);
+    }
+
+    void printTo(const QString& Pdf)
+    {
+        QPrinter& printer = dm->Printer();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Portrait);
+        SetPrintDialogPresenter([Pdf](TPrintDialog&, QPrinter& Chosen) {
+            say(QStringLiteral("dialog: print"));
+            Chosen.setOutputFormat(QPrinter::PdfFormat);
+            Chosen.setOutputFileName(Pdf);
+            return true;
+        });
+    }
+
+    void dumpList() const
+    {
+        std::function<void(QTreeWidgetItem*, int)> walk = [&walk](QTreeWidgetItem* Item, int Depth) {
+            say(QStringLiteral("list %1 %2 %3 %4")
+                    .arg(Depth)
+                    .arg(Item->data(0, Qt::UserRole + 1).toInt())
+                    .arg(Item->data(0, Qt::UserRole + 2).toInt())
+                    .arg(Item->text(0)));
+            for (int n = 0; n < Item->childCount(); ++n)
+                walk(Item->child(n), Depth + 1);
+        };
+        QTreeWidget* list = Window.vstCells;
+        for (int n = 0; n < list->topLevelItemCount(); ++n)
+            walk(list->topLevelItem(n), 0);
+        if (QTreeWidgetItem* current = list->currentItem())
+            say(QStringLiteral("list-current ") + current->text(0));
+    }
+
+    // The steps of the list, the title editor, the search, flags, drops,
+    // printing and export. False on a bad step; handled_ when it was one.
+    bool listStep(const QString& Step, const QStringList& Words, const QString& Rest, const QString& Line)
+    {
+        handled_ = true;
+        auto restFrom = [&Words](int From) { return QStringList(Words.mid(From)).join(QLatin1Char(' ')); };
+        if (Step == QLatin1String("title") && Words.size() >= 3) {
+            TmmObjectBase* cell = blockAt(Window, Words[1]);
+            if (!cell)
+                return badStep(Line);
+            Window.mm->SelectAll(false);
+            Window.mm->FocusedCell = cell;
+            Window.mm->SetCellSelected(cell, true);
+            Window.RefreshViews();
+            Window.actEditCellTitle->trigger();
+            QLineEdit* editor = Window.edtInPlace;
+            if (!editor->isVisible())
+                return badStep(Line);
+            editor->selectAll();
+            typeInto(editor, Qt::Key_Delete, QString());
+            for (const QChar letter : restFrom(2))
+                typeInto(editor, 0, QString(letter));
+        } else if (Step == QLatin1String("title-key") && Words.size() == 2) {
+            const int key = Words[1] == QLatin1String("esc")     ? Qt::Key_Escape
+                            : Words[1] == QLatin1String("enter") ? Qt::Key_Return
+                                                                 : Qt::Key_Tab;
+            typeInto(Window.edtInPlace, key, QString());
+        } else if (Step == QLatin1String("title-state")) {
+            say(QStringLiteral("title-editor %1 %2")
+                    .arg(Window.edtInPlace->isVisible() ? "visible" : "hidden",
+                         Window.TitleEditCell ? Window.TitleEditCell->TitleText : QString()));
+        } else if (Step == QLatin1String("scroll") && Words.size() == 3) {
+            Window.mm->UpdateScrollBars();
+            Window.mm->SetHorzPosition(Words[1].toInt());
+            Window.mm->SetVertPosition(Words[2].toInt());
+            Window.mm->HorzScrollChange();
+        } else if (Step == QLatin1String("find") && Words.size() >= 2) {
+            Window.edQuickSearchTerm->setText(restFrom(2));
+            Window.tbiFindQuickSearchClick(Words[1] == QLatin1String("next") ? 1 : 0);
+            TmmObjectBase* cell = Window.mm->FocusedCell;
+            const int index = Window.mm->IndexOfCell(cell);
+            say(QStringLiteral("found %1 %2").arg(index).arg(cell && cell->Editor ? cell->Editor->selectedText()
+                                                                                 : QString()));
+        } else if (Step == QLatin1String("history")) {
+            for (const QString& entry : Window.MRUQuickSearch.Entries())
+                say(QStringLiteral("history ") + entry);
+        } else if (Step == QLatin1String("flag-menu")) {
+            Window.FillFlagMenu();
+            for (QAction* item : Window.pmFlag->actions())
+                if (!item->isSeparator())
+                    say(QStringLiteral("flag-item ") + item->text());
+        } else if (Step == QLatin1String("flag-choose") && Words.size() >= 2) {
+            if (Rest == QLatin1String("button")) {
+                Window.TBXSubmenuItem31->click();
+                return true;
+            }
+            Window.FillFlagMenu();
+            for (QAction* item : Window.pmFlag->actions())
+                if (item->text() == Rest) {
+                    item->trigger();
+                    return true;
+                }
+            return badStep(Line);
+        } else if ((Step == QLatin1String("drop-text") || Step == QLatin1String("drop-file")) && Words.size() >= 4) {
+            QMimeData data;
+            if (Step == QLatin1String("drop-text")) {
+                data.setText(restFrom(3));
+            } else {
+                QList<QUrl> urls;
+                for (const QString& file : Words.mid(3))
+                    urls << QUrl::fromLocalFile(file);
+                data.setUrls(urls);
+            }
+            say(QStringLiteral("dropped %1").arg(int(Window.DropOnCanvas(data, QPoint(Words[1].toInt(),
+                                                                                       Words[2].toInt())))));
+            for (const auto& cell : Window.mm->Cells)
+                if (!cell->BackImage.isNull())
+                    say(QStringLiteral("back-image %1 %2x%3")
+                            .arg(cell->InternalId)
+                            .arg(cell->BackImage.width())
+                            .arg(cell->BackImage.height()));
+            if (!Window.mm->BackImage.isNull())
+                say(QStringLiteral("canvas-image %1x%2").arg(Window.mm->BackImage.width()).arg(Window.mm->BackImage.height()));
+        } else if ((Step == QLatin1String("print-map") || Step == QLatin1String("print-blocks")) && Words.size() == 2) {
+            printTo(Words[1]);
+            if (Step == QLatin1String("print-map"))
+                Window.actPrintMindscape->trigger();
+            else
+                Window.actPrintSelectedBlocks->trigger();
+            SetPrintDialogPresenter({});
+        } else if (Step == QLatin1String("export-map") && Words.size() == 3) {
+            const QString kind = Words[1];
+            const QString file = Words[2];
+            SetFileDialogPresenter([kind, file](TFileDialog& Dialog) {
+                say(QStringLiteral("export-dialog %1 %2").arg(Dialog.InitialDir).arg(Dialog.FilterIndex));
+                if (kind != QLatin1String("-"))
+                    Dialog.FilterIndex = kind.toInt() + 1;
+                Dialog.FileName = file;
+                return true;
+            });
+            Window.actExportMindscapeCanvas->trigger();
+            SetFileDialogPresenter({});
+        } else if (Step == QLatin1String("export-block") && Words.size() == 2) {
+            const QString file = Words[1];
+            SetFileDialogPresenter([file](TFileDialog& Dialog) {
+                say(QStringLiteral("export-proposed ") + Dialog.FileName);
+                Dialog.FileName = file;
+                return true;
+            });
+            Window.actExportCurrentBlock->trigger();
+            SetFileDialogPresenter({});
+        } else if (Step == QLatin1String("dump-list")) {
+            dumpList();
+        } else if (Step == QLatin1String("list-click") && Words.size() == 2) {
+            QTreeWidgetItem* item = Window.vstCells->topLevelItem(Words[1].toInt());
+            if (!item)
+                return badStep(Line);
+            Window.vstCells->setCurrentItem(item);
+        } else {
+            handled_ = false;
         }
         return true;
     }
@@ -525,6 +724,7 @@ int main(int argc, char** argv)
             return 1;
         }
         module.StartAdministratorSession();
+        module.LoadSettings();
         auto* window = new TMindscapeForm;
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         TSteppingClock clock;
@@ -557,7 +757,13 @@ int main(int argc, char** argv)
             }
         }
         probe.report();
+        window->SaveLayout();
         delete window;
+        try {
+            module.SaveSettings();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "the settings were not written: %s\n", error.what());
+        }
     }
     ruv::StopDatabaseEngine();
     return result;
