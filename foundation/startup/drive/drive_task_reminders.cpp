@@ -4,7 +4,10 @@
 //                          reminder window; from then on a new entry prints
 //                          its line at once
 //   taskreminder open|locate|dismiss SUBJECT   the entry selected, the command
-//                          run: "OPENED", "LOCATED", "DISMISSED <subject>"
+//                          run: "OPENED <subject> editor=open|none",
+//                          "LOCATED <subject> section=<code> folder=<the
+//                          tasks tree's focused folder> task=<the list's
+//                          current task id>", "DISMISSED <subject>"
 //   taskreminder snooze SUBJECT LENGTH  "SNOOZED <subject>" (LENGTH as the
 //                          "Snooze for:" list writes it, "1 week")
 //   taskreminder snoozeall|dismissall|close  the toolbar's commands, or the
@@ -15,9 +18,14 @@
 #include "foundation/startup/drive/drive_words.h"
 
 #include "app/datamodule/dm.h"
+#include "app/navigator/item_roles.h"
+#include "app/navigator/navigator_tree.h"
+#include "app/sections/item_editor.h"
+#include "app/sections/section_window.h"
 #include "platform/sound/sound_player.h"
 #include "sections/calendar/window/reminder_form.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QStringList>
@@ -91,11 +99,23 @@ ZT_DRIVE_COMMAND(taskreminder)
             window->actDismiss->trigger();
             Context.Print(QStringLiteral("DISMISSED ") + DriveShownWord(words[1]));
         } else if (what == QLatin1String("open")) {
+            const int id = window->Selected()->ItemId;
             window->actOpen->trigger();
-            Context.Print(QStringLiteral("OPENED ") + DriveShownWord(words[1]));
+            Context.Print(QStringLiteral("OPENED %1 editor=%2")
+                              .arg(DriveShownWord(words[1]), FindItemEditor(QStringLiteral("TTaskEditorForm"), id)
+                                                                 ? QStringLiteral("open")
+                                                                 : QStringLiteral("none")));
         } else {
             window->actLocate->trigger();
-            Context.Print(QStringLiteral("LOCATED ") + DriveShownWord(words[1]));
+            int task = 0, folder = 0;
+            TSectionWindow* tasks = dm ? AsSectionWindow(dm->SectionWindow(3)) : nullptr;
+            if (QAbstractItemView* list = tasks ? tasks->ItemList() : nullptr)
+                task = list->currentIndex().data(kItemIdRole).toInt();
+            if (TNavigatorTree* tree = tasks ? tasks->NavigatorTree() : nullptr)
+                folder = dm->GetNodeId(tree, tree->FocusedNode());
+            Context.Print(QStringLiteral("LOCATED %1 section=%2 folder=%3 task=%4")
+                              .arg(DriveShownWord(words[1]), QString::number(dm ? dm->CurrentSection() : -1),
+                                   QString::number(folder), QString::number(task)));
         }
     } else {
         return Context.Fail(QStringLiteral("taskreminder: unknown command ") + what);
