@@ -736,6 +736,10 @@ void TCalendarData::SchedulerReminderOpenEvent(TSchedulerEvent& Event)
 
 void TCalendarData::DatabaseClosed()
 {
+    // The task alarms shown belong to this database: their window closes
+    // as a user closes it, while the tables can still take its writes.
+    if (CloseTaskReminderWindow)
+        CloseTaskReminderWindow();
     FStorage->BeginUpdate();
     FStorage->Clear();
     FStorage->Resources().Clear();

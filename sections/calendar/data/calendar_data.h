@@ -133,6 +133,9 @@ public:
     // The task reminder window, made when it does not exist yet (null while
     // none can be made).
     std::function<TTaskReminderSink*()> TaskReminderWindow;
+    // Closes that window while the database is still open (its entries
+    // belong to this database); set with TaskReminderWindow.
+    std::function<void()> CloseTaskReminderWindow;
 
     // The pending task alarms and the chimes' memory.
     TTaskAlarms TaskAlarms;

@@ -563,6 +563,12 @@ void RegisterTaskReminderWindow(TCalendarData& Data)
             return nullptr;
         return dynamic_cast<TReminderForm*>(dm->EnsureToolWindow(QStringLiteral("TReminderForm")));
     };
+    Data.CloseTaskReminderWindow = [] {
+        if (TReminderForm* window = globalWindow().data()) {
+            window->close();
+            delete window;
+        }
+    };
 }
 
 TReminderForm* TaskReminderWindow()

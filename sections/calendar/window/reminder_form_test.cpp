@@ -235,6 +235,13 @@ TEST_F(ReminderWindows, EntriesOfDeletedTasksAreDroppedAndAnAlarmMissedWhileClos
     Exec("DELETE FROM TaskEvents WHERE Subject = 'Gone'");
     module_->RemoveDeletedReminders();
     EXPECT_EQ(Subjects(), QStringList{"Missed"});
+    // Closing the database closes the window first, as a user would: the
+    // alarm left is snoozed in its own database.
+    Close();
+    EXPECT_FALSE(TaskReminderWindow());
+    Open();
+    EXPECT_TRUE(Row("Missed").Reminder);
+    EXPECT_NEAR(Row("Missed").ReminderDate, now_ + 5.0 / 1440, 1.0 / 86400);
 }
 
 TEST_F(ReminderWindows, BothWindowsKeepTheirSettingsInTheirSections)
@@ -323,6 +330,7 @@ TEST_F(ReminderWindows, TheSchedulerWindowSnoozesBeforeTheStartOrSeveralByALengt
     EXPECT_EQ(plainText(window->Pane->Notes->document()), "Room 4");
     EXPECT_EQ(played_.back(), alarm_);
     EXPECT_TRUE(window->actOpen->isEnabled());
+    EXPECT_FALSE(window->windowIcon().isNull());
     window->resize(560, 380);
     EXPECT_TRUE(window->grab().save(screenshotPath("reminder-calendar")));
     window->cbSnoozeTime->setCurrentIndex(0);
