@@ -134,6 +134,23 @@ TEST_F(DriveTaskReminders, OpenEditsTheTaskAndLocateShowsItInItsFolder)
               QStringList{"LOCATED \"Fix the tap\" section=3 folder=" + home + " task=" + id});
 }
 
+TEST_F(DriveTaskReminders, ATaskEditorSaveUpdatesTheEntryWithoutASecond)
+{
+    Sql("INSERT INTO Folders (ParentId, FolderType, Name) VALUES (0, 300, 'Tasks')");
+    const QString top = Sql("SELECT id FROM Folders WHERE FolderType = 300").section('\n', 1, 1);
+    AddTask("Fix tap", "2026-03-03 09:00:00", {}, top.toInt());
+    const TDriveRun run = Run("2026-03-03 09:30", "tick\ntask edit \"Fix tap\"\ntask set Subject Fix the tap today\n"
+                                                  "task set ReminderDate 2026-03-03T09:40\ntask save\ntick\n"
+                                                  "clock 2026-03-03 09:41\ntick\ntick\ntaskreminders\n"
+                                                  "taskreminder dismiss \"Fix the tap today\"\n");
+    EXPECT_EQ(run.LinesStartingWith("TASK saved"), QStringList{"TASK saved 1"}) << run.Lines.join("\n").toStdString();
+    // The first line as the alarm came; the listing after the save: the
+    // same entry, now with the saved subject and reminder.
+    EXPECT_EQ(run.LinesStartingWith("TASKREMINDER "),
+              (QStringList{"TASKREMINDER \"Fix tap\" 30 mins overdue", "TASKREMINDER \"Fix the tap today\" 1 min overdue"}));
+    EXPECT_EQ(Row("Fix the tap today"), "False 12/30/1899");
+}
+
 TEST_F(DriveTaskReminders, ChimesSoundOnceInTheirMinuteThroughTheSoundPlayer)
 {
     QString script = "clock 2026-03-03 09:04:53\ntick\n";
