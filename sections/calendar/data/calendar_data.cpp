@@ -649,6 +649,10 @@ void TCalendarData::showTaskAlarms()
     if (!FModule.HasPermission(prTasks) || !appointments || !appointments->GetActive() || TaskAlarms.Loading
         || TaskAlarms.Scanning || !TaskReminderWindow)
         return;
+    // The window is made for the first alarm that falls due.
+    const TDateTime now = Now();
+    if (!TaskAlarms.AnyDue(now))
+        return;
     TTaskReminderSink* window = TaskReminderWindow();
     if (!window)
         return;
@@ -659,7 +663,7 @@ void TCalendarData::showTaskAlarms()
             bool& Flag;
             ~TEnd() { Flag = false; }
         } end{TaskAlarms.Scanning};
-        due = TaskAlarms.TakeDue(Now());
+        due = TaskAlarms.TakeDue(now);
         for (const TCalalarms& alarm : due)
             window->AddReminder(alarm.Kind, alarm.ItemId, alarm.AlarmFileName, alarm.Due, alarm.Notes, alarm.Subject);
     }

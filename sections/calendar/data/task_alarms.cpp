@@ -4,6 +4,7 @@
 #include "foundation/utils/date_texts.h"
 #include "platform/scheduler/reminder_leads.h"
 
+#include <algorithm>
 #include <cmath>
 
 TTaskAlarmSpan TaskAlarmSpan(TDateTime Now)
@@ -34,16 +35,27 @@ TCalalarms TTaskAlarms::FromRow(const TTaskAlarmRow& Row)
     return alarm;
 }
 
+// Not handed over yet, with a reminder above 0 and before Now.
+static bool taskAlarmDueAt(const TCalalarms& Alarm, TDateTime Now)
+{
+    return !Alarm.Shown && Alarm.Reminder > 0 && Alarm.Reminder < Now;
+}
+
 std::vector<TCalalarms> TTaskAlarms::TakeDue(TDateTime Now)
 {
     std::vector<TCalalarms> due;
     for (auto alarm = FItems.rbegin(); alarm != FItems.rend(); ++alarm) {
-        if (alarm->Shown || alarm->Reminder <= 0 || alarm->Reminder >= Now)
+        if (!taskAlarmDueAt(*alarm, Now))
             continue;
         alarm->Shown = true;
         due.push_back(*alarm);
     }
     return due;
+}
+
+bool TTaskAlarms::AnyDue(TDateTime Now) const
+{
+    return std::any_of(FItems.begin(), FItems.end(), [Now](const TCalalarms& Alarm) { return taskAlarmDueAt(Alarm, Now); });
 }
 
 // ---- Chimes.

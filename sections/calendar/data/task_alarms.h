@@ -64,6 +64,8 @@ public:
     // first: not shown yet, with a reminder above 0 and before Now. Each is
     // marked shown, so it comes once per build of the list.
     std::vector<TCalalarms> TakeDue(TDateTime Now);
+    // Whether TakeDue would hand anything over.
+    bool AnyDue(TDateTime Now) const;
 
     // Set while the list is rebuilt and while a tick walks it.
     bool Loading = false;

@@ -73,10 +73,12 @@ TEST(TaskAlarms, ADueAlarmIsHandedOverOncePerBuildFromTheLastToTheFirst)
     alarms.Add({1, "", "Early", "", "", 0, now - 2});
     alarms.Add({2, "", "Later", "", "", 0, now - 1});
     alarms.Add({3, "", "Coming", "", "", 0, now + 0.01});
+    EXPECT_TRUE(alarms.AnyDue(now));
     const std::vector<TCalalarms> first = alarms.TakeDue(now);
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[0].Subject, "Later");
     EXPECT_EQ(first[1].Subject, "Early");
+    EXPECT_FALSE(alarms.AnyDue(now + 0.001));
     EXPECT_TRUE(alarms.TakeDue(now + 0.001).empty());
     // "Coming" falls due at a later tick.
     const std::vector<TCalalarms> next = alarms.TakeDue(now + 0.02);
