@@ -132,7 +132,8 @@ TReminderForm::TReminderForm(QWidget* Owner) : TWinMagnetForm(Owner, Qt::Window)
     connect(actDismiss, &QAction::triggered, this, [this] { DismissSelected(); });
     connect(actDismissAll, &QAction::triggered, this, [this] { DismissAll(true); });
     connect(vstNoteLinks, &QTreeWidget::itemSelectionChanged, this, [this] { selectionChanged(); });
-    connect(vstNoteLinks, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelected(); });
+    // Enter and a double click (the list's activation) open the entry.
+    connect(vstNoteLinks, &QTreeWidget::itemActivated, this, [this] { OpenSelected(); });
     FDueTimer = new QTimer(this);
     FDueTimer->setInterval(30000);
     connect(FDueTimer, &QTimer::timeout, this, [this] { refreshDueTexts(); });
@@ -353,8 +354,9 @@ void TReminderForm::updateActions()
 
 void TReminderForm::keyPressEvent(QKeyEvent* Event)
 {
-    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && vstNoteLinks->hasFocus()) {
-        OpenSelected();
+    // Escape closes the window as its close button does (the close rule runs).
+    if (Event->key() == Qt::Key_Escape) {
+        close();
         return;
     }
     TWinMagnetForm::keyPressEvent(Event);

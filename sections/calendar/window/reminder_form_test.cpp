@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -207,7 +208,9 @@ TEST_F(ReminderWindows, ClosingSnoozesOrDismissesWhatIsLeftByTheSetting)
         QMap<QString, TDateTime> before;
         for (const QString& subject : left)
             before[subject] = Row(subject).ReminderDate;
-        CloseWindow();
+        // Escape closes as the close button does.
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(TaskReminderWindow());
         for (const QString& subject : left) {
             const TRow row = Row(subject);
