@@ -68,6 +68,7 @@ class TSchedulerStorage;
 class TMindscape;
 class TRelatedLinksList;
 class RichView;
+class RichEdit;
 struct ItemHit;
 struct TLinkMatch;
 class TVelmDB;
@@ -264,6 +265,9 @@ public:
     QWidget* ShowToolWindow(const QString& ClassName);
     // The tool window of ClassName made so far, or null.
     QWidget* ToolWindow(const QString& ClassName) const;
+    // The tool window of ClassName, made (not shown) when there is none yet;
+    // null when the program registered none.
+    QWidget* EnsureToolWindow(const QString& ClassName);
     // Enables the tool actions whose windows are registered.
     void UpdateToolActions();
     // The update step of the action list: the tool actions' rule, then every
@@ -989,7 +993,7 @@ public:
     // refuses a folder with children first (FolderHasChildren).
     bool DeleteFolderAndItems(int FolderId, const QString& TableName);
     // Asks the reminder window, when it exists (the tool window
-    // "TReminderForm", with an invokable DropDeletedItems), to drop the
+    // "TReminderForm", a TReminderWindow of tool_windows.h), to drop the
     // alarms of appointments and tasks that are gone.
     void RemoveDeletedReminders();
     // A random quotation of the home page's quotation folder
@@ -1749,6 +1753,16 @@ public:
     // a link item, with a picture's details.
     void rveHomeJump(RichView* Sender, const ItemHit& Hit, TLinkSource Source = TLinkSource::Document);
     QString rveHomeItemHint(RichView* Sender, const ItemHit& Hit, const QString& Hint);
+    // An item's notes in a read-only view (dm_note_display.cpp). Plain
+    // text: a non-empty Text added as paragraphs of style 0, laid out and
+    // repainted. XML: the view themed, the document read from XmlText, and
+    // when that fails the text added as plain text.
+    void ShowPlainNoteText(RichView* View, const QString& Text);
+    void ShowNoteXML(RichView* View, const QString& XmlText);
+    // Inserts the document of XmlText at the editor's caret with the
+    // editor's styles (one undo step); nothing for an empty text or one that
+    // is no document.
+    void InsertRichXMLAtCaret(RichEdit* Editor, const QString& XmlText);
     // Makes the cell of BlockId (its database id) the canvas's only selected
     // and current cell, scrolled into view; the mind maps window refreshes
     // its views in any case. False when no cell has that id.

@@ -146,7 +146,7 @@ void Tdm::UpdateActions()
 
 QWidget* Tdm::ToolWindow(const QString& ClassName) const { return FToolWindows.value(ClassName); }
 
-QWidget* Tdm::ShowToolWindow(const QString& ClassName)
+QWidget* Tdm::EnsureToolWindow(const QString& ClassName)
 {
     QPointer<QWidget>& window = FToolWindows[ClassName];
     if (!window) {
@@ -158,6 +158,14 @@ QWidget* Tdm::ShowToolWindow(const QString& ClassName)
             return nullptr;
         }
     }
+    return window;
+}
+
+QWidget* Tdm::ShowToolWindow(const QString& ClassName)
+{
+    QWidget* window = EnsureToolWindow(ClassName);
+    if (!window)
+        return nullptr;
     window->show();
     if (window->isMinimized())
         window->showNormal();

@@ -299,8 +299,8 @@ bool Tdm::DeleteFolderAndItems(int FolderId, const QString& TableName)
 
 void Tdm::RemoveDeletedReminders()
 {
-    if (QWidget* window = ToolWindow(QStringLiteral("TReminderForm")))
-        QMetaObject::invokeMethod(window, "DropDeletedItems", Qt::DirectConnection);
+    if (auto* window = dynamic_cast<TReminderWindow*>(ToolWindow(QStringLiteral("TReminderForm"))))
+        window->DropDeletedItems();
 }
 
 void Tdm::GetRandomQuotation(bool AsHtml, QString& Text)

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QKeySequenceEdit>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QRadioButton>
 #include <QSpinBox>

@@ -19,6 +19,14 @@
 
 class QWidget;
 
+// The task reminder window ("TReminderForm"): after tasks are deleted the
+// data module asks it to drop the entries whose rows are gone.
+class TReminderWindow {
+public:
+    virtual ~TReminderWindow() = default;
+    virtual void DropDeletedItems() = 0;
+};
+
 // Makes a new top-level tool window; the caller owns it.
 using TToolWindowFactory = std::function<QWidget*()>;
 

@@ -42,6 +42,9 @@
 //   tick, calendar ..., reminders, reminder ..., recurrence ..., occurrence ...
 //                       (drive_calendar.cpp) the calendar window, the
 //                       appointment editor, series and reminders
+//   taskreminders, taskreminder open|locate|dismiss|snooze|snoozeall|dismissall|close,
+//   sounds              (drive_task_reminders.cpp) the task reminder window's
+//                       entries and commands; the sound files played so far
 //   link URL, back, forward, restart ARGS  (drive_links.cpp) links followed, the
 //                       history stepped and a second start handing over
 //   mail list|select|preview|tick|check|folders|password|reply|store|formatted  (drive_mail.cpp) the mail window

@@ -52,6 +52,7 @@
 //                          text=<recurrence text>"); the question of a series
 //                          takes the next "answer" (first button: this occurrence)
 #include "foundation/startup/drive/drive.h"
+#include "foundation/startup/drive/drive_words.h"
 
 #include "app/datamodule/dm.h"
 #include "foundation/datetime/datetime.h"
@@ -89,31 +90,12 @@ namespace {
 
 QStringList calendarWords(const QString& Text)
 {
-    QStringList words;
-    QString word;
-    bool quoted = false, inWord = false;
-    for (QChar c : Text) {
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-            inWord = true;
-        } else if (c.isSpace() && !quoted) {
-            if (inWord)
-                words << word;
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        words << word;
-    return words;
+    return DriveQuotedWords(Text);
 }
 
 QString shownText(const QString& Text)
 {
-    return Text.isEmpty() || Text.contains(QLatin1Char(' ')) ? QLatin1Char('"') + Text + QLatin1Char('"') : Text;
+    return DriveShownWord(Text);
 }
 
 QString dateText(TDateTime Value)

@@ -16,6 +16,7 @@
 #include "platform/dataset/streams.h"
 #include "platform/scheduler/scheduler_reminders.h"
 #include "platform/scheduler/scheduler_storage.h"
+#include "platform/sound/sound_player.h"
 #include "sections/calendar/data/calendar_rules.h"
 
 #include <QAction>
@@ -795,10 +796,145 @@ void TCalendarData::ReminderTimerTimer()
 {
     if (!tablesReady() || !FModule.SignedIn() || FModule.Options.DoNotDisturb)
         return;
+    playChimes();
+    autoRefresh();
+    showTaskAlarms();
     // The store's reminders are inactive while "DoNotDisturb" is on.
     FStorage->Reminders().SetActive(true);
     if (FModule.HasPermission(prCalendar))
         FStorage->Reminders().Check(Now());
+}
+
+void TCalendarData::playChimes()
+{
+    const TAppOptions& o = FModule.Options;
+    TChimeSettings settings;
+    settings.Hour = o.PlayChime_60;
+    settings.Quarter = o.PlayChime_15;
+    settings.Half = o.PlayChime_30;
+    settings.ThreeQuarters = o.PlayChime_45;
+    settings.Custom = o.PlayChime_Custom;
+    settings.CustomMinute = o.PlayChime_Custom_intervalmins;
+    settings.HourFile = o.PlayChime_60_filename;
+    settings.QuarterFile = o.PlayChime_15_filename;
+    settings.HalfFile = o.PlayChime_30_filename;
+    settings.ThreeQuartersFile = o.PlayChime_45_filename;
+    settings.CustomFile = o.PlayChime_Custom_filename;
+    // A file that is not there (or no sound) plays nothing.
+    for (const QString& file : Chimes.Due(Now(), settings))
+        PlaySoundFile(file);
+}
+
+void TCalendarData::autoRefresh()
+{
+    if (!FModule.HasPermission(prCalendar) || !FModule.Options.AutoRefreshCalendar || CalendarRefreshing || EventEditing)
+        return;
+    if (!AutoRefreshDue(LastCalendarRefresh, Now(), FModule.Options.AutoRefreshCalendarMins))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CalendarRefreshing = true;
+    struct TEnd {
+        TCalendarData& Data;
+        ~TEnd()
+        {
+            QApplication::restoreOverrideCursor();
+            Data.LastCalendarRefresh = Now();
+            Data.CalendarRefreshing = false;
+        }
+    } end{*this};
+    auto status = [this](const char* Text) {
+        if (SetStatusText)
+            SetStatusText(QString::fromLatin1(Text));
+    };
+    status(kAutoCheckingCalendar);
+    status(kAutoCheckingAppointments);
+    LoadAppointmentsIntoScheduler();
+    status(kAutoCheckingTasks);
+    LoadTasksIntoScheduler();
+    status(kAutoCheckingContacts);
+    LoadBirthdaysIntoScheduler();
+    status(kAutoCheckingJournals);
+    LoadJournalsIntoScheduler();
+    LoadExtraItemsIntoScheduler();
+    if (SetStatusText)
+        SetStatusText(QString());
+}
+
+void TCalendarData::showTaskAlarms()
+{
+    TVelmDBTable* appointments = FModule.DayViewEvents.get();
+    if (!FModule.HasPermission(prTasks) || !appointments || !appointments->GetActive() || TaskAlarms.Loading
+        || TaskAlarms.Scanning || !TaskReminderWindow)
+        return;
+    // The window is made for the first alarm that falls due.
+    const TDateTime now = Now();
+    if (!TaskAlarms.AnyDue(now))
+        return;
+    TTaskReminderSink* window = TaskReminderWindow();
+    if (!window)
+        return;
+    std::vector<TCalalarms> due;
+    {
+        TaskAlarms.Scanning = true;
+        struct TEnd {
+            bool& Flag;
+            ~TEnd() { Flag = false; }
+        } end{TaskAlarms.Scanning};
+        due = TaskAlarms.TakeDue(now);
+        for (const TCalalarms& alarm : due)
+            window->AddReminder(alarm.Kind, alarm.ItemId, alarm.AlarmFileName, alarm.Due, alarm.Notes, alarm.Subject);
+    }
+    if (!due.empty())
+        window->ShowReminders();
+}
+
+void TCalendarData::LoadTaskReminders()
+{
+    if (TaskAlarms.Loading)
+        return;
+    TaskAlarms.Loading = true;
+    struct TEnd {
+        bool& Flag;
+        ~TEnd() { Flag = false; }
+    } end{TaskAlarms.Loading};
+    TVelmDBTable* appointments = FModule.DayViewEvents.get();
+    if (!FModule.Connected() || !appointments || !appointments->GetActive() || !FModule.HasPermission(prTasks))
+        return;
+    TaskAlarms.Clear();
+    TVelmDB& db = *FModule.Zentv;
+    TVelmDBQuery query(&db);
+    query.GetSQL()->SetText("SELECT * FROM TaskEvents WHERE ( ReminderDate>=:ReminderDate1 ) and "
+                            "( ReminderDate<=:ReminderDate2 ) ORDER BY ReminderDate;");
+    const TTaskAlarmSpan span = TaskAlarmSpan(Now());
+    query.ParamByName("ReminderDate1").SetAsDateTime(span.From);
+    query.ParamByName("ReminderDate2").SetAsDateTime(span.To);
+    try {
+        db.LastError.clear();
+        query.Open();
+        if (!query.GetActive() && !db.LastError.empty())
+            return;
+        // Only the user's own tasks, unless an administrator signed in: the
+        // subjects and notes of others' tasks stay theirs.
+        const bool administrator = FModule.CurrentUser.IsAdministrator;
+        const QString user = FModule.CurrentUser.ResourceID;
+        for (query.First(); !query.GetEof(); query.Next()) {
+            TTaskAlarmRow row;
+            row.Id = query.GetAsInteger("id");
+            row.ResourceID = query.GetAsWideString("ResourceID");
+            row.ReminderDate = query.GetAsDateTime("ReminderDate");
+            if (!TTaskAlarms::Listed(row, administrator, user))
+                continue;
+            row.Subject = query.GetAsWideString("Subject");
+            row.Notes = memo(query, "Notes");
+            row.AlarmFileName = query.GetAsWideString("AlarmFileName");
+            row.DueDate = query.GetAsDateTime("DueDate");
+            TaskAlarms.Add(row);
+        }
+        query.Close();
+    } catch (const std::exception& error) {
+        // The alarms come back with the next rebuild; the tick goes on.
+        qWarning("The task reminders could not be read: %s", error.what());
+    }
 }
 
 void TCalendarData::SchedulerReminderAlert(TSchedulerEvent& Event, bool& Handled)
@@ -824,6 +960,10 @@ void TCalendarData::SchedulerReminderOpenEvent(TSchedulerEvent& Event)
 
 void TCalendarData::DatabaseClosed()
 {
+    // The task alarms shown belong to this database: their window closes
+    // as a user closes it, while the tables can still take its writes.
+    if (CloseTaskReminderWindow)
+        CloseTaskReminderWindow();
     FStorage->BeginUpdate();
     FStorage->Clear();
     FStorage->Resources().Clear();
@@ -831,6 +971,7 @@ void TCalendarData::DatabaseClosed()
     FStorage->Reminders().Reset();
     FModule.CalendarResources.clear();
     EventEditing = false;
+    TaskAlarms.Clear();
 }
 
 TCalendarData& InstallCalendarData(Tdm& Module)
@@ -838,6 +979,7 @@ TCalendarData& InstallCalendarData(Tdm& Module)
     auto slice = std::make_unique<TCalendarData>(Module);
     TCalendarData& data = *slice;
     Module.SetCalendarSlice(std::move(slice));
+    Module.SignInHooks.LoadTaskReminders = [&data] { data.LoadTaskReminders(); };
     installedSlice = &data;
     return data;
 }

@@ -15,6 +15,7 @@
 #include "app/datamodule/calendar_slice.h"
 #include "foundation/datetime/datetime.h"
 #include "platform/scheduler/scheduler_event.h"
+#include "sections/calendar/data/task_alarms.h"
 
 #include <QString>
 
@@ -34,6 +35,24 @@ inline constexpr const char* kAppointmentCapMessage = "Only the first 499,999 ap
 
 // The event kinds (the Links item kinds).
 enum : int { ekContact = 2000, ekAppointment = 3000, ekTask = 4000, ekJournal = 6000 };
+
+// The task reminder window as the reminder timer sees it (TReminderForm).
+class TTaskReminderSink {
+public:
+    virtual ~TTaskReminderSink() = default;
+    // Updates the entry of ItemId or adds one.
+    virtual void AddReminder(int Kind, int ItemId, const QString& AlarmFile, TDateTime Due, const QString& Notes,
+                             const QString& Subject) = 0;
+    // Shows the window and brings it forward.
+    virtual void ShowReminders() = 0;
+};
+
+// The status texts of the automatic refresh, in the order they show.
+inline constexpr const char* kAutoCheckingCalendar = "Auto Checking Calendar...";
+inline constexpr const char* kAutoCheckingAppointments = "Auto Checking Calendar Appointments...";
+inline constexpr const char* kAutoCheckingTasks = "Auto Checking Calendar Tasks...";
+inline constexpr const char* kAutoCheckingContacts = "Auto Checking Calendar Contacts...";
+inline constexpr const char* kAutoCheckingJournals = "Auto Checking Calendar Journals...";
 
 // The rights the calendar asks for (permission numbers).
 enum : int {
@@ -102,8 +121,19 @@ public:
     void RefreshCalendar() override;
     // One tick: nothing unless DayViewEvents, TaskEvents, Folders and
     // Contacts are open, a user is signed in and "DoNotDisturb" is off; then
-    // the store's reminders are checked against Now().
+    // in this order the chimes (TChimeClock), the automatic refresh (the
+    // calendar right, "Auto Refresh Calendar" on, no refresh and no edit
+    // running, more than "AutoRefreshCalendarMins" whole minutes since the
+    // last: the loaders with their status texts, resources and their states
+    // left alone), the due task alarms handed to the task reminder window
+    // (the tasks right), and last the store's reminders checked against Now().
     void ReminderTimerTimer() override;
+    // Rebuilds the task alarm list from TaskEvents: the rows whose
+    // ReminderDate lies from midnight 60 days back to Now + 1 day, in that
+    // order, of the signed-in user (an administrator: every user's). Nothing
+    // while it runs already, without a connected database, DayViewEvents
+    // open and the tasks right.
+    void LoadTaskReminders();
     void DatabaseClosed() override;
 
     // ---- The store's notifications (Tdm.SchedulerDBStorageEvent...).
@@ -131,6 +161,16 @@ public:
     std::function<void(const QString& Text)> SetStatusText;
     std::function<void()> ApplyResourceWorkTimes;
     std::function<void(TSchedulerEvent& Event)> OpenAppointment;
+    // The task reminder window, made when it does not exist yet (null while
+    // none can be made).
+    std::function<TTaskReminderSink*()> TaskReminderWindow;
+    // Closes that window while the database is still open (its entries
+    // belong to this database); set with TaskReminderWindow.
+    std::function<void()> CloseTaskReminderWindow;
+
+    // The pending task alarms and the chimes' memory.
+    TTaskAlarms TaskAlarms;
+    TChimeClock Chimes;
 
     // The signed-in user as the rules see it.
     TCalendarViewer Viewer() const;
@@ -142,6 +182,9 @@ private:
     void writeAppointment(TVelmDBTable& Table, const TSchedulerEventData& Data) const;
     void writeFailed(const QString& Message);
     bool tablesReady() const;
+    void playChimes();
+    void autoRefresh();
+    void showTaskAlarms();
     QString resourceStateSection() const;
 
     Tdm& FModule;

@@ -8,6 +8,7 @@
 #include "sections/calendar/data/calendar_data.h"
 #include "sections/calendar/window/calendar_event_editor.h"
 #include "sections/calendar/window/calendar_form.h"
+#include "sections/calendar/window/reminder_form.h"
 #include "sections/calendar/window/scheduler_reminder_form.h"
 
 #include <QApplication>
@@ -74,6 +75,7 @@ void InstallCalendarSection(Tdm& Module, std::function<void(const QString& Text)
     };
     data.OpenAppointment = [&Module](TSchedulerEvent& Event) { openAppointment(Module, Event); };
     data.Storage().Reminders().ReminderShown.Add([](TSchedulerEvent*) { ShowSchedulerReminderWindow(); });
+    RegisterTaskReminderWindow(data);
     Module.ActionUpdates.push_back([] {
         if (CalendarForm)
             CalendarForm->UpdateCalendarActions();

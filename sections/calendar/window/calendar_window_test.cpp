@@ -275,7 +275,9 @@ TEST_F(CalendarWindow, PicturesOfTheViewsTheEditorAndTheReminders)
     EXPECT_EQ(entries[1].Subject, "Dentist");
     EXPECT_EQ(entries[1].DueIn, "10 mins");
     EXPECT_TRUE(window->btnDismissAll->isEnabled());
-    EXPECT_EQ(window->cbSnoozeTime->currentText(), "5 minutes");
+    // The meeting that came first stays selected; past its start it offers
+    // no before-start choice, so the second length is chosen.
+    EXPECT_EQ(window->cbSnoozeTime->currentText(), "10 minutes");
     EXPECT_TRUE(window->grab().save(screenshotPath("calendar-reminder")));
 }
 

@@ -21,16 +21,21 @@ inline QString screenshotPath(const char* name)
     return folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
 }
 
-class CalendarWindow : public CalendarDataTest {
+// The whole calendar section installed beside the data module.
+class CalendarSectionTest : public CalendarDataTest {
 protected:
     void Install() override
     {
         InstallCalendarSection(*module_, {});
         data_ = CalendarData();
     }
+};
+
+class CalendarWindow : public CalendarSectionTest {
+protected:
     void SetUp() override
     {
-        CalendarDataTest::SetUp();
+        CalendarSectionTest::SetUp();
         SetTestClock(CalAt(2026, 2, 10, 8));
         Open();
         form_ = new TCalendarForm;

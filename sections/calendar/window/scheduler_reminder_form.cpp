@@ -7,8 +7,21 @@
 #include "platform/scheduler/reminder_leads.h"
 #include "platform/scheduler/scheduler_reminders.h"
 #include "platform/scheduler/scheduler_storage.h"
+#include "foundation/controls/program_resources.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "foundation/datetime/datetime_format.h"
+#include "foundation/settings/velm_registry.h"
+#include "platform/folders/folders.h"
+#include "platform/sound/sound_player.h"
+#include "sections/calendar/data/task_alarms.h"
+#include "sections/calendar/window/reminder_pane.h"
 
+#include <QActionGroup>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -53,9 +66,53 @@ TSchedulerReminderForm::TSchedulerReminderForm(TSchedulerStorage& Storage, QWidg
     setWindowTitle(QStringLiteral("Reminders"));
     if (dm && dm->Options.AlarmOnTop)
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    resize(520, 300);
+    if (const QIcon bell = ProgramPngIcon(QStringLiteral("REMINDERBELL")); !bell.isNull())
+        setWindowIcon(bell);
+    resize(520, 360);
     auto* column = new QVBoxLayout(this);
-    lvItems = new QTreeWidget(this);
+    column->setContentsMargins(0, 0, 0, 4);
+    column->setSpacing(2);
+    tbReminder = new QToolBar(this);
+    tbReminder->setObjectName(QStringLiteral("tbReminder"));
+    tbReminder->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    actOpen = MakeReminderAction(this, "actOpen", "&Open", "Open selected item details", 0);
+    actSnooze = MakeReminderAction(this, "actSnooze", "&Snooze", "Snooze selected reminders", 3);
+    actDismiss = MakeReminderAction(this, "actDismiss", "&Dismiss", "Remove and Dismiss selected reminders", 4);
+    actDismissAll = MakeReminderAction(this, "actDismissAll", "Dismiss &All", "Remove and Dismiss All Reminders", 5);
+    tbReminder->addAction(actOpen);
+    tbReminder->addSeparator();
+    tbReminder->addAction(actSnooze);
+    cbSnoozeTime = new QComboBox(tbReminder);
+    cbSnoozeTime->setObjectName(QStringLiteral("cbSnoozeTime"));
+    tbReminder->addWidget(cbSnoozeTime);
+    tbReminder->addSeparator();
+    tbReminder->addAction(actDismiss);
+    tbReminder->addAction(actDismissAll);
+    column->addWidget(tbReminder);
+    // The hidden snooze-lead menu keeps its choice with the settings.
+    pmSnoozeLeads = new QMenu(this);
+    pmSnoozeLeads->setObjectName(QStringLiteral("pmSnoozeLeads"));
+    auto* leads = new QActionGroup(pmSnoozeLeads);
+    for (const TSnoozeChoice& length : TaskSnoozeLengths()) {
+        QAction* lead = pmSnoozeLeads->addAction(length.Caption);
+        lead->setCheckable(true);
+        leads->addAction(lead);
+    }
+    pmSnoozeLeads->actions().front()->setChecked(true);
+
+    lbEventCaption = new QLabel(this);
+    lbEventCaption->setObjectName(QStringLiteral("lbEventCaption"));
+    QFont bold = lbEventCaption->font();
+    bold.setBold(true);
+    lbEventCaption->setFont(bold);
+    lbEventCaption->setContentsMargins(6, 2, 6, 0);
+    lbEventStart = new QLabel(this);
+    lbEventStart->setObjectName(QStringLiteral("lbEventStart"));
+    lbEventStart->setContentsMargins(6, 0, 6, 2);
+    column->addWidget(lbEventCaption);
+    column->addWidget(lbEventStart);
+
+    lvItems = new QTreeWidget;
     lvItems->setObjectName(QStringLiteral("lvItems"));
     lvItems->setColumnCount(2);
     lvItems->setHeaderLabels({QStringLiteral("Subject"), QStringLiteral("Due in")});
@@ -63,38 +120,32 @@ TSchedulerReminderForm::TSchedulerReminderForm(TSchedulerStorage& Storage, QWidg
     lvItems->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvItems->header()->resizeSection(0, 320);
-    column->addWidget(lvItems, 1);
-    auto* buttons = new QHBoxLayout;
+    Pane = new TReminderPane(lvItems, this);
+    column->addWidget(Pane, 1);
+    // The platform's own buttons stay for the keyboard and are not shown.
     btnOpen = new QPushButton(QStringLiteral("&Open"), this);
     btnSnooze = new QPushButton(QStringLiteral("&Snooze"), this);
-    cbSnoozeTime = new QComboBox(this);
-    cbSnoozeTime->setObjectName(QStringLiteral("cbSnoozeTime"));
-    for (const TSnoozeLength& length : SchedulerSnoozeLengths())
-        cbSnoozeTime->addItem(length.Caption, length.Minutes);
-    cbSnoozeTime->setCurrentIndex(0);
     btnDismiss = new QPushButton(QStringLiteral("&Dismiss"), this);
     btnDismissAll = new QPushButton(QStringLiteral("Dismiss &All"), this);
-    buttons->addWidget(btnOpen);
-    buttons->addWidget(btnSnooze);
-    buttons->addWidget(cbSnoozeTime);
-    buttons->addStretch();
-    buttons->addWidget(btnDismiss);
-    buttons->addWidget(btnDismissAll);
-    column->addLayout(buttons);
-    connect(btnOpen, &QPushButton::clicked, this, [this] { Open(); });
-    connect(btnSnooze, &QPushButton::clicked, this, [this] { Snooze(); });
-    connect(btnDismiss, &QPushButton::clicked, this, [this] { Dismiss(); });
-    connect(btnDismissAll, &QPushButton::clicked, this, [this] { DismissAll(); });
-    connect(lvItems, &QTreeWidget::itemSelectionChanged, this, [this] {
-        updateButtons();
-        fillSnoozeTimes();
-    });
+    for (QPushButton* button : {btnOpen, btnSnooze, btnDismiss, btnDismissAll})
+        button->hide();
+    connect(actOpen, &QAction::triggered, this, [this] { ExecuteCommand(1); });
+    connect(actSnooze, &QAction::triggered, this, [this] { ExecuteCommand(3); });
+    connect(actDismiss, &QAction::triggered, this, [this] { ExecuteCommand(2); });
+    connect(actDismissAll, &QAction::triggered, this, [this] { ExecuteCommand(0); });
+    connect(btnOpen, &QPushButton::clicked, this, [this] { ExecuteCommand(1); });
+    connect(btnSnooze, &QPushButton::clicked, this, [this] { ExecuteCommand(3); });
+    connect(btnDismiss, &QPushButton::clicked, this, [this] { ExecuteCommand(2); });
+    connect(btnDismissAll, &QPushButton::clicked, this, [this] { ExecuteCommand(0); });
+    connect(lvItems, &QTreeWidget::itemSelectionChanged, this, [this] { selectionChanged(); });
     connect(lvItems, &QTreeWidget::itemDoubleClicked, this, [this] { Open(); });
     FPendingId = FStorage.Reminders().PendingChanged.Add([this] { Rebuild(); });
     FDestroyingId = FStorage.Destroying.Add([this] { FStorageGone = true; });
     FRefresh->setInterval(30000);
     connect(FRefresh, &QTimer::timeout, this, [this] { Rebuild(); });
     FRefresh->start();
+    FillSnoozeTimes();
+    LoadSettings();
     Rebuild();
 }
 
@@ -108,10 +159,7 @@ TSchedulerReminderForm::~TSchedulerReminderForm()
 
 QString TSchedulerReminderForm::DueInText(double Start, double Now)
 {
-    QString text = DueText(false, Now, Start).toLower();
-    if (Start < Now)
-        text += QStringLiteral(" overdue");
-    return text;
+    return ReminderDueText(Start, Now);
 }
 
 void TSchedulerReminderForm::Rebuild()
@@ -121,6 +169,8 @@ void TSchedulerReminderForm::Rebuild()
     std::vector<int> selected;
     for (TSchedulerEvent* event : SelectedEvents())
         selected.push_back(event->StorageId());
+    // The selection is told once, when the list stands again.
+    const QSignalBlocker quiet(lvItems);
     lvItems->clear();
     const double now = Now();
     for (TSchedulerEvent* event : FStorage.Reminders().Pending()) {
@@ -135,7 +185,7 @@ void TSchedulerReminderForm::Rebuild()
         last->setSelected(true);
         lvItems->setCurrentItem(last);
     }
-    updateButtons();
+    selectionChanged();
 }
 
 TSchedulerEvent* TSchedulerReminderForm::eventOf(int StorageId) const
@@ -166,27 +216,63 @@ std::vector<TSchedulerEvent*> TSchedulerReminderForm::SelectedEvents() const
     return events;
 }
 
-void TSchedulerReminderForm::fillSnoozeTimes()
+void TSchedulerReminderForm::FillSnoozeTimes()
 {
-    const QString chosen = cbSnoozeTime->currentText();
+    const std::vector<TSchedulerEvent*> events = SelectedEvents();
+    double latest = 0;
+    for (TSchedulerEvent* event : events)
+        latest = std::max(latest, event->Start());
+    const int minutes = events.empty() ? 0 : WholeMinutesBetween(Now(), latest);
+    const TSchedulerSnoozeChoices choices = SchedulerSnoozeChoices(static_cast<int>(events.size()), minutes);
     const QSignalBlocker quiet(cbSnoozeTime);
     cbSnoozeTime->clear();
-    const std::vector<TSchedulerEvent*> events = SelectedEvents();
-    if (events.size() == 1) {
-        const int minutes = static_cast<int>(std::floor((events.front()->Start() - Now()) * kMinutesPerDay));
-        for (int before : {15, 10, 5, 0}) {
-            if (minutes <= before)
-                continue;
-            cbSnoozeTime->addItem(before == 0 ? QStringLiteral("0 hours before start")
-                                              : QStringLiteral("%1 minutes before start").arg(before),
-                                  before);
-            cbSnoozeTime->setItemData(cbSnoozeTime->count() - 1, true, kBeforeStartRole);
-        }
+    for (const TSnoozeChoice& choice : choices.Entries) {
+        cbSnoozeTime->addItem(choice.Caption, choice.Minutes);
+        cbSnoozeTime->setItemData(cbSnoozeTime->count() - 1, choice.BeforeStart, kBeforeStartRole);
     }
-    for (const TSnoozeLength& length : SchedulerSnoozeLengths())
-        cbSnoozeTime->addItem(length.Caption, length.Minutes);
-    const int kept = cbSnoozeTime->findText(chosen);
-    cbSnoozeTime->setCurrentIndex(kept >= 0 ? kept : cbSnoozeTime->findText(SchedulerSnoozeLengths().front().Caption));
+    cbSnoozeTime->setCurrentIndex(choices.Chosen);
+}
+
+void TSchedulerReminderForm::selectionChanged()
+{
+    updateButtons();
+    std::vector<int> selection;
+    for (TSchedulerEvent* event : SelectedEvents())
+        selection.push_back(event->StorageId());
+    // The 30-second rebuild keeps the selection: the user's choice stays.
+    if (selection == FShownSelection)
+        return;
+    FShownSelection = selection;
+    FillSnoozeTimes();
+    ShowSelectedReminder();
+}
+
+void TSchedulerReminderForm::ShowSelectedReminder()
+{
+    const std::vector<TSchedulerEvent*> events = SelectedEvents();
+    ApplyRichViewTheme(*Pane->Notes);
+    if (events.size() != 1) {
+        lbEventCaption->clear();
+        lbEventStart->setText(QStringLiteral("%1 reminders are selected").arg(events.size()));
+        return;
+    }
+    TSchedulerEvent* event = events.front();
+    lbEventCaption->setText(lbEventCaption->fontMetrics().elidedText(event->Caption(), Qt::ElideRight,
+                                                                      std::max(40, width() - 16)));
+    lbEventStart->setText(QStringLiteral("Start time: %1")
+                              .arg(QString::fromStdString(FormatDateTime("dddddd t", event->Start()))));
+    ShowReminderNotes(*Pane->Notes, event->Data().Message);
+    if (!event->Data().Extension.AlarmFile.isEmpty())
+        PlaySoundFile(event->Data().Extension.AlarmFile);
+}
+
+int TSchedulerReminderForm::SnoozeLeadIndex() const
+{
+    const QList<QAction*> leads = pmSnoozeLeads->actions();
+    for (int i = 0; i < leads.size(); ++i)
+        if (leads[i]->isChecked())
+            return i;
+    return 0;
 }
 
 void TSchedulerReminderForm::SelectEvent(TSchedulerEvent* Event)
@@ -208,6 +294,22 @@ void TSchedulerReminderForm::updateButtons()
     btnSnooze->setEnabled(selected > 0);
     btnDismiss->setEnabled(selected > 0);
     btnDismissAll->setEnabled(lvItems->topLevelItemCount() > 0);
+    actOpen->setEnabled(btnOpen->isEnabled());
+    actSnooze->setEnabled(btnSnooze->isEnabled());
+    actDismiss->setEnabled(btnDismiss->isEnabled());
+    actDismissAll->setEnabled(btnDismissAll->isEnabled());
+}
+
+void TSchedulerReminderForm::ExecuteCommand(int Command)
+{
+    switch (Command) {
+    case 0: DismissAll(); break;
+    case 1: Open(); break;
+    case 2: Dismiss(); break;
+    case 3:
+    case 4: Snooze(); break;
+    default: break;
+    }
 }
 
 void TSchedulerReminderForm::Open()
@@ -255,6 +357,31 @@ void TSchedulerReminderForm::DismissAll()
     for (int id : ids)
         if (TSchedulerEvent* event = FStorage.FindEvent(id))
             FStorage.Reminders().Dismiss(*event);
+}
+
+void TSchedulerReminderForm::closeEvent(QCloseEvent* Event)
+{
+    SaveSettings();
+    TWinMagnetForm::closeEvent(Event);
+}
+
+void TSchedulerReminderForm::LoadSettings()
+{
+    WithReminderSettings(kCalReminderFormSection, false, [this](TvelmRegistry& Registry) {
+        TReminderWindowSettings settings;
+        settings.Read(Registry);
+        settings.Apply(*this, *Pane);
+        const QList<QAction*> leads = pmSnoozeLeads->actions();
+        if (settings.SnoozeIndex && *settings.SnoozeIndex >= 0 && *settings.SnoozeIndex < leads.size())
+            leads[*settings.SnoozeIndex]->setChecked(true);
+    });
+}
+
+void TSchedulerReminderForm::SaveSettings()
+{
+    WithReminderSettings(kCalReminderFormSection, true, [this](TvelmRegistry& Registry) {
+        TReminderWindowSettings::Capture(*this, *Pane, SnoozeLeadIndex()).Write(Registry);
+    });
 }
 
 void TSchedulerReminderForm::keyPressEvent(QKeyEvent* Event)
