@@ -1,5 +1,6 @@
 // The single-note window (see ztnote_form.h).
 #include "sections/notes/ztnote/ztnote_form.h"
+#include "sections/notes/transfer/note_transfer.h"
 
 #include "app/datamodule/dm.h"
 #include "app/datamodule/tool_windows.h"
@@ -113,9 +114,14 @@ TZtNoteForm::TZtNoteForm(QWidget* Parent) : TBaseRichEditForm(Parent, false)
         if (dm && dm->actNewZtNote)
             dm->actNewZtNote->trigger();
     });
-    connect(actSendNoteToNetwork, &QAction::triggered, this, [] {
-        DynaMessOK(mkInformation,
-                   QStringLiteral("Sending notes to other computers is not available in this version of Zentavo yet."));
+    connect(actSendNoteToNetwork, &QAction::triggered, this, [this] {
+        TdmNoteTransfer* transfer = dm ? NoteTransferOf(*dm) : nullptr;
+        if (!transfer) {
+            DynaMessOK(mkInformation, QStringLiteral("Sending notes to other computers is not available here."));
+            return;
+        }
+        const QString name = FOpenFilename.isEmpty() ? windowTitle() : FOpenFilename;
+        transfer->SendNetworkNote(rve, name);
     });
     connect(actAlwaysOnTop, &QAction::triggered, this, [](bool On) {
         if (!dm)
