@@ -53,7 +53,23 @@ TdmNoteTransfer::TdmNoteTransfer(Tdm& Module) : QObject(&Module), FModule(Module
     connect(actNoteServerOn, &QAction::triggered, this, [this] { SetServerActive(true); });
     connect(actNoteServerOff, &QAction::triggered, this, [this] { SetServerActive(false); });
     connect(actNoteServerState, &QAction::triggered, this, [this] { UpdateServerActions(); });
-    for (QAction* action : {actNoteServerOn, actNoteServerOff, actNoteServerState})
+    // The notes window's send command: the editor with the focus, else the
+    // active window's first.
+    actSendNoteToNetwork = make("actSendNoteToNetwork", "Send Note over Network...", "");
+    connect(actSendNoteToNetwork, &QAction::triggered, this, [this] {
+        RichView* view = nullptr;
+        for (QWidget* w = QApplication::focusWidget(); w && !view; w = w->parentWidget())
+            view = dynamic_cast<RichView*>(w);
+        QWidget* window = QApplication::activeWindow();
+        if (!view && window)
+            view = window->findChild<RichView*>();
+        if (!view) {
+            DynaMessOK(mkInformation, QStringLiteral("Click into the note to send first."));
+            return;
+        }
+        SendNetworkNote(view, view->window()->windowTitle());
+    });
+    for (QAction* action : {actNoteServerOn, actNoteServerOff, actNoteServerState, actSendNoteToNetwork})
         Module.RegisterSliceAction(action);
     Module.ActionUpdates.push_back([this] { UpdateServerActions(); });
     UpdateServerActions();
@@ -113,10 +129,10 @@ bool TdmNoteTransfer::NoteClientLogin(const QString& Sender, const QString& Host
     return true;
 }
 
-void TdmNoteTransfer::SendNetworkNote(RichView* View, const QString& Name)
+bool TdmNoteTransfer::SendNetworkNote(RichView* View, const QString& Name)
 {
     if (!View)
-        return;
+        return false;
     TSendNoteToForm form(MainSettingsFile(), QApplication::activeWindow());
     form.edTitle->setText(QFileInfo(Name).completeBaseName());
     form.DatabaseOpen = [this] { return FModule.DatabaseOpen; };
@@ -131,8 +147,9 @@ void TdmNoteTransfer::SendNetworkNote(RichView* View, const QString& Name)
         return FModule.Contacts->GetAsWideString("ComputerNetworkName");
     };
     const int result = ExecSendDialog ? ExecSendDialog(form) : form.exec();
+    LastSendSent = false;
     if (result != QDialog::Accepted)
-        return;
+        return false;
     TSendNoteRequest request;
     request.SelfHost = form.edSelfHost->text();
     request.Host = form.edHost->text();
@@ -141,7 +158,8 @@ void TdmNoteTransfer::SendNetworkNote(RichView* View, const QString& Name)
     request.Format = form.rbStickiesv5->isChecked()  ? TSendNoteRequest::TFormat::Sticky
                      : form.rbPlainText->isChecked() ? TSendNoteRequest::TFormat::Plain
                                                      : TSendNoteRequest::TFormat::Rich;
-    SendDocument(View, request);
+    LastSendSent = SendDocument(View, request);
+    return LastSendSent;
 }
 
 bool TdmNoteTransfer::SendDocument(RichView* View, const TSendNoteRequest& Request)

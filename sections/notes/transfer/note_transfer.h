@@ -40,6 +40,7 @@ public:
     QAction* actNoteServerOn = nullptr;
     QAction* actNoteServerOff = nullptr;
     QAction* actNoteServerState = nullptr;
+    QAction* actSendNoteToNetwork = nullptr;
 
     // The server's port and address (the note port on every address unless
     // set), before it is first activated.
@@ -54,7 +55,9 @@ public:
 
     // The send command: the dialog (title from Name), then the document of
     // View in the chosen format to the chosen receiver.
-    void SendNetworkNote(RichView* View, const QString& Name);
+    bool SendNetworkNote(RichView* View, const QString& Name);
+    // The last send's result (True when it went out).
+    bool LastSendSent = false;
     // Runs the dialog modally (tests and the scripted driver fill it).
     std::function<int(TSendNoteToForm& Form)> ExecSendDialog;
     // The send after the dialog; False when the user was shown an error.
