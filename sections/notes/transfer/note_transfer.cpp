@@ -11,6 +11,7 @@
 #include "platform/richtext/view/rich_view.h"
 #include "sections/notes/transfer/send_note_form.h"
 #include "sections/notes/transfer/sticky_message.h"
+#include "tools/search/item_chooser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -137,15 +138,15 @@ bool TdmNoteTransfer::SendNetworkNote(RichView* View, const QString& Name)
     form.edTitle->setText(QFileInfo(Name).completeBaseName());
     form.DatabaseOpen = [this] { return FModule.DatabaseOpen; };
     form.ChooseContactHost = [this]() -> QString {
-        if (!FModule.ChooseItemDialog || !FModule.Contacts)
+        if (!FModule.Contacts)
             return {};
-        Tdm::TChosenItem chosen;
-        if (!FModule.ChooseItemDialog(chosen) || chosen.FolderType != 602)
-            return {};
-        if (!FModule.Contacts->Locate("id", TVariant::FromInteger(chosen.Id)))
+        const int id = ChooseOneContact(FModule, QStringLiteral("Choose a Recipient"));
+        if (id < 0 || !FModule.Contacts->Locate("id", TVariant::FromInteger(id)))
             return {};
         return FModule.Contacts->GetAsWideString("ComputerNetworkName");
     };
+    // The sticky program's maker: an address of the settings, none at first.
+    form.OpenAddress = [this](const QString& Address) { FModule.OpenLink(Address, false, TLinkSource::Program); };
     const int result = ExecSendDialog ? ExecSendDialog(form) : form.exec();
     LastSendSent = false;
     if (result != QDialog::Accepted)

@@ -255,6 +255,7 @@ void TSendNoteToForm::readSettings()
     if (has("spPort"))
         spPort->setValue(registry.ReadInteger(QStringLiteral("spPort")));
     edHost->setText(registry.ReadString(QStringLiteral("edHost")));
+    SetMakerAddress(registry.ReadString(QStringLiteral("StickiesMakerAddress")));
     edSelfHost->setText(registry.ReadString(QStringLiteral("edSelfHost")));
     const int count = std::clamp(registry.ReadInteger(QStringLiteral("MRUReceivers.Count")), 0, kMaxReceivers);
     // From the last to the first, each on top: the list keeps its order.

@@ -53,7 +53,8 @@ public:
     // when nothing was chosen); while it is empty the entry is disabled.
     std::function<QString()> ChooseContactHost;
     std::function<bool()> DatabaseOpen;
-    // The address the maker's label opens, empty: the label is hidden.
+    // The address the maker's label opens ("StickiesMakerAddress" of the
+    // settings, empty at first), empty: the label is hidden.
     void SetMakerAddress(const QString& Address);
     std::function<void(const QString& Address)> OpenAddress;
 
