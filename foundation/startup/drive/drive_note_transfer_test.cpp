@@ -117,6 +117,15 @@ TEST(DriveNoteTransfer, TwoProgramsSendRichAndPlainNotes)
     ASSERT_EQ(native.exitCode, 0);
     EXPECT_NE(native.output.find("Harbour map"), std::string::npos) << native.output;
     EXPECT_NE(native.output.find("\"picture\""), std::string::npos) << native.output;
+    // The server's state is kept at exit: on in the receiver, off in the sender.
+    const char* readState = "import configparser,sys; c=configparser.ConfigParser(); c.optionxform=str; "
+                            "c.read(sys.argv[1]); print(c['App'].get('CanRecvLANNotes'))";
+    EXPECT_EQ(RunProgram({"/usr/bin/python3", "-c", readState, (receiverHome + "/ZentavoSettings.ini").toStdString()})
+                  .output.substr(0, 1),
+              "1");
+    EXPECT_EQ(RunProgram({"/usr/bin/python3", "-c", readState, (senderHome + "/ZentavoSettings.ini").toStdString()})
+                  .output.substr(0, 1),
+              "0");
     // Mode 2: each note opened once in a window of its own.
     int opened = 0;
     for (const QString& line : lines)
