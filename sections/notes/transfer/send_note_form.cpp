@@ -77,10 +77,19 @@ TSendNoteToForm::TSendNoteToForm(const QString& SettingsFile, QWidget* Parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     setFixedSize(380, 314);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    auto tight = [](QLayout* Layout) {
+        Layout->setContentsMargins(6, 2, 6, 4);
+        Layout->setSpacing(2);
+    };
 
     auto* sender = new QGroupBox(QStringLiteral(" Sender Details "), this);
     auto* senderLayout = new QVBoxLayout(sender);
-    senderLayout->addWidget(new QLabel(QStringLiteral("Enter your name so the receiver knows who sent the note:")));
+    tight(senderLayout);
+    auto* senderLabel = new QLabel(QStringLiteral("Enter your name so the receiver knows who sent the note:"));
+    senderLabel->setWordWrap(true);
+    senderLayout->addWidget(senderLabel);
     edSelfHost = new QLineEdit(sender);
     edSelfHost->setObjectName(QStringLiteral("edSelfHost"));
     senderLayout->addWidget(edSelfHost);
@@ -88,6 +97,7 @@ TSendNoteToForm::TSendNoteToForm(const QString& SettingsFile, QWidget* Parent)
 
     auto* receiver = new QGroupBox(QStringLiteral(" Details of Receiver "), this);
     auto* receiverLayout = new QVBoxLayout(receiver);
+    tight(receiverLayout);
     receiverLayout->addWidget(new QLabel(QStringLiteral("Enter the recipients Network Address or IP Address:")));
     auto* hostRow = new QHBoxLayout;
     edHost = new QLineEdit(receiver);
@@ -122,6 +132,8 @@ TSendNoteToForm::TSendNoteToForm(const QString& SettingsFile, QWidget* Parent)
 
     auto* note = new QGroupBox(QStringLiteral(" Details of Note "), this);
     auto* noteLayout = new QFormLayout(note);
+    tight(noteLayout);
+    noteLayout->setRowWrapPolicy(QFormLayout::WrapLongRows);
     edTitle = new QLineEdit(note);
     edTitle->setObjectName(QStringLiteral("edTitle"));
     noteLayout->addRow(QStringLiteral("Title or Subject"), edTitle);
@@ -136,7 +148,9 @@ TSendNoteToForm::TSendNoteToForm(const QString& SettingsFile, QWidget* Parent)
     formats->addWidget(rbRichText);
     formats->addWidget(rbPlainText);
     formats->addWidget(rbStickiesv5);
-    noteLayout->addRow(QStringLiteral("Format:"), formats);
+    formats->setSpacing(8);
+    noteLayout->addRow(new QLabel(QStringLiteral("Format:")));
+    noteLayout->addRow(formats);
     layout->addWidget(note);
 
     auto* buttons = new QHBoxLayout;
@@ -297,9 +311,11 @@ void TSendNoteToForm::writeSettings()
 
 void TSendNoteToForm::closeEvent(QCloseEvent* Event)
 {
-    writeSettings();
+    // Closing is never refused; the settings are written once.
+    if (!FWritten)
+        writeSettings();
     FWritten = true;
-    Event->accept();
+    QDialog::closeEvent(Event);
 }
 
 void TSendNoteToForm::done(int Result)

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTcpServer>
@@ -150,8 +152,19 @@ TEST(SendNoteToForm, Screenshot)
     EXPECT_TRUE(form.velmLabel4->isVisible());
     const QString folder = QStringLiteral(ZT_BINARY_DIR "/screenshots");
     QDir().mkpath(folder);
-    const QImage shot = form.grab().toImage();
+    // The recent receivers' list open below its button, drawn over the dialog.
+    form.FillRecentMenu();
+    const QPoint below = form.btnRecent->mapTo(&form, QPoint(0, form.btnRecent->height()));
+    const QPixmap menu = form.RecentMenu->grab();
+    QImage shot(form.width(), std::max(form.height(), below.y() + menu.height()), QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(0, 0, form.grab());
+        painter.drawPixmap(std::max(0, below.x() + form.btnRecent->width() - menu.width()), below.y(), menu);
+    }
     ASSERT_TRUE(shot.save(folder + "/send-note-dialog.png"));
+    EXPECT_EQ(form.RecentMenu->actions().value(0)->text(), "laptop");
     // The filled title is on the picture: the field is not blank.
     const QImage title = form.edTitle->grab().toImage();
     int dark = 0;
