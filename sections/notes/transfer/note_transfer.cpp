@@ -76,7 +76,11 @@ TdmNoteTransfer::TdmNoteTransfer(Tdm& Module) : QObject(&Module), FModule(Module
     UpdateServerActions();
 }
 
-TdmNoteTransfer::~TdmNoteTransfer() = default;
+TdmNoteTransfer::~TdmNoteTransfer()
+{
+    FModule.SendNetworkNoteOutlet = nullptr;
+    FModule.SendContentToMobileDeviceOutlet = nullptr;
+}
 
 void TdmNoteTransfer::ApplyNoteServerPort(quint16 Port, const QHostAddress& Address)
 {
@@ -210,6 +214,12 @@ TdmNoteTransfer* InstallNoteTransfer(Tdm& Module)
     if (TdmNoteTransfer* made = NoteTransferOf(Module))
         return made;
     auto* slice = new TdmNoteTransfer(Module);
+    Module.SendNetworkNoteOutlet = [slice](RichView* View, const QString& Name) {
+        return slice->SendNetworkNote(View, Name);
+    };
+    Module.SendContentToMobileDeviceOutlet = [slice](RichView* View, const QString& Name) {
+        slice->SendContentToMobileDevice(View, Name);
+    };
     slice->ApplyNoteServerPort();
     if (Module.Options.CanRecvLANNotes)
         slice->SetServerActive(true, true);

@@ -1,6 +1,5 @@
 // The single-note window (see ztnote_form.h).
 #include "sections/notes/ztnote/ztnote_form.h"
-#include "sections/notes/transfer/note_transfer.h"
 
 #include "app/datamodule/dm.h"
 #include "app/datamodule/tool_windows.h"
@@ -142,13 +141,8 @@ TZtNoteForm::TZtNoteForm(QWidget* Parent) : TBaseRichEditForm(Parent, false)
             dm->actNewZtNote->trigger();
     });
     connect(actSendNoteToNetwork, &QAction::triggered, this, [this] {
-        TdmNoteTransfer* transfer = dm ? NoteTransferOf(*dm) : nullptr;
-        if (!transfer) {
-            DynaMessOK(mkInformation, QStringLiteral("Sending notes to other computers is not available here."));
-            return;
-        }
-        const QString name = FOpenFilename.isEmpty() ? windowTitle() : FOpenFilename;
-        transfer->SendNetworkNote(rve, name);
+        if (dm)
+            dm->SendNetworkNote(rve, FOpenFilename.isEmpty() ? windowTitle() : FOpenFilename);
     });
     connect(actAlwaysOnTop, &QAction::triggered, this, [](bool On) {
         if (!dm)
