@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -72,15 +73,16 @@ TdmNoteTransfer::TdmNoteTransfer(Tdm& Module) : QObject(&Module), FModule(Module
     });
     for (QAction* action : {actNoteServerOn, actNoteServerOff, actNoteServerState, actSendNoteToNetwork})
         Module.RegisterSliceAction(action);
-    Module.ActionUpdates.push_back([this] { UpdateServerActions(); });
+    Module.ActionUpdates.push_back([guarded = QPointer<TdmNoteTransfer>(this)] {
+        if (guarded)
+            guarded->UpdateServerActions();
+    });
     UpdateServerActions();
 }
 
-TdmNoteTransfer::~TdmNoteTransfer()
-{
-    FModule.SendNetworkNoteOutlet = nullptr;
-    FModule.SendContentToMobileDeviceOutlet = nullptr;
-}
+// The slice goes with the data module's children, after its members: it
+// touches none of them here.
+TdmNoteTransfer::~TdmNoteTransfer() = default;
 
 void TdmNoteTransfer::ApplyNoteServerPort(quint16 Port, const QHostAddress& Address)
 {
@@ -214,11 +216,13 @@ TdmNoteTransfer* InstallNoteTransfer(Tdm& Module)
     if (TdmNoteTransfer* made = NoteTransferOf(Module))
         return made;
     auto* slice = new TdmNoteTransfer(Module);
-    Module.SendNetworkNoteOutlet = [slice](RichView* View, const QString& Name) {
-        return slice->SendNetworkNote(View, Name);
+    const QPointer<TdmNoteTransfer> guarded(slice);
+    Module.SendNetworkNoteOutlet = [guarded](RichView* View, const QString& Name) {
+        return guarded && guarded->SendNetworkNote(View, Name);
     };
-    Module.SendContentToMobileDeviceOutlet = [slice](RichView* View, const QString& Name) {
-        slice->SendContentToMobileDevice(View, Name);
+    Module.SendContentToMobileDeviceOutlet = [guarded](RichView* View, const QString& Name) {
+        if (guarded)
+            guarded->SendContentToMobileDevice(View, Name);
     };
     slice->ApplyNoteServerPort();
     if (Module.Options.CanRecvLANNotes)
