@@ -73,7 +73,7 @@ void SplitNoteHeader(const QString& Line, QString& Sender, QString& FileName);
 int64_t NoteSizeFromLine(const QString& Line);
 
 // The base name a received note is stored under: the peer's file name
-// without any folder part or extension, cleaned, at most 100 characters,
+// without any folder or extension, cleaned, at most 100 characters,
 // "Note" when nothing usable is left. The stored file is always ".ztn".
 QString ReceivedNoteBaseName(const QString& PeerFileName);
 

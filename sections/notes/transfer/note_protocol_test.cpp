@@ -25,7 +25,7 @@ TEST(NoteServerSession, FeedsAsTheWireSays)
     limits.MaxNoteBytes = 100;
     limits.MaxLineBytes = 16;
     const std::vector<TFeedCase> cases = {
-        {"note in one piece", {"Ann|Note.ztn\r\nZtNote/5\r\nhello"}, "-ok\r\n", true, "hello", true, "Ann", "Note.ztn"},
+        {"note at once", {"Ann|Note.ztn\r\nZtNote/5\r\nhello"}, "-ok\r\n", true, "hello", true, "Ann", "Note.ztn"},
         {"note byte by byte", {"A|n\n", "ZtNo", "te/3\n", "a", "b", "cEXTRA"}, "-ok\r\n", true, "abc", true, "A", "n"},
         {"quit after header", {"A|n\r\nQUIT\r\n"}, "-ok\r\nGoodbye!\r\n-OK\r\n", false, "", true, "A", "n"},
         {"quit first is the header", {"QUIT\r\n"}, "-ok\r\n", false, "", false, "", "QUIT"},
