@@ -1969,6 +1969,14 @@ public:
     QString ReceivedNoteFileName;
     QString ReceivedNoteSender;
     std::function<void()> MiniBarNoteReceived;
+    // Notes to other computers (sections/notes/transfer sets the calls at
+    // start-up): the send command of every rich-text window on View's
+    // document named Name (True when it went out), and "Send To Mobile
+    // Device...". Until they are set each says it is not available.
+    std::function<bool(RichView* View, const QString& Name)> SendNetworkNoteOutlet;
+    std::function<void(RichView* View, const QString& Name)> SendContentToMobileDeviceOutlet;
+    bool SendNetworkNote(RichView* View, const QString& Name);
+    void SendContentToMobileDevice(RichView* View, const QString& Name);
     // The global hot keys (TSmallMain.RegisterHotKeys and UnregisterHotKeys):
     // the settings window's command releases them before it shows and takes
     // them again after it closes.

@@ -1,6 +1,7 @@
 // The data module's side of the MiniBar (see dm.h): the calls other slices
 // make of the main form, forwarded while the MiniBar exists.
 #include "app/datamodule/dm.h"
+#include "foundation/dialogs/dyna_mess.h"
 
 void Tdm::ShowAlert(int ImageIndex, const QString& Text, bool RemoveSameKind)
 {
@@ -21,4 +22,19 @@ void Tdm::NoteReceived(const QString& FileName, const QString& Sender)
                 MiniBarNoteReceived();
         },
         Qt::QueuedConnection);
+}
+
+bool Tdm::SendNetworkNote(RichView* View, const QString& Name)
+{
+    if (SendNetworkNoteOutlet)
+        return SendNetworkNoteOutlet(View, Name);
+    DynaMessOK(mkInformation, QStringLiteral("Sending notes to other computers is not available here."));
+    return false;
+}
+
+void Tdm::SendContentToMobileDevice(RichView* View, const QString& Name)
+{
+    if (SendContentToMobileDeviceOutlet)
+        return SendContentToMobileDeviceOutlet(View, Name);
+    DynaMessOK(mkInformation, QStringLiteral("Sending to a mobile device is not available on this system."));
 }

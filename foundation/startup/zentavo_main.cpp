@@ -41,6 +41,7 @@
 #include "sections/mindmaps/mindscape_form.h"
 #include "sections/planner/planner_form.h"
 #include "sections/vault/browser/browser_slice.h"
+#include "sections/notes/transfer/note_transfer.h"
 #include "sections/vault/passwords/passwords_form.h"
 #include "sections/finance/transactions/finance_form.h"
 #include "sections/vault/bookmarks/bookmarks_form.h"
@@ -369,6 +370,9 @@ int ZentavoMain(int argc, char** argv)
     // links and the bookmark menus.
     InstallBrowserSection(*dataModule);
     // ---- End of the program's own browser.
+    // ---- Notes between computers: the note server (started when notes may
+    // be received) and the send commands.
+    InstallNoteTransfer(*dataModule);
     // ---- Bookmarks: "Add Bookmark" asks the program's browser first.
     InstallBookmarkServices(*dataModule);
     // ---- The calendar: the data module's slice, its window, the appointment

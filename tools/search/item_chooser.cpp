@@ -44,6 +44,17 @@ void InstallItemChooser(Tdm& Module)
     };
 }
 
+int ChooseOneContact(Tdm& Module, const QString& Heading)
+{
+    TChooseFolderForm form(Module);
+    form.AllowContacts = true;
+    form.LockToSection(600);
+    form.SetHeading(Heading);
+    const std::function<int(TChooseFolderForm&)> run = runner();
+    const int result = run ? run(form) : form.exec();
+    return result == QDialog::Accepted && form.SelectedType == 602 ? form.SelectedId : -1;
+}
+
 bool ChooseContactAddresses(Tdm& Module, QString& Addresses)
 {
     TChooseFolderForm form(Module);

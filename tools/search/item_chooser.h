@@ -17,6 +17,9 @@ void InstallItemChooser(Tdm& Module);
 // recipients' list) pre-checks its contacts, and after OK with a contact
 // chosen it is the list of the checked ones. False when cancelled.
 bool ChooseContactAddresses(Tdm& Module, QString& Addresses);
+// The dialog locked to the contacts under Heading: the id of the contact the
+// user confirmed (item type 602), else -1.
+int ChooseOneContact(Tdm& Module, const QString& Heading);
 // Runs the dialog modally and answers its result: exec, unless a driver
 // or a test sets its own (empty: exec).
 void SetItemChooserRunner(std::function<int(TChooseFolderForm&)> Runner);

@@ -63,6 +63,9 @@
 //                       the answers of the next folder chooser and appointment editor
 //   index, indexshot NAME  (drive_fulltext.cpp) the counts of the open database's
 //                       full-text index; the index window mid-pass as a picture
+//   noteserver on PORT ADDRESS|off, send-note HOST PORT TITLE rich|plain|sticky
+//                       [SENDER], received [N]  (drive_note_transfer.cpp) notes
+//                       between computers
 //   alert, notereceived, alertclick, alertshot  (drive_minibar.cpp) the
 //                       MiniBar's alert window and received notes
 //   contacts ...        (drive_contacts_window.cpp) the contacts window's folders,

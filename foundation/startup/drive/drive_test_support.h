@@ -51,8 +51,11 @@ inline QString CreateDatabaseScript(const QString& Stem)
     return QStringLiteral("file %1\naction actCreateDatabase\nanswer 7\n").arg(Stem);
 }
 
-inline TDriveRun RunDrive(const QString& Home, const QString& Script, const QStringList& Arguments = {},
-                          const QProcessEnvironment& Environment = {})
+// Prepares Process to run the driver in Home (as RunDrive does) and starts it
+// with the script from standard input; for runs beside others, whose output
+// the test reads as it comes.
+inline void StartDrive(QProcess& Process, const QString& Home, const QStringList& Arguments = {},
+                       const QProcessEnvironment& Environment = {})
 {
     for (const char* folder : {"run", "config", "data"}) {
         QDir().mkpath(Home + QLatin1Char('/') + QLatin1String(folder));
@@ -67,9 +70,15 @@ inline TDriveRun RunDrive(const QString& Home, const QString& Script, const QStr
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     for (const QString& key : Environment.keys())
         environment.insert(key, Environment.value(key));
+    Process.setProcessEnvironment(environment);
+    Process.start(QStringLiteral(ZT_BINARY_DIR "/devtools/zentavo_drive"), QStringList{QStringLiteral("-")} + Arguments);
+}
+
+inline TDriveRun RunDrive(const QString& Home, const QString& Script, const QStringList& Arguments = {},
+                          const QProcessEnvironment& Environment = {})
+{
     QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(ZT_BINARY_DIR "/devtools/zentavo_drive"), QStringList{QStringLiteral("-")} + Arguments);
+    StartDrive(process, Home, Arguments, Environment);
     TDriveRun run;
     if (!process.waitForStarted())
         return run;

@@ -13,6 +13,9 @@
 #include "platform/richtext/edit/rich_edit.h"
 #include "platform/dataset/streams.h"
 #include "platform/richtext/native/rich_native.h"
+#include "platform/richtext/document/rich_document.h"
+
+#include <QStringDecoder>
 #include "sections/notes/window/module_note_store.h"
 #include "sections/notes/window/notes_and_journals_form.h"
 
@@ -40,6 +43,30 @@ const QString kLayoutSection = QStringLiteral("ZtNoteForm");
 const QString kZtNoteFilter = QStringLiteral("ZtNote files (*.ztn)|*.ztn");
 
 QString fileNamePart(const QString& Path) { return QFileInfo(Path).fileName(); }
+
+// A note another computer sent as plain text is stored in "Received Notes"
+// as it came; it is shown as its text (UTF-8 without NUL bytes only).
+bool isReceivedPlainNote(const QString& FileName, const QByteArray& Bytes)
+{
+    if (!dm || Bytes.contains('\0'))
+        return false;
+    const QString folder = QFileInfo(dm->ZtNotesReceivedFolder()).absoluteFilePath();
+    if (QFileInfo(FileName).absolutePath() != folder)
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(Bytes);
+    return !utf8.hasError();
+}
+
+QByteArray plainNoteAsNative(const QByteArray& Bytes)
+{
+    RichDocument doc;
+    for (QString line : QString::fromUtf8(Bytes).split(QLatin1Char('\n'))) {
+        line.remove(QLatin1Char('\r'));
+        doc.items.append(RichItem::makeText(line, 0), true, 0);
+    }
+    return saveRichNative(doc);
+}
 
 // The notes (or journals) window is told that a single-note window saved or
 // let go of item Id. Later, from the event loop: a window that is closing is
@@ -113,9 +140,9 @@ TZtNoteForm::TZtNoteForm(QWidget* Parent) : TBaseRichEditForm(Parent, false)
         if (dm && dm->actNewZtNote)
             dm->actNewZtNote->trigger();
     });
-    connect(actSendNoteToNetwork, &QAction::triggered, this, [] {
-        DynaMessOK(mkInformation,
-                   QStringLiteral("Sending notes to other computers is not available in this version of Zentavo yet."));
+    connect(actSendNoteToNetwork, &QAction::triggered, this, [this] {
+        if (dm)
+            dm->SendNetworkNote(rve, FOpenFilename.isEmpty() ? windowTitle() : FOpenFilename);
     });
     connect(actAlwaysOnTop, &QAction::triggered, this, [](bool On) {
         if (!dm)
@@ -275,7 +302,9 @@ bool TZtNoteForm::LoadFromFile(const QString& FileName)
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
+    if (!looksLikeNative(bytes) && isReceivedPlainNote(FileName, bytes))
+        bytes = plainNoteAsNative(bytes);
     // Only the native form: any other file would load as plain text.
     if (!looksLikeNative(bytes))
         return false;

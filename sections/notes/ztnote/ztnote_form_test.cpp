@@ -18,8 +18,10 @@
 #include "platform/richtext/actions/rich_ruler.h"
 #include "platform/richtext/edit/rich_edit.h"
 #include "platform/richtext/native/rich_native.h"
+#include "platform/richtext/document/document_text.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QDir>
 #include <QImage>
 #include <QFile>
@@ -533,3 +535,55 @@ TEST_F(ZtNoteWindow, AMaximisedWindowIsNamedWithoutBoundsAtExitAndOpensMaximised
 }
 
 } // namespace
+
+namespace {
+
+// A note from another computer: an unregistered control stays an inert
+// placeholder and a link to a program starts nothing when clicked; a note
+// sent as plain text shows its text.
+TEST_F(ZtNoteWindow, AReceivedNoteIsOnlyShown)
+{
+    RichDocument doc;
+    doc.style.textStyles.resize(2);
+    doc.style.textStyles[1].hyperlink = true;
+    int link = doc.items.append(RichItem::makeText(QStringLiteral("Run me now please"), 1), true, 0);
+    doc.items[link].tag = QStringLiteral("file:///usr/bin/xterm");
+    doc.items.append(RichItem::makeControl(QStringLiteral("TShellRunner"), QStringLiteral("Runner1"), 40, 20,
+                                           {{QStringLiteral("Command"), QByteArray("/bin/sh -c id")}}),
+                     true, 0);
+    const QString received = module->ZtNotesReceivedFolder();
+    QFile file(received + "/Gift.ztn");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(saveRichNative(doc));
+    file.close();
+    QStringList launched;
+    module->LaunchLinkOutlet = [&](const QString& Link) { launched << Link; };
+    module->MRUZtNotesClick(received + "/Gift.ztn");
+    ASSERT_EQ(windows().size(), 1u);
+    TZtNoteForm* note = windows().front();
+    const RichDocument& shown = note->rve->document();
+    ASSERT_EQ(shown.items.count(), 2);
+    EXPECT_EQ(shown.items[1].kind, ItemKind::Control);
+    EXPECT_TRUE(shown.items[1].control.isPlaceholder());
+    QCoreApplication::processEvents();
+    const QPoint onLink(14, 10);
+    ASSERT_EQ(note->rve->jumpTarget(note->rve->itemAt(onLink)), "file:///usr/bin/xterm");
+    QTest::mouseClick(note->rve->viewport(), Qt::LeftButton, Qt::ControlModifier, onLink);
+    QTest::mouseClick(note->rve->viewport(), Qt::LeftButton, Qt::NoModifier, onLink);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(launched.isEmpty()) << launched.join(",").toStdString();
+    note->close();
+
+    QFile plain(received + "/Words.ztn");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("First line\r\nSecond line");
+    plain.close();
+    module->MRUZtNotesClick(received + "/Words.ztn");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    bool found = false;
+    for (TZtNoteForm* w : windows())
+        found |= plainText(w->rve->document()).contains("Second line");
+    EXPECT_TRUE(found);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include "sections/notes/transfer/note_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+struct TNoteServer::TConnection {
+    QTcpSocket* Socket = nullptr;
+    std::shared_ptr<TSimpleClient> Client;
+    std::unique_ptr<TNoteServerSession> Session;
+};
+
+TNoteServer::TNoteServer(QObject* Parent) : QObject(Parent)
+{
+    FServer = new QTcpServer(this);
+    connect(FServer, &QTcpServer::newConnection, this, &TNoteServer::accept);
+    FIdleTimer = new QTimer(this);
+    FIdleTimer->setInterval(250);
+    connect(FIdleTimer, &QTimer::timeout, this, [this] {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        std::vector<TConnection*> idle;
+        for (const auto& c : FConnections)
+            if (c->Client->LastActivity.msecsTo(now) >= Options.IdleMs)
+                idle.push_back(c.get());
+        for (TConnection* c : idle)
+            drop(c, false);
+    });
+}
+
+TNoteServer::~TNoteServer()
+{
+    SetActive(false);
+}
+
+bool TNoteServer::SetActive(bool Active, QString* Error)
+{
+    if (Active == FServer->isListening())
+        return true;
+    if (!Active) {
+        FServer->close();
+        FIdleTimer->stop();
+        while (!FConnections.empty())
+            drop(FConnections.front().get(), false);
+        return true;
+    }
+    if (!FServer->listen(Options.Address, Options.Port)) {
+        if (Error)
+            *Error = FServer->errorString();
+        return false;
+    }
+    FIdleTimer->setInterval(std::clamp(Options.IdleMs / 4, 10, 1000));
+    FIdleTimer->start();
+    return true;
+}
+
+bool TNoteServer::Active() const { return FServer->isListening(); }
+quint16 TNoteServer::ServerPort() const { return FServer->serverPort(); }
+
+int TNoteServer::ConnectionCount() const
+{
+    QMutexLocker lock(&FLock);
+    return int(FClients.size());
+}
+
+void TNoteServer::accept()
+{
+    while (QTcpSocket* socket = FServer->nextPendingConnection()) {
+        if (int(FConnections.size()) >= Options.MaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto connection = std::make_unique<TConnection>();
+        connection->Socket = socket;
+        connection->Session = std::make_unique<TNoteServerSession>(Options.Limits);
+        connection->Client = std::make_shared<TSimpleClient>();
+        connection->Client->Connection = socket;
+        connection->Client->ConnectedAt = connection->Client->LastActivity = QDateTime::currentDateTimeUtc();
+        {
+            QMutexLocker lock(&FLock);
+            connection->Client->ListPosition = int(FClients.size());
+            FClients << connection->Client;
+        }
+        TConnection* raw = connection.get();
+        FConnections.push_back(std::move(connection));
+        connect(socket, &QTcpSocket::readyRead, this, [this, raw] { readFrom(raw); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, raw] { drop(raw, false); });
+        socket->write(TNoteServerSession::Greeting());
+    }
+}
+
+void TNoteServer::readFrom(TConnection* Connection)
+{
+    Connection->Client->LastActivity = QDateTime::currentDateTimeUtc();
+    const TNoteProtocolStep step = Connection->Session->Feed(Connection->Socket->readAll());
+    Connection->Client->State = Connection->Session->State() == TNoteServerSession::TState::Header ? 2 : 0;
+    Connection->Client->Sender = Connection->Session->Sender();
+    Connection->Client->FileName = Connection->Session->FileName();
+    Connection->Client->LastLine = Connection->Session->LastLine();
+    if (!step.Reply.isEmpty())
+        Connection->Socket->write(step.Reply);
+    if (step.StoreNote)
+        store(Connection, step.Note);
+    if (step.Close) {
+        drop(Connection, true);
+    }
+}
+
+void TNoteServer::store(TConnection* Connection, const QByteArray& Note)
+{
+    QDir().mkpath(Folder);
+    const QString target = ReceivedNotePath(Folder, Connection->Session->FileName());
+    QFile file(target);
+    // NewOnly: a name taken meanwhile is never overwritten.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(Note) != Note.size()) {
+        file.remove();
+        qWarning("A received note could not be stored as %s", qPrintable(target));
+        return;
+    }
+    file.close();
+    if (OnNoteStored)
+        OnNoteStored(Connection->Session->Sender(), target);
+}
+
+void TNoteServer::drop(TConnection* Connection, bool Graceful)
+{
+    const auto it = std::find_if(FConnections.begin(), FConnections.end(),
+                                 [Connection](const auto& c) { return c.get() == Connection; });
+    if (it == FConnections.end())
+        return;
+    std::unique_ptr<TConnection> owned = std::move(*it);
+    FConnections.erase(it);
+    {
+        QMutexLocker lock(&FLock);
+        FClients.removeOne(owned->Client);  // by identity
+    }
+    QTcpSocket* socket = owned->Socket;
+    socket->disconnect(this);
+    if (!Graceful || socket->state() == QAbstractSocket::UnconnectedState) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    // The answers still queued go out before the connection ends.
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+    QTimer::singleShot(2000, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+}
