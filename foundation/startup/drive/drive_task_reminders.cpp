@@ -22,6 +22,7 @@
 #include "app/navigator/navigator_tree.h"
 #include "app/sections/item_editor.h"
 #include "app/sections/section_window.h"
+#include "foundation/forms/section/base_sub_form.h"
 #include "platform/sound/sound_player.h"
 #include "sections/calendar/window/reminder_form.h"
 
