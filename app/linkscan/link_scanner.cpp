@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -207,6 +208,22 @@ bool markItem(RichItems& items, int index, bool eightBit, bool checkDomains, con
     return true;
 }
 
+// Runs scan over every cell that holds items; a cell it changed tells the
+// table. True when any did.
+bool forEachCell(RichTable& table, const std::function<bool(RichItems&)>& scan)
+{
+    bool changed = false;
+    for (int row = 0; row < table.rows(); ++row)
+        for (int col = 0; col < table.cols(); ++col) {
+            RichCell& cell = table.cell(row, col);
+            if (!cell.covered && scan(cell.items)) {
+                changed = true;
+                table.changed();
+            }
+        }
+    return changed;
+}
+
 bool markLevel(const RichDocument& document, RichItems& items, bool checkDomains, const TURLStyleCallback& callback,
                QObject* editor)
 {
@@ -214,17 +231,9 @@ bool markLevel(const RichDocument& document, RichItems& items, bool checkDomains
     for (int index = items.count() - 1; index >= 0; --index) {
         RichItem& item = items[index];
         if (item.kind == ItemKind::Table && item.table) {
-            RichTable& table = *item.table;
-            for (int row = 0; row < table.rows(); ++row)
-                for (int col = 0; col < table.cols(); ++col) {
-                    RichCell& cell = table.cell(row, col);
-                    if (cell.covered)
-                        continue;
-                    if (markLevel(document, cell.items, false, callback, editor)) {
-                        result = true;
-                        table.changed();
-                    }
-                }
+            result |= forEachCell(*item.table, [&](RichItems& cellItems) {
+                return markLevel(document, cellItems, false, callback, editor);
+            });
         } else if (item.kind == ItemKind::Text) {
             if (!item.tag.isEmpty()) {
                 callback(editor, item.styleNo, true);
@@ -244,15 +253,9 @@ bool unmarkLevel(const RichDocument& document, RichItems& items, const TURLStyle
     for (int index = items.count() - 1; index >= 0; --index) {
         RichItem& item = items[index];
         if (item.kind == ItemKind::Table && item.table) {
-            RichTable& table = *item.table;
-            for (int row = 0; row < table.rows(); ++row)
-                for (int col = 0; col < table.cols(); ++col) {
-                    RichCell& cell = table.cell(row, col);
-                    if (!cell.covered && unmarkLevel(document, cell.items, callback, editor)) {
-                        result = true;
-                        table.changed();
-                    }
-                }
+            result |= forEachCell(*item.table, [&](RichItems& cellItems) {
+                return unmarkLevel(document, cellItems, callback, editor);
+            });
         } else if (item.kind == ItemKind::Text && isLinkStyle(document, item.styleNo)) {
             if (!item.tag.isEmpty()) {
                 result = true;
