@@ -111,6 +111,8 @@
 //                       installed programs, the menu as a picture
 //   sectionframe CODE   (drive_sections.cpp) the window registered for CODE
 //                       forgotten: the common section frame stands in
+//   richview NAME menu|select-all|select|run|export  (drive_richview.cpp) the
+//                       rich-text popup menu over the read-only pane NAME
 //   backup PATH         (drive_maintenance.cpp) the open database copied into
 //                       PATH as the backup does, without its question
 //
