@@ -268,6 +268,18 @@ TEST_F(RichViewMenuTest, CopyHyperlinkCopiesTheTargetOrTheText)
     ASSERT_TRUE(module->pmiCopyHyperlink->isEnabled());
     module->pmiCopyHyperlink->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Harbour notes for the week"));
+    // Inside a table cell.
+    const RichLayout& layout = view->layout();
+    QPoint cellPoint;
+    for (const OrderedBox& box : layout.orderedBoxes()) {
+        const LayoutBox& laid = box.flow->boxes()[box.box];
+        if (box.flow != &layout.root() && box.flow->items()[laid.item].text == QStringLiteral("Cabin booked"))
+            cellPoint = laid.rect.center() + box.origin - QPoint(0, view->scrollY());
+    }
+    ASSERT_FALSE(cellPoint.isNull());
+    module->OpenRichViewMenu(view.get(), cellPoint);
+    module->pmiCopyHyperlink->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Cabin booked"));
     module->OpenRichViewMenu(view.get(), QPoint(410, 290));  // below the document
     EXPECT_FALSE(module->pmiCopyHyperlink->isEnabled());
 }
