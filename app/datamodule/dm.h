@@ -32,6 +32,7 @@
 #include <QHash>
 #include <QModelIndex>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 
@@ -1419,11 +1420,12 @@ public:
     // while the hook is unset.
     bool PrintTreeList(QAbstractItemView* Tree, int Mode);
     // A rich-text view (a read-only details view or an editor's document)
-    // into the print preview: Mode 0 shows the preview, 1 prints, the whole
-    // document. Reached through PrintRichViewHook, which the program
+    // into the print preview: Mode 0 shows the preview, 1 prints; the whole
+    // document, or with SelectionOnly only a RichView's selection (a copy
+    // of it goes in). Reached through PrintRichViewHook, which the program
     // registers; the same messages as PrintTreeList otherwise.
     std::function<void(QWidget* View, int Mode)> PrintRichViewHook;
-    bool PrintRichView(QWidget* View, int Mode);
+    bool PrintRichView(QWidget* View, int Mode, bool SelectionOnly = false);
     // The year planner control into the print preview, laid out anew for
     // the page within the page margins: Mode 0 shows the preview, 1 prints.
     // Reached through PrintYearPlannerHook, which the program registers; the
@@ -1436,6 +1438,58 @@ private:
 
 public:
     // ==== End of printing.
+
+    // ==== The rich-text popup menu (dm_richtext.cpp; its rules are
+    // rich_view_menu.h). Every read-only rich-text pane attaches pmRV; a
+    // command acts only on the view the menu last opened on.
+    // Gives View the menu (right-click no longer drops its selection).
+    void AttachRichViewMenu(RichView* View);
+    // Opens the menu over View at ClientPoint (viewport pixels): remembers
+    // both, sets the items' state (pmRVPopup) and pops it up (through
+    // PopupRichViewMenu when a test sets it).
+    void OpenRichViewMenu(RichView* View, const QPoint& ClientPoint);
+    std::function<void(QMenu*, const QPoint&)> PopupRichViewMenu;
+    // pmRV, made on first use with its items.
+    QMenu* RichViewMenu();
+    QMenu* pmRV = nullptr;
+    QAction *mnurvResearchDO = nullptr, *pmiCopy = nullptr, *pmiCopyHyperlink = nullptr;
+    QAction *pmiSelectAllandCopy = nullptr, *pmiSelectAll = nullptr, *pmiExport = nullptr;
+    QAction *pmiPrintSetting = nullptr, *pmiPrintPreview = nullptr, *pmiPrint = nullptr;
+    QAction *tbrvmComposeMailfromContent = nullptr, *tbrvmComposeReplyfromContent = nullptr;
+    QAction *tbrvmSendToMobileDevice = nullptr, *tvrvmSendContentasNetworkNote = nullptr;
+    QAction *tbistNewTask = nullptr, *tbistNewAppointment = nullptr, *tbistNewJournal = nullptr;
+    QAction *tbistNewScribeNote = nullptr;
+    QMenu *mnurvResearchWeb = nullptr, *tbrvmSendTo = nullptr;
+    // The view the menu opened on (null once it is gone) and the point.
+    RichView* RichViewPopupComponent() const;
+    void pmRVPopup();
+    void pmiCopyClick();
+    void pmiSelectAllClick();
+    void pmiSelectAllandCopyClick();
+    void pmiPrintSettingClick();
+    void pmiPrintPreviewClick();
+    void pmiPrintClick();
+    void pmiExportClick();
+    void pmiCopyHyperlinkClick();
+    // The export dialog "Export to File" (sd) and the writer: the file goes
+    // through a temporary file and a rename; a failure is shown with the
+    // file's name. SuggestedName is not used (the dialog starts empty).
+    // False when nothing was written.
+    bool ExportRichView(RichView* View, const QString& SuggestedName);
+    // The text "Copy Hyperlink" copies from the item under the menu's point
+    // (table cells included): its link target, else its text. True when
+    // there is one.
+    bool HyperlinkTextAtPopup();
+    QString HyperlinkTextAtPopupPoint();
+
+private:
+    void makeRichViewMenu();
+    std::unique_ptr<QMenu> FRichViewMenu;
+    QPointer<QWidget> FRVPopupComponent;
+    QPoint FRVPopupPoint;
+
+public:
+    // ==== End of the rich-text popup menu.
 
     // ==== Database maintenance (dm_maintenance.cpp; the copy loop, the
     // cipher menu, the password's characters and the orphan rule are plain

@@ -5,6 +5,7 @@
 
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/winutils/desktop_checks.h"
+#include "platform/richtext/view/rich_view.h"
 
 #include <QApplication>
 #include <QPrinter>
@@ -51,11 +52,21 @@ bool Tdm::PrintTreeList(QAbstractItemView* Tree, int Mode)
     return true;
 }
 
-bool Tdm::PrintRichView(QWidget* View, int Mode)
+bool Tdm::PrintRichView(QWidget* View, int Mode, bool SelectionOnly)
 {
     if (!View || !mayPrint(bool(PrintRichViewHook), Mode, "a document"))
         return false;
-    PrintRichViewHook(View, Mode);
+    auto* rich = dynamic_cast<RichView*>(View);
+    if (!SelectionOnly || !rich) {
+        PrintRichViewHook(View, Mode);
+        return true;
+    }
+    // The preview copies a view's whole document: the selection goes in as
+    // a document of its own.
+    RichView selection;
+    selection.hide();
+    selection.document() = rich->selectedDocument();
+    PrintRichViewHook(&selection, Mode);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/settings/velm_registry.h"
 #include "foundation/winutils/desktop_checks.h"
 #include "platform/folders/folders.h"
+#include "platform/richtext/native/rich_native.h"
 #include "platform/yearplanner/yearplanner.h"
 #include "tools/printing/page_setup_form.h"
 #include "tools/printing/page_strip.h"
@@ -633,6 +634,16 @@ void previewOrPrint(Tdm& Module, int Mode, const std::function<void(TPrintPrev&)
         preview.TBItem8Click();
 }
 
+// The view's document goes in through its native form, styles and all, as
+// a file of it would; a copy that fails leaves the preview empty.
+void copyThroughNativeForm(const RichDocument& Source, RichDocument& Target)
+{
+    Target.clear();
+    Target.style = Source.style;
+    if (!loadRichNative(saveRichNative(Source), Target))
+        Target.clear();
+}
+
 }  // namespace
 
 void AppendPrintPart(RichDocument& Target, RichDocument Part)
@@ -659,7 +670,8 @@ void InstallPrintPreview(Tdm& Module)
             const QByteArray page = html->document()->toHtml().toUtf8();
             previewOrPrint(Module, Mode, [&page](TPrintPrev& Preview) { Preview.ImportHtml(page); });
         } else if (auto* rich = dynamic_cast<RichView*>(View)) {
-            previewOrPrint(Module, Mode, [rich](TPrintPrev& Preview) { Preview.prve->document() = rich->document(); });
+            previewOrPrint(Module, Mode,
+                           [rich](TPrintPrev& Preview) { copyThroughNativeForm(rich->document(), Preview.prve->document()); });
         }
     };
     Module.PrintYearPlannerHook = [&Module](QWidget* Planner, int Mode) {

@@ -86,6 +86,8 @@ void TContactsForm::buildRecordCommands()
         return dm ? dm->rveHomeItemHint(rveContact, Hit, QString()) : QString();
     };
     ApplyRichViewTheme(*rveContact);
+    if (dm)
+        dm->AttachRichViewMenu(rveContact);
 
     TBXSubmenuItem8 = new QMenu(QStringLiteral("Dial"), this);
     TBXSubmenuItem8->setObjectName(QStringLiteral("TBXSubmenuItem8"));

@@ -347,6 +347,10 @@ void TMailsForm::buildBody()
     SplitterAttachments->setObjectName(QStringLiteral("SplitterAttachments"));
     rvMail = new TvelmRichView(SplitterAttachments);
     rvMail->setObjectName(QStringLiteral("rvMail"));
+    if (dm) {
+        dm->AttachRichViewMenu(rvMailHdr);
+        dm->AttachRichViewMenu(rvMail);
+    }
     vstAttachments = new QTreeWidget(SplitterAttachments);
     vstAttachments->setObjectName(QStringLiteral("vstAttachments"));
     vstAttachments->setHeaderHidden(true);

@@ -234,15 +234,7 @@ bool TNotesAndJournalsForm::PrintNote(bool Print, bool SelectionOnly)
     TvelmRichViewEdit* editor = GetEditor();
     if (!editor || !dm)
         return false;
-    const int mode = Print ? 1 : 0;
-    if (!SelectionOnly)
-        return dm->PrintRichView(editor, mode);
-    // The preview copies a view's whole document: the selection goes in
-    // as a document of its own.
-    RichView selection;
-    selection.hide();
-    selection.document() = editor->selectedDocument();
-    return dm->PrintRichView(&selection, mode);
+    return dm->PrintRichView(editor, Print ? 1 : 0, SelectionOnly);
 }
 
 bool TNotesAndJournalsForm::ExportNote(bool SelectionOnly)

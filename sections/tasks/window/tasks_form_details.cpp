@@ -93,6 +93,8 @@ void TTasksForm::buildDetailsPane()
         return dm ? dm->rveHomeItemHint(rveTasksDet, Hit, QString()) : QString();
     };
     ApplyRichViewTheme(*rveTasksDet);
+    if (dm)
+        dm->AttachRichViewMenu(rveTasksDet);
 
     FCommentsEditor = EmbedSectionCommentsEditor(PanelTabs[1], holdsRight(kDetailsEditRight));
     FCommentsEditor->setObjectName(QStringLiteral("FCommentsEditor"));

@@ -1,0 +1,294 @@
+// The scanner walks each text item with a cursor, cutting candidates at word
+// delimiters and at scheme marks inside a word, and keeps the candidates the
+// two link tests accept. Items are split in place, from the last item to the
+// first, so the indices still to visit never move.
+#include "app/linkscan/link_scanner.h"
+
+#include "foundation/utils/web_texts.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr QStringView kWordDelimiters = u" \"';<>[]";
+constexpr QStringView kMailStartDelimiters = u" \"';<>[],:";
+constexpr QStringView kTrailingCharacters = u" \"';<>[],:.";
+
+const char* const kSchemeMarks[] = {"http:",   "https:",      "ftp:",       "file:",  "www.",
+                                    "gopher:", "mailto:",     "plennick://", "dialer://", "news:",
+                                    "telnet:", "wais:",       "ftp.",       "mms:"};
+
+const char* const kDomainCheckedPrefixes[] = {"HTTP://", "HTTPS://", "FTP://", "WWW.", "FTP.", "MAILTO:", "MAILTO://"};
+
+// The known top-level domains, upper case, without the leading ".".
+const char* const kTopLevelDomains[] = {
+    "AD", "AE", "AF", "AG", "AI", "AL", "AM", "AN", "AO", "AQ", "AR", "AS", "AT", "AU", "AW", "AZ", "BA", "BB",
+    "BD", "BE", "BF", "BG", "BH", "BI", "BJ", "BM", "BN", "BO", "BR", "BS", "BT", "BV", "BW", "BY", "BZ", "CA",
+    "CC", "CF", "CG", "CH", "CI", "CK", "CL", "CM", "CN", "CO", "CR", "CS", "CU", "CV", "CX", "CY", "CZ", "DE",
+    "DJ", "DK", "DM", "DO", "DZ", "EC", "EE", "EG", "EH", "ER", "ES", "ET", "FI", "FJ", "FK", "FM", "FO", "FR",
+    "FX", "GA", "GB", "GD", "GE", "GF", "GH", "GI", "GL", "GM", "GN", "GP", "GQ", "GR", "GS", "GT", "GU", "GW",
+    "GY", "HK", "HM", "HN", "HR", "HT", "HU", "ID", "IE", "IL", "IN", "IO", "IQ", "IR", "IS", "IT", "JM", "JO",
+    "JP", "KE", "KG", "KH", "KI", "KM", "KN", "KP", "KR", "KW", "KY", "KZ", "LA", "LB", "LC", "LI", "LK", "LR",
+    "LS", "LT", "LU", "LV", "LY", "MA", "MC", "MD", "MG", "MH", "MK", "ML", "MM", "MN", "MO", "MP", "MQ", "MR",
+    "MS", "MT", "MU", "MV", "MW", "MX", "MY", "MZ", "NA", "NC", "NE", "NF", "NG", "NI", "NL", "NO", "NP", "NR",
+    "NT", "NU", "NZ", "OM", "PA", "PE", "PF", "PG", "PH", "PK", "PL", "PM", "PN", "PR", "PT", "PW", "PY", "QA",
+    "RE", "RO", "RU", "RW", "SA", "SC", "SD", "SE", "SG", "SH", "SI", "SJ", "SK", "SL", "SM", "SN", "SO", "SR",
+    "ST", "SU", "SV", "SY", "SZ", "TC", "TD", "TF", "TG", "TH", "TJ", "TK", "TM", "TN", "TO", "TP", "TR", "TT",
+    "TV", "TW", "TZ", "UA", "UG", "UK", "UM", "US", "UY", "UZ", "VA", "VC", "VE", "VG", "VI", "VN", "VU", "WF",
+    "WS", "YE", "YT", "YU", "ZA", "ZM", "ZR", "ZW", "COM", "EDU", "GOV", "INT", "MIL", "NET", "ORG", "ARPA",
+    "NATO", "INFO", "SEX"};
+
+bool knownTopLevelDomain(const QString& lastPart)
+{
+    if (!lastPart.startsWith(u'.'))
+        return false;
+    const QStringView name = QStringView(lastPart).mid(1);
+    return std::any_of(std::begin(kTopLevelDomains), std::end(kTopLevelDomains),
+                       [&](const char* known) { return name == QLatin1String(known); });
+}
+
+// The host of an address: after the scheme, before the path, without the
+// user, the password and the port.
+QString hostOf(const QString& text)
+{
+    QString rest = text;
+    if (const qsizetype scheme = text.indexOf(QLatin1String("://")); scheme >= 0)
+        rest = text.mid(scheme + 3);
+    else if (text.left(7).toLower() == QLatin1String("mailto:"))
+        rest = text.mid(text.indexOf(u':') + 1);
+    if (const qsizetype slash = rest.indexOf(u'/'); slash >= 0)
+        rest.truncate(slash);
+    const qsizetype colon = rest.lastIndexOf(u':');
+    const qsizetype at = rest.lastIndexOf(u'@');
+    if (colon < 0 && at < 0)
+        return rest;
+    if (colon > at)
+        return rest.mid(at + 1, colon - at - 1);
+    return rest.mid(at + 1);
+}
+
+bool passesDomainCheck(const QString& text)
+{
+    const QString upper = text.toUpper();
+    const bool checked = std::any_of(std::begin(kDomainCheckedPrefixes), std::end(kDomainCheckedPrefixes),
+                                     [&](const char* prefix) { return upper.startsWith(QLatin1String(prefix)); });
+    if (!checked)
+        return true;
+    const QString host = hostOf(text);
+    const qsizetype dot = host.lastIndexOf(u'.');
+    return knownTopLevelDomain(dot < 0 ? QString() : host.mid(dot).toUpper());
+}
+
+// The 1-based position of the first scheme mark in word, 0 when none.
+qsizetype firstSchemeMark(QStringView word, bool eightBit)
+{
+    const Qt::CaseSensitivity sensitivity = eightBit ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    qsizetype first = -1;
+    for (const char* mark : kSchemeMarks) {
+        const qsizetype at = word.indexOf(QLatin1String(mark), 0, sensitivity);
+        if (at >= 0 && (first < 0 || at < first))
+            first = at;
+    }
+    return first + 1;
+}
+
+// Where the next candidate at the start of rest ends: 1 skips one character,
+// 0 takes all of rest, any other r takes its first r - 1 characters.
+//
+// A scheme mark starts a new candidate only inside the current word (up to
+// the first delimiter), so the words before an address never join it.
+qsizetype candidateEnd(QStringView rest, bool eightBit)
+{
+    qsizetype delimiter = 0;
+    for (qsizetype i = 0; i < rest.size(); ++i)
+        if (kWordDelimiters.contains(rest[i])) {
+            delimiter = i + 1;
+            break;
+        }
+    const QStringView word = delimiter ? rest.left(delimiter - 1) : rest;
+    const qsizetype mark = firstSchemeMark(word, eightBit);
+    if (mark >= 2)
+        return mark - 1;
+    if (delimiter)
+        return delimiter;
+    if (mark == 1 || !eightBit)
+        return 0;
+    // A label in front of a mail address ("Mail:someone@host.com") is split
+    // off at the nearest start delimiter before the "@".
+    const qsizetype at = rest.indexOf(u'@');
+    if (at < 0)
+        return 0;
+    for (qsizetype i = at; i >= 0; --i)
+        if (kMailStartDelimiters.contains(rest[i]))
+            return i + 1;
+    return 0;
+}
+
+struct Piece {
+    qsizetype start = 0, length = 0;
+    bool link = false;
+};
+
+// The pieces of text (plain and link, in order) when it holds a link, else
+// none.
+std::vector<Piece> findLinks(const QString& text, bool eightBit, bool checkDomains)
+{
+    std::vector<Piece> pieces;
+    qsizetype cursor = 0, plainFrom = 0;
+    while (cursor < text.size()) {
+        const QStringView rest = QStringView(text).mid(cursor);
+        const qsizetype end = candidateEnd(rest, eightBit);
+        if (end == 1) {
+            ++cursor;
+            continue;
+        }
+        qsizetype length = end == 0 ? rest.size() : end - 1;
+        qsizetype dropped = 0;
+        if (length > 0 && kTrailingCharacters.contains(rest[length - 1])) {
+            --length;
+            dropped = 1;
+        }
+        const QString candidate = rest.left(length).toString();
+        const bool link = (candidate.contains(u'.') && LooksLikeWebAddress(candidate, checkDomains)) ||
+                          LooksLikeMailAddress(candidate);
+        if (link) {
+            if (cursor > plainFrom)
+                pieces.push_back({plainFrom, cursor - plainFrom, false});
+            pieces.push_back({cursor, length, true});
+            plainFrom = cursor + length;
+        }
+        cursor += length + dropped;
+    }
+    if (!pieces.empty() && plainFrom < text.size())
+        pieces.push_back({plainFrom, text.size() - plainFrom, false});
+    return pieces;
+}
+
+bool isUnicodeStyle(const RichDocument& document, int styleNo)
+{
+    const auto& styles = document.style.textStyles;
+    return styleNo >= 0 && styleNo < int(styles.size()) ? styles[size_t(styleNo)].unicode : true;
+}
+
+bool isLinkStyle(const RichDocument& document, int styleNo)
+{
+    const auto& styles = document.style.textStyles;
+    return styleNo >= 0 && styleNo < int(styles.size()) && styles[size_t(styleNo)].hyperlink;
+}
+
+// Splits item index of items around its links. True when it did.
+bool markItem(RichItems& items, int index, bool eightBit, bool checkDomains, const TURLStyleCallback& callback,
+              QObject* editor)
+{
+    const RichItem original = items[index];
+    const std::vector<Piece> pieces = findLinks(original.text, eightBit, checkDomains);
+    if (pieces.empty())
+        return false;
+    const int linkStyle = callback(editor, original.styleNo, true);
+    if (linkStyle == original.styleNo)
+        return false;
+    RichItem continuation = original;
+    continuation.newParagraph = false;
+    continuation.newLine = false;
+    continuation.pageBreak = false;
+    continuation.checkpoint.reset();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        RichItem piece = i == 0 ? original : continuation;
+        piece.text = original.text.mid(pieces[i].start, pieces[i].length);
+        piece.styleNo = pieces[i].link ? linkStyle : original.styleNo;
+        if (i == 0)
+            items[index] = std::move(piece);
+        else
+            items.replace(index + int(i), 0, {std::move(piece)});
+    }
+    return true;
+}
+
+// Runs scan over every cell that holds items; a cell it changed tells the
+// table. True when any did.
+bool forEachCell(RichTable& table, const std::function<bool(RichItems&)>& scan)
+{
+    bool changed = false;
+    for (int row = 0; row < table.rows(); ++row)
+        for (int col = 0; col < table.cols(); ++col) {
+            RichCell& cell = table.cell(row, col);
+            if (!cell.covered && scan(cell.items)) {
+                changed = true;
+                table.changed();
+            }
+        }
+    return changed;
+}
+
+bool markLevel(const RichDocument& document, RichItems& items, bool checkDomains, const TURLStyleCallback& callback,
+               QObject* editor)
+{
+    bool result = false;
+    for (int index = items.count() - 1; index >= 0; --index) {
+        RichItem& item = items[index];
+        if (item.kind == ItemKind::Table && item.table) {
+            result |= forEachCell(*item.table, [&](RichItems& cellItems) {
+                return markLevel(document, cellItems, false, callback, editor);
+            });
+        } else if (item.kind == ItemKind::Text) {
+            if (!item.tag.isEmpty()) {
+                callback(editor, item.styleNo, true);
+                result = true;
+            } else if (markItem(items, index, !isUnicodeStyle(document, item.styleNo), checkDomains, callback,
+                                editor)) {
+                result = true;
+            }
+        }
+    }
+    return result;
+}
+
+bool unmarkLevel(const RichDocument& document, RichItems& items, const TURLStyleCallback& callback, QObject* editor)
+{
+    bool result = false;
+    for (int index = items.count() - 1; index >= 0; --index) {
+        RichItem& item = items[index];
+        if (item.kind == ItemKind::Table && item.table) {
+            result |= forEachCell(*item.table, [&](RichItems& cellItems) {
+                return unmarkLevel(document, cellItems, callback, editor);
+            });
+        } else if (item.kind == ItemKind::Text && isLinkStyle(document, item.styleNo)) {
+            if (!item.tag.isEmpty()) {
+                result = true;
+                continue;
+            }
+            const int plainStyle = callback(editor, item.styleNo, false);
+            if (plainStyle != item.styleNo) {
+                item.styleNo = plainStyle;
+                result = true;
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+bool LooksLikeWebAddress(const QString& Text, bool CheckDomain)
+{
+    if (!IsURL(Text))
+        return false;
+    return !CheckDomain || passesDomainCheck(Text);
+}
+
+bool MarkLinksInDocument(RichDocument& Document, bool CheckDomains, const TURLStyleCallback& Callback, QObject* Editor)
+{
+    return markLevel(Document, Document.items, CheckDomains, Callback, Editor);
+}
+
+bool UnmarkLinksInDocument(RichDocument& Document, const TURLStyleCallback& Callback, QObject* Editor)
+{
+    const bool result = unmarkLevel(Document, Document.items, Callback, Editor);
+    if (result)
+        Document.items.normalize();
+    return result;
+}
