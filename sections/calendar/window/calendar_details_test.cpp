@@ -3,7 +3,11 @@
 // saved to its row under its right, and the Links tab of the selection.
 #include "sections/calendar/window/calendar_window_test_support.h"
 
+#include "sections/calendar/data/calendar_overlays_scenario.h"
+#include "sections/finance/frame/preview_card.h"
+
 #include "app/links/related_links_list.h"
+#include "app/fulltext/index_tables.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/testsupport/html_reference.h"
@@ -120,6 +124,119 @@ TEST_F(CalendarDetails, LinksTabCountsTheSelectionsLinks)
     form_->RecordTabsChange(2);
     select(QStringLiteral("Linked"));
     EXPECT_EQ(form_->RecordTabs->TabItems()->Items(2)->Caption(), QStringLiteral("&Links (2)"));
+}
+
+TEST_F(CalendarDetails, EachKindsCommentsReachItsRow)
+{
+    SetTestClock(OverlayDay(2026, 3, 2, 9));
+    const int task = AddOverlayTask(*module_, {"Report due", OverlayDay(2026, 3, 2), OverlayDay(2026, 3, 3), "", false, 0, 0});
+    const int contact = AddOverlayContact(*module_, "Fox, Ada", OverlayDay(1990, 3, 2), 0);
+    const int journal = AddOverlayJournal(*module_, "Trip notes", OverlayDay(2026, 3, 3, 20), OverlayDay(2026, 3, 3));
+    Exec("UPDATE TaskEvents SET LastIndexTime = 5");
+    Exec("UPDATE Contacts SET LastIndexTime = 5");
+    ASSERT_EQ(column("SELECT COUNT(*) FROM Contacts WHERE LastIndexTime = 5"), "1");
+    data_->RefreshCalendar();
+    control().GoToDate(OverlayDay(2026, 3, 2), TGoToDateMode::Month);
+
+    // The card first: the contact's caption and its white picture box.
+    auto pick = [&](int Kind, const char* Caption) {
+        TSchedulerEvent* event = OverlayEvent(Storage(), Kind, QString::fromUtf8(Caption));
+        ASSERT_NE(event, nullptr) << Caption;
+        control().SelectEvent(event);
+        QApplication::processEvents();
+    };
+    pick(ekContact, "Birthday: Fox, Ada");
+    EXPECT_EQ(form_->RecordTabs->TabItems()->Items(0)->Caption(), QStringLiteral("C&ontact"));
+    EXPECT_NE(form_->LastCardHtml.indexOf(QStringLiteral("Due today.")), -1);
+    const QImage box = static_cast<TPreviewCardDocument*>(form_->rveAppDet->document())->PictureFor(
+        QStringLiteral("|~img=ContactImage~|"));
+    EXPECT_EQ(box.size(), QSize(96, 96));
+    EXPECT_EQ(box.pixelColor(40, 40), QColor(Qt::white));
+    pick(ekTask, "Report due");
+    EXPECT_EQ(form_->RecordTabs->TabItems()->Items(0)->Caption(), QStringLiteral("Tas&k"));
+    EXPECT_NE(form_->LastCardHtml.indexOf(QStringLiteral("Zentavo 3.1")), -1);
+    pick(ekJournal, "Trip notes");
+    EXPECT_EQ(form_->RecordTabs->TabItems()->Items(0)->Caption(), QStringLiteral("&Journal"));
+
+    Grant({prCalendar, prTasks, prEditTasks, prContacts, prJournals, prEditJournal});
+    form_->RecordTabsChange(1);
+    // Without "Edit Contacts" a birthday's text cannot be changed.
+    pick(ekContact, "Birthday: Fox, Ada");
+    EXPECT_TRUE(form_->FCommentsEditor->rve->isReadOnly());
+    EXPECT_FALSE(typeAndSave(QStringLiteral("refused")));
+
+    Grant({prCalendar, prTasks, prEditTasks, prContacts, prEditContacts, prJournals, prEditJournal});
+    auto marker = [this](const char* Table) {
+        QString value;
+        module_->ReadDBValue(1, LastChangeKey(QLatin1String(Table)), value);
+        return value.toStdString();
+    };
+    const std::string journalMarker = marker("DiaryProperties"), taskMarker = marker("TaskEvents");
+    const struct {
+        int kind;
+        const char* caption;
+        std::string text, indexed;
+    } kinds[] = {
+        {ekTask, "Report due", "SELECT Notes FROM TaskEvents WHERE id = " + std::to_string(task),
+         "SELECT COUNT(*) FROM TaskEvents WHERE LastIndexTime = 5 AND id = " + std::to_string(task)},
+        {ekContact, "Birthday: Fox, Ada", "SELECT Body FROM Contacts WHERE id = " + std::to_string(contact),
+         "SELECT COUNT(*) FROM Contacts WHERE LastIndexTime = 5 AND id = " + std::to_string(contact)},
+    };
+    for (const auto& k : kinds) {
+        pick(k.kind, k.caption);
+        form_->RecordTabsChange(1);
+        ASSERT_TRUE(typeAndSave(QStringLiteral("Said by %1").arg(k.kind))) << k.caption;
+        EXPECT_FALSE(form_->FCommentsEditor->IsModified());
+        EXPECT_NE(column(k.text).find("Said by " + std::to_string(k.kind)), std::string::npos) << k.caption;
+        EXPECT_EQ(column(k.indexed), "0") << k.caption;
+    }
+
+    // A journal page: its body, its size and its page's dates, as the
+    // journals window writes them.
+    pick(ekJournal, "Trip notes");
+    form_->RecordTabsChange(1);
+    ASSERT_EQ(form_->FCommentsItemKind, ckJournal);
+    ASSERT_TRUE(typeAndSave(QStringLiteral("Day one")));
+    EXPECT_FALSE(form_->FCommentsEditor->IsModified());
+    EXPECT_NE(column("SELECT DocumentSize FROM DiaryProperties WHERE DiaryId = " + std::to_string(journal)), "0");
+    EXPECT_EQ(column("SELECT COUNT(*) FROM Folders WHERE ModifiedDate > 1 AND id = " + std::to_string(journal)), "1");
+    EXPECT_NE(marker("DiaryProperties"), journalMarker);
+    EXPECT_NE(marker("TaskEvents"), taskMarker);
+}
+
+TEST_F(CalendarDetails, ResourceCardShowsItsPicture)
+{
+    Exec("INSERT INTO Resources (Caption, ResourceID, Visible, ShortDesc) VALUES ('Ada Fox', 'R-ADA', TRUE, 'Sales <lead>')");
+    QImage photo(64, 64, QImage::Format_RGB32);
+    photo.fill(QColor(200, 30, 30));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPEG", 95);
+    TVelmDBTable& resources = *module_->Resources;
+    ASSERT_TRUE(resources.Locate("ResourceID", TVariant::FromString("R-ADA")));
+    resources.Edit();
+    std::unique_ptr<TStream> stream = resources.CreateBlobStream("ThumbImage", TBlobStreamMode::bmWrite);
+    stream->Seek(0, TSeekOrigin::soBeginning);
+    stream->Write(jpeg.constData(), jpeg.size());
+    resources.StoreBlobStream("ThumbImage", stream.get());
+    ASSERT_TRUE(resources.Post());
+    data_->LoadSchedulerResources();
+
+    control().SetSelectedResourceID(QStringLiteral("R-ADA"));
+    QApplication::processEvents();
+    EXPECT_EQ(form_->RecordTabs->TabItems()->Items(0)->Caption(), QStringLiteral("&Resource"));
+    const ParsedHtmlPage page = ParseHtmlPage(form_->LastCardHtml.toStdString());
+    EXPECT_NE(page.text.find("Ada Fox"), std::string::npos);
+    EXPECT_NE(page.text.find("Sales <lead>"), std::string::npos);
+    const QImage shown = static_cast<TPreviewCardDocument*>(form_->rveAppDet->document())->PictureFor(
+        QStringLiteral("|~img=ResourceImage~|"));
+    ASSERT_EQ(shown.size(), QSize(64, 64));
+    EXPECT_GT(shown.pixelColor(32, 32).red(), 150);
+    EXPECT_LT(shown.pixelColor(32, 32).green(), 80);
+    form_->resize(1000, 650);
+    QApplication::processEvents();
+    EXPECT_TRUE(form_->grab().save(screenshotPath("calendar-resource-card")));
 }
 
 }  // namespace
