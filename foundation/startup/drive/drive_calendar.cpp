@@ -52,6 +52,7 @@
 //                          text=<recurrence text>"); the question of a series
 //                          takes the next "answer" (first button: this occurrence)
 #include "foundation/startup/drive/drive.h"
+#include "foundation/startup/drive/drive_calendar_details.h"
 #include "foundation/startup/drive/drive_words.h"
 
 #include "app/datamodule/dm.h"
@@ -687,7 +688,7 @@ ZT_DRIVE_COMMAND(calendar)
     listenToReminders(Context);
     const QStringList words = calendarWords(Argument);
     if (words.isEmpty())
-        return Context.Fail(QStringLiteral("calendar needs view, group, select-days, navigator, resources, add, edit, delete, events, overlay, flag, open or move"));
+        return Context.Fail(QStringLiteral("calendar needs view, group, select-days, navigator, resources, add, edit, delete, events, overlay, flag, open, move, select, select-resource, tab, card or comments"));
     if (!CalendarForm)
         return Context.Fail(QStringLiteral("calendar: the calendar window is not open (section 1)"));
     const QString what = words[0];
@@ -750,6 +751,7 @@ ZT_DRIVE_COMMAND(calendar)
         calendarOpen(Context, words);
     } else if (what == QLatin1String("move")) {
         calendarMove(Context, words);
+    } else if (DriveCalendarDetails(Context, words)) {
     } else {
         Context.Fail(QStringLiteral("calendar: unknown command ") + what);
     }

@@ -11,7 +11,13 @@
 #include "platform/scheduler/scheduler_storage.h"
 #include "sections/calendar/data/calendar_data.h"
 #include "sections/calendar/data/calendar_mysql_test_support.h"
+#include "sections/calendar/window/calendar_cards.h"
 #include "sections/calendar/window/calendar_event_editor.h"
+#include "data/front/velm_db_table.h"
+#include "foundation/testsupport/html_reference.h"
+#include "foundation/utils/locale_dates.h"
+#include "platform/scheduler/recurrence_info.h"
+#include "platform/scheduler/scheduler_event.h"
 #include "sections/notes/editor/note_edit_form.h"
 
 #include <QApplication>
@@ -145,3 +151,45 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     return mariadb_test::RunTestsWithMariaDbServer(argc, argv);
 }
+
+namespace {
+
+// The appointment's card from its row on the server: the recurrence in
+// words, an escaped subject and the attachment's link.
+TEST(CalendarCardsMySQL, TheAppointmentsCardFromItsServerRow)
+{
+    REQUIRE_MARIADB_SERVER();
+    ASSERT_EQ(Server().Sql(FreshSchemaScript() + kEditorLists).exitCode, 0);
+    TCalendarServerModule on;
+    ASSERT_TRUE(on.opened);
+    TVelmDBTable& events = *on.module.DayViewEvents;
+    TRecurrenceInfo info = TRecurrenceInfo::Default(EncodeDate(2026, 3, 2));
+    info.Periodicity = 3;
+    events.Append();
+    events.SetAsWideString("Subject", QStringLiteral("<script>x</script> & co"));
+    events.SetAsDateTime("StartDate", EncodeDate(2026, 3, 2) + 9.0 / 24);
+    events.SetAsDateTime("EndDate", EncodeDate(2026, 3, 2) + 9.5 / 24);
+    events.SetAsInteger("EventType", etPattern);
+    events.SetAsInteger("Options", 0);
+    events.SetWideMemo("Attachments", QStringLiteral("C:\\Docs\\Plan.doc\tnote"));
+    const QByteArray bytes = info.Encode();
+    std::unique_ptr<TStream> stream = events.CreateBlobStream("RecurrenceInfo", TBlobStreamMode::bmWrite);
+    stream->Seek(0, TSeekOrigin::soBeginning);
+    stream->Write(bytes.constData(), bytes.size());
+    events.StoreBlobStream("RecurrenceInfo", stream.get());
+    ASSERT_TRUE(events.Post());
+    const int id = int(events.GetLastAutoIncValue("id"));
+    ASSERT_TRUE(events.Locate("id", TVariant::FromInteger(id)));
+    TCalendarCardContext context;
+    const QString html = RenderCalendarCard(
+        {QStringLiteral("<p>|~Field=Subject|</p><p>|~Field=Recurrence|</p><p>|~Field=AttachmentsHLNP|</p>")},
+        [&](const QString& Name) { return AppointmentCardFieldHtml(events, Name, context); });
+    const ParsedHtmlPage page = ParseHtmlPage(html.toStdString());
+    EXPECT_EQ(page.tags, "p p p a=file:///C|/Docs/Plan.doc br");
+    EXPECT_EQ(page.text, ("<script>x</script> & coA recurring event  occurs every 3 days from " +
+                          FormatDateTimeText(QStringLiteral("t"), EncodeDate(2026, 3, 2) + 9.0 / 24) + " to " +
+                          FormatDateTimeText(QStringLiteral("t"), EncodeDate(2026, 3, 2) + 9.5 / 24) + "Plan.doc")
+                             .toStdString());
+}
+
+}  // namespace

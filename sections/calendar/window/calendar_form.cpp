@@ -83,6 +83,7 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     cxScheduler1 = new TSchedulerControl(FBody);
     cxScheduler1->setObjectName(QStringLiteral("cxScheduler1"));
     makeControlBox();
+    makeDetailsPane();
     FBody->addWidget(cxScheduler1);
     FBody->addWidget(ControlBox);
     FBody->setStretchFactor(0, 1);
@@ -540,27 +541,6 @@ bool TCalendarForm::cxScheduler1BeforeDeleting(TSchedulerEvent& Event)
         return false;
     }
     return true;
-}
-
-void TCalendarForm::cxScheduler1EventSelectionChanged()
-{
-    if (dm) {
-        const auto events = cxScheduler1->SelectedEvents();
-        dm->CurrentAppointmentID =
-            !events.empty() && events.front()->ItemKind() == ekAppointment ? events.front()->ItemId() : -1;
-        // The current task, contact and journal page of the first selected event.
-        const int kind = events.empty() ? -1 : events.front()->ItemKind();
-        const int id = events.empty() ? -1 : events.front()->ItemId();
-        FOverlayTaskId = kind == ekTask ? id : -1;
-        FContactId = kind == ekContact ? id : -1;
-        FJournalId = kind == ekJournal ? id : -1;
-        if (kind != -1)
-            FSelectedKind = kind;
-        FLinkKind = events.empty() ? ekAppointment : events.front()->ItemKind();
-        FLinkId = events.empty() ? -1 : events.front()->ItemId();
-        dm->ShowRelatedLinks(vstAppLinks, FLinkId, FLinkKind);
-    }
-    UpdateCalendarActions();
 }
 
 void TCalendarForm::ApplyDateNavigatorOptions(int StartOfWeek, int FirstWeekOfYear, bool ShowWeekNumbers)

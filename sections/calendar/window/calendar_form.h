@@ -29,6 +29,8 @@ class QTextBrowser;
 class QToolBar;
 class TDateNavigator;
 class TGoToDateDialog;
+class TNoteEditForm;
+class TPreviewCardDocument;
 class TRelatedLinksList;
 class TResourcesDialog;
 class TSchedulerEvent;
@@ -198,8 +200,29 @@ public:
     int FCommentsItemKind = -1;
     // How many times a resource's card was shown (tests watch the reloads).
     int ResourceCardLoads = 0;
-    // The resource's card in the details panel.
+
+    // ---- The current item's details (calendar_form_details.cpp): its card
+    // on the Details tab, its text in the comments editor on the Comments
+    // tab (by the tab shown), both emptied first; nothing more when the row
+    // is gone.
     void ShowResourceDetails(int ResourceId);
+    void ShowTaskDetails(int TaskId);
+    void ShowContactDetails(int ContactId);
+    void ShowJournalDetails(int FolderId);
+    void ShowAppointmentDetails(const QString& CardFile, int AppointmentId);
+    // The current item's card again (after an edit), on the Details tab only.
+    void ShowSelectedItemDetails();
+    // The card files (the program's "System" folder and the card's name).
+    QString FAppointmentCardFile, FTaskCardFile, FContactCardFile, FResourceCardFile, FJournalCardFile;
+    // The HTML the details view got last (the driver reads it).
+    QString LastCardHtml;
+    // The comments editor of the Comments tab and its "Save".
+    TNoteEditForm* FCommentsEditor = nullptr;
+    QAction* actSaveComments = nullptr;
+    // "Save": enabled and shown while the loaded item's text was changed and
+    // the user may edit that kind; its step writes the text to the item's row.
+    void actSaveCommentsUpdate();
+    void actSaveCommentsExecute();
 
     // ---- The detail pane.
     // Only the panel of NewTab shows; its content is loaded for the current item.
@@ -271,6 +294,13 @@ private:
     void navigatorSelectionChanged();
     void setTabCaptions();
     void fillResourceImage();
+    void makeDetailsPane();
+    void clearDetailViews();
+    void renderCard(const QString& CardFile, Qt::CaseSensitivity TokenCase,
+                    const std::function<QString(const QString& Name)>& FieldHtml);
+    void loadComments(int Kind, int Id, const QString& Stored, bool MayEdit);
+    void setLinksCaption(int Id, int Kind);
+    TPreviewCardDocument* FCardDocument = nullptr;
 
     QSplitter* FBody = nullptr;
     QToolBar* FViewToolbar = nullptr;

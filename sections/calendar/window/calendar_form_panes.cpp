@@ -482,11 +482,25 @@ void TCalendarForm::SelectResource(const QString& ResourceID)
 
 void TCalendarForm::setTabCaptions()
 {
-    RecordTabs->TabItems()->Items(0)->SetCaption(FSelectedKind == ckResource ? QStringLiteral("&Resource")
-                                                                             : QLatin1String(kTabCaptions[0]));
-    int links = 0;
-    if (dm && FSelectedKind == ckResource && FResourceId > 0)
-        links = dm->CountLinks(FResourceId, ckResource);
+    QString first = QLatin1String(kTabCaptions[0]);
+    switch (FSelectedKind) {
+    case ckBirthday: first = QStringLiteral("C&ontact"); break;
+    case ckAppointment: first = QStringLiteral("&Appointment"); break;
+    case ckTask: first = QStringLiteral("Tas&k"); break;
+    case ckJournal: first = QStringLiteral("&Journal"); break;
+    case ckResource: first = QStringLiteral("&Resource"); break;
+    default: break;
+    }
+    RecordTabs->TabItems()->Items(0)->SetCaption(first);
+    if (FSelectedKind == ckResource)
+        setLinksCaption(FResourceId, ckResource);
+    else
+        setLinksCaption(FLinkId, FLinkKind);
+}
+
+void TCalendarForm::setLinksCaption(int Id, int Kind)
+{
+    const int links = dm && Id > 0 ? dm->CountLinks(Id, Kind) : 0;
     RecordTabs->TabItems()->Items(2)->SetCaption(links > 0 ? QStringLiteral("&Links (%1)").arg(links)
                                                            : QLatin1String(kTabCaptions[2]));
 }
@@ -504,7 +518,7 @@ void TCalendarForm::cxScheduler1SelectionChanged()
             dm->CurrentAppointmentID = -1;
         }
         setTabCaptions();
-        rveAppDet->clear();
+        clearDetailViews();
         if (dm)
             dm->ShowRelatedLinks(vstAppLinks, -1, ckResource);
         return;
@@ -536,21 +550,6 @@ void TCalendarForm::cxScheduler1SelectionChanged()
         dm->CurrentAppointmentID = -1;
 }
 
-void TCalendarForm::ShowResourceDetails(int ResourceId)
-{
-    ++ResourceCardLoads;
-    // The card's template comes with the detail cards; until then its name
-    // and notes stand in the panel.
-    rveAppDet->clear();
-    if (!dm)
-        return;
-    for (const Tdm::TdvResData& resource : dm->CalendarResources)
-        if (resource.id == ResourceId) {
-            rveAppDet->setPlainText(resource.Caption + (resource.Notes.isEmpty() ? QString() : QStringLiteral("\n\n") + resource.Notes));
-            return;
-        }
-}
-
 // ---- The detail pane's tabs.
 
 void TCalendarForm::RecordTabsChange(int NewTab)
@@ -575,6 +574,14 @@ void TCalendarForm::RecordTabsChange(int NewTab)
     case 1:
         if (FSelectedKind == ckResource)
             ShowResourceDetails(FResourceId);
+        else if (FSelectedKind == ckAppointment)
+            ShowAppointmentDetails(FAppointmentCardFile, dm ? dm->CurrentAppointmentID : -1);
+        else if (FSelectedKind == ckTask)
+            ShowTaskDetails(FOverlayTaskId);
+        else if (FSelectedKind == ckBirthday)
+            ShowContactDetails(FContactId);
+        else if (FSelectedKind == ckJournal)
+            ShowJournalDetails(FJournalId);
         break;
     case 2:
         if (dm) {

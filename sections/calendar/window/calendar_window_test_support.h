@@ -9,6 +9,7 @@
 #include "sections/calendar/window/calendar_form.h"
 #include "sections/calendar/window/calendar_section.h"
 #include "sections/calendar/window/scheduler_reminder_form.h"
+#include "platform/folders/folders.h"
 
 #include <QAction>
 #include <QDir>
@@ -36,6 +37,8 @@ protected:
     void SetUp() override
     {
         CalendarSectionTest::SetUp();
+        // The build's program folder, with the detail pane's card templates.
+        SetProgramFolder(QStringLiteral(ZT_BINARY_DIR "/bin"));
         SetTestClock(CalAt(2026, 2, 10, 8));
         Open();
         form_ = new TCalendarForm;
@@ -48,6 +51,7 @@ protected:
         delete form_;
         if (TSchedulerReminderForm* window = SchedulerReminderWindow())
             delete window;
+        SetProgramFolder(QString());
         CalendarDataTest::TearDown();
     }
     void Grant(std::initializer_list<int> Permissions)

@@ -3,7 +3,7 @@
 // what text a reader sees.
 #include "sections/tasks/details/task_preview_card.h"
 
-#include "foundation/testsupport/python_reference.h"
+#include "foundation/testsupport/html_reference.h"
 #include "foundation/utils/date_texts.h"
 #include "foundation/utils/locale_dates.h"
 #include "sections/tasks/list/task_table_test_support.h"
@@ -14,35 +14,9 @@
 
 namespace {
 
-// The start tags (with their href when they have one) and the text of an
-// HTML page as html.parser reads it.
-struct ParsedCard {
-    std::string tags, text;
-};
+using ParsedCard = ParsedHtmlPage;
 
-ParsedCard parseCard(const QString& Html)
-{
-    TestTempDir dir;
-    std::ofstream(dir.file("card.html"), std::ios::binary) << Html.toStdString();
-    const std::string out = RunPython(dir, R"(
-import sys, html.parser
-class P(html.parser.HTMLParser):
-    def __init__(self):
-        super().__init__(convert_charrefs=True)
-        self.tags = []
-        self.text = ''
-    def handle_starttag(self, tag, attrs):
-        href = dict(attrs).get('href')
-        self.tags.append(tag + ('=' + href if href else ''))
-    def handle_data(self, data):
-        self.text += data
-p = P()
-p.feed(open(sys.argv[1] + '/card.html', encoding='utf-8').read())
-sys.stdout.write(' '.join(p.tags) + '\n' + p.text)
-)");
-    const size_t cut = out.find('\n');
-    return cut == std::string::npos ? ParsedCard{} : ParsedCard{out.substr(0, cut), out.substr(cut + 1)};
-}
+ParsedCard parseCard(const QString& Html) { return ParseHtmlPage(Html.toStdString()); }
 
 class TaskPreviewCard : public TaskTableTest {
 protected:
