@@ -7,6 +7,8 @@
 // pictures of both windows.
 #include "sections/calendar/window/calendar_window_test_support.h"
 
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "foundation/controls/splitter.h"
 #include "platform/folders/folders.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/xml/rich_xml.h"
@@ -20,6 +22,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
