@@ -735,6 +735,7 @@ void TAllSearchForm::runFullSearch()
     options.ShowTextExtract = cbShowTextExtract->isChecked();
     const TFullSearchRun run = RunFullTextSearch(FModule, text, options);
     SearchWords = run.Words;
+    FullResults = run.Results;
     switch (run.State) {
     case TFullSearchState::IndexUnusable:
     case TFullSearchState::IndexNeeded: ShowIndexNeededIfEmpty(); return;

@@ -15,7 +15,7 @@
 #include "app/datamodule/query_searcher.h"
 #include "foundation/forms/win_magnet_form.h"
 #include "tools/search/search_rows.h"
-#include "tools/search/full_search.h"
+#include "tools/search/full_search_results.h"
 #include "tools/search/search_tables.h"
 
 #include <array>
@@ -111,8 +111,10 @@ public:
     TvelmRichView* rvft;
     QTimer* SearchTimer;
     TSearchHistory MRUFullSearch;
-    // The words of the last full search, underlined in the results.
+    // The words of the last full search, underlined in the results, and
+    // the results it wrote.
     QStringList SearchWords;
+    QList<TFullSearchResult> FullResults;
     // The full search of the first tab (actBeginSearchExecute runs it there).
     void runFullSearch();
     // The index-needed page when the open database's lexicon is empty (or
