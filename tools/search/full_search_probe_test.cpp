@@ -127,6 +127,16 @@ TEST_F(FullSearchProbe, WordsFindTheRecordsHoldingAllOfThemAsTheUserMaySee)
 
 TEST_F(FullSearchProbe, LinksCarryTheWordsAndBookmarksTheirAddress)
 {
+    // The note's stored body (plain text) gives its extract.
+    const QString body = QString("filler ").repeated(10) + "the alpha and beta body text";
+    if (!module->NoteProperties->Locate("NoteId", TVariant::FromInteger(note))) {
+        module->NoteProperties->Append();
+        module->NoteProperties->SetAsInteger("NoteId", note);
+    } else {
+        module->NoteProperties->Edit();
+    }
+    writeUserBlob(*module->NoteProperties, "DocumentBody", body.toUtf8());
+    ASSERT_TRUE(module->NoteProperties->Post());
     module->CloseDatabase();
     probeLines({"index", file});
     const auto resultOf = [&](const std::vector<std::string>& Args, int Kind) {
@@ -143,4 +153,9 @@ TEST_F(FullSearchProbe, LinksCarryTheWordsAndBookmarksTheirAddress)
     EXPECT_EQ(site.value(4), "alpha beta site");
     EXPECT_EQ(site.value(6), "https://a.example");
     EXPECT_EQ(resultOf({"alpha", "beta"}, 602).value(3), QString("contact://%1/%2").arg(friends).arg(contact));
+    // "alpha" first stands at position 75: "..." + the text from 20 before it
+    // + "...".
+    const QString extract = resultOf({"alpha", "--extract"}, 202).value(5);
+    EXPECT_EQ(extract, "..." + body.mid(74 - 20) + "...") << extract.toStdString();
+    EXPECT_EQ(resultOf({"alpha"}, 202).value(5), "");
 }
