@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -295,17 +296,14 @@ void TAllSearchForm::buildFullPanel()
     SearchTimer->setObjectName(QStringLiteral("SearchTimer"));
     SearchTimer->setSingleShot(true);
     SearchTimer->setInterval(1000);
-    connect(SearchTimer, &QTimer::timeout, this, [this] {
-        if (FLoading)
-            return;
-        SearchTimer->stop();
-        if (cbWantInstantResults->isChecked() && CurrentTab() == tabFull)
-            actBeginSearchExecute();
-    });
+    TypingClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    connect(SearchTimer, &QTimer::timeout, this, [this] { SearchTimerTimer(); });
     connect(edSearchWords, &QLineEdit::textChanged, this, [this] {
         UpdateActions();
-        if (!FLoading && FullTextIndexUsable(FModule) && !SearchTimer->isActive())
+        if (!FLoading && FullTextIndexUsable(FModule) && !Typing.Running()) {
+            Typing.KeyTyped(TypingClock());
             SearchTimer->start();
+        }
     });
     connect(edSearchWords, &QLineEdit::returnPressed, this, [this] { actBeginSearch->trigger(); });
     Panels->addWidget(PanelFullSearch);
@@ -720,9 +718,25 @@ void TAllSearchForm::rebuildHistoryMenu(QMenu* Menu)
     Menu->addAction(QStringLiteral("Cancel"));
 }
 
+void TAllSearchForm::SearchTimerTimer()
+{
+    if (FLoading)
+        return;
+    if (!Typing.Due(TypingClock())) {
+        // Early (a clock of its own): look again shortly.
+        if (Typing.Running())
+            SearchTimer->start(50);
+        return;
+    }
+    SearchTimer->stop();
+    if (cbWantInstantResults->isChecked() && CurrentTab() == tabFull)
+        actBeginSearchExecute();
+}
+
 void TAllSearchForm::runFullSearch()
 {
     SearchTimer->stop();
+    Typing.Stop();
     if (!FullTextIndexUsable(FModule) || ShowIndexNeededIfEmpty())
         return;
     StatusBar->clear();

@@ -110,6 +110,13 @@ public:
     QToolButton* tbiFullSearchPopup;
     TvelmRichView* rvft;
     QTimer* SearchTimer;
+    // The delayed search: the first key of a burst starts the wait, which
+    // ends one second later by TypingClock (milliseconds; tests set it).
+    TTypingDelay Typing;
+    std::function<qint64()> TypingClock;
+    // The timer's end: the full search when "Immediate Search While Typing"
+    // is ticked and the first tab is active.
+    void SearchTimerTimer();
     TSearchHistory MRUFullSearch;
     // The words of the last full search, underlined in the results, and
     // the results it wrote.

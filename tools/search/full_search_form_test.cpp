@@ -122,4 +122,26 @@ TEST_F(FullSearchForm, ResultsUnderlinesHistoryAndTheScreenshot)
     form.reset();
     form = MakeForm();
     EXPECT_EQ(form->MRUFullSearch.Entries(), (QStringList{"alpha beta", "zebra"}));
+
+    // Three keys 300 ms apart on the test clock: one search, one second after
+    // the first key, of the text as it then stands.
+    form->MRUFullSearch.Clear();
+    form->cbWantInstantResults->setChecked(true);
+    form->edSearchWords->clear();
+    form->Typing.Stop();
+    qint64 now = 0;
+    form->TypingClock = [&now] { return now; };
+    for (const char* typed : {"z", "ze", "zeb"}) {
+        form->edSearchWords->setText(typed);
+        now += 300;
+    }
+    now = 900;
+    form->SearchTimerTimer();
+    EXPECT_TRUE(form->MRUFullSearch.Entries().isEmpty());
+    now = 1000;
+    form->SearchTimerTimer();
+    EXPECT_EQ(form->MRUFullSearch.Entries(), QStringList{"zeb"});
+    now = 1300;
+    form->SearchTimerTimer();
+    EXPECT_EQ(form->MRUFullSearch.Entries(), QStringList{"zeb"});
 }
