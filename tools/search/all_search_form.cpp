@@ -257,6 +257,7 @@ void TAllSearchForm::buildFullPanel()
     tbiFullSearchPopup->setObjectName(QStringLiteral("tbiFullSearchPopup"));
     tbiFullSearchPopup->setDefaultAction(actBeginFullSearch);
     tbiFullSearchPopup->setPopupMode(QToolButton::MenuButtonPopup);
+    tbiFullSearchPopup->setToolTip(QStringLiteral("Begin search, or use the drop down for search history"));
     auto* history = new QMenu(tbiFullSearchPopup);
     history->setObjectName(QStringLiteral("MRUFullSearchMenu"));
     connect(history, &QMenu::aboutToShow, this, [this, history] { rebuildHistoryMenu(history); });
