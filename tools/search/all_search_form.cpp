@@ -5,10 +5,12 @@
 #include "app/datamodule/tool_windows.h"
 #include "app/sections/section_window.h"
 #include "app/settings/app_settings.h"
+#include "app/users/permissions.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "foundation/dialogs/dyna_mess.h"
@@ -17,6 +19,8 @@
 #include "platform/folders/folders.h"
 #include "tools/search/busy_bar.h"
 #include "tools/search/chooser_links.h"
+#include "tools/search/full_search_results.h"
+#include "tools/search/full_search_view.h"
 #include "tools/search/search_runs.h"
 #include "tools/search/sql_files.h"
 
@@ -24,7 +28,9 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -39,8 +45,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -97,6 +105,7 @@ TAllSearchForm::TAllSearchForm(Tdm& Module, const QString& SettingsFile, const Q
     updateMatchCaptions();
     applyTheme();
     SelectTab(tabFull);
+    ShowIndexNeededIfEmpty();
     FLoading = false;
     SqlModified = false;
     UpdateActions();
@@ -200,13 +209,17 @@ void TAllSearchForm::buildWindow()
 
     buildGrid();
     layout->addWidget(vst, 1);
-    FullSearchView = new QLabel(this);
-    FullSearchView->setObjectName(QStringLiteral("rvft"));
-    FullSearchView->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    FullSearchView->setWordWrap(true);
-    FullSearchView->setMargin(8);
-    FullSearchView->setText(QStringLiteral("Full Search is not available yet in this version."));
-    layout->addWidget(FullSearchView, 1);
+    rvft = new TvelmRichView(this);
+    rvft->setObjectName(QStringLiteral("rvft"));
+    // Result links open through the data module, their hints come from it.
+    rvft->onJump = [this](const QString&, const ItemHit& Hit) { FModule.rveHomeJump(rvft, Hit); };
+    rvft->onItemHint = [this](const ItemHit& Hit) { return FModule.rveHomeItemHint(rvft, Hit, QString()); };
+    rvft->onTextPainted = [this](const RichItem& Item, const QString& Text, int Start, const QRect& Rect,
+                                 QPainter& Painter) {
+        PaintWordUnderlines(Item, rvft->document().style, Text, Start, Rect, Painter, SearchWords);
+    };
+    ApplyRichViewTheme(*rvft);
+    layout->addWidget(rvft, 1);
 
     auto* bottom = new QWidget(this);
     auto* bottomLayout = new QHBoxLayout(bottom);
@@ -240,9 +253,16 @@ void TAllSearchForm::buildFullPanel()
     edSearchWords = new QLineEdit(PanelFullSearch);
     edSearchWords->setObjectName(QStringLiteral("edSearchWords"));
     row->addWidget(edSearchWords, 1);
-    auto* go = new QToolButton(PanelFullSearch);
-    go->setDefaultAction(actBeginFullSearch);
-    row->addWidget(go);
+    tbiFullSearchPopup = new QToolButton(PanelFullSearch);
+    tbiFullSearchPopup->setObjectName(QStringLiteral("tbiFullSearchPopup"));
+    tbiFullSearchPopup->setDefaultAction(actBeginFullSearch);
+    tbiFullSearchPopup->setPopupMode(QToolButton::MenuButtonPopup);
+    tbiFullSearchPopup->setToolTip(QStringLiteral("Begin search, or use the drop down for search history"));
+    auto* history = new QMenu(tbiFullSearchPopup);
+    history->setObjectName(QStringLiteral("MRUFullSearchMenu"));
+    connect(history, &QMenu::aboutToShow, this, [this, history] { rebuildHistoryMenu(history); });
+    tbiFullSearchPopup->setMenu(history);
+    row->addWidget(tbiFullSearchPopup);
     auto* options = new QPushButton(QStringLiteral("Search Options"), PanelFullSearch);
     options->setAutoDefault(false);
     row->addWidget(options);
@@ -271,7 +291,21 @@ void TAllSearchForm::buildFullPanel()
         PanelSectionBoxes->setVisible(open);
         PanelFullSearch->setFixedHeight(open ? 180 : 36);
     });
-    connect(edSearchWords, &QLineEdit::textChanged, this, [this] { UpdateActions(); });
+    // Typing starts the one-second wait unless it runs, so a burst of keys
+    // searches once, a second after its first.
+    SearchTimer = new QTimer(this);
+    SearchTimer->setObjectName(QStringLiteral("SearchTimer"));
+    SearchTimer->setSingleShot(true);
+    SearchTimer->setInterval(1000);
+    TypingClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    connect(SearchTimer, &QTimer::timeout, this, [this] { SearchTimerTimer(); });
+    connect(edSearchWords, &QLineEdit::textChanged, this, [this] {
+        UpdateActions();
+        if (!FLoading && FullTextIndexUsable(FModule) && !Typing.Running()) {
+            Typing.KeyTyped(TypingClock());
+            SearchTimer->start();
+        }
+    });
     connect(edSearchWords, &QLineEdit::returnPressed, this, [this] { actBeginSearch->trigger(); });
     Panels->addWidget(PanelFullSearch);
 }
@@ -441,7 +475,7 @@ void TAllSearchForm::tabChanged(int Tab)
     Panels->setCurrentIndex(int(tab));
     Panels->setFixedHeight(tab == tabFull ? PanelFullSearch->height() : 180);
     vst->setVisible(tab != tabFull);
-    FullSearchView->setVisible(tab == tabFull);
+    rvft->setVisible(tab == tabFull);
     switch (tab) {
     case tabFull:
         HeaderText->setText(QStringLiteral("Use Full Search for searching the whole database for words. Enter the "
@@ -636,12 +670,10 @@ void TAllSearchForm::actBeginSearchExecute()
     try {
         switch (CurrentTab()) {
         case tabFull:
-            if (fullSearchRunner()) {
+            if (fullSearchRunner())
                 fullSearchRunner()(*this);
-            } else {
-                FullSearchView->setText(QStringLiteral("Full Search is not available yet in this version."));
-                StatusBar->setText(QStringLiteral("Full Search is not available yet in this version."));
-            }
+            else
+                runFullSearch();
             break;
         case tabField: runFieldSearch(); break;
         case tabSql: runSqlStatement(); break;
@@ -649,6 +681,101 @@ void TAllSearchForm::actBeginSearchExecute()
     } catch (const std::exception& error) {
         StatusBar->setText(QStringLiteral("Error in SQL: ") + QString::fromUtf8(error.what()));
     }
+}
+
+bool TAllSearchForm::ShowIndexNeededIfEmpty()
+{
+    if (!FModule.Connected())
+        return false;
+    if (!FullTextIndexUsable(FModule)) {
+        // A database on a server has no index: the page's first paragraph.
+        if (FModule.Zentv->Kind() != dbkLocal) {
+            WriteIndexNeeded(rvft->document(), false, true);
+            rvft->format();
+            return true;
+        }
+        return false;
+    }
+    if (!FullTextLexiconEmpty(FModule))
+        return false;
+    WriteIndexNeeded(rvft->document(), FModule.HasPermission(users::kPermissionBuildIndex));
+    rvft->format();
+    return true;
+}
+
+void TAllSearchForm::rebuildHistoryMenu(QMenu* Menu)
+{
+    Menu->clear();
+    for (const QString& entry : MRUFullSearch.Entries()) {
+        QAction* item = Menu->addAction(entry);
+        connect(item, &QAction::triggered, this, [this, entry] { edSearchWords->setText(entry); });
+    }
+    if (!MRUFullSearch.Entries().isEmpty()) {
+        Menu->addSeparator();
+        QAction* clear = Menu->addAction(QStringLiteral("Clear Search History"));
+        connect(clear, &QAction::triggered, this, [this] { MRUFullSearch.Clear(); });
+    }
+    Menu->addSeparator();
+    Menu->addAction(QStringLiteral("Cancel"));
+}
+
+void TAllSearchForm::SearchTimerTimer()
+{
+    if (FLoading)
+        return;
+    if (!Typing.Due(TypingClock())) {
+        // Early (a clock of its own): look again shortly.
+        if (Typing.Running())
+            SearchTimer->start(50);
+        return;
+    }
+    SearchTimer->stop();
+    if (cbWantInstantResults->isChecked() && CurrentTab() == tabFull)
+        actBeginSearchExecute();
+}
+
+void TAllSearchForm::runFullSearch()
+{
+    SearchTimer->stop();
+    Typing.Stop();
+    if (!FullTextIndexUsable(FModule) || ShowIndexNeededIfEmpty())
+        return;
+    StatusBar->clear();
+    const QString text = edSearchWords->text();
+    if (!text.trimmed().isEmpty())
+        MRUFullSearch.Add(text);
+    TFullSearchOptions options;
+    for (int i = 0; i < kFullSearchSectionCount; ++i)
+        options.Sections[size_t(i)] = SectionBoxes[size_t(i)]->isChecked() && SectionBoxes[size_t(i)]->isEnabled();
+    options.ShowTextExtract = cbShowTextExtract->isChecked();
+    const TFullSearchRun run = RunFullTextSearch(FModule, text, options);
+    SearchWords = run.Words;
+    FullResults = run.Results;
+    switch (run.State) {
+    case TFullSearchState::IndexUnusable:
+    case TFullSearchState::IndexNeeded: ShowIndexNeededIfEmpty(); return;
+    case TFullSearchState::NoSearch: return;
+    case TFullSearchState::Status: WriteViewText(rvft->document(), run.Status); break;
+    case TFullSearchState::Refused: WriteViewText(rvft->document(), run.ViewText); break;
+    case TFullSearchState::Results: {
+        TResultPictures pictures;
+        pictures.Picture = [this](const TFullSearchResult& Result) -> const QImage* {
+            TVelmPngImageList* list = Result.MailImage ? FModule.ImageListSmall : FModule.ImageListFolders;
+            return list && Result.Image >= 0 && Result.Image < list->Count() ? list->DecodedPicture(Result.Image)
+                                                                             : nullptr;
+        };
+        pictures.Flag = [this](int FlagId) -> const QImage* {
+            const int index = FModule.GetFlagImageIndex(FlagId);
+            TVelmPngImageList* list = FModule.ImageListFlagMarkers;
+            return list && index >= 0 && index < list->Count() ? list->DecodedPicture(index) : nullptr;
+        };
+        WriteFullSearchResults(rvft->document(), run.Results, pictures);
+        break;
+    }
+    }
+    rvft->format();
+    rvft->viewport()->update();
+    StatusBar->setText(run.Status);
 }
 
 std::function<bool(int32_t)> TAllSearchForm::visibilityFor(int Tag, bool BodyRows,
@@ -910,6 +1037,12 @@ void TAllSearchForm::actAutoFitColumnsExecute()
 
 void TAllSearchForm::reject() { close(); }
 
+void TAllSearchForm::showEvent(QShowEvent* Event)
+{
+    TWinMagnetForm::showEvent(Event);
+    ShowIndexNeededIfEmpty();
+}
+
 void TAllSearchForm::closeEvent(QCloseEvent* Event)
 {
     if (FSearching) {
@@ -991,6 +1124,9 @@ void TAllSearchForm::loadSettings()
         cbWantInstantResults->setChecked(readBool("SearchWhileTyping"));
     if (has("ShowTextExtract"))
         cbShowTextExtract->setChecked(readBool("ShowTextExtract"));
+    MRUFullSearch.Load([&](const QString& Key) {
+        return registry.ValueExists(Key) ? registry.ReadString(Key) : QString();
+    });
 }
 
 void TAllSearchForm::saveSettings()
@@ -1021,6 +1157,10 @@ void TAllSearchForm::saveSettings()
         registry.WriteBool(box->objectName(), box->isChecked());
     registry.WriteBool(QStringLiteral("SearchWhileTyping"), cbWantInstantResults->isChecked());
     registry.WriteBool(QStringLiteral("ShowTextExtract"), cbShowTextExtract->isChecked());
+    for (int i = 0; i < TSearchHistory::kMostEntries; ++i)
+        if (registry.ValueExists(QStringLiteral("MRUFullSearch%1").arg(i)))
+            registry.DeleteValue(QStringLiteral("MRUFullSearch%1").arg(i));
+    MRUFullSearch.Save([&](const QString& Key, const QString& Value) { registry.WriteString(Key, Value); });
     try {
         registry.UpdateFile();
     } catch (const std::exception& error) {

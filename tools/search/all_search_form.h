@@ -15,6 +15,7 @@
 #include "app/datamodule/query_searcher.h"
 #include "foundation/forms/win_magnet_form.h"
 #include "tools/search/search_rows.h"
+#include "tools/search/full_search_results.h"
 #include "tools/search/search_tables.h"
 
 #include <array>
@@ -33,7 +34,9 @@ class QRadioButton;
 class QStackedWidget;
 class QTableView;
 class QToolBar;
+class QTimer;
 class QToolButton;
+class TvelmRichView;
 class Tdm;
 class TBusyBar;
 class TvelmTabset;
@@ -104,7 +107,29 @@ public:
     QCheckBox* cbShowTextExtract;
     std::array<QCheckBox*, 11> SectionBoxes{};
     QWidget* PanelSectionBoxes;
-    QLabel* FullSearchView;
+    QToolButton* tbiFullSearchPopup;
+    TvelmRichView* rvft;
+    QTimer* SearchTimer;
+    // The delayed search: the first key of a burst starts the wait, which
+    // ends one second later by TypingClock (milliseconds; tests set it).
+    TTypingDelay Typing;
+    std::function<qint64()> TypingClock;
+    // The timer's end: the full search when "Immediate Search While Typing"
+    // is ticked and the first tab is active.
+    void SearchTimerTimer();
+    TSearchHistory MRUFullSearch;
+    // The words of the last full search, underlined in the results, and
+    // the results it wrote.
+    QStringList SearchWords;
+    QList<TFullSearchResult> FullResults;
+    // The full search of the first tab (actBeginSearchExecute runs it there).
+    void runFullSearch();
+    // The index-needed page when the open database's lexicon is empty (or
+    // the first paragraph for a database without an index); False, with
+    // the view left alone, when the index holds words.
+    bool ShowIndexNeededIfEmpty();
+    // The history drop-down's items, rebuilt at every opening.
+    void rebuildHistoryMenu(QMenu* Menu);
     // Field search.
     QWidget* PanelFieldSearch;
     QToolButton* smSearchIn;
@@ -138,6 +163,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
     void reject() override;
 
 private:

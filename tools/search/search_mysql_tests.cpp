@@ -12,10 +12,13 @@
 #include "engine/components/session.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
+#include "platform/richtext/document/rich_document.h"
 #include "tools/search/all_search_form.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -97,6 +100,36 @@ TEST(SearchMySQL, TheSameFieldsAndRowsAsOnALocalFile)
     EXPECT_EQ(local.Subjects, QStringList({"Call", "Plan", "Review"}));
     EXPECT_EQ(server.Subjects, local.Subjects);
     EXPECT_EQ(server.Statement, local.Statement);
+}
+
+// A database on a server has no index: the full search tab shows the first
+// paragraph of the index-needed page and searches nothing.
+TEST(SearchMySQL, TheFullSearchTabSearchesNothingOnAServer)
+{
+    REQUIRE_MARIADB_SERVER();
+    ASSERT_TRUE(FreshSearchSchema());
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    environment.Set("XDG_CONFIG_HOME", (dir.path() + "/config").toStdString());
+    Tdm module;
+    mariadb_test::ConnectAsTestUser(*module.Zentv);
+    ASSERT_TRUE(module.OpenTables());
+    TAllSearchForm form(module, dir.path() + "/ZentavoSettings.ini", dir.path() + "/Data Files");
+    const auto shown = [&form] {
+        QStringList texts;
+        for (const RichItem& item : form.rvft->document().items.items())
+            if (item.kind == ItemKind::Text)
+                texts << item.text;
+        return texts;
+    };
+    const QStringList page = {"Zentavo uses an indexed search, like major search engines on the web. This enables "
+                              "Zentavo to offer you a global relevant full search of your database content."};
+    EXPECT_EQ(shown(), page);
+    form.edSearchWords->setText("meeting");
+    form.actBeginSearchExecute();
+    EXPECT_EQ(shown(), page);
+    EXPECT_EQ(form.StatusBar->text(), "0 Results");
 }
 
 } // namespace

@@ -9,10 +9,19 @@
 //                    section=<current section>"
 //   search shot NAME the window as NAME.png (into $ZENTAVO_SCREENSHOTS, else
 //                    build/screenshots): "SCREENSHOT <path>"
+//   search full WORDS  the full search of WORDS on the first tab: "SEARCH
+//                    full results=<n> status=<status bar>"
+//   search result N  the full search's result N (from 1): "SEARCH result
+//                    <n>\t<kind>\t<id>\t<link>\t<title>\t<extract>"
+//   search open N    clicks result N's title link in the results view:
+//                    "SEARCH open section=<current section>"
+//   search view      the results view's first paragraph: "SEARCH view <text>"
 //   search close     closes the window: "SEARCH closed|open"
 #include "foundation/startup/drive/drive.h"
 
 #include "app/datamodule/dm.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richtext/document/rich_document.h"
 #include "tools/search/all_search_form.h"
 
 #include <QAction>
@@ -92,6 +101,50 @@ ZT_DRIVE_COMMAND(search)
         if (rest.trimmed().isEmpty() || rest.contains(QLatin1Char('/')) || !form->grab().save(path))
             return Context.Fail(QStringLiteral("search shot: cannot write %1").arg(path));
         Context.Print(QStringLiteral("SCREENSHOT ") + path);
+    } else if (command == QLatin1String("full")) {
+        form->SelectTab(TAllSearchForm::tabFull);
+        form->edSearchWords->setText(rest);
+        form->actBeginSearch->trigger();
+        Context.Print(QStringLiteral("SEARCH full results=%1 status=%2")
+                          .arg(form->FullResults.size())
+                          .arg(form->StatusBar->text()));
+    } else if (command == QLatin1String("result")) {
+        const int n = rest.toInt();
+        if (n < 1 || n > form->FullResults.size())
+            return Context.Fail(QStringLiteral("search result: no result %1").arg(rest));
+        const TFullSearchResult& result = form->FullResults[n - 1];
+        Context.Print(QStringLiteral("SEARCH result %1\t%2\t%3\t%4\t%5\t%6")
+                          .arg(result.Number)
+                          .arg(result.Kind)
+                          .arg(result.Id)
+                          .arg(result.Link, result.Title, result.Extract));
+    } else if (command == QLatin1String("open")) {
+        const int n = rest.toInt();
+        if (n < 1 || n > form->FullResults.size())
+            return Context.Fail(QStringLiteral("search open: no result %1").arg(rest));
+        const QString link = form->FullResults[n - 1].Link;
+        // The title's place in the view, found as the pointer would.
+        TvelmRichView* view = form->rvft;
+        const QSize size = view->viewport()->size();
+        for (int y = 0; y < size.height(); y += 3)
+            for (int x = 0; x < size.width(); x += 4) {
+                const ItemHit hit = view->itemAt(QPoint(x, y));
+                if (hit && hit.item().tag == link) {
+                    view->onJump(view->jumpTarget(hit), hit);
+                    QApplication::processEvents();
+                    return Context.Print(QStringLiteral("SEARCH open section=%1").arg(dm->CurrentSection()));
+                }
+            }
+        Context.Fail(QStringLiteral("search open: result %1 is not in sight").arg(rest));
+    } else if (command == QLatin1String("view")) {
+        const RichItems& items = form->rvft->document().items;
+        QString first;
+        for (const RichItem& item : items.items())
+            if (item.kind == ItemKind::Text && !item.text.trimmed().isEmpty()) {
+                first = item.text;
+                break;
+            }
+        Context.Print(QStringLiteral("SEARCH view ") + first);
     } else if (command == QLatin1String("close")) {
         form->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

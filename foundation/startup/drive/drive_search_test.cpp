@@ -5,6 +5,8 @@
 // the window's picture.
 #include "foundation/startup/drive/drive_test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -58,6 +60,54 @@ TEST(DriveSearch, FieldSearchSqlTabAndGoToRecord)
     EXPECT_EQ(second.LinesStartingWith("SCREENSHOT ").size(), 1);
     EXPECT_EQ(searchZtsql(file, "SELECT Subject FROM TaskEvents ORDER BY Subject").section('\n', 1),
               "Reviewed\nSweep\n");
+}
+
+// The full search from the running program: the index-needed page before
+// the index is built, "Build Complete Full Text Index", a two-word search
+// over notes, contacts and tasks, and a click on a result that opens its
+// section.
+TEST(DriveSearch, FullSearchFindsEverySectionsRecordsAndOpensOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + "/office.zt3";
+    ASSERT_TRUE(QFile::copy(ZT_BINARY_DIR "/bin/System/Defaults.ds3", file));
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    searchZtsql(file, "INSERT INTO Folders (ParentId, FolderType, Name) VALUES (0, 300, 'Tasks');"
+                      "INSERT INTO TaskEvents (Subject, FolderId) VALUES ('harbour ferry tickets', "
+                      "(SELECT MAX(id) FROM Folders));"
+                      "INSERT INTO Contacts (FileAs, FullName) VALUES ('Ingrid', 'Ingrid harbour ferry');"
+                      "INSERT INTO Folders (ParentId, FolderType, Name) VALUES (0, 202, 'ferry only')");
+    const QString home = dir.path() + "/home";
+    QDir().mkpath(home);
+    QFile settings(home + "/ZentavoSettings.ini");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(("[App]\nConfirmZentvExit=0\nCurrentDatabaseFileName=" + file + "\n").toUtf8());
+    settings.close();
+    const TDriveRun run = RunDrive(home, QStringLiteral("action actLaunchQuerySearcher\n"
+                                                        "search view\n"
+                                                        "search close\n"
+                                                        "answer 6\n"
+                                                        "action actBuildIndexTasks\n"
+                                                        "action actLaunchQuerySearcher\n"
+                                                        "search full harbour  ferry\n"
+                                                        "search result 1\n"
+                                                        "search result 2\n"
+                                                        "search full ferry nowhere\n"
+                                                        "search full harbour ferry\n"
+                                                        "search open 1\n"
+                                                        "quit\n"));
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    const QStringList lines = run.LinesStartingWith("SEARCH ");
+    ASSERT_EQ(lines.size(), 8) << run.Lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("SEARCH view Zentavo uses an indexed search")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("SEARCH full results=2 status=Found 2 matching results.  (")) << lines[2].toStdString();
+    const QString kinds = lines[3].section('\t', 1, 1) + " " + lines[4].section('\t', 1, 1);
+    EXPECT_TRUE(kinds == "302 602" || kinds == "602 302") << kinds.toStdString();
+    EXPECT_EQ(lines[5], "SEARCH full results=0 status=No items found for [ferry nowhere]. Consider trying [ferry]");
+    // The task's "harbour" stands first: it leads, and its click shows Tasks (section 3).
+    EXPECT_TRUE(lines[3].contains("\ttask://")) << lines[3].toStdString();
+    EXPECT_EQ(lines[7], "SEARCH open section=3");
 }
 
 } // namespace

@@ -9,16 +9,27 @@
 //   search_probe sql DB STATEMENT [--user ID]
 //       the SQL tab's run of the statement: its status text, and for a
 //       query the column names and the first rows
+//   search_probe full DB WORDS... [--sections LIST] [--extract] [--user ID]
+//       the full search of the words: its status line (or "INDEX NEEDED",
+//       "INDEX UNUSABLE", "NO SEARCH", the refused statement), then one
+//       line per result: number, kind, id, link, title, extract, web
+//       address (tab-separated). LIST: the section boxes to tick, by
+//       caption (Finance,Resources,MindScape,Zire,Mailer,Planner,Journal,
+//       Contacts,Tasks,Vuzezu,Calendar); the rest are unticked
+//   search_probe index DB
+//       builds the complete full-text index and prints "INDEXED <words>"
 //
 // --user: as the Resources row ID signed in (else the administrator).
 // Exit code 0, 2 for bad arguments or a database that does not open.
 #include "app/datamodule/dm.h"
 #include "app/users/permissions.h"
 #include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "engine/components/session.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "tools/search/chooser_links.h"
+#include "tools/search/full_search_results.h"
 #include "tools/search/search_runs.h"
 #include "tools/search/search_tables.h"
 
@@ -36,7 +47,8 @@ constexpr int kShownRows = 20;
 int usage()
 {
     std::fputs("usage: search_probe field DB TAG FIELD TEXT [--case] [--mode contains|starts|ends] [--user ID] | "
-               "body DB TAG TEXT [--user ID] | sql DB STATEMENT [--user ID]\n",
+               "body DB TAG TEXT [--user ID] | sql DB STATEMENT [--user ID] | full DB WORDS... [--sections LIST] "
+               "[--extract] [--user ID] | index DB\n",
                stderr);
     return 2;
 }
@@ -96,6 +108,47 @@ std::function<bool(int32_t)> visibility(Tdm& Module, int Tag, bool BodyRows, std
     return Keep->Test();
 }
 
+const char* const kBoxCaptions[kFullSearchSectionCount] = {"Finance", "Resources", "MindScape", "Zire",
+                                                           "Mailer",  "Planner",   "Journal",   "Contacts",
+                                                           "Tasks",   "Vuzezu",    "Calendar"};
+
+bool sectionsFrom(const QString& List, TFullSearchOptions& Options)
+{
+    Options.Sections.fill(false);
+    for (const QString& name : List.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool known = false;
+        for (int i = 0; i < kFullSearchSectionCount; ++i)
+            if (name.trimmed().compare(QLatin1String(kBoxCaptions[i]), Qt::CaseInsensitive) == 0) {
+                Options.Sections[size_t(i)] = true;
+                known = true;
+            }
+        if (!known)
+            return false;
+    }
+    return true;
+}
+
+void printFullSearch(Tdm& Module, const QString& Words, const TFullSearchOptions& Options)
+{
+    const TFullSearchRun run = RunFullTextSearch(Module, Words, Options);
+    switch (run.State) {
+    case TFullSearchState::IndexUnusable: print(QStringLiteral("INDEX UNUSABLE")); return;
+    case TFullSearchState::IndexNeeded: print(QStringLiteral("INDEX NEEDED")); return;
+    case TFullSearchState::NoSearch: print(QStringLiteral("NO SEARCH")); return;
+    case TFullSearchState::Refused: print(run.ViewText); return;
+    case TFullSearchState::Status:
+    case TFullSearchState::Results: break;
+    }
+    print(run.Status);
+    const auto flat = [](QString Text) { return Text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')); };
+    for (const TFullSearchResult& result : run.Results)
+        print(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7")
+                  .arg(result.Number)
+                  .arg(result.Kind)
+                  .arg(result.Id)
+                  .arg(result.Link, flat(result.Title), flat(result.Extract), result.Url));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -107,14 +160,25 @@ int main(int argc, char** argv)
     const QString command = args.value(0);
     const int fixed = command == QLatin1String("field") ? 5 : command == QLatin1String("body") ? 4
                       : command == QLatin1String("sql")  ? 3
+                      : command == QLatin1String("full") ? 3
+                      : command == QLatin1String("index") ? 2
                                                          : -1;
     if (fixed < 0 || args.size() < fixed)
         return usage();
     bool caseSensitive = false;
     TMatchMode mode = TMatchMode::Contains;
     int user = 0;
+    TFullSearchOptions fullOptions;
+    QStringList fullWords;
     for (int i = fixed; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--case")) {
+        if (command == QLatin1String("full") && !args[i].startsWith(QLatin1String("--"))) {
+            fullWords << args[i];
+        } else if (command == QLatin1String("full") && args[i] == QLatin1String("--extract")) {
+            fullOptions.ShowTextExtract = true;
+        } else if (command == QLatin1String("full") && args[i] == QLatin1String("--sections") && i + 1 < args.size()) {
+            if (!sectionsFrom(args[++i], fullOptions))
+                return usage();
+        } else if (args[i] == QLatin1String("--case")) {
             caseSensitive = true;
         } else if (args[i] == QLatin1String("--mode") && i + 1 < args.size()) {
             const QString value = args[++i];
@@ -144,7 +208,24 @@ int main(int argc, char** argv)
             if (user == 0)
                 module.StartAdministratorSession();
             std::unique_ptr<TRecordVisibility> keep;
-            if (command == QLatin1String("field")) {
+            if (command == QLatin1String("full")) {
+                fullWords.prepend(args[2]);
+                printFullSearch(module, fullWords.join(QLatin1Char(' ')), fullOptions);
+            } else if (command == QLatin1String("index")) {
+                for (const char* table : {"DiaryProperties", "NoteProperties", "TaskEvents", "MindMapRecs",
+                                          "PlannerRecs", "Contacts", "DayViewEvents", "Bookmarks", "EmailList",
+                                          "Resources", "FinanceTrans"})
+                    module.UpdateFullTextIndex(QString::fromLatin1(table), -1, true);
+                TVelmDBQuery words(module.VyrFT.get());
+                if (!FullTextIndexUsable(module)) {
+                    print(QStringLiteral("INDEX UNUSABLE"));
+                } else {
+                    words.GetSQL()->SetText("SELECT COUNT(*) AS N FROM FTLexicon");
+                    words.Open();
+                    words.First();
+                    print(QStringLiteral("INDEXED %1").arg(words.GetAsInteger("N")));
+                }
+            } else if (command == QLatin1String("field")) {
                 const int tag = args[2].toInt();
                 const TFieldSearchStatement statement =
                     FieldSearchStatement(tag, args[3], args[4], mode, caseSensitive);
