@@ -219,6 +219,9 @@ void TAllSearchForm::buildWindow()
         PaintWordUnderlines(Item, rvft->document().style, Text, Start, Rect, Painter, SearchWords);
     };
     ApplyRichViewTheme(*rvft);
+    // The results' copy, print and export commands: the data module's menu of
+    // every read-only rich-text view.
+    FModule.AttachRichViewMenu(rvft);
     layout->addWidget(rvft, 1);
 
     auto* bottom = new QWidget(this);

@@ -100,6 +100,8 @@ TEST_F(FullSearchForm, ResultsUnderlinesHistoryAndTheScreenshot)
     EXPECT_TRUE(text.contains("Met at the alpha conference, beta tester.")) << text.toStdString();
     EXPECT_TRUE(text.contains("https://a.example<https://a.example>"));
     EXPECT_FALSE(text.contains("alphabet"));
+    // The results open the program's rich-text menu (copy, print, export).
+    EXPECT_EQ(form->rvft->contextMenuPolicy(), Qt::CustomContextMenu);
 
     // Red under "alpha", green under "beta"; nothing under a word followed by
     // a letter.
