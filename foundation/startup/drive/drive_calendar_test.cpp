@@ -19,34 +19,9 @@
 
 namespace {
 
-const QString kCalendarTemplate = QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3");
-
-class DriveCalendar : public ::testing::Test {
+class DriveCalendar : public TDriveTemplateTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        file_ = dir_.path() + "/calendar.zt3";
-        ASSERT_TRUE(QFile::copy(kCalendarTemplate, file_));
-        QFile::setPermissions(file_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    // One run of the program at Clock with a fresh home; Settings go into
-    // its section "App" first.
-    TDriveRun Run(const QString& Clock, const QString& Script, const QString& Settings = {})
-    {
-        const QString home = dir_.path() + QStringLiteral("/home%1").arg(++runs_);
-        QDir().mkpath(home);
-        if (!Settings.isEmpty()) {
-            QFile ini(home + "/ZentavoSettings.ini");
-            EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
-            ini.write(("[App]\n" + Settings + "\n").toUtf8());
-        }
-        const TDriveRun run = RunDrive(home, "clock " + Clock + "\nreminders\nfile " + file_ +
-                                                 "\naction actOpenDatabase\n" + Script + "quit\n",
-                                       {"-nosplash"});
-        EXPECT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join("\n").toStdString();
-        return run;
-    }
+    DriveCalendar() : TDriveTemplateTest(QStringLiteral("calendar.zt3"), QStringLiteral("reminders\n")) {}
     std::string Ztsql(const std::string& sql)
     {
         const ProgramResult result = RunProgram({ZT_ZTSQL, "-c", sql, file_.toStdString()});
@@ -57,9 +32,6 @@ protected:
     {
         return static_cast<int>(Run.Lines.count(Line));
     }
-    QTemporaryDir dir_;
-    QString file_;
-    int runs_ = 0;
 };
 
 TEST_F(DriveCalendar, ANewUserAddsAnAppointmentAndSeesItInTheDayAndMonthViews)

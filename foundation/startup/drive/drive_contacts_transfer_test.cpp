@@ -19,16 +19,10 @@ TEST(DriveContactsTransfer, VCardsAndListsLeaveTheProgramAndCardsAndCsvComeBack)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString home = dir.path() + "/home";
-    ASSERT_TRUE(MakeQuietDriveHome(home));
     const QString file = dir.path() + "/new.zt3";
-    const TDriveRun first = RunDrive(home,
-                                     "file " + dir.path() + "/new\naction actCreateDatabase\n"
-                                     "section 2\ncontacts add-folder Friends\ncontacts add-folder Imported\nquit\n",
-                                     {"-nosplash"});
-    ASSERT_EQ(first.ExitCode, 0) << first.Lines.join('\n').toStdString() << first.ErrorOutput.toStdString();
-    const QStringList folders = first.LinesStartingWith("FOLDER ");
+    const QStringList folders = MakeDriveContactFolders(dir.path(), home, {"Friends", "Imported"});
     ASSERT_EQ(folders.size(), 2);
-    const std::string friends = folders[0].mid(7).toStdString(), imported = folders[1].mid(7).toStdString();
+    const std::string friends = folders[0].toStdString(), imported = folders[1].toStdString();
     DriveSql(file, "INSERT INTO Contacts (Folder, FileAs, FullName, LastName, FirstName, CompanyName, "
                    "BusinessAddressStreet, BusinessAddressCity, Birthday, flag5) VALUES (" + friends +
                        ", 'Lee, Ann', 'Ann Lee', 'Lee', 'Ann', 'Velm; Works', 'Harbour Road 1', 'Port Velm', "

@@ -42,11 +42,7 @@ TEST(DriveFullText, TheBuildCommandIndexesNotesContactsAndMailButNotTheTrash)
     ASSERT_EQ(ztsql.exitCode(), 0) << ztsql.readAllStandardError().toStdString();
 
     const QString home = dir.path() + "/home";
-    QDir().mkpath(home);
-    QFile settings(home + "/ZentavoSettings.ini");
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write(("[App]\nConfirmZentvExit=0\nCurrentDatabaseFileName=" + file + "\n").toUtf8());
-    settings.close();
+    ASSERT_TRUE(MakeQuietDriveHome(home, file));
     const TDriveRun run = RunDrive(home, QStringLiteral("index\n"
                                                         "indexshot index-window\n"
                                                         "answer 2\n"

@@ -18,15 +18,10 @@ TEST(DriveRichView, TheCardsMenuCopiesPrintsAndExports)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString home = dir.path() + "/home";
-    ASSERT_TRUE(MakeQuietDriveHome(home));
     const QString file = dir.path() + "/new.zt3";
-    const TDriveRun first = RunDrive(home,
-                                     "file " + dir.path() + "/new\naction actCreateDatabase\n"
-                                     "section 2\ncontacts add-folder Friends\nquit\n",
-                                     {"-nosplash"});
-    ASSERT_EQ(first.ExitCode, 0) << first.Lines.join('\n').toStdString() << first.ErrorOutput.toStdString();
-    const QString friends = first.LinesStartingWith("FOLDER ").value(0).mid(7);
-    ASSERT_FALSE(friends.isEmpty());
+    const QStringList folders = MakeDriveContactFolders(dir.path(), home, {"Friends"});
+    ASSERT_EQ(folders.size(), 1);
+    const QString friends = folders[0];
     DriveSql(file, "INSERT INTO Contacts (Folder, FileAs, CompanyName, flag5) VALUES (" + friends.toStdString() +
                        ", 'Adams, Ann', 'Velm Works', 0)");
     const QString pdf = dir.path() + "/card.pdf";

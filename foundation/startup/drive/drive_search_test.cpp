@@ -79,11 +79,7 @@ TEST(DriveSearch, FullSearchFindsEverySectionsRecordsAndOpensOne)
                       "INSERT INTO Contacts (FileAs, FullName) VALUES ('Ingrid', 'Ingrid harbour ferry');"
                       "INSERT INTO Folders (ParentId, FolderType, Name) VALUES (0, 202, 'ferry only')");
     const QString home = dir.path() + "/home";
-    QDir().mkpath(home);
-    QFile settings(home + "/ZentavoSettings.ini");
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write(("[App]\nConfirmZentvExit=0\nCurrentDatabaseFileName=" + file + "\n").toUtf8());
-    settings.close();
+    ASSERT_TRUE(MakeQuietDriveHome(home, file));
     const TDriveRun run = RunDrive(home, QStringLiteral("action actLaunchQuerySearcher\n"
                                                         "search view\n"
                                                         "search close\n"

@@ -13,32 +13,9 @@
 
 namespace {
 
-const QString kReminderTemplate = QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3");
-
-class DriveTaskReminders : public ::testing::Test {
+class DriveTaskReminders : public TDriveTemplateTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        file_ = dir_.path() + "/reminders.zt3";
-        ASSERT_TRUE(QFile::copy(kReminderTemplate, file_));
-        QFile::setPermissions(file_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    TDriveRun Run(const QString& Clock, const QString& Script, const QString& Settings = {})
-    {
-        const QString home = dir_.path() + QStringLiteral("/home%1").arg(++runs_);
-        QDir().mkpath(home);
-        if (!Settings.isEmpty()) {
-            QFile ini(home + "/ZentavoSettings.ini");
-            EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
-            ini.write(("[App]\n" + Settings + "\n").toUtf8());
-        }
-        const TDriveRun run = RunDrive(home, "clock " + Clock + "\ntaskreminders\nfile " + file_
-                                                 + "\naction actOpenDatabase\n" + Script + "quit\n",
-                                       {"-nosplash"});
-        EXPECT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join("\n").toStdString();
-        return run;
-    }
+    DriveTaskReminders() : TDriveTemplateTest(QStringLiteral("reminders.zt3"), QStringLiteral("taskreminders\n")) {}
     QString Sql(const QString& Statement) { return QString::fromStdString(DriveSql(file_, Statement.toStdString())); }
     // A task whose reminder is at Reminder ("YYYY-MM-DD HH:MM:SS"), due at Due
     // (empty: none).
@@ -56,9 +33,6 @@ protected:
         const QString out = Sql("SELECT Reminder, ReminderDate FROM TaskEvents WHERE Subject = '" + Subject + "'");
         return out.section('\n', 1, 1).replace('\t', ' ');
     }
-    QTemporaryDir dir_;
-    QString file_;
-    int runs_ = 0;
 };
 
 TEST_F(DriveTaskReminders, TheAlarmListAtTheFirstTickAndEachAlarmOnce)

@@ -11,6 +11,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <utility>
 
 #ifndef ZT_BINARY_DIR
 #error "drive_test_support.h is for the test programs, which know ZT_BINARY_DIR"
@@ -35,12 +38,17 @@ struct TDriveRun {
 // Home is a private folder (it gets "run", "config" and "data" below it);
 // Environment adds or replaces variables of the run.
 // Makes the private home Home with a settings file that turns the exit
-// question off, so a run ends without that dialog. False when it cannot.
-inline bool MakeQuietDriveHome(const QString& Home)
+// question off, so a run ends without that dialog; with Database, the program
+// opens that file at its start as the last database used. False when it
+// cannot.
+inline bool MakeQuietDriveHome(const QString& Home, const QString& Database = {})
 {
     QDir().mkpath(Home);
     QFile settings(Home + QStringLiteral("/ZentavoSettings.ini"));
-    return settings.open(QIODevice::WriteOnly) && settings.write("[App]\nConfirmZentvExit=0\n") > 0;
+    QString text = QStringLiteral("[App]\nConfirmZentvExit=0\n");
+    if (!Database.isEmpty())
+        text += QStringLiteral("CurrentDatabaseFileName=") + Database + QLatin1Char('\n');
+    return settings.open(QIODevice::WriteOnly) && settings.write(text.toUtf8()) > 0;
 }
 
 // The script lines that create the database Stem + ".zt3" through "Create
@@ -105,4 +113,68 @@ inline std::string DriveSql(const QString& File, const std::string& Sql)
     EXPECT_EQ(result.exitCode, 0) << Sql;
     return result.output;
 }
+
+// Makes the quiet home Home and the database Dir + "/new.zt3" through
+// "Create Database", with the contact folders Folders added in the contacts
+// section: their ids in that order, or an empty list (the test failed) when
+// the run did not make them all.
+inline QStringList MakeDriveContactFolders(const QString& Dir, const QString& Home, const QStringList& Folders)
+{
+    if (!MakeQuietDriveHome(Home)) {
+        ADD_FAILURE() << "cannot make " << Home.toStdString();
+        return {};
+    }
+    QString script = QStringLiteral("file %1/new\naction actCreateDatabase\nsection 2\n").arg(Dir);
+    for (const QString& folder : Folders)
+        script += QStringLiteral("contacts add-folder %1\n").arg(folder);
+    const TDriveRun run = RunDrive(Home, script + QStringLiteral("quit\n"), {QStringLiteral("-nosplash")});
+    QStringList ids;
+    for (const QString& line : run.LinesStartingWith(QStringLiteral("FOLDER ")))
+        ids << line.mid(7);
+    if (run.ExitCode != 0 || ids.size() != Folders.size()) {
+        ADD_FAILURE() << run.Lines.join(QLatin1Char('\n')).toStdString() << run.ErrorOutput.toStdString();
+        return {};
+    }
+    return ids;
+}
+
+// A database copied from the build's template, and runs of the program on it
+// at a test clock, each with a fresh home whose section "App" gets Settings
+// first. Each run starts with "clock", the fixture's Before lines and the
+// database opened, then Script, then "quit".
+class TDriveTemplateTest : public ::testing::Test {
+protected:
+    TDriveTemplateTest(QString FileName, QString Before) : FFileName(std::move(FileName)), FBefore(std::move(Before)) {}
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        file_ = dir_.path() + QLatin1Char('/') + FFileName;
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3"), file_));
+        QFile::setPermissions(file_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    TDriveRun Run(const QString& Clock, const QString& Script, const QString& Settings = {})
+    {
+        const QString home = dir_.path() + QStringLiteral("/home%1").arg(++runs_);
+        QDir().mkpath(home);
+        if (!Settings.isEmpty()) {
+            QFile ini(home + QStringLiteral("/ZentavoSettings.ini"));
+            EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write((QStringLiteral("[App]\n") + Settings + QStringLiteral("\n")).toUtf8());
+        }
+        const TDriveRun run = RunDrive(home,
+                                       QStringLiteral("clock ") + Clock + QLatin1Char('\n') + FBefore + QStringLiteral("file ") +
+                                           file_ + QStringLiteral("\naction actOpenDatabase\n") + Script +
+                                           QStringLiteral("quit\n"),
+                                       {QStringLiteral("-nosplash")});
+        EXPECT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join(QLatin1Char('\n')).toStdString();
+        return run;
+    }
+    QTemporaryDir dir_;
+    QString file_;
+    int runs_ = 0;
+
+private:
+    QString FFileName;
+    QString FBefore;
+};
 #endif
