@@ -240,10 +240,10 @@ void TBookmarksForm::ImportIEFavoritesClick()
         importEnding(path);
 }
 
-void TBookmarksForm::ImportMozillaClick()
+void TBookmarksForm::importBrowserFile(const char* Title, const QString& Filter,
+                                       bool (TBookmarksForm::*Convert)(const QString&))
 {
-    if (!MayImportBookmarks() ||
-        !chooseFile(kMozillaTitle, QStringLiteral("Mozilla Compatible bookmarks file|*.htm;*.html")))
+    if (!MayImportBookmarks() || !chooseFile(Title, Filter))
         return;
     repaint();
     QString path;
@@ -252,27 +252,21 @@ void TBookmarksForm::ImportMozillaClick()
     {
         TImportBusyCursor busy;
         *FLastImport = {};
-        imported = ConvertNetscapeBookmarks(dm->od.FileName) && ImportTabbedList(FIntermediateFile);
+        imported = (this->*Convert)(dm->od.FileName) && ImportTabbedList(FIntermediateFile);
     }
     if (imported || FLastImport->Folders > 0)
         importEnding(path);
 }
 
+void TBookmarksForm::ImportMozillaClick()
+{
+    importBrowserFile(kMozillaTitle, QStringLiteral("Mozilla Compatible bookmarks file|*.htm;*.html"),
+                      &TBookmarksForm::ConvertNetscapeBookmarks);
+}
+
 void TBookmarksForm::ImportOperaClick()
 {
-    if (!MayImportBookmarks() || !chooseFile(kOperaTitle, QStringLiteral("Opera bookmarks|*.adr")))
-        return;
-    repaint();
-    QString path;
-    dm->GetNodePath(NavTree, NavTree->FocusedNode(), path);
-    bool imported = false;
-    {
-        TImportBusyCursor busy;
-        *FLastImport = {};
-        imported = ConvertOperaHotlist(dm->od.FileName) && ImportTabbedList(FIntermediateFile);
-    }
-    if (imported || FLastImport->Folders > 0)
-        importEnding(path);
+    importBrowserFile(kOperaTitle, QStringLiteral("Opera bookmarks|*.adr"), &TBookmarksForm::ConvertOperaHotlist);
 }
 
 void TBookmarksForm::ImportTideloClick()

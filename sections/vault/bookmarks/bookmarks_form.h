@@ -196,6 +196,9 @@ private:
     void buildImportCommands(QMenu* File);
     void updateImportCommands();
     void importEnding(const QString& Path);
+    // A browser's file chosen, converted into the tab-indented list and
+    // imported from it, then the common ending when anything was made.
+    void importBrowserFile(const char* Title, const QString& Filter, bool (TBookmarksForm::*Convert)(const QString&));
     bool writeIntermediate(const std::optional<QByteArray>& List, const char* Name);
     void updateCommands();
     void checkNext();
