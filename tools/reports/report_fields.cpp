@@ -18,13 +18,13 @@ struct FieldRow {
 
 constexpr FieldRow kSeparator{"-"};
 
-std::vector<TDBFieldsMap> makeList(std::initializer_list<FieldRow> Rows)
+std::vector<TReportFieldsMap> makeList(std::initializer_list<FieldRow> Rows)
 {
-    std::vector<TDBFieldsMap> list;
+    std::vector<TReportFieldsMap> list;
     for (const FieldRow& row : Rows) {
         if (int(list.size()) == kMaxReportFields)
             break;
-        TDBFieldsMap entry;
+        TReportFieldsMap entry;
         entry.Expression = QString::fromLatin1(row.Expression);
         entry.Caption = row.Caption ? QString::fromLatin1(row.Caption) : entry.Expression;
         entry.ValueType = row.Type;
@@ -36,7 +36,7 @@ std::vector<TDBFieldsMap> makeList(std::initializer_list<FieldRow> Rows)
     return list;
 }
 
-std::vector<TDBFieldsMap> contactFields()
+std::vector<TReportFieldsMap> contactFields()
 {
     return makeList({
         {"Folders.Name", "FolderName"}, {"FlagMarkers.Name", "FlagName"}, kSeparator,
@@ -58,7 +58,7 @@ std::vector<TDBFieldsMap> contactFields()
     });
 }
 
-std::vector<TDBFieldsMap> taskFields()
+std::vector<TReportFieldsMap> taskFields()
 {
     return makeList({
         {"Resources.Caption", "ResourceName"}, kSeparator,
@@ -75,7 +75,7 @@ std::vector<TDBFieldsMap> taskFields()
     });
 }
 
-std::vector<TDBFieldsMap> appointmentFields()
+std::vector<TReportFieldsMap> appointmentFields()
 {
     return makeList({
         {"Resources.Caption", "ResourceName"}, kSeparator,
@@ -90,7 +90,7 @@ std::vector<TDBFieldsMap> appointmentFields()
     });
 }
 
-std::vector<TDBFieldsMap> noteFields()
+std::vector<TReportFieldsMap> noteFields()
 {
     return makeList({
         {"Folders.Name", "Name"}, {"FlagMarkers.Name", "FlagName"},
@@ -99,7 +99,7 @@ std::vector<TDBFieldsMap> noteFields()
     });
 }
 
-std::vector<TDBFieldsMap> journalFields()
+std::vector<TReportFieldsMap> journalFields()
 {
     return makeList({
         {"Folders.Name", "Name"}, {"FlagMarkers.Name", "FlagName"},
@@ -108,7 +108,7 @@ std::vector<TDBFieldsMap> journalFields()
     });
 }
 
-std::vector<TDBFieldsMap> bookmarkFields()
+std::vector<TReportFieldsMap> bookmarkFields()
 {
     // Password is deliberately missing (see the header).
     return makeList({
@@ -123,7 +123,7 @@ std::vector<TDBFieldsMap> bookmarkFields()
     });
 }
 
-std::vector<TDBFieldsMap> plannerFields()
+std::vector<TReportFieldsMap> plannerFields()
 {
     return makeList({
         {"Folders.Name", "Planner Name"}, {"Description"}, {"Notes"}, {"StartDate", "Start Date", rvtDate},
@@ -131,7 +131,7 @@ std::vector<TDBFieldsMap> plannerFields()
     });
 }
 
-std::vector<TDBFieldsMap> mailFields()
+std::vector<TReportFieldsMap> mailFields()
 {
     return makeList({
         {"Folders.Name", "FolderName"}, {"FlagMarkers.Name", "FlagName"}, kSeparator,
@@ -145,7 +145,7 @@ std::vector<TDBFieldsMap> mailFields()
     });
 }
 
-std::vector<TDBFieldsMap> resourceFields()
+std::vector<TReportFieldsMap> resourceFields()
 {
     return makeList({
         {"Folders.Name", "FolderName"}, {"FlagMarkers.Name", "FlagName"}, {"ResourceTypes.Name", "Type"},
@@ -166,7 +166,7 @@ std::vector<TDBFieldsMap> resourceFields()
     });
 }
 
-std::vector<TDBFieldsMap> financeFields()
+std::vector<TReportFieldsMap> financeFields()
 {
     return makeList({
         {"Resources.Caption", "ResourceName"}, {"Contacts.FileAs", "ContactName"}, kSeparator,
@@ -231,7 +231,7 @@ const TReportKindInfo* ReportKindInfo(int Kind)
     return nullptr;
 }
 
-std::vector<TDBFieldsMap> ReportFieldList(int Kind)
+std::vector<TReportFieldsMap> ReportFieldList(int Kind)
 {
     switch (Kind) {
     case rpkContacts: return contactFields();
@@ -248,23 +248,23 @@ std::vector<TDBFieldsMap> ReportFieldList(int Kind)
     }
 }
 
-const TDBFieldsMap* FindReportField(const std::vector<TDBFieldsMap>& Fields, const QString& Expression)
+const TReportFieldsMap* FindReportField(const std::vector<TReportFieldsMap>& Fields, const QString& Expression)
 {
-    for (const TDBFieldsMap& field : Fields)
+    for (const TReportFieldsMap& field : Fields)
         if (!field.IsSeparator() && field.Expression == Expression)
             return &field;
     return nullptr;
 }
 
-QString FieldCaption(const std::vector<TDBFieldsMap>& Fields, const QString& Expression)
+QString FieldCaption(const std::vector<TReportFieldsMap>& Fields, const QString& Expression)
 {
-    const TDBFieldsMap* field = FindReportField(Fields, Expression);
+    const TReportFieldsMap* field = FindReportField(Fields, Expression);
     return field ? field->Caption : QString();
 }
 
-int FieldIndex(const std::vector<TDBFieldsMap>& Fields, const QString& Expression)
+int FieldIndex(const std::vector<TReportFieldsMap>& Fields, const QString& Expression)
 {
-    const TDBFieldsMap* field = FindReportField(Fields, Expression);
+    const TReportFieldsMap* field = FindReportField(Fields, Expression);
     return field ? int(field - Fields.data()) + 1 : 0;
 }
 

@@ -1,6 +1,6 @@
 // The fixed tables of the reports: the ten report kinds a definition's
 // "ReportTable" names (their group captions, pictures and the section right
-// that shows them), the fields each kind offers (TDBFieldsMap: caption,
+// that shows them), the fields each kind offers (TReportFieldsMap: caption,
 // expression, value type and what the field may be used for) and the ten
 // condition operators. Every identifier a report statement names comes from
 // these lists (report_statement.h), never from the settings file alone.
@@ -53,8 +53,9 @@ enum TReportValueType : int {
 };
 
 // One entry of a kind's field list. The expression "-" is a menu separator
-// that offers nothing.
-struct TDBFieldsMap {
+// that offers nothing. (Its own name: the CSV import's field map, linked into
+// the same program, is another type.)
+struct TReportFieldsMap {
     bool Used = true;
     QString Caption;     // the expression itself when the list gives none
     QString Expression;  // a column of the kind's table, or table.column of a joined one
@@ -71,14 +72,14 @@ inline constexpr int kMaxReportFields = 100;
 // The field list of a kind, in list order (at most 100 entries); empty for
 // an unknown kind. The bookmarks' stored password is not offered: a report
 // would show and save it in a document anyone can open.
-std::vector<TDBFieldsMap> ReportFieldList(int Kind);
+std::vector<TReportFieldsMap> ReportFieldList(int Kind);
 // The entry whose expression is exactly Expression (case-sensitive), or
 // null; separators are never found.
-const TDBFieldsMap* FindReportField(const std::vector<TDBFieldsMap>& Fields, const QString& Expression);
+const TReportFieldsMap* FindReportField(const std::vector<TReportFieldsMap>& Fields, const QString& Expression);
 // The caption of Expression, empty when it is not listed.
-QString FieldCaption(const std::vector<TDBFieldsMap>& Fields, const QString& Expression);
+QString FieldCaption(const std::vector<TReportFieldsMap>& Fields, const QString& Expression);
 // The entry number (from 1) of Expression, 0 when it is not listed.
-int FieldIndex(const std::vector<TDBFieldsMap>& Fields, const QString& Expression);
+int FieldIndex(const std::vector<TReportFieldsMap>& Fields, const QString& Expression);
 
 // The condition operators 1 .. 10.
 struct TConditionOperator {

@@ -19,21 +19,21 @@ TEST(ReportKinds, TablesAreComparedCaseSensitively)
 TEST(ReportFields, ListsLookupsAndMarks)
 {
     for (const TReportKindInfo& kind : ReportKinds()) {
-        const std::vector<TDBFieldsMap> fields = ReportFieldList(kind.Kind);
+        const std::vector<TReportFieldsMap> fields = ReportFieldList(kind.Kind);
         EXPECT_FALSE(fields.empty()) << kind.Table;
         EXPECT_LE(fields.size(), size_t(kMaxReportFields)) << kind.Table;
     }
-    const std::vector<TDBFieldsMap> contacts = ReportFieldList(rpkContacts);
+    const std::vector<TReportFieldsMap> contacts = ReportFieldList(rpkContacts);
     EXPECT_EQ(FieldIndex(contacts, QStringLiteral("Folders.Name")), 1);
     EXPECT_EQ(FieldIndex(contacts, QStringLiteral("FileAs")), 4);
     EXPECT_EQ(FieldCaption(contacts, QStringLiteral("Birthday")), QStringLiteral("Birthdate"));
     EXPECT_EQ(FieldCaption(contacts, QStringLiteral("FileAs")), QStringLiteral("FileAs"));
     EXPECT_EQ(FieldCaption(contacts, QStringLiteral("fileas")), QString());
     EXPECT_EQ(FieldIndex(contacts, QStringLiteral("-")), 0);
-    const TDBFieldsMap* extra = FindReportField(contacts, QStringLiteral("ExtraFields"));
+    const TReportFieldsMap* extra = FindReportField(contacts, QStringLiteral("ExtraFields"));
     ASSERT_TRUE(extra);
     EXPECT_TRUE(extra->MayShow && extra->MayFilter && !extra->MaySort);
-    const TDBFieldsMap* body = FindReportField(contacts, QStringLiteral("Body"));
+    const TReportFieldsMap* body = FindReportField(contacts, QStringLiteral("Body"));
     EXPECT_TRUE(body->MayShow && !body->MayFilter && !body->MaySort);
     EXPECT_EQ(body->ValueType, rvtLongText);
     // The bookmarks' stored password is never offered.

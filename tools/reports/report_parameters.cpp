@@ -79,7 +79,7 @@ bool isYesNoWord(const QString& Text)
 }
 
 // The condition value to write, or nothing (see ParamNewTextWrite).
-std::optional<QString> conditionValue(const TDBFieldsMap* Field, const QString& Text, const TReportMoments& Moments)
+std::optional<QString> conditionValue(const TReportFieldsMap* Field, const QString& Text, const TReportMoments& Moments)
 {
     if (!Field)
         return std::nullopt;
@@ -242,7 +242,7 @@ TParamNode NewConditionNode(int Number)
     return conditionNode(condition);
 }
 
-QString ParamCaptionText(const TParamNode& Node, const std::vector<TDBFieldsMap>& Fields)
+QString ParamCaptionText(const TParamNode& Node, const std::vector<TReportFieldsMap>& Fields)
 {
     if (Node.Kind != pnkCondition)
         return Node.Caption;
@@ -263,7 +263,7 @@ QString ParamCaptionSuffix(const TParamNode& Node, int Position)
     return QString();
 }
 
-QString ParamValueText(const TParamNode& Node, const std::vector<TDBFieldsMap>& Fields)
+QString ParamValueText(const TParamNode& Node, const std::vector<TReportFieldsMap>& Fields)
 {
     if (Node.IsGroup() || Node.Editor == pedColor)
         return QString();
@@ -294,7 +294,7 @@ bool ParamEditableInPlace(const TParamNode& Node)
 }
 
 std::optional<TParamWrite> ParamNewTextWrite(const TParamNode& Node, const QString& Text,
-                                             const std::vector<TDBFieldsMap>& Fields, const TReportMoments& Moments)
+                                             const std::vector<TReportFieldsMap>& Fields, const TReportMoments& Moments)
 {
     if (!ParamEditableInPlace(Node))
         return std::nullopt;
@@ -321,12 +321,12 @@ std::optional<TParamWrite> ParamNewTextWrite(const TParamNode& Node, const QStri
 }
 
 std::vector<TParamMenuItem> ParamMenuItems(TParamMenu Menu, const TParamNode& Node,
-                                           const std::vector<TDBFieldsMap>& Fields)
+                                           const std::vector<TReportFieldsMap>& Fields)
 {
     std::vector<TParamMenuItem> entries;
     switch (Menu) {
     case pmnField:
-        for (const TDBFieldsMap& field : Fields) {
+        for (const TReportFieldsMap& field : Fields) {
             if (field.IsSeparator()) {
                 entries.push_back(separator());
                 continue;

@@ -122,7 +122,7 @@ QString DefaultWindowFontText();
 
 // Column 0: the caption; a condition shows its field's caption (or "(Choose
 // Field)") followed by the operator's text.
-QString ParamCaptionText(const TParamNode& Node, const std::vector<TDBFieldsMap>& Fields);
+QString ParamCaptionText(const TParamNode& Node, const std::vector<TReportFieldsMap>& Fields);
 // What stands beside column 0 (a "Data Field" node's position, "(n)" of the
 // conditions and columns groups), given the node's place among its
 // siblings; empty otherwise.
@@ -130,7 +130,7 @@ QString ParamCaptionSuffix(const TParamNode& Node, int Position);
 // Column 1: empty for a colour (the cell is painted) and a group; a field
 // node its field's caption or "(Choose Field)"; a condition its value or
 // "(unused)"; otherwise the value.
-QString ParamValueText(const TParamNode& Node, const std::vector<TDBFieldsMap>& Fields);
+QString ParamValueText(const TParamNode& Node, const std::vector<TReportFieldsMap>& Fields);
 // A colour node's colour (Windows 00BBGGRR), or nothing.
 std::optional<int> ParamColor(const TParamNode& Node);
 // Whether column 1 opens a menu or dialog (editor above 3).
@@ -145,7 +145,7 @@ bool ParamEditableInPlace(const TParamNode& Node);
 // empty; yes/no empty or one of the yes/no words). Nothing for a group, a
 // menu or dialog node, a value of another type and a rejected value.
 std::optional<TParamWrite> ParamNewTextWrite(const TParamNode& Node, const QString& Text,
-                                             const std::vector<TDBFieldsMap>& Fields, const TReportMoments& Moments);
+                                             const std::vector<TReportFieldsMap>& Fields, const TReportMoments& Moments);
 
 // A value menu entry.
 struct TParamMenuItem {
@@ -168,7 +168,7 @@ enum TParamMenu : int { pmnField, pmnOperator, pmnAlign, pmnDirection, pmnLayout
 // "More..." with the rest; every menu and submenu ends with a separator and
 // "Cancel".
 std::vector<TParamMenuItem> ParamMenuItems(TParamMenu Menu, const TParamNode& Node,
-                                           const std::vector<TDBFieldsMap>& Fields);
+                                           const std::vector<TReportFieldsMap>& Fields);
 
 // The writes of choosing Item from Menu for Node: a "Data Field" node its
 // DataField and ColumnTitle, a condition its FieldName or its operator, the

@@ -96,7 +96,7 @@ TEST(ReportParameters, GroupsHideWithoutTheChangeAndPrintRights)
 
 TEST(ReportParameters, TheColumnsShowTheirFieldsConditionsTheirOperatorsAndGroupsTheirCounts)
 {
-    const std::vector<TDBFieldsMap> fields = ReportFieldList(rpkTasks);
+    const std::vector<TReportFieldsMap> fields = ReportFieldList(rpkTasks);
     const std::vector<TParamNode> tree =
         BuildParameterTree(tasksDefinition(), DefaultWindowFontText(), TReportRights::All());
     const TParamNode& condition = tree[0].Children[0];
@@ -119,7 +119,7 @@ TEST(ReportParameters, TheColumnsShowTheirFieldsConditionsTheirOperatorsAndGroup
 
 TEST(ReportParameters, InlineEditsWriteByTheEditorAndTheConditionFieldsType)
 {
-    const std::vector<TDBFieldsMap> fields = ReportFieldList(rpkTasks);
+    const std::vector<TReportFieldsMap> fields = ReportFieldList(rpkTasks);
     TParamNode condition = NewConditionNode(4);
     TParamNode title = BuildParameterTree(tasksDefinition(), DefaultWindowFontText(), TReportRights::All())[3].Children[0];
     TParamNode margin = BuildParameterTree(tasksDefinition(), DefaultWindowFontText(), TReportRights::All())[4].Children[2];
@@ -172,7 +172,7 @@ TEST(ReportParameters, InlineEditsWriteByTheEditorAndTheConditionFieldsType)
 
 TEST(ReportParameters, FieldMenusPageEvery24EntriesAndEveryLevelEndsWithCancel)
 {
-    const std::vector<TDBFieldsMap> fields = ReportFieldList(rpkContacts);
+    const std::vector<TReportFieldsMap> fields = ReportFieldList(rpkContacts);
     const std::vector<TParamMenuItem> menu = ParamMenuItems(pmnField, NewColumnNode(1, QString()), fields);
     ASSERT_GT(menu.size(), 26u);
     EXPECT_EQ(menu[24].Kind, TParamMenuItem::Separator);
@@ -202,7 +202,7 @@ TEST(ReportParameters, FieldMenusPageEvery24EntriesAndEveryLevelEndsWithCancel)
 
 TEST(ReportParameters, ChoosingAFieldForAColumnWritesItsFieldAndLabel)
 {
-    const std::vector<TDBFieldsMap> fields = ReportFieldList(rpkTasks);
+    const std::vector<TReportFieldsMap> fields = ReportFieldList(rpkTasks);
     const TParamNode column = NewColumnNode(3, DefaultWindowFontText());
     const std::vector<TParamMenuItem> menu = ParamMenuItems(pmnField, column, fields);
     const auto due = std::find_if(menu.begin(), menu.end(), [](const TParamMenuItem& i) { return i.Caption == "Due Date"; });

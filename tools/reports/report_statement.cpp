@@ -274,7 +274,7 @@ TReportStatement BuildReportStatement(const TReportDefinition& Definition, int K
                                       const TReportMoments& Moments)
 {
     TReportStatement statement;
-    const std::vector<TDBFieldsMap> fields = ReportFieldList(Kind);
+    const std::vector<TReportFieldsMap> fields = ReportFieldList(Kind);
     const KindStatement* kind = kindStatement(Kind);
     if (!kind)
         return statement;
@@ -285,7 +285,7 @@ TReportStatement BuildReportStatement(const TReportDefinition& Definition, int K
     for (const TReportColumn& column : Definition.Columns) {
         if (int(statement.TableColumns.size()) == kMaxReportTableColumns)
             break;
-        const TDBFieldsMap* field = FindReportField(fields, column.DataField);
+        const TReportFieldsMap* field = FindReportField(fields, column.DataField);
         if (!field)
             continue;
         TRepColumnDefs def;
@@ -342,7 +342,7 @@ TReportStatement BuildReportStatement(const TReportDefinition& Definition, int K
         if (condition.FieldName.isEmpty() || !ConditionOperator(condition.ConditionOperator) ||
             condition.ConditionValue.isEmpty() || condition.ConditionValue == QLatin1String("(unused)"))
             continue;
-        const TDBFieldsMap* field = FindReportField(fields, condition.FieldName);
+        const TReportFieldsMap* field = FindReportField(fields, condition.FieldName);
         if (!field)
             continue;
         const std::optional<TReportParam> value =
@@ -363,7 +363,7 @@ TReportStatement BuildReportStatement(const TReportDefinition& Definition, int K
     }
 
     QString order;
-    const TDBFieldsMap* sort = FindReportField(fields, Definition.ReportSortColumn);
+    const TReportFieldsMap* sort = FindReportField(fields, Definition.ReportSortColumn);
     if (sort && sort->MaySort) {
         statement.HasSortColumn = true;
         order = QStringLiteral(" Order by ") + quoted(sort->Expression) +

@@ -101,10 +101,10 @@ TCommandState EditContactCommand(const TCalendarRights& Rights, int ContactId)
     return {enabled, enabled};
 }
 
-std::vector<TFlagMenuEntry> FlagMenuEntries(const std::vector<TFlagMarkerRow>& Rows, int DefaultId)
+std::vector<TFlagMenuEntry> FlagMenuEntries(const std::vector<TCalendarFlagRow>& Rows, int DefaultId)
 {
     std::vector<TFlagMenuEntry> entries;
-    for (const TFlagMarkerRow& row : Rows) {
+    for (const TCalendarFlagRow& row : Rows) {
         TFlagMenuEntry entry;
         entry.Value = row.Id;
         entry.Caption = QString(row.Name).replace(QLatin1Char('&'), QStringLiteral("&&"));

@@ -77,7 +77,7 @@ TCommandState LinkTaskCommand(const TCalendarRights& Rights, int OverlayTaskId);
 TCommandState EditContactCommand(const TCalendarRights& Rights, int ContactId);
 
 // One entry of the "Flag" menu: a flag marker by its row.
-struct TFlagMarkerRow {
+struct TCalendarFlagRow {
     int Id = 0;
     QString Name;
     bool ShowOnHomePage = false;
@@ -90,7 +90,7 @@ struct TFlagMenuEntry {
 // The markers' entries in their order: the name with every "&" doubled and
 // " [On Home Page]" after a marker shown there; the entry of DefaultId
 // (the button's tag) is the default one.
-std::vector<TFlagMenuEntry> FlagMenuEntries(const std::vector<TFlagMarkerRow>& Rows, int DefaultId);
+std::vector<TFlagMenuEntry> FlagMenuEntries(const std::vector<TCalendarFlagRow>& Rows, int DefaultId);
 // Whether "Choose a flag" changes a selected event: appointments with "Edit
 // Appointments"; tasks and other kinds never.
 bool FlagChangeAllowed(const TCalendarRights& Rights, int ItemKind);

@@ -280,7 +280,7 @@ void TCalendarForm::TBXSubmenuItem31Popup()
     clear->setData(0);
     connect(clear, &QAction::triggered, this, [this] { ChangeAppFlagMarker(0); });
     menu->addSeparator();
-    std::vector<TFlagMarkerRow> rows;
+    std::vector<TCalendarFlagRow> rows;
     if (dm && dm->Connected()) {
         try {
             TVelmDBQuery query(dm->Zentv.get());

@@ -112,7 +112,7 @@ public:
     // The font and colour dialogs of a font or colour node.
     void EditParamFont(const QModelIndex& Index);
     void EditParamColor(const QModelIndex& Index);
-    const std::vector<TDBFieldsMap>& FieldList() const { return FFields; }
+    const std::vector<TReportFieldsMap>& FieldList() const { return FFields; }
 
     // ---- Commands.
     void CompileReport();
@@ -220,7 +220,7 @@ private:
     QStandardItemModel* FParamsModel = nullptr;
     QStackedLayout* FRightStack = nullptr;
     QWidget* FDocumentPanel = nullptr;
-    std::vector<TDBFieldsMap> FFields;
+    std::vector<TReportFieldsMap> FFields;
     std::optional<TReportRights> FRightsOverride;
     QString FDataFolder;
     int FCurrentReport = 0;
