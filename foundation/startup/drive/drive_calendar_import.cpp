@@ -5,14 +5,15 @@
 //                          (csv) or tab (tab) filter; in the CSV dialog the
 //                          file's column (from 1; 0 leaves the field out) of
 //                          each of "Subject", "StartDate", "EndDate",
-//                          "Location", "Notes" in that order (MAP "1,2,3,0,4"),
-//                          then "&Begin Importing": "IMPORTED <n>"
+//                          "Location", "Notes" in that order (MAP "1,2,3,0,4";
+//                          the other columns set to "Unused"), then "&Begin
+//                          Importing": "IMPORTED <n>"
 //   calendar import FILE ics|vcs       the same under the iCalendar or
 //                          vCalendar filter: "IMPORTED <n>" (the closing
 //                          report shows as a DIALOG line)
 //   calendar print details|comments|tasks|calendar PDF-FILE  the window's
 //                          Print command, its print dialog answered with the
-//                          PDF file: "PRINTED <what>"
+//                          PDF file: "PRINTED <what> written=<0|1>"
 //   calendar preview details|comments|tasks|calendar  the Print Preview
 //                          command (the "preview" steps given before run on it)
 //   calendar printer none|pdf  PDF output off (with no default printer
@@ -33,7 +34,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -79,6 +82,13 @@ void calendarImport(TDriveContext& Context, const QStringList& Words)
     auto imported = std::make_shared<int>(-1);
     if (separated)
         WhenCsvDialogShows([map, imported](TImportCSVForm& Form) {
+            // Columns MAP leaves out are set to "Unused", whatever the map
+            // remembered from an earlier import gave them.
+            for (int column = 0; column < static_cast<int>(Form.Columns().size()); ++column)
+                if (std::find(map.begin(), map.end(), column + 1) == map.end()) {
+                    Form.ClickedColumn = column;
+                    Form.ChooseField(0);
+                }
             std::vector<std::pair<int, const char*>> columns;
             for (size_t field = 0; field < map.size(); ++field)
                 if (map[field] > 0)
@@ -135,9 +145,11 @@ bool DriveCalendarImport(TDriveContext& Context, const QStringList& Words)
         else if (preview)
             command->trigger();
         else if (TDriveHandler printTo = FindDriveCommand(QStringLiteral("printto"))) {
-            printTo(Context, Words[2]);
+            const QString file = QDir().absoluteFilePath(Words[2]);
+            QFile::remove(file);
+            printTo(Context, file);
             command->trigger();
-            Context.Print(QStringLiteral("PRINTED %1").arg(Words[1]));
+            Context.Print(QStringLiteral("PRINTED %1 written=%2").arg(Words[1]).arg(QFile::exists(file) ? 1 : 0));
         }
     } else if (what == QLatin1String("printer")) {
         SetPdfPrintingAvailable(Words.value(1) != QLatin1String("none"));
