@@ -21,10 +21,13 @@
 //   calendar link appointment|resource|contact  the link command, the
 //                          chooser answered by "chooseitem" before:
 //                          "LINK <what> triggered|disabled|hidden"
+//   calendar editors       the open resource editors' record ids, oldest first:
+//                          "EDITORS resource <id,id,...|none>"
 //   calendar size WIDTH HEIGHT  the calendar window resized:
 //                          "SIZE <w>x<h> scheduler=<w>x<h>"
 #include "foundation/startup/drive/drive_calendar_import.h"
 
+#include "app/sections/item_editor.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/startup/drive/drive.h"
 #include "foundation/winutils/desktop_checks.h"
@@ -156,6 +159,12 @@ bool DriveCalendarImport(TDriveContext& Context, const QStringList& Words)
         Context.Print(QStringLiteral("PRINTER %1").arg(PrinterInstalled() ? QStringLiteral("pdf") : QStringLiteral("none")));
     } else if (what == QLatin1String("link")) {
         calendarLink(Context, Words);
+    } else if (what == QLatin1String("editors")) {
+        QStringList ids;
+        for (QWidget* editor : ItemEditorsOf(QStringLiteral("TResourceItemEditor2Form")))
+            if (TItemEditor* item = AsItemEditor(editor))
+                ids << QString::number(item->RecordId());
+        Context.Print(QStringLiteral("EDITORS resource %1").arg(ids.isEmpty() ? QStringLiteral("none") : ids.join(',')));
     } else if (what == QLatin1String("size")) {
         const int width = Words.value(1).toInt(), height = Words.value(2).toInt();
         if (width <= 0 || height <= 0) {

@@ -168,6 +168,21 @@ TEST_F(DriveCalendarImport, ACsvAndATabSeparatedFileComeInForTheCurrentResource)
     EXPECT_EQ(rows().join('\n').toStdString(), expected.join('\n').toStdString());
 }
 
+TEST_F(DriveCalendarImport, EditResourceDetailsOpensOneEditorPerResource)
+{
+    const TDriveRun edited = run("calendar select-resource R-ADA\nsectionaction actEditSelectedUser\n"
+                                 "sectionaction actEditSelectedUser\ncalendar editors\n"
+                                 "calendar select-resource R-SAM\nsectionaction actEditSelectedUser\ncalendar editors\n"
+                                 "sectionaction actDeleteSelectedUser\n");
+    ASSERT_EQ(edited.ExitCode, 0) << edited.Lines.join('\n').toStdString();
+    const QString ada = importZtsql(file, "SELECT id FROM Resources WHERE ResourceID = 'R-ADA'").section('\n', 1, 1);
+    const QString sam = importZtsql(file, "SELECT id FROM Resources WHERE ResourceID = 'R-SAM'").section('\n', 1, 1);
+    EXPECT_EQ(edited.LinesStartingWith("EDITORS "),
+              (QStringList{"EDITORS resource " + ada, "EDITORS resource " + ada + "," + sam}));
+    EXPECT_EQ(edited.LinesStartingWith("SECTIONACTION actDeleteSelectedUser"),
+              QStringList{"SECTIONACTION actDeleteSelectedUser disabled"});
+}
+
 TEST_F(DriveCalendarImport, AnICalendarFileComesInWithItsSeries)
 {
     ASSERT_FALSE(WriteICalendarShapes(dir.path()).isEmpty());

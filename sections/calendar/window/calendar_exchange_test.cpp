@@ -308,6 +308,24 @@ TEST_F(CalendarExchange, WithoutAPrinterTheDetailsPrintStopsWithItsMessage)
     EXPECT_EQ(dialogs_.filter("not available yet").size(), 1) << dialogs_.join("\n").toStdString();
 }
 
+TEST_F(CalendarExchange, TheLinkedItemMenuAndTheOutlookCommandsAreThere)
+{
+    QStringList linked;
+    for (QAction* item : form_->AddOtherLinkedItemMenu->actions())
+        linked << item->objectName();
+    EXPECT_EQ(linked, (QStringList{"actAddLinkedNote", "actAddLinkedContact", "actAddLinkedJournal",
+                                   "actAddLinkedMindscape", "actAddLinkedAppointment", "actAddLinkedTask",
+                                   "actAddLinkedMail", "actAddLinkedBookmark", "actAddLinkedResource",
+                                   "actAddLinkedTransaction", "actAddLinkedFile", "actAddLinkedLocalFolder"}));
+    // Without the wizard in this program the Outlook commands say why.
+    form_->actImportFromOutlook->trigger();
+    form_->actExportToOutlook->trigger();
+    EXPECT_EQ(dialogs_.filter("Microsoft Outlook is not available on this system.").size(), 2);
+    for (QAction* hidden : {form_->actExportAppointmentsToFile, form_->actExportDetails, form_->actExportComments,
+                            form_->actExportTaskList})
+        EXPECT_FALSE(hidden->isVisible());
+}
+
 TEST_F(CalendarExchange, TheCalendarAsShownGoesIntoThePreviewAsPagesOfItsPicture)
 {
     MakeCurrent(QStringLiteral("R-ADA"));

@@ -92,8 +92,14 @@ void TCalendarForm::makeExchangeCommands()
     actExportDetails = makeAction("actExportDetails", QStringLiteral("Export Details as..."));
     actExportComments = makeAction("actExportComments", QStringLiteral("Export Comments as..."));
     actExportTaskList = makeAction("actExportTaskList", QStringLiteral("Export Task List as..."));
-    for (QAction* hidden : {actExportAppointmentsToFile, actExportDetails, actExportComments, actExportTaskList})
+    // Hidden, as they have nothing to write; reached any other way they say so.
+    for (QAction* hidden : {actExportAppointmentsToFile, actExportDetails, actExportComments, actExportTaskList}) {
         hidden->setVisible(false);
+        connect(hidden, &QAction::triggered, this, [] {
+            DynaMessOK(mkInformation, QStringLiteral("Exporting from the calendar to a file is not available in this "
+                                                     "version; nothing was written."));
+        });
+    }
 
     PrintPreviewMenu = new QMenu(QStringLiteral("Print Preview"), this);
     PrintPreviewMenu->setObjectName(QStringLiteral("PrintPreviewMenu"));

@@ -516,6 +516,7 @@ void TCalendarForm::cxScheduler1SelectionChanged()
         clearDetailViews();
         if (dm)
             dm->ShowRelatedLinks(vstAppLinks, -1, ckResource);
+        UpdateCalendarActions();
         return;
     }
     if (dm && FDetailKind == ckResource && resourceId == dm->DatabaseState.CurrentResourceID)
@@ -543,6 +544,8 @@ void TCalendarForm::cxScheduler1SelectionChanged()
     FOverlayTaskId = -1;
     if (dm)
         dm->CurrentAppointmentID = -1;
+    // The resource and link commands follow the new current resource.
+    UpdateCalendarActions();
 }
 
 // ---- The detail pane's tabs.
