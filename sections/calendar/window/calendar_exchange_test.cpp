@@ -10,6 +10,7 @@
 
 #include "app/links/related_links_list.h"
 #include "app/sections/item_editor.h"
+#include "app/sections/task_pad_host.h"
 #include "tools/printing/print_prev.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/winutils/desktop_checks.h"
@@ -306,6 +307,26 @@ TEST_F(CalendarExchange, WithoutAPrinterTheDetailsPrintStopsWithItsMessage)
     // The task pad's list says plainly while it cannot be printed.
     form_->PrintPreviewCommands[2]->trigger();
     EXPECT_EQ(dialogs_.filter("not available yet").size(), 1) << dialogs_.join("\n").toStdString();
+}
+
+TEST_F(CalendarExchange, TheListOfTasksGoesToTheListPrintingWithThePad)
+{
+    QAbstractItemView* printed = nullptr;
+    int mode = -1;
+    module_->PrintTreeListHook = [&](QAbstractItemView* List, int Mode) {
+        printed = List;
+        mode = Mode;
+    };
+    form_->PrintCommands[2]->trigger();
+    module_->PrintTreeListHook = {};
+    auto* host = dynamic_cast<TTaskPadHost*>(form_);
+    if (QAbstractItemView* pad = host ? host->TaskPad() : nullptr) {
+        EXPECT_EQ(printed, pad);
+        EXPECT_EQ(mode, 1);
+    } else {
+        EXPECT_EQ(printed, nullptr);
+        EXPECT_EQ(dialogs_.filter("Printing the task pad is not available yet in this version.").size(), 1);
+    }
 }
 
 TEST_F(CalendarExchange, TheLinkedItemMenuAndTheOutlookCommandsAreThere)
