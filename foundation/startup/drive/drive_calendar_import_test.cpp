@@ -221,7 +221,8 @@ TEST_F(DriveCalendarImport, TheDetailsCommentsAndCalendarPrintToPdfFiles)
         "calendar print details " + pdf + "none.pdf\n"
         "calendar print calendar " + pdf + "still.pdf\n"
         "calendar printer pdf\n"
-        "calendar select \"Board meeting\"\nchooseitem 600|Friends|Ann\ncalendar link appointment\n");
+        "calendar select \"Board meeting\"\nchooseitem 600|Friends|Ann\ncalendar link appointment\n"
+        "calendar select-resource R-SAM\nchooseitem 600|Friends|Ann\ncalendar link resource\ncalendar link contact\n");
     ASSERT_EQ(printed.ExitCode, 0) << printed.ErrorOutput.toStdString() << printed.Lines.join('\n').toStdString();
     EXPECT_EQ(printed.LinesStartingWith("PRINTED "),
               (QStringList{"PRINTED details written=1", "PRINTED comments written=1", "PRINTED calendar written=1",
@@ -250,11 +251,15 @@ TEST_F(DriveCalendarImport, TheDetailsCommentsAndCalendarPrintToPdfFiles)
     EXPECT_NEAR(centre[1].toDouble(), margin + box.captured(2).toInt() + box.captured(4).toInt() / 2.0, 40);
 
     // The link from the appointment is one Links row to the chosen contact.
-    EXPECT_EQ(printed.LinesStartingWith("LINK "), QStringList{"LINK appointment triggered"});
+    // A resource's link too; no contact's date is current, so "Link
+    // Contact to..." is not offered.
+    EXPECT_EQ(printed.LinesStartingWith("LINK "),
+              (QStringList{"LINK appointment triggered", "LINK resource triggered", "LINK contact hidden"}));
     const QString appointment =
         importZtsql(file, "SELECT id FROM DayViewEvents WHERE Subject = 'Board meeting'").section('\n', 1, 1);
-    EXPECT_EQ(importZtsql(file, "SELECT FromIdType, FromId, ToIdType, ToId FROM Links").section('\n', 1),
-              "3000\t" + appointment + "\t2000\t" + ann + "\n");
+    const QString sam = importZtsql(file, "SELECT id FROM Resources WHERE ResourceID = 'R-SAM'").section('\n', 1, 1);
+    EXPECT_EQ(importZtsql(file, "SELECT FromIdType, FromId, ToIdType, ToId FROM Links ORDER BY id").section('\n', 1),
+              "3000\t" + appointment + "\t2000\t" + ann + "\n71000\t" + sam + "\t2000\t" + ann + "\n");
 }
 
 }  // namespace
