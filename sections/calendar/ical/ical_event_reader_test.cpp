@@ -140,6 +140,27 @@ TEST(ICalendarReader, AMovedOccurrenceLeavesItsSeriesAndComesInAlone)
     EXPECT_FALSE(moved->Recurring);
 }
 
+TEST(ICalendarReader, AZoneTheFileDoesNotDescribeComesFromTheSystem)
+{
+    const struct {
+        const char* Tzid;
+        const char* Local;
+    } cases[] = {
+        {"Europe/Berlin", "2026-06-02 03:00"},
+        {"W. Europe Standard Time", "2026-06-02 03:00"},  // a Windows zone name, as Outlook writes it
+        {"Mars/Olympus", "2026-06-02 09:00"},             // unknown: taken as written
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Tzid);
+        const QByteArray text = QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Call\r\n"
+                                           "DTSTART;TZID=") + c.Tzid + ":20260602T090000\r\nDTEND;TZID=" + c.Tzid +
+                                ":20260602T093000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        const TICalReadResult result = ReadICalendar(text);
+        ASSERT_EQ(result.Events.size(), 1u) << result.Error.toStdString();
+        EXPECT_EQ(moment(result.Events.front().Start), QLatin1String(c.Local));
+    }
+}
+
 TEST(ICalendarReader, ADamagedFileGivesNothingAndSaysWhy)
 {
     const struct {
