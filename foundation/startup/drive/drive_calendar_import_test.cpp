@@ -64,7 +64,7 @@ with open(folder + '/' + name, 'w', newline='', encoding='utf-8') as f:
     for i in range(10):
         start = datetime.datetime(2025, 3, 3 + i, 8 + i % 6, 15 * (i % 4))
         end = start + datetime.timedelta(minutes=45)
-        subject = 'Встреча №%d' % i if i == 4 else 'Review, "part" %d' % i
+        subject = 'Встреча №%d' % i if i == 4 else 'Review, "round" %d' % i
         w.writerow([subject, start.strftime('%d/%m/%Y %H:%M'), end.strftime('%d/%m/%Y %H:%M'),
                     'Room %d' % i, 'Line one\nline two'])
         print('%s|%s|%s|Room %d' % (subject, start.isoformat(' '), end.isoformat(' '), i))

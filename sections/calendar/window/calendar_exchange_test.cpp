@@ -208,7 +208,7 @@ with open(sys.argv[1] + '/last_year.csv', 'w', newline='', encoding='utf-8') as 
         end = start + datetime.timedelta(hours=1)
         fmt = lambda d: '%d/%d/%d %d:%02d %s' % (d.month, d.day, d.year, (d.hour - 1) % 12 + 1, d.minute,
                                                   'AM' if d.hour < 12 else 'PM')
-        subject = 'Встреча %d' % i if i == 3 else 'Review, part %d' % i
+        subject = 'Встреча %d' % i if i == 3 else 'Review, round %d' % i
         w.writerow([subject, fmt(start), fmt(end), 'Room "B"', 'Line one\nline two'])
 )PY";
     const QString folder = QString::fromStdString(dir_.path().toStdString());
@@ -245,7 +245,7 @@ with open(sys.argv[1] + '/last_year.csv', 'w', newline='', encoding='utf-8') as 
     }
     EXPECT_EQ(count, 10);
     // In the store at once, with the first row's times.
-    const TSchedulerEvent* first = Find(QStringLiteral("Review, part 0"));
+    const TSchedulerEvent* first = Find(QStringLiteral("Review, round 0"));
     ASSERT_NE(first, nullptr);
     EXPECT_DOUBLE_EQ(first->Start(), CalAt(2026, 2, 10, 9) + 30.0 / 1440);
     EXPECT_EQ(first->Data().Message, QStringLiteral("Line one\nline two"));
