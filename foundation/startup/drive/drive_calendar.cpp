@@ -53,6 +53,7 @@
 //                          takes the next "answer" (first button: this occurrence)
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_calendar_details.h"
+#include "foundation/startup/drive/drive_calendar_import.h"
 #include "foundation/startup/drive/drive_words.h"
 
 #include "app/datamodule/dm.h"
@@ -752,6 +753,7 @@ ZT_DRIVE_COMMAND(calendar)
     } else if (what == QLatin1String("move")) {
         calendarMove(Context, words);
     } else if (DriveCalendarDetails(Context, words)) {
+    } else if (DriveCalendarImport(Context, words)) {
     } else {
         Context.Fail(QStringLiteral("calendar: unknown command ") + what);
     }

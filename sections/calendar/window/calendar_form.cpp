@@ -256,6 +256,7 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     FSelectedResourceID = dm ? dm->CurrentUser.ResourceID : QString();
     LoadSettings();
     makeOverlayCommands();
+    makeExchangeCommands();
     ApplyResourceWorkTimes();
     if (dm)
         dm->CalendarDate = Today();
@@ -371,6 +372,8 @@ void TCalendarForm::UpdateCalendarActions()
         item->setChecked(item->data().toInt() == cxScheduler1->TimeScale());
     if (actOverlayTasks)
         updateOverlayActions(current);
+    if (actAddUser)
+        updateExchangeActions(current);
 }
 
 int TCalendarForm::ViewMode() const
