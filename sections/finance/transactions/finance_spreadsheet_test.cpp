@@ -306,6 +306,72 @@ TEST_F(FinanceSpreadsheetTest, AStoredWorkbookCutShortOpensReadOnlyAndIsNeverWri
     EXPECT_EQ(storedBody(id), cut);
 }
 
+TEST_F(FinanceSpreadsheetTest, AWorkbookWithAFunctionTheProgramDoesNotKnowIsShownWithItsValuesAndKept)
+{
+    openModule();
+    open();
+    const int id = newSheet();
+    ASSERT_GT(id, 0);
+    type(0, 0, QStringLiteral("-3"));
+    type(1, 0, QStringLiteral("=ABS(A1)"));
+    select(kFixGeneral);
+    QByteArray body = storedBody(id);
+    // ABS is function 24 (a fixed-argument function token): made a number
+    // outside the table, as an add-in function is.
+    const QByteArray abs("\x41\x18\x00", 3);
+    ASSERT_EQ(body.count(abs), 1);
+    body.replace(abs, QByteArray("\x41\xF0\x3F", 3));
+    StoreSpreadsheetBytes(*module_->SpreadSheets, id, body);
+    takeMessages();
+    select(id);
+    EXPECT_EQ(takeMessages(), QStringList{UnknownFunctionsWarning()});
+    EXPECT_TRUE(pane().KeptAsStored());
+    EXPECT_EQ(cellAt(1, 0).value, SheetValue::fromNumber(3));
+    EXPECT_TRUE(cellAt(1, 0).formula.isEmpty());
+    type(2, 0, QStringLiteral("5"));
+    select(kFixGeneral);
+    EXPECT_EQ(storedBody(id), body);
+}
+
+TEST_F(FinanceSpreadsheetTest, CommentsAreSavedTheDisplaySwitchesKeptAndADeletedSheetStaysDeleted)
+{
+    openModule();
+    open();
+    const int id = newSheet();
+    ASSERT_GT(id, 0);
+    window_->FinanceRecordTabsChange(2);
+    QApplication::processEvents();
+    ASSERT_EQ(window_->CommentsSpreadSheetId, id);
+    window_->LoadComments(QString());
+    window_->GetCommentsEditor()->insertText(QStringLiteral("Budget notes"));
+    window_->CommentsEditor->setIsModified(true);
+    window_->UpdateFrameActions();
+    ASSERT_TRUE(window_->actSaveComments->isEnabled());
+    window_->actSaveComments->trigger();
+    EXPECT_NE(ztsqlOpen("SELECT Notes FROM SpreadSheets WHERE SpreadSheetId = " + std::to_string(id)).find("Budget notes"),
+              std::string::npos);
+    window_->FinanceRecordTabsChange(0);
+    // The grid lines switched off stay off in the next window.
+    run(pane(), "actShowSSGridLines");
+    EXPECT_FALSE(pane().Grid()->showGridLines());
+    type(0, 0, QStringLiteral("doomed"));
+    closeWindow();
+    open();
+    select(id);
+    EXPECT_FALSE(pane().Grid()->showGridLines());
+    EXPECT_EQ(cellAt(0, 0).value.text, QStringLiteral("doomed"));
+    // Deleting the open spreadsheet with unsaved changes leaves no row.
+    type(0, 1, QStringLiteral("unsaved"));
+    window_->UpdateFrameActions();
+    answer_ = mrYesSlot;
+    window_->DeleteFinanceFolder();
+    QApplication::processEvents();
+    EXPECT_EQ(ztsqlOpen("SELECT COUNT(*) FROM Folders WHERE id = " + std::to_string(id)), "0\n");
+    EXPECT_EQ(ztsqlOpen("SELECT COUNT(*) FROM SpreadSheets WHERE SpreadSheetId = " + std::to_string(id)), "0\n");
+    select(kFixGeneral);
+    EXPECT_EQ(ztsqlOpen("SELECT COUNT(*) FROM SpreadSheets WHERE SpreadSheetId = " + std::to_string(id)), "0\n");
+}
+
 TEST_F(FinanceSpreadsheetTest, WithoutEditSpreadsheetsTypingChangesNothingAndNothingIsWritten)
 {
     openModule();
