@@ -69,6 +69,16 @@ TEST(DriveFinanceSheet, ANewSpreadsheetKeepsWhatWasTypedAndSummedAcrossRuns)
                                            bodyFile.toStdString()});
     EXPECT_EQ(xlrd.output, "[10.0, 32.5, 42.5]\n");
 
+    // A contact to link the spreadsheet to.
+    DriveSql(file, "INSERT INTO Folders (ParentId, FolderType, Name) VALUES (0, 600, 'Contacts')");
+    const std::string contacts = DriveSql(file, "SELECT id FROM Folders WHERE FolderType = 600").substr(3);
+    DriveSql(file, "INSERT INTO Folders (ParentId, FolderType, Name) VALUES (" +
+                       contacts.substr(0, contacts.size() - 1) + ", 601, 'Friends')");
+    const std::string friends = DriveSql(file, "SELECT id FROM Folders WHERE FolderType = 601").substr(3);
+    DriveSql(file, "INSERT INTO Contacts (FileAs, Folder) VALUES ('Ann', " + friends.substr(0, friends.size() - 1) +
+                       ")");
+    const std::string ann = DriveSql(file, "SELECT id FROM Contacts WHERE FileAs = 'Ann'").substr(3);
+
     // A new run shows the same cells; the pages; a file that is no workbook.
     QFile junk(dir.path() + "/junk.xls");
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
@@ -80,6 +90,7 @@ TEST(DriveFinanceSheet, ANewSpreadsheetKeepsWhatWasTypedAndSummedAcrossRuns)
                                      "sheet page delete\nsheet page move 1 4\nsheet page prev\n"
                                      "answer 7\nsheet page delete\nanswer 6\nsheet page delete\n"
                                      "sheet import " + junk.fileName() + "\nsheet state\n"
+                                     "chooseitem 600|Friends|Ann\nsheet command actCreateLinkToSS\n"
                                      "finance select-folder Finance/Transactions\nquit\n",
                                      {"-nosplash"});
     ASSERT_EQ(third.ExitCode, 0) << third.Lines.join('\n').toStdString() << third.ErrorOutput.toStdString();
@@ -108,6 +119,8 @@ TEST(DriveFinanceSheet, ANewSpreadsheetKeepsWhatWasTypedAndSummedAcrossRuns)
                                             (dir.path() + "/after.xls").toStdString()});
     EXPECT_EQ(pages.output, "['Sheet2', 'Sheet3', 'Sheet1'] 42.5\n");
     EXPECT_TRUE(third.LinesStartingWith("SHEET STATE").value(0).contains(" changed=1 "));
+    EXPECT_EQ(DriveSql(file, "SELECT FromIdType, FromId, ToIdType, ToId FROM Links"),
+              "FromIdType\tFromId\tToIdType\tToId\n82000\t" + id + "\t2000\t" + ann);
 }
 
 }  // namespace

@@ -519,8 +519,6 @@ void TFinanceSpreadsheetPane::listenToGrid()
     on.columnResized = [this](int, int) { bookChanged(); };
     on.rowResized = [this](int, int) { bookChanged(); };
     ss->events.selectionSet = [this] {
-        labCellText->setText(SheetRangeText(SheetRect{ss->selection().column, ss->selection().row,
-                                                      ss->selection().column, ss->selection().row}));
         RefreshCellControls();
         UpdateCommands();
     };
