@@ -2,6 +2,7 @@
 #include "sections/finance/spreadsheets/spreadsheet_pane.h"
 
 #include "app/datamodule/dm.h"
+#include "app/navigator/locate.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
@@ -566,6 +567,7 @@ void TFinanceSpreadsheetPane::DetachCellTextBox()
 
 void TFinanceSpreadsheetPane::LoadSpreadsheet(int SpreadSheetId)
 {
+    std::optional<TBusyCursor> busy(std::in_place);
     FLoading = true;
     FLoadedId = SpreadSheetId;
     QByteArray bytes;
@@ -590,6 +592,7 @@ void TFinanceSpreadsheetPane::LoadSpreadsheet(int SpreadSheetId)
     applyEditable();
     RefreshCellControls();
     UpdateCommands();
+    busy.reset();
     if (FKeptAsStored)
         DynaMessOK(mkWarning, read.UnknownFunctions ? UnknownFunctionsWarning() : PartlyReadWarning());
 }
@@ -599,6 +602,7 @@ bool TFinanceSpreadsheetPane::SaveSpreadsheet()
     if (!FChanged || FKeptAsStored || !userMay(kRightEditSpreadsheets) || !dm || !dm->Connected() || !foldersOpen() ||
         !sheetsOpen() || !spreadsheetOpen() || openSpreadsheetId() < 0)
         return false;
+    TBusyCursor busy;
     const QByteArray bytes = SpreadsheetBytes(FBook, Scale);
     dm->StartTransaction();
     try {

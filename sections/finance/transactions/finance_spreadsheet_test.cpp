@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -214,6 +215,37 @@ TEST_F(FinanceSpreadsheetTest, SumReplaceSortPaletteAndUndo)
         for (int row = 0; row < 2; ++row)
             EXPECT_FALSE(pane().Book().styles().at(cellAt(column, row).style).font.bold);
     EXPECT_EQ(pane().Book().styles().at(cellAt(0, 0).style).font.colour, 19);
+}
+
+TEST_F(FinanceSpreadsheetTest, TheFontSizeAndLineSizeBoxesChangeTheSelection)
+{
+    openModule();
+    open();
+    ASSERT_GT(newSheet(), 0);
+    type(0, 0, QStringLiteral("a"));
+    pane().Grid()->setSelection(SheetRect{0, 0, 1, 2});
+    pane().cbFontName->setEditText(QStringLiteral("Courier"));
+    pane().spFontSize->setValue(14);
+    for (int column = 0; column < 2; ++column)
+        for (int row = 0; row < 3; ++row) {
+            const auto& font = pane().Book().styles().at(cellAt(column, row).style).font;
+            EXPECT_EQ(font.name, QStringLiteral("Courier"));
+            EXPECT_EQ(font.size, 14);
+        }
+    pane().RowHeightBox->setValue(33);
+    emit pane().RowHeightBox->editingFinished();
+    pane().ColumnWidthBox->setValue(120);
+    emit pane().ColumnWidthBox->editingFinished();
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(pane().Book().page(0).row(row).pixels, 33);
+    EXPECT_EQ(pane().Book().page(0).row(3).pixels, pane().Book().page(0).defaultRowHeight());
+    EXPECT_EQ(pane().Book().page(0).column(1).pixels, 120);
+    EXPECT_EQ(pane().Grid()->view()->columnWidth(1), 120);
+    // Moving to another cell fills the boxes from it, changing nothing.
+    pane().Grid()->setSelection(SheetRect{4, 4, 4, 4});
+    EXPECT_EQ(pane().spFontSize->value(), 8);
+    EXPECT_EQ(cellAt(4, 4).style, 0);
+    EXPECT_EQ(pane().Book().styles().at(cellAt(0, 0).style).font.size, 14);
 }
 
 TEST_F(FinanceSpreadsheetTest, AFailedImportLeavesEverythingAndAGoodOneIsStoredAtOnce)
