@@ -142,13 +142,24 @@ TEST_F(FinanceSpreadsheetTest, PagesStopAtFiftyDeleteAsksAndMovesKeepHiddenPages
         names << pane().Book().page(page).name();
     EXPECT_EQ(names, (QStringList{"Sheet1", "Sheet2", "Sheet4"}));
     EXPECT_EQ(grid->activePage(), 1);
-    // Page 1 dragged onto page 3, a hidden page staying hidden.
+    // The caption of page 1 dragged onto page 4 with the mouse, a hidden
+    // page staying hidden.
+    run(pane(), "actNewSheet");
     pane().Book().setPageVisible(1, false);
-    grid->pageBar()->pageMoveRequested(0, 2);
+    zentavo::spreadsheet::SheetPageBar* bar = grid->pageBar();
+    bar->refresh();
+    const QPoint from = bar->captions().rectOf(0).center();
+    const QPoint onto = bar->captions().rectOf(3).center();
+    ASSERT_FALSE(bar->captions().rectOf(3).isEmpty());
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(bar, onto);
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, onto);
+    QApplication::processEvents();
     names.clear();
     for (int page = 0; page < pane().Book().pageCount(); ++page)
         names << pane().Book().page(page).name() + (pane().Book().page(page).isVisible() ? "" : "*");
-    EXPECT_EQ(names, (QStringList{"Sheet2*", "Sheet4", "Sheet1"}));
+    EXPECT_EQ(names, (QStringList{"Sheet2*", "Sheet4", "Sheet5", "Sheet1"}));
+    EXPECT_TRUE(pane().Changed());
     while (pane().Book().pageCount() < kSpreadsheetPageLimit)
         run(pane(), "actNewSheet");
     pane().UpdateCommands();
@@ -456,7 +467,14 @@ TEST_F(FinanceSpreadsheetTest, TheExportIsReadByXlrdAndLibreOfficeAndAReadOnlyFo
         EXPECT_EQ(QString::fromUtf8(csv.readAll()).trimmed(), QStringLiteral("Rent,950\n,1900"));
     else
         ADD_FAILURE() << "soffice wrote no csv";
-    // A folder that cannot be written.
+    // A destination that cannot be written: below a plain file, and in a
+    // folder without the right to write (which the administrator has).
+    QFile plain(dir_.path() + QStringLiteral("/plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    files_.push_back(plain.fileName() + QStringLiteral("/Budget"));
+    run(pane(), "actExportAsExcel");
+    EXPECT_EQ(takeMessages(), QStringList{ExportFailedMessage()});
     const QString locked = dir_.path() + QStringLiteral("/locked");
     QDir().mkpath(locked);
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
