@@ -44,6 +44,8 @@ TSpreadsheetRead ReadSpreadsheetBytes(const QByteArray& Bytes, spreadsheet::Shee
         result.UnknownFunctions = outcome.unsupportedFunctions;
         result.Warnings = outcome.warnings;
         result.Complete = !outcome.unsupportedFunctions;
+        if (outcome.unsupportedFunctions)
+            result.Failure = xls::XlsReadError::messageFor(xls::XlsReadFailure::UnknownFunctions);
     } catch (const xls::XlsReadError& error) {
         result.Complete = false;
         result.Failure = error.message();

@@ -24,8 +24,9 @@ namespace zentavo::finance {
 struct TSpreadsheetRead {
     // Every byte was read: the book may be edited and saved.
     bool Complete = true;
-    // The bytes read only in part (or not at all): the book holds what was
-    // read; the reader's message says why.
+    // The bytes read only in part (or not at all), or hold functions the
+    // program does not know: the book holds what was read; the reader's
+    // message says why.
     QString Failure;
     // Formulas of functions the program does not know: their cells keep the
     // values the file holds, and saving would lose the formulas.

@@ -374,6 +374,20 @@ TEST_F(FinanceSpreadsheetTest, AWorkbookWithAFunctionTheProgramDoesNotKnowIsShow
     type(2, 0, QStringLiteral("5"));
     select(kFixGeneral);
     EXPECT_EQ(storedBody(id), body);
+    // Such a file is not imported over another spreadsheet either.
+    const QString file = dir_.path() + QStringLiteral("/addin.xls");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(body);
+    out.close();
+    const int other = newSheet();
+    files_.push_back(file);
+    run(pane(), "actImportExcel");
+    EXPECT_EQ(takeMessages(), (QStringList{ImportQuestion(), QStringLiteral("Unable to import this file.\n\nThis "
+                                                                           "workbook uses functions that the program "
+                                                                           "does not know.")}));
+    EXPECT_EQ(pane().Book().page(0).cellCount(), 0);
+    EXPECT_EQ(storedSize(other), 0);
 }
 
 TEST_F(FinanceSpreadsheetTest, CommentsAreSavedTheDisplaySwitchesKeptAndADeletedSheetStaysDeleted)
