@@ -288,6 +288,7 @@ TEST_F(FinanceSpreadsheetTest, AFailedImportLeavesEverythingAndAGoodOneIsStoredA
     EXPECT_TRUE(pane().Changed());
     EXPECT_EQ(storedBody(id), before);
     EXPECT_EQ(dialogTitles_.value(0), QStringLiteral("Velm Zentavo  - Import Excel Spreadsheet"));
+    EXPECT_EQ(module_->Options.LastImportTextPath, dir_.path());
 
     // A workbook LibreOffice writes replaces it and is stored at once.
     const QString csv = dir_.path() + QStringLiteral("/office.csv");
@@ -467,8 +468,13 @@ TEST_F(FinanceSpreadsheetTest, TheExportIsReadByXlrdAndLibreOfficeAndAReadOnlyFo
     const QByteArray stored = storedBody(id);
     const QString target = dir_.path() + QStringLiteral("/export");
     files_.push_back(target);
+    ASSERT_TRUE(module_->Folders->Locate("id", TVariant::FromInteger(id)));
+    const QString caption = module_->Folders->GetAsWideString("Name");
     run(pane(), "actExportAsExcel");
     EXPECT_TRUE(takeMessages().isEmpty());
+    EXPECT_EQ(dialogTitles_.value(0), QStringLiteral("Export SpreadSheet as File"));
+    EXPECT_EQ(proposals_.value(0), SpreadsheetExportFileName(caption));
+    EXPECT_FALSE(caption.isEmpty());
     EXPECT_EQ(xlrdCells(target + QStringLiteral(".xls")), QStringLiteral("A1='Rent' B1=950 B2=1900 pages=1"));
     QProcess office;
     office.start(QStringLiteral("soffice"),

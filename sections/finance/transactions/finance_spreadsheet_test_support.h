@@ -23,6 +23,7 @@ protected:
         ztsql(FinanceFixtureSql());
         previousFiles_ = SetFileDialogPresenter([this](TFileDialog& Dialog) {
             dialogTitles_ << Dialog.Title;
+            proposals_ << Dialog.FileName;
             if (files_.empty())
                 return false;
             Dialog.FileName = files_.front();
@@ -87,5 +88,6 @@ protected:
     }};
     std::deque<QString> files_;
     QStringList dialogTitles_;
+    QStringList proposals_;  // the file names the dialogs proposed
     TFileDialogPresenter previousFiles_;
 };
