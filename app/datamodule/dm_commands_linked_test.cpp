@@ -8,7 +8,9 @@
 #include "app/datamodule/link_windows.h"
 #include "app/datamodule/tool_windows.h"
 #include "platform/richtext/document/document_text.h"
+#include "platform/richtext/edit/rich_edit.h"
 #include "platform/richtext/view/rich_view.h"
+#include "platform/richtext/xml/rich_xml.h"
 
 #include "app/navigator/choose_item_folder_form.h"
 #include "app/navigator/navigator_tree.h"
@@ -29,7 +31,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QBuffer>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QTemporaryDir>
@@ -451,6 +457,80 @@ TEST_F(TdmLinkedCommands, TheColumnChooserShowsAndHidesAListsColumns)
     EXPECT_TRUE(list.isColumnHidden(5));
     module->pmlvHeaderClick(45);  // no such column: nothing
     module->pmlvHeaderClick(-1);
+}
+
+TEST_F(TdmLinkedCommands, TheGeneralClipboardCommandsActOnTheFocusedWidget)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new QLineEdit(QStringLiteral("harbour master"), &window);
+    auto* rich = new RichEdit(&window);
+    layout->addWidget(edit);
+    layout->addWidget(rich);
+    window.resize(400, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    rich->insertText(QStringLiteral("tide tables"));
+    const auto focusOn = [&](QWidget* Widget) {
+        Widget->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), Widget);
+        module->actGenEditUpdate();
+    };
+
+    // Paste in an edit needs text on the clipboard, in the editor it does not.
+    QApplication::clipboard()->clear();
+    focusOn(edit);
+    EXPECT_TRUE(module->actGenCopy->isEnabled());
+    EXPECT_FALSE(module->actGenPaste->isEnabled());
+    focusOn(rich);
+    EXPECT_TRUE(module->actGenPaste->isEnabled());
+
+    focusOn(edit);
+    edit->setSelection(0, 7);
+    module->actGenCopy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "harbour");
+    module->actGenCut->trigger();
+    EXPECT_EQ(edit->text(), " master");
+    module->actGenEditUpdate();
+    ASSERT_TRUE(module->actGenPaste->isEnabled());
+    edit->setCursorPosition(edit->text().size());
+    module->actGenPaste->trigger();
+    EXPECT_EQ(edit->text(), " masterharbour");
+
+    focusOn(rich);
+    rich->selectAll();
+    module->actGenCopy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().trimmed(), "tide tables");
+    module->actGenCut->trigger();
+    EXPECT_TRUE(plainText(rich->document()).trimmed().isEmpty());
+}
+
+TEST_F(TdmLinkedCommands, ARichViewXmlStreamIsReadFromItsStart)
+{
+    RichDocument stored;
+    appendPlainText(stored.items, QStringLiteral("Stored note"));
+    QBuffer stream;
+    stream.setData(saveRichXml(stored));
+    ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+    stream.seek(stream.size());  // read from the start wherever it stands
+    RichView view;
+    EXPECT_TRUE(module->LoadRichViewXML(&view, &stream));
+    EXPECT_EQ(plainText(view.document()).trimmed(), "Stored note");
+
+    QBuffer other;
+    other.setData("not a document");
+    EXPECT_FALSE(module->LoadRichViewXML(&view, &other));
+    EXPECT_EQ(plainText(view.document()).trimmed(), "Stored note");
+    EXPECT_FALSE(module->LoadRichViewXML(nullptr, &stream));
+    EXPECT_FALSE(module->LoadRichViewXML(&view, nullptr));
+
+    QString value = QStringLiteral("31.02.2026"), error = QStringLiteral("Invalid date");
+    bool failed = true;
+    Tdm::dtDatePropertiesValidate(value, error, failed);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(value, "31.02.2026");
+    EXPECT_TRUE(failed);
 }
 
 } // namespace
