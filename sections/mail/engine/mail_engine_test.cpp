@@ -255,6 +255,24 @@ mail::TPop3Account Account(int port, const char* password = "right-password")
     return account;
 }
 
+// One check of the account on Port through a receive thread of its own,
+// its messages going through Rules.
+mail::TCheckCounts CheckThrough(Tdm& Module, int Port, std::shared_ptr<const mail::TReceiveRules> Rules,
+                                bool KeepOnServer = false)
+{
+    mail::TMailSteps steps;
+    mail::TReceiveThread thread(Module, steps);
+    thread.SetRules(std::move(Rules));
+    std::optional<mail::TCheckCounts> result;
+    std::vector<mail::TPop3Account> accounts;
+    accounts.push_back(Account(Port));
+    accounts.back().KeepOnServer = KeepOnServer;
+    EXPECT_TRUE(thread.Start(std::move(accounts), 5000, nullptr,
+                             [&](const mail::TCheckCounts& counts) { result = counts; }));
+    EXPECT_TRUE(PumpUntil([&] { return result.has_value(); }));
+    return result.value_or(mail::TCheckCounts{});
+}
+
 TEST_F(MailEngine, APop3CheckStoresNewMessagesOnceAndRemovesThemFromTheServer)
 {
     const QString box = dir_.path() + "/box";
@@ -335,17 +353,9 @@ TEST_F(MailEngine, TheRulesSortReceivedMailAndABlacklistedSenderGoesToSpam)
     // No relay of these messages is asked about: the resolver stays unused.
     rules->NameServer = QStringLiteral("127.0.0.1:9");
 
-    mail::TMailSteps steps;
-    mail::TReceiveThread thread(*module_, steps);
-    thread.SetRules(rules);
-    std::optional<mail::TCheckCounts> result;
-    std::vector<mail::TPop3Account> accounts;
-    accounts.push_back(Account(server.port));
-    ASSERT_TRUE(thread.Start(std::move(accounts), 5000, nullptr,
-                             [&](const mail::TCheckCounts& counts) { result = counts; }));
-    ASSERT_TRUE(PumpUntil([&] { return result.has_value(); }));
-    EXPECT_EQ(result->Stored, 8);
-    EXPECT_EQ(result->Errors, 0);
+    const mail::TCheckCounts counts = CheckThrough(*module_, server.port, rules);
+    EXPECT_EQ(counts.Stored, 8);
+    EXPECT_EQ(counts.Errors, 0);
     const auto count = [&](const std::string& Where) { return Scalar("SELECT COUNT(*) FROM EmailList WHERE " + Where); };
     const std::string inGeneral = "FolderId = " + std::to_string(general);
     EXPECT_EQ(count(inGeneral), 6);
@@ -355,9 +365,9 @@ TEST_F(MailEngine, TheRulesSortReceivedMailAndABlacklistedSenderGoesToSpam)
     EXPECT_EQ(Scalar("SELECT NumOfItems FROM Folders WHERE id = " + std::to_string(general)), 6);
     EXPECT_EQ(InboxCount(), 1);
     // Six messages ask for a line; the alert holds four.
-    EXPECT_EQ(result->AlertCount, 4);
-    EXPECT_EQ(result->AlertList.count(QStringLiteral("<HR>")), 4) << result->AlertList.toStdString();
-    EXPECT_FALSE(result->AlertList.contains(QStringLiteral("Lunch")));
+    EXPECT_EQ(counts.AlertCount, 4);
+    EXPECT_EQ(counts.AlertList.count(QStringLiteral("<HR>")), 4) << counts.AlertList.toStdString();
+    EXPECT_FALSE(counts.AlertList.contains(QStringLiteral("Lunch")));
 }
 
 TEST_F(MailEngine, OnlyARelayTheBlockListNamesSendsReceivedMailToSpam)
@@ -389,16 +399,7 @@ TEST_F(MailEngine, OnlyARelayTheBlockListNamesSendsReceivedMailToSpam)
         rules->CheckBlockLists = On;
         rules->DataFolder = dir_.path();
         rules->NameServer = zone.NameServer();
-        mail::TMailSteps steps;
-        mail::TReceiveThread thread(*module_, steps);
-        thread.SetRules(rules);
-        std::optional<mail::TCheckCounts> result;
-        std::vector<mail::TPop3Account> accounts;
-        accounts.push_back(Account(server.port));
-        accounts.back().KeepOnServer = true;
-        EXPECT_TRUE(thread.Start(std::move(accounts), 5000, nullptr,
-                                 [&](const mail::TCheckCounts& counts) { result = counts; }));
-        EXPECT_TRUE(PumpUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(CheckThrough(*module_, server.port, rules, true).Stored, 6);
     };
     check(false);
     EXPECT_TRUE(zone.Queries().isEmpty());
