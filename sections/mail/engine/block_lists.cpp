@@ -133,6 +133,19 @@ QStringList BlockListZones(const QString& DataFolder)
     return zones;
 }
 
+namespace {
+
+QString& nameServerSetting()
+{
+    static QString server;
+    return server;
+}
+
+}  // namespace
+
+void SetBlockListNameServer(const QString& NameServer) { nameServerSetting() = NameServer; }
+QString BlockListNameServer() { return nameServerSetting(); }
+
 struct TBlockListResolver::TState {
     struct __res_state resolver;
     bool ready = false;

@@ -46,6 +46,11 @@ bool IsBlockListAnswer(uint32_t Address);
 QStringList BlockListZones(const QString& DataFolder);
 QStringList DefaultBlockListZones();
 
+// The name server the checks' look-ups ask instead of the system's
+// ("host:port"; empty: the system's). Set by tests and the mail tool.
+void SetBlockListNameServer(const QString& NameServer);
+QString BlockListNameServer();
+
 // Asks the zones through the system resolver with a state of its own: one
 // try, two seconds each; NameServer "host:port" (an IPv4 address) replaces
 // the system's name servers. Stop, when given, is looked at between queries.

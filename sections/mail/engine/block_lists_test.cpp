@@ -3,8 +3,9 @@
 // served on loopback by Python's dnslib, which records every query.
 #include "sections/mail/engine/block_lists.h"
 
+#include "sections/mail/engine/block_list_zone_test_support.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -87,38 +88,6 @@ TEST(BlockLists, QueryNamesAnswersAndZones)
     file.close();
     EXPECT_EQ(BlockListZones(dir.path()), QStringList({"bl.one.example", "bl.two.example"}));
 }
-
-// The zone "bl.test" on a loopback port, the queries it got in a file.
-class TLoopbackZone {
-public:
-    TLoopbackZone()
-    {
-        log = dir.path() + "/queries.txt";
-        server.start("/usr/bin/python3", {ZT_TEST_DATA_DIR "/dnsbl_server.py", "bl.test", log});
-        if (server.waitForReadyRead(10000))
-            port = server.readLine().trimmed().toInt();
-    }
-    ~TLoopbackZone()
-    {
-        server.closeWriteChannel();
-        if (!server.waitForFinished(3000))
-            server.kill();
-        server.waitForFinished();
-    }
-    QStringList Queries() const
-    {
-        QFile file(log);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    QString NameServer() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
-
-    QTemporaryDir dir;
-    QString log;
-    QProcess server;
-    int port = 0;
-};
 
 TEST(BlockLists, OnlyAListedAnswerCountsFromTheZone)
 {

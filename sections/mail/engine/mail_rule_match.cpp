@@ -2,6 +2,7 @@
 #include "sections/mail/engine/mail_rule_match.h"
 
 #include "foundation/codepage/codepage.h"
+#include "platform/mime/mime_message.h"
 
 namespace mail {
 
@@ -35,6 +36,34 @@ bool ruleMatches(const TMailRuleData& Rule, const TRuleMessageTexts& Message, co
 }
 
 }  // namespace
+
+TRuleMessageTexts RuleTextsOf(const MimeMessage& Message)
+{
+    TRuleMessageTexts texts;
+    const MimeAddress from = Message.from();
+    texts.From = from.text();
+    texts.SenderAddress = from.address;
+    texts.To = Message.to().text();
+    texts.CC = Message.cc().text();
+    texts.Subject = Message.subject();
+    const QByteArray& body = Message.body();
+    texts.Body = isValidUtf8(std::string_view(body.constData(), size_t(body.size())))
+                     ? QString::fromUtf8(body)
+                     : QString::fromStdU16String(ansiToUtf16(std::string_view(body.constData(), size_t(body.size()))));
+    const QByteArray raw = Message.rawBytes();
+    qsizetype end = raw.indexOf("\r\n\r\n");
+    const qsizetype bare = raw.indexOf("\n\n");
+    if (end < 0 || (bare >= 0 && bare < end))
+        end = bare;
+    const QByteArray head = end < 0 ? raw : raw.left(end);
+    for (QByteArray line : head.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        texts.HeaderLines << QString::fromLatin1(line);
+    }
+    texts.Headers = texts.HeaderLines.join(QStringLiteral("\r\n"));
+    return texts;
+}
 
 QString RuleFieldText(const TRuleMessageTexts& Message, const TMailRuleContext& Context, int32_t FieldCode)
 {

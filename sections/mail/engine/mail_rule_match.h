@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+class MimeMessage;
+
 namespace mail {
 
 // The texts of one message the conditions test.
@@ -26,6 +28,10 @@ struct TRuleMessageTexts {
     QString SenderAddress;    // the bare sender address
     QStringList HeaderLines;  // the header lines, for the relay scan
 };
+
+// The texts of a parsed message: its header lines as they came (up to the
+// empty line), the body as the message object holds it.
+TRuleMessageTexts RuleTextsOf(const MimeMessage& Message);
 
 // One test of Value (stored as Windows-1252) against Text. "contains" and
 // "does not contain" compare Unicode text without regard to letter case (an

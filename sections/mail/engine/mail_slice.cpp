@@ -1,5 +1,9 @@
 #include "sections/mail/engine/mail_slice.h"
 
+#include "app/settings/app_settings.h"
+#include "sections/mail/engine/block_lists.h"
+#include "sections/mail/engine/mail_rules_store.h"
+
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db_table.h"
 #include "platform/mime/mime_message.h"
@@ -173,6 +177,7 @@ TdmMail::TStart TdmMail::StartCheckingMails(TCheckHooks Hooks)
         accounts.push_back(std::move(account));
     }
     supportUrl.fill(QLatin1Char('\0'));
+    FReceive.SetRules(receiveRules());
     auto finished = Hooks.Finished;
     const bool started = FReceive.Start(std::move(accounts), Pop3ConnectTimeout(), Hooks.Progress,
                                         [this, finished](const TCheckCounts& Counts) {
@@ -185,6 +190,28 @@ TdmMail::TStart TdmMail::StartCheckingMails(TCheckHooks Hooks)
                                                 finished(Counts);
                                         });
     return started ? TStart::Started : TStart::Busy;
+}
+
+std::shared_ptr<const TReceiveRules> TdmMail::receiveRules()
+{
+    LoadMailRules(FModule, MailRules);
+    auto rules = std::make_shared<TReceiveRules>();
+    rules->Rules = MailRules;
+    rules->CheckBlockLists = FModule.Options.CheckReceivedMailAgainstDNSBL;
+    // The sender lists as the check starts, matched without regard to case.
+    const auto lowered = [](const QStringList& List) {
+        auto set = std::make_shared<QSet<QString>>();
+        for (const QString& entry : List)
+            set->insert(entry.trimmed().toLower());
+        return set;
+    };
+    const auto black = lowered(FModule.SpamBlackList);
+    const auto white = lowered(FModule.SpamWhiteList);
+    rules->InBlacklist = [black](const QString& Address) { return black->contains(Address.toLower()); };
+    rules->InWhitelist = [white](const QString& Address) { return white->contains(Address.toLower()); };
+    rules->DataFolder = DataFilesFolder();
+    rules->NameServer = BlockListNameServer();
+    return rules;
 }
 
 int TdmMail::LoadSendAccounts()

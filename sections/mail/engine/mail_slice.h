@@ -8,6 +8,7 @@
 #include "sections/mail/engine/mail_check.h"
 #include "sections/mail/engine/mail_commands.h"
 #include "sections/mail/engine/mail_passwords.h"
+#include "sections/mail/engine/mail_rules.h"
 #include "sections/mail/engine/mail_send.h"
 #include "sections/mail/engine/mail_steps.h"
 
@@ -38,6 +39,9 @@ public:
 
     TMailSteps Steps;
     TMailPasswordStore Passwords;
+    // Tdm.MailRules: loaded at the start of every check (and before the
+    // rules editor and a rule run); the receive thread works on a copy.
+    std::vector<TMailRuleData> MailRules;
     TMailAccounts ReceiveAccounts, SendAccounts;
     std::atomic<bool> MailSendRunning{false};
     std::atomic<int> CheckOnlyAccountId{-1};
@@ -108,6 +112,8 @@ public:
     bool HoldsCounts() const { return !FHeldCounts.Empty(); }
 
 private:
+    // The rules, lists and block-list settings of a check about to start.
+    std::shared_ptr<const TReceiveRules> receiveRules();
     QStringList sendingAddresses();
     bool storeAndSend(const QByteArray& Bytes, const QString& From, int RepliedId, TSendHooks Hooks, QString& Error);
     std::vector<std::unique_ptr<TMailStepUnit>> FHeldUnits;  // the data module's units
