@@ -103,7 +103,10 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     cxScheduler1->OnBeforeDeleting = [this](TSchedulerEvent& Event) { return cxScheduler1BeforeDeleting(Event); };
     cxScheduler1->OnBeforeDragEvent = [this](TSchedulerEvent& Event) { return cxScheduler1BeforeDragEvent(Event); };
     cxScheduler1->OnBeforeSizingEvent = [this](TSchedulerEvent& Event) { return cxScheduler1BeforeSizingEvent(Event); };
-    cxScheduler1->OnAfterSizingEvent = [this](TSchedulerEvent*) { UpdateCalendarActions(); };
+    cxScheduler1->OnAfterSizingEvent = [this](TSchedulerEvent*) {
+        ShowSelectedItemDetails();
+        UpdateCalendarActions();
+    };
     cxScheduler1->OnCanDelete = [this](TSchedulerEvent& Event) { return DeletingAllowed(rights(), Event.ItemKind()); };
     cxScheduler1->OnEventSelectionChanged = [this] { cxScheduler1EventSelectionChanged(); };
     cxScheduler1->OnViewChanged = [this] {
@@ -256,6 +259,8 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     FSelectedResourceID = dm ? dm->CurrentUser.ResourceID : QString();
     LoadSettings();
     makeOverlayCommands();
+    makeDrawing();
+    makeEditCommands();
     ApplyResourceWorkTimes();
     if (dm)
         dm->CalendarDate = Today();
@@ -371,6 +376,8 @@ void TCalendarForm::UpdateCalendarActions()
         item->setChecked(item->data().toInt() == cxScheduler1->TimeScale());
     if (actOverlayTasks)
         updateOverlayActions(current);
+    if (actCutAppointment)
+        UpdateEditCommands();
 }
 
 int TCalendarForm::ViewMode() const
@@ -470,6 +477,7 @@ void TCalendarForm::setTimeScale(int Minutes)
 
 bool TCalendarForm::cxScheduler1BeforeEditing(TSchedulerEvent& Event, bool InPlace)
 {
+    HideEventBalloon();
     if (!dm || !dm->DayViewEvents || !dm->DayViewEvents->GetActive())
         return false;
     // The other kinds open where they are kept, never in the appointment editor.
@@ -499,6 +507,7 @@ bool TCalendarForm::cxScheduler1BeforeEditing(TSchedulerEvent& Event, bool InPla
 
 bool TCalendarForm::cxScheduler1BeforeDragEvent(TSchedulerEvent& Event)
 {
+    HideEventBalloon();
     return DraggingAllowed(rights(), Event.ItemKind());
 }
 
@@ -516,6 +525,7 @@ void TCalendarForm::cxScheduler1AfterEditing(TSchedulerEvent* /*Event*/)
 
 bool TCalendarForm::cxScheduler1BeforeDeleting(TSchedulerEvent& Event)
 {
+    HideEventBalloon();
     if (!dm || !dm->Folders || !dm->Folders->GetActive())
         return false;
     if (!DeletingAllowed(rights(), Event.ItemKind()))

@@ -23,6 +23,11 @@
 
 class QAction;
 class QActionGroup;
+class QComboBox;
+class QLineEdit;
+class QPainter;
+struct TDateNavigatorContentDraw;
+struct TDateNavigatorDayDraw;
 class QMenu;
 class QSplitter;
 class QTextBrowser;
@@ -251,6 +256,48 @@ public:
     void LoadSettings();
     void SaveSettings();
 
+    // ---- The calendar's own drawing, texts, work time and event balloon
+    // (calendar_form_drawing.cpp; the rules are calendar_drawing.h's).
+    void cxScheduler1CustomDrawEvent(QPainter& Painter, TSchedulerEventDraw& Draw);
+    void cxScheduler1CustomDrawResourceHeader(QPainter& Painter, TSchedulerResourceHeaderDraw& Draw);
+    bool cxScheduler1ViewDayCustomDrawTimeRuler(QPainter& Painter, const TSchedulerRulerTopDraw& Draw);
+    bool cxScheduler1ViewDayCustomDrawRulerHour(QPainter& Painter, const TSchedulerRulerHourDraw& Draw);
+    void cxScheduler1DateNavigatorCustomDrawDayNumber(TDateNavigatorDayDraw& Draw);
+    void cxScheduler1DateNavigatorCustomDrawContent(TDateNavigatorContentDraw& Draw);
+    // The text an event shows: with "Show Type and Category on Event", an
+    // appointment's or task's type and category after its caption.
+    QString EventDisplayText(const TSchedulerEvent& Event, const QString& Caption) const;
+    // A resource's own work time (False: the scheduler's answer stays).
+    bool IsWorkTime(const QString& ResourceID, TDateTime Time, bool& WorkTime) const;
+    // "Show Event Balloon" and the balloon over events.
+    QAction* actShowEventBalloon = nullptr;
+    struct TEventBalloonText {
+        QString Key;
+        QString Title;
+        QString Body;
+    };
+    TEventBalloonText EventBalloonText(const TSchedulerEvent& Event) const;
+    void cxScheduler1MouseMove(const QPoint& At, Qt::MouseButtons Buttons);
+    void cxScheduler1MouseLeave();
+    // Hides the balloon and forgets its key.
+    void HideEventBalloon();
+
+    // ---- Cut, copy, paste and find (calendar_form_clipboard.cpp).
+    QAction* actCutAppointment = nullptr;
+    QAction* actCopyAppointment = nullptr;
+    QAction* actPasteAppointment = nullptr;
+    QAction* actFindFirst = nullptr;
+    QAction* actFindNext = nullptr;
+    QAction* actFirstAppointment = nullptr;
+    QAction* actLastAppointment = nullptr;
+    QToolBar* tbQuickSearch = nullptr;
+    QComboBox* cbAppSearchField = nullptr;
+    QComboBox* cbAppSearchOperator = nullptr;
+    QLineEdit* cbAppFieldsSearchTerm = nullptr;
+    // Tag 0 "Find First", 1 "Find Next"; True when an event was found.
+    bool FindAppointmentExecute(int Tag);
+    void UpdateEditCommands();
+
     // Values of the settings kept for the parts that show them (the event
     // balloon, the task overlay, the search box).
     struct TKeptSettings {
@@ -284,6 +331,8 @@ protected:
 private:
     QAction* makeAction(const char* Name, const QString& Caption, const QKeySequence& Key = {});
     void makeOverlayCommands();
+    void makeDrawing();
+    void makeEditCommands();
     void updateOverlayActions(const TCalendarRights& Rights);
     void repaintScheduler();
     void goTo(const struct TCalendarMove& Move);

@@ -25,6 +25,7 @@
 #include "sections/notes/window/module_note_store.h"
 #include "sections/notes/window/note_body_store.h"
 
+#include <QLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QFileInfo>
