@@ -918,6 +918,8 @@ bool TSchedulerControl::moveEvent(TSchedulerEvent* Event, TDateTime NewStart, co
     const TSchedulerEventData& data = Event->Data();
     if (std::abs(NewStart - data.Start) < 1e-9 && (ResourceID.isEmpty() || ResourceID == data.ResourceID))
         return false;
+    if (OnDropEvent && OnDropEvent(*Event, NewStart, ResourceID))
+        return true;
     TSchedulerEventData values = data;
     values.Finish = NewStart + (data.Finish - data.Start);
     values.Start = NewStart;

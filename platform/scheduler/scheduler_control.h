@@ -230,6 +230,10 @@ public:
 
     // ---- The owner's answers.
     std::function<bool(TSchedulerEvent& Event)> OnBeforeDragEvent;
+    // A dragged event dropped (after OnBeforeDragEvent agreed): the owner
+    // may move it itself (an occurrence's whole series, say) and answers
+    // True when it did; otherwise the control moves the event.
+    std::function<bool(TSchedulerEvent& Event, TDateTime NewStart, const QString& ResourceID)> OnDropEvent;
     std::function<bool(TSchedulerEvent& Event)> OnBeforeSizingEvent;
     std::function<void(TSchedulerEvent* Event)> OnAfterSizingEvent;
     std::function<bool(TSchedulerEvent& Event, bool InPlace)> OnBeforeEditing;

@@ -102,6 +102,9 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     cxScheduler1->OnAfterEditing = [this](TSchedulerEvent* Event) { cxScheduler1AfterEditing(Event); };
     cxScheduler1->OnBeforeDeleting = [this](TSchedulerEvent& Event) { return cxScheduler1BeforeDeleting(Event); };
     cxScheduler1->OnBeforeDragEvent = [this](TSchedulerEvent& Event) { return cxScheduler1BeforeDragEvent(Event); };
+    cxScheduler1->OnDropEvent = [this](TSchedulerEvent& Event, TDateTime NewStart, const QString& ResourceID) {
+        return cxScheduler1DropEvent(Event, NewStart, ResourceID);
+    };
     cxScheduler1->OnBeforeSizingEvent = [this](TSchedulerEvent& Event) { return cxScheduler1BeforeSizingEvent(Event); };
     cxScheduler1->OnAfterSizingEvent = [this](TSchedulerEvent*) {
         ShowSelectedItemDetails();
@@ -508,7 +511,34 @@ bool TCalendarForm::cxScheduler1BeforeEditing(TSchedulerEvent& Event, bool InPla
 bool TCalendarForm::cxScheduler1BeforeDragEvent(TSchedulerEvent& Event)
 {
     HideEventBalloon();
-    return DraggingAllowed(rights(), Event.ItemKind());
+    FDragSeries = false;
+    if (!DraggingAllowed(rights(), Event.ItemKind()))
+        return false;
+    // An appointment of a series: this occurrence or the whole series.
+    TSchedulerStorage* storage = cxScheduler1->Storage();
+    const TSeriesChoice choice = storage ? AskOccurrenceOrSeries(*storage, Event) : TSeriesChoice::Occurrence;
+    FDragSeries = choice == TSeriesChoice::Series;
+    return choice != TSeriesChoice::Cancel;
+}
+
+bool TCalendarForm::cxScheduler1DropEvent(TSchedulerEvent& Event, TDateTime NewStart, const QString& ResourceID)
+{
+    TSchedulerStorage* storage = cxScheduler1->Storage();
+    TSchedulerEvent* pattern = FDragSeries && storage ? SeriesPatternOf(*storage, Event) : nullptr;
+    FDragSeries = false;
+    if (!pattern)
+        return false;
+    // The series keeps its days (its recurrence gives them); its time of
+    // day and its resource follow the drop.
+    const TDateTime shift = (NewStart - std::floor(NewStart)) - (Event.Start() - std::floor(Event.Start()));
+    TSchedulerEventData values = pattern->Data();
+    values.Start += shift;
+    values.Finish += shift;
+    if (!ResourceID.isEmpty())
+        values.ResourceID = ResourceID;
+    // The store settles the series' reminder for its new times.
+    storage->ModifyEvent(pattern, values);
+    return true;
 }
 
 bool TCalendarForm::cxScheduler1BeforeSizingEvent(TSchedulerEvent& /*Event*/)

@@ -178,6 +178,8 @@ public:
     // ---- The scheduler's questions.
     bool cxScheduler1BeforeEditing(TSchedulerEvent& Event, bool InPlace);
     bool cxScheduler1BeforeDragEvent(TSchedulerEvent& Event);
+    // A dragged occurrence whose series was chosen moves its series' time.
+    bool cxScheduler1DropEvent(TSchedulerEvent& Event, TDateTime NewStart, const QString& ResourceID);
     bool cxScheduler1BeforeSizingEvent(TSchedulerEvent& Event);
     void cxScheduler1AfterEditing(TSchedulerEvent* Event);
     bool cxScheduler1BeforeDeleting(TSchedulerEvent& Event);
@@ -362,6 +364,8 @@ private:
     bool FInTabChange = false;
     int FStorageChangedId = 0;
     // The item the related-links list shows: its link kind and id.
+    // The answer to the series question of the drag under way.
+    bool FDragSeries = false;
     int FLinkKind = 3000;
     int FLinkId = -1;
 };
