@@ -16,6 +16,10 @@
 
 #include <QBuffer>
 #include <QLabel>
+#include <QMainWindow>
+#include <QToolBar>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -251,6 +255,34 @@ TEST_F(CalendarDrawingWindow, TheBalloonShowsTheNotesOnceAndGoesWhenTheMouseLeav
     EXPECT_FALSE(form_->Kept.ShowEventBalloon);
     QApplication::sendEvent(control().viewport(), &move);
     EXPECT_FALSE(balloon->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The search bar starts in the bottom dock; where the user put it and its
+// boxes' choices come back with the window.
+TEST_F(CalendarWindow, TheSearchBarKeepsItsDockAndChoices)
+{
+    ASSERT_NE(form_->MainWindow(), nullptr);
+    EXPECT_EQ(form_->MainWindow()->toolBarArea(form_->tbQuickSearch), Qt::BottomToolBarArea);
+    form_->MainWindow()->addToolBar(Qt::TopToolBarArea, form_->tbQuickSearch);
+    form_->cbAppSearchField->setCurrentIndex(1);
+    form_->cbAppSearchOperator->setCurrentIndex(2);
+    form_->cbAppFieldsSearchTerm->setText(QStringLiteral("Review"));
+    form_->close();
+    form_ = new TCalendarForm;
+    form_->show();
+    EXPECT_EQ(form_->MainWindow()->toolBarArea(form_->tbQuickSearch), Qt::TopToolBarArea);
+    EXPECT_EQ(form_->cbAppSearchField->currentText(), "Comments");
+    EXPECT_EQ(form_->cbAppSearchOperator->currentText(), "Ends with");
+    EXPECT_EQ(form_->cbAppFieldsSearchTerm->text(), "Review");
+    EXPECT_TRUE(form_->actFindFirst->isEnabled());
+    EXPECT_EQ(form_->actFindFirst->shortcut(), QKeySequence(QStringLiteral("Ctrl+F3")));
+    EXPECT_EQ(form_->actFindNext->shortcut(), QKeySequence(Qt::Key_F3));
+    EXPECT_FALSE(form_->actFirstAppointment->isVisible());
+    EXPECT_FALSE(form_->actLastAppointment->isVisible());
 }
 
 }  // namespace

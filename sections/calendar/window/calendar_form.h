@@ -40,6 +40,7 @@ class TRelatedLinksList;
 class TResourcesDialog;
 class TSchedulerEvent;
 class TvelmTabset;
+class TvelmRegistry;
 struct TCalendarRights;
 
 // The item kinds of the calendar's current item.
@@ -257,6 +258,8 @@ public:
 
     void LoadSettings();
     void SaveSettings();
+    // A toolbar's saved dock and visibility ("Calendar\Toolbar_<name>").
+    void RestoreToolbarPlace(TvelmRegistry& Registry, QToolBar* Bar);
 
     // ---- The calendar's own drawing, texts, work time and event balloon
     // (calendar_form_drawing.cpp; the rules are calendar_drawing.h's).

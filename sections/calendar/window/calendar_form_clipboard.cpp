@@ -8,6 +8,8 @@
 
 #include "app/datamodule/dm.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/settings/velm_registry.h"
+#include "platform/folders/folders.h"
 #include "platform/scheduler/date_navigator.h"
 #include "platform/scheduler/scheduler_storage.h"
 #include "sections/calendar/window/calendar_commands.h"
@@ -143,6 +145,8 @@ void TCalendarForm::makeEditCommands()
     });
     if (MainWindow())
         MainWindow()->addToolBar(Qt::BottomToolBarArea, tbQuickSearch);
+    TvelmRegistry registry(MainSettingsFile());
+    RestoreToolbarPlace(registry, tbQuickSearch);
     if (FAppToolbar)
         FAppToolbar->addActions({actCutAppointment, actCopyAppointment, actPasteAppointment});
 }
