@@ -15,7 +15,7 @@
 //                          "PASTED <subject> <start> <finish> resource=<id> id=<n>"
 //                          per new event, or "NOT PASTED"
 //   calendar clipboard     "CLIPBOARD <json>" (our type's JSON, or empty)
-//   calendar key KEY       the key pressed in the scheduler: "KEY <key>"
+//   calendar key KEY       the key pressed in the scheduler: "KEY <key> selected=<subjects>"
 //   calendar find first|next subject|comments starts|contains|ends TEXT
 //                          the search bar filled and "Find First" or "Find
 //                          Next": "FOUND <subject> <start>" or the message
@@ -320,7 +320,10 @@ bool DriveCalendarEdit(TDriveContext& Context, const QStringList& Words)
             return Context.Fail(QStringLiteral("calendar key needs a key")), true;
         scheduler()->setFocus();
         QTest::keyClick(scheduler(), sequence[0].key(), sequence[0].keyboardModifiers());
-        Context.Print(QStringLiteral("KEY ") + sequence.toString());
+        QStringList selected;
+        for (const TSchedulerEvent* event : scheduler()->SelectedEvents())
+            selected << DriveShownWord(event->Caption());
+        Context.Print(QStringLiteral("KEY %1 selected=%2").arg(sequence.toString(), selected.join(QLatin1Char(','))));
     } else if (what == QLatin1String("find"))
         find(Context, Words);
     else if (what == QLatin1String("hover"))

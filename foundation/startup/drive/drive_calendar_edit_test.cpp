@@ -118,7 +118,8 @@ TEST_F(DriveCalendarGestures, DragStretchCopyPasteFindAndReadTheNotes)
         "calendar find next subject starts review\n"
         "calendar find first comments contains QUARTERLY\n"
         "calendar find first comments contains style\n"
-        "calendar hover \"Long notes\"\n").arg(bob)
+        "calendar hover \"Long notes\"\n"
+        "calendar select Lunch\ncalendar key Ctrl+C\ncalendar clipboard\n").arg(bob)
         // "совЕЩ": the subject's first letters in other cases.
         + QString::fromUtf8("calendar find first subject starts \xD1\x81\xD0\xBE\xD0\xB2\xD0\x95\xD0\xA9\n"));
     const std::string all = All(run);
@@ -148,7 +149,9 @@ TEST_F(DriveCalendarGestures, DragStretchCopyPasteFindAndReadTheNotes)
 
     // The clipboard's JSON, as Python reads it.
     const QStringList clipboard = run.LinesStartingWith("CLIPBOARD ");
-    ASSERT_EQ(clipboard.size(), 1) << all;
+    ASSERT_EQ(clipboard.size(), 2) << all;
+    // Ctrl+C in the scheduler copies the selected appointment too.
+    EXPECT_TRUE(clipboard[1].contains("\"Caption\":\"Lunch\"")) << all;
     QProcess python;
     python.start("/usr/bin/python3", {"-c", "import json,sys\n"
                                             "e=json.loads(sys.stdin.read())['Events'][0]\n"
@@ -217,6 +220,7 @@ TEST_F(DriveCalendarGestures, RightsDecideWhoMovesStretchesDeletesCutsAndPastes)
                                           "calendar drag \"Taras meeting\" 2026-12-23 10:00\n"
                                           "calendar copy \"Taras meeting\"\n"
                                           "calendar cut \"Taras meeting\"\n"
+                                          "calendar select \"Taras meeting\"\ncalendar key Ctrl+X\n"
                                           "calendar paste 2026-12-30 09:00\n");
     EXPECT_EQ(taraRun.LinesStartingWith("DRAGGED ").size(), 1) << All(taraRun);
     EXPECT_TRUE(taraRun.LinesStartingWith("DRAGGED ").value(0).startsWith("DRAGGED \"Taras task\" 2026-12-23T13:00")) << All(taraRun);

@@ -52,6 +52,34 @@ private:
     QAction* FFind;
 };
 
+// Cut, copy and paste keys pressed in the scheduler run the window's commands.
+class TEditKeys : public QObject {
+public:
+    TEditKeys(QObject* Parent, std::vector<std::pair<QKeySequence::StandardKey, QAction*>> Keys)
+        : QObject(Parent), FKeys(std::move(Keys))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        const bool press = Event->type() == QEvent::KeyPress;
+        if (press || Event->type() == QEvent::ShortcutOverride)
+            for (const auto& [key, action] : FKeys)
+                if (static_cast<QKeyEvent*>(Event)->matches(key)) {
+                    // The scheduler claims the key from the window's shortcuts.
+                    Event->accept();
+                    if (press && action->isEnabled())
+                        action->trigger();
+                    return true;
+                }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::vector<std::pair<QKeySequence::StandardKey, QAction*>> FKeys;
+};
+
 // The selected events that are appointments: the commands work on those alone.
 std::vector<TSchedulerEvent*> selectedAppointments(const TSchedulerControl& Control)
 {
@@ -79,18 +107,8 @@ void TCalendarForm::makeEditCommands()
     actFirstAppointment->setVisible(false);
     actLastAppointment->setVisible(false);
     // The usual keys while the scheduler has the focus.
-    const std::pair<QAction*, QKeySequence::StandardKey> keys[] = {
-        {actCutAppointment, QKeySequence::Cut}, {actCopyAppointment, QKeySequence::Copy}, {actPasteAppointment, QKeySequence::Paste}};
-    for (const auto& [action, key] : keys) {
-        auto* shortcut = new QAction(action->text(), cxScheduler1);
-        shortcut->setShortcut(key);
-        shortcut->setShortcutContext(Qt::WidgetShortcut);
-        cxScheduler1->addAction(shortcut);
-        connect(shortcut, &QAction::triggered, action, [action] {
-            if (action->isEnabled())
-                action->trigger();
-        });
-    }
+    cxScheduler1->installEventFilter(new TEditKeys(
+        this, {{QKeySequence::Cut, actCutAppointment}, {QKeySequence::Copy, actCopyAppointment}, {QKeySequence::Paste, actPasteAppointment}}));
 
     connect(actCutAppointment, &QAction::triggered, this, [this] {
         if (rights().Edit)
@@ -111,6 +129,13 @@ void TCalendarForm::makeEditCommands()
     connect(actFindFirst, &QAction::triggered, this, [this] { FindAppointmentExecute(0); });
     connect(actFindNext, &QAction::triggered, this, [this] { FindAppointmentExecute(1); });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateEditCommands(); });
+    // The commands follow the event selection as it changes.
+    cxScheduler1->OnEventSelectionChanged = [this, before = cxScheduler1->OnEventSelectionChanged] {
+        if (before)
+            before();
+        if (actCutAppointment)
+            UpdateEditCommands();
+    };
 
     // The search bar, in the bottom dock.
     tbQuickSearch = new QToolBar(QStringLiteral("Calendar Search"), this);
