@@ -90,6 +90,7 @@ Tdm::Tdm(QObject* Owner)
     makeFullTextActions();
     makeMaintenanceActions();
     makeSearchActions();
+    makeContentCommands();
     makeLinkSlice();
     makeItemCommands();
     makeToolsMenus();

@@ -123,6 +123,12 @@
 //                       quick search and cells list
 //   richview NAME menu|select-all|select|run|export  (drive_richview.cpp) the
 //                       rich-text popup menu over the read-only pane NAME
+//   sheet open|save|select|type|key|page|formulas|recalc|cell|selection|close
+//                       (drive_spreadsheet.cpp) a grid of its own on a workbook
+//                       file; without one, sheet new|set|select|command|page|
+//                       import|export|dump|cell|selection|type|key|state
+//                       (drive_finance_sheet.cpp) on the finance window's
+//                       spreadsheet pane
 //   backup PATH         (drive_maintenance.cpp) the open database copied into
 //                       PATH as the backup does, without its question
 //

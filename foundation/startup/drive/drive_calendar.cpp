@@ -55,6 +55,7 @@
 #include "foundation/startup/drive/drive_calendar_details.h"
 #include "foundation/startup/drive/drive_calendar_edit.h"
 #include "foundation/startup/drive/drive_calendar_times.h"
+#include "foundation/startup/drive/drive_calendar_import.h"
 #include "foundation/startup/drive/drive_words.h"
 
 #include "app/datamodule/dm.h"
@@ -725,6 +726,7 @@ ZT_DRIVE_COMMAND(calendar)
         calendarMove(Context, words);
     } else if (DriveCalendarDetails(Context, words)) {
     } else if (DriveCalendarEdit(Context, words)) {
+    } else if (DriveCalendarImport(Context, words)) {
     } else {
         Context.Fail(QStringLiteral("calendar: unknown command ") + what);
     }

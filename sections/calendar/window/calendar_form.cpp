@@ -264,6 +264,7 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     makeOverlayCommands();
     makeDrawing();
     makeEditCommands();
+    makeExchangeCommands();
     ApplyResourceWorkTimes();
     if (dm)
         dm->CalendarDate = Today();
@@ -381,6 +382,8 @@ void TCalendarForm::UpdateCalendarActions()
         updateOverlayActions(current);
     if (actCutAppointment)
         UpdateEditCommands();
+    if (actAddUser)
+        updateExchangeActions(current);
 }
 
 int TCalendarForm::ViewMode() const

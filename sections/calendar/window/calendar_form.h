@@ -256,6 +256,50 @@ public:
     void SyncNavigator();
     void MarkNavigatorDays();
 
+    // ---- The commands that leave the scheduler (calendar_form_exchange.cpp):
+    // the current resource, the links of the current item, the exchange of
+    // appointments with files and the wizard, and the previews and prints.
+    QAction* actAddUser = nullptr;
+    QAction* actEditSelectedUser = nullptr;
+    QAction* actDeleteSelectedUser = nullptr;
+    QAction* actLinkAppointment = nullptr;
+    QAction* actLinkResource = nullptr;
+    QAction* actLinkContact = nullptr;
+    QMenu* AddOtherLinkedItemMenu = nullptr;
+    QAction* actImportFromOutlook = nullptr;
+    QAction* actExportToOutlook = nullptr;
+    QAction* actImportAppointmentsFromFile = nullptr;
+    // The hidden export items (never shown).
+    QAction* actExportAppointmentsToFile = nullptr;
+    QAction* actExportDetails = nullptr;
+    QAction* actExportComments = nullptr;
+    QAction* actExportTaskList = nullptr;
+    // What a preview or print takes: the details card, the comments, the
+    // task pad's list, the calendar as it is shown.
+    enum class TPrintSubject { Details = 0, Comments = 1, Tasks = 2, Calendar = 3 };
+    QMenu* PrintPreviewMenu = nullptr;
+    QMenu* PrintMenu = nullptr;
+    std::array<QAction*, 4> PrintPreviewCommands{};
+    std::array<QAction*, 4> PrintCommands{};
+    // "Edit Resource Details": the resource editor of FResourceId, an open
+    // one brought forward.
+    void actEditSelectedUserExecute();
+    // The chooser, then one Links row from the item Kind/Id; every open
+    // links list reloaded after a link was made.
+    void LinkCurrentItem(int Kind, int Id);
+    // "Import Appointments from File...": the open dialog, then the CSV
+    // dialog or the iCalendar import; the imported rows shown at once.
+    void ImportAppointmentsFromFile();
+    // The iCalendar or vCalendar file File imported for the current
+    // resource, with progress and Cancel; the report told at the end.
+    void ImportCalendarFile(const QString& File);
+    // The records the last import from a file added (the driver reads it).
+    int LastImportCount = 0;
+    // The wizard opened at Step (9 import, 19 export of appointments).
+    void RunOutlookWizard(int Step);
+    // Mode 0 preview, 1 print.
+    void PrintCalendarItem(TPrintSubject What, int Mode);
+
     void LoadSettings();
     void SaveSettings();
     // A toolbar's saved dock and visibility ("Calendar\Toolbar_<name>").
@@ -338,6 +382,9 @@ private:
     void makeOverlayCommands();
     void makeDrawing();
     void makeEditCommands();
+    void makeExchangeCommands();
+    void updateExchangeActions(const TCalendarRights& Rights);
+    void printCalendarAsShown(int Mode);
     void updateOverlayActions(const TCalendarRights& Rights);
     void repaintScheduler();
     void goTo(const struct TCalendarMove& Move);

@@ -395,13 +395,8 @@ void TCalendarForm::BuildResourcesMenu()
 {
     QMenu* menu = ShowCalendarResourcesMenu;
     menu->clear();
-    // The resource commands come with their own part; until then they say so.
-    for (const char* caption : {"Add a New Resource", "Edit Resource Details", "Delete Selected Resource"}) {
-        QAction* action = menu->addAction(QLatin1String(caption));
-        connect(action, &QAction::triggered, this, [this] {
-            DynaMessOK(mkInformation, QStringLiteral("This resource command is not available in this version."));
-        });
-    }
+    UpdateCalendarActions();
+    menu->addActions({actAddUser, actEditSelectedUser, actDeleteSelectedUser});
     menu->addSeparator();
     QAction* organize = menu->addAction(QStringLiteral("Organize View of Resources..."));
     connect(organize, &QAction::triggered, actOrganizeUsers, &QAction::trigger);
@@ -522,6 +517,7 @@ void TCalendarForm::cxScheduler1SelectionChanged()
         clearDetailViews();
         if (dm)
             dm->ShowRelatedLinks(vstAppLinks, -1, ckResource);
+        UpdateCalendarActions();
         return;
     }
     if (dm && FDetailKind == ckResource && resourceId == dm->DatabaseState.CurrentResourceID)
@@ -549,6 +545,8 @@ void TCalendarForm::cxScheduler1SelectionChanged()
     FOverlayTaskId = -1;
     if (dm)
         dm->CurrentAppointmentID = -1;
+    // The resource and link commands follow the new current resource.
+    UpdateCalendarActions();
 }
 
 // ---- The detail pane's tabs.

@@ -8,6 +8,7 @@
 #include "sections/calendar/window/calendar_window_test_support.h"
 
 #include "app/sections/item_editor.h"
+#include "foundation/controls/panel.h"
 #include "sections/calendar/data/calendar_overlays_scenario.h"
 #include "sections/calendar/window/calendar_commands.h"
 #include "sections/calendar/window/flag_markers_chooser_form.h"

@@ -287,6 +287,8 @@ void TMailsForm::buildBody()
     for (int column = 0; column < kMailColumnCount; ++column)
         header->resizeSection(column, MailColumnWidth(column));
     header->setSortIndicator(FSortColumn, Qt::AscendingOrder);
+    if (dm)
+        dm->AttachListHeaderMenu(vstMailsList);
     listLayout->addWidget(tbMailsList);
     listLayout->addWidget(vstMailsList, 1);
     connect(header, &QHeaderView::sectionClicked, this, [this](int Column) {

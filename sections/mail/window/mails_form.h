@@ -44,6 +44,7 @@ public:
     void UpdateLook() override;
     TNavigatorTree* NavigatorTree() const override { return vstMailsTree; }
     QAbstractItemView* ItemList() const override;
+    bool FocusedMailHeader(QString& Subject, QString& SentFrom) const override;
     void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
     void RemoveListItems(const std::vector<int>& Ids) override;
     // The settings window's OK: the current message shown again, in the

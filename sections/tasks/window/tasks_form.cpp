@@ -284,7 +284,8 @@ void TTasksForm::buildList()
     vstTasksList->header()->setSectionsMovable(true);
     vstTasksList->header()->setSortIndicatorShown(true);
     vstTasksList->header()->setSectionsClickable(true);
-    vstTasksList->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    if (dm)
+        dm->AttachListHeaderMenu(vstTasksList);
     listLayout->addWidget(vstTasksList);
     restoreColumnLayout();
 
