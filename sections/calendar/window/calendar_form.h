@@ -23,6 +23,11 @@
 
 class QAction;
 class QActionGroup;
+class QComboBox;
+class QLineEdit;
+class QPainter;
+struct TDateNavigatorContentDraw;
+struct TDateNavigatorDayDraw;
 class QMenu;
 class QSplitter;
 class QTextBrowser;
@@ -35,6 +40,7 @@ class TRelatedLinksList;
 class TResourcesDialog;
 class TSchedulerEvent;
 class TvelmTabset;
+class TvelmRegistry;
 struct TCalendarRights;
 
 // The item kinds of the calendar's current item.
@@ -173,6 +179,8 @@ public:
     // ---- The scheduler's questions.
     bool cxScheduler1BeforeEditing(TSchedulerEvent& Event, bool InPlace);
     bool cxScheduler1BeforeDragEvent(TSchedulerEvent& Event);
+    // A dragged occurrence whose series was chosen moves its series' time.
+    bool cxScheduler1DropEvent(TSchedulerEvent& Event, TDateTime NewStart, const QString& ResourceID);
     bool cxScheduler1BeforeSizingEvent(TSchedulerEvent& Event);
     void cxScheduler1AfterEditing(TSchedulerEvent* Event);
     bool cxScheduler1BeforeDeleting(TSchedulerEvent& Event);
@@ -294,6 +302,50 @@ public:
 
     void LoadSettings();
     void SaveSettings();
+    // A toolbar's saved dock and visibility ("Calendar\Toolbar_<name>").
+    void RestoreToolbarPlace(TvelmRegistry& Registry, QToolBar* Bar);
+
+    // ---- The calendar's own drawing, texts, work time and event balloon
+    // (calendar_form_drawing.cpp; the rules are calendar_drawing.h's).
+    void cxScheduler1CustomDrawEvent(QPainter& Painter, TSchedulerEventDraw& Draw);
+    void cxScheduler1CustomDrawResourceHeader(QPainter& Painter, TSchedulerResourceHeaderDraw& Draw);
+    bool cxScheduler1ViewDayCustomDrawTimeRuler(QPainter& Painter, const TSchedulerRulerTopDraw& Draw);
+    bool cxScheduler1ViewDayCustomDrawRulerHour(QPainter& Painter, const TSchedulerRulerHourDraw& Draw);
+    void cxScheduler1DateNavigatorCustomDrawDayNumber(TDateNavigatorDayDraw& Draw);
+    void cxScheduler1DateNavigatorCustomDrawContent(TDateNavigatorContentDraw& Draw);
+    // The text an event shows: with "Show Type and Category on Event", an
+    // appointment's or task's type and category after its caption.
+    QString EventDisplayText(const TSchedulerEvent& Event, const QString& Caption) const;
+    // A resource's own work time (False: the scheduler's answer stays).
+    bool IsWorkTime(const QString& ResourceID, TDateTime Time, bool& WorkTime) const;
+    // "Show Event Balloon" and the balloon over events.
+    QAction* actShowEventBalloon = nullptr;
+    struct TEventBalloonText {
+        QString Key;
+        QString Title;
+        QString Body;
+    };
+    TEventBalloonText EventBalloonText(const TSchedulerEvent& Event) const;
+    void cxScheduler1MouseMove(const QPoint& At, Qt::MouseButtons Buttons);
+    void cxScheduler1MouseLeave();
+    // Hides the balloon and forgets its key.
+    void HideEventBalloon();
+
+    // ---- Cut, copy, paste and find (calendar_form_clipboard.cpp).
+    QAction* actCutAppointment = nullptr;
+    QAction* actCopyAppointment = nullptr;
+    QAction* actPasteAppointment = nullptr;
+    QAction* actFindFirst = nullptr;
+    QAction* actFindNext = nullptr;
+    QAction* actFirstAppointment = nullptr;
+    QAction* actLastAppointment = nullptr;
+    QToolBar* tbQuickSearch = nullptr;
+    QComboBox* cbAppSearchField = nullptr;
+    QComboBox* cbAppSearchOperator = nullptr;
+    QLineEdit* cbAppFieldsSearchTerm = nullptr;
+    // Tag 0 "Find First", 1 "Find Next"; True when an event was found.
+    bool FindAppointmentExecute(int Tag);
+    void UpdateEditCommands();
 
     // Values of the settings kept for the parts that show them (the event
     // balloon, the task overlay, the search box).
@@ -328,6 +380,8 @@ protected:
 private:
     QAction* makeAction(const char* Name, const QString& Caption, const QKeySequence& Key = {});
     void makeOverlayCommands();
+    void makeDrawing();
+    void makeEditCommands();
     void makeExchangeCommands();
     void updateExchangeActions(const TCalendarRights& Rights);
     void printCalendarAsShown(int Mode);
@@ -360,6 +414,8 @@ private:
     bool FInTabChange = false;
     int FStorageChangedId = 0;
     // The item the related-links list shows: its link kind and id.
+    // The answer to the series question of the drag under way.
+    bool FDragSeries = false;
     int FLinkKind = 3000;
     int FLinkId = -1;
 };

@@ -25,6 +25,7 @@
 #include "sections/notes/window/module_note_store.h"
 #include "sections/notes/window/note_body_store.h"
 
+#include <QLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QFileInfo>
@@ -39,8 +40,6 @@ namespace {
 // Every picture source of the cards starts so; the picture is the current
 // item's (the resource's or the contact's).
 constexpr char kCardPictureSource[] = "|~img=";
-// The right "Edit Resources".
-constexpr int kEditResourcesRight = 26;
 
 QString systemFile(const char* Name) { return ProgramFolder() + QStringLiteral("/System/") + QLatin1String(Name); }
 
@@ -226,7 +225,7 @@ void TCalendarForm::ShowResourceDetails(int ResourceId)
         return;
     TVelmDBTable& resources = *dm->Resources;
     if (RecordTabsTag == 1) {
-        loadComments(ckResource, ResourceId, resources.GetWideMemo("Notes"), dm->HasPermission(kEditResourcesRight));
+        loadComments(ckResource, ResourceId, resources.GetWideMemo("Notes"), dm->HasPermission(prEditResources));
         return;
     }
     if (RecordTabsTag != 0)
@@ -368,7 +367,7 @@ int editRightOf(int Kind)
     case ckAppointment: return prEditAppointments;
     case ckTask: return prEditTasks;
     case ckBirthday: return prEditContacts;
-    case ckResource: return kEditResourcesRight;
+    case ckResource: return prEditResources;
     case ckJournal: return prEditJournal;
     default: return -1;
     }

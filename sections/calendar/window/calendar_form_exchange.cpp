@@ -41,8 +41,6 @@
 
 namespace {
 
-constexpr int kAddResourcesRight = 25;
-constexpr int kEditResourcesRight = 26;
 
 // The data module's linking actions of the "Add Other Linked Item" submenu,
 // in its order.
@@ -143,8 +141,8 @@ void TCalendarForm::updateExchangeActions(const TCalendarRights& Rights)
 {
     TResourceRights resources;
     if (dm) {
-        resources.AddResources = dm->HasPermission(kAddResourcesRight);
-        resources.EditResources = dm->HasPermission(kEditResourcesRight);
+        resources.AddResources = dm->HasPermission(prAddResources);
+        resources.EditResources = dm->HasPermission(prEditResources);
     }
     const auto apply = [](QAction* Action, TCommandState State) {
         Action->setEnabled(State.Enabled);

@@ -502,6 +502,7 @@ void TCalendarForm::setLinksCaption(int Id, int Kind)
 
 void TCalendarForm::cxScheduler1SelectionChanged()
 {
+    HideEventBalloon();
     if (!cxScheduler1->SelectedEvents().empty())
         return;
     const QString resourceId = cxScheduler1->SelectedResourceID();

@@ -57,20 +57,23 @@ int numberOf(Qt::ToolBarArea Area)
 
 }  // namespace
 
+void TCalendarForm::RestoreToolbarPlace(TvelmRegistry& Registry, QToolBar* Bar)
+{
+    if (!MainWindow() || !Bar || !Registry.OpenKey(kSection + QStringLiteral("\\Toolbar_") + Bar->objectName(), false))
+        return;
+    // A dock of another tag never takes the toolbar; every dock of the window has the calendar's.
+    if (Registry.ValueExists(QStringLiteral("Dock")))
+        MainWindow()->addToolBar(areaOf(Registry.ReadInteger(QStringLiteral("Dock"))), Bar);
+    if (Registry.ValueExists(QStringLiteral("Visible")))
+        Bar->setVisible(Registry.ReadBool(QStringLiteral("Visible")));
+}
+
 void TCalendarForm::LoadSettings()
 {
     TvelmRegistry registry(MainSettingsFile());
     // 1. The toolbars' docks and visibility.
-    if (MainWindow())
-        for (QToolBar* bar : {FViewToolbar, FAppToolbar}) {
-            if (!registry.OpenKey(kSection + QStringLiteral("\\Toolbar_") + bar->objectName(), false))
-                continue;
-            // A dock of another tag never takes the toolbar; every dock of the window has the calendar's.
-            if (registry.ValueExists(QStringLiteral("Dock")))
-                MainWindow()->addToolBar(areaOf(registry.ReadInteger(QStringLiteral("Dock"))), bar);
-            if (registry.ValueExists(QStringLiteral("Visible")))
-                bar->setVisible(registry.ReadBool(QStringLiteral("Visible")));
-        }
+    for (QToolBar* bar : {FViewToolbar, FAppToolbar})
+        RestoreToolbarPlace(registry, bar);
     // 3. The resource states, for those who keep them.
     if (dm && (dm->CurrentUser.IsAdministrator || dm->CurrentUser.IsManager))
         dm->RestoreSchedulerResourceStates(QStringLiteral("Resources"));
@@ -216,8 +219,8 @@ void TCalendarForm::SaveSettings()
     try {
         TvelmRegistry registry(MainSettingsFile());
         if (MainWindow())
-            for (QToolBar* bar : {FViewToolbar, FAppToolbar})
-                if (registry.OpenKey(kSection + QStringLiteral("\\Toolbar_") + bar->objectName(), true)) {
+            for (QToolBar* bar : {FViewToolbar, FAppToolbar, tbQuickSearch})
+                if (bar && registry.OpenKey(kSection + QStringLiteral("\\Toolbar_") + bar->objectName(), true)) {
                     registry.WriteInteger(QStringLiteral("Dock"), numberOf(MainWindow()->toolBarArea(bar)));
                     registry.WriteBool(QStringLiteral("Visible"), bar->isVisibleTo(MainWindow()));
                 }
