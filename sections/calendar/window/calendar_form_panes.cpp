@@ -12,6 +12,7 @@
 #include "platform/scheduler/resources_dialog.h"
 #include "platform/scheduler/scheduler_storage.h"
 #include "sections/calendar/data/calendar_data.h"
+#include "sections/calendar/window/calendar_task_pad.h"
 
 #include <QAction>
 #include <QApplication>
@@ -221,11 +222,15 @@ void TCalendarForm::cxScheduler1DateNavigatorPeriodChanged()
 {
     ++NavigatorPeriodChanges;
     MarkNavigatorDays();
+    if (TaskPadPanel)
+        TaskPadPanel->DateNavigatorPeriodChanged();
 }
 
 void TCalendarForm::cxScheduler1DateNavigatorSelectionChanged()
 {
     ++NavigatorSelectionChanges;
+    if (TaskPadPanel)
+        TaskPadPanel->DateNavigatorSelectionChanged();
 }
 
 // ---- The view options.
@@ -521,6 +526,8 @@ void TCalendarForm::cxScheduler1SelectionChanged()
         clearDetailViews();
         if (dm)
             dm->ShowRelatedLinks(vstAppLinks, -1, ckResource);
+        if (TaskPadPanel)
+            TaskPadPanel->ClearTaskPad();
         return;
     }
     if (dm && FDetailKind == ckResource && resourceId == dm->DatabaseState.CurrentResourceID)
@@ -540,6 +547,9 @@ void TCalendarForm::cxScheduler1SelectionChanged()
         FLinkId = FResourceId;
         if (dm)
             dm->ShowRelatedLinks(vstAppLinks, FResourceId, ckResource);
+        break;
+    case 3:
+        FillTaskPad();
         break;
     default:
         break;
@@ -588,6 +598,9 @@ void TCalendarForm::RecordTabsChange(int NewTab)
             const int id = FSelectedKind == ckResource ? FResourceId : FLinkId;
             dm->ShowRelatedLinks(vstAppLinks, id, FSelectedKind == ckResource ? ckResource : FLinkKind);
         }
+        break;
+    case 3:
+        FillTaskPad();
         break;
     default:
         break;
