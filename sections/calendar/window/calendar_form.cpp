@@ -85,6 +85,7 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     makeControlBox();
     makeDetailsPane();
     makeTaskPad();
+    makeDetailsMenu();
     FBody->addWidget(cxScheduler1);
     FBody->addWidget(ControlBox);
     FBody->setStretchFactor(0, 1);

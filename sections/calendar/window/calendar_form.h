@@ -262,6 +262,11 @@ public:
     void MarkSelectedTasks(int Operation);
     void LoadTaskPadFilter(const QString& ResourceID);
 
+    // The card view's popup menu (calendar_form_cardmenu.cpp), rebuilt at
+    // each opening: copy, select all, select all and copy.
+    QMenu* pmAppDetails = nullptr;
+    void BuildDetailsMenu();
+
     // Values of the settings kept for the parts that show them (the event
     // balloon, the task overlay, the search box).
     struct TKeptSettings {
@@ -307,6 +312,7 @@ private:
     void fillResourceImage();
     void makeDetailsPane();
     void makeTaskPad();
+    void makeDetailsMenu();
     void clearDetailViews();
     void renderCard(const QString& CardFile, Qt::CaseSensitivity TokenCase,
                     const std::function<QString(const QString& Name)>& FieldHtml);

@@ -354,8 +354,12 @@ void TCalendarForm::cxScheduler1EventSelectionChanged()
             const Tdm::TdvResData* data = dm->FindResourceData(resourceId);
             FResourceId = data ? data->id : -1;
             dm->DatabaseState.CurrentResourceID = resourceId;
-            if (RecordTabsTag == 3)
+            if (RecordTabsTag == 3) {
                 FillTaskPad();
+                // The refill lost the focus on the selected task.
+                if (kind == ckTask && TaskPadPanel)
+                    dm->LocateTaskNode(TaskPadPanel->vstTaskPad, id);
+            }
         }
     } catch (const std::exception& e) {
         // A selection that cannot be shown leaves the pane as it was.
