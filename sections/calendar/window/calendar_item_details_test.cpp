@@ -7,6 +7,9 @@
 #include "sections/calendar/data/calendar_overlays_scenario.h"
 #include "sections/calendar/window/calendar_task_pad.h"
 #include "sections/notes/editor/note_edit_form.h"
+#include "sections/notes/window/module_note_store.h"
+#include "sections/notes/window/note_body_store.h"
+#include "app/fulltext/index_tables.h"
 
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 
@@ -116,6 +119,58 @@ TEST_F(CalendarItemDetails, TheCardViewOffersCopyAndSelectAll)
             action->trigger();
     EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("Report due")))
         << QApplication::clipboard()->text().toStdString();
+}
+
+// A page saved from the calendar's Comments tab writes its two rows as the
+// journals window's save (the journals' page store) writes another page
+// with the same text at the same moment.
+TEST_F(CalendarItemDetails, AJournalPageSavedFromTheCalendarMatchesTheJournalsSave)
+{
+    Grant({prCalendar, prJournals, prEditJournal});
+    const int fromCalendar = AddOverlayJournal(*module_, "Trip A", OverlayDay(2026, 3, 2, 20), OverlayDay(2026, 3, 2));
+    const int fromJournals = AddOverlayJournal(*module_, "Trip B", OverlayDay(2026, 3, 3, 20), OverlayDay(2026, 3, 3));
+    data_->RefreshCalendar();
+    control().GoToDate(OverlayDay(2026, 3, 2), TGoToDateMode::Month);
+    form_->RecordTabsChange(1);
+    pick(ekJournal, "Trip A");
+    ASSERT_EQ(form_->FCommentsItemKind, ckJournal);
+    TNoteEditForm* editor = form_->FCommentsEditor;
+    editor->rve->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(editor->rve, QStringLiteral("Day one"));
+    form_->actSaveCommentsUpdate();
+    ASSERT_TRUE(form_->actSaveComments->isEnabled());
+    form_->actSaveComments->trigger();
+    ASSERT_FALSE(editor->IsModified());
+
+    // The journals window's save of the other page: its page store on an
+    // editor of its own with the same text.
+    QWidget host;
+    TNoteEditForm* journals = EmbedSectionCommentsEditor(&host, true);
+    std::unique_ptr<TNoteBodyStore> pages = MakeModuleNoteStore(true);
+    pages->Load(fromJournals, journals->Store());
+    journals->rve->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(journals->rve, QStringLiteral("Day one"));
+    bool modified = true;
+    ASSERT_TRUE(pages->Save(fromJournals, journals->Store(), modified));
+
+    auto rows = [this](int Id) {
+        auto page = Query("SELECT DocumentSize FROM DiaryProperties WHERE DiaryId = " + std::to_string(Id));
+        auto folder = Query("SELECT ModifiedDate, LastIndexTime FROM Folders WHERE id = " + std::to_string(Id));
+        QByteArray body;
+        TVelmDBTable& diary = *module_->DiaryProperties;
+        if (diary.Locate("DiaryId", TVariant::FromInteger(Id))) {
+            std::unique_ptr<TStream> stream = diary.CreateBlobStream("DocumentBody", TBlobStreamMode::bmRead);
+            body.resize(qsizetype(stream->Size()));
+            stream->Seek(0, TSeekOrigin::soBeginning);
+            stream->Read(body.data(), body.size());
+        }
+        return QStringList{page->GetFieldText(0), QString::fromLatin1(body), folder->GetFieldText(0), folder->GetFieldText(1)};
+    };
+    const QStringList calendar = rows(fromCalendar), window = rows(fromJournals);
+    EXPECT_EQ(calendar.join(" | ").toStdString(), window.join(" | ").toStdString());
+    EXPECT_NE(calendar.value(0), QStringLiteral("0"));
+    EXPECT_TRUE(calendar.value(1).contains(QStringLiteral("Day one"))) << calendar.value(1).toStdString();
+    EXPECT_FALSE(calendar.value(2).isEmpty());
 }
 
 }  // namespace
