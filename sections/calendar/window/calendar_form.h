@@ -313,6 +313,7 @@ private:
     void makeDetailsPane();
     void makeTaskPad();
     void makeDetailsMenu();
+    void arrangeCommentsEditor();
     void clearDetailViews();
     void renderCard(const QString& CardFile, Qt::CaseSensitivity TokenCase,
                     const std::function<QString(const QString& Name)>& FieldHtml);

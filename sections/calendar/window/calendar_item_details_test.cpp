@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QTreeView>
 
 namespace {
@@ -119,6 +120,23 @@ TEST_F(CalendarItemDetails, TheCardViewOffersCopyAndSelectAll)
             action->trigger();
     EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("Report due")))
         << QApplication::clipboard()->text().toStdString();
+}
+
+// The comments editor in the narrow pane: the font toolbar above the
+// paragraph toolbar, no ruler, tool panel, table or insert toolbar.
+TEST_F(CalendarItemDetails, TheCommentsEditorsToolbarsStandInTwoRows)
+{
+    Grant({prCalendar, prTasks, prEditTasks});
+    form_->RecordTabsChange(1);
+    QApplication::processEvents();
+    TNoteEditForm* editor = form_->FCommentsEditor;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->RulerVisible());
+    EXPECT_TRUE(editor->PanelRichTools->isHidden());
+    EXPECT_TRUE(editor->tbrveTable->isHidden());
+    EXPECT_TRUE(editor->tbrveInsertTools->isHidden());
+    if (!editor->tbrveParagraph->isHidden() && !editor->tbrveFontFormat->isHidden())
+        EXPECT_GE(editor->tbrveParagraph->geometry().top(), editor->tbrveFontFormat->geometry().bottom());
 }
 
 // A page saved from the calendar's Comments tab writes its two rows as the
