@@ -4,7 +4,8 @@
 // status) beside the same statement through SQLite, its rows tested for
 // status and priority the same way, put into a plain QAbstractItemModel and
 // sorted by subject. Both tables carry the schema's indexes on ResourceID and
-// DueDate. The counter "ratio" is the pad's time / the anchor's time.
+// DueDate. The counter "ratio" is the pad's time / the anchor's time;
+// "statement_ms" is the pad's statement alone on the engine (read and tested).
 #include "app/datamodule/dm.h"
 #include "bench/anchor/sqlite_anchor.h"
 #include "bench/data_front/bench_module.h"
@@ -16,6 +17,9 @@
 #include "sections/calendar/window/calendar_form.h"
 #include "sections/calendar/window/calendar_section.h"
 #include "sections/calendar/window/calendar_task_pad.h"
+#include "data/front/velm_db_query.h"
+
+#include <QElapsedTimer>
 
 #include <QAbstractTableModel>
 
@@ -168,6 +172,22 @@ void BM_FillTaskPad(benchmark::State& state)
         state.SkipWithError("the pad and SQLite listed different tasks");
     state.counters["tasks"] = kTasks;
     state.counters["listed"] = listed;
+    // Where the pad's time goes: its statement alone on the engine, the rows
+    // read and tested, beside SQLite's statement alone.
+    TTaskPadQueryOptions options;
+    options.ResourceID = QStringLiteral("R-Ann");
+    options.Filter = filter;
+    options.Days.Today = EncodeDate(2026, 2, 10);
+    const TTaskPadStatement statement = BuildTaskPadStatement(options);
+    TVelmDBQuery query(module->Zentv.get());
+    QElapsedTimer clock;
+    clock.start();
+    const int rounds = bench::Sized(5, 1);
+    size_t read = 0;
+    for (int i = 0; i < rounds; ++i)
+        read = ReadTaskPad(*module->Zentv, query, statement, options).Rows.size();
+    state.counters["statement_ms"] = double(clock.nsecsElapsed()) / 1e6 / rounds;
+    benchmark::DoNotOptimize(read);
 }
 BENCHMARK(BM_FillTaskPad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::Sized(10, 1));
 
