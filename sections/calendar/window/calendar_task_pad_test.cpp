@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QMap>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -344,6 +345,67 @@ TEST_F(TaskPadWindow, ATaskDroppedOnTheDayViewBooksTimeForIt)
     // A task gone meanwhile makes nothing.
     Exec("DELETE FROM TaskEvents WHERE id = " + std::to_string(id));
     EXPECT_FALSE(pad_->DropTaskOnScheduler(id, at));
+}
+
+TEST_F(TaskPadWindow, AFolderOfTheRecentListNarrowsThePadAndTheHistoryClearsAfterAsking)
+{
+    const int inFolder = AddTask(QStringLiteral("In the folder"), CalAt(2026, 2, 11));
+    AddTask(QStringLiteral("Elsewhere"), CalAt(2026, 2, 11));
+    Exec("UPDATE TaskEvents SET FolderId = 7 WHERE id = " + std::to_string(inFolder));
+    pad_->actShowAllTasks->setChecked(true);
+    ShowPadOf(QStringLiteral("R-ANN"));
+    ASSERT_EQ(pad_->Model->rowCount(), 2);
+    pad_->FoldersMRU = {QStringLiteral("7\\Errands"), QStringLiteral("x\\Broken")};
+    pad_->BuildFolderMenu();
+    QStringList items;
+    for (QAction* action : pad_->FolderMenu->actions())
+        if (!action->isSeparator())
+            items << action->text();
+    EXPECT_EQ(items, (QStringList{"Choose and Select a Task Folder...", "All Folders", "Errands", "Broken",
+                                  "Clear History of Folders"}));
+    pad_->TaskPadFoldersMRUClick(QStringLiteral("7\\Errands"));
+    EXPECT_EQ(pad_->FTaskPadFolder, 7);
+    EXPECT_EQ(Subjects(), QStringList{"In the folder"});
+    // An entry whose number is not one means all folders.
+    pad_->TaskPadFoldersMRUClick(QStringLiteral("x\\Broken"));
+    EXPECT_EQ(pad_->FTaskPadFolder, -1);
+    EXPECT_EQ(pad_->Model->rowCount(), 2);
+    module_->Options.ConfirmDeleteItem = true;
+    pad_->ClearFolderHistory();
+    EXPECT_TRUE(dialogs_.contains(QStringLiteral("Are you sure you want to clear the history of folders?")));
+    EXPECT_TRUE(pad_->FoldersMRU.isEmpty());
+}
+
+TEST_F(TaskPadWindow, ThePadsTicksAndColumnsComeBackWithTheWindow)
+{
+    pad_->actIncludeOverdueTasks->setChecked(true);
+    pad_->actHighlightOverdueTasks->setChecked(true);
+    pad_->actShowTaskBalloon->trigger();  // off
+    pad_->vstTaskPad->header()->resizeSection(tcSubject, 210);
+    pad_->vstTaskPad->setColumnHidden(tcPriority, true);
+    pad_->vstTaskPad->header()->sectionClicked(tcDueDate);
+    pad_->FoldersMRU = {QStringLiteral("7\\Errands")};
+    form_->SaveSettings();
+    const QMap<QString, QString> saved = PythonIniSection(MainSettingsFile(), QStringLiteral("Calendar"));
+    EXPECT_EQ(saved.value("tbiIncludeOverdueTasks.checked"), QStringLiteral("1"));
+    EXPECT_EQ(saved.value("ShowTaskBalloon"), QStringLiteral("0"));
+    EXPECT_EQ(saved.value("TaskPad.ListViewColWid.5"), QStringLiteral("210"));
+    EXPECT_EQ(saved.value("TaskPad.ListViewColVis.10"), QStringLiteral("0"));
+    EXPECT_EQ(saved.value("TaskPad.Header.SortColumn"), QStringLiteral("6"));
+    EXPECT_EQ(saved.value("TaskPadFoldersMRU.0"), QStringLiteral("7\\Errands"));
+    delete form_;
+    form_ = new TCalendarForm;
+    form_->show();
+    TCalendarTaskPad* again = form_->TaskPadPanel;
+    EXPECT_TRUE(again->actIncludeOverdueTasks->isChecked());
+    EXPECT_TRUE(again->actHighlightOverdueTasks->isChecked());
+    EXPECT_FALSE(again->actShowAllTasks->isChecked());
+    EXPECT_FALSE(again->actShowTaskBalloon->isChecked());
+    EXPECT_EQ(again->vstTaskPad->header()->sectionSize(tcSubject), 210);
+    EXPECT_TRUE(again->vstTaskPad->isColumnHidden(tcPriority));
+    EXPECT_EQ(again->vstTaskPad->header()->sortIndicatorSection(), tcDueDate);
+    EXPECT_EQ(again->FoldersMRU, QStringList{"7\\Errands"});
+    pad_ = again;
 }
 
 TEST_F(TaskPadWindow, TheFilterDialogMakesRenamesAndDeletesFilters)
