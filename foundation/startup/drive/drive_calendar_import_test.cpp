@@ -89,14 +89,22 @@ const char* kColourScript = R"PY(
 import sys
 from PIL import Image
 image = Image.open(sys.argv[1]).convert('RGB')
-want = (0xE0, 0x50, 0x30)
+# The event's gradient: from its colour E05030 at the top to 64 darker in
+# each channel at the bottom (the blue channel stops at 0).
+top = (0xE0, 0x50, 0x30)
+def on_gradient(p):
+    for k in range(0, 65, 2):
+        shade = tuple(max(0, c - k) for c in top)
+        if sum(abs(p[i] - shade[i]) for i in range(3)) < 24:
+            return True
+    return False
 xs = ys = n = 0
 w, h = image.size
 pixels = image.load()
 for y in range(h):
     for x in range(w):
         p = pixels[x, y]
-        if sum(abs(p[i] - want[i]) for i in range(3)) < 24:
+        if p[0] > 0x90 and p[1] < 0x70 and p[2] < 0x50 and on_gradient(p):
             xs += x; ys += y; n += 1
 print('%d %d %d' % (xs // max(n, 1), ys // max(n, 1), n))
 )PY";

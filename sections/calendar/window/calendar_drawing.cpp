@@ -3,6 +3,7 @@
 
 #include "foundation/datetime/datetime_format.h"
 #include "foundation/utils/date_texts.h"
+#include "foundation/utils/text_utils.h"
 #include "foundation/utils/web_texts.h"
 #include "sections/contacts/window/contact_marks.h"
 #include "sections/tasks/list/task_columns.h"

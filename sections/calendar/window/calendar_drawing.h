@@ -141,7 +141,7 @@ QString BalloonKey(TDateTime Start);
 QString BalloonTitle(bool Task, const QString& Caption, const QString& Join);
 // The notes as shown: at most 4024 characters read, plain text for
 // "<?xml", cut to 400 and "....." when longer, "&amp;" as "and", wrapped
-// at 90 columns by the balloons' shared wrapping (contact_marks.h).
+// at 90 columns by the balloons' shared wrapping (text_utils.h).
 QString BalloonNotes(const QString& Notes);
 // The body: the key, two line breaks, the notes.
 QString BalloonBody(const QString& Key, const QString& Notes);

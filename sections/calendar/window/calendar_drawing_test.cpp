@@ -3,6 +3,7 @@
 // tints, the event texts, each resource's work time and the balloon's text.
 #include "sections/calendar/window/calendar_drawing.h"
 
+#include "foundation/utils/text_utils.h"
 #include "sections/contacts/window/contact_marks.h"
 
 #include <gtest/gtest.h>

@@ -84,6 +84,8 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     cxScheduler1->setObjectName(QStringLiteral("cxScheduler1"));
     makeControlBox();
     makeDetailsPane();
+    makeTaskPad();
+    makeDetailsMenu();
     FBody->addWidget(cxScheduler1);
     FBody->addWidget(ControlBox);
     FBody->setStretchFactor(0, 1);
@@ -285,6 +287,8 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
         FStorageChangedId = storage->Changed.Add([this] { MarkNavigatorDays(); });
     MarkNavigatorDays();
     UpdateCalendarActions();
+    // 13. The task pad (it fills while its tab shows).
+    FillTaskPad();
 }
 
 int TCalendarForm::CreateLinkedAppointment(const QString& FirstText)

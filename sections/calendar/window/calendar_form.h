@@ -14,6 +14,7 @@
 #pragma once
 
 #include "app/sections/section_window.h"
+#include "app/sections/task_pad_host.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "platform/scheduler/scheduler_control.h"
@@ -41,12 +42,13 @@ class TResourcesDialog;
 class TSchedulerEvent;
 class TvelmTabset;
 class TvelmRegistry;
+class TCalendarTaskPad;
 struct TCalendarRights;
 
 // The item kinds of the calendar's current item.
 enum : int { ckNone = -1, ckBirthday = 2000, ckAppointment = 3000, ckTask = 4000, ckJournal = 6000, ckResource = 71000 };
 
-class TCalendarForm : public TBaseSubForm, public TSectionWindow {
+class TCalendarForm : public TBaseSubForm, public TSectionWindow, public TTaskPadHost {
 public:
     explicit TCalendarForm(QWidget* Owner = nullptr);
     ~TCalendarForm() override;
@@ -347,6 +349,20 @@ public:
     bool FindAppointmentExecute(int Tag);
     void UpdateEditCommands();
 
+    // ---- The task pad of the fourth tab (calendar_task_pad.h,
+    // calendar_form_taskpad.cpp).
+    TCalendarTaskPad* TaskPadPanel = nullptr;
+    void FillTaskPad() override;
+    QAbstractItemView* TaskPad() override;
+    void UpdateTaskPadItem(int TaskId, const QString& Subject, double StartDate, double DueDate) override;
+    void MarkSelectedTasks(int Operation);
+    void LoadTaskPadFilter(const QString& ResourceID);
+
+    // The card view's popup menu (calendar_form_cardmenu.cpp), rebuilt at
+    // each opening: copy, select all, select all and copy.
+    QMenu* pmAppDetails = nullptr;
+    void BuildDetailsMenu();
+
     // Values of the settings kept for the parts that show them (the event
     // balloon, the task overlay, the search box).
     struct TKeptSettings {
@@ -396,6 +412,9 @@ private:
     void setTabCaptions();
     void fillResourceImage();
     void makeDetailsPane();
+    void makeTaskPad();
+    void makeDetailsMenu();
+    void arrangeCommentsEditor();
     void clearDetailViews();
     void renderCard(const QString& CardFile, Qt::CaseSensitivity TokenCase,
                     const std::function<QString(const QString& Name)>& FieldHtml);

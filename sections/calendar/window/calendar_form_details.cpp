@@ -4,6 +4,7 @@
 // for, its text in the comments editor and the save of that text back to
 // the item's row.
 #include "sections/calendar/window/calendar_form.h"
+#include "sections/calendar/window/calendar_task_pad.h"
 
 #include "app/datamodule/dm.h"
 #include "app/links/related_links_list.h"
@@ -326,6 +327,9 @@ void TCalendarForm::cxScheduler1EventSelectionChanged()
         case ckTask:
             dm->CurrentAppointmentID = FContactId = FJournalId = -1;
             if (id != FOverlayTaskId) {
+                // The pad focuses the task when it lists it.
+                if (TaskPadPanel)
+                    dm->LocateTaskNode(TaskPadPanel->vstTaskPad, id);
                 FOverlayTaskId = id;
                 showLinks();
             }
@@ -349,6 +353,12 @@ void TCalendarForm::cxScheduler1EventSelectionChanged()
             const Tdm::TdvResData* data = dm->FindResourceData(resourceId);
             FResourceId = data ? data->id : -1;
             dm->DatabaseState.CurrentResourceID = resourceId;
+            if (RecordTabsTag == 3) {
+                FillTaskPad();
+                // The refill lost the focus on the selected task.
+                if (kind == ckTask && TaskPadPanel)
+                    dm->LocateTaskNode(TaskPadPanel->vstTaskPad, id);
+            }
         }
     } catch (const std::exception& e) {
         // A selection that cannot be shown leaves the pane as it was.

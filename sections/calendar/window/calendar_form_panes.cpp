@@ -6,12 +6,14 @@
 
 #include "app/datamodule/dm.h"
 #include "app/links/related_links_list.h"
+#include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "platform/scheduler/date_navigator.h"
 #include "platform/scheduler/resources_dialog.h"
 #include "platform/scheduler/scheduler_storage.h"
 #include "sections/calendar/data/calendar_data.h"
+#include "sections/calendar/window/calendar_task_pad.h"
 
 #include <QAction>
 #include <QApplication>
@@ -221,11 +223,15 @@ void TCalendarForm::cxScheduler1DateNavigatorPeriodChanged()
 {
     ++NavigatorPeriodChanges;
     MarkNavigatorDays();
+    if (TaskPadPanel)
+        TaskPadPanel->DateNavigatorPeriodChanged();
 }
 
 void TCalendarForm::cxScheduler1DateNavigatorSelectionChanged()
 {
     ++NavigatorSelectionChanges;
+    if (TaskPadPanel)
+        TaskPadPanel->DateNavigatorSelectionChanged();
 }
 
 // ---- The view options.
@@ -517,6 +523,8 @@ void TCalendarForm::cxScheduler1SelectionChanged()
         clearDetailViews();
         if (dm)
             dm->ShowRelatedLinks(vstAppLinks, -1, ckResource);
+        if (TaskPadPanel)
+            TaskPadPanel->ClearTaskPad();
         UpdateCalendarActions();
         return;
     }
@@ -537,6 +545,9 @@ void TCalendarForm::cxScheduler1SelectionChanged()
         FLinkId = FResourceId;
         if (dm)
             dm->ShowRelatedLinks(vstAppLinks, FResourceId, ckResource);
+        break;
+    case 3:
+        FillTaskPad();
         break;
     default:
         break;
@@ -587,6 +598,9 @@ void TCalendarForm::RecordTabsChange(int NewTab)
             const int id = FSelectedKind == ckResource ? FResourceId : FLinkId;
             dm->ShowRelatedLinks(vstAppLinks, id, FSelectedKind == ckResource ? ckResource : FLinkKind);
         }
+        break;
+    case 3:
+        FillTaskPad();
         break;
     default:
         break;

@@ -5,6 +5,7 @@
 // leaves every value as it is, without a word; so does a navigator layout
 // outside 1 to 5 months.
 #include "sections/calendar/window/calendar_form.h"
+#include "sections/calendar/window/calendar_task_pad.h"
 
 #include "app/datamodule/dm.h"
 #include "app/links/related_links_list.h"
@@ -207,6 +208,8 @@ void TCalendarForm::LoadSettings()
     keepInt("cbAppSearchOperator", Kept.SearchOperator);
     if (has("cbAppFieldsSearchTerm"))
         Kept.SearchTerm = registry.ReadString(QStringLiteral("cbAppFieldsSearchTerm"));
+    if (TaskPadPanel)
+        TaskPadPanel->LoadSettings(registry);
     registry.CloseKey();
 
     // The view of the mode ("CalendarViewMode"); other values run none.
@@ -288,6 +291,8 @@ void TCalendarForm::SaveSettings()
         writeInt("cbAppSearchField", Kept.SearchField);
         writeInt("cbAppSearchOperator", Kept.SearchOperator);
         registry.WriteString(QStringLiteral("cbAppFieldsSearchTerm"), Kept.SearchTerm);
+        if (TaskPadPanel)
+            TaskPadPanel->SaveSettings(registry);
         registry.UpdateFile();
     } catch (const std::exception& error) {
         // A close is never refused for its settings.
