@@ -15,7 +15,10 @@
 
 namespace mail {
 
-TdmMail::TdmMail(Tdm& Module) : FModule(Module), FReceive(Module, Steps), FSend(Module, Steps, MailSendRunning) {}
+TdmMail::TdmMail(Tdm& Module) : FModule(Module), FReceive(Module, Steps), FSend(Module, Steps, MailSendRunning)
+{
+    LoadAddressLists();
+}
 
 TdmMail::~TdmMail()
 {
