@@ -339,4 +339,5 @@ void TMailsForm::previewLoaded(const TMailNodeData& Row)
         }
     }
     showPictureStatus();
+    updatePreviewActions();
 }
