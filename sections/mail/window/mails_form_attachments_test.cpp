@@ -99,9 +99,12 @@ protected:
     void TearDown() override
     {
         SetFileDialogPresenter(previousFiles_);
+        QList<QPointer<QWidget>> viewers;
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (dynamic_cast<TImageViewForm*>(widget) || dynamic_cast<TPlainTextForm*>(widget))
-                delete widget;
+                viewers << widget;
+        for (const QPointer<QWidget>& viewer : viewers)
+            delete viewer.data();
         MailWindowTest::TearDown();
     }
     void focus(const QString& Name)
