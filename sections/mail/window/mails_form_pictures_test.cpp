@@ -280,18 +280,32 @@ TEST_F(MailPictures, AFreshCachedPictureIsShownWithoutARequestAndAnOldOneIsFetch
     EXPECT_EQ(shownColour(window, stale), QColor(0x00, 0xff, 0x00));
 }
 
-TEST_F(MailPictures, HttpsPicturesOnTheFixtureCertificateAreFetched)
+TEST_F(MailPictures, HttpsPicturesOnTheFixtureCertificateAreFetchedAndNeverRedirectedToHttp)
 {
     const QString folder = dir_.path() + QStringLiteral("/certs");
     QDir().mkpath(folder);
     ASSERT_TRUE(MakeTestCertificates(folder.toStdString()));
     environment_.Set("SSL_CERT_FILE", (folder + "/ca.pem").toStdString());
     startServer({QStringLiteral("--tls"), folder + "/server.pem", folder + "/server.key"});
+    // A plain server the secure one redirects to: the redirect is never
+    // followed from https to http.
+    TFetchTestServer plain(pictureServerScript(), dir_.path() + "/plain-sent");
+    ASSERT_TRUE(plain.Running());
     const QString secure = url(QStringLiteral("/pic/0000aa/secure.png"), QStringLiteral("127.0.0.1"), QStringLiteral("https"));
-    const int id = store(htmlMessage({{secure}}));
+    const QString downgrade = url(QStringLiteral("/tohttp/%1/down.png").arg(plain.Port()), QStringLiteral("127.0.0.1"),
+                                  QStringLiteral("https"));
+    const int id = store(htmlMessage({{secure}, {downgrade, 60, 40}}));
     TMailsForm* window = showMessage(id);
     ASSERT_TRUE(waitDone(window));
     EXPECT_EQ(shownColour(window, secure), QColor(0x00, 0x00, 0xaa));
+    EXPECT_TRUE(showsPlaceholder(window, downgrade, 450));
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys,urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1]).read().decode())"),
+                  plain.Url(QStringLiteral("/stats"))});
+    python.waitForFinished(30000);
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()), QStringLiteral("0 0")) << "the plain server saw no request";
 }
 
 TEST_F(MailPictures, StopKeepsWhatWasFetchedInTheCacheAndTheBody)

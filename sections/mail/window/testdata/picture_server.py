@@ -13,6 +13,7 @@ Paths:
   /redirect/<n>/<rrggbb>/<name>
                          302 (301, 307 and 308 in turn) to /redirect/<n-1>/...,
                          and /redirect/0/... is /pic/<rrggbb>/<name>
+  /tohttp/<port>/<name>  302 to http://127.0.0.1:<port>/pic/00ff00/<name>
   /missing/<name>        404
   /error/<name>          500
   /drop/<name>           the connection closed without an answer
@@ -119,6 +120,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             else:
                 target = '/redirect/%d/%s/%s' % (left - 1, parts[2], parts[3])
             self.answer(REDIRECTS[left % len(REDIRECTS)], b'', 'text/plain', [('Location', target)])
+        elif kind == 'tohttp' and len(parts) >= 3 and parts[1].isdigit():
+            target = 'http://127.0.0.1:%s/pic/00ff00/%s' % (parts[1], parts[2])
+            self.answer(302, b'', 'text/plain', [('Location', target)])
         elif kind == 'missing':
             self.answer(404, b'not here\n', 'text/plain')
         elif kind == 'error':
