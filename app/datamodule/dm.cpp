@@ -95,7 +95,6 @@ Tdm::Tdm(QObject* Owner)
     makeItemCommands();
     makeToolsMenus();
     loadStampFormats();
-    loadSpamLists();
     makeCacheTables();
     if (Arguments.isEmpty() && QCoreApplication::instance())
         Arguments = QCoreApplication::arguments();
@@ -208,13 +207,6 @@ void Tdm::loadStampFormats()
     }
 }
 
-void Tdm::loadSpamLists()
-{
-    const QString folder = DataFilesFolder();
-    ReadListFile(folder + QStringLiteral("/whitelist.txt"), SpamWhiteList);
-    ReadListFile(folder + QStringLiteral("/blacklist.txt"), SpamBlackList);
-}
-
 void Tdm::LoadImageLists()
 {
     struct Series {
@@ -267,8 +259,6 @@ Tdm::~Tdm()
 
 void Tdm::destroyDatabaseObjects()
 {
-    SpamWhiteList.clear();
-    SpamBlackList.clear();
     DateStampFormats.clear();
     TimeStampFormats.clear();
     CacheFlagMarkers.reset();

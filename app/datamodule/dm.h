@@ -136,8 +136,8 @@ public:
     TAppOptions Options;
     QStringList DateStampFormats;
     QStringList TimeStampFormats;
-    QStringList SpamWhiteList;
-    QStringList SpamBlackList;
+    // The spam checks' sender lists are the mail slice's (TdmMail::Whitelist
+    // and Blacklist, sections/mail/engine/mail_address_lists.h).
     // The single-note windows: loading hands each window to reopen here; saving
     // writes what OpenZtNotes reports (newest window first). Set by the notes
     // section; empty until then.
@@ -1676,7 +1676,6 @@ private:
     // FlagMarkers is open).
     void runModalTool(const QString& ClassName);
     void loadStampFormats();
-    void loadSpamLists();
     void destroyDatabaseObjects();
     void makeSectionActions();
     void destroySectionWindows();

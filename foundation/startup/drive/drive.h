@@ -48,6 +48,9 @@
 //   link URL, back, forward, restart ARGS  (drive_links.cpp) links followed, the
 //                       history stepped and a second start handing over
 //   mail list|select|preview|tick|check|folders|password|reply|store|formatted  (drive_mail.cpp) the mail window
+//   mailpreview pictures|waitpictures|start|stop|warning|allowimages|whitelist|trust|attachments|save|saveall|view|open|vcard|source|header|encoding|plain|links|balloon
+//                       (drive_mail_preview.cpp) the preview's web pictures,
+//                       attachments and display commands
 //   mailbox show|mark|markall|next|previous|duplicates|drag|spam|delete|empty|strip|colour|flag|newflag|automark|rows|counts|folder
 //                       (drive_mail_commands.cpp) marking, moving, deleting and
 //                       emptying messages, flags, colours and the mail folders

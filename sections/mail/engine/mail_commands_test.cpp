@@ -148,7 +148,7 @@ TEST_F(MailCommands, RunningTheRulesMovesMatchingMessagesWithTheirCountsForEachM
         third.Conditions.push_back({mail::rfSender, mail::rmContains, "s3@"});
         ASSERT_TRUE(mail::SaveMailRules(*module_, {counted, third}));
         // The spam checks stay out: a blacklisted sender is not moved.
-        module_->SpamBlackList = {QStringLiteral("s4@example.org")};
+        mail::MailOf(*module_)->Blacklist.Assign({QStringLiteral("s4@example.org")});
 
         const mail::TRuleRunResult run = mail::RunRulesOnMessages(*module_, world.Messages);
         ASSERT_TRUE(run.Ran);

@@ -4,6 +4,7 @@
 #include "sections/mail/engine/mail_rules_store.h"
 
 #include "data/schema/schema.h"
+#include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/python_reference.h"

@@ -19,7 +19,10 @@
 
 namespace mail {
 
-TdmMail::TdmMail(Tdm& Module) : FModule(Module), FReceive(Module, Steps), FSend(Module, Steps, MailSendRunning) {}
+TdmMail::TdmMail(Tdm& Module) : FModule(Module), FReceive(Module, Steps), FSend(Module, Steps, MailSendRunning)
+{
+    LoadAddressLists();
+}
 
 TdmMail::~TdmMail()
 {
@@ -198,17 +201,10 @@ std::shared_ptr<const TReceiveRules> TdmMail::receiveRules()
     auto rules = std::make_shared<TReceiveRules>();
     rules->Rules = MailRules;
     rules->CheckBlockLists = FModule.Options.CheckReceivedMailAgainstDNSBL;
-    // The sender lists as the check starts, matched without regard to case.
-    const auto lowered = [](const QStringList& List) {
-        auto set = std::make_shared<QSet<QString>>();
-        for (const QString& entry : List)
-            set->insert(entry.trimmed().toLower());
-        return set;
-    };
-    const auto black = lowered(FModule.SpamBlackList);
-    const auto white = lowered(FModule.SpamWhiteList);
-    rules->InBlacklist = [black](const QString& Address) { return black->contains(Address.toLower()); };
-    rules->InWhitelist = [white](const QString& Address) { return white->contains(Address.toLower()); };
+    // The sender lists as they stand at each look-up (locked lists, any
+    // letter case); the slice outlives the thread.
+    rules->InBlacklist = [this](const QString& Address) { return FindInBlacklist(Address) >= 0; };
+    rules->InWhitelist = [this](const QString& Address) { return FindInWhitelist(Address) >= 0; };
     rules->DataFolder = DataFilesFolder();
     rules->NameServer = BlockListNameServer();
     return rules;

@@ -5,6 +5,7 @@
 
 #include "app/datamodule/mail_slice.h"
 #include "sections/mail/engine/mail_accounts.h"
+#include "sections/mail/engine/mail_address_lists.h"
 #include "sections/mail/engine/mail_check.h"
 #include "sections/mail/engine/mail_commands.h"
 #include "sections/mail/engine/mail_passwords.h"
@@ -50,6 +51,25 @@ public:
     bool Ready() const { return ready(); }
     bool MailStopRequested() const { return Steps.StopRequested(); }
     void RequestMailStop() { Steps.RequestStop(); }
+
+    // ---- The sender lists and the lookups by address (mail_lookups.cpp).
+    // Tdm.Whitelist and Tdm.Blacklist: read from "whitelist.txt" and
+    // "blacklist.txt" of the data files folder when the slice is made.
+    TAddressList Whitelist, Blacklist;
+    // The address's position in the list (any letter case), -1 when it is
+    // empty or not listed. Safe on any thread.
+    int FindInBlacklist(const QString& Address) const { return Blacklist.IndexOf(Address); }
+    int FindInWhitelist(const QString& Address) const { return Whitelist.IndexOf(Address); }
+    // The id of the first Contacts row whose PrimaryEmailAddress is Address
+    // (any letter case), with its Folder; -1 when Address is empty, the
+    // table is closed or no row has it. Main thread; engine errors raise.
+    int FindContactByAddress(const QString& Address, int& Folder);
+    int FindContactIdByAddress(const QString& Address);
+    // The list written back whole to its file; False with Error otherwise.
+    bool SaveWhitelist(QString& Error) const;
+    bool SaveBlacklist(QString& Error) const;
+    // Both lists read again from their files (a missing file: empty).
+    void LoadAddressLists();
 
     // The default mail folders (the top folder "Mailer", VLM, Inbox,
     // Outbox, Drafts, Sent, Deleted, Spam and the user folder "General")

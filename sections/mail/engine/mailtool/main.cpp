@@ -640,14 +640,8 @@ int Match(Tdm& Module, mail::TdmMail& Mail, const QString& FileName, int Mode, i
         Module.GetFolderName(FolderId, name);
         return !name.isEmpty();
     };
-    const auto listed = [](const QStringList& List, const QString& Address) {
-        for (const QString& entry : List)
-            if (entry.trimmed().compare(Address, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    };
-    context.InBlacklist = [&](const QString& Address) { return listed(Module.SpamBlackList, Address); };
-    context.InWhitelist = [&](const QString& Address) { return listed(Module.SpamWhiteList, Address); };
+    context.InBlacklist = [&Mail](const QString& Address) { return Mail.FindInBlacklist(Address) >= 0; };
+    context.InWhitelist = [&Mail](const QString& Address) { return Mail.FindInWhitelist(Address) >= 0; };
     mail::TBlockListResolver resolver(mail::BlockListNameServer());
     context.ScanHeaders = [&resolver](const QStringList& Lines) {
         return mail::ScanReceivedHeaders(Lines, [&resolver](const QString& Address) {
