@@ -276,6 +276,11 @@ public:
     bool Eof = false;
     FilterCallback OnFilterRecord;  // true accepts the cursor's current record
     bool KeepScanOrder = false;
+    // The table fields the reader of this cursor's rows looks at (by table
+    // field number); nullptr: every field. A read in the table's own order,
+    // or of a record a filter found, may leave the others out (a text left
+    // out reads as NULL). Not owned; the reader clears it before it goes.
+    const std::vector<bool>* ReadFields = nullptr;
     bool OwnedByQuery = false;
     TRUVSavedPosition* SavedPosition = nullptr;  // the snapshot (SaveState)
     std::vector<uint8_t> SavedRecordBuffer;      // its record copy, empty for none

@@ -159,6 +159,9 @@ void TRUVTableData::TakeReadResult(TRUVCursor* cursor, const TRUVNavigationReque
 {
     TRUVNavigationRequest request = ReadRequestOf(cursor, direction);
     request.IndexID = cursor->CurrentIndexID;
+    // In an index's order the next record is found from this one's key.
+    if (request.IndexID == -1)
+        request.LoadFields = cursor->ReadFields;
     NavigateRecordOf(*this, sessionID, request);
     TakeReadResultOf(cursor, request);
     return request.Result;
@@ -197,6 +200,7 @@ uint8_t TRUVTableData::ReadRecordAs(TRUVCursor* cursor, uint8_t direction, int32
         read.Mode = grmCurrent;
         read.RecordID = request.RecordID;
         read.RecordBuffer = cursor->RecordBuffer;
+        read.LoadFields = cursor->ReadFields;
         NavigateRecord(SessionID, read);
         request.Result = read.Result;
     }
