@@ -154,6 +154,8 @@ public:
     // (GetRecord), 10589 (GetRecordCount), 10591 (SetRecNo), 10593 (GetRecNo).
     bool RecordExists(TRUVCursor* cursor) override;
     uint8_t GetRecord(TRUVCursor* cursor, uint8_t direction) override;
+    // Under the read wrapper GetRecord takes (S refused: 10812).
+    bool ScanRows(TRUVCursor* cursor, uint8_t* recordBuffer, const TRUVRecordVisit& visit) override;
     // Inside a batch (its S keeps other processes' writers away) for a
     // table of slot records without BLOB fields, out of repair mode: the
     // batch's hold, the record store's write mark (every write of any

@@ -332,6 +332,18 @@ uint8_t TRUVDiskTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
     return ReadRecordAs(cursor, direction, read.SessionID());
 }
 
+bool TRUVDiskTableData::ScanRows(TRUVCursor* cursor, uint8_t* recordBuffer, const TRUVRecordVisit& visit)
+{
+    std::lock_guard guard(Lock());
+    if (nested_ > 0)
+        return TRUVTableData::ScanRows(cursor, recordBuffer, visit);
+    if (!CanScanRows(cursor))
+        return false;
+    ReadScope read(*this, cursor, Shared() && BatchUpdateCount == 0, 10812, 10813);
+    ScanRowsAs(cursor, recordBuffer, visit, read.SessionID());
+    return true;
+}
+
 bool TRUVDiskTableData::RowKeepStamp(TRUVRowKeepStamp& stamp)
 {
     std::lock_guard guard(Lock());
