@@ -356,6 +356,10 @@ private:
     // and the transaction whose operation read it under the transaction's
     // lock of this table (0: none).
     int32_t batchHeaderSession_ = -1;
+    // A page read in the batch of batchHeaderSession_ looked for a hot
+    // journal: the batch's S keeps other processes' commits off the table's
+    // pages until it ends, so later reads of the batch need not look again.
+    bool batchJournalChecked_ = false;
     // Counts the batches begun on the table without one under way: rows
     // kept within one batch carry its number.
     uint64_t batchHold_ = 0;
