@@ -361,6 +361,16 @@ protected:
         ASSERT_EQ(NativeErrorOf([&] { manager.FreePage(manager.AllocatePageNo()); }), 0) << context;
     }
 
+    // Two commits, the file at that state copied to atTwo, and a third
+    // commit after them: its run.
+    RunResult CommitTwiceThenOnce(const std::string& atTwo)
+    {
+        Restore();
+        EXPECT_TRUE(RunCommits(work_, -1, false, 2).finished);
+        std::filesystem::copy_file(work_.name, atTwo);
+        return RunCommits(work_, -1, false, 3, 3);
+    }
+
     SyncFriendlyFolder folder_;
     Workload snapshot_;
     Workload work_;
@@ -420,11 +430,8 @@ TEST_F(CrashTest, APageWriteTornInHalfIsRestored)
 // had the file open all along, recovers on its next read.
 TEST_F(CrashTest, AnotherProcessRecoversOnItsNextRead)
 {
-    Restore();
-    ASSERT_TRUE(RunCommits(work_, -1, false, 2).finished);
     const std::string atTwo = folder_.File("two.zt3");
-    std::filesystem::copy_file(work_.name, atTwo);
-    const RunResult third = RunCommits(work_, -1, false, 3, 3);
+    const RunResult third = CommitTwiceThenOnce(atTwo);
     ASSERT_TRUE(third.finished);
     std::filesystem::copy_file(atTwo, work_.name, std::filesystem::copy_options::overwrite_existing);
 
@@ -446,11 +453,8 @@ TEST_F(CrashTest, AnotherProcessRecoversOnItsNextRead)
 // not looked yet each look again and recover.
 TEST_F(CrashTest, UnderATablesPinTheJournalIsLookedAtOnce)
 {
-    Restore();
-    ASSERT_TRUE(RunCommits(work_, -1, false, 2).finished);
     const std::string atTwo = folder_.File("two.zt3");
-    std::filesystem::copy_file(work_.name, atTwo);
-    const RunResult third = RunCommits(work_, -1, false, 3, 3);
+    const RunResult third = CommitTwiceThenOnce(atTwo);
     ASSERT_TRUE(third.finished);
     ASSERT_GE(third.firstPageWrite, 0);
     const std::string journal = work_.name + "-journal";
