@@ -713,8 +713,11 @@ void RichEdit::paste()
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (readOnly_ || data == nullptr)
         return;
-    if (const auto kind = bestPasteKind(*data, clipboardHooks))
+    if (auto kind = bestPasteKind(*data, clipboardHooks)) {
+        if (pasteBitmapsAsJpeg && *kind == PasteKind::Bitmap)
+            kind = PasteKind::Jpeg;
         insertMimeData(*data, *kind);
+    }
 }
 
 bool RichEdit::pasteAs(PasteKind kind, QString* error)

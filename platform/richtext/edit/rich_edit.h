@@ -153,6 +153,9 @@ public:
     ClipboardHooks clipboardHooks;
     int pasteJpegQuality = 75;
     bool pasteJpegProgressive = true;
+    // Paste (not Paste As) puts a bitmap of the clipboard in as a JPEG
+    // picture of the quality above.
+    bool pasteBitmapsAsJpeg = false;
 
     // ---- dropping (readDrop) ----
     // Inserts what data brings at a place (one undo step); false when
