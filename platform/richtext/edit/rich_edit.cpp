@@ -714,7 +714,7 @@ void RichEdit::paste()
     if (readOnly_ || data == nullptr)
         return;
     if (auto kind = bestPasteKind(*data, clipboardHooks)) {
-        if (pasteBitmapsAsJpeg && *kind == PasteKind::Bitmap)
+        if (*kind == PasteKind::Bitmap && pasteBitmapsAsJpeg && pasteBitmapsAsJpeg())
             kind = PasteKind::Jpeg;
         insertMimeData(*data, *kind);
     }

@@ -12,6 +12,7 @@
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/actions/rich_actions.h"
+#include "platform/richtext/embeddednote/embedded_note.h"
 #include "platform/richtext/html/rich_html.h"
 #include "platform/richtext/rtf/rich_rtf.h"
 #include "platform/spelling/auto_correct.h"
@@ -29,6 +30,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QTextDocument>
@@ -120,14 +122,36 @@ void TBaseRichEditForm::installLinkHandlers()
         if (dm && dm->Options.AutoCopyonSelect && rve->hasSelection())
             rve->copy();
     };
+    rve->onCaretMoved = [this] { UpdateTableTools(); };
     rve->onPainted = [this](QPainter& Painter, const QRect& Area) { paintHelperMargins(Painter, Area); };
     rve->viewport()->installEventFilter(this);
-    if (dm) {
-        rve->pasteBitmapsAsJpeg = dm->Options.PasteImagesAsJPG;
+    // Embedded notes of a loaded document take the window's change, jump and
+    // click handlers; a click on the control selects it (the editor's own).
+    rve->controlFactory = [this](const RichItem& Item, QWidget* Parent) -> QWidget* {
+        QWidget* widget = CreateEmbeddedNoteWidget(Item, Parent);
+        if (auto* note = dynamic_cast<TVelmRVE*>(widget)) {
+            note->onChange = [this] { editorChanged(); };
+            note->onJump = [this](const QString& Target, const ItemHit&) { launchLink(Target); };
+            QPointer<TVelmRVE> inner(note);
+            note->onMouseUp = [this, inner](const ItemHit& Hit, QMouseEvent* Event, bool AfterDoubleClick) {
+                const int mode = dm ? dm->Options.HyperlinkClickMode : 0;
+                if (inner && Hit && Event->button() == Qt::LeftButton && !(Event->modifiers() & Qt::ControlModifier) &&
+                    ReleaseLaunchesLink(mode, AfterDoubleClick))
+                    launchLink(inner->jumpTarget(Hit));
+            };
+        }
+        return widget;
+    };
+    // The paste settings as they are when the user pastes.
+    rve->pasteBitmapsAsJpeg = [this] {
+        if (!dm || !dm->Options.PasteImagesAsJPG)
+            return false;
         rve->pasteJpegQuality = dm->Options.PasteImagesAsJPGQuality;
         rve->pasteJpegProgressive = dm->Options.PasteImagesAsJPGProg;
+        return true;
+    };
+    if (dm)
         rve->setResources(EditorViewResources());
-    }
     RichEditActionList->htmlHooks = [this](const QString& Folder) { return ExportHtmlHooks(Folder); };
     RichEditActionList->rtfHooks.hyperlinkTarget = [](const RichItem& Item) { return MailtoTarget(LinkTargetOf(Item)); };
     RichEditActionList->rtfHooks.imageList = [](const QString& List, int Index) { return EditorListImage(List, Index); };

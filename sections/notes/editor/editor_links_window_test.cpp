@@ -4,18 +4,16 @@
 // paste, and the exports' marks checked with Python's html.parser and PIL.
 #include "sections/notes/editor/base_rich_edit_form.h"
 
-#include "app/datamodule/dm.h"
 #include "app/datamodule/rich_view_menu.h"
-#include "engine/components/session.h"
-#include "foundation/controls/program_resources.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/scoped_environment.h"
 #include "platform/richtext/actions/rich_actions.h"
+#include "platform/richtext/embeddednote/embedded_note.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/html/rich_html.h"
 #include "platform/richtext/rtf/rich_rtf.h"
+#include "platform/richtext/probe/samples.h"
 #include "platform/spelling/spell_checker.h"
+#include "sections/notes/editor/editor_window_test_support.h"
 #include "app/datamodule/dm_spelling.h"
 
 #include <QApplication>
@@ -40,25 +38,6 @@
 
 namespace {
 
-QString python(const QString& Script, const QStringList& Arguments = {})
-{
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), Script} + Arguments);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-QByteArray pngBytes(int Width, int Height)
-{
-    QImage image(Width, Height, QImage::Format_RGB32);
-    image.fill(QColor(30, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Status tips the editor sends while hints show.
 class StatusRecorder : public QObject {
 public:
@@ -71,25 +50,18 @@ public:
     }
 };
 
-class EditorLinks : public ::testing::Test {
+class EditorLinks : public EditorWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
-        environment.Set("XDG_CONFIG_HOME", (dir.path() + "/config").toStdString());
-        UseProgramResources(ZentavoArtwork());
-        ruv::StartDatabaseEngine();
-        module = std::make_unique<Tdm>();
+        EditorWindowTest::SetUp();
         module->LaunchLinkOutlet = [this](const QString& Link) { launched << Link; };
-        module->Options.SpellAsYouType = false;
         makeForm();
     }
     void TearDown() override
     {
         delete form;
-        module.reset();
-        ruv::StopDatabaseEngine();
+        EditorWindowTest::TearDown();
     }
     void makeForm()
     {
@@ -140,9 +112,6 @@ protected:
         return -1;
     }
 
-    QTemporaryDir dir;
-    ScopedEnvironment environment;
-    std::unique_ptr<Tdm> module;
     TBaseRichEditForm* form = nullptr;
     QStringList launched;
     int64_t clock = 100000;
@@ -361,7 +330,7 @@ TEST_F(EditorLinks, APicturesHintGivesItsNameSizeAndClassWord)
 {
     setText(QStringLiteral("x"));
     edit().setCaret(EditPlace{{}, 1});
-    ASSERT_TRUE(edit().insertPicture(Picture{QStringLiteral("png"), pngBytes(20, 10)}, 0, 0, VerticalAlign::Baseline,
+    ASSERT_TRUE(edit().insertPicture(Picture{QStringLiteral("png"), samplePng(20, 10).data}, 0, 0, VerticalAlign::Baseline,
                                      QStringLiteral("photo.png")));
     int picture = -1;
     for (int n = 0; n < edit().document().items.count(); ++n)
@@ -416,29 +385,72 @@ TEST_F(EditorLinks, CtrlJOpensTheCommonPhraseMenuBelowTheCaret)
     EXPECT_EQ(plainText(edit().document()), QStringLiteral("abc"));
 }
 
-TEST_F(EditorLinks, APastedBitmapGoesInAsAJpegPicture)
+TEST_F(EditorLinks, APastedBitmapGoesInAsAJpegPictureWhileTheSettingIsOn)
 {
-    module->Options.PasteImagesAsJPG = true;
-    makeForm();
-    setText(QString());
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(QColor(200, 40, 40));
-    QApplication::clipboard()->setImage(image);
-    edit().paste();
-    const RichItem* picture = nullptr;
-    for (const RichItem& item : edit().document().items.items())
-        if (item.kind == ItemKind::Picture)
-            picture = &item;
-    ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->picture.format, QStringLiteral("jpeg"));
-    const QString file = dir.filePath(QStringLiteral("pasted.bin"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(picture->picture.data);
-    out.close();
-    EXPECT_EQ(python(QStringLiteral("import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1])\nprint(im.format, im.size[0], im.size[1])"),
-                     {file}),
-              QStringLiteral("JPEG 40 30"));
+    for (const bool asJpeg : {false, true}) {
+        SCOPED_TRACE(asJpeg);
+        module->Options.PasteImagesAsJPG = asJpeg;
+        setText(QString());
+        QApplication::clipboard()->setImage(image);
+        edit().paste();
+        const RichItem* picture = nullptr;
+        for (const RichItem& item : edit().document().items.items())
+            if (item.kind == ItemKind::Picture)
+                picture = &item;
+        ASSERT_NE(picture, nullptr);
+        const QString file = dir.filePath(QStringLiteral("pasted.bin"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(picture->picture.data);
+        out.close();
+        const QString read = EditorPython(
+            QStringLiteral("import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1])\nprint(im.format, im.size[0], im.size[1])"),
+            {file});
+        if (asJpeg) {
+            EXPECT_EQ(picture->picture.format, QStringLiteral("jpeg"));
+            EXPECT_EQ(read, QStringLiteral("JPEG 40 30"));
+        } else {
+            EXPECT_NE(picture->picture.format, QStringLiteral("jpeg"));
+            EXPECT_FALSE(read.startsWith(QStringLiteral("JPEG"))) << read.toStdString();
+        }
+    }
+}
+
+TEST_F(EditorLinks, AnEmbeddedNoteTakesTheWindowsChangeAndJumpHandlers)
+{
+    TBaseRichEditForm::RegisterDocumentClasses();
+    RichDocument inner;
+    TextStyle link = inner.style.textStyles[0];
+    link.hyperlink = true;
+    inner.items.addParagraph(QStringLiteral("inside "), 0);
+    RichItem target = RichItem::makeText(QStringLiteral("site"), inner.style.addTextStyle(link));
+    target.tag = QStringLiteral("http://inner.example/");
+    inner.items.append(std::move(target), false);
+    RichDocument& document = edit().document();
+    document.items.clear();
+    document.items.addParagraph(QStringLiteral("outer "), 0);
+    RichItem control = RichItem::makeControl(QString::fromLatin1(kEmbeddedNoteClass), QStringLiteral("note1"), 300, 80, {});
+    auto* object = dynamic_cast<EmbeddedNoteObject*>(control.control.live.get());
+    ASSERT_NE(object, nullptr);
+    object->document = inner;
+    document.items.append(std::move(control), false);
+    edit().documentLoaded();
+    form->setIsModified(false);
+    QApplication::processEvents();
+    TVelmRVE* note = edit().findChild<TVelmRVE*>();
+    ASSERT_NE(note, nullptr);
+    note->setFocus();
+    note->insertText(QStringLiteral("typed "));
+    EXPECT_TRUE(form->IsModified());
+    int linkItem = -1;
+    for (int n = 0; n < note->document().items.count(); ++n)
+        if (note->document().items[n].tag == QStringLiteral("http://inner.example/"))
+            linkItem = n;
+    ASSERT_GE(linkItem, 0);
+    QTest::mouseClick(note->viewport(), Qt::LeftButton, Qt::ControlModifier, RichViewItemPoint(*note, linkItem));
+    EXPECT_EQ(launched, QStringList{"http://inner.example/"});
 }
 
 TEST_F(EditorLinks, HtmlAndRtfExportsCarryTheProgramsMarks)
@@ -450,7 +462,7 @@ TEST_F(EditorLinks, HtmlAndRtfExportsCarryTheProgramsMarks)
         setText(QStringLiteral("Write ann@example.org today"));
         form->ScanURLandMails(false);
         edit().setCaret(EditPlace{{}, levelLength(edit().document().items)});
-        ASSERT_TRUE(edit().insertPicture(Picture{QStringLiteral("png"), pngBytes(24, 12)}, 48, 0,
+        ASSERT_TRUE(edit().insertPicture(Picture{QStringLiteral("png"), samplePng(24, 12).data}, 48, 0,
                                          VerticalAlign::Baseline, QStringLiteral("C:\\pics\\my:photo?.png")));
         ASSERT_TRUE(edit().insertBullet(QStringLiteral("bullets"), 3));
         const QString folder = dir.filePath(asJpeg ? QStringLiteral("jpeg") : QStringLiteral("own"));
@@ -461,7 +473,7 @@ TEST_F(EditorLinks, HtmlAndRtfExportsCarryTheProgramsMarks)
         QString error;
         ASSERT_TRUE(exportDocument(edit().document(), folder + QStringLiteral("/note.html"), ExportForm::Html, options, &error))
             << error.toStdString();
-        const QString report = python(QStringLiteral(
+        const QString report = EditorPython(QStringLiteral(
             "import sys\nfrom html.parser import HTMLParser\n"
             "class P(HTMLParser):\n"
             "  def __init__(s):\n    super().__init__(); s.gen=[]; s.href=[]; s.src=[]\n"
@@ -479,7 +491,7 @@ TEST_F(EditorLinks, HtmlAndRtfExportsCarryTheProgramsMarks)
         const QString picture = asJpeg ? QStringLiteral("myphoto.jpg") : QStringLiteral("myphoto.png");
         const QString bullet = asJpeg ? QStringLiteral("bullet_3.jpg") : QStringLiteral("bullet_3.png");
         EXPECT_EQ(lines[2], picture + QLatin1Char(' ') + bullet);
-        const QString formats = python(QStringLiteral("import sys\nfrom PIL import Image\n"
+        const QString formats = EditorPython(QStringLiteral("import sys\nfrom PIL import Image\n"
                                                       "print(' '.join(Image.open(f).format for f in sys.argv[1:]))"),
                                        {folder + QLatin1Char('/') + picture, folder + QLatin1Char('/') + bullet});
         EXPECT_EQ(formats, asJpeg ? QStringLiteral("JPEG JPEG") : QStringLiteral("PNG PNG"));

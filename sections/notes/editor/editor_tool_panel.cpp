@@ -29,6 +29,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QValidator>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
@@ -97,6 +99,44 @@ void ShowEditorMessage(const QString& Text)
     DynaMessOK(mkError, Text);
 }
 
+// The width boxes: a number of pixels, a number with the postfix "%" (a
+// percentage), or 0 shown as "Auto"; typing accepts all three forms.
+class TWidthBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+    bool percent = false;
+    void showValue(int Value, bool Percent)
+    {
+        percent = Percent;
+        setValue(Value);
+        lineEdit()->setText(textFromValue(Value));
+    }
+
+protected:
+    QValidator::State validate(QString& Input, int&) const override
+    {
+        const QString text = Input.trimmed();
+        if (text.isEmpty() || QStringLiteral("Auto").startsWith(text, Qt::CaseInsensitive))
+            return QValidator::Intermediate;
+        static const QRegularExpression form(QStringLiteral("^\\d{1,4}\\s*%?$"));
+        return form.match(text).hasMatch() ? QValidator::Acceptable : QValidator::Invalid;
+    }
+    int valueFromText(const QString& Text) const override
+    {
+        QString digits;
+        for (const QChar c : Text)
+            if (c.isDigit())
+                digits += c;
+        return digits.toInt();
+    }
+    QString textFromValue(int Value) const override
+    {
+        if (Value == 0)
+            return QStringLiteral("Auto");
+        return QString::number(Value) + (percent ? QStringLiteral(" %") : QString());
+    }
+};
+
 // The palette of the colour menus: the first 40 named colours.
 constexpr int kPaletteColors = 40;
 
@@ -132,7 +172,7 @@ TColorBar::TColorBar(const std::vector<TNamedColor>& Colors, QWidget* Parent) : 
 {
     setObjectName(QStringLiteral("pbColorsDraw"));
     setFixedHeight(16);
-    setMinimumWidth(60);
+    setMinimumWidth(20 * TColorBarGeometry::kStep + TColorBarGeometry::kRightReserve);
 }
 
 int TColorBar::DrawnCount() const
@@ -199,18 +239,23 @@ TEditorToolPanel::TEditorToolPanel(TBaseRichEditForm& Form, QWidget* Panel, QWid
     makeTablePage();
     makeHyperlinksPage();
     makeColorBar(BottomDock);
-    Form.ToolsTabSet->OnChange = [this](TvelmTabset*, int NewTab, bool&) { ShowTab(NewTab); };
+    Form.ToolsTabSet->OnChange = [this](TvelmTabset*, int NewTab, bool&) { showPage(NewTab); };
     ShowTab(0);
     UpdateTableTools();
 }
 
 void TEditorToolPanel::ShowTab(int Index)
 {
+    if (FForm.ToolsTabSet->TabIndex() != Index && Index >= 0 && Index < 2)
+        FForm.ToolsTabSet->SetTabIndex(Index);  // its change shows the page
+    showPage(Index);
+}
+
+void TEditorToolPanel::showPage(int Index)
+{
     FTab = Index;
     PanelTools_Table->setVisible(Index == 0);
     PanelTools_Hyperlinks->setVisible(Index == 1);
-    if (FForm.ToolsTabSet->TabIndex() != Index && Index >= 0 && Index < 2)
-        FForm.ToolsTabSet->SetTabIndex(Index);
     UpdateHyperlinkActions();
 }
 
@@ -347,14 +392,27 @@ void TEditorToolPanel::makeTablePage()
     auto* column = new QVBoxLayout(PanelTools_Table);
     column->setContentsMargins(2, 2, 2, 2);
     auto spin = [this](QFormLayout* Form, const char* Name, const char* Caption, TTableProperty Property) {
-        auto* box = new QSpinBox(PanelTools_Table);
+        const bool width = Property == TTableProperty::TableWidth || Property == TTableProperty::CellWidth ||
+                           Property == TTableProperty::CellHeight;
+        QSpinBox* box = width ? new TWidthBox(PanelTools_Table) : new QSpinBox(PanelTools_Table);
         box->setObjectName(QString::fromLatin1(Name));
         box->setRange(0, 9999);
+        box->setKeyboardTracking(false);
         Form->addRow(QString::fromLatin1(Caption), box);
         connect(box, &QSpinBox::valueChanged, this, [this, Property](int Value) {
             if (!FShowing)
                 ApplyProperty(Property, Value);
         });
+        if (auto* widthBox = dynamic_cast<TWidthBox*>(box)) {
+            // A typed "%" alone changes the postfix, not the number.
+            connect(widthBox->findChild<QLineEdit*>(), &QLineEdit::textEdited, this, [widthBox](const QString& Text) {
+                widthBox->percent = WidthPostfixAfterTyping(Text, widthBox->percent);
+            });
+            connect(widthBox, &QSpinBox::editingFinished, this, [this, Property, widthBox] {
+                if (!FShowing)
+                    ApplyProperty(Property, widthBox->value());
+            });
+        }
         return box;
     };
     auto colorButton = [this](QFormLayout* Form, const char* Name, const char* Caption, TTableProperty Property) {
@@ -388,11 +446,6 @@ void TEditorToolPanel::makeTablePage()
     speTableWidth->setToolTip(QStringLiteral("Enter 0 for Automatic Width"));
     speTableWidth->setStatusTip(
         QStringLiteral("Enter 0 for Automatic Width, or type in percentage, or number of pixels"));
-    speTableWidth->setSpecialValueText(QStringLiteral("Auto"));
-    connect(speTableWidth->findChild<QLineEdit*>(), &QLineEdit::textEdited, this, [this](const QString& Text) {
-        const bool percent = WidthPostfixAfterTyping(Text, speTableWidth->suffix() == QLatin1String(" %"));
-        speTableWidth->setSuffix(percent ? QStringLiteral(" %") : QString());
-    });
     speTableBorderWidth = spin(tableForm, "speTableBorderWidth", "Bdr Width", TTableProperty::TableBorderWidth);
     speTableSpacingH = spin(tableForm, "speTableSpacingH", "Spacing H", TTableProperty::TableSpacingH);
     speTableSpacingV = spin(tableForm, "speTableSpacingV", "Spacing V", TTableProperty::TableSpacingV);
@@ -474,6 +527,16 @@ QAction* TEditorToolPanel::BackImageAction(int Tag) const
     return nullptr;
 }
 
+std::pair<int, bool> TEditorToolPanel::shownWidth(TTableProperty Property) const
+{
+    switch (Property) {
+    case TTableProperty::TableWidth: return {FValues.tableWidth, FValues.tableWidthPercent};
+    case TTableProperty::CellWidth: return {FValues.cellWidth, FValues.cellWidthPercent};
+    case TTableProperty::CellHeight: return {FValues.cellHeight, FValues.cellHeightPercent};
+    default: return {0, false};
+    }
+}
+
 QSpinBox* TEditorToolPanel::spinFor(TTableProperty Property) const
 {
     switch (Property) {
@@ -513,8 +576,7 @@ void TEditorToolPanel::showValues()
     FShowing = true;
     const TTableToolValues& v = FValues;
     auto setWidth = [](QSpinBox* Box, int Value, bool Percent) {
-        Box->setSuffix(Percent ? QStringLiteral(" %") : QString());
-        Box->setValue(Value);
+        static_cast<TWidthBox*>(Box)->showValue(Value, Percent);
     };
     setWidth(speTableWidth, v.tableWidth, v.tableWidthPercent);
     setWidth(speCellWidth, v.cellWidth, v.cellWidthPercent);
@@ -554,9 +616,15 @@ void TEditorToolPanel::ApplyProperty(TTableProperty Property, int Value)
     const RichEdit::TableAtCaret at = edit.tableAtCaret();
     if (!at.table)
         return;
-    QSpinBox* box = spinFor(Property);
-    const bool percent = box && box->suffix() == QLatin1String(" %");
+    auto* widthBox = dynamic_cast<TWidthBox*>(spinFor(Property));
+    const bool percent = widthBox && widthBox->percent;
     const TCellList cells = TargetCells(at.editedCell, at.selectedCells);
+    if (widthBox) {
+        // The value change and the end of editing both report a typed width.
+        const auto [shown, shownPercent] = shownWidth(Property);
+        if (FValues.enabled && shown == Value && shownPercent == percent)
+            return;
+    }
     FForm.Busy = true;
     edit.changeTableAtCaret([&](RichTable& Table) { ApplyTableProperty(Table, cells, Property, Value, percent); });
     FForm.Busy = false;

@@ -137,12 +137,14 @@ public:
     void UpdateColorButtons();
 
 private:
+    void showPage(int Index);
     void makeHyperlinksPage();
     void makeTablePage();
     void makeColorBar(QWidget* BottomDock);
     QMenu* colorMenu(TTableProperty Property);
     void showValues();
     QSpinBox* spinFor(TTableProperty Property) const;
+    std::pair<int, bool> shownWidth(TTableProperty Property) const;
 
     TBaseRichEditForm& FForm;
     QWidget* FPanel;
