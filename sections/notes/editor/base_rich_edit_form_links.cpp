@@ -306,7 +306,7 @@ bool TBaseRichEditForm::editorKey(QKeyEvent* Event)
         if (dm)
             dm->sbmInsCommonPhrasePopup(&menu);
         if (menu.isEmpty())
-            menu.addAction(QStringLiteral("(No phrases)"))->setEnabled(false);
+            menu.addAction(QStringLiteral("No common phrases are available yet"))->setEnabled(false);
         const QRect caret = rve->caretRect();
         const QPoint at = rve->viewport()->mapToGlobal(QPoint(caret.left(), caret.bottom() + 10));
         if (PopupPhraseMenu)

@@ -368,6 +368,61 @@ TEST_F(EditorLinks, KeysCorrectScrollAndSwallow)
     EXPECT_EQ(edit().caret(), caret);
 }
 
+TEST_F(EditorLinks, SelectionCopyAnnotationsLiveSpellingAndTheRefreshedList)
+{
+    // Copy on select.
+    module->Options.AutoCopyonSelect = true;
+    setText(QStringLiteral("copy these words"));
+    QApplication::clipboard()->clear();
+    edit().select(EditPlace{{}, 5}, EditPlace{{}, 10});
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("these"));
+
+    // Alt+Enter on an annotation opens it and types nothing.
+    setText(QStringLiteral("a"));
+    edit().changeItems(0, 1, [](RichItems& Items) {
+        Items.insertAfter(0, RichItem::makeControl(QStringLiteral("TVelmRVAnnotate"), QStringLiteral("n1"), 16, 16, {}),
+                          false);
+    });
+    edit().setCaret(EditPlace{{}, 2});
+    int opened = -1;
+    form->OpenAnnotation = [&](int ItemNo) { opened = ItemNo; };
+    const QString before = plainText(edit().document());
+    QTest::keyClick(&edit(), Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(plainText(edit().document()), before);
+
+    // The list refreshed after each scan while the setting is on.
+    module->Options.AutoRefreshHyperlinksList = true;
+    setText(QStringLiteral("www.one.com and two@example.org"));
+    form->ScanURLandMails(false);
+    EXPECT_EQ(form->ToolPanel->RowTexts(), (QStringList{"www.one.com", "two@example.org"}));
+
+    // Live spelling in a window made while "SpellAsYouType" is on.
+    EXPECT_EQ(edit().findChild<QObject*>(QStringLiteral("liveSpelling")), nullptr);
+    module->Options.SpellAsYouType = true;
+    makeForm();
+    EXPECT_NE(edit().findChild<QObject*>(QStringLiteral("liveSpelling")), nullptr);
+}
+
+TEST_F(EditorLinks, HelperMarginLinesAreDrawnWhileTheSettingIsOn)
+{
+    setText(QStringLiteral("margins"));
+    auto columnIsBlank = [this](int X) {
+        const QImage shot = edit().viewport()->grab().toImage();
+        const QColor blank = shot.pixelColor(shot.width() / 2, shot.height() - 5);
+        for (int y = shot.height() / 2; y < shot.height(); ++y)
+            if (shot.pixelColor(X, y) != blank)
+                return false;
+        return true;
+    };
+    const int left = edit().document().fields.leftMargin;
+    EXPECT_TRUE(columnIsBlank(left));
+    module->Options.ShowHelperNoteMargins = true;
+    edit().viewport()->update();
+    QApplication::processEvents();
+    EXPECT_FALSE(columnIsBlank(left));
+}
+
 TEST_F(EditorLinks, CtrlJOpensTheCommonPhraseMenuBelowTheCaret)
 {
     setText(QStringLiteral("abc"));
