@@ -104,6 +104,9 @@ public:
     // remembered as the last colours used.
     void ApplyTextColor(TColor Color);
     void ApplyTextBackColor(TColor Color);
+    // Opens a link target of the document through the data module (a link
+    // to a program is refused with a message first).
+    void LaunchTarget(const QString& Target);
     // The hint at a point of the editor's client area, in the two-part form.
     QString ItemHintAt(const QPoint& ClientPoint);
     QString ItemHint(const ItemHit& Hit);
@@ -191,7 +194,6 @@ private:
     void installLinkHandlers();
     bool editorKey(QKeyEvent* Event);
     void editorMouseUp(const ItemHit& Hit, QMouseEvent* Event, bool AfterDoubleClick);
-    void launchLink(const QString& Target);
     bool showItemTooltip(QHelpEvent* Event);
     void paintHelperMargins(QPainter& Painter, const QRect& Area);
 

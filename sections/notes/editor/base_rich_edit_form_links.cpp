@@ -10,6 +10,7 @@
 #include "app/datamodule/dm_spelling.h"
 #include "app/linkscan/link_scanner.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
+#include "foundation/launch/link_launcher.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
@@ -112,7 +113,7 @@ void TBaseRichEditForm::installLinkHandlers()
             ScanURLandMails(false);
     });
 
-    rve->onJump = [this](const QString& Target, const ItemHit&) { launchLink(Target); };
+    rve->onJump = [this](const QString& Target, const ItemHit&) { LaunchTarget(Target); };
     rve->onMouseUp = [this](const ItemHit& Hit, QMouseEvent* Event, bool AfterDoubleClick) {
         editorMouseUp(Hit, Event, AfterDoubleClick);
     };
@@ -131,13 +132,13 @@ void TBaseRichEditForm::installLinkHandlers()
         QWidget* widget = CreateEmbeddedNoteWidget(Item, Parent);
         if (auto* note = dynamic_cast<TVelmRVE*>(widget)) {
             note->onChange = [this] { editorChanged(); };
-            note->onJump = [this](const QString& Target, const ItemHit&) { launchLink(Target); };
+            note->onJump = [this](const QString& Target, const ItemHit&) { LaunchTarget(Target); };
             QPointer<TVelmRVE> inner(note);
             note->onMouseUp = [this, inner](const ItemHit& Hit, QMouseEvent* Event, bool AfterDoubleClick) {
                 const int mode = dm ? dm->Options.HyperlinkClickMode : 0;
                 if (inner && Hit && Event->button() == Qt::LeftButton && !(Event->modifiers() & Qt::ControlModifier) &&
                     ReleaseLaunchesLink(mode, AfterDoubleClick))
-                    launchLink(inner->jumpTarget(Hit));
+                    LaunchTarget(inner->jumpTarget(Hit));
             };
         }
         return widget;
@@ -209,10 +210,12 @@ void TBaseRichEditForm::ScanURLandMails(bool ClearOnly)
         RefreshHyperlinkList();
 }
 
-void TBaseRichEditForm::launchLink(const QString& Target)
+void TBaseRichEditForm::LaunchTarget(const QString& Target)
 {
-    if (!Target.isEmpty() && dm)
-        dm->OpenLink(Target, true);
+    // A document's link to a program goes no further than the refusal.
+    if (Target.isEmpty() || !dm || RefuseProgramLink(Target))
+        return;
+    dm->OpenLink(Target, true);
 }
 
 void TBaseRichEditForm::editorMouseUp(const ItemHit& Hit, QMouseEvent* Event, bool AfterDoubleClick)
@@ -238,7 +241,7 @@ void TBaseRichEditForm::editorMouseUp(const ItemHit& Hit, QMouseEvent* Event, bo
     const int mode = dm ? dm->Options.HyperlinkClickMode : 0;
     // Ctrl and a click is the editor's own jump, which launches in every mode.
     if (Hit && !ctrl && ReleaseLaunchesLink(mode, AfterDoubleClick))
-        launchLink(rve->jumpTarget(Hit));
+        LaunchTarget(rve->jumpTarget(Hit));
 }
 
 QString TBaseRichEditForm::ItemHint(const ItemHit& Hit)

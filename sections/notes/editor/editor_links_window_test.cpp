@@ -6,6 +6,7 @@
 
 #include "app/datamodule/rich_view_menu.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "foundation/dialogs/dyna_mess.h"
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "platform/richtext/document/document_text.h"
@@ -267,6 +268,32 @@ TEST_F(EditorLinks, ClickModesDecideWhichClicksLaunch)
         const QString hint = form->ItemHintAt(at);
         EXPECT_TRUE(hint.contains(LinkClickWord(c.mode) + QStringLiteral(" to launch"))) << hint.toStdString();
     }
+}
+
+TEST_F(EditorLinks, ALinkToAProgramIsRefusedAndGoesNoFurther)
+{
+    const QString script = dir.filePath(QStringLiteral("tool.sh"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\necho started\n");
+    }
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QStringList messages;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& Dialog) {
+        messages << Dialog.MessageLabel->text();
+        return mrYesSlot;
+    });
+    for (const QString& target : {QStringLiteral("file://") + script, script}) {
+        SCOPED_TRACE(target.toStdString());
+        messages.clear();
+        form->LaunchTarget(target);
+        EXPECT_TRUE(launched.isEmpty());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("Links never start programs"))) << messages[0].toStdString();
+    }
+    form->LaunchTarget(QStringLiteral("http://example.com/"));
+    EXPECT_EQ(launched, QStringList{"http://example.com/"});
 }
 
 TEST_F(EditorLinks, ATripleClickSelectsParagraphsAndWithCtrlTheLine)

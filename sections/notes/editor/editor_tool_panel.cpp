@@ -347,9 +347,7 @@ void TEditorToolPanel::LaunchFocused()
     const QTreeWidgetItem* item = vstHyperlinks->currentItem();
     if (!item || !dm)
         return;
-    const QString target = item->data(0, kTargetRole).toString();
-    if (!target.isEmpty())
-        dm->OpenLink(target, true);
+    FForm.LaunchTarget(item->data(0, kTargetRole).toString());
 }
 
 bool TEditorToolPanel::LocateFocused()
