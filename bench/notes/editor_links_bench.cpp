@@ -8,6 +8,7 @@
 // candidates in the document's plain text with one regular expression.
 //
 // The counter "ratio" is the scan's time / the anchor's time.
+#include "bench/data_front/bench_application.h"
 #include "bench/engine_support/engine_bench.h"
 #include "bench/quick.h"
 #include "platform/richtext/document/document_text.h"
@@ -43,6 +44,7 @@ RichDocument documentWithAddresses(int Count)
 void BM_AutomaticLinkScanOfABigNote(benchmark::State& state)
 {
     const int addresses = bench::Sized(2000, 100);
+    bench::BenchApplication();
     TBaseRichEditForm form;
     form.resize(1000, 700);
     form.show();

@@ -356,7 +356,8 @@ HtmlHooks TBaseRichEditForm::ExportHtmlHooks(const QString& Folder) const
     const TColor background = rve->document().fields.backColor;
     auto counter = std::make_shared<int>(0);
     hooks.picture = [Folder, asJpeg, background, counter](const HtmlPicture& Shot) -> QString {
-        const RichItem& item = *Shot.item;
+        static const RichItem unnamed;
+        const RichItem& item = Shot.item ? *Shot.item : unnamed;
         const QColor back = ToQColor(background == clNone ? clWindow : background);
         auto writeJpeg = [&](const QImage& Image, const QString& Name) -> QString {
             QImage flat(Image.size().isEmpty() ? QSize(16, 16) : Image.size(), QImage::Format_RGB888);
