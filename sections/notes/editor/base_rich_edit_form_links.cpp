@@ -13,6 +13,7 @@
 #include "foundation/launch/link_launcher.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/actions/rich_actions.h"
+#include "platform/richtext/actions/rich_ruler.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "platform/richtext/html/rich_html.h"
 #include "platform/richtext/rtf/rich_rtf.h"
@@ -98,6 +99,45 @@ QString fileNameWithSuffix(const QString& Name, const QString& Suffix)
     return base + Suffix;
 }
 
+// What the editor itself sees before the window's shortcuts: the keys the
+// window handles in the editor (so a command's shortcut does not take them),
+// and the first focus, which starts live spelling while "SpellAsYouType" is
+// on and the editor is writable (so editors nobody types in start no
+// spelling thread; the spelling commands find it by its name).
+class TEditorEventFilter : public QObject {
+public:
+    explicit TEditorEventFilter(RichEdit* Editor) : QObject(Editor), FEditor(Editor) {}
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched != FEditor)
+            return false;
+        if (Event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(Event);
+            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+            const int code = key->key();
+            const bool ctrlKey = mods == Qt::ControlModifier &&
+                                 (code == Qt::Key_Up || code == Qt::Key_Down || code == Qt::Key_Tab || code == Qt::Key_J);
+            const RichItem* item = FEditor->currentItem();
+            const bool annotation = mods == Qt::AltModifier && (code == Qt::Key_Return || code == Qt::Key_Enter) &&
+                                    item && item->kind == ItemKind::Control &&
+                                    item->control.className == QLatin1String("TVelmRVAnnotate");
+            if (ctrlKey || annotation)
+                Event->accept();
+        } else if (Event->type() == QEvent::FocusIn && dm && dm->Options.SpellAsYouType && FEditor->canChange() &&
+                   !FEditor->findChild<LiveSpelling*>(QStringLiteral("liveSpelling"))) {
+            auto* live = new LiveSpelling(FEditor);
+            live->setObjectName(QStringLiteral("liveSpelling"));
+            live->alsoAccepted = [](const QString& Word) { return dm && DmSpelling(*dm).rvSpell().isIgnored(Word); };
+        }
+        return false;
+    }
+
+private:
+    RichEdit* FEditor;
+};
+
 }  // namespace
 
 void TBaseRichEditForm::installLinkHandlers()
@@ -124,6 +164,7 @@ void TBaseRichEditForm::installLinkHandlers()
             rve->copy();
     };
     rve->onCaretMoved = [this] { UpdateTableTools(); };
+    RVRuler1->onTableColumnMoved = [this] { UpdateTableTools(); };
     rve->onPainted = [this](QPainter& Painter, const QRect& Area) { paintHelperMargins(Painter, Area); };
     rve->viewport()->installEventFilter(this);
     // Embedded notes of a loaded document take the window's change, jump and
@@ -157,13 +198,7 @@ void TBaseRichEditForm::installLinkHandlers()
     RichEditActionList->rtfHooks.hyperlinkTarget = [](const RichItem& Item) { return MailtoTarget(LinkTargetOf(Item)); };
     RichEditActionList->rtfHooks.imageList = [](const QString& List, int Index) { return EditorListImage(List, Index); };
 
-    // Live spelling while the setting is on (a read-only editor shows no
-    // marks); the spelling commands find it by its name.
-    if (dm && dm->Options.SpellAsYouType) {
-        auto* live = new LiveSpelling(rve);
-        live->setObjectName(QStringLiteral("liveSpelling"));
-        live->alsoAccepted = [](const QString& Word) { return dm && DmSpelling(*dm).rvSpell().isIgnored(Word); };
-    }
+    rve->installEventFilter(new TEditorEventFilter(rve));
 }
 
 int TBaseRichEditForm::URLScanEvent(int StyleNo, bool ToHypertext)

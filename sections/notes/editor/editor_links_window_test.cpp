@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QImage>
 #include <QMenu>
@@ -393,6 +394,18 @@ TEST_F(EditorLinks, KeysCorrectScrollAndSwallow)
     QTest::keyClick(&edit(), Qt::Key_Up, Qt::ControlModifier);
     EXPECT_LT(edit().scrollY(), down);
     EXPECT_EQ(edit().caret(), caret);
+
+    // The window's shortcuts leave these keys to the editor.
+    for (const int key : {int(Qt::Key_Down), int(Qt::Key_Up), int(Qt::Key_Tab), int(Qt::Key_J)}) {
+        QKeyEvent shortcut(QEvent::ShortcutOverride, key, Qt::ControlModifier);
+        shortcut.ignore();
+        QApplication::sendEvent(&edit(), &shortcut);
+        EXPECT_TRUE(shortcut.isAccepted()) << key;
+    }
+    QKeyEvent other(QEvent::ShortcutOverride, Qt::Key_B, Qt::ControlModifier);
+    other.ignore();
+    QApplication::sendEvent(&edit(), &other);
+    EXPECT_FALSE(other.isAccepted());
 }
 
 TEST_F(EditorLinks, SelectionCopyAnnotationsLiveSpellingAndTheRefreshedList)
@@ -424,10 +437,17 @@ TEST_F(EditorLinks, SelectionCopyAnnotationsLiveSpellingAndTheRefreshedList)
     form->ScanURLandMails(false);
     EXPECT_EQ(form->ToolPanel->RowTexts(), (QStringList{"www.one.com", "two@example.org"}));
 
-    // Live spelling in a window made while "SpellAsYouType" is on.
+    // Live spelling once a writable editor takes the focus with "SpellAsYouType" on.
+    makeForm();
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QApplication::sendEvent(&edit(), &focusIn);
     EXPECT_EQ(edit().findChild<QObject*>(QStringLiteral("liveSpelling")), nullptr);
     module->Options.SpellAsYouType = true;
-    makeForm();
+    edit().setReadOnly(true);
+    QApplication::sendEvent(&edit(), &focusIn);
+    EXPECT_EQ(edit().findChild<QObject*>(QStringLiteral("liveSpelling")), nullptr);
+    edit().setReadOnly(false);
+    QApplication::sendEvent(&edit(), &focusIn);
     EXPECT_NE(edit().findChild<QObject*>(QStringLiteral("liveSpelling")), nullptr);
 }
 
