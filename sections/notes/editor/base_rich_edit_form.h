@@ -2,9 +2,13 @@
 // never shown by itself: the embedded note editor (note_edit_form.h), the
 // single-note window and the mail message window derive from it. It owns the
 // editor `rve` with its ruler, the toolbars over the standard rich-text
-// actions, the right-hand tool panel behind its splitter, the template recent
+// actions, the right-hand tool panel behind its splitter (editor_tool_panel.h:
+// the Table and Hyperlinks pages and the colour bar), the template recent
 // list, and the document storage operations (rich_document_store.h), which
-// every window loads and saves its document through.
+// every window loads and saves its document through. Around the text it
+// scans typed addresses into links, launches them by the user's click mode,
+// shows hints, handles its keys and shapes its exports
+// (base_rich_edit_form_links.cpp; the rules in editor_link_rules.h).
 //
 // A descendant that stands alone is a top-level window with its own taskbar
 // entry; the embedded editor is a child of its host's panel (Embedded). The

@@ -137,6 +137,17 @@ protected:
     }
 };
 
+// The colour a colour item shows now (the colour dialog opens on it).
+TColor currentColor(const TTableToolValues& Values, TTableProperty Property)
+{
+    switch (Property) {
+    case TTableProperty::CellBorderColor: return Values.cellBorderColor;
+    case TTableProperty::CellColor: return Values.cellColor;
+    case TTableProperty::TableBorderColor: return Values.tableBorderColor;
+    default: return Values.tableColor;
+    }
+}
+
 // The palette of the colour menus: the first 40 named colours.
 constexpr int kPaletteColors = 40;
 
@@ -420,7 +431,7 @@ void TEditorToolPanel::makeTablePage()
         button->setMenu(colorMenu(Property));
         Form->addRow(QString::fromLatin1(Caption), button);
         connect(button, &QToolButton::clicked, this, [this, Property] {
-            int32_t color = 0;
+            int32_t color = int32_t(currentColor(FValues, Property));
             if (dm && dm->ExecuteColorDialog(color, &FForm))
                 ApplyColor(Property, TColor(color));
         });
@@ -510,7 +521,7 @@ QMenu* TEditorToolPanel::colorMenu(TTableProperty Property)
         menu->addAction(swatch(color), colors[size_t(n)].Name, this, [this, Property, color] { ApplyColor(Property, color); });
     }
     menu->addAction(QStringLiteral("Other..."), this, [this, Property] {
-        int32_t color = 0;
+        int32_t color = int32_t(currentColor(FValues, Property));
         if (dm && dm->ExecuteColorDialog(color, &FForm))
             ApplyColor(Property, TColor(color));
     });
