@@ -685,7 +685,7 @@ QMimeData* RichEdit::selectionMimeData() const
 {
     if (!selectionBounds())
         return nullptr;
-    return makeRichMimeData(selectedDocument(), const_cast<RichEdit*>(this)->selectedText());
+    return makeRichMimeData(selectedDocument(), const_cast<RichEdit*>(this)->selectedText(), clipboardHooks);
 }
 
 void RichEdit::copy()

@@ -195,6 +195,7 @@ void TBaseRichEditForm::installLinkHandlers()
     if (dm)
         rve->setResources(EditorViewResources());
     RichEditActionList->htmlHooks = [this](const QString& Folder) { return ExportHtmlHooks(Folder); };
+    rve->clipboardHooks.hyperlinkTarget = [](const RichItem& Item) { return MailtoTarget(LinkTargetOf(Item)); };
     RichEditActionList->rtfHooks.hyperlinkTarget = [](const RichItem& Item) { return MailtoTarget(LinkTargetOf(Item)); };
     RichEditActionList->rtfHooks.imageList = [](const QString& List, int Index) { return EditorListImage(List, Index); };
 

@@ -555,6 +555,28 @@ TEST_F(EditorLinks, AnEmbeddedNoteTakesTheWindowsChangeAndJumpHandlers)
     EXPECT_EQ(launched, QStringList{"http://inner.example/"});
 }
 
+TEST_F(EditorLinks, ACopiedMailLinkCarriesMailtoOnceInItsHtmlAndRtf)
+{
+    setText(QStringLiteral("Write ann@example.org or mailto:bo@example.org"));
+    form->ScanURLandMails(false);
+    edit().selectAll();
+    edit().copy();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const QString hrefs = EditorPython(QStringLiteral(
+        "import sys\nfrom html.parser import HTMLParser\n"
+        "class P(HTMLParser):\n"
+        "  def __init__(s):\n    super().__init__(); s.href=[]\n"
+        "  def handle_starttag(s,t,a):\n    a=dict(a)\n"
+        "    if t=='a' and 'href' in a: s.href.append(a['href'])\n"
+        "p=P(); p.feed(sys.argv[1]); print(' '.join(p.href))"),
+        {data->html()});
+    EXPECT_EQ(hrefs, QStringLiteral("mailto:ann@example.org mailto:bo@example.org"));
+    const QByteArray rtf = data->data(QStringLiteral("text/rtf"));
+    EXPECT_TRUE(rtf.contains("mailto:ann@example.org")) << rtf.toStdString();
+    EXPECT_FALSE(rtf.contains("mailto:mailto:"));
+}
+
 TEST_F(EditorLinks, HtmlAndRtfExportsCarryTheProgramsMarks)
 {
     for (const bool asJpeg : {false, true}) {
