@@ -1064,6 +1064,12 @@ public:
     // The smiley pictures the editors offer: empty until the first editor
     // window fills it from "System/Smilies"; shared by every editor.
     TVelmPngImageList* ImageListSmilies();
+    // The pictures of the bullets stored in documents, made on first use
+    // (placeholders the program draws; dm_note_bullets.cpp).
+    TVelmPngImageList* ImageListNoteBullets();
+    // Fills the "Insert Common Phrase" submenu when it opens; it stays empty
+    // until the phrases database offers its phrases there.
+    void sbmInsCommonPhrasePopup(QMenu* Menu);
     // The notes slice (notes_slice.h), made on first use by the factory the
     // program registered; null when none is registered.
     TNotesSlice* Notes();
@@ -1668,6 +1674,7 @@ private:
     bool navChildrenVisible(TNavigatorTree* Tree, TNavNode* Node);
     int navUnread(const TNavNodeData& Data) const;
     std::unique_ptr<TVelmPngImageList> FImageListSmilies;
+    std::unique_ptr<TVelmPngImageList> FImageListNoteBullets;
     std::unique_ptr<TNotesSlice> FNotes;
     void customizeToolbar(QToolBar* Toolbar, const QStringList& Offered);
     void makeDatabaseObjects();

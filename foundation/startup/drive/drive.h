@@ -124,6 +124,9 @@
 //   mindmaps map|block|connect|pick|title|find|list|save  (drive_mindmaps.cpp)
 //                       the mind maps window's maps, blocks, title editing,
 //                       quick search and cells list
+//   editor scan-links|clear-links|hint X Y|hint item N|links  (drive_editor_links.cpp)
+//                       the focused rich-text editor's link scan, hints and
+//                       Hyperlinks page
 //   richview NAME menu|select-all|select|run|export  (drive_richview.cpp) the
 //                       rich-text popup menu over the read-only pane NAME
 //   sheet open|save|select|type|key|page|formulas|recalc|cell|selection|close
