@@ -1,6 +1,6 @@
 // A DNS block-list zone "bl.test" served on loopback by Python's dnslib
-// (testdata/dnsbl_server.py) for the spam-check tests, with the queries it
-// got.
+// (sections/mail/engine/testdata/dnsbl_server.py) for the spam-check
+// tests, with the queries it got.
 #pragma once
 
 #include <QFile>
@@ -15,7 +15,7 @@ public:
     TLoopbackZone()
     {
         log = dir.path() + "/queries.txt";
-        server.start("/usr/bin/python3", {ZT_TEST_DATA_DIR "/dnsbl_server.py", "bl.test", log});
+        server.start("/usr/bin/python3", {ZT_SOURCE_DIR "/sections/mail/engine/testdata/dnsbl_server.py", "bl.test", log});
         if (server.waitForReadyRead(10000))
             port = server.readLine().trimmed().toInt();
     }

@@ -70,6 +70,7 @@ TRuleRunResult RunRulesOnMessages(Tdm& Module, const std::vector<int>& Ids)
             if (outcome.PutInFolder && outcome.FolderId != stored.FolderId) {
                 const TMoveResult move = MoveMessages(Module, {id}, outcome.FolderId);
                 if (!move.Moved.empty()) {
+                    result.Counts.Add(move.Counts);
                     result.Moved.push_back(id);
                     changed = true;
                 }

@@ -4,6 +4,8 @@
 // counts of both folders and the read counters going along with a move.
 #pragma once
 
+#include "sections/mail/engine/mail_counts.h"
+
 #include <vector>
 
 class Tdm;
@@ -14,6 +16,7 @@ struct TRuleRunResult {
     int Changed = 0;               // messages whose row changed
     std::vector<int> Moved;        // ids that went to another folder
     bool Ran = false;              // False: a check runs or the rules cannot be had
+    TCountChanges Counts;          // what the moves did to the folders' counts
 };
 
 // Each message of Ids with its row and body; one that cannot be read or

@@ -185,6 +185,7 @@ TMailsForm::TMailsForm(QWidget* Owner) : TBaseSubForm(Owner)
     buildFeedActions();
     buildMenus();
     buildCommandMenus();
+    buildRuleCommands();
     buildStatusBar();
     buildPictureBar();
     buildPreviewCommands();

@@ -157,6 +157,24 @@ public:
     void MessageMovedFromWindow(int MessageId, int ToFolderId, const mail::TCountChanges& Counts,
                                 bool RemoveFromList);
 
+    // ---- The rules and the sender lists (mails_form_rules.cpp).
+    // "Run Rules on Selected Messages": the rules run again over the
+    // selected messages; the list reloaded when anything changed.
+    void actRunRulesExecute();
+    // "Check Folder For Spam": every row's stored message scanned for a
+    // relay the block lists name (whitelisted senders passed over), the
+    // listed rows selected, and the count told.
+    void actCheckMessageIsSpamExecute();
+    // The four sender-list commands over the selected rows' senders.
+    void actAddToWhitelistExecute();
+    void actAddToBlacklistExecute();
+    void actRemoveSenderFromWhitelistExecute();
+    void actRemoveSenderFromBlacklistExecute();
+    QAction *actRunRules = nullptr, *actCheckMessageIsSpam = nullptr, *actAddToWhitelist = nullptr,
+            *actAddToBlacklist = nullptr, *actRemoveSenderFromWhitelist = nullptr,
+            *actRemoveSenderFromBlacklist = nullptr;
+    QMenu* smAddSenderTo = nullptr;
+
     // ---- Settings of section "Mails".
     void LoadSettings();
     void SaveSettings();
@@ -281,6 +299,12 @@ private:
     void buildStatusBar();
     void buildCommandActions();
     void buildCommandMenus();
+    void buildRuleCommands();
+    void updateRuleCommands();
+    // Adds (Add) or removes the selected rows' senders in one list, taking
+    // an added sender off the other list; writes the changed files back and
+    // confirms. The number of senders changed.
+    int changeSenderList(bool Whitelist, bool Add);
     void buildOpenActions();
     void updateCommandActions();
     void buildFeedActions();

@@ -299,6 +299,7 @@ void TMailsForm::updateCommandActions()
 {
     if (!actMarkSelectedAsRead)
         return;
+    updateRuleCommands();
     const bool connected = dm && dm->Connected() && dm->SignedIn();
     const bool selected = connected && !SelectedMessageIds().empty();
     const bool any = connected && FModel->Count() > 0;
