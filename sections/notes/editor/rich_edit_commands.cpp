@@ -19,7 +19,7 @@
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "platform/richtext/html/rich_html.h"
-#include "platform/screencapture/screen_capture.h"
+#include "platform/screencapture/desktop_area_capture.h"
 #include "platform/spelling/spelling_actions.h"
 #include "sections/notes/editor/base_rich_edit_form.h"
 #include "sections/notes/editor/editor_command_texts.h"
@@ -545,8 +545,8 @@ bool TRichEditCommands::InsertScreenCapture()
     if (!writable())
         return false;
     FForm.rve->setFocus();
-    if (!ScreenCaptureAvailable()) {
-        DynaMessOK(mkError, ScreenCaptureNotAvailableMessage());
+    if (!DesktopCaptureAvailable()) {
+        DynaMessOK(mkError, DesktopCaptureNotAvailableMessage());
         return false;
     }
     const QString message =
@@ -570,9 +570,9 @@ bool TRichEditCommands::InsertScreenCapture()
             window->showMinimized();
             minimised << window;
         }
-    const TScreenCaptureResult captured = CaptureScreenArea(nullptr);
+    const bool captured = CaptureDesktopAreaToClipboard();
     bool inserted = false;
-    if (captured == TScreenCaptureResult::Captured) {
+    if (captured) {
         const QMimeData* data = QApplication::clipboard()->mimeData();
         PasteAsDialog dialog(data, editor().clipboardHooks, FForm.RichEditActionList->settings, &FForm);
         if (dialog.exec() == QDialog::Accepted)
@@ -592,8 +592,6 @@ bool TRichEditCommands::InsertScreenCapture()
                     inserted = editor().pasteAs(*kind);
                 }
             }
-    } else if (captured == TScreenCaptureResult::NotAvailable) {
-        DynaMessOK(mkError, ScreenCaptureNotAvailableMessage());
     }
     for (const QPointer<QWidget>& window : minimised)
         if (window && window->isMinimized())
