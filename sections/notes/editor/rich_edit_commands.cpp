@@ -13,6 +13,7 @@
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
+#include "foundation/settings/fast_ini_file.h"
 #include "foundation/winutils/desktop_checks.h"
 #include "platform/folders/folders.h"
 #include "platform/richtext/actions/paste_as_dialog.h"
@@ -33,7 +34,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
-#include <QImageWriter>
 #include <QScrollBar>
 #include <QMenu>
 #include <QMimeData>
@@ -46,15 +46,6 @@
 namespace {
 
 const char* const kCommandsName = "TRichEditCommands";
-
-QByteArray pngBytes(const QImage& Image, int Quality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    Image.save(&buffer, "PNG", Quality);
-    return bytes;
-}
 
 // Busy cursor for the length of a scope.
 class TBusyCursor {
@@ -143,21 +134,32 @@ void TRichEditCommands::setupStandardActions()
         pasteAs->setShortcut(QKeySequence(QStringLiteral("Shift+Alt+V")));
         pasteAs->setProperty("HelpTopic", 91300);
     }
-    // "Paste As..." works only while the editor is the focused control.
+    // "Paste As..." keeps its dialog's place and choices in section
+    // "PasteAsForm" of the program's settings file.
     actions->pasteAs = [this](RichEdit& Edit) {
-        if (!editorFocused() && &Edit == FForm.rve)
-            return;
-        QClipboard* clipboard = QApplication::clipboard();
-        const QMimeData* data = clipboard->mimeData();
-        if (!data)
-            return;
-        PasteAsDialog dialog(data, Edit.clipboardHooks, FForm.RichEditActionList->settings, &FForm);
-        dialog.setProperty("HelpTopic", 91300);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        if (const std::optional<PasteKind> kind = dialog.chosenKind())
+        if (const std::optional<PasteKind> kind = askPasteKind(Edit))
             Edit.pasteAs(*kind);
     };
+}
+
+std::optional<PasteKind> TRichEditCommands::askPasteKind(RichEdit& Edit)
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data)
+        return std::nullopt;
+    std::optional<PasteKind> kind;
+    TFastIniFile settings(MainSettingsFile());
+    {
+        PasteAsDialog dialog(data, Edit.clipboardHooks, &settings, &FForm);
+        dialog.setProperty("HelpTopic", 91300);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        kind = dialog.chosenKind();
+        Edit.pasteJpegQuality = dialog.jpegQuality();
+        Edit.pasteJpegProgressive = dialog.jpegProgressive();
+    }  // the dialog's settings written
+    settings.UpdateFile();
+    return kind;
 }
 
 // ---- The actions.
@@ -573,25 +575,12 @@ bool TRichEditCommands::InsertScreenCapture()
     const bool captured = CaptureDesktopAreaToClipboard();
     bool inserted = false;
     if (captured) {
-        const QMimeData* data = QApplication::clipboard()->mimeData();
-        PasteAsDialog dialog(data, editor().clipboardHooks, FForm.RichEditActionList->settings, &FForm);
-        if (dialog.exec() == QDialog::Accepted)
-            if (const std::optional<PasteKind> kind = dialog.chosenKind()) {
-                const QImage image = QApplication::clipboard()->image();
-                if (*kind == PasteKind::Jpeg && !image.isNull()) {
-                    QByteArray bytes;
-                    QBuffer buffer(&bytes);
-                    buffer.open(QIODevice::WriteOnly);
-                    QImageWriter writer(&buffer, "JPEG");
-                    writer.setQuality(dialog.jpegQuality());
-                    writer.setProgressiveScanWrite(dialog.jpegProgressive());
-                    inserted = writer.write(image) && insertPictureBytes(bytes, QStringLiteral("jpeg"));
-                } else if (*kind == PasteKind::Png && !image.isNull()) {
-                    inserted = insertPictureBytes(pngBytes(image, 0), QStringLiteral("png"));
-                } else if (*kind == PasteKind::Bitmap || *kind == PasteKind::Metafile) {
-                    inserted = editor().pasteAs(*kind);
-                }
-            }
+        // Step 4: the picture in the form the user chooses.
+        const std::optional<PasteKind> kind = askPasteKind(editor());
+        // Only the picture forms insert anything.
+        if (kind == PasteKind::Bitmap || kind == PasteKind::Metafile || kind == PasteKind::Jpeg ||
+            kind == PasteKind::Png)
+            inserted = editor().pasteAs(*kind);
     }
     for (const QPointer<QWidget>& window : minimised)
         if (window && window->isMinimized())

@@ -19,6 +19,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+
+#include "platform/richtext/clipboard/rich_clipboard.h"
 
 class QAction;
 class QMenu;
@@ -113,6 +116,7 @@ private:
     RichEdit& editor() const;
     bool editorFocused() const;
     bool writable() const;
+    std::optional<PasteKind> askPasteKind(RichEdit& Edit);
     bool insertPictureBytes(const QByteArray& Bytes, const QString& Format);
     void notAvailable(const QString& Caption);
 

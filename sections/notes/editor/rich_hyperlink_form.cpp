@@ -216,15 +216,16 @@ void TRichHyperlinkForm::Prepare(const HyperlinkChoice& Current)
     showColour(cmbTextBack, Current.colors.back);
     showColour(cmbHoverText, Current.colors.hoverText);
     showColour(cmbHoverTextBack, Current.colors.hoverBack);
+    updateControls();
     if (!ShowCustomisation) {
         adjustSize();
         const int groupHeight = gbCustomization->sizeHint().height() + layout()->spacing();
-        const int before = sizeHint().height();
+        const int before = height();
         gbCustomization->hide();
         applyAsNormal();
+        layout()->activate();
         resize(width(), before - groupHeight);
     }
-    updateControls();
 }
 
 HyperlinkChoice TRichHyperlinkForm::Choice() const
