@@ -121,6 +121,9 @@
 //   mindmaps map|block|connect|pick|title|find|list|save  (drive_mindmaps.cpp)
 //                       the mind maps window's maps, blocks, title editing,
 //                       quick search and cells list
+//   editor action|menu|context|text|pictures|picture-file, capture-source,
+//   pasteas, hyperlink  (drive_editor_commands.cpp) the rich-text editor
+//                       window's own commands, menus and dialogs
 //   richview NAME menu|select-all|select|run|export  (drive_richview.cpp) the
 //                       rich-text popup menu over the read-only pane NAME
 //   backup PATH         (drive_maintenance.cpp) the open database copied into

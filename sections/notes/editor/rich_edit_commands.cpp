@@ -80,8 +80,14 @@ TRichEditCommands::~TRichEditCommands() = default;
 
 TRichEditCommands* TRichEditCommands::Of(const TBaseRichEditForm* Form)
 {
-    return Form ? Form->findChild<TRichEditCommands*>(QString::fromLatin1(kCommandsName), Qt::FindDirectChildrenOnly)
-                : nullptr;
+    // The class has no meta-object of its own: found by name and type.
+    if (!Form)
+        return nullptr;
+    for (QObject* child : Form->children())
+        if (child->objectName() == QLatin1String(kCommandsName))
+            if (auto* commands = dynamic_cast<TRichEditCommands*>(child))
+                return commands;
+    return nullptr;
 }
 
 RichEdit& TRichEditCommands::editor() const
@@ -583,7 +589,7 @@ bool TRichEditCommands::InsertScreenCapture()
             inserted = editor().pasteAs(*kind);
     }
     for (const QPointer<QWidget>& window : minimised)
-        if (window && window->isMinimized())
+        if (window && (window->isMinimized() || !window->isVisible()))
             window->showNormal();
     return inserted;
 }

@@ -366,7 +366,9 @@ std::optional<HyperlinkChoice> AskRichHyperlink(QWidget* Parent, const Hyperlink
     form.AllowDatabaseItems = AllowItems;
     form.ShowCustomisation = ShowCustomisation;
     form.Prepare(Current);
-    const int result = presenter() ? presenter()(form) : form.exec();
+    // A copy runs, so a presenter may replace itself while it answers.
+    const TRichHyperlinkPresenter show = presenter();
+    const int result = show ? show(form) : form.exec();
     if (result != QDialog::Accepted && result != kHyperlinkGoResult)
         return std::nullopt;
     const HyperlinkChoice choice = form.Choice();
