@@ -38,6 +38,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPalette>
+#include <QPixmap>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -341,6 +343,34 @@ void TRichEditCommands::UpdateActions()
     }
     FForm.cbFontName->setEnabled(canWrite);
     FForm.cbFontSize->setEnabled(canWrite);
+    paintColourBars();
+}
+
+QImage ColourBarPicture(const QImage& Base, TColor Color)
+{
+    QImage picture = Base.isNull() ? QImage(16, 16, QImage::Format_ARGB32) : Base.convertToFormat(QImage::Format_ARGB32);
+    if (Base.isNull())
+        picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    const QColor bar = Color == clNone ? QApplication::palette().color(QPalette::Window) : ToQColor(Color);
+    painter.fillRect(QRect(0, picture.height() - 3, picture.width(), 3), bar);
+    return picture;
+}
+
+void TRichEditCommands::paintColourBars()
+{
+    const TextStyle& style = editor().document().style.textStyle(editor().selectionTextStyle());
+    const std::pair<const char*, TColor> bars[] = {{"FontColor", style.color}, {"FontBackColor", style.backColor}};
+    for (const auto& [name, colour] : bars) {
+        QAction* action = Action(QString::fromLatin1(name));
+        if (!action || action->property("BarColor").toUInt() == colour + 1)
+            continue;
+        if (!action->property("BaseIcon").isValid())
+            action->setProperty("BaseIcon", action->icon());
+        const QImage base = action->property("BaseIcon").value<QIcon>().pixmap(16, 16).toImage();
+        action->setIcon(QIcon(QPixmap::fromImage(ColourBarPicture(base, colour))));
+        action->setProperty("BarColor", colour + 1);
+    }
 }
 
 // ---- Dates, bullets, smileys, lines, markers.

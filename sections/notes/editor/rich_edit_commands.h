@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "platform/richtext/clipboard/rich_clipboard.h"
 
 class QAction;
+class QImage;
 class QMenu;
 class QPoint;
 class QToolButton;
@@ -31,6 +33,10 @@ class RichEdit;
 class SpellingActions;
 class TBaseRichEditForm;
 class TVelmPngImageList;
+
+// The text colour buttons' picture: Base (16 x 16 when null) with a bar of
+// three pixels at its bottom in Color (the palette's window colour for none).
+QImage ColourBarPicture(const QImage& Base, uint32_t Color);
 
 class TRichEditCommands : public QObject {
 public:
@@ -119,6 +125,7 @@ private:
     std::optional<PasteKind> askPasteKind(RichEdit& Edit);
     bool insertPictureBytes(const QByteArray& Bytes, const QString& Format);
     void notAvailable(const QString& Caption);
+    void paintColourBars();
 
     TBaseRichEditForm& FForm;
     std::map<QString, QAction*> FActions;

@@ -477,7 +477,7 @@ TEST_F(EditorCommands, MenusHoldTheirCommandsInOrder)
 
 TEST_F(EditorCommands, ScreenshotOfTheEditorWithItsContextMenu)
 {
-    form->resize(720, 520);
+    form->resize(760, 940);
     form->rve->insertText(QStringLiteral("Notes for the meeting with the garden committee"));
     form->rve->selectAll();
     commands->ShowContextMenu(QPoint(40, 30));
@@ -499,6 +499,32 @@ TEST_F(EditorCommands, ScreenshotOfTheEditorWithItsContextMenu)
             colours.insert(menu.pixel(x, y));
     EXPECT_GT(colours.size(), 3);
     EXPECT_GT(menu.height(), 25 * 15);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorCommands, ColourButtonsShowTheCaretsColoursInABar)
+{
+    StyleSheet& sheet = form->rve->document().style;
+    TextStyle red = sheet.textStyles[0];
+    red.color = RGBColor(255, 0, 0);
+    red.backColor = RGBColor(0, 0, 255);
+    const int redNo = sheet.findOrAddTextStyle(red);
+    form->rve->document().items.addParagraph(QStringLiteral("red on blue"), redNo);
+    form->rve->documentLoaded();
+    form->rve->setCaret(EditPlace{});
+    form->rve->selectAll();
+    commands->UpdateActions();
+    const QImage text = commands->Action("FontColor")->icon().pixmap(16, 16).toImage();
+    const QImage back = commands->Action("FontBackColor")->icon().pixmap(16, 16).toImage();
+    EXPECT_EQ(QColor(text.pixel(8, 15)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(text.pixel(8, 13)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(back.pixel(8, 15)), QColor(0, 0, 255));
+    const QImage none = ColourBarPicture(QImage(), clNone);
+    EXPECT_EQ(QColor(none.pixel(0, 15)), QApplication::palette().color(QPalette::Window));
+    EXPECT_EQ(none.pixel(0, 12), 0u);  // above the bar nothing is painted
 }
 
 }  // namespace
