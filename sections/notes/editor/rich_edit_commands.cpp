@@ -249,8 +249,7 @@ void TRichEditCommands::makeActions()
         FForm.setIsModified(true);
     });
     add("tnaNoteLaunchHyperlink", "Launch Hyperlink", "Ctrl+G", [this] { LaunchHyperlink(); });
-    add("actComposeMailFromNote", "Compose Mail From Note Content", "",
-        [this] { notAvailable(QStringLiteral("Compose Mail From Note Content")); });
+    add("actComposeMailFromNote", "Compose Mail From Note Content", "", [this] { ComposeMailFromNote(); });
     const struct {
         const char* name;
         const char* caption;
@@ -321,9 +320,8 @@ void TRichEditCommands::UpdateActions()
     const bool onLink = item && item->kind == ItemKind::Text && !item->tag.isEmpty() &&
                         editor().document().style.textStyle(item->styleNo).hyperlink;
     set("tnaNoteLaunchHyperlink", onLink);
-    // Composing mail from a note's content waits for the mail window's
-    // command that takes a document.
-    set("actComposeMailFromNote", false);
+    set("actComposeMailFromNote", focused && dm && dm->DatabaseOpen && dm->SignedIn() &&
+                                      dm->HasPermission(Tdm::kComposeMailPermission));
     if (dm) {
         Action(QStringLiteral("tnaAutoCorrectWords"))->setChecked(dm->Options.AutoCorrectWords);
         Action(QStringLiteral("tnaAutoScanForURLs"))->setChecked(dm->Options.AutoScanDocForHyperLinks);
@@ -438,7 +436,11 @@ bool TRichEditCommands::InsertQuickBullet(int Index)
         return false;
     const int index = Index < 0 ? dm->Options.LastQuickBullet : Index;
     TVelmPngImageList* bullets = NoteBullets ? NoteBullets() : nullptr;
-    if (!bullets || index < 0 || index >= bullets->Count())
+    if (!bullets) {
+        notAvailable(QStringLiteral("Quick Bullet"));
+        return false;
+    }
+    if (index < 0 || index >= bullets->Count())
         return false;
     const int scroll = FForm.rve->verticalScrollBar() ? FForm.rve->verticalScrollBar()->value() : 0;
     const bool done = insertPictureBytes(bullets->Entry(index).Data, QStringLiteral("png"));
@@ -657,6 +659,21 @@ void TRichEditCommands::CopyAsHtml()
         return;
     TBusyCursor busy;
     QApplication::clipboard()->setText(SelectionAsHtml());
+}
+
+void TRichEditCommands::ComposeMailFromNote()
+{
+    if (!dm)
+        return;
+    // A new message without subject or recipient, its body the document.
+    QWidget* window = dm->ComposeMail(QString(), QString(), QString());
+    auto* message = dynamic_cast<TBaseRichEditForm*>(window);
+    if (!message) {
+        DynaMessOK(mkInformation, QStringLiteral("A mail message can be composed once a database is open and you "
+                                                 "may send mail."));
+        return;
+    }
+    message->rve->insertDocument(editor().document());
 }
 
 void TRichEditCommands::LaunchHyperlink()

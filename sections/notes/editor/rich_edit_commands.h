@@ -97,6 +97,8 @@ public:
     bool InsertScreenCapture();
     void CopyAsHtml();
     void LaunchHyperlink();
+    // A new mail message whose body is the document.
+    void ComposeMailFromNote();
     // The HTML "Copy as HTML" puts on the clipboard.
     QString SelectionAsHtml() const;
 
