@@ -63,6 +63,9 @@ public:
 TRichEditCommands::TRichEditCommands(TBaseRichEditForm& Form) : QObject(&Form), FForm(Form)
 {
     setObjectName(QString::fromLatin1(kCommandsName));
+    FEditorAlive = FForm.rve;
+    FFontNameAlive = FForm.cbFontName;
+    FFontSizeAlive = FForm.cbFontSize;
     setupStandardActions();
     makeActions();
     makePalettes();
@@ -99,6 +102,8 @@ RichEdit& TRichEditCommands::editor() const
 
 bool TRichEditCommands::editorFocused() const
 {
+    if (!FEditorAlive)
+        return false;
     const QWidget* focus = QApplication::focusWidget();
     return focus && (focus == FForm.rve || FForm.rve->isAncestorOf(focus));
 }
@@ -295,6 +300,8 @@ QAction* TRichEditCommands::Action(const QString& Name) const
 
 void TRichEditCommands::UpdateActions()
 {
+    if (!FEditorAlive || !FFontNameAlive || !FFontSizeAlive)
+        return;  // the window is going
     const bool canWrite = writable();
     const bool focused = editorFocused();
     auto set = [this](const char* Name, bool Enabled, bool Visible = true) {

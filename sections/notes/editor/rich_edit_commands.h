@@ -133,4 +133,6 @@ private:
     std::map<QString, QAction*> FActions;
     QStringList FOrder;
     QString FResearchText;
+    // The window's parts go before this object as the window is destroyed.
+    QPointer<QWidget> FEditorAlive, FFontNameAlive, FFontSizeAlive;
 };
