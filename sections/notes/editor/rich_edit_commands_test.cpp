@@ -35,6 +35,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -525,6 +527,34 @@ TEST_F(EditorCommands, ColourButtonsShowTheCaretsColoursInABar)
     const QImage none = ColourBarPicture(QImage(), clNone);
     EXPECT_EQ(QColor(none.pixel(0, 15)), QApplication::palette().color(QPalette::Window));
     EXPECT_EQ(none.pixel(0, 12), 0u);  // above the bar nothing is painted
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorCommands, PasteAsRowsShowTheirIcons)
+{
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QApplication::clipboard()->setImage(picture);
+    bool shown = false;
+    QTimer::singleShot(50, [&shown] {
+        auto* dialog = dynamic_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("kinds"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_GT(list->topLevelItemCount(), 0);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            EXPECT_FALSE(list->topLevelItem(i)->icon(0).isNull()) << list->topLevelItem(i)->text(0).toStdString();
+        shown = true;
+        dialog->reject();
+    });
+    form->rve->setFocus();
+    commands->Action("PasteSpecial")->setEnabled(true);
+    form->RichEditActionList->trigger(QStringLiteral("PasteSpecial"));
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace
