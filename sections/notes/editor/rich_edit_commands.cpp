@@ -71,6 +71,10 @@ TRichEditCommands::TRichEditCommands(TBaseRichEditForm& Form) : QObject(&Form), 
     makePalettes();
     makeMenus();
     makeContextMenu();
+    if (!FForm.rve->controlFactory)
+        FForm.rve->controlFactory = [this](const RichItem& Item, QWidget* Parent) {
+            return makeEmbeddedNoteWidget(Item, Parent);
+        };
     FForm.rve->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FForm.rve, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& At) { ShowContextMenu(At); });
@@ -504,6 +508,39 @@ void TRichEditCommands::FillFieldMarkerMenu()
 }
 
 // ---- Embedded notes, OLE, templates.
+
+QWidget* TRichEditCommands::makeEmbeddedNoteWidget(const RichItem& Item, QWidget* Parent)
+{
+    auto* note = dynamic_cast<TVelmRVE*>(CreateEmbeddedNoteWidget(Item, Parent));
+    if (!note)
+        return nullptr;
+    // The window's handlers: a change marks the note changed, a click
+    // selects the control in the document, a link click launches it.
+    std::function<void()> keep = note->onChange;
+    QPointer<TVelmRVE> weak = note;
+    note->onChange = [this, keep] {
+        if (keep)
+            keep();
+        if (!FForm.Busy)
+            FForm.setIsModified(true);
+    };
+    note->onMouseDown = [this, weak](const ItemHit&, QMouseEvent*) {
+        const RichItems& level = editor().document().items;
+        for (int n = 0; weak && n < level.count(); ++n)
+            if (level[n].kind == ItemKind::Control) {
+                const auto* live = dynamic_cast<const EmbeddedNoteObject*>(level[n].control.live.get());
+                if (live && live->editor == weak) {
+                    editor().selectItem(level, n);
+                    break;
+                }
+            }
+    };
+    note->onJump = [](const QString& Target, const ItemHit&) {
+        if (dm && !Target.isEmpty())
+            dm->OpenLink(Target, true);
+    };
+    return note;
+}
 
 bool TRichEditCommands::InsertEmbeddedNote()
 {

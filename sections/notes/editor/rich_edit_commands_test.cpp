@@ -18,6 +18,8 @@
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
 #include "platform/folders/folders.h"
+#include "platform/richtext/document/document_text.h"
+#include "platform/richtext/embeddednote/embedded_note.h"
 #include "platform/richtext/native/rich_native.h"
 #include "sections/notes/editor/base_rich_edit_form.h"
 #include "sections/notes/editor/editor_command_texts.h"
@@ -555,6 +557,28 @@ TEST_F(EditorCommands, PasteAsRowsShowTheirIcons)
     commands->Action("PasteSpecial")->setEnabled(true);
     form->RichEditActionList->trigger(QStringLiteral("PasteSpecial"));
     EXPECT_TRUE(shown);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorCommands, AnEmbeddedNoteIsEditedInPlaceAndMarksTheWindowChanged)
+{
+    ASSERT_TRUE(commands->InsertEmbeddedNote());
+    QApplication::processEvents();
+    TVelmRVE* note = nullptr;
+    for (QWidget* child : form->rve->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<TVelmRVE*>(child))
+            note = found;
+    ASSERT_NE(note, nullptr);
+    form->setIsModified(false);
+    note->insertText(QStringLiteral("inside"));
+    EXPECT_TRUE(form->IsModified());
+    const auto* live =
+        dynamic_cast<const EmbeddedNoteObject*>(last(ItemKind::Control)->control.live.get());
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(plainText(live->document), "inside");
 }
 
 }  // namespace
