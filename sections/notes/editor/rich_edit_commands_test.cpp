@@ -21,6 +21,7 @@
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "platform/richtext/native/rich_native.h"
+#include "platform/screencapture/desktop_area_capture.h"
 #include "sections/notes/editor/base_rich_edit_form.h"
 #include "sections/notes/editor/editor_command_texts.h"
 
@@ -579,6 +580,51 @@ TEST_F(EditorCommands, AnEmbeddedNoteIsEditedInPlaceAndMarksTheWindowChanged)
         dynamic_cast<const EmbeddedNoteObject*>(last(ItemKind::Control)->control.live.get());
     ASSERT_NE(live, nullptr);
     EXPECT_EQ(plainText(live->document), "inside");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorCommands, CaptureMinimisesTheWindowsOnlyWhenCapturingAndRestoresThem)
+{
+    QWidget host;
+    host.show();
+    commands->CaptureWindows = [&host] { return QList<QWidget*>{&host}; };
+    QImage screen(120, 80, QImage::Format_RGB32);
+    screen.fill(Qt::darkGreen);
+    SetDesktopSource(screen);
+    bool minimisedMeanwhile = false;
+    SetDesktopAreaChooser([&](const QImage&, QRect& Area) {
+        minimisedMeanwhile = host.isMinimized() || !host.isVisible() ||
+                             (host.windowState() & Qt::WindowMinimized);
+        Area = QRect(10, 10, 40, 30);
+        return true;
+    });
+    answers = {mrNoSlot};  // "Do Not Capture"
+    EXPECT_FALSE(commands->InsertScreenCapture());
+    EXPECT_FALSE(host.windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(minimisedMeanwhile);
+    EXPECT_EQ(count(ItemKind::Picture), 0);
+
+    answers = {mrYesSlot};  // "Capture"; the Paste As dialog is answered below
+    QTimer::singleShot(50, [] {
+        if (auto* dialog = dynamic_cast<QDialog*>(QApplication::activeModalWidget())) {
+            auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("kinds"));
+            for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0) == QLatin1String("PNG Image"))
+                    list->setCurrentItem(list->topLevelItem(i));
+            dialog->accept();
+        }
+    });
+    EXPECT_TRUE(commands->InsertScreenCapture());
+    EXPECT_TRUE(minimisedMeanwhile);
+    EXPECT_FALSE(host.windowState() & Qt::WindowMinimized);
+    ASSERT_NE(last(ItemKind::Picture), nullptr);
+    EXPECT_EQ(last(ItemKind::Picture)->picture.format, "png");
+    EXPECT_EQ(pictureNaturalSize(last(ItemKind::Picture)->picture), QSize(40, 30));
+    SetDesktopAreaChooser({});
+    SetDesktopSource(QImage());
 }
 
 }  // namespace
