@@ -126,6 +126,22 @@ void TRichEditCommands::notAvailable(const QString& Caption)
 
 // ---- The standard actions' settings and hooks.
 
+QString FileDialogFilter(const QString& QtFilter)
+{
+    QStringList pairs;
+    for (const QString& entry : QtFilter.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+        const qsizetype open = entry.lastIndexOf(QLatin1Char('('));
+        const qsizetype close = entry.lastIndexOf(QLatin1Char(')'));
+        if (open < 0 || close < open) {
+            pairs << entry.trimmed() << QStringLiteral("*");
+            continue;
+        }
+        const QStringList patterns = entry.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        pairs << entry.left(open).trimmed() << patterns.join(QLatin1Char(';'));
+    }
+    return pairs.join(QLatin1Char('|'));
+}
+
 void TRichEditCommands::setupStandardActions()
 {
     RichEditActions* actions = FForm.RichEditActionList;
@@ -138,6 +154,18 @@ void TRichEditCommands::setupStandardActions()
     actions->pictureFilter =
         QStringLiteral("All Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.ico *.tif *.tiff);;PNG (*.png);;"
                        "JPEG (*.jpg *.jpeg);;GIF (*.gif);;Bitmaps (*.bmp);;Icons (*.ico);;TIFF (*.tif *.tiff)");
+    // The file questions go through the program's file dialogs (so scripts
+    // and tests answer them); a picture is looked for as "bmp" by default.
+    actions->chooseFile = [actions](QWidget*, const QString& Title, const QString& Filter, bool Save) {
+        TFileDialog dialog(Save ? TFileDialog::TKind::Save : TFileDialog::TKind::Open);
+        dialog.Title = Title;
+        dialog.Filter = FileDialogFilter(Filter);
+        if (Filter == actions->pictureFilter)
+            dialog.DefaultExt = QStringLiteral("bmp");
+        dialog.FileMustExist = dialog.PathMustExist = !Save;
+        dialog.OverwritePrompt = Save;
+        return dialog.Execute() ? dialog.FileName : QString();
+    };
     actions->hyperlinkDialog = [this](QWidget* Parent, const HyperlinkChoice& Current) {
         std::optional<HyperlinkChoice> chosen = AskRichHyperlink(Parent, Current, FForm.AllowItemLinks, true);
         if (chosen)

@@ -38,6 +38,10 @@ class TVelmPngImageList;
 // three pixels at its bottom in Color (the palette's window colour for none).
 QImage ColourBarPicture(const QImage& Base, uint32_t Color);
 
+// A filter of Qt's dialogs ("Pictures (*.png *.jpg);;All (*)") in the form
+// of the program's file dialogs ("Pictures|*.png;*.jpg|All|*").
+QString FileDialogFilter(const QString& QtFilter);
+
 class TRichEditCommands : public QObject {
 public:
     explicit TRichEditCommands(TBaseRichEditForm& Form);

@@ -628,3 +628,35 @@ TEST_F(EditorCommands, CaptureMinimisesTheWindowsOnlyWhenCapturingAndRestoresThe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorCommands, InsertAPictureAsksThroughTheProgramsFileDialogAndKeepsTheName)
+{
+    EXPECT_EQ(FileDialogFilter("Pictures (*.png *.jpg);;Bitmaps (*.bmp)"), "Pictures|*.png;*.jpg|Bitmaps|*.bmp");
+    QString defaultExt, filter;
+    const TFileDialogPresenter recording = SetFileDialogPresenter([&](TFileDialog& Dialog) {
+        titles << Dialog.Title;
+        defaultExt = Dialog.DefaultExt;
+        filter = Dialog.Filter;
+        Dialog.FileName = files.isEmpty() ? QString() : files.takeFirst();
+        return !Dialog.FileName.isEmpty();
+    });
+    const QString file = dir.path() + "/leaf.png";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(colouredPng(3));
+    }
+    files << file;
+    form->rve->setFocus();
+    commands->Action("InsertPicture")->trigger();
+    SetFileDialogPresenter(recording);
+    EXPECT_EQ(titles.last(), "Insert a Picture");
+    EXPECT_EQ(defaultExt, "bmp");
+    EXPECT_TRUE(filter.contains("*.bmp")) << filter.toStdString();
+    ASSERT_NE(last(ItemKind::Picture), nullptr);
+    EXPECT_EQ(last(ItemKind::Picture)->name, file);
+}
+
+}  // namespace
