@@ -90,11 +90,11 @@ Tdm::Tdm(QObject* Owner)
     makeFullTextActions();
     makeMaintenanceActions();
     makeSearchActions();
+    makeContentCommands();
     makeLinkSlice();
     makeItemCommands();
     makeToolsMenus();
     loadStampFormats();
-    loadSpamLists();
     makeCacheTables();
     if (Arguments.isEmpty() && QCoreApplication::instance())
         Arguments = QCoreApplication::arguments();
@@ -207,13 +207,6 @@ void Tdm::loadStampFormats()
     }
 }
 
-void Tdm::loadSpamLists()
-{
-    const QString folder = DataFilesFolder();
-    ReadListFile(folder + QStringLiteral("/whitelist.txt"), SpamWhiteList);
-    ReadListFile(folder + QStringLiteral("/blacklist.txt"), SpamBlackList);
-}
-
 void Tdm::LoadImageLists()
 {
     struct Series {
@@ -266,8 +259,6 @@ Tdm::~Tdm()
 
 void Tdm::destroyDatabaseObjects()
 {
-    SpamWhiteList.clear();
-    SpamBlackList.clear();
     DateStampFormats.clear();
     TimeStampFormats.clear();
     CacheFlagMarkers.reset();

@@ -136,8 +136,8 @@ public:
     TAppOptions Options;
     QStringList DateStampFormats;
     QStringList TimeStampFormats;
-    QStringList SpamWhiteList;
-    QStringList SpamBlackList;
+    // The spam checks' sender lists are the mail slice's (TdmMail::Whitelist
+    // and Blacklist, sections/mail/engine/mail_address_lists.h).
     // The single-note windows: loading hands each window to reopen here; saving
     // writes what OpenZtNotes reports (newest window first). Set by the notes
     // section; empty until then.
@@ -1064,6 +1064,12 @@ public:
     // The smiley pictures the editors offer: empty until the first editor
     // window fills it from "System/Smilies"; shared by every editor.
     TVelmPngImageList* ImageListSmilies();
+    // The pictures of the bullets stored in documents, made on first use
+    // (placeholders the program draws; dm_note_bullets.cpp).
+    TVelmPngImageList* ImageListNoteBullets();
+    // Fills the "Insert Common Phrase" submenu when it opens; it stays empty
+    // until the phrases database offers its phrases there.
+    void sbmInsCommonPhrasePopup(QMenu* Menu);
     // The notes slice (notes_slice.h), made on first use by the factory the
     // program registered; null when none is registered.
     TNotesSlice* Notes();
@@ -1491,6 +1497,79 @@ private:
 public:
     // ==== End of the rich-text popup menu.
 
+    // ==== The content commands (dm_content_commands.cpp; their plain rules
+    // are content_commands.h): the rich-text menu's send-to, research in the
+    // program and new-linked-item commands, the column chooser pmlvHeader of
+    // the sections' item lists, the general clipboard commands, "Edit
+    // Current Note", the RichView XML loader and the toolbar lock.
+    //
+    // A new mail window whose body is View's selection, or its whole
+    // document without one: only with a connected database and a signed-in
+    // user holding permission 86. Sender, CC and BCC as "Compose Mail
+    // Message" gives them, To as given, Subject or "DefaultSubject"; no
+    // template; brought forward. The window, or null.
+    QWidget* ComposeMailFromContent(RichView* View, const QString& Subject, const QString& To);
+    void tbrvmComposeMailfromContentClick();
+    // With the mail window's focused message: its subject ("Re: " added
+    // unless it holds "Re:") and its sender as the recipient.
+    void tbrvmComposeReplyfromContentClick();
+    void tbrvmSendToMobileDeviceClick();
+    void tvrvmSendContentasNetworkNoteClick();
+    // The search window (made once) with the selection's first 80
+    // characters as its words, searching unless it searches while typing;
+    // only while no mail is received, with the database connected and a
+    // signed-in user holding permission 21 or 22.
+    void mnurvResearchDOClick();
+    // The selection becomes the pending content (NewItemSeedText) while the
+    // add-linked command ActionName runs, and is cleared on every way out.
+    void NewLinkedItemFromContent(const QString& ActionName);
+    void tbistNewTaskClick() { NewLinkedItemFromContent(QStringLiteral("actAddLinkedTask")); }
+    void tbistNewAppointmentClick() { NewLinkedItemFromContent(QStringLiteral("actAddLinkedAppointment")); }
+    void tbistNewJournalClick() { NewLinkedItemFromContent(QStringLiteral("actAddLinkedJournal")); }
+    void tbistNewScribeNoteClick() { NewLinkedItemFromContent(QStringLiteral("actAddLinkedNote")); }
+
+    // The column chooser. AttachListHeaderMenu gives a list's header the
+    // menu (lists whose windows have a header menu of their own keep it);
+    // OpenListHeaderMenu fills it for List (pmlvHeaderPopup) and pops it up
+    // at the header's point At (through PopupListHeaderMenu when a test sets
+    // it); pmlvHeaderClick shows or hides a column of that list.
+    void AttachListHeaderMenu(QAbstractItemView* List);
+    void OpenListHeaderMenu(QAbstractItemView* List, const QPoint& At);
+    std::function<void(QMenu*, const QPoint&)> PopupListHeaderMenu;
+    QMenu* pmlvHeader = nullptr;
+    void pmlvHeaderPopup();
+    void pmlvHeaderClick(int Column);
+
+    // "Copy", "Cut" and "Paste" (category "Edit") for the widget that has
+    // the keyboard focus within the program; "Edit Current Note" (enabled
+    // and shown for a current note, a signed-in user and permission 41; it
+    // does nothing when run).
+    QAction *actGenCopy = nullptr, *actGenCut = nullptr, *actGenPaste = nullptr;
+    QAction* actEditCurrentNote = nullptr;
+    void actGenCopyExecute();
+    void actGenCutExecute();
+    void actGenPasteExecute();
+    void actGenEditUpdate();
+    void actEditCurrentNoteUpdate();
+
+    // A RichView XML document read from Stream (from its start) into View,
+    // formatted. False for a missing view or stream and on any error (the
+    // view then keeps what it showed).
+    bool LoadRichViewXML(RichView* View, QIODevice* Stream);
+    // The toolbar lock of every window (LockAllToolbars).
+    void LockToolbars(bool Locked) { LockAllToolbars(Locked); }
+    // The date editors' validation: an error text is cleared; the value and
+    // the error flag are left as they are.
+    static void dtDatePropertiesValidate(QString& DisplayValue, QString& ErrorText, bool& Error);
+
+private:
+    void makeContentCommands();
+    std::unique_ptr<QMenu> FHeaderMenu;
+    QPointer<QAbstractItemView> FHeaderMenuList;
+
+public:
+    // ==== End of the content commands.
+
     // ==== Database maintenance (dm_maintenance.cpp; the copy loop, the
     // cipher menu, the password's characters and the orphan rule are plain
     // code in app/database/database_maintenance.h, the backup's name in
@@ -1595,6 +1674,7 @@ private:
     bool navChildrenVisible(TNavigatorTree* Tree, TNavNode* Node);
     int navUnread(const TNavNodeData& Data) const;
     std::unique_ptr<TVelmPngImageList> FImageListSmilies;
+    std::unique_ptr<TVelmPngImageList> FImageListNoteBullets;
     std::unique_ptr<TNotesSlice> FNotes;
     void customizeToolbar(QToolBar* Toolbar, const QStringList& Offered);
     void makeDatabaseObjects();
@@ -1603,7 +1683,6 @@ private:
     // FlagMarkers is open).
     void runModalTool(const QString& ClassName);
     void loadStampFormats();
-    void loadSpamLists();
     void destroyDatabaseObjects();
     void makeSectionActions();
     void destroySectionWindows();
@@ -1887,8 +1966,9 @@ private:
     void followMailTo(const QString& Recipients, const QString& Link);
     // A new message window filled with the values; Link, when given, is the
     // link request it takes before it shows.
+    // Template False leaves the new-mail template out.
     QWidget* openComposeWindow(const QString& From, const QString& To, const QString& Subject,
-                               const TItemLinkRequest* Link = nullptr);
+                               const TItemLinkRequest* Link = nullptr, bool Template = true);
     std::unique_ptr<TLaunchHost> FLaunchHost;
     QList<QAction*> FLinkActions;
     // ==== End of following links.

@@ -5,6 +5,13 @@
 // request; the rows read back with ztsql once the file is closed.
 #include "app/datamodule/dm.h"
 
+#include "app/datamodule/link_windows.h"
+#include "app/datamodule/tool_windows.h"
+#include "platform/richtext/document/document_text.h"
+#include "platform/richtext/edit/rich_edit.h"
+#include "platform/richtext/view/rich_view.h"
+#include "platform/richtext/xml/rich_xml.h"
+
 #include "app/navigator/choose_item_folder_form.h"
 #include "app/navigator/navigator_tree.h"
 #include "app/sections/item_editor.h"
@@ -24,6 +31,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QBuffer>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -306,6 +320,217 @@ TEST_F(TdmLinkedCommands, AnEditorGetsTheLinkRequestAndThePendingText)
     for (QWidget* window : QApplication::topLevelWidgets())
         if (dynamic_cast<TLinkedEditorRecorder*>(window))
             delete window;
+}
+
+// A read-only view showing Text, with its first Selected characters chosen,
+// and the rich-text menu opened over it (popping up nothing).
+std::unique_ptr<RichView> MenuOverText(Tdm& Module, const QString& Text, int Selected)
+{
+    auto view = std::make_unique<RichView>();
+    appendPlainText(view->document().items, Text);
+    view->resize(500, 200);
+    view->format();
+    EXPECT_TRUE(view->selectRange(view->document().items, 0, 0, 0, Selected));
+    Module.PopupRichViewMenu = [](QMenu*, const QPoint&) {};
+    Module.OpenRichViewMenu(view.get(), QPoint(5, 5));
+    return view;
+}
+
+TEST_F(TdmLinkedCommands, TheSelectionBecomesALinkedJournalEntryAndThePendingTextIsGoneOnEveryWayOut)
+{
+    Top(100);
+    CurrentTask();
+    const auto view = MenuOverText(*module, QStringLiteral("Met the plumber at noon"), 15);
+    answers = {int(mrYesSlot)};
+    module->tbistNewJournal->trigger();
+    EXPECT_TRUE(module->NewItemSeedText.isEmpty());
+    const int entry = module->CurrentJournalID;
+    ASSERT_GT(entry, 0);
+    // Declined: nothing made, nothing pending.
+    answers = {int(mrCancelSlot)};
+    module->tbistNewJournal->trigger();
+    EXPECT_TRUE(module->NewItemSeedText.isEmpty());
+    EXPECT_EQ(module->CurrentJournalID, entry);
+    Close();
+    EXPECT_EQ(Ztsql("SELECT DocumentBody FROM DiaryProperties WHERE DiaryId = " + std::to_string(entry) + ";"),
+              "DocumentBody\nMet the plumber\n");
+    EXPECT_EQ(Ztsql("SELECT COUNT(*) AS n FROM Folders WHERE FolderType = 102;"), "n\n1\n");
+}
+
+// A message window that records what it is given, and a mail window with
+// one focused message.
+class TRecordingComposeWindow : public QWidget, public TMailComposeWindow {
+public:
+    void SetSender(const QString&) override {}
+    void SetRecipients(const QString& To) override { Log << QStringLiteral("to ") + To; }
+    void SetSubject(const QString& Subject) override { Log << QStringLiteral("subject ") + Subject; }
+    void SetCC(const QString&) override {}
+    void SetBCC(const QString&) override {}
+    void SetLinkRequest(int, int, int) override {}
+    void ApplyNewMailTemplate() override { Log << QStringLiteral("template"); }
+    void SetBodyContent(const RichDocument& Document, const QString& Text) override
+    {
+        Log << QStringLiteral("body ") + Text + QStringLiteral(" / ") + plainText(Document);
+    }
+    static inline QStringList Log;
+};
+class TFocusedMailWindow : public TBaseSubForm, public TSectionWindow {
+public:
+    TFocusedMailWindow()
+    {
+        FList.setModel(&FModel);
+        FList.setCurrentIndex(FModel.index(0, 0));
+    }
+    int SectionCode() const override { return 9; }
+    void UpdateLook() override {}
+    QAbstractItemView* ItemList() const override { return const_cast<QTreeView*>(&FList); }
+    bool FocusedMailHeader(QString& Subject, QString& SentFrom) const override
+    {
+        Subject = FocusedSubject;
+        SentFrom = QStringLiteral("ann@example.org");
+        return true;
+    }
+    static inline QString FocusedSubject;
+
+private:
+    QStandardItemModel FModel{1, 1};
+    QTreeView FList;
+};
+
+TEST_F(TdmLinkedCommands, AReplyFromContentAnswersTheFocusedMessage)
+{
+    RegisterToolWindow(QString::fromLatin1(kMailMessageWindowClass), [] { return new TRecordingComposeWindow; });
+    RegisterSectionWindow(9, [](int) -> TBaseSubForm* { return new TFocusedMailWindow; });
+    module->CurrentUser.Permissions[3 + 9] = 1;
+    module->ShowSection(9);
+    ASSERT_TRUE(module->SectionWindow(9));
+    const auto view = MenuOverText(*module, QStringLiteral("Tuesday suits me"), 7);
+    const struct {
+        const char* focused;
+        const char* subject;
+    } cases[] = {{"Fwd: re: plans", "Fwd: re: plans"}, {"Plans", "Re: Plans"}};
+    for (const auto& c : cases) {
+        TFocusedMailWindow::FocusedSubject = QString::fromUtf8(c.focused);
+        TRecordingComposeWindow::Log.clear();
+        module->tbrvmComposeReplyfromContent->trigger();
+        EXPECT_EQ(TRecordingComposeWindow::Log,
+                  QStringList({"to ann@example.org", QStringLiteral("subject ") + QString::fromUtf8(c.subject),
+                               "body Tuesday / Tuesday"}))
+            << c.focused;
+    }
+    // Mail from content: no recipient, the default subject, no template.
+    TRecordingComposeWindow::Log.clear();
+    module->Options.DefaultSubject = QStringLiteral("Hello");
+    module->tbrvmComposeMailfromContent->trigger();
+    EXPECT_EQ(TRecordingComposeWindow::Log, QStringList({"to ", "subject Hello", "body Tuesday / Tuesday"}));
+    module->CloseSectionWindows(true);
+    RegisterSectionWindow(9, {});
+    RegisterToolWindow(QString::fromLatin1(kMailMessageWindowClass), {});
+}
+
+TEST_F(TdmLinkedCommands, TheColumnChooserShowsAndHidesAListsColumns)
+{
+    QStandardItemModel model(3, 45);
+    for (int column = 0; column < 45; ++column) {
+        model.setHeaderData(column, Qt::Horizontal, QStringLiteral("Column %1").arg(column));
+        model.setHeaderData(column, Qt::Horizontal, QStringLiteral("Hint %1").arg(column), Qt::ToolTipRole);
+    }
+    QTreeView list;
+    list.setModel(&model);
+    list.setColumnHidden(3, true);
+    module->AttachListHeaderMenu(&list);
+    QMenu* shown = nullptr;
+    module->PopupListHeaderMenu = [&](QMenu* Menu, const QPoint&) { shown = Menu; };
+    emit list.header()->customContextMenuRequested(QPoint(4, 4));
+    ASSERT_EQ(shown, module->pmlvHeader);
+    QList<QAction*> items;
+    for (QAction* action : shown->actions())
+        if (action->isCheckable())
+            items << action;
+    ASSERT_EQ(items.size(), 19);
+    EXPECT_FALSE(items[3]->isChecked());
+    EXPECT_EQ(items[5]->toolTip(), "Hint 5");
+    items[3]->trigger();
+    EXPECT_FALSE(list.isColumnHidden(3));
+    module->OpenListHeaderMenu(&list, QPoint(4, 4));
+    shown->actions().at(5)->trigger();
+    EXPECT_TRUE(list.isColumnHidden(5));
+    module->pmlvHeaderClick(45);  // no such column: nothing
+    module->pmlvHeaderClick(-1);
+}
+
+TEST_F(TdmLinkedCommands, TheGeneralClipboardCommandsActOnTheFocusedWidget)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new QLineEdit(QStringLiteral("harbour master"), &window);
+    auto* rich = new RichEdit(&window);
+    layout->addWidget(edit);
+    layout->addWidget(rich);
+    window.resize(400, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    rich->insertText(QStringLiteral("tide tables"));
+    const auto focusOn = [&](QWidget* Widget) {
+        Widget->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), Widget);
+        module->actGenEditUpdate();
+    };
+
+    // Paste in an edit needs text on the clipboard, in the editor it does not.
+    QApplication::clipboard()->clear();
+    focusOn(edit);
+    EXPECT_TRUE(module->actGenCopy->isEnabled());
+    EXPECT_FALSE(module->actGenPaste->isEnabled());
+    focusOn(rich);
+    EXPECT_TRUE(module->actGenPaste->isEnabled());
+
+    focusOn(edit);
+    edit->setSelection(0, 7);
+    module->actGenCopy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "harbour");
+    module->actGenCut->trigger();
+    EXPECT_EQ(edit->text(), " master");
+    module->actGenEditUpdate();
+    ASSERT_TRUE(module->actGenPaste->isEnabled());
+    edit->setCursorPosition(edit->text().size());
+    module->actGenPaste->trigger();
+    EXPECT_EQ(edit->text(), " masterharbour");
+
+    focusOn(rich);
+    rich->selectAll();
+    module->actGenCopy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().trimmed(), "tide tables");
+    module->actGenCut->trigger();
+    EXPECT_TRUE(plainText(rich->document()).trimmed().isEmpty());
+}
+
+TEST_F(TdmLinkedCommands, ARichViewXmlStreamIsReadFromItsStart)
+{
+    RichDocument stored;
+    appendPlainText(stored.items, QStringLiteral("Stored note"));
+    QBuffer stream;
+    stream.setData(saveRichXml(stored));
+    ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+    stream.seek(stream.size());  // read from the start wherever it stands
+    RichView view;
+    EXPECT_TRUE(module->LoadRichViewXML(&view, &stream));
+    EXPECT_EQ(plainText(view.document()).trimmed(), "Stored note");
+
+    QBuffer other;
+    other.setData("not a document");
+    EXPECT_FALSE(module->LoadRichViewXML(&view, &other));
+    EXPECT_EQ(plainText(view.document()).trimmed(), "Stored note");
+    EXPECT_FALSE(module->LoadRichViewXML(nullptr, &stream));
+    EXPECT_FALSE(module->LoadRichViewXML(&view, nullptr));
+
+    QString value = QStringLiteral("31.02.2026"), error = QStringLiteral("Invalid date");
+    bool failed = true;
+    Tdm::dtDatePropertiesValidate(value, error, failed);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(value, "31.02.2026");
+    EXPECT_TRUE(failed);
 }
 
 } // namespace

@@ -86,7 +86,7 @@ QWidget* Tdm::ComposeMail(const QString& From, const QString& To, const QString&
 }
 
 QWidget* Tdm::openComposeWindow(const QString& From, const QString& To, const QString& Subject,
-                               const TItemLinkRequest* Link)
+                               const TItemLinkRequest* Link, bool Template)
 {
     QWidget* window = MakeToolWindow(QString::fromLatin1(kMailMessageWindowClass));
     auto* message = dynamic_cast<TMailComposeWindow*>(window);
@@ -104,6 +104,7 @@ QWidget* Tdm::openComposeWindow(const QString& From, const QString& To, const QS
     if (Link)
         message->SetLinkRequest(Link->LinkKind, Link->FromIdType, Link->FromId);
     window->show();
-    message->ApplyNewMailTemplate();
+    if (Template)
+        message->ApplyNewMailTemplate();
     return window;
 }

@@ -2,9 +2,8 @@
 // rich-text pane attaches it; its copy, select, "Copy Hyperlink", export and
 // print commands act on the pane it opened on. The item states come from
 // rich_view_menu.h; the printing goes through the print preview the
-// program registers (dm_print.cpp). The research, send-to and new-linked
-// items are placed and enabled here; their commands are not built yet and
-// say so.
+// program registers (dm_print.cpp); the research, send-to and new-linked
+// commands are dm_content_commands.cpp.
 #include "app/datamodule/dm.h"
 
 #include "app/datamodule/rich_view_menu.h"
@@ -77,7 +76,7 @@ void Tdm::makeRichViewMenu()
     };
     TVelmPngImageList* small = ImageListSmall;
     mnurvResearchDO = add(pmRV, "mnurvResearchDO", QStringLiteral("Research \"Text\" in Zentavo"),
-                          iconOf(ImageListMain16, 23), nullptr);
+                          iconOf(ImageListMain16, 23), &Tdm::mnurvResearchDOClick);
     mnurvResearchWeb = pmRV->addMenu(iconOf(small, 381), QStringLiteral("Research \"text\" on the Web"));
     mnurvResearchWeb->setObjectName(QStringLiteral("mnurvResearchWeb"));
     mnurvResearchWeb->menuAction()->setObjectName(QStringLiteral("mnurvResearchWeb"));
@@ -86,22 +85,25 @@ void Tdm::makeRichViewMenu()
     tbrvmSendTo->setObjectName(QStringLiteral("tbrvmSendTo"));
     tbrvmSendTo->menuAction()->setObjectName(QStringLiteral("tbrvmSendTo"));
     tbrvmComposeMailfromContent = add(tbrvmSendTo, "tbrvmComposeMailfromContent",
-                                      QStringLiteral("Compose Mail from Content..."), iconOf(small, 12), nullptr);
+                                      QStringLiteral("Compose Mail from Content..."), iconOf(small, 12),
+                                      &Tdm::tbrvmComposeMailfromContentClick);
     tbrvmComposeReplyfromContent = add(tbrvmSendTo, "tbrvmComposeReplyfromContent",
-                                       QStringLiteral("Compose Reply from Content..."), iconOf(small, 449), nullptr);
+                                       QStringLiteral("Compose Reply from Content..."), iconOf(small, 449),
+                                       &Tdm::tbrvmComposeReplyfromContentClick);
     tbrvmSendToMobileDevice = add(tbrvmSendTo, "tbrvmSendToMobileDevice", QStringLiteral("Send To Mobile Device..."),
-                                  iconOf(small, 240), nullptr);
+                                  iconOf(small, 240), &Tdm::tbrvmSendToMobileDeviceClick);
     tvrvmSendContentasNetworkNote = add(tbrvmSendTo, "tvrvmSendContentasNetworkNote",
                                         QStringLiteral("Send Content as a Network Note..."),
-                                        iconOf(ImageListMain16, 30), nullptr);
+                                        iconOf(ImageListMain16, 30), &Tdm::tvrvmSendContentasNetworkNoteClick);
     tbrvmSendTo->addSeparator();
-    tbistNewTask = add(tbrvmSendTo, "tbistNewTask", QStringLiteral("As New Linked Task"), iconOf(small, 126), nullptr);
+    tbistNewTask = add(tbrvmSendTo, "tbistNewTask", QStringLiteral("As New Linked Task"), iconOf(small, 126),
+                       &Tdm::tbistNewTaskClick);
     tbistNewAppointment = add(tbrvmSendTo, "tbistNewAppointment", QStringLiteral("As New Linked Appointment"),
-                              iconOf(small, 122), nullptr);
+                              iconOf(small, 122), &Tdm::tbistNewAppointmentClick);
     tbistNewJournal = add(tbrvmSendTo, "tbistNewJournal", QStringLiteral("As New Linked Journal Entry"),
-                          iconOf(small, 124), nullptr);
+                          iconOf(small, 124), &Tdm::tbistNewJournalClick);
     tbistNewScribeNote = add(tbrvmSendTo, "tbistNewScribeNote", QStringLiteral("As New Linked Vuzezu Note"),
-                             iconOf(small, 125), nullptr);
+                             iconOf(small, 125), &Tdm::tbistNewScribeNoteClick);
     pmRV->addSeparator();
     pmiCopy = add(pmRV, "pmiCopy", QStringLiteral("Copy"), iconOf(small, 103), &Tdm::pmiCopyClick);
     pmiCopyHyperlink = add(pmRV, "pmiCopyHyperlink", QStringLiteral("Copy Hyperlink"), {}, &Tdm::pmiCopyHyperlinkClick);

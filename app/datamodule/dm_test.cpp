@@ -206,12 +206,8 @@ TEST_F(TdmCreation, StampFormatsComeFromTheDefaultsFolderOrAreWrittenThere)
     // The older lists were UTF-16 with a byte-order mark.
     WriteBytes(dataFiles() + "/Defaults/DateStampFormats.txt",
                QByteArray("\xFF\xFE" "d\0d\0 \0\xE9\0\r\0\n\0y\0y\0\r\0\n\0", 22));
-    WriteBytes(dataFiles() + "/whitelist.txt", "friend@example.org\nboss@example.org\n");
-    WriteBytes(dataFiles() + "/blacklist.txt", "spam@example.com");
     Tdm module;
     EXPECT_EQ(module.DateStampFormats, (QStringList{QStringLiteral("dd \u00e9"), "yy"}));
-    EXPECT_EQ(module.SpamWhiteList, (QStringList{"friend@example.org", "boss@example.org"}));
-    EXPECT_EQ(module.SpamBlackList, QStringList{"spam@example.com"});
 }
 
 TEST_F(TdmCreation, FilesThatHaveGoneAreNotOpenedAtStart)

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+struct RichDocument;
+
 inline constexpr const char* kSingleNoteWindowClass = "TZtNoteForm";
 inline constexpr const char* kMailMessageWindowClass = "TMailMsgForm";
 
@@ -47,4 +49,11 @@ public:
     // The new message is a draft or template of its own: "Save to Drafts"
     // is its way out ("Compose Draft/Template Message").
     virtual void MarkNewDraft() {}
+    // The body becomes the given content: Document for a rich body, Text for
+    // a plain one ("Compose Mail from Content..."); no template.
+    virtual void SetBodyContent(const RichDocument& Document, const QString& Text)
+    {
+        (void)Document;
+        (void)Text;
+    }
 };

@@ -8,6 +8,7 @@
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/pngimagelist/png_loading.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/forms/dialog_header.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -116,26 +117,15 @@ TGenericCategoriesForm::TGenericCategoriesForm(TCategoryEditorHost& Host)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    HdrHlpPanel = new TvelmPanel(this);
-    HdrHlpPanel->setObjectName(QStringLiteral("HdrHlpPanel"));
-    HdrHlpPanel->SetColor(ShiftColor(ThemePalette.Window, -16));
-    HdrHlpPanel->BevelOuter = bvNone;
-    auto* header = new QHBoxLayout(HdrHlpPanel);
-    header->setContentsMargins(8, 6, 8, 6);
-    auto* texts = new QVBoxLayout;
-    HdrHlpTitle = new QLabel(QStringLiteral("Types and Categories"), HdrHlpPanel);
-    HdrHlpTitle->setObjectName(QStringLiteral("HdrHlpTitle"));
-    QFont titleFont = HdrHlpTitle->font();
-    titleFont.setBold(true);
-    HdrHlpTitle->setFont(titleFont);
-    HdrHlpText = new QLabel(QStringLiteral("Types and Categories are used to identify and classify. Add, rename, "
-                                           "recolor and reorder the entries of this list, then save."),
-                            HdrHlpPanel);
-    HdrHlpText->setObjectName(QStringLiteral("HdrHlpText"));
-    HdrHlpText->setWordWrap(true);
-    texts->addWidget(HdrHlpTitle);
-    texts->addWidget(HdrHlpText);
-    header->addLayout(texts, 1);
+    const TDialogHeader band = MakeDialogHeader(
+        this, QStringLiteral("Types and Categories"),
+        QStringLiteral("Types and Categories are used to identify and classify. Add, rename, "
+                       "recolor and reorder the entries of this list, then save."));
+    HdrHlpPanel = band.Panel;
+    HdrHlpTitle = band.Title;
+    HdrHlpText = band.Text;
+    // The list's own picture stands at the right of the texts, one per kind.
+    auto* header = static_cast<QBoxLayout*>(HdrHlpPanel->layout());
     HdrHlpImage_appcat = picture(HdrHlpPanel, "HdrHlpImage_appcat", TCategoryPicture::AppCategories);
     Image_AppType = picture(HdrHlpPanel, "Image_AppType", TCategoryPicture::AppTypes);
     Image1_PlanCat = picture(HdrHlpPanel, "Image1_PlanCat", TCategoryPicture::PlannerCategories);

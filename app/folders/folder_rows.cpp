@@ -158,6 +158,8 @@ bool addPropertiesRow(const TFolderTables& tables, const TNewFolder& folder, int
         table->Append();
         table->SetAsInteger("FolderId", folder.ParentId);
         table->SetAsInteger("SpreadSheetId", newId);
+        // An empty workbook: no body, so its byte count is 0 rather than none.
+        table->SetAsInteger("DocumentSize", 0);
         return table->Post();
     }
     default:

@@ -123,6 +123,9 @@ public:
     // The item list beside the tree (tasks, contacts, bookmarks, resources,
     // mail, finance); its rows answer their item id under kItemIdRole.
     virtual QAbstractItemView* ItemList() const { return nullptr; }
+    // The mail window: the focused message's subject and sender address
+    // ("Compose Reply from Content..."); False without a focused message.
+    virtual bool FocusedMailHeader(QString& /*Subject*/, QString& /*SentFrom*/) const { return false; }
     // The notes window: the open note's editor (a link's anchor is jumped to
     // in it), and the quick search: Text put into the search field, then its
     // first match found in the open note.

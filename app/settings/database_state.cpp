@@ -355,3 +355,27 @@ void LoadTreeExpandedNodes(const QString& stateFile, const QString& section, con
     if (!text.isEmpty())
         ExpandNodes(*tree, ParseExpandedNodesText(text));
 }
+
+bool TaskFilterStatusPasses(const TTaskFilterProps& Filter, const QString& Status)
+{
+    const std::pair<const char*, bool> shown[] = {
+        {"Not Started", Filter.StatusNotStarted},
+        {"In Progress", Filter.StatusInProgress},
+        {"Completed", Filter.StatusCompleted},
+        {"Waiting on someone", Filter.StatusWaitingSomeone},
+        {"Waiting for something", Filter.StatusWaitingSomething},
+        {"Deferred", Filter.StatusDeferred},
+    };
+    for (const auto& [text, on] : shown)
+        if (on && Status == QLatin1String(text))
+            return true;
+    return false;
+}
+
+bool TaskFilterPriorityPasses(int Priority, const QString& RowPriority)
+{
+    static const char* const kNames[] = {"Normal", "Important", "Low", "Urgent"};
+    if (Priority == 0)
+        return true;
+    return Priority >= 1 && Priority <= 4 && RowPriority == QLatin1String(kNames[Priority - 1]);
+}

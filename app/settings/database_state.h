@@ -17,7 +17,9 @@
 #include <optional>
 #include <vector>
 
-// The home page's task filter.
+// A task filter: the home page's, and each named filter of the calendar's
+// task pad ("FilterSettings.ini", sections/calendar/taskpad). The member
+// defaults are the home page's; the pad sets its own for absent keys.
 struct TTaskFilterProps {
     int DueDate = 5;  // date-range kinds (5 today, 0 any)
     int StartDate = 5;
@@ -39,9 +41,18 @@ struct TTaskFilterProps {
     int GenericType = 0;
     int GenericCategory = 0;
     int Priority = 0;
+    // The filter's name (the task pad's filters; the home page keeps none).
+    QString Name;
 
     bool operator==(const TTaskFilterProps&) const = default;
 };
+
+// The row tests both task filters make while reading: the Status text
+// (exact, case-sensitive) is one of the six whose flag is set; the
+// Priority passes any text for 0, only "Normal", "Important", "Low" and
+// "Urgent" for 1 to 4, and nothing for any other value.
+bool TaskFilterStatusPasses(const TTaskFilterProps& Filter, const QString& Status);
+bool TaskFilterPriorityPasses(int Priority, const QString& RowPriority);
 
 // The home page's appointment filter.
 struct TAppointmentFilterProps {

@@ -484,6 +484,42 @@ TEST_F(SelectQuery, CountsPerIndexedWholeNumberComeFromTheIndexKeys)
     run({"SELECT k, COUNT(*) AS c FROM g GROUP BY k", "k,c", true});
 }
 
+// A grouping of one table loads only the fields it reads of each row; every
+// text it reads (through an aggregate, HAVING, an expression or the key)
+// still has its value, plain or wide, with a condition on the table or
+// without, and a BLOB it reads is read whole.
+TEST_F(SelectQuery, AGroupingReadsEveryFieldItNeedsAndOnlyThose)
+{
+    Exec("CREATE TABLE gr (id INTEGER, k INTEGER, s VARCHAR(10), w WIDEVARCHAR(10), m MEMO);"
+         "INSERT INTO gr VALUES (1, 1, 'ab', 'xy', 'm1'), (2, 2, 'cd', NULL, NULL), (3, 1, 'ef', 'zz', 'm3'),"
+         "(4, 2, NULL, 'qq', 'm4'), (5, 3, 'gh', 'ww', NULL)");
+    struct GroupCase {
+        const char* sql;
+        const char* expected;
+    };
+    const GroupCase cases[] = {
+        {"SELECT k, COUNT(s) AS c, COUNT(w) AS d FROM gr GROUP BY k", "k,c,d|1,2,2|2,1,1|3,1,1"},
+        {"SELECT k, SUM(id) AS t FROM gr GROUP BY k HAVING COUNT(w) > 1", "k,t|1,4"},
+        {"SELECT k, MAX(s) AS hi, MIN(w) AS lo FROM gr GROUP BY k", "k,hi,lo|1,ef,xy|2,cd,qq|3,gh,ww"},
+        {"SELECT k, MAX(s + 'x') AS e FROM gr GROUP BY k", "k,e|1,efx|2,cdx|3,ghx"},
+        {"SELECT k, COUNT(m) AS c FROM gr GROUP BY k", "k,c|1,2|2,1|3,0"},
+        {"SELECT k, COUNT(w) AS d FROM gr WHERE s IS NOT NULL GROUP BY k", "k,d|1,2|2,0|3,1"},
+        {"SELECT s, SUM(k) AS t FROM gr WHERE s IS NOT NULL GROUP BY s ORDER BY t DESC, s",
+         "s,t|gh,3|cd,2|ab,1|ef,1"},
+        {"SELECT w, COUNT(*) AS c FROM gr GROUP BY w", "w,c|-,1|qq,1|ww,1|xy,1|zz,1"},
+    };
+    for (const GroupCase& row : cases) {
+        SCOPED_TRACE(row.sql);
+        EXPECT_EQ(Result(row.sql), row.expected);
+    }
+    // The session's own uncommitted rows are read the same way.
+    database_->StartTransaction();
+    Exec("INSERT INTO gr VALUES (6, 3, 'ij', 'vv', NULL)");
+    EXPECT_EQ(Result("SELECT k, COUNT(s) AS c, MAX(w) AS d FROM gr GROUP BY k"), "k,c,d|1,2,zz|2,1,qq|3,2,ww");
+    database_->Rollback();
+    EXPECT_EQ(Result("SELECT k, COUNT(s) AS c, MAX(w) AS d FROM gr GROUP BY k"), "k,c,d|1,2,zz|2,1,qq|3,1,ww");
+}
+
 // The WHERE conjuncts are placed on the table operator for a run and go back
 // to the statement afterwards, so a second run of the same statement (a
 // copy or a live cursor) places them again and returns the same rows.

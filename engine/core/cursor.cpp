@@ -144,6 +144,8 @@ bool TRUVCursor::VisitIndexKeyRuns(int32_t, const TRUVScanSearchCondition*, cons
     return false;
 }
 
+bool TRUVCursor::ScanRows(uint8_t*, const TRUVRecordVisit&) { return false; }
+
 TRUVIndexDefs& TRUVCursor::GetIndexDefs() { return IndexDefs; }
 
 void TRUVCursor::SetIndexName(const std::string& name)

@@ -20,6 +20,8 @@
 
 namespace ruv {
 
+struct TRUVRecordVisit;
+
 class TRUVBaseSession;
 class TRUVExpression;
 class TRUVKeyRunVisitor;
@@ -149,6 +151,15 @@ public:
     virtual bool VisitIndexKeyRuns(int32_t columnCount, const TRUVScanSearchCondition* start,
                                    const TRUVScanSearchCondition* end, uint8_t* recordBuffer,
                                    TRUVKeyRunVisitor& visitor);
+    // Reads every record in the table's own order into recordBuffer, with
+    // the fields of ReadFields, calling visit after each (false ends the
+    // reading), in one pass of the store; the cursor then stands after the
+    // last record. visit reads the buffer only: it must not read or change
+    // the table. False with nothing done where that cannot be (the base; a
+    // cursor with an index, a record filter or in repair mode, ReadFields
+    // not set or naming a BLOB field): the caller then reads the rows one
+    // by one.
+    virtual bool ScanRows(uint8_t* recordBuffer, const TRUVRecordVisit& visit);
     // A stream over a BLOB field of the current record; owned by the cursor
     // until CloseBlob / FreeBlobs.
     virtual TRUVStream* OpenBlob(bool newRecord, int32_t fieldNo, uint8_t mode) = 0;
@@ -276,6 +287,11 @@ public:
     bool Eof = false;
     FilterCallback OnFilterRecord;  // true accepts the cursor's current record
     bool KeepScanOrder = false;
+    // The table fields the reader of this cursor's rows looks at (by table
+    // field number); nullptr: every field. A read in the table's own order,
+    // or of a record a filter found, may leave the others out (a text left
+    // out reads as NULL). Not owned; the reader clears it before it goes.
+    const std::vector<bool>* ReadFields = nullptr;
     bool OwnedByQuery = false;
     TRUVSavedPosition* SavedPosition = nullptr;  // the snapshot (SaveState)
     std::vector<uint8_t> SavedRecordBuffer;      // its record copy, empty for none

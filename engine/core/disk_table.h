@@ -154,6 +154,8 @@ public:
     // (GetRecord), 10589 (GetRecordCount), 10591 (SetRecNo), 10593 (GetRecNo).
     bool RecordExists(TRUVCursor* cursor) override;
     uint8_t GetRecord(TRUVCursor* cursor, uint8_t direction) override;
+    // Under the read wrapper GetRecord takes (S refused: 10812).
+    bool ScanRows(TRUVCursor* cursor, uint8_t* recordBuffer, const TRUVRecordVisit& visit) override;
     // Inside a batch (its S keeps other processes' writers away) for a
     // table of slot records without BLOB fields, out of repair mode: the
     // batch's hold, the record store's write mark (every write of any
@@ -354,6 +356,10 @@ private:
     // and the transaction whose operation read it under the transaction's
     // lock of this table (0: none).
     int32_t batchHeaderSession_ = -1;
+    // A page read in the batch of batchHeaderSession_ looked for a hot
+    // journal: the batch's S keeps other processes' commits off the table's
+    // pages until it ends, so later reads of the batch need not look again.
+    bool batchJournalChecked_ = false;
     // Counts the batches begun on the table without one under way: rows
     // kept within one batch carry its number.
     uint64_t batchHold_ = 0;

@@ -264,9 +264,9 @@ void TRUVDiskTableData::PinHeader(std::optional<TRUVHeaderPin>& pin, TRUVCursor*
                                                                  int32_t sessionID)
 {
     TRUVTransaction* transaction = CursorInTransaction(cursor) ? TransactionOf(cursor) : nullptr;
-    const bool current = (transaction != nullptr && transaction->Serial == headerTransaction_) ||
-                         (BatchUpdateCount > 0 && batchHeaderSession_ == sessionID);
-    pin.emplace(DiskPageManager, this, current);
+    const bool inBatch = BatchUpdateCount > 0 && batchHeaderSession_ == sessionID;
+    const bool current = (transaction != nullptr && transaction->Serial == headerTransaction_) || inBatch;
+    pin.emplace(DiskPageManager, this, current, inBatch ? &batchJournalChecked_ : nullptr);
     if (current || transaction == nullptr || !transaction->HoldsTable(TableName))
         return;
     // Read now, under the transaction's lock of the table: other processes
@@ -330,6 +330,18 @@ uint8_t TRUVDiskTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
         return kept;
     ReadScope read(*this, cursor, Shared() && BatchUpdateCount == 0, 10812, 10813);
     return ReadRecordAs(cursor, direction, read.SessionID());
+}
+
+bool TRUVDiskTableData::ScanRows(TRUVCursor* cursor, uint8_t* recordBuffer, const TRUVRecordVisit& visit)
+{
+    std::lock_guard guard(Lock());
+    if (nested_ > 0)
+        return TRUVTableData::ScanRows(cursor, recordBuffer, visit);
+    if (!CanScanRows(cursor))
+        return false;
+    ReadScope read(*this, cursor, Shared() && BatchUpdateCount == 0, 10812, 10813);
+    ScanRowsAs(cursor, recordBuffer, visit, read.SessionID());
+    return true;
 }
 
 bool TRUVDiskTableData::RowKeepStamp(TRUVRowKeepStamp& stamp)
@@ -829,7 +841,10 @@ void TRUVDiskTableData::BeginBatchUpdate(int32_t sessionID)
         throw ERUVException::Fmt(DiskBatchLockError, "Error - cannot lock table in '%s' mode, table name = '%s'", "S", TableName.c_str());
     if (BatchUpdateCount == 0) {
         try {
-            TRUVHeaderPin pin(DiskPageManager, this);  // under S: the header once
+            // Under S: the header once, and one look for a hot journal for
+            // the whole batch.
+            batchJournalChecked_ = false;
+            TRUVHeaderPin pin(DiskPageManager, this, false, &batchJournalChecked_);
             // As the read wrapper: another process may have given an index
             // its first page. The batch's reads (a search, a key seek, a
             // locate, a key range's record set) see it from here on.

@@ -659,6 +659,11 @@ bool TRUVLocalCursor::VisitIndexKeyRuns(int32_t columnCount, const TRUVScanSearc
     return TableData != nullptr && TableData->VisitIndexKeyRuns(this, columnCount, start, end, recordBuffer, visitor);
 }
 
+bool TRUVLocalCursor::ScanRows(uint8_t* recordBuffer, const TRUVRecordVisit& visit)
+{
+    return TableData != nullptr && TableData->ScanRows(this, recordBuffer, visit);
+}
+
 void TRUVLocalCursor::SetExpressionFilter(TRUVExpression* expression)
 {
     if (expression != nullptr)

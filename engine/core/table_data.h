@@ -41,6 +41,7 @@ class TRUVBaseSequenceManager;
 class TRUVBaseSession;
 class TRUVBTreeKeyRef;
 class TRUVKeyRunVisitor;
+struct TRUVRecordVisit;
 class TRUVConstraintDef;
 class TRUVConstraintDefs;
 class TRUVConstraintDefForeignKey;
@@ -167,6 +168,8 @@ public:
     // record filter, or its index cannot walk its keys.
     bool VisitIndexKeyRuns(TRUVCursor* cursor, int32_t columnCount, const TRUVScanSearchCondition* start,
                            const TRUVScanSearchCondition* end, uint8_t* recordBuffer, TRUVKeyRunVisitor& visitor);
+    // TRUVCursor::ScanRows for the cursor, in its session.
+    virtual bool ScanRows(TRUVCursor* cursor, uint8_t* recordBuffer, const TRUVRecordVisit& visit);
     // Whether the cursor's current record still exists.
     virtual bool RecordExists(TRUVCursor* cursor);
     virtual int CompareRecordIDs(const TRUVRecordID& a, const TRUVRecordID& b) = 0;
@@ -318,6 +321,10 @@ public:
     // GetRecord under Lock(), taken by the caller, for the cursor's session
     // sessionID (taken once by a caller that needed it before the read).
     uint8_t ReadRecordAs(TRUVCursor* cursor, uint8_t direction, int32_t sessionID);
+    // Whether ScanRows can read for the cursor (see TRUVCursor::ScanRows).
+    bool CanScanRows(const TRUVCursor* cursor) const;
+    // ScanRows under Lock(), taken by the caller, for session sessionID.
+    void ScanRowsAs(TRUVCursor* cursor, uint8_t* recordBuffer, const TRUVRecordVisit& visit, int32_t sessionID);
     // Reads for the cursor of session sessionID in its index or natural
     // order (no record set).
     uint8_t ReadCursorRecord(TRUVCursor* cursor, uint8_t direction, int32_t sessionID);

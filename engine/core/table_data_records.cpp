@@ -159,6 +159,9 @@ void TRUVTableData::TakeReadResult(TRUVCursor* cursor, const TRUVNavigationReque
 {
     TRUVNavigationRequest request = ReadRequestOf(cursor, direction);
     request.IndexID = cursor->CurrentIndexID;
+    // In an index's order the next record is found from this one's key.
+    if (request.IndexID == -1)
+        request.LoadFields = cursor->ReadFields;
     NavigateRecordOf(*this, sessionID, request);
     TakeReadResultOf(cursor, request);
     return request.Result;
@@ -197,6 +200,7 @@ uint8_t TRUVTableData::ReadRecordAs(TRUVCursor* cursor, uint8_t direction, int32
         read.Mode = grmCurrent;
         read.RecordID = request.RecordID;
         read.RecordBuffer = cursor->RecordBuffer;
+        read.LoadFields = cursor->ReadFields;
         NavigateRecord(SessionID, read);
         request.Result = read.Result;
     }
@@ -207,6 +211,47 @@ uint8_t TRUVTableData::ReadRecordAs(TRUVCursor* cursor, uint8_t direction, int32
     }
     TakeReadResult(cursor, request);
     return request.Result;
+}
+
+bool TRUVTableData::CanScanRows(const TRUVCursor* cursor) const
+{
+    if (cursor == nullptr || cursor->ReadFields == nullptr || cursor->IsIndexed() || cursor->HasRecordFilter() ||
+        cursor->RepairMode || RepairMode != 0)
+        return false;
+    // A BLOB is read through a stream of the table, which the visit may not do.
+    const TRUVFieldDefs& fields = cursor->TableFieldDefs;
+    const std::vector<bool>& read = *cursor->ReadFields;
+    for (int32_t fieldNo = 0; fieldNo < fields.GetCount(); ++fieldNo)
+        if ((size_t(fieldNo) >= read.size() || read[size_t(fieldNo)]) &&
+            IsBLOBBaseType(fields.GetFieldDef(fieldNo)->BaseType))
+            return false;
+    return true;
+}
+
+bool TRUVTableData::ScanRows(TRUVCursor* cursor, uint8_t* recordBuffer, const TRUVRecordVisit& visit)
+{
+    std::lock_guard guard(Lock());
+    if (!CanScanRows(cursor))
+        return false;
+    ScanRowsAs(cursor, recordBuffer, visit, CursorSessionID(cursor));
+    return true;
+}
+
+void TRUVTableData::ScanRowsAs(TRUVCursor* cursor, uint8_t* recordBuffer, const TRUVRecordVisit& visit,
+                               int32_t sessionID)
+{
+    SessionID = sessionID;
+    cursor->SetToEOF();
+    if (GetTotalRecordCount() == 0)
+        return;
+    TRUVNavigationRequest request;
+    request.Mode = grmNext;
+    request.Bof = true;
+    request.RecordBuffer = recordBuffer;
+    request.LoadFields = cursor->ReadFields;
+    CheckNavigationOf(*this, sessionID, request);
+    RecordManager->RepairMode = 0;
+    RecordManager->ScanRecords(request, visit);
 }
 
 bool TRUVTableData::RowKeepStamp(TRUVRowKeepStamp&) { return false; }

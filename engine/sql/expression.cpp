@@ -1,5 +1,7 @@
 #include "engine/sql/expression.h"
 
+#include "engine/sql/aggregate.h"
+
 #include "engine/core/cursor.h"
 #include "engine/sql/operator_tree.h"
 #include "engine/base/metadata_defs.h"
@@ -482,7 +484,7 @@ bool TRUVExpression::HasOverlongStringEquality() const
     return false;
 }
 
-bool TRUVExpression::FieldsReadFrom(const uint8_t* buffer, std::vector<int32_t>& fields) const
+bool TRUVExpression::FieldsReadFrom(const uint8_t* buffer, std::vector<int32_t>& fields, bool withAggregates) const
 {
     fields.clear();
     std::vector<const TRUVExprNode*> pending;
@@ -504,7 +506,8 @@ bool TRUVExpression::FieldsReadFrom(const uint8_t* buffer, std::vector<int32_t>&
         if (kind != typeid(TRUVExprNodeConst) && kind != typeid(TRUVExprNodeComparison) &&
             kind != typeid(TRUVExprNodeBoolean) && kind != typeid(TRUVExprNodeIsNullFunction) &&
             kind != typeid(TRUVExprNodeArithmetic) && kind != typeid(TRUVExprNodeCast) &&
-            kind != typeid(TRUVExprNodeStringFunction) && kind != typeid(TRUVExprNodeDateFunction))
+            kind != typeid(TRUVExprNodeStringFunction) && kind != typeid(TRUVExprNodeDateFunction) &&
+            !(withAggregates && kind == typeid(TRUVExprNodeAggregated)))
             return false;
         for (const TRUVExprNode* child : node->Children)
             if (child != nullptr)

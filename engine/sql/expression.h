@@ -129,7 +129,9 @@ public:
     // is bound to), each once, into fields. False when some part of it could
     // read more than its field references say (a subquery, a reference bound
     // elsewhere, a node kind not known here): the whole record is needed.
-    bool FieldsReadFrom(const uint8_t* buffer, std::vector<int32_t>& fields) const;
+    // withAggregates: an aggregate reads the fields of its argument (a
+    // grouping's select list); otherwise an aggregate is a kind not known.
+    bool FieldsReadFrom(const uint8_t* buffer, std::vector<int32_t>& fields, bool withAggregates = false) const;
 
     // Parser services: the next token into CurrentToken; the next token of
     // one of the kinds (a TTokenTypes mask), raising 30063 at the end and

@@ -201,6 +201,8 @@ public:
     void CountByKeyRuns(std::vector<int32_t> fieldNos, TRUVExpression* where);
     // Whether the rows given came from the index's keys alone.
     bool CountedFromKeys() const;
+    // Whether conjuncts on computed columns are tested on the rows read.
+    bool HasRowFilter() const { return rowFilter_ != nullptr; }
     TRUVCursor* ResultCursor() const override;
     // A condition naming a computed column of the select list cannot go to
     // the cursor: it is tested on the rows read, before they are copied.

@@ -93,7 +93,7 @@ void TRUVGroupRows::ReadGroups()
         return false;
     };
     generalGroups_ = decltype(generalGroups_)(keyLess_);
-    while (input_.Next()) {
+    input_.ForEachRow([&] {
         rowsRead_ += input_.RowWeight();
         // The key is read where the row's buffer holds it; FindGroup copies
         // it only for a new group.
@@ -124,7 +124,8 @@ void TRUVGroupRows::ReadGroups()
             }
         }
         input_.SaveRow(groupRows_[group]);
-    }
+        return true;
+    });
     if (shown_ != NoGroup)
         SwapState(shown_);
     shown_ = NoGroup;
@@ -209,6 +210,21 @@ void TRUVGroupRows::UseGeneralLookup()
     wholeGroups_.clear();
 }
 
+namespace {
+
+// TRUVVariant::Swap, here where a grouping calls it for every node at every
+// change of group: a call into another unit for each cost more than the work.
+inline void ExchangeValues(TRUVVariant& a, TRUVVariant& b) noexcept
+{
+    std::swap(a.DataType, b.DataType);
+    std::swap(a.DataSize, b.DataSize);
+    std::swap(a.Data, b.Data);
+    std::swap(a.IsReference, b.IsReference);
+    std::swap(a.NullFlag, b.NullFlag);
+}
+
+}  // namespace
+
 void TRUVGroupRows::SwapState(uint32_t group)
 {
     const size_t count = nodes_.size();
@@ -217,8 +233,8 @@ void TRUVGroupRows::SwapState(uint32_t group)
     for (size_t n = 0; n < count; ++n) {
         TRUVExprNodeAggregated& node = *nodes_[n];
         std::swap(node.Count, counts[n]);
-        node.Value.Swap(values[2 * n]);
-        node.Sum.Swap(values[2 * n + 1]);
+        ExchangeValues(node.Value, values[2 * n]);
+        ExchangeValues(node.Sum, values[2 * n + 1]);
     }
 }
 

@@ -1,6 +1,8 @@
 // The copied result of a SELECT.
 #include "engine/sql/select_result.h"
 
+#include "engine/core/record_manager.h"
+
 #include "engine/base/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/streams.h"
@@ -427,6 +429,21 @@ const uint8_t* TRUVCursorRows::RowBuffer(int32_t, const TRUVCursor*& cursor) con
 {
     cursor = &cursor_;
     return buffer_;
+}
+
+void TRUVCursorRows::ForEachRow(const std::function<bool()>& visit)
+{
+    cursor_.RecordBuffer = buffer_;
+    auto call = [&visit] { return visit(); };
+    if (!cursor_.ScanRows(buffer_, MakeRecordVisit(call)))
+        TRUVRowSource::ForEachRow(visit);
+}
+
+void TRUVRowSource::ForEachRow(const std::function<bool()>& visit)
+{
+    while (Next())
+        if (!visit())
+            return;
 }
 
 const uint8_t* TRUVRowSource::RowBuffer(int32_t, const TRUVCursor*& cursor) const

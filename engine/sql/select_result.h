@@ -18,6 +18,7 @@
 #include "engine/base/data_types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,11 @@ public:
     // How many rows of the tables the current row stands for: 1 but for
     // the runs of equal keys an index hands a grouping (key_run_rows.h).
     virtual int64_t RowWeight() const { return 1; }
+    // From before the first row: moves to each row in turn and calls visit
+    // there, until visit answers false or the rows end, as a loop over
+    // Next() would. visit reads the current row only (ReadField, SaveRow,
+    // RowWeight). Base: that loop; a source may read its rows in one pass.
+    virtual void ForEachRow(const std::function<bool()>& visit);
 };
 
 // The rows of one cursor in its order (its filters applied), read into a
@@ -73,6 +79,9 @@ public:
     // Also the missing side of an outer join row.
     void SetNullRow() override;
     const uint8_t* RowBuffer(int32_t table, const TRUVCursor*& cursor) const override;
+    // In one pass of the table's store where the cursor can (see
+    // TRUVCursor::ScanRows), else row by row.
+    void ForEachRow(const std::function<bool()>& visit) override;
     // Back to before the first row.
     void Restart();
 

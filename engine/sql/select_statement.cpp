@@ -531,6 +531,43 @@ std::vector<TRUVExpression*> AggregatedExpressions(const std::vector<std::unique
     return aggregated;
 }
 
+// The table fields a grouping of one table reads from the rows: the GROUP
+// BY columns, the result's table columns, and what the result's
+// expressions (aggregates among them), the select list's and HAVING read
+// from buffer. False when some expression could read more than its field
+// references say; the rows are then read whole.
+bool GroupedFieldsRead(const std::vector<TRUVResultColumn>& columns, const std::vector<TRUVGroupColumn>& groupColumns,
+                       const std::vector<const TRUVExpression*>& expressions, const uint8_t* buffer,
+                       int32_t fieldCount, std::vector<bool>& fields)
+{
+    fields.assign(size_t(fieldCount), false);
+    const auto mark = [&](int32_t fieldNo) {
+        if (fieldNo < 0 || fieldNo >= fieldCount)
+            return false;
+        fields[size_t(fieldNo)] = true;
+        return true;
+    };
+    for (const TRUVGroupColumn& column : groupColumns)
+        if (!mark(column.FieldNo))
+            return false;
+    std::vector<const TRUVExpression*> read = expressions;
+    for (const TRUVResultColumn& column : columns) {
+        if (column.Expression != nullptr)
+            read.push_back(column.Expression);
+        else if (!mark(column.SourceFieldNo))
+            return false;
+    }
+    std::vector<int32_t> fieldNos;
+    for (const TRUVExpression* expression : read) {
+        if (!expression->FieldsReadFrom(buffer, fieldNos, true))
+            return false;
+        for (int32_t fieldNo : fieldNos)
+            if (!mark(fieldNo))
+                return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void TRUVSQLSelect::RunSubqueries()
@@ -770,6 +807,17 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
             Having->BindToCursor(&cursor);
             Having->BindToRecordBuffer(table->CursorRows().Buffer());
         }
+        // Only what the grouping reads is loaded of each row (a text the
+        // select list leaves out costs nothing then).
+        std::vector<const TRUVExpression*> expressions;
+        for (const auto& expression : SelectExpressions)
+            expressions.push_back(expression.get());
+        if (Having != nullptr)
+            expressions.push_back(Having.get());
+        if (!keyRuns && !table->HasRowFilter() &&
+            GroupedFieldsRead(columns, groupColumns, expressions, table->CursorRows().Buffer(),
+                              cursor.TableFieldDefs.GetCount(), groupedReadFields_))
+            cursor.ReadFields = &groupedReadFields_;
         auto groups = std::make_unique<TRUVAOGroupBy>(std::move(root), groupColumns,
                                                       AggregatedExpressions(SelectExpressions), Having.get(),
                                                       inputSorted);
@@ -780,6 +828,7 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     }
     // Without RequestLive the result is a copy, read under the table's lock.
     OpenResultTree(root, grouping, std::move(columns), served ? TRUVResultSort{} : sort, !keyRuns);
+    cursor.ReadFields = nullptr;
     GroupedFromIndexKeys = table->CountedFromKeys();
     TRUVCursor* resultCursor = root->ResultCursor();
     if (resultCursor != &cursor) {

@@ -124,6 +124,9 @@ public:
     bool PartOfQueryExpression = false;
 
 private:
+    // The table fields a grouping of one table reads (its cursor's
+    // ReadFields while the rows are read).
+    std::vector<bool> groupedReadFields_;
     // Runs the subqueries of the statement's expressions before any table
     // of its own is read.
     void RunSubqueries();

@@ -332,24 +332,30 @@ struct HeaderPinState {
     int32_t depth = 0;
     bool read = false;
     uint64_t reads = 0;
+    // A page read under the owner's lock looked for a hot journal.
+    bool journalChecked = false;
 };
 thread_local HeaderPinState headerPin;
 
 }  // namespace
 
-TRUVHeaderPin::TRUVHeaderPin(TRUVDiskPageManager* manager, const void* owner, bool current)
+TRUVHeaderPin::TRUVHeaderPin(TRUVDiskPageManager* manager, const void* owner, bool current, bool* journalMark)
 {
     if (manager == nullptr || (headerPin.depth > 0 && headerPin.manager != manager))
         return;
     pinned_ = true;
+    journalMark_ = journalMark;
+    const bool marked = journalMark != nullptr && *journalMark;
     if (headerPin.depth++ == 0) {
         headerPin.manager = manager;
         headerPin.owner = owner;
         headerPin.read = current;
+        headerPin.journalChecked = marked;
         return;
     }
     if (headerPin.owner == owner) {
         headerPin.read = headerPin.read || current;
+        headerPin.journalChecked = headerPin.journalChecked || marked;
         return;
     }
     // Another table inside this operation: the header read so far may be
@@ -358,18 +364,25 @@ TRUVHeaderPin::TRUVHeaderPin(TRUVDiskPageManager* manager, const void* owner, bo
     outerOwner_ = headerPin.owner;
     outerRead_ = headerPin.read;
     outerReads_ = headerPin.reads;
+    outerJournalChecked_ = headerPin.journalChecked;
     headerPin.owner = owner;
     headerPin.read = current;
+    headerPin.journalChecked = marked;
 }
 
 TRUVHeaderPin::~TRUVHeaderPin()
 {
     if (!pinned_)
         return;
+    if (journalMark_ != nullptr && headerPin.journalChecked)
+        *journalMark_ = true;
     if (switched_) {
         // A header read meanwhile is newer than anything the outer span had.
         headerPin.owner = outerOwner_;
         headerPin.read = outerRead_ || headerPin.reads != outerReads_;
+        // A look for a journal under the inner lock says nothing of the
+        // pages of the outer one.
+        headerPin.journalChecked = outerJournalChecked_;
     }
     if (--headerPin.depth == 0) {
         headerPin.manager = nullptr;
@@ -490,9 +503,14 @@ void TRUVDiskPageManager::ReadPage(TRUVPage& page)
     std::lock_guard guard(lock_);
     // A commit that died left pages of its own in the file: put the
     // committed ones back before reading any (a look at the journal's first
-    // bytes a read).
-    if (!commitLocked_ && journal_ != nullptr && journal_->MayBeHot())
-        RecoverHotJournal();
+    // bytes a read, or the first read under a table's lock: see
+    // TRUVHeaderPin).
+    if (!commitLocked_ && journal_ != nullptr && !(headerPin.manager == this && headerPin.journalChecked)) {
+        if (journal_->MayBeHot())
+            RecoverHotJournal();
+        if (headerPin.manager == this)
+            headerPin.journalChecked = true;
+    }
     if (page.Buffer == nullptr)
         page.AllocBuffer();
     const int64_t position = GetPageOffset(page.PageNo);

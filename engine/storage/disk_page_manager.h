@@ -74,9 +74,16 @@ class TRUVDiskPageManager;
 // owner's lock was taken and that lock has been held since (a batch, a
 // transaction): then nothing is read. A pin of a second store while the
 // first is held does nothing.
+// The same lock keeps every other process's commits off those pages, so
+// under a pin the store looks for a hot journal at its first page read from
+// the file only (and again after a switch to another owner). journalMark,
+// when given, is the owner's note that a read under its lock looked since
+// the lock was taken (a batch's): a pin starts from it and leaves it set
+// when a read under the pin looked.
 class TRUVHeaderPin {
 public:
-    explicit TRUVHeaderPin(TRUVDiskPageManager* manager, const void* owner = nullptr, bool current = false);
+    explicit TRUVHeaderPin(TRUVDiskPageManager* manager, const void* owner = nullptr, bool current = false,
+                           bool* journalMark = nullptr);
     ~TRUVHeaderPin();
     TRUVHeaderPin(const TRUVHeaderPin&) = delete;
     TRUVHeaderPin& operator=(const TRUVHeaderPin&) = delete;
@@ -88,6 +95,8 @@ private:
     const void* outerOwner_ = nullptr;
     bool outerRead_ = false;
     uint64_t outerReads_ = 0;
+    bool outerJournalChecked_ = false;
+    bool* journalMark_ = nullptr;
 };
 
 class TRUVDiskPageManager : public TRUVPageManager {

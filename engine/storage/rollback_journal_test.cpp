@@ -361,6 +361,16 @@ protected:
         ASSERT_EQ(NativeErrorOf([&] { manager.FreePage(manager.AllocatePageNo()); }), 0) << context;
     }
 
+    // Two commits, the file at that state copied to atTwo, and a third
+    // commit after them: its run.
+    RunResult CommitTwiceThenOnce(const std::string& atTwo)
+    {
+        Restore();
+        EXPECT_TRUE(RunCommits(work_, -1, false, 2).finished);
+        std::filesystem::copy_file(work_.name, atTwo);
+        return RunCommits(work_, -1, false, 3, 3);
+    }
+
     SyncFriendlyFolder folder_;
     Workload snapshot_;
     Workload work_;
@@ -420,11 +430,8 @@ TEST_F(CrashTest, APageWriteTornInHalfIsRestored)
 // had the file open all along, recovers on its next read.
 TEST_F(CrashTest, AnotherProcessRecoversOnItsNextRead)
 {
-    Restore();
-    ASSERT_TRUE(RunCommits(work_, -1, false, 2).finished);
     const std::string atTwo = folder_.File("two.zt3");
-    std::filesystem::copy_file(work_.name, atTwo);
-    const RunResult third = RunCommits(work_, -1, false, 3, 3);
+    const RunResult third = CommitTwiceThenOnce(atTwo);
     ASSERT_TRUE(third.finished);
     std::filesystem::copy_file(atTwo, work_.name, std::filesystem::copy_options::overwrite_existing);
 
@@ -438,6 +445,68 @@ TEST_F(CrashTest, AnotherProcessRecoversOnItsNextRead)
     ASSERT_TRUE(std::filesystem::exists(work_.name + "-journal")) << "the kill must fall inside the commit";
     EXPECT_EQ(Workload::CommittedState(reader, work_.metadataPage), 2);
     EXPECT_FALSE(std::filesystem::exists(work_.name + "-journal"));
+}
+
+// A table's lock keeps other processes' commits off its pages, so under a
+// pin of that table the reader looks for a hot journal at its first read
+// only; a pin of another table inside it, a new pin, and a batch that has
+// not looked yet each look again and recover.
+TEST_F(CrashTest, UnderATablesPinTheJournalIsLookedAtOnce)
+{
+    const std::string atTwo = folder_.File("two.zt3");
+    const RunResult third = CommitTwiceThenOnce(atTwo);
+    ASSERT_TRUE(third.finished);
+    ASSERT_GE(third.firstPageWrite, 0);
+    const std::string journal = work_.name + "-journal";
+    std::filesystem::copy_file(atTwo, work_.name, std::filesystem::copy_options::overwrite_existing);
+    TRUVDiskPageManager reader({3, 1});
+    OpenShared(reader, work_.name);
+    const auto readPage = [&] {
+        TRUVPage page(&reader);
+        page.PageNo = work_.metadataPage;
+        reader.ReadPage(page);
+    };
+    // The file back at commit 2, and a child dying inside commit 3.
+    const auto dieInCommit = [&] {
+        std::filesystem::copy_file(atTwo, work_.name, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(RunCommits(work_, third.firstPageWrite + 1, false, 3, 3).status, 98);
+        ASSERT_TRUE(std::filesystem::exists(journal)) << "the kill must fall inside the commit";
+    };
+    int tableA = 0, tableB = 0;  // two tables: only their addresses count
+    {
+        TRUVHeaderPin pin(&reader, &tableA);
+        readPage();
+        dieInCommit();
+        readPage();
+        EXPECT_TRUE(std::filesystem::exists(journal)) << "the pin's first read looked";
+        {
+            TRUVHeaderPin other(&reader, &tableB);
+            readPage();
+            EXPECT_FALSE(std::filesystem::exists(journal)) << "another table's pin looks again";
+        }
+    }
+    dieInCommit();
+    {
+        TRUVHeaderPin pin(&reader, &tableA);
+        readPage();
+        EXPECT_FALSE(std::filesystem::exists(journal)) << "a new pin looks at its first read";
+    }
+    bool batchLooked = true;
+    dieInCommit();
+    {
+        TRUVHeaderPin pin(&reader, &tableA, true, &batchLooked);
+        readPage();
+        EXPECT_TRUE(std::filesystem::exists(journal)) << "the batch had looked under its lock";
+    }
+    batchLooked = false;
+    {
+        TRUVHeaderPin pin(&reader, &tableA, true, &batchLooked);
+        readPage();
+        EXPECT_FALSE(std::filesystem::exists(journal)) << "a batch that had not looked does";
+    }
+    EXPECT_TRUE(batchLooked);
+    readPage();
+    EXPECT_EQ(Workload::CommittedState(reader, work_.metadataPage), 2);
 }
 
 // Kills the process before the second write after its first sync: a

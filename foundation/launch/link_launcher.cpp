@@ -126,13 +126,8 @@ void launchFile(const QString& link)
 {
     const QString path = QFileInfo(link).absoluteFilePath();
     const QString suffix = QFileInfo(link).suffix().toLower();
-    const bool ownFile = suffix == QLatin1String("ztn") || suffix == QLatin1String("zt3");
-    if (!ownFile && IsProgramFile(path)) {
-        DynaMessOK(mkError, QStringLiteral("\"%1\" is a program, a script or a desktop entry.\n"
-                                           "Links never start programs, so it was not opened.")
-                                .arg(link));
+    if (RefuseProgramLink(link))
         return;
-    }
     if (!ConfirmFileLink(link))
         return;
     TLaunchHost* host = LaunchHost();
@@ -272,6 +267,23 @@ int DesktopOpenFailureCode(const QString& Path)
     if (DesktopDefaultHandler(DesktopFileType(info.absoluteFilePath())).isEmpty())
         return 31;
     return 0;
+}
+
+bool RefuseProgramLink(const QString& Link)
+{
+    QString link = Link.trimmed();
+    if (link.toLower().contains(QStringLiteral("file:///")))
+        link = FileUrlToPath(link);
+    if (link.isEmpty() || IsURL(link) || IsEmailAddress(link))
+        return false;
+    const QString suffix = QFileInfo(link).suffix().toLower();
+    if (suffix == QLatin1String("ztn") || suffix == QLatin1String("zt3") ||
+        !IsProgramFile(QFileInfo(link).absoluteFilePath()))
+        return false;
+    DynaMessOK(mkError, QStringLiteral("\"%1\" is a program, a script or a desktop entry.\n"
+                                       "Links never start programs, so it was not opened.")
+                            .arg(link));
+    return true;
 }
 
 bool IsProgramFile(const QString& Path)

@@ -63,3 +63,10 @@ int DesktopOpenFailureCode(const QString& Path);
 // executable, library, shell-script or desktop-entry type, or a ".desktop"
 // name. Folders are never programs.
 bool IsProgramFile(const QString& Path);
+
+// For a link that names a local program file (a path or a "file:///" link,
+// IsProgramFile; note documents and databases excepted): tells the user that
+// links never start programs and returns True. False for every other link,
+// which is left to LaunchLink. Windows showing content call it before they
+// hand a link on, so such a link goes no further.
+bool RefuseProgramLink(const QString& Link);

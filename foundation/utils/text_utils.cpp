@@ -4,6 +4,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -292,4 +293,37 @@ QByteArray UnscrambleString(const QByteArray& text, uint16_t key) {
     key = nextKey(key, in);
   }
   return result;
+}
+
+QString WrapBalloonText(const QString& Text, int Width)
+{
+    auto breaks = [](QChar c) {
+        return c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+               c == QLatin1Char(' ') || c == QLatin1Char('.');
+    };
+    QString out;
+    QString line;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        line += c;
+        if (c == QLatin1Char('\n')) {
+            out += line;
+            line.clear();
+            continue;
+        }
+        if (line.size() <= Width)
+            continue;
+        // The line is too long: break after the last break character in it.
+        qsizetype at = -1;
+        for (qsizetype j = std::min<qsizetype>(Width, line.size()) - 1; j >= 0; --j)
+            if (breaks(line[j])) {
+                at = j;
+                break;
+            }
+        if (at < 0)
+            continue;
+        out += line.left(at + 1) + QStringLiteral("\r\n");
+        line = line.mid(at + 1);
+    }
+    return out + line;
 }

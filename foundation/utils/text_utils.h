@@ -123,3 +123,9 @@ QString RemoveFileNameChars(const QString& text);
 // REQUIRES: count <= text.size().
 QByteArray ScrambleString(const QByteArray& text, uint16_t key, int count = -1);
 QByteArray UnscrambleString(const QByteArray& text, uint16_t key);
+
+// Balloon texts.
+// Text wrapped at Width characters with CR LF, each break after the last
+// tab, LF, CR, space or full stop that keeps the line within Width; a run
+// without any of them is not broken.
+QString WrapBalloonText(const QString& Text, int Width);

@@ -65,7 +65,8 @@ TSchedulerControl::TSchedulerControl(QWidget* Parent) : QAbstractScrollArea(Pare
 {
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setMouseTracking(false);
+    // The owner's hints follow the mouse without a button held.
+    viewport()->setMouseTracking(true);
     FFirstDay = Today();
     FDays = {FFirstDay};
     FOtherDate = FFirstDay;
@@ -841,6 +842,8 @@ void TSchedulerControl::mousePressEvent(QMouseEvent* Event)
 
 void TSchedulerControl::mouseMoveEvent(QMouseEvent* Event)
 {
+    if (OnMouseMove)
+        OnMouseMove(Event->position().toPoint(), Event->buttons());
     if (FDrag.Event && (Event->buttons() & Qt::LeftButton) && !FDrag.Active
         && (Event->position().toPoint() - FDrag.Origin).manhattanLength() >= QApplication::startDragDistance()) {
         // The owner decides once, when the drag begins.
@@ -915,6 +918,8 @@ bool TSchedulerControl::moveEvent(TSchedulerEvent* Event, TDateTime NewStart, co
     const TSchedulerEventData& data = Event->Data();
     if (std::abs(NewStart - data.Start) < 1e-9 && (ResourceID.isEmpty() || ResourceID == data.ResourceID))
         return false;
+    if (OnDropEvent && OnDropEvent(*Event, NewStart, ResourceID))
+        return true;
     TSchedulerEventData values = data;
     values.Finish = NewStart + (data.Finish - data.Start);
     values.Start = NewStart;
@@ -1029,11 +1034,33 @@ QColor TSchedulerControl::eventColor(const TSchedulerEvent& Event) const
 void TSchedulerControl::paintEventBox(QPainter& Painter, const TLaidOutEvent& Piece, const QRect& Rect)
 {
     const bool selected = std::find(FSelectedEvents.begin(), FSelectedEvents.end(), Piece.Event) != FSelectedEvents.end();
-    Painter.fillRect(Rect, eventColor(*Piece.Event));
+    TSchedulerEventDraw draw;
+    draw.Event = Piece.Event;
+    draw.Rect = Rect;
+    draw.TextRect = Rect.adjusted(3, 1, -2, -1);
+    draw.Selected = selected;
+    draw.InAllDayBand = Piece.InAllDayBand;
+    draw.Color = eventColor(*Piece.Event);
+    draw.Text = EventDisplayText(*Piece.Event);
+    draw.Font = Painter.font();
+    draw.TextColor = palette().color(QPalette::Text);
+    if (OnCustomDrawEvent) {
+        Painter.save();
+        Painter.setClipRect(Rect, Qt::IntersectClip);
+        OnCustomDrawEvent(Painter, draw);
+        Painter.restore();
+    }
+    if (!draw.BackgroundDone && !draw.Done)
+        Painter.fillRect(Rect, draw.Color);
     Painter.setPen(QPen(selected ? palette().color(QPalette::Highlight) : QColor(0x62, 0x62, 0x62), selected ? 2 : 1));
+    Painter.setBrush(Qt::NoBrush);
     Painter.drawRect(Rect.adjusted(0, 0, -1, -1));
-    Painter.setPen(palette().color(QPalette::Text));
-    QString text = Piece.Event->Caption();
+    if (draw.Done)
+        return;
+    Painter.save();
+    Painter.setFont(draw.Font);
+    Painter.setPen(draw.TextColor);
+    QString text = draw.Text;
     if (!Piece.InAllDayBand && !Piece.Event->Data().AllDay())
         text = timeText(Piece.Event->Start()) + QLatin1Char(' ') + text;
     // The day view writes the times only on demand ("Always Show Event Time")
@@ -1044,12 +1071,13 @@ void TSchedulerControl::paintEventBox(QPainter& Painter, const TLaidOutEvent& Pi
         text += QLatin1Char('\n') + timeText(Piece.Event->Start()) + QStringLiteral(" - ") + timeText(Piece.Event->Finish());
     if (!Piece.Event->Data().Location.isEmpty())
         text += QStringLiteral(" (%1)").arg(Piece.Event->Data().Location);
-    const QRect inner = Rect.adjusted(3, 1, -2, -1);
+    const QRect inner = draw.TextRect.intersected(Rect.adjusted(1, 1, -1, -1));
     // A box of one line shows as much of the line as fits.
     if (inner.height() < 2 * Painter.fontMetrics().height() && !text.contains(QLatin1Char('\n')))
         Painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, Painter.fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
     else
         Painter.drawText(inner, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    Painter.restore();
 }
 
 void TSchedulerControl::paintEvent(QPaintEvent*)
@@ -1093,12 +1121,12 @@ void TSchedulerControl::paintDay(QPainter& Painter)
     Painter.setClipRect(QRect(0, top, viewport()->width(), viewport()->height() - top));
     Painter.translate(0, -scroll);
     for (int column = 0; column < columns; ++column) {
-        const bool workDay = isWorkDay(FDay.Day(column));
-        const bool inSelection = !selectedGroup || FDay.ColumnResourceID(column) == FSelResource;
+        const QString resource = FDay.ColumnResourceID(column);
+        const bool inSelection = !selectedGroup || resource == FSelResource;
         for (int line = 0; line < FDay.LineCount(); ++line) {
             const QRect cell = FDay.CellRect(column, line);
-            Painter.fillRect(cell, workDay && FDay.IsWorkLine(line) ? work : free);
             const TDateTime cellStart = FDay.Day(column) + FDay.LineMinutes(line) / kMinutesPerDay;
+            Painter.fillRect(cell, IsWorkTime(resource, cellStart) ? work : free);
             if (inSelection && !FSelAllDay && cellStart >= FSelStart - 1e-9 && cellStart < FSelFinish - 1e-9)
                 Painter.fillRect(cell, selection.lighter(160));
             Painter.setPen(grid);
@@ -1112,9 +1140,41 @@ void TSchedulerControl::paintDay(QPainter& Painter)
     const std::vector<QString> local = TimeRulerTexts(params.TimeScale, 0);
     const std::vector<QString> other = TimeRulerTexts(params.TimeScale, AdditionalTimeZoneOffset());
     const int localLeft = params.SecondRuler ? params.RulerWidth : 0;
+    // The owner may paint the hour cells while the ruler stands alone.
+    std::vector<bool> ownerPainted(static_cast<size_t>(FDay.LineCount()), false);
+    if (OnCustomDrawTimeRulerHour && !params.SecondRuler) {
+        const int perHour = std::max(1, 60 / params.TimeScale);
+        const std::vector<QString> hours = TimeRulerTexts(60, 0);
+        TSchedulerRulerHourDraw draw;
+        draw.LinesPerHour = perHour;
+        draw.Font = Painter.font();
+        draw.LargeFont = Painter.font();
+        draw.LargeFont.setPointSizeF(draw.Font.pointSizeF() * 1.6);
+        draw.SmallFont = Painter.font();
+        draw.SmallFont.setPointSizeF(std::max(5.0, draw.Font.pointSizeF() - 1));
+        for (int line = 0; line < FDay.LineCount();) {
+            const int hour = FDay.LineMinutes(line) / 60;
+            int last = line;
+            while (last + 1 < FDay.LineCount() && FDay.LineMinutes(last + 1) / 60 == hour)
+                ++last;
+            // The hour's whole cell, also where only its later lines are shown.
+            const int firstOfHour = line - (FDay.LineMinutes(line) % 60) / params.TimeScale;
+            draw.Rect = QRect(localLeft, top + firstOfHour * params.LineHeight, params.RulerWidth, perHour * params.LineHeight);
+            draw.Hour = hour;
+            draw.HourText = static_cast<size_t>(hour) < hours.size() ? hours[static_cast<size_t>(hour)] : QString();
+            Painter.save();
+            const bool painted = OnCustomDrawTimeRulerHour(Painter, draw);
+            Painter.restore();
+            for (int l = line; l <= last && painted; ++l)
+                ownerPainted[static_cast<size_t>(l)] = true;
+            line = last + 1;
+        }
+    }
     for (int line = 0; line < FDay.LineCount(); ++line) {
         const size_t index = static_cast<size_t>(FDay.LineMinutes(line) / params.TimeScale);
         const int y = top + line * params.LineHeight;
+        if (ownerPainted[static_cast<size_t>(line)])
+            continue;
         if (index < local.size())
             Painter.drawText(QRect(localLeft, y, params.RulerWidth - 4, params.LineHeight), Qt::AlignRight | Qt::AlignVCenter,
                              local[index]);
@@ -1134,7 +1194,19 @@ void TSchedulerControl::paintDay(QPainter& Painter)
     // The header rows, the rulers' captions and the all-day band.
     Painter.fillRect(QRect(0, 0, viewport()->width(), top), face);
     Painter.setPen(palette().color(QPalette::ButtonText));
-    if (params.SecondRuler) {
+    bool rulerTopDone = false;
+    if (OnCustomDrawTimeRulerTop) {
+        TSchedulerRulerTopDraw draw;
+        draw.Current = QRect(localLeft, 0, params.RulerWidth, top);
+        if (params.SecondRuler)
+            draw.Other = QRect(0, 0, params.RulerWidth, top);
+        draw.OtherOffsetMinutes = AdditionalTimeZoneOffset();
+        Painter.save();
+        rulerTopDone = OnCustomDrawTimeRulerTop(Painter, draw);
+        Painter.restore();
+        Painter.setPen(palette().color(QPalette::ButtonText));
+    }
+    if (params.SecondRuler && !rulerTopDone) {
         Painter.drawText(QRect(0, 0, params.RulerWidth, FDay.HeaderBlockHeight()), Qt::AlignCenter, QStringLiteral("GMT"));
         Painter.drawText(QRect(params.RulerWidth, 0, params.RulerWidth, FDay.HeaderBlockHeight()), Qt::AlignCenter,
                          QStringLiteral("Local"));

@@ -22,6 +22,7 @@
 #include "platform/scheduler/day_view_layout.h"
 #include "platform/scheduler/month_view_layout.h"
 #include "platform/scheduler/resource_grouping.h"
+#include "platform/scheduler/scheduler_drawing.h"
 #include "platform/scheduler/time_grid_layout.h"
 #include "platform/scheduler/week_view_layout.h"
 #include "platform/scheduler/year_view_layout.h"
@@ -229,6 +230,10 @@ public:
 
     // ---- The owner's answers.
     std::function<bool(TSchedulerEvent& Event)> OnBeforeDragEvent;
+    // A dragged event dropped (after OnBeforeDragEvent agreed): the owner
+    // may move it itself (an occurrence's whole series, say) and answers
+    // True when it did; otherwise the control moves the event.
+    std::function<bool(TSchedulerEvent& Event, TDateTime NewStart, const QString& ResourceID)> OnDropEvent;
     std::function<bool(TSchedulerEvent& Event)> OnBeforeSizingEvent;
     std::function<void(TSchedulerEvent* Event)> OnAfterSizingEvent;
     std::function<bool(TSchedulerEvent& Event, bool InPlace)> OnBeforeEditing;
@@ -236,6 +241,44 @@ public:
     std::function<bool(TSchedulerEvent& Event)> OnBeforeDeleting;
     // Whether the editor may offer "Delete" for an event.
     std::function<bool(TSchedulerEvent& Event)> OnCanDelete;
+
+    // ---- The owner's painting (scheduler_drawing.h), in every view: an
+    // event's box, a resource header, the day view's time ruler (its top
+    // cell, and its hour cells while the additional time zone is hidden).
+    // The ruler's handlers answer True when they painted the part.
+    std::function<void(QPainter& Painter, TSchedulerEventDraw& Draw)> OnCustomDrawEvent;
+    std::function<void(QPainter& Painter, TSchedulerResourceHeaderDraw& Draw)> OnCustomDrawResourceHeader;
+    std::function<bool(QPainter& Painter, const TSchedulerRulerTopDraw& Draw)> OnCustomDrawTimeRulerTop;
+    std::function<bool(QPainter& Painter, const TSchedulerRulerHourDraw& Draw)> OnCustomDrawTimeRulerHour;
+    // The text an event shows (Text: its caption); the caption when unset.
+    std::function<QString(const TSchedulerEvent& Event, const QString& Text)> OnGetEventDisplayText;
+    QString EventDisplayText(const TSchedulerEvent& Event) const;
+    // Whether the time slot starting at Time counts as work time for a
+    // resource (empty: no resource). The owner answers True when it set
+    // WorkTime; otherwise the control's own work days and hours decide.
+    std::function<bool(const QString& ResourceID, TDateTime Time, bool& WorkTime)> OnIsWorkTime;
+    bool IsWorkTime(const QString& ResourceID, TDateTime Time) const;
+    // The mouse moved over the view (with or without a button held), and
+    // it left the view.
+    std::function<void(const QPoint& ViewportPoint, Qt::MouseButtons Buttons)> OnMouseMove;
+    std::function<void()> OnMouseLeave;
+
+    // ---- The clipboard (scheduler_clipboard.h: JSON under a MIME type of
+    // our own).
+    // Puts Events on the clipboard; False (the clipboard untouched) for none.
+    bool CopyEvents(const std::vector<TSchedulerEvent*>& Events);
+    // Copies Events, then deletes them from the store (its delete
+    // notification writes it); False when nothing was copied.
+    bool CutEvents(const std::vector<TSchedulerEvent*>& Events);
+    // The clipboard holds events of our type.
+    static bool CanPaste();
+    // Posts the clipboard's events as new ones: the first on the selection's
+    // start (an all-day selection keeps its time of day) and the selected
+    // resource, the others as far from it as they were from the first; each
+    // without item id or event id, so the store's owner stores it anew. The
+    // owner may change or refuse each (OnPasteEvent). The posted events.
+    std::vector<TSchedulerEvent*> PasteEvents();
+    std::function<bool(TSchedulerEventData& Values)> OnPasteEvent;
 
     // The time selection, the event selection and the view changed.
     std::function<void()> OnSelectionChanged;
@@ -252,6 +295,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
+    bool viewportEvent(QEvent* Event) override;
 
 private:
     void storageChanged();

@@ -239,9 +239,21 @@ int TSchedulerControl::AdditionalTimeZoneOffset() const
 void TSchedulerControl::paintResourceHeader(QPainter& Painter, const QRect& Rect, const TGroupResource& Resource)
 {
     const bool selected = Resource.ResourceID == FSelResource;
-    Painter.fillRect(Rect, selected ? palette().color(QPalette::Button).darker(110) : palette().color(QPalette::Button));
-    Painter.setPen(palette().color(QPalette::Mid));
-    Painter.drawRect(Rect.adjusted(0, 0, -1, -1));
+    TSchedulerResourceHeaderDraw draw;
+    draw.Rect = Rect;
+    draw.Resource = &Resource;
+    draw.Selected = selected;
+    draw.TextColor = palette().color(QPalette::ButtonText);
+    if (OnCustomDrawResourceHeader) {
+        Painter.save();
+        OnCustomDrawResourceHeader(Painter, draw);
+        Painter.restore();
+    }
+    if (!draw.BackgroundDone) {
+        Painter.fillRect(Rect, selected ? palette().color(QPalette::Button).darker(110) : palette().color(QPalette::Button));
+        Painter.setPen(palette().color(QPalette::Mid));
+        Painter.drawRect(Rect.adjusted(0, 0, -1, -1));
+    }
     QRect text = Rect.adjusted(2, 1, -2, -1);
     QPixmap picture = OnGetResourceImage ? OnGetResourceImage(Resource) : QPixmap();
     // The caption comes first in a narrow header.
@@ -275,7 +287,7 @@ void TSchedulerControl::paintResourceHeader(QPainter& Painter, const QRect& Rect
         }
         Painter.drawPixmap(place, picture);
     }
-    Painter.setPen(palette().color(QPalette::ButtonText));
+    Painter.setPen(draw.TextColor);
     // A caption wider than its header turns on its side when asked.
     if (FRotateCaptions && Painter.fontMetrics().horizontalAdvance(Resource.Name) > text.width() && text.height() > text.width()) {
         Painter.save();

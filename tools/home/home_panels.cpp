@@ -409,30 +409,6 @@ const std::array<TTaskDateFilter, 7> kTaskDateFilters = {{
     {"ReminderDate", "Reminder ", &TTaskFilterProps::ReminderDate},
 }};
 
-bool statusShown(const TTaskFilterProps& Filter, const QString& Status)
-{
-    const std::pair<const char*, bool> shown[] = {
-        {"Not Started", Filter.StatusNotStarted},
-        {"In Progress", Filter.StatusInProgress},
-        {"Completed", Filter.StatusCompleted},
-        {"Waiting on someone", Filter.StatusWaitingSomeone},
-        {"Waiting for something", Filter.StatusWaitingSomething},
-        {"Deferred", Filter.StatusDeferred},
-    };
-    for (const auto& [text, on] : shown)
-        if (on && Status == QLatin1String(text))
-            return true;
-    return false;
-}
-
-bool priorityShown(int Option, const QString& Priority)
-{
-    static const char* const kNames[] = {"Normal", "Important", "Low", "Urgent"};
-    if (Option == 0)
-        return true;
-    return Option >= 1 && Option <= 4 && Priority == QLatin1String(kNames[Option - 1]);
-}
-
 // A task's date line: the due date and, for one not done, its due-day words.
 THomeLine taskDateLine(const TVelmDBQuery& Row, const THomeContext& Context, bool Flagged)
 {
@@ -549,8 +525,8 @@ THomeCard tasksPanel(const THomeContext& Context)
     query.open();
     for (; !query->GetEof(); query->Next()) {
         const TVelmDBQuery& row = *query;
-        if (!statusShown(filter, row.GetAsWideString("Status")) ||
-            !priorityShown(filter.Priority, row.GetAsWideString("Priority")))
+        if (!TaskFilterStatusPasses(filter, row.GetAsWideString("Status")) ||
+            !TaskFilterPriorityPasses(filter.Priority, row.GetAsWideString("Priority")))
             continue;
         ++card.Items;
         const QString link = taskLink(row);

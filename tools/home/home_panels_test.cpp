@@ -63,9 +63,9 @@ TEST(HomeDateRange, EveryKindForAFixedToday)
         {12, TRangeUse::Tasks, &closed, true, false, t - 1, t + 7},
         {13, TRangeUse::Tasks, &closed, true, false, t - 1, t + 14},
         {14, TRangeUse::Tasks, &closed, true, false, t - 1, t + 21},
-        {15, TRangeUse::Appointments, &closed, true, false, t - 7, t},
-        {16, TRangeUse::Appointments, &closed, true, false, t - 14, t},
-        {17, TRangeUse::Appointments, &closed, true, false, t - 21, t},
+        {15, TRangeUse::Appointments, &closed, true, false, t - 7, t + 7},
+        {16, TRangeUse::Appointments, &closed, true, false, t - 14, t + 14},
+        {17, TRangeUse::Appointments, &closed, true, false, t - 21, t + 21},
         {18, TRangeUse::Appointments, &closed, true, true, 0, 0},
     };
     for (const Case& c : cases) {
@@ -222,10 +222,10 @@ TEST_F(HomeDashboardTest, TheAppointmentsOfTheCalendarsStore)
     EXPECT_TRUE(lineTexts(card, 2).first().endsWith(" Today (" + DueText(false, kToday + 10.0 / 24, kToday + 11.0 / 24) + ")"))
         << lineTexts(card, 2).first().toStdString();
 
-    // Seven days back to the end of today: the late call too, not tomorrow's conference.
+    // Seven days either side: the late call and tomorrow's conference too.
     filter.StartDate = 15;
     card = panel('a');
-    EXPECT_EQ(lineTexts(card, 1), (QStringList{"Late call", "Team meeting (Room 1)", "Ann's dentist"}));
+    EXPECT_EQ(lineTexts(card, 1), (QStringList{"Late call", "Team meeting (Room 1)", "Ann's dentist", "Conference"}));
     filter.StartDate = 7;
     card = panel('a');
     EXPECT_TRUE(lineTexts(card, 2).contains("All Day Tomorrow (1 day)") || lineTexts(card, 2).contains("All Day Tomorrow"))

@@ -71,9 +71,10 @@ TDateRange HomeDateRange(int Kind, TRangeUse Use, TDateTime Today, const TCalend
     case 12: return days(today - 1, today + 7);
     case 13: return days(today - 1, today + 14);
     case 14: return days(today - 1, today + 21);
-    case 15: return days(today - 7, today);
-    case 16: return days(today - 14, today);
-    case 17: return days(today - 21, today);
+    // Plus or minus n days: from n days ago to n days ahead, as the names say.
+    case 15: return days(today - 7, today + 7);
+    case 16: return days(today - 14, today + 14);
+    case 17: return days(today - 21, today + 21);
     default: return nothing();
     }
 }

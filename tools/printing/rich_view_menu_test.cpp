@@ -308,7 +308,7 @@ TEST_F(RichViewMenuTest, TheMenuFollowsTheViewsSelection)
     module->pmiCopy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Harbour notes for the week"));
 
-    // A command not built yet says so.
+    // Without the note transfer installed, sending a network note says so.
     QStringList messages;
     TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
         messages << dialog.MessageLabel->text();
@@ -316,7 +316,7 @@ TEST_F(RichViewMenuTest, TheMenuFollowsTheViewsSelection)
     });
     module->tvrvmSendContentasNetworkNote->trigger();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("is not available yet"))) << messages[0].toStdString();
+    EXPECT_EQ(messages[0], QStringLiteral("Sending notes to other computers is not available here."));
 
     // Right-click keeps the selection for the menu.
     EXPECT_FALSE(view->options().rightClickDeselects);

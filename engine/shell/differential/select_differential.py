@@ -323,6 +323,12 @@ GROUPS = [
     ("SELECT w, COUNT(*) AS c FROM t WHERE n = 5 OR n = -7 GROUP BY w", 0),
     ("SELECT n, COUNT(*) AS c FROM t WHERE w < 'e' AND n > 0 GROUP BY n", 0),
     ("SELECT n * 2 AS d, COUNT(*) AS c FROM t WHERE d > 10 GROUP BY n", 0),
+    # a whole-number key with the texts read only by aggregates, HAVING or a
+    # computed column: a grouping loads just the fields it reads
+    ("SELECT n, COUNT(v) AS c, COUNT(w) AS d FROM t GROUP BY n", 0),
+    ("SELECT n, COUNT(*) AS c FROM t GROUP BY n HAVING COUNT(v) > 3", 0),
+    ("SELECT n, SUM(f) AS s, COUNT(w || v) AS wv FROM t WHERE id > 20 GROUP BY n", 0),
+    ("SELECT f, COUNT(w) AS m FROM t WHERE v IS NOT NULL GROUP BY f", 0),
     ("SELECT la.name, COUNT(*) AS c, SUM(t.f) AS s FROM t JOIN la ON t.n = la.id GROUP BY la.name", 0),
     ("SELECT lb.k, COUNT(t.id) AS c FROM lb LEFT JOIN t ON t.n = lb.id GROUP BY lb.k HAVING COUNT(t.id) > 3", 0),
     ("SELECT DISTINCT t.w, la.name FROM t JOIN la ON t.n = la.id ORDER BY t.w, la.name", 2),

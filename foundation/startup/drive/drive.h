@@ -48,6 +48,9 @@
 //   link URL, back, forward, restart ARGS  (drive_links.cpp) links followed, the
 //                       history stepped and a second start handing over
 //   mail list|select|preview|tick|check|folders|password|reply|store|formatted  (drive_mail.cpp) the mail window
+//   mailpreview pictures|waitpictures|start|stop|warning|allowimages|whitelist|trust|attachments|save|saveall|view|open|vcard|source|header|encoding|plain|links|balloon
+//                       (drive_mail_preview.cpp) the preview's web pictures,
+//                       attachments and display commands
 //   mailbox show|mark|markall|next|previous|duplicates|drag|spam|delete|empty|strip|colour|flag|newflag|automark|rows|counts|folder
 //                       (drive_mail_commands.cpp) marking, moving, deleting and
 //                       emptying messages, flags, colours and the mail folders
@@ -121,11 +124,20 @@
 //   mindmaps map|block|connect|pick|title|find|list|save  (drive_mindmaps.cpp)
 //                       the mind maps window's maps, blocks, title editing,
 //                       quick search and cells list
+//   editor scan-links|clear-links|hint X Y|hint item N|links  (drive_editor_links.cpp)
+//                       the focused rich-text editor's link scan, hints and
+//                       Hyperlinks page
 //   editor action|menu|context|text|pictures|picture-file, capture-source,
 //   pasteas, hyperlink  (drive_editor_commands.cpp) the rich-text editor
 //                       window's own commands, menus and dialogs
 //   richview NAME menu|select-all|select|run|export  (drive_richview.cpp) the
 //                       rich-text popup menu over the read-only pane NAME
+//   sheet open|save|select|type|key|page|formulas|recalc|cell|selection|close
+//                       (drive_spreadsheet.cpp) a grid of its own on a workbook
+//                       file; without one, sheet new|set|select|command|page|
+//                       import|export|dump|cell|selection|type|key|state
+//                       (drive_finance_sheet.cpp) on the finance window's
+//                       spreadsheet pane
 //   backup PATH         (drive_maintenance.cpp) the open database copied into
 //                       PATH as the backup does, without its question
 //

@@ -53,6 +53,9 @@
 //                          takes the next "answer" (first button: this occurrence)
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_calendar_details.h"
+#include "foundation/startup/drive/drive_calendar_edit.h"
+#include "foundation/startup/drive/drive_calendar_times.h"
+#include "foundation/startup/drive/drive_calendar_import.h"
 #include "foundation/startup/drive/drive_words.h"
 
 #include "app/datamodule/dm.h"
@@ -99,40 +102,10 @@ QString shownText(const QString& Text)
     return DriveShownWord(Text);
 }
 
-QString dateText(TDateTime Value)
-{
-    const DateParts d = DecodeDate(Value);
-    return QStringLiteral("%1-%2-%3").arg(d.year, 4, 10, QLatin1Char('0')).arg(d.month, 2, 10, QLatin1Char('0')).arg(d.day, 2, 10, QLatin1Char('0'));
-}
-
-QString momentText(TDateTime Value)
-{
-    const TimeParts t = DecodeTime(Value);
-    QString text = dateText(Value) + QStringLiteral("T%1:%2").arg(t.hour, 2, 10, QLatin1Char('0')).arg(t.minute, 2, 10, QLatin1Char('0'));
-    if (t.second != 0)
-        text += QStringLiteral(":%1").arg(t.second, 2, 10, QLatin1Char('0'));
-    return text;
-}
-
-std::optional<TDateTime> readDate(const QString& Text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
-    const QRegularExpressionMatch m = pattern.match(Text);
-    TDateTime date = 0;
-    if (!m.hasMatch() || !TryEncodeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), date))
-        return std::nullopt;
-    return date;
-}
-
-std::optional<TDateTime> readTime(const QString& Text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{2}):(\\d{2})$"));
-    const QRegularExpressionMatch m = pattern.match(Text);
-    TDateTime time = 0;
-    if (!m.hasMatch() || !TryEncodeTime(m.captured(1).toInt(), m.captured(2).toInt(), 0, 0, time))
-        return std::nullopt;
-    return time;
-}
+QString dateText(TDateTime Value) { return DriveDateText(Value); }
+QString momentText(TDateTime Value) { return DriveMomentText(Value); }
+std::optional<TDateTime> readDate(const QString& Text) { return DriveReadDate(Text); }
+std::optional<TDateTime> readTime(const QString& Text) { return DriveReadTime(Text); }
 
 std::optional<TDateTime> readMoment(const QString& Text)
 {
@@ -752,6 +725,8 @@ ZT_DRIVE_COMMAND(calendar)
     } else if (what == QLatin1String("move")) {
         calendarMove(Context, words);
     } else if (DriveCalendarDetails(Context, words)) {
+    } else if (DriveCalendarEdit(Context, words)) {
+    } else if (DriveCalendarImport(Context, words)) {
     } else {
         Context.Fail(QStringLiteral("calendar: unknown command ") + what);
     }

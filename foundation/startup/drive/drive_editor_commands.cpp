@@ -12,7 +12,7 @@
 //                        enabled|disabled" and runs the item when enabled
 //   editor context       the context menu's shown captions in order, one
 //                        "MENU <caption>" line each
-//   editor links         "LINK <target>|<text>|hyperlink=<0|1>" per link item
+//   editor link-items    "LINKITEM <target>|<text>|hyperlink=<0|1>" per link item
 //   editor text          "TEXT <the document's plain text>" (breaks as \n)
 //   editor pictures      "PICTURE <n> <format> <width>x<height> <bytes>" per
 //                        picture of the document, in order
@@ -127,7 +127,7 @@ bool runEditorCommand(TDriveContext& Context, const QString& Argument, bool Only
 {
     const QString command = Argument.section(QLatin1Char(' '), 0, 0);
     const QString rest = Argument.section(QLatin1Char(' '), 1).trimmed();
-    static const QStringList ours{"action", "menu", "context", "text", "links", "pictures", "picture-file"};
+    static const QStringList ours{"action", "menu", "context", "text", "link-items", "pictures", "picture-file"};
     if (!ours.contains(command))
         return false;
     TBaseRichEditForm* form = currentRichEditor(OnlyWhenActive);
@@ -165,11 +165,11 @@ bool runEditorCommand(TDriveContext& Context, const QString& Argument, bool Only
         for (QAction* action : commands->pmFullEditorMenu->actions())
             if (!action->isSeparator() && action->isVisible())
                 Context.Print(QStringLiteral("MENU ") + action->text());
-    } else if (command == QLatin1String("links")) {
+    } else if (command == QLatin1String("link-items")) {
         const RichDocument& document = form->rve->document();
         for (const RichItem& item : document.items.items())
             if (item.kind == ItemKind::Text && !item.tag.isEmpty())
-                Context.Print(QStringLiteral("LINK %1|%2|hyperlink=%3")
+                Context.Print(QStringLiteral("LINKITEM %1|%2|hyperlink=%3")
                                   .arg(item.tag, item.text)
                                   .arg(document.style.textStyle(item.styleNo).hyperlink ? 1 : 0));
     } else if (command == QLatin1String("text")) {

@@ -112,9 +112,9 @@ TEST_F(DriveEditorCommands, HyperlinkGoOpensTheTargetAndMakesTheLink)
 {
     const TDriveRun result = run("type Our site\neditor action SelectAll\n"
                                  "hyperlink go https://example.org/garden\neditor action InsertHyperlink\n"
-                                 "editor links\nkey Left\nanswer 7\neditor action tnaNoteLaunchHyperlink\n");
+                                 "editor link-items\nkey Left\nanswer 7\neditor action tnaNoteLaunchHyperlink\n");
     EXPECT_TRUE(result.Lines.contains("LAUNCH https://example.org/garden")) << text(result);
-    EXPECT_TRUE(result.Lines.contains("LINK https://example.org/garden|Our site|hyperlink=1")) << text(result);
+    EXPECT_TRUE(result.Lines.contains("LINKITEM https://example.org/garden|Our site|hyperlink=1")) << text(result);
     EXPECT_TRUE(result.Lines.contains("ACTION tnaNoteLaunchHyperlink enabled")) << text(result);
     EXPECT_TRUE(result.Lines.contains("DIALOG: Velm Zentavo  - Confirmation|https://example.org/garden\\n\\nAre "
                                       "you sure you want to launch this hyperlink?"))

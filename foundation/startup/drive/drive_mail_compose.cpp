@@ -5,6 +5,9 @@
 //   compose draft             "Compose Draft/Template Message"
 //   compose open ID|last      Tdm.OpenMessageWindow on message ID (last: the
 //                             one the window stored last); "COMPOSE caption"
+//   compose find              the one message window shown, opened by another
+//                             command (the rich-text menu's "Compose Mail from
+//                             Content..."); "COMPOSE caption"
 //   compose field NAME TEXT   from, to, cc, bcc or subject typed
 //   compose body TEXT         TEXT typed at the caret of the body
 //   compose picture FILE      the picture FILE inserted into the rich body
@@ -12,7 +15,8 @@
 //   compose priority N        the priority command N (0 highest to 4 lowest)
 //   compose charset NAME      the charset menu's row of NAME
 //   compose state             "FIELD name text" per row, "TAB caption" per
-//                             record tab, "PRIORITY band text", "STATUS text"
+//                             record tab, "PRIORITY band text", "STATUS text",
+//                             "BODYTEXT text" (the body's text, line breaks as "\n")
 //   compose drafts|outbox|send  "Save to Drafts", "Save to Outbox" or "Send
 //                             Message Now..." (waiting at most 60 s for the
 //                             send); "COMPOSE stored ID" or "COMPOSE not stored"
@@ -129,6 +133,18 @@ ZT_DRIVE_COMMAND(compose)
         Context.Print(started ? QStringLiteral("SENDSELECTED started") : QStringLiteral("SENDSELECTED not started"));
         return;
     }
+    if (verb == QLatin1String("find")) {
+        // The one message window shown that another command opened.
+        QList<TMailMsgForm*> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<TMailMsgForm*>(widget); form && form->isVisible())
+                shown << form;
+        if (shown.size() != 1)
+            return Context.Fail(QStringLiteral("compose find: %1 message windows are shown").arg(shown.size()));
+        composeWindow() = shown.front();
+        Context.Print(QStringLiteral("COMPOSE ") + shown.front()->windowTitle());
+        return;
+    }
     TMailMsgForm* window = composeWindow();
     if (!window)
         return Context.Fail(QStringLiteral("compose %1: no message window is open").arg(verb));
@@ -193,6 +209,9 @@ ZT_DRIVE_COMMAND(compose)
                                                         ? window->Label9->text().trimmed()
                                                         : QStringLiteral("Normal")));
         Context.Print(QStringLiteral("STATUS ") + window->sbLabel3->text());
+        Context.Print(QStringLiteral("BODYTEXT ") +
+                      QString(window->BodyText()).replace(QLatin1String("\r\n"), QLatin1String("\\n"))
+                          .replace(QLatin1Char('\n'), QLatin1String("\\n")));
     } else if (verb == QLatin1String("drafts") || verb == QLatin1String("outbox") || verb == QLatin1String("send")) {
         QPointer<TMailMsgForm> alive(window);
         bool stored = false;

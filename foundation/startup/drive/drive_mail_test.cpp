@@ -94,7 +94,13 @@ TEST(DriveMail, AnHtmlMessageShowsFormattedWithOnlyItsOwnPicture)
     EXPECT_TRUE(run.Lines.contains(QStringLiteral("TEXT bi news"))) << all.toStdString();
     EXPECT_TRUE(run.Lines.contains(QStringLiteral("TEXT ul the report"))) << all.toStdString();
     EXPECT_TRUE(run.Lines.contains(QStringLiteral("TABLE 2 2"))) << all.toStdString();
-    EXPECT_EQ(run.LinesStartingWith("PICTURE "), QStringList{QStringLiteral("PICTURE cid:logo@example 48x24")}) << all.toStdString();
+    // The message's own picture, and placeholders for the file and the
+    // address, neither of which is read.
+    EXPECT_EQ(run.LinesStartingWith("PICTURE "),
+              (QStringList{QStringLiteral("PICTURE cid:logo@example 48x24"),
+                           QStringLiteral("PICTURE file://") + local + QStringLiteral(" 32x32"),
+                           QStringLiteral("PICTURE http://127.0.0.1:%1/x.png 32x32").arg(port)}))
+        << all.toStdString();
     EXPECT_TRUE(run.Lines.contains(QStringLiteral("Dear reader, this is important: see the report."))) << all.toStdString();
     EXPECT_EQ(run.LinesStartingWith("SCREENSHOT ").size(), 1);
     EXPECT_FALSE(QFile::exists(log)) << "the server was asked for something";

@@ -6,6 +6,7 @@
 //   links add TYPE ID     a link from the current item to item ID of link
 //                         type TYPE, then every list refreshed
 //   links files P1|P2...  the paths linked to the current item as a drop does
+//   links drop P1|P2...   the files dragged from the desktop and dropped on the list
 //   links locate|open|remove H R   row R (0 first; -1 the header itself) of
 //                         header H focused and that menu command run
 // Each command but the first prints the list afterwards.
@@ -18,6 +19,10 @@
 #include "foundation/forms/section/base_sub_form.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QStackedLayout>
 #include <QStringList>
 
@@ -79,6 +84,19 @@ ZT_DRIVE_COMMAND(links)
         if (!dm->AddLinkRecord(fromType, fromId, words[2].toInt(), words[1].toInt()))
             return Context.Fail(QStringLiteral("the link was not stored"));
         dm->RefreshAllRelatedLinks();
+    } else if (command == QLatin1String("drop") && words.size() >= 2) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& path : Argument.mid(Argument.indexOf(QLatin1Char(' ')) + 1).split(QLatin1Char('|')))
+            urls << QUrl::fromLocalFile(path);
+        mime.setUrls(urls);
+        const QPoint at = list->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &drop);
+        if (!(list = currentLinksList()))
+            return Context.Fail(QStringLiteral("the current section shows no related links"));
     } else if (command == QLatin1String("files") && words.size() >= 2) {
         dm->LinkFilesToCurrentItem(Argument.mid(Argument.indexOf(QLatin1Char(' ')) + 1).split(QLatin1Char('|')));
     } else if ((command == QLatin1String("locate") || command == QLatin1String("open") ||
@@ -100,7 +118,7 @@ ZT_DRIVE_COMMAND(links)
         if (!(list = currentLinksList()))
             return Context.Print(QStringLiteral("LINKS section %1").arg(dm->CurrentSection()));
     } else if (!command.isEmpty()) {
-        return Context.Fail(QStringLiteral("links needs show, add TYPE ID, files PATHS, locate|open|remove H R"));
+        return Context.Fail(QStringLiteral("links needs show, add TYPE ID, files PATHS, drop PATHS, locate|open|remove H R"));
     }
     printLinks(Context, *list);
 }

@@ -1,8 +1,8 @@
 // The rich-text popup menu through the program: a contact's card in the
 // contacts window, its menu's states before and after a selection, "Copy
 // Hyperlink" and "Select All and Copy" read back from the clipboard, the
-// card printed to PDF (read by pdftotext) and exported as HTML (read by
-// Python's html.parser).
+// card printed to PDF (read by pdftotext), exported as HTML (read by
+// Python's html.parser) and sent into a new mail message.
 #include "foundation/startup/drive/drive_test_support.h"
 
 #include "foundation/testsupport/python_reference.h"
@@ -34,7 +34,9 @@ TEST(DriveRichView, TheCardsMenuCopiesPrintsAndExports)
                                    "richview rveContact select-all\nrichview rveContact menu\n"
                                    "printto " + pdf + "\nrichview rveContact run pmiPrint\n"
                                    "richview rveContact export 5 " + html + "\n"
-                                   "richview rveContact run tvrvmSendContentasNetworkNote\n"
+                                   "richview rveContact run tbrvmSendToMobileDevice\n"
+                                   "richview rveContact run tbrvmComposeMailfromContent\n"
+                                   "compose find\ncompose state\n"
                                    "richview nosuchpane menu\n",
                                    {"-nosplash"});
     EXPECT_EQ(run.ExitCode, 2) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
@@ -54,7 +56,14 @@ TEST(DriveRichView, TheCardsMenuCopiesPrintsAndExports)
     ASSERT_GE(clipboard.size(), 1);
     EXPECT_TRUE(clipboard[0].contains("Adams, Ann")) << clipboard[0].toStdString();
     EXPECT_TRUE(output.contains("EXPORTED " + html + ".htm")) << output.toStdString();
-    EXPECT_TRUE(output.contains("is not available yet in this version")) << output.toStdString();
+    EXPECT_TRUE(output.contains("Sending to a mobile device is not available on this system."))
+        << output.toStdString();
+    // The selected card becomes the body of a new message.
+    EXPECT_TRUE(output.contains("COMPOSE Zentavo - Compose New Mail Message")) << output.toStdString();
+    const QStringList body = run.LinesStartingWith("BODYTEXT ");
+    ASSERT_EQ(body.size(), 1) << output.toStdString();
+    EXPECT_TRUE(body[0].contains("Adams, Ann")) << body[0].toStdString();
+    EXPECT_TRUE(body[0].contains("Velm Works")) << body[0].toStdString();
     EXPECT_TRUE(output.contains("ERROR: richview: no rich-text pane named nosuchpane"));
 
     const std::string printed = RunProgram({"pdftotext", pdf.toStdString(), "-"}).output;

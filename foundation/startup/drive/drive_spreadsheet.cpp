@@ -1,6 +1,6 @@
-// The driver's spreadsheet grid commands (see drive.h). No window of the
-// program shows a workbook yet, so these open a grid of their own on a
-// workbook read from a file, for trying the grid and taking its picture:
+// The driver's spreadsheet grid commands (see drive.h). These open a grid of
+// their own on a workbook read from a file, for trying the grid and taking
+// its picture:
 //   sheet open FILE        a window with the grid on the book FILE describes:
 //                          one "CELL=TEXT" a line ("B2=12.5", "C1==B2*2",
 //                          "'Page 2'!A1=abc"), each TEXT typed through the
@@ -24,7 +24,10 @@
 //   sheet cell REF         prints "SHEET CELL <ref> <kind> <shown text>|<align>"
 //   sheet selection        prints "SHEET SELECTION <range> active=<ref>"
 //   sheet close            closes the window
+// Without a grid of its own (no "sheet open"), the commands work on the
+// finance window's spreadsheet pane (drive_finance_sheet.cpp).
 #include "foundation/startup/drive/drive.h"
+#include "foundation/startup/drive/drive_sheet_support.h"
 
 #include "platform/spreadsheet/formula.h"
 #include "platform/spreadsheet/grid/sheet_grid.h"
@@ -67,52 +70,6 @@ void closeSheet()
     openSheet() = nullptr;
 }
 
-// A cell or rectangle reference with its page name (empty: none given).
-bool readReference(const QString& text, SheetRect* range, QString* page)
-{
-    const ParsedFormula parsed = parseFormula(text.trimmed(), FormulaSyntax());
-    const FormulaNode* node = parsed.root.get();
-    if (!node || node->kind != FormulaNode::Kind::Reference || !node->lastPage.isEmpty())
-        return false;
-    *page = node->firstPage;
-    const FormulaCellRef last = node->singleCell ? node->first : node->last;
-    *range = {std::min(node->first.column, last.column), std::min(node->first.row, last.row),
-              std::max(node->first.column, last.column), std::max(node->first.row, last.row)};
-    return range->isValid();
-}
-
-QString cellName(int column, int row) { return columnLetters(column) + QString::number(row + 1); }
-
-QString rangeName(const SheetRect& range)
-{
-    const QString first = cellName(range.left, range.top);
-    if (range.left == range.right && range.top == range.bottom)
-        return first;
-    return first + QLatin1Char(':') + cellName(range.right, range.bottom);
-}
-
-QString kindName(const SheetValue& value)
-{
-    switch (value.kind) {
-    case SheetValue::Kind::Number: return QStringLiteral("number");
-    case SheetValue::Kind::Text: return QStringLiteral("text");
-    case SheetValue::Kind::Boolean: return QStringLiteral("boolean");
-    case SheetValue::Kind::Error: return QStringLiteral("error");
-    case SheetValue::Kind::Empty: break;
-    }
-    return QStringLiteral("empty");
-}
-
-QString alignmentName(HorizontalAlignment alignment)
-{
-    switch (alignment) {
-    case HorizontalAlignment::Right: return QStringLiteral("right");
-    case HorizontalAlignment::Centre:
-    case HorizontalAlignment::CentreAcross: return QStringLiteral("centre");
-    default: return QStringLiteral("left");
-    }
-}
-
 bool fillBook(TDriveContext& Context, SheetBook* book, const QString& path)
 {
     QFile file(path);
@@ -131,7 +88,7 @@ bool fillBook(TDriveContext& Context, SheetBook* book, const QString& path)
         const int equals = line.indexOf(QLatin1Char('='));
         SheetRect where;
         QString pageName;
-        if (equals <= 0 || !readReference(line.left(equals), &where, &pageName) || where.left != where.right
+        if (equals <= 0 || !drivesheet::readReference(line.left(equals), &where, &pageName) || where.left != where.right
             || where.top != where.bottom) {
             Context.Fail(QStringLiteral("sheet open: line %1 is not CELL=TEXT").arg(lineNumber));
             return false;
@@ -155,27 +112,6 @@ DriveSheetWindow* sheetOrFail(TDriveContext& Context)
     return openSheet();
 }
 
-void pressKey(SheetGrid* grid, const QString& name)
-{
-    static const QHash<QString, Qt::Key> keys = {
-        {QStringLiteral("F2"), Qt::Key_F2},       {QStringLiteral("Escape"), Qt::Key_Escape},
-        {QStringLiteral("Tab"), Qt::Key_Tab},     {QStringLiteral("Return"), Qt::Key_Return},
-        {QStringLiteral("Up"), Qt::Key_Up},       {QStringLiteral("Down"), Qt::Key_Down},
-        {QStringLiteral("Left"), Qt::Key_Left},   {QStringLiteral("Right"), Qt::Key_Right}};
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : grid->view();
-    QTest::keyClick(target, keys.value(name));
-}
-
-// Column widths and row heights go to and from workbook files through the
-// screen's scale.
-zentavo::finance::xls::XlsScreenScale screenScale()
-{
-    zentavo::finance::xls::XlsScreenScale scale;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        scale.pixelsPerInch = screen->logicalDotsPerInchY();
-    return scale;
-}
-
 bool readWorkbookFile(TDriveContext& Context, SheetBook* book, const QString& path)
 {
     QFile file(path);
@@ -184,7 +120,7 @@ bool readWorkbookFile(TDriveContext& Context, SheetBook* book, const QString& pa
         return false;
     }
     zentavo::finance::xls::XlsReadOptions options;
-    options.scale = screenScale();
+    options.scale = drivesheet::screenScale();
     try {
         zentavo::finance::xls::readXlsWorkbook(file.readAll(), book, options);
     } catch (const zentavo::finance::xls::XlsReadError& error) {
@@ -200,7 +136,7 @@ void saveWorkbookFile(TDriveContext& Context, const SheetBook& book, const QStri
     if (!file.open(QIODevice::WriteOnly))
         return Context.Fail(QStringLiteral("sheet save: cannot write %1").arg(path));
     zentavo::finance::xls::XlsWriteOptions options;
-    options.scale = screenScale();
+    options.scale = drivesheet::screenScale();
     zentavo::finance::xls::XlsWriteOutcome outcome;
     try {
         outcome = zentavo::finance::xls::writeXlsWorkbook(book, &file, options);
@@ -247,6 +183,12 @@ ZT_DRIVE_COMMAND(sheet)
         Context.Print(QStringLiteral("SHEET open pages=%1 cells=%2").arg(window->book.pageCount()).arg(cells));
         return;
     }
+    // Without a grid of its own the commands go to the finance window's
+    // spreadsheet pane (drive_finance_sheet.cpp).
+    if (!openSheet()) {
+        RunFinanceSheetCommand(Context, verb, rest);
+        return;
+    }
     DriveSheetWindow* window = sheetOrFail(Context);
     if (!window)
         return;
@@ -255,7 +197,7 @@ ZT_DRIVE_COMMAND(sheet)
     if (verb == QLatin1String("select")) {
         SheetRect range;
         QString page;
-        if (!readReference(rest, &range, &page) || !page.isEmpty())
+        if (!drivesheet::readReference(rest, &range, &page) || !page.isEmpty())
             return Context.Fail(QStringLiteral("sheet select needs B2 or A1:C3, not \"%1\"").arg(rest));
         grid->setSelection(range);
         grid->view()->setFocus();
@@ -264,9 +206,9 @@ ZT_DRIVE_COMMAND(sheet)
         QTest::keyClicks(grid->view(), rest.left(1));
         if (rest.size() > 1)
             QTest::keyClicks(QApplication::focusWidget(), rest.mid(1));
-        pressKey(grid, QStringLiteral("Return"));
+        drivesheet::pressKey(grid, QStringLiteral("Return"));
     } else if (verb == QLatin1String("key")) {
-        pressKey(grid, rest);
+        drivesheet::pressKey(grid, rest);
     } else if (verb == QLatin1String("page")) {
         bool ok = false;
         const int page = rest.toInt(&ok) - 1;
@@ -280,17 +222,17 @@ ZT_DRIVE_COMMAND(sheet)
     } else if (verb == QLatin1String("cell")) {
         SheetRect range;
         QString page;
-        if (!readReference(rest, &range, &page) || !page.isEmpty())
+        if (!drivesheet::readReference(rest, &range, &page) || !page.isEmpty())
             return Context.Fail(QStringLiteral("sheet cell needs a cell such as B2, not \"%1\"").arg(rest));
         const SheetCell cell = window->book.page(active).cell(range.left, range.top);
         const SheetCellLook look = grid->model()->lookAt(range.top, range.left);
         Context.Print(QStringLiteral("SHEET CELL %1 %2 %3|%4")
-                          .arg(cellName(range.left, range.top), kindName(cell.value), look.text,
-                               alignmentName(look.horizontal)));
+                          .arg(drivesheet::cellName(range.left, range.top), drivesheet::kindName(cell.value), look.text,
+                               drivesheet::alignmentName(look.horizontal)));
     } else if (verb == QLatin1String("selection")) {
         const SheetSelection& chosen = grid->selection();
         Context.Print(QStringLiteral("SHEET SELECTION %1 active=%2")
-                          .arg(rangeName(chosen.range()), cellName(chosen.column, chosen.row)));
+                          .arg(drivesheet::rangeName(chosen.range()), drivesheet::cellName(chosen.column, chosen.row)));
     } else if (verb == QLatin1String("save")) {
         saveWorkbookFile(Context, window->book, rest);
     } else if (verb == QLatin1String("close")) {

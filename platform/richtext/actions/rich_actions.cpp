@@ -390,7 +390,7 @@ bool exportDocument(const RichDocument& document, const QString& path, ExportFor
     QByteArray bytes;
     switch (form) {
     case ExportForm::Native: bytes = saveRichNative(document); break;
-    case ExportForm::Rtf: bytes = saveRichRtf(document); break;
+    case ExportForm::Rtf: bytes = saveRichRtf(document, options.rtfHooks); break;
     case ExportForm::Text:
         if (options.textLineWidth > 0) {
             bytes = wrappedText8Bit(document.items, options.textLineWidth);
@@ -419,7 +419,7 @@ bool exportDocument(const RichDocument& document, const QString& path, ExportFor
         html.imageSizes = options.imageSizes;
         html.checkpointAnchors = options.checkpointAnchors;
         html.noLinkedImageBorders = options.noLinkedImageBorders;
-        HtmlResult result = writeHtml(document, html);
+        HtmlResult result = writeHtml(document, html, options.htmlHooks ? options.htmlHooks(html.folder) : HtmlHooks{});
         if (!result.ok) {
             if (error != nullptr)
                 *error = result.error;
@@ -488,8 +488,13 @@ void RichEditActions::buildFileActions()
             if (!path.isEmpty())
                 chosen = std::make_pair(path, static_cast<ExportForm>(std::max<qsizetype>(0, filters.indexOf(filter))));
         }
-        if (chosen)
-            exportDocument(target_->document(), chosen->first, chosen->second, nullptr, exportImagePrefix);
+        if (chosen) {
+            ExportOptions options;
+            options.imagePrefix = exportImagePrefix;
+            options.htmlHooks = htmlHooks;
+            options.rtfHooks = rtfHooks;
+            exportDocument(target_->document(), chosen->first, chosen->second, options);
+        }
     }, {}, {}, true);
     add(QStringLiteral("Background"), tr("Margins and Background..."), [this] {
         BackgroundDialog dialog(target_->document().fields, target_,

@@ -13,6 +13,8 @@
 
 #include "platform/richtext/actions/rich_dialogs.h"
 #include "platform/richtext/edit/document_formatting.h"
+#include "platform/richtext/html/rich_html.h"
+#include "platform/richtext/rtf/rich_rtf.h"
 
 #include <QObject>
 #include <QPointer>
@@ -39,6 +41,9 @@ bool exportDocument(const RichDocument& document, const QString& path, ExportFor
 // wrapped).
 struct ExportOptions {
     QString imagePrefix = QStringLiteral("img");
+    // The host's marks in HTML (made for the pictures' folder) and RTF.
+    std::function<HtmlHooks(const QString& folder)> htmlHooks;
+    RtfWriteHooks rtfHooks;
     QString title;
     bool overwriteImages = false;
     bool imageSizes = false;
@@ -119,6 +124,9 @@ public:
     // titled exportTitle with one filter per form.
     std::function<std::optional<std::pair<QString, ExportForm>>(QWidget* parent, const QString& title)> chooseExport;
     QString exportTitle = QStringLiteral("Export");
+    // The host's hooks Export writes HTML and RTF through (unset: none).
+    std::function<HtmlHooks(const QString& folder)> htmlHooks;
+    RtfWriteHooks rtfHooks;
     QString exportImagePrefix = QStringLiteral("img");
     // The filter of InsertPicture's dialog (the host's picture filter).
     QString pictureFilter = QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp)");

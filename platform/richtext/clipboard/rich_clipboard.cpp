@@ -106,12 +106,13 @@ bool fail(QString* error, const QString& message)
 
 }  // namespace
 
-QByteArray clipboardHtml(const RichDocument& selection)
+QByteArray clipboardHtml(const RichDocument& selection, const ClipboardHooks& clipboard)
 {
     HtmlOptions options;
     options.css = true;
     options.contentOnly = true;
     HtmlHooks hooks;
+    hooks.hyperlinkTarget = clipboard.hyperlinkTarget;
     hooks.picture = [](const HtmlPicture& picture) {
         const QString format = picture.picture.format.isEmpty() ? QStringLiteral("png") : picture.picture.format;
         return QStringLiteral("data:image/%1;base64,").arg(format)
@@ -120,12 +121,14 @@ QByteArray clipboardHtml(const RichDocument& selection)
     return writeHtml(selection, options, hooks).html;
 }
 
-QMimeData* makeRichMimeData(const RichDocument& selection, const QString& text)
+QMimeData* makeRichMimeData(const RichDocument& selection, const QString& text, const ClipboardHooks& hooks)
 {
     auto* data = new QMimeData;
     data->setData(mime(kRichNativeMime), saveRichNative(selection));
-    data->setData(mime(kRtfMime), saveRichRtf(selection));
-    data->setHtml(QString::fromUtf8(clipboardHtml(selection)));
+    RtfWriteHooks rtf;
+    rtf.hyperlinkTarget = hooks.hyperlinkTarget;
+    data->setData(mime(kRtfMime), saveRichRtf(selection, rtf));
+    data->setHtml(QString::fromUtf8(clipboardHtml(selection, hooks)));
     data->setText(text);
     if (const RichItem* picture = onlyPicture(selection)) {
         QImage image = decodePicture(picture->picture);

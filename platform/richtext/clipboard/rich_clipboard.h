@@ -50,14 +50,17 @@ struct ClipboardHooks {
     // The same for the Paste As preview, which may show other fonts.
     // Unset: the preview uses htmlImport.
     std::function<bool(const QByteArray& html, RichDocument& target)> htmlPreviewImport;
+    // The target the HTML and RTF copy forms give a link item (by default the
+    // tag, or the text when the tag is empty).
+    std::function<QString(const RichItem& item)> hyperlinkTarget;
 };
 
 // The copy forms of a selection taken out as a document of its own
 // (RichEdit::selectedDocument); text is the selection's plain text. The
 // caller owns the result (QClipboard::setMimeData takes it).
-QMimeData* makeRichMimeData(const RichDocument& selection, const QString& text);
+QMimeData* makeRichMimeData(const RichDocument& selection, const QString& text, const ClipboardHooks& hooks = {});
 // The HTML the copy gives: the CSS writer's content, pictures as data addresses.
-QByteArray clipboardHtml(const RichDocument& selection);
+QByteArray clipboardHtml(const RichDocument& selection, const ClipboardHooks& hooks = {});
 
 // The kinds data can be pasted as, in the dialog's order (native, RTF, HTML,
 // 8-bit text, Unicode text, bitmap, JPEG, PNG); HTML only with the hook.

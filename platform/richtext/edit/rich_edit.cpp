@@ -685,7 +685,7 @@ QMimeData* RichEdit::selectionMimeData() const
 {
     if (!selectionBounds())
         return nullptr;
-    return makeRichMimeData(selectedDocument(), const_cast<RichEdit*>(this)->selectedText());
+    return makeRichMimeData(selectedDocument(), const_cast<RichEdit*>(this)->selectedText(), clipboardHooks);
 }
 
 void RichEdit::copy()
@@ -713,8 +713,11 @@ void RichEdit::paste()
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (readOnly_ || data == nullptr)
         return;
-    if (const auto kind = bestPasteKind(*data, clipboardHooks))
+    if (auto kind = bestPasteKind(*data, clipboardHooks)) {
+        if (*kind == PasteKind::Bitmap && pasteBitmapsAsJpeg && pasteBitmapsAsJpeg())
+            kind = PasteKind::Jpeg;
         insertMimeData(*data, *kind);
+    }
 }
 
 bool RichEdit::pasteAs(PasteKind kind, QString* error)

@@ -153,6 +153,10 @@ public:
     ClipboardHooks clipboardHooks;
     int pasteJpegQuality = 75;
     bool pasteJpegProgressive = true;
+    // Asked by Paste (not Paste As) for a bitmap on the clipboard: true puts
+    // it in as a JPEG picture of the quality above (which the owner may set
+    // meanwhile). Unset: as a bitmap.
+    std::function<bool()> pasteBitmapsAsJpeg;
 
     // ---- dropping (readDrop) ----
     // Inserts what data brings at a place (one undo step); false when

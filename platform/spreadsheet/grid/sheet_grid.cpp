@@ -74,6 +74,7 @@ void SheetTableView::keyPressEvent(QKeyEvent* event) {
       editActiveCell();
       return;
     case Qt::Key_Delete:
+      if (grid_->readOnly()) return;
       grid_->book()->clearRange(grid_->activePage(), grid_->selectionRect(), SheetClear::Contents);
       return;
     default: break;
@@ -138,6 +139,7 @@ SheetGrid::SheetGrid(SheetBook* book, QWidget* parent) : QWidget(parent), book_(
   view_->setItemDelegate(delegate_);
   delegate_->selection = [this] { return selection_; };
   delegate_->mayEdit = [this](const QModelIndex& index) {
+    if (readOnly_) return false;
     if (book_->beginEditing(activePage_, index.column(), index.row())) return true;
     DynaMessOK(mkInformation, QStringLiteral("This cell is locked and its page is protected, so it cannot be "
                                              "changed. Remove the protection first to edit it."));
@@ -165,12 +167,14 @@ SheetGrid::SheetGrid(SheetBook* book, QWidget* parent) : QWidget(parent), book_(
       [this](int column) { return column >= selectionRect().left && column <= selectionRect().right; });
   rows->resizedByUser = [this](int row, int size) {
     if (syncing_) return;
+    if (readOnly_) return applyPageLayout();
     SheetLineSize line = book_->page(activePage_).row(row);
     line.pixels = size;
     book_->resizeRow(activePage_, row, line);
   };
   columns->resizedByUser = [this](int column, int size) {
     if (syncing_) return;
+    if (readOnly_) return applyPageLayout();
     SheetLineSize line = book_->page(activePage_).column(column);
     line.pixels = size;
     book_->resizeColumn(activePage_, column, line);
@@ -185,7 +189,7 @@ SheetGrid::SheetGrid(SheetBook* book, QWidget* parent) : QWidget(parent), book_(
   pageBar_->pageMoveRequested = [this](int from, int to) { movePage(from, to); };
 
   textPanel_ = new QWidget(this);
-  auto* textLayout = new QVBoxLayout(textPanel_);
+  auto* textLayout = new QHBoxLayout(textPanel_);
   textLayout->setContentsMargins(0, 0, 0, 2);
   textBox_ = new QLineEdit(textPanel_);
   textLayout->addWidget(textBox_);
@@ -400,6 +404,7 @@ void SheetGrid::onPagesChanged() {
 }
 
 void SheetGrid::movePage(int from, int to) {
+  if (readOnly_) return;
   if (events.pageMoveRequested) {
     events.pageMoveRequested(from, to);
   } else {
@@ -414,7 +419,7 @@ void SheetGrid::fillTextBox() {
 }
 
 void SheetGrid::commitTextBox() {
-  if (!textBox_->isModified()) return;
+  if (!textBox_->isModified() || readOnly_) return;
   textBox_->setModified(false);
   book_->enterText(activePage_, selection_.column, selection_.row, textBox_->text(), model_->locale());
 }
@@ -460,12 +465,20 @@ bool SheetGrid::copyCells() {
 }
 
 bool SheetGrid::pasteCells() {
+  if (readOnly_) return false;
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   if (!data) return false;
   return book_->pasteMimeData(activePage_, selection_.column, selection_.row, *data, model_->locale());
 }
 
+void SheetGrid::setReadOnly(bool readOnly) {
+  readOnly_ = readOnly;
+  textBox_->setReadOnly(readOnly);
+  if (readOnly && view_->editing()) view_->closePersistentEditor(view_->currentIndex());
+}
+
 void SheetGrid::formatCells() {
+  if (readOnly_) return;
   FormatCellsDialog dialog(book_, activePage_, selectionRect(), selection_.column, selection_.row,
                            model_->locale(), this);
   if (dialog.exec() == QDialog::Accepted) dialog.apply();

@@ -118,6 +118,12 @@ class SheetGrid : public QWidget {
   const QLocale& locale() const;
   void setLocale(const QLocale& locale);
 
+  // A read-only grid shows the book and lets the user move about, select
+  // and copy, but takes no typing, pasting, deleting, resizing or page
+  // moves: nothing of the book changes through it.
+  bool readOnly() const { return readOnly_; }
+  void setReadOnly(bool readOnly);
+
   // Not owned; null paints the plain headers.
   void setHeaderPainter(const SheetHeaderPainter* painter);
 
@@ -139,6 +145,9 @@ class SheetGrid : public QWidget {
   SheetTableModel* model() const { return model_; }
   SheetPageBar* pageBar() const { return pageBar_; }
   QLineEdit* cellTextBox() const { return textBox_; }
+  // The row above the cells that holds the text box (a caption may go
+  // before it).
+  QWidget* cellTextPanel() const { return textPanel_; }
   SheetHeaderView* rowHeader() const;
   SheetHeaderView* columnHeader() const;
 
@@ -173,6 +182,7 @@ class SheetGrid : public QWidget {
   const SheetPage* activePageObject_ = nullptr;
   SheetSelection selection_;
   bool showHeaders_ = true;
+  bool readOnly_ = false;
   // Sizes and spans being put on the view, not made by the user.
   bool syncing_ = false;
   QList<int> sizedColumns_;

@@ -61,6 +61,8 @@ enum : int {
     prTasks = 3,
     prJournals = 5,
     prAddRelatedLinks = 23,
+    prAddResources = 25,
+    prEditResources = 26,
     prEditTasks = 29,
     prDeleteTasks = 30,
     prAddAppointments = 31,

@@ -84,6 +84,8 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     cxScheduler1->setObjectName(QStringLiteral("cxScheduler1"));
     makeControlBox();
     makeDetailsPane();
+    makeTaskPad();
+    makeDetailsMenu();
     FBody->addWidget(cxScheduler1);
     FBody->addWidget(ControlBox);
     FBody->setStretchFactor(0, 1);
@@ -102,8 +104,14 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     cxScheduler1->OnAfterEditing = [this](TSchedulerEvent* Event) { cxScheduler1AfterEditing(Event); };
     cxScheduler1->OnBeforeDeleting = [this](TSchedulerEvent& Event) { return cxScheduler1BeforeDeleting(Event); };
     cxScheduler1->OnBeforeDragEvent = [this](TSchedulerEvent& Event) { return cxScheduler1BeforeDragEvent(Event); };
+    cxScheduler1->OnDropEvent = [this](TSchedulerEvent& Event, TDateTime NewStart, const QString& ResourceID) {
+        return cxScheduler1DropEvent(Event, NewStart, ResourceID);
+    };
     cxScheduler1->OnBeforeSizingEvent = [this](TSchedulerEvent& Event) { return cxScheduler1BeforeSizingEvent(Event); };
-    cxScheduler1->OnAfterSizingEvent = [this](TSchedulerEvent*) { UpdateCalendarActions(); };
+    cxScheduler1->OnAfterSizingEvent = [this](TSchedulerEvent*) {
+        ShowSelectedItemDetails();
+        UpdateCalendarActions();
+    };
     cxScheduler1->OnCanDelete = [this](TSchedulerEvent& Event) { return DeletingAllowed(rights(), Event.ItemKind()); };
     cxScheduler1->OnEventSelectionChanged = [this] { cxScheduler1EventSelectionChanged(); };
     cxScheduler1->OnViewChanged = [this] {
@@ -256,6 +264,9 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     FSelectedResourceID = dm ? dm->CurrentUser.ResourceID : QString();
     LoadSettings();
     makeOverlayCommands();
+    makeDrawing();
+    makeEditCommands();
+    makeExchangeCommands();
     ApplyResourceWorkTimes();
     if (dm)
         dm->CalendarDate = Today();
@@ -276,6 +287,8 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
         FStorageChangedId = storage->Changed.Add([this] { MarkNavigatorDays(); });
     MarkNavigatorDays();
     UpdateCalendarActions();
+    // 13. The task pad (it fills while its tab shows).
+    FillTaskPad();
 }
 
 int TCalendarForm::CreateLinkedAppointment(const QString& FirstText)
@@ -371,6 +384,10 @@ void TCalendarForm::UpdateCalendarActions()
         item->setChecked(item->data().toInt() == cxScheduler1->TimeScale());
     if (actOverlayTasks)
         updateOverlayActions(current);
+    if (actCutAppointment)
+        UpdateEditCommands();
+    if (actAddUser)
+        updateExchangeActions(current);
 }
 
 int TCalendarForm::ViewMode() const
@@ -470,6 +487,7 @@ void TCalendarForm::setTimeScale(int Minutes)
 
 bool TCalendarForm::cxScheduler1BeforeEditing(TSchedulerEvent& Event, bool InPlace)
 {
+    HideEventBalloon();
     if (!dm || !dm->DayViewEvents || !dm->DayViewEvents->GetActive())
         return false;
     // The other kinds open where they are kept, never in the appointment editor.
@@ -499,7 +517,35 @@ bool TCalendarForm::cxScheduler1BeforeEditing(TSchedulerEvent& Event, bool InPla
 
 bool TCalendarForm::cxScheduler1BeforeDragEvent(TSchedulerEvent& Event)
 {
-    return DraggingAllowed(rights(), Event.ItemKind());
+    HideEventBalloon();
+    FDragSeries = false;
+    if (!DraggingAllowed(rights(), Event.ItemKind()))
+        return false;
+    // An appointment of a series: this occurrence or the whole series.
+    TSchedulerStorage* storage = cxScheduler1->Storage();
+    const TSeriesChoice choice = storage ? AskOccurrenceOrSeries(*storage, Event) : TSeriesChoice::Occurrence;
+    FDragSeries = choice == TSeriesChoice::Series;
+    return choice != TSeriesChoice::Cancel;
+}
+
+bool TCalendarForm::cxScheduler1DropEvent(TSchedulerEvent& Event, TDateTime NewStart, const QString& ResourceID)
+{
+    TSchedulerStorage* storage = cxScheduler1->Storage();
+    TSchedulerEvent* pattern = FDragSeries && storage ? SeriesPatternOf(*storage, Event) : nullptr;
+    FDragSeries = false;
+    if (!pattern)
+        return false;
+    // The series keeps its days (its recurrence gives them); its time of
+    // day and its resource follow the drop.
+    const TDateTime shift = (NewStart - std::floor(NewStart)) - (Event.Start() - std::floor(Event.Start()));
+    TSchedulerEventData values = pattern->Data();
+    values.Start += shift;
+    values.Finish += shift;
+    if (!ResourceID.isEmpty())
+        values.ResourceID = ResourceID;
+    // The store settles the series' reminder for its new times.
+    storage->ModifyEvent(pattern, values);
+    return true;
 }
 
 bool TCalendarForm::cxScheduler1BeforeSizingEvent(TSchedulerEvent& /*Event*/)
@@ -516,6 +562,7 @@ void TCalendarForm::cxScheduler1AfterEditing(TSchedulerEvent* /*Event*/)
 
 bool TCalendarForm::cxScheduler1BeforeDeleting(TSchedulerEvent& Event)
 {
+    HideEventBalloon();
     if (!dm || !dm->Folders || !dm->Folders->GetActive())
         return false;
     if (!DeletingAllowed(rights(), Event.ItemKind()))

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "app/sections/section_window.h"
+#include "app/sections/task_pad_host.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "platform/scheduler/scheduler_control.h"
@@ -23,6 +24,11 @@
 
 class QAction;
 class QActionGroup;
+class QComboBox;
+class QLineEdit;
+class QPainter;
+struct TDateNavigatorContentDraw;
+struct TDateNavigatorDayDraw;
 class QMenu;
 class QSplitter;
 class QTextBrowser;
@@ -35,12 +41,14 @@ class TRelatedLinksList;
 class TResourcesDialog;
 class TSchedulerEvent;
 class TvelmTabset;
+class TvelmRegistry;
+class TCalendarTaskPad;
 struct TCalendarRights;
 
 // The item kinds of the calendar's current item.
 enum : int { ckNone = -1, ckBirthday = 2000, ckAppointment = 3000, ckTask = 4000, ckJournal = 6000, ckResource = 71000 };
 
-class TCalendarForm : public TBaseSubForm, public TSectionWindow {
+class TCalendarForm : public TBaseSubForm, public TSectionWindow, public TTaskPadHost {
 public:
     explicit TCalendarForm(QWidget* Owner = nullptr);
     ~TCalendarForm() override;
@@ -173,6 +181,8 @@ public:
     // ---- The scheduler's questions.
     bool cxScheduler1BeforeEditing(TSchedulerEvent& Event, bool InPlace);
     bool cxScheduler1BeforeDragEvent(TSchedulerEvent& Event);
+    // A dragged occurrence whose series was chosen moves its series' time.
+    bool cxScheduler1DropEvent(TSchedulerEvent& Event, TDateTime NewStart, const QString& ResourceID);
     bool cxScheduler1BeforeSizingEvent(TSchedulerEvent& Event);
     void cxScheduler1AfterEditing(TSchedulerEvent* Event);
     bool cxScheduler1BeforeDeleting(TSchedulerEvent& Event);
@@ -248,8 +258,110 @@ public:
     void SyncNavigator();
     void MarkNavigatorDays();
 
+    // ---- The commands that leave the scheduler (calendar_form_exchange.cpp):
+    // the current resource, the links of the current item, the exchange of
+    // appointments with files and the wizard, and the previews and prints.
+    QAction* actAddUser = nullptr;
+    QAction* actEditSelectedUser = nullptr;
+    QAction* actDeleteSelectedUser = nullptr;
+    QAction* actLinkAppointment = nullptr;
+    QAction* actLinkResource = nullptr;
+    QAction* actLinkContact = nullptr;
+    QMenu* AddOtherLinkedItemMenu = nullptr;
+    QAction* actImportFromOutlook = nullptr;
+    QAction* actExportToOutlook = nullptr;
+    QAction* actImportAppointmentsFromFile = nullptr;
+    // The hidden export items (never shown).
+    QAction* actExportAppointmentsToFile = nullptr;
+    QAction* actExportDetails = nullptr;
+    QAction* actExportComments = nullptr;
+    QAction* actExportTaskList = nullptr;
+    // What a preview or print takes: the details card, the comments, the
+    // task pad's list, the calendar as it is shown.
+    enum class TPrintSubject { Details = 0, Comments = 1, Tasks = 2, Calendar = 3 };
+    QMenu* PrintPreviewMenu = nullptr;
+    QMenu* PrintMenu = nullptr;
+    std::array<QAction*, 4> PrintPreviewCommands{};
+    std::array<QAction*, 4> PrintCommands{};
+    // "Edit Resource Details": the resource editor of FResourceId, an open
+    // one brought forward.
+    void actEditSelectedUserExecute();
+    // The chooser, then one Links row from the item Kind/Id; every open
+    // links list reloaded after a link was made.
+    void LinkCurrentItem(int Kind, int Id);
+    // "Import Appointments from File...": the open dialog, then the CSV
+    // dialog or the iCalendar import; the imported rows shown at once.
+    void ImportAppointmentsFromFile();
+    // The iCalendar or vCalendar file File imported for the current
+    // resource, with progress and Cancel; the report told at the end.
+    void ImportCalendarFile(const QString& File);
+    // The records the last import from a file added (the driver reads it).
+    int LastImportCount = 0;
+    // The wizard opened at Step (9 import, 19 export of appointments).
+    void RunOutlookWizard(int Step);
+    // Mode 0 preview, 1 print.
+    void PrintCalendarItem(TPrintSubject What, int Mode);
+
     void LoadSettings();
     void SaveSettings();
+    // A toolbar's saved dock and visibility ("Calendar\Toolbar_<name>").
+    void RestoreToolbarPlace(TvelmRegistry& Registry, QToolBar* Bar);
+
+    // ---- The calendar's own drawing, texts, work time and event balloon
+    // (calendar_form_drawing.cpp; the rules are calendar_drawing.h's).
+    void cxScheduler1CustomDrawEvent(QPainter& Painter, TSchedulerEventDraw& Draw);
+    void cxScheduler1CustomDrawResourceHeader(QPainter& Painter, TSchedulerResourceHeaderDraw& Draw);
+    bool cxScheduler1ViewDayCustomDrawTimeRuler(QPainter& Painter, const TSchedulerRulerTopDraw& Draw);
+    bool cxScheduler1ViewDayCustomDrawRulerHour(QPainter& Painter, const TSchedulerRulerHourDraw& Draw);
+    void cxScheduler1DateNavigatorCustomDrawDayNumber(TDateNavigatorDayDraw& Draw);
+    void cxScheduler1DateNavigatorCustomDrawContent(TDateNavigatorContentDraw& Draw);
+    // The text an event shows: with "Show Type and Category on Event", an
+    // appointment's or task's type and category after its caption.
+    QString EventDisplayText(const TSchedulerEvent& Event, const QString& Caption) const;
+    // A resource's own work time (False: the scheduler's answer stays).
+    bool IsWorkTime(const QString& ResourceID, TDateTime Time, bool& WorkTime) const;
+    // "Show Event Balloon" and the balloon over events.
+    QAction* actShowEventBalloon = nullptr;
+    struct TEventBalloonText {
+        QString Key;
+        QString Title;
+        QString Body;
+    };
+    TEventBalloonText EventBalloonText(const TSchedulerEvent& Event) const;
+    void cxScheduler1MouseMove(const QPoint& At, Qt::MouseButtons Buttons);
+    void cxScheduler1MouseLeave();
+    // Hides the balloon and forgets its key.
+    void HideEventBalloon();
+
+    // ---- Cut, copy, paste and find (calendar_form_clipboard.cpp).
+    QAction* actCutAppointment = nullptr;
+    QAction* actCopyAppointment = nullptr;
+    QAction* actPasteAppointment = nullptr;
+    QAction* actFindFirst = nullptr;
+    QAction* actFindNext = nullptr;
+    QAction* actFirstAppointment = nullptr;
+    QAction* actLastAppointment = nullptr;
+    QToolBar* tbQuickSearch = nullptr;
+    QComboBox* cbAppSearchField = nullptr;
+    QComboBox* cbAppSearchOperator = nullptr;
+    QLineEdit* cbAppFieldsSearchTerm = nullptr;
+    // Tag 0 "Find First", 1 "Find Next"; True when an event was found.
+    bool FindAppointmentExecute(int Tag);
+    void UpdateEditCommands();
+
+    // ---- The task pad of the fourth tab (calendar_task_pad.h,
+    // calendar_form_taskpad.cpp).
+    TCalendarTaskPad* TaskPadPanel = nullptr;
+    void FillTaskPad() override;
+    QAbstractItemView* TaskPad() override;
+    void UpdateTaskPadItem(int TaskId, const QString& Subject, double StartDate, double DueDate) override;
+    void MarkSelectedTasks(int Operation);
+    void LoadTaskPadFilter(const QString& ResourceID);
+
+    // The card view's popup menu (calendar_form_cardmenu.cpp), rebuilt at
+    // each opening: copy, select all, select all and copy.
+    QMenu* pmAppDetails = nullptr;
+    void BuildDetailsMenu();
 
     // Values of the settings kept for the parts that show them (the event
     // balloon, the task overlay, the search box).
@@ -284,6 +396,11 @@ protected:
 private:
     QAction* makeAction(const char* Name, const QString& Caption, const QKeySequence& Key = {});
     void makeOverlayCommands();
+    void makeDrawing();
+    void makeEditCommands();
+    void makeExchangeCommands();
+    void updateExchangeActions(const TCalendarRights& Rights);
+    void printCalendarAsShown(int Mode);
     void updateOverlayActions(const TCalendarRights& Rights);
     void repaintScheduler();
     void goTo(const struct TCalendarMove& Move);
@@ -295,6 +412,9 @@ private:
     void setTabCaptions();
     void fillResourceImage();
     void makeDetailsPane();
+    void makeTaskPad();
+    void makeDetailsMenu();
+    void arrangeCommentsEditor();
     void clearDetailViews();
     void renderCard(const QString& CardFile, Qt::CaseSensitivity TokenCase,
                     const std::function<QString(const QString& Name)>& FieldHtml);
@@ -313,6 +433,8 @@ private:
     bool FInTabChange = false;
     int FStorageChangedId = 0;
     // The item the related-links list shows: its link kind and id.
+    // The answer to the series question of the drag under way.
+    bool FDragSeries = false;
     int FLinkKind = 3000;
     int FLinkId = -1;
 };

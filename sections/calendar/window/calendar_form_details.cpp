@@ -4,6 +4,7 @@
 // for, its text in the comments editor and the save of that text back to
 // the item's row.
 #include "sections/calendar/window/calendar_form.h"
+#include "sections/calendar/window/calendar_task_pad.h"
 
 #include "app/datamodule/dm.h"
 #include "app/links/related_links_list.h"
@@ -25,6 +26,7 @@
 #include "sections/notes/window/module_note_store.h"
 #include "sections/notes/window/note_body_store.h"
 
+#include <QLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QFileInfo>
@@ -39,8 +41,6 @@ namespace {
 // Every picture source of the cards starts so; the picture is the current
 // item's (the resource's or the contact's).
 constexpr char kCardPictureSource[] = "|~img=";
-// The right "Edit Resources".
-constexpr int kEditResourcesRight = 26;
 
 QString systemFile(const char* Name) { return ProgramFolder() + QStringLiteral("/System/") + QLatin1String(Name); }
 
@@ -226,7 +226,7 @@ void TCalendarForm::ShowResourceDetails(int ResourceId)
         return;
     TVelmDBTable& resources = *dm->Resources;
     if (RecordTabsTag == 1) {
-        loadComments(ckResource, ResourceId, resources.GetWideMemo("Notes"), dm->HasPermission(kEditResourcesRight));
+        loadComments(ckResource, ResourceId, resources.GetWideMemo("Notes"), dm->HasPermission(prEditResources));
         return;
     }
     if (RecordTabsTag != 0)
@@ -327,6 +327,9 @@ void TCalendarForm::cxScheduler1EventSelectionChanged()
         case ckTask:
             dm->CurrentAppointmentID = FContactId = FJournalId = -1;
             if (id != FOverlayTaskId) {
+                // The pad focuses the task when it lists it.
+                if (TaskPadPanel)
+                    dm->LocateTaskNode(TaskPadPanel->vstTaskPad, id);
                 FOverlayTaskId = id;
                 showLinks();
             }
@@ -350,6 +353,12 @@ void TCalendarForm::cxScheduler1EventSelectionChanged()
             const Tdm::TdvResData* data = dm->FindResourceData(resourceId);
             FResourceId = data ? data->id : -1;
             dm->DatabaseState.CurrentResourceID = resourceId;
+            if (RecordTabsTag == 3) {
+                FillTaskPad();
+                // The refill lost the focus on the selected task.
+                if (kind == ckTask && TaskPadPanel)
+                    dm->LocateTaskNode(TaskPadPanel->vstTaskPad, id);
+            }
         }
     } catch (const std::exception& e) {
         // A selection that cannot be shown leaves the pane as it was.
@@ -368,7 +377,7 @@ int editRightOf(int Kind)
     case ckAppointment: return prEditAppointments;
     case ckTask: return prEditTasks;
     case ckBirthday: return prEditContacts;
-    case ckResource: return kEditResourcesRight;
+    case ckResource: return prEditResources;
     case ckJournal: return prEditJournal;
     default: return -1;
     }

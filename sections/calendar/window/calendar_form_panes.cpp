@@ -6,12 +6,14 @@
 
 #include "app/datamodule/dm.h"
 #include "app/links/related_links_list.h"
+#include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "platform/scheduler/date_navigator.h"
 #include "platform/scheduler/resources_dialog.h"
 #include "platform/scheduler/scheduler_storage.h"
 #include "sections/calendar/data/calendar_data.h"
+#include "sections/calendar/window/calendar_task_pad.h"
 
 #include <QAction>
 #include <QApplication>
@@ -221,11 +223,15 @@ void TCalendarForm::cxScheduler1DateNavigatorPeriodChanged()
 {
     ++NavigatorPeriodChanges;
     MarkNavigatorDays();
+    if (TaskPadPanel)
+        TaskPadPanel->DateNavigatorPeriodChanged();
 }
 
 void TCalendarForm::cxScheduler1DateNavigatorSelectionChanged()
 {
     ++NavigatorSelectionChanges;
+    if (TaskPadPanel)
+        TaskPadPanel->DateNavigatorSelectionChanged();
 }
 
 // ---- The view options.
@@ -395,13 +401,8 @@ void TCalendarForm::BuildResourcesMenu()
 {
     QMenu* menu = ShowCalendarResourcesMenu;
     menu->clear();
-    // The resource commands come with their own part; until then they say so.
-    for (const char* caption : {"Add a New Resource", "Edit Resource Details", "Delete Selected Resource"}) {
-        QAction* action = menu->addAction(QLatin1String(caption));
-        connect(action, &QAction::triggered, this, [this] {
-            DynaMessOK(mkInformation, QStringLiteral("This resource command is not available in this version."));
-        });
-    }
+    UpdateCalendarActions();
+    menu->addActions({actAddUser, actEditSelectedUser, actDeleteSelectedUser});
     menu->addSeparator();
     QAction* organize = menu->addAction(QStringLiteral("Organize View of Resources..."));
     connect(organize, &QAction::triggered, actOrganizeUsers, &QAction::trigger);
@@ -507,6 +508,7 @@ void TCalendarForm::setLinksCaption(int Id, int Kind)
 
 void TCalendarForm::cxScheduler1SelectionChanged()
 {
+    HideEventBalloon();
     if (!cxScheduler1->SelectedEvents().empty())
         return;
     const QString resourceId = cxScheduler1->SelectedResourceID();
@@ -521,6 +523,9 @@ void TCalendarForm::cxScheduler1SelectionChanged()
         clearDetailViews();
         if (dm)
             dm->ShowRelatedLinks(vstAppLinks, -1, ckResource);
+        if (TaskPadPanel)
+            TaskPadPanel->ClearTaskPad();
+        UpdateCalendarActions();
         return;
     }
     if (dm && FDetailKind == ckResource && resourceId == dm->DatabaseState.CurrentResourceID)
@@ -541,6 +546,9 @@ void TCalendarForm::cxScheduler1SelectionChanged()
         if (dm)
             dm->ShowRelatedLinks(vstAppLinks, FResourceId, ckResource);
         break;
+    case 3:
+        FillTaskPad();
+        break;
     default:
         break;
     }
@@ -548,6 +556,8 @@ void TCalendarForm::cxScheduler1SelectionChanged()
     FOverlayTaskId = -1;
     if (dm)
         dm->CurrentAppointmentID = -1;
+    // The resource and link commands follow the new current resource.
+    UpdateCalendarActions();
 }
 
 // ---- The detail pane's tabs.
@@ -588,6 +598,9 @@ void TCalendarForm::RecordTabsChange(int NewTab)
             const int id = FSelectedKind == ckResource ? FResourceId : FLinkId;
             dm->ShowRelatedLinks(vstAppLinks, id, FSelectedKind == ckResource ? ckResource : FLinkKind);
         }
+        break;
+    case 3:
+        FillTaskPad();
         break;
     default:
         break;

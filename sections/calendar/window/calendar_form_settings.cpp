@@ -5,6 +5,7 @@
 // leaves every value as it is, without a word; so does a navigator layout
 // outside 1 to 5 months.
 #include "sections/calendar/window/calendar_form.h"
+#include "sections/calendar/window/calendar_task_pad.h"
 
 #include "app/datamodule/dm.h"
 #include "app/links/related_links_list.h"
@@ -57,20 +58,23 @@ int numberOf(Qt::ToolBarArea Area)
 
 }  // namespace
 
+void TCalendarForm::RestoreToolbarPlace(TvelmRegistry& Registry, QToolBar* Bar)
+{
+    if (!MainWindow() || !Bar || !Registry.OpenKey(kSection + QStringLiteral("\\Toolbar_") + Bar->objectName(), false))
+        return;
+    // A dock of another tag never takes the toolbar; every dock of the window has the calendar's.
+    if (Registry.ValueExists(QStringLiteral("Dock")))
+        MainWindow()->addToolBar(areaOf(Registry.ReadInteger(QStringLiteral("Dock"))), Bar);
+    if (Registry.ValueExists(QStringLiteral("Visible")))
+        Bar->setVisible(Registry.ReadBool(QStringLiteral("Visible")));
+}
+
 void TCalendarForm::LoadSettings()
 {
     TvelmRegistry registry(MainSettingsFile());
     // 1. The toolbars' docks and visibility.
-    if (MainWindow())
-        for (QToolBar* bar : {FViewToolbar, FAppToolbar}) {
-            if (!registry.OpenKey(kSection + QStringLiteral("\\Toolbar_") + bar->objectName(), false))
-                continue;
-            // A dock of another tag never takes the toolbar; every dock of the window has the calendar's.
-            if (registry.ValueExists(QStringLiteral("Dock")))
-                MainWindow()->addToolBar(areaOf(registry.ReadInteger(QStringLiteral("Dock"))), bar);
-            if (registry.ValueExists(QStringLiteral("Visible")))
-                bar->setVisible(registry.ReadBool(QStringLiteral("Visible")));
-        }
+    for (QToolBar* bar : {FViewToolbar, FAppToolbar})
+        RestoreToolbarPlace(registry, bar);
     // 3. The resource states, for those who keep them.
     if (dm && (dm->CurrentUser.IsAdministrator || dm->CurrentUser.IsManager))
         dm->RestoreSchedulerResourceStates(QStringLiteral("Resources"));
@@ -204,6 +208,8 @@ void TCalendarForm::LoadSettings()
     keepInt("cbAppSearchOperator", Kept.SearchOperator);
     if (has("cbAppFieldsSearchTerm"))
         Kept.SearchTerm = registry.ReadString(QStringLiteral("cbAppFieldsSearchTerm"));
+    if (TaskPadPanel)
+        TaskPadPanel->LoadSettings(registry);
     registry.CloseKey();
 
     // The view of the mode ("CalendarViewMode"); other values run none.
@@ -216,8 +222,8 @@ void TCalendarForm::SaveSettings()
     try {
         TvelmRegistry registry(MainSettingsFile());
         if (MainWindow())
-            for (QToolBar* bar : {FViewToolbar, FAppToolbar})
-                if (registry.OpenKey(kSection + QStringLiteral("\\Toolbar_") + bar->objectName(), true)) {
+            for (QToolBar* bar : {FViewToolbar, FAppToolbar, tbQuickSearch})
+                if (bar && registry.OpenKey(kSection + QStringLiteral("\\Toolbar_") + bar->objectName(), true)) {
                     registry.WriteInteger(QStringLiteral("Dock"), numberOf(MainWindow()->toolBarArea(bar)));
                     registry.WriteBool(QStringLiteral("Visible"), bar->isVisibleTo(MainWindow()));
                 }
@@ -285,6 +291,8 @@ void TCalendarForm::SaveSettings()
         writeInt("cbAppSearchField", Kept.SearchField);
         writeInt("cbAppSearchOperator", Kept.SearchOperator);
         registry.WriteString(QStringLiteral("cbAppFieldsSearchTerm"), Kept.SearchTerm);
+        if (TaskPadPanel)
+            TaskPadPanel->SaveSettings(registry);
         registry.UpdateFile();
     } catch (const std::exception& error) {
         // A close is never refused for its settings.

@@ -8,6 +8,7 @@
 #include "sections/calendar/window/calendar_window_test_support.h"
 
 #include "app/sections/item_editor.h"
+#include "foundation/controls/panel.h"
 #include "sections/calendar/data/calendar_overlays_scenario.h"
 #include "sections/calendar/window/calendar_commands.h"
 #include "sections/calendar/window/flag_markers_chooser_form.h"
@@ -601,11 +602,19 @@ TEST_F(CalendarOverlayWindow, TheMonthViewPictureWithEveryKind)
                                   "Dentist", "Ideas", "Report due", "Trip notes"}));
     const QImage picture = form_->grab().toImage();
     EXPECT_TRUE(picture.save(screenshotPath("calendar-overlays")));
-    // The custom-coloured task is painted in the overlay colour.
+    // The custom-coloured task is painted in the overlay colour, as a
+    // gradient from it at the top to its shade 64 darker at the bottom.
+    const TColor overlay = static_cast<TColor>(form_->Kept.OverlayTaskColor);
+    const auto near = [](QColor A, QColor B) {
+        return std::abs(A.red() - B.red()) <= 14 && std::abs(A.green() - B.green()) <= 14 && std::abs(A.blue() - B.blue()) <= 14;
+    };
     for (const TLaidOutEvent& piece : control().LaidOutEvents())
         if (piece.Event->Caption() == "Call the bank") {
-            const QPoint inside = control().viewport()->mapTo(form_, piece.Rect.bottomRight() - QPoint(3, 3));
-            EXPECT_EQ(picture.pixelColor(inside), ToQColor(static_cast<TColor>(form_->Kept.OverlayTaskColor)));
+            const QPoint top = control().viewport()->mapTo(form_, piece.Rect.topRight() + QPoint(-3, 2));
+            const QPoint bottom = control().viewport()->mapTo(form_, piece.Rect.bottomRight() - QPoint(3, 3));
+            EXPECT_TRUE(near(picture.pixelColor(top), ToQColor(overlay))) << picture.pixelColor(top).name().toStdString();
+            EXPECT_TRUE(near(picture.pixelColor(bottom), ToQColor(ShiftColor(overlay, -64))))
+                << picture.pixelColor(bottom).name().toStdString();
         }
 }
 

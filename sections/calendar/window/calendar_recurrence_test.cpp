@@ -263,3 +263,34 @@ TEST_F(CalendarRecurrence, TheReminderWindowShowsAnOccurrenceAndSnoozesBeforeIts
 }
 
 }  // namespace
+
+// Dragging an occurrence asks first: this occurrence moves alone (a changed
+// occurrence of its own), the series moves its time and keeps its days,
+// Cancel moves nothing.
+TEST_F(CalendarRecurrence, DraggingAnOccurrenceAsksWhetherTheSeriesMoves)
+{
+    const int id = WeeklySeries();
+    answers_ = {mrYesSlot};  // "&This Occurrence"
+    ASSERT_TRUE(control().DragEventTo(Shown(CalAt(2026, 2, 11)), CalAt(2026, 2, 11, 14)));
+    EXPECT_EQ(Rows("EventType = 4"), 1);
+    EXPECT_NEAR(Shown(CalAt(2026, 2, 11))->Start(), CalAt(2026, 2, 11, 14), 1e-6);
+    EXPECT_NEAR(Storage().FindEvent(id)->Start(), CalAt(2026, 2, 9, 9), 1e-6);
+
+    answers_ = {mrCancelSlot};
+    EXPECT_FALSE(control().DragEventTo(Shown(CalAt(2026, 2, 13)), CalAt(2026, 2, 13, 11)));
+    EXPECT_NEAR(Shown(CalAt(2026, 2, 13))->Start(), CalAt(2026, 2, 13, 9), 1e-6);
+
+    answers_ = {mrNoSlot};  // "The &Series", then the changed occurrence's row may go
+    const int asked = static_cast<int>(dialogs_.count(QString::fromLatin1(kOccurrenceQuestion)));
+    ASSERT_TRUE(control().DragEventTo(Shown(CalAt(2026, 2, 13)), CalAt(2026, 2, 16, 11)));
+    EXPECT_EQ(dialogs_.count(QString::fromLatin1(kOccurrenceQuestion)), asked + 1);
+    EXPECT_NEAR(Storage().FindEvent(id)->Start(), CalAt(2026, 2, 9, 11), 1e-6);
+    EXPECT_NEAR(Storage().FindEvent(id)->Finish(), CalAt(2026, 2, 9, 12), 1e-6);
+    // Its days stay Monday, Wednesday and Friday, now at 11:00.
+    const auto week = Storage().EventsBetween(CalAt(2026, 2, 16), CalAt(2026, 2, 23));
+    ASSERT_EQ(week.size(), 3u);
+    for (const TSchedulerEvent* event : week)
+        EXPECT_NEAR(event->Start() - std::floor(event->Start()), 11.0 / 24, 1e-6);
+    auto row = Query("SELECT StartDate FROM DayViewEvents WHERE id = " + std::to_string(id));
+    EXPECT_NEAR(row->GetAsDateTime("StartDate"), CalAt(2026, 2, 9, 11), 1e-6);
+}

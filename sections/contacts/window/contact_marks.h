@@ -29,7 +29,3 @@ TContactMarkWrite WriteContactsMark(Tdm& Module, const std::vector<int>& Ids, co
 // tab, LF, CR, space or full stop), then trimmed.
 QString ContactFlagBalloonText(const QString& FlagName);
 
-// Text wrapped at Width characters with CR LF, each break after the last
-// tab, LF, CR, space or full stop that keeps the line within Width; a run
-// without any of them is not broken.
-QString WrapBalloonText(const QString& Text, int Width);

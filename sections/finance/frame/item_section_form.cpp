@@ -190,6 +190,8 @@ void TItemSectionForm::buildBody()
     header->setMinimumSectionSize(16);
     header->setFixedHeight(22);
     connect(header, &QHeaderView::sectionClicked, this, [this](int Column) { HeaderClick(Column); });
+    if (dm)
+        dm->AttachListHeaderMenu(List);
     connect(List, &QTreeView::doubleClicked, this, [this] {
         if (!SelectedRows().empty())
             EditFocusedItem();

@@ -227,22 +227,31 @@ QMenu* MakeAddOtherLinkedItemMenu(QWidget* Owner)
     return menu;
 }
 
-bool AskCsvImportFile(const QString& Title, QString& FileName)
+bool AskImportFile(const QString& Title, const QString& Filter, int FilterIndex, QString& FileName)
 {
     if (!dm)
         return false;
     TFileDialog& dialog = dm->od;
     dialog.Title = Title;
     dialog.InitialDir = dm->Options.LastImportTextPath;
-    dialog.Filter = QStringLiteral("Comma Separated Values|*.csv");
-    dialog.FilterIndex = dm->Options.LastImportFilterIndex > 0 ? dm->Options.LastImportFilterIndex : 1;
+    dialog.Filter = Filter;
+    dialog.FilterIndex = FilterIndex > 0 ? FilterIndex : 1;
     dialog.FileName.clear();
     dialog.FileMustExist = true;
     dialog.PathMustExist = true;
     if (!dialog.Execute())
         return false;
     dm->Options.LastImportTextPath = QFileInfo(dialog.FileName).absolutePath();
-    dm->Options.LastImportFilterIndex = dialog.FilterIndex;
+    dialog.InitialDir = dm->Options.LastImportTextPath;
     FileName = dialog.FileName;
+    return true;
+}
+
+bool AskCsvImportFile(const QString& Title, QString& FileName)
+{
+    if (!dm || !AskImportFile(Title, QStringLiteral("Comma Separated Values|*.csv"), dm->Options.LastImportFilterIndex,
+                              FileName))
+        return false;
+    dm->Options.LastImportFilterIndex = dm->od.FilterIndex;
     return true;
 }

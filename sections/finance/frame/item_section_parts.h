@@ -96,4 +96,8 @@ QMenu* MakeAddOtherLinkedItemMenu(QWidget* Owner);
 // last import folder with the remembered filter index, the file and its
 // folder required; the chosen file's folder and the filter index are
 // remembered. False when cancelled.
+// The data module's open dialog for an import: Title, Filter (with its
+// 1-based FilterIndex), starting in and remembering the last import folder;
+// the file must exist. True with FileName set; False when cancelled.
+bool AskImportFile(const QString& Title, const QString& Filter, int FilterIndex, QString& FileName);
 bool AskCsvImportFile(const QString& Title, QString& FileName);

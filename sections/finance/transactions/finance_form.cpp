@@ -24,6 +24,7 @@
 #include "foundation/winutils/tree_nodes.h"
 #include "platform/folders/folders.h"
 #include "sections/finance/frame/rating_bands.h"
+#include "sections/finance/spreadsheets/spreadsheet_pane.h"
 #include "sections/finance/transactions/finance_folder_commands.h"
 #include "sections/finance/transactions/finance_list_delegate.h"
 #include "sections/finance/transactions/finance_list_model.h"
@@ -238,6 +239,7 @@ TFinanceForm::TFinanceForm(QWidget* Owner) : TItemSectionForm(FinanceInstance(),
     buildViewCommands();
     buildTransactionCommands();
     rewireFolderCommands();
+    buildSpreadsheetPane();
     LoadWindowSettings();
     InitNavigatorTree();
     // The layout of the type open when the window was last closed.
@@ -523,6 +525,10 @@ void TFinanceForm::DeleteFinanceFolder()
                 DynaMessOK(mkError, QStringLiteral("The spreadsheet could not be deleted."));
                 return;
             }
+            // The workbook on screen went with its folder: nothing is stored
+            // for it when the next folder opens.
+            if (dm->DatabaseState.CurrentSpreadSheetID == data.Id)
+                SpreadsheetPane->SetChanged(false);
         } else {
             if (dm->FolderHasChildren(data.Id) &&
                 DynaMessCustom2(mkWarning, SubFolderDeleteQuestion(), QString(), QStringLiteral("Continue to &Delete"),
@@ -572,6 +578,9 @@ void TFinanceForm::InitNavigatorTree()
 void TFinanceForm::NavigatorNodeChanging(TNavigatorTree* Tree, TNavNode* Node)
 {
     const TNavNodeData* data = Node ? Node->Data() : nullptr;
+    // The open workbook is stored before any finance folder opens.
+    if (data && IsFinanceFolderType(data->FolderType))
+        SaveSpreadsheet();
     if (Tree == NavTree && data && IsLedgerFolderType(data->FolderType))
         SaveListLayout();
 }
@@ -631,6 +640,11 @@ void TFinanceForm::OpenFolder(const TNavNodeData* FolderNode)
         labListGridType->setText(QString());
         if (RecordTabs->TabItems()->Count() > 0)
             RecordTabs->TabItems()->Items(0)->SetCaption(QStringLiteral("Spreadsheet &Details"));
+        // A list reload of the open spreadsheet keeps what the user changed.
+        if (SpreadsheetPane->LoadedSpreadsheetId() != FolderNode->Id || !SpreadsheetPane->Changed()) {
+            LoadSpreadsheet(FolderNode);
+            SpreadsheetPane->SetChanged(false);
+        }
     } else {
         if (RecordTabs->TabItems()->Count() > 0)
             RecordTabs->TabItems()->Items(0)->SetCaption(QStringLiteral("Transaction &Details"));
@@ -1020,6 +1034,8 @@ void TFinanceForm::LoadOwnSettings(TvelmRegistry& Registry)
     TListLayout lines = CaptureListLayout(*vstTrans, 0, 0);
     ReadListLayout(Registry, QStringLiteral("vstTrans"), lines);
     ApplyListLayout(*vstTrans, lines);
+    if (SpreadsheetPane)
+        SpreadsheetPane->LoadSettings(Registry);
 }
 
 void TFinanceForm::SaveOwnSettings(TvelmRegistry& Registry)
@@ -1029,6 +1045,8 @@ void TFinanceForm::SaveOwnSettings(TvelmRegistry& Registry)
     Registry.WriteInteger(QStringLiteral("RecordTabs.index"), RecordTabsTag);
     Registry.WriteInteger(QStringLiteral("FlagMark.tag"), FlagMarkerTag);
     WriteListLayout(Registry, QStringLiteral("vstTrans"), CaptureListLayout(*vstTrans, 0, 0));
+    if (SpreadsheetPane)
+        SpreadsheetPane->SaveSettings(Registry);
 }
 
 void TFinanceForm::UpdateOwnActions()
@@ -1056,6 +1074,7 @@ void TFinanceForm::UpdateOwnActions()
     actPrintPreviewList->setEnabled(ledger);
     actPrintList->setEnabled(ledger);
     updateTransactionCommands();
+    updateSpreadsheetCommands();
 }
 
 void TFinanceForm::UpdateLook()
@@ -1096,6 +1115,10 @@ void TFinanceForm::FirstShow()
 
 bool TFinanceForm::FormCloseQuery()
 {
+    if (SpreadsheetPane) {
+        SpreadsheetPane->DetachCellTextBox();
+        SaveSpreadsheet();
+    }
     SaveListLayout();
     return TItemSectionForm::FormCloseQuery();
 }

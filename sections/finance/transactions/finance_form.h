@@ -18,8 +18,9 @@
 // grouping, balances and totals are the model's (finance_list_model.h);
 // the statement is built with bound values (transaction_statement.h); the
 // folder rules and texts are finance_folder_commands.h; the data module's
-// finance part finance_slice.h. A spreadsheet folder (1740) gets a page of
-// its own beside the list, filled by the spreadsheet pane when it comes.
+// finance part finance_slice.h. A spreadsheet folder (1740) shows the
+// spreadsheet pane in a page of its own beside the list
+// (finance_form_spreadsheet.cpp over sections/finance/spreadsheets/).
 // Main thread only.
 #pragma once
 
@@ -47,6 +48,9 @@ class TPreviewCardDocument;
 class TTransLinesListModel;
 class TVelmDBQuery;
 class TvelmRichViewEdit;
+namespace zentavo::finance {
+class TFinanceSpreadsheetPane;
+}
 
 class TFinanceForm : public TItemSectionForm {
 public:
@@ -167,6 +171,18 @@ public:
     TTransLinesListModel* LinesModel = nullptr;
     TPreviewCardDocument* PreviewDocument = nullptr;
 
+    // ---- The spreadsheet pane (finance_form_spreadsheet.cpp).
+    // The folder's workbook into the pane.
+    void LoadSpreadsheet(const TNavNodeData* FolderNode);
+    // The open workbook stored when it changed (the pane's rules); a failure
+    // is shown and keeps the changes. True when it wrote.
+    bool SaveSpreadsheet();
+    // "Add New Spreadsheet": a spreadsheet folder as the focused node's last
+    // child, its caption being edited.
+    void AddNewSpreadsheet();
+    zentavo::finance::TFinanceSpreadsheetPane* SpreadsheetPane = nullptr;
+    QAction* actNavAddSpreadsheet = nullptr;
+
     // ---- The transaction commands (finance_trans_commands.cpp), in the
     // "T&ransactions" menu, on tbFinanceList, in pmFinanceList and behind
     // the record-tab toolbar's "Finance Menu". Each handler tests its right
@@ -230,6 +246,8 @@ protected:
 
 private:
     void buildTransactionCommands();
+    void buildSpreadsheetPane();
+    void updateSpreadsheetCommands();
     void updateTransactionCommands();
     void rebuildTransactionFlagMenu(QMenu* Menu);
     // After a write: the list records of Ids get Apply, the list repaints.

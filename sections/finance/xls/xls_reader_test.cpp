@@ -212,6 +212,35 @@ TEST(XlsRecords, PassesOverAChartBetweenWorksheets) {
   EXPECT_EQ(book.page(1).cellCount(), 1);
 }
 
+// A NAME record of the workbook globals: its name, the sheet it is local to
+// (1-based, 0 for a global name) and its formula's tokens.
+QByteArray nameRecord(const QString& text, int localSheet, const QByteArray& tokens) {
+  return record(0x0018, le16(0) + '\0' + static_cast<char>(text.size()) + le16(static_cast<int>(tokens.size())) +
+                            le16(0) + le16(localSheet) + QByteArray(4, '\0') + '\0' + text.toLatin1() + tokens);
+}
+
+TEST(XlsRecords, PlainReferencesOfNamesStandOnTheNamesOwnSheet) {
+  const QByteArray cell = QByteArray("\x24", 1) + le16(3) + le16(1);
+  const QByteArray relative = QByteArray("\x44", 1) + le16(0) + le16(2 | 0xC000);
+  const QByteArray area = QByteArray("\x25", 1) + le16(0) + le16(2) + le16(0) + le16(1);
+  const QByteArray beyond = QByteArray("\x25", 1) + le16(0) + le16(2) + le16(0) + le16(0x00FF);
+  const QByteArray stream =
+      workbook({{0, QStringLiteral("First"), number(0, 0, 1)},
+                {2, QStringLiteral("Chart"), QByteArray()},
+                {0, QStringLiteral("Third"), number(0, 0, 2)}},
+               nameRecord(QStringLiteral("Rate"), 3, cell) + nameRecord(QStringLiteral("Block"), 0, area) +
+                   nameRecord(QStringLiteral("Here"), 1, relative) + nameRecord(QStringLiteral("OnChart"), 2, cell) +
+                   nameRecord(QStringLiteral("Cut"), 0, cell.left(3)) + nameRecord(QStringLiteral("Wide"), 0, beyond));
+  SheetBook book;
+  ASSERT_EQ(read(container(stream).bytes, &book), QString());
+  ASSERT_EQ(book.pageCount(), 2);
+  const QList<SheetName> expected = {{QStringLiteral("Rate"), 1, {1, 3, 1, 3}},
+                                     {QStringLiteral("Block"), 0, {0, 0, 1, 2}},
+                                     {QStringLiteral("Here"), 0, {2, 0, 2, 0}},
+                                     {QStringLiteral("Wide"), 0, {0, 0, 255, 2}}};
+  EXPECT_EQ(book.names(), expected);
+}
+
 TEST(XlsRecords, ARowMarkedAsFormattedKeepsTheDefaultHeight) {
   auto row = [](int index, int twips, int flags) {
     return record(0x0208, le16(index) + le16(0) + le16(1) + le16(twips) + le16(0) + le16(0) + le16(flags) + le16(0x0F));

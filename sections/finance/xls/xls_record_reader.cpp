@@ -587,7 +587,11 @@ class Walk : public XlsFormulaContext {
     data.u8();
     const int length = data.u8();
     const int formulaLength = data.u16();
-    data.skip(8);
+    data.u16();
+    // The sheet a local name belongs to (1-based in the sheet list); a
+    // global name's plain references are the first sheet's.
+    const int localSheet = data.u16();
+    data.skip(4);
     const bool wide = (data.u8() & 1) != 0;
     QString text;
     if (flags & 0x0020) {
@@ -597,26 +601,39 @@ class Walk : public XlsFormulaContext {
       text = data.characters(length, wide);
     }
     names_.append(text);
-    if (flags != 0 || formulaLength < 7) return;
+    if (flags != 0 || formulaLength < 5) return;
     const QByteArray tokens = data.take(formulaLength);
     const auto* b = reinterpret_cast<const unsigned char*>(tokens.constData());
-    const int token = b[0] | 0x20;
-    if ((token & 0x3F) != 0x3A && (token & 0x3F) != 0x3B) return;  // only 3-D cells and areas name a place
-    const std::optional<QString> pageName = pageForXti(b[1] | (b[2] << 8));
-    if (!pageName) return;
+    const int token = (b[0] | 0x20) & 0x3F;
     auto word = [&](int at) { return b[at] | (b[at + 1] << 8); };
+    // A 3-D token names its page through the XTI map and keeps its columns
+    // in the low 14 bits; a 2-D one stands on the name's own sheet with its
+    // column in the low byte (the high bits are the relative flags).
+    const bool threeD = token == 0x3A || token == 0x3B;
+    const bool area = token == 0x25 || token == 0x3B;
+    if (!threeD && token != 0x24 && token != 0x25) return;
+    const int at = threeD ? 3 : 1;
+    if (formulaLength < at + (area ? 8 : 4)) return;
+    const int columnMask = threeD ? 0x3FFF : 0x00FF;
     SheetRect range;
-    if ((token & 0x3F) == 0x3A) {
-      range.top = range.bottom = word(3);
-      range.left = range.right = word(5) & 0x3FFF;
+    if (area) {
+      range.top = word(at);
+      range.bottom = word(at + 2);
+      range.left = word(at + 4) & columnMask;
+      range.right = word(at + 6) & columnMask;
     } else {
-      if (formulaLength < 11) return;
-      range.top = word(3);
-      range.bottom = word(5);
-      range.left = word(7) & 0x3FFF;
-      range.right = word(9) & 0x3FFF;
+      range.top = range.bottom = word(at);
+      range.left = range.right = word(at + 2) & columnMask;
     }
     if (!range.isValid()) return;
+    std::optional<QString> pageName;
+    if (threeD) {
+      pageName = pageForXti(b[1] | (b[2] << 8));
+    } else {
+      const int sheet = localSheet > 0 ? localSheet - 1 : 0;
+      if (sheet < sheets_.size() && sheets_[sheet].page >= 0) pageName = sheets_[sheet].name;
+    }
+    if (!pageName) return;
     book_->defineName({text, book_->pageIndex(*pageName), range});
   }
 

@@ -3,7 +3,9 @@
 #include "app/datamodule/dm.h"
 #include "platform/mailtransfer/mail_transfer.h"
 #include "platform/mime/mime_message.h"
+#include "sections/mail/engine/block_lists.h"
 #include "sections/mail/engine/mail_feed.h"
+#include "sections/mail/engine/mail_rule_match.h"
 #include "sections/mail/engine/mail_steps.h"
 #include "sections/mail/engine/mail_store.h"
 #include "sections/mail/engine/mail_summary.h"
@@ -43,12 +45,91 @@ std::function<bool(const MimeMessage&, int)>& alertHook()
     return hook;
 }
 
-// The alert line of a message just stored, when it asks for one.
-void noteAlert(TCheckCounts& Counts, const MimeMessage& Message, int Mode)
+// The alert line of a message just stored, when its rule or the hook asks
+// for one.
+void noteAlert(TCheckCounts& Counts, const MimeMessage& Message, int Mode, bool RuleAsks)
 {
-    if (alertHook() && alertHook()(Message, Mode))
+    if (RuleAsks || (alertHook() && alertHook()(Message, Mode)))
         AddAlertLine(Counts.AlertList, Counts.AlertCount, Mode == 0 ? Message.from().text() : QString(),
                      Message.subject());
+}
+
+// The matcher's answer for one message, made on the receive thread, with
+// the folders it names resolved in the store's main-thread step.
+constexpr int kDefaultFolderMark = -1000;
+constexpr int kSpamFolderMark = -1001;
+
+struct TRuleDecision {
+    int FolderId = kDefaultFolderMark;
+    int FlagId = -1;
+    bool SetFlag = false;
+    int Colour = 0;
+    bool Alert = false;
+};
+
+// The block-list look-ups of one account's messages.
+class TAccountMatcher {
+public:
+    TAccountMatcher(const TReceiveRules* Rules, TMailSteps& Steps, const TPop3Account& Account)
+        : FRules(Rules), FSteps(Steps), FAccount(Account)
+    {
+        if (FRules && FRules->CheckBlockLists)
+            FResolver = std::make_unique<TBlockListResolver>(FRules->NameServer);
+    }
+    // Mode 0 a POP3 message, 2 a feed item (into the account's folder).
+    TRuleDecision Decide(const MimeMessage& Message, int Mode)
+    {
+        TRuleDecision decision;
+        if (!FRules)
+            return decision;
+        TMailRuleContext context;
+        context.Mode = Mode;
+        context.DefaultFolderId = kDefaultFolderMark;
+        context.InboxId = kDefaultFolderMark;
+        context.SpamId = kSpamFolderMark;
+        context.CheckReceivedMailAgainstDNSBL = FRules->CheckBlockLists;
+        context.AccountName = FAccount.Name;
+        context.AccountHost = Mode == 2 ? FAccount.FeedUrl : QString::fromStdString(FAccount.Host);
+        context.InBlacklist = FRules->InBlacklist;
+        context.InWhitelist = FRules->InWhitelist;
+        context.ScanHeaders = [this](const QStringList& Lines) {
+            if (!FResolver)
+                return QString();
+            return ScanReceivedHeaders(Lines, [this](const QString& Address) {
+                if (FSteps.StopRequested())
+                    return QString();
+                return FResolver->Query(Address, BlockListZones(FRules->DataFolder));
+            });
+        };
+        const TMailRuleOutcome outcome = ApplyMailRules(FRules->Rules, RuleTextsOf(Message), context);
+        decision.FolderId = outcome.PutInFolder ? outcome.FolderId : kDefaultFolderMark;
+        decision.SetFlag = outcome.SetFlag && outcome.FlagId >= 0;
+        decision.FlagId = decision.SetFlag ? outcome.FlagId : -1;
+        decision.Colour = outcome.MessageColor >= 1 ? outcome.MessageColor : 0;
+        decision.Alert = outcome.ShowInAlert;
+        return decision;
+    }
+
+private:
+    const TReceiveRules* FRules;
+    TMailSteps& FSteps;
+    const TPop3Account& FAccount;
+    std::unique_ptr<TBlockListResolver> FResolver;
+};
+
+// The folder a decision sends a message to, on the main thread: a rule's
+// folder that is gone, like no decision, gives Default.
+int decidedFolder(Tdm& Module, const TRuleDecision& Decision, int Default)
+{
+    if (Decision.FolderId == kDefaultFolderMark)
+        return Default;
+    if (Decision.FolderId == kSpamFolderMark) {
+        const int spam = SpecialMailFolderId(Module, kMailSpam);
+        return spam > 0 ? spam : Default;
+    }
+    QString name;
+    Module.GetFolderName(Decision.FolderId, name);
+    return name.isEmpty() ? Default : Decision.FolderId;
 }
 
 // Posts the progress detail of an account to the main thread.
@@ -74,8 +155,10 @@ void SetStoredMessageHook(std::function<void(int FolderId, int MessageId)> Hook)
 void SetFeedFetchTimeout(int Milliseconds) { gFeedTimeoutMs.store(Milliseconds); }
 
 void CheckFeedAccount(Tdm& Module, TMailSteps& Steps, const TPop3Account& Account,
-                      const std::function<void(const QString&)>& Progress, TCheckCounts& Counts)
+                      const std::function<void(const QString&)>& Progress, TCheckCounts& Counts,
+                      const TReceiveRules* Rules)
 {
+    TAccountMatcher matcher(Rules, Steps, Account);
     auto fail = [&](const QString& Why) {
         ++Counts.Errors;
         Counts.ErrorTexts << Account.Name + QStringLiteral(": ") + Why;
@@ -143,15 +226,18 @@ void CheckFeedAccount(Tdm& Module, TMailSteps& Steps, const TPop3Account& Accoun
             fail(Reason(error));
             return;
         }
+        const TRuleDecision decision = matcher.Decide(*message, 2);
         bool stored = false;
         const TStepAnswer answer = Steps.Run([&] {
-            const int folder = Account.FolderId > 0 ? Account.FolderId : SpecialMailFolderId(Module, kMailInbox);
+            const int home = Account.FolderId > 0 ? Account.FolderId : SpecialMailFolderId(Module, kMailInbox);
+            const int folder = decidedFolder(Module, decision, home);
             TStored result;
-            stored = StoreReceivedMessage(Module, result, folder, -1, false, 0, *message, mailType, uid);
+            stored = StoreReceivedMessage(Module, result, folder, decision.FlagId, decision.SetFlag, decision.Colour,
+                                          *message, mailType, uid);
             if (stored && storedHook())
                 storedHook()(folder, result.ListId);
             if (stored)
-                noteAlert(Counts, *message, 2);
+                noteAlert(Counts, *message, 2, decision.Alert);
             return stored;
         });
         if (answer == TStepAnswer::Stopped)
@@ -165,8 +251,10 @@ void CheckFeedAccount(Tdm& Module, TMailSteps& Steps, const TPop3Account& Accoun
 }
 
 void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Account, int ConnectTimeoutMs,
-                      const std::function<void(const QString&)>& Progress, TCheckCounts& Counts)
+                      const std::function<void(const QString&)>& Progress, TCheckCounts& Counts,
+                      const TReceiveRules* Rules)
 {
+    TAccountMatcher matcher(Rules, Steps, Account);
     auto fail = [&](const QString& Why) {
         ++Counts.Errors;
         Counts.ErrorTexts << Account.Name + QStringLiteral(": ") + Why;
@@ -213,15 +301,17 @@ void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Accoun
                 fail(QStringLiteral("message %1 cannot be read: %2").arg(number).arg(Reason(error)));
                 continue;
             }
+            const TRuleDecision decision = matcher.Decide(*message, 0);
             bool stored = false;
             const TStepAnswer answer = Steps.Run([&] {
-                const int inbox = SpecialMailFolderId(Module, kMailInbox);
+                const int folder = decidedFolder(Module, decision, SpecialMailFolderId(Module, kMailInbox));
                 TStored result;
-                stored = StoreReceivedMessage(Module, result, inbox, -1, false, 0, *message, 0, uid);
+                stored = StoreReceivedMessage(Module, result, folder, decision.FlagId, decision.SetFlag,
+                                              decision.Colour, *message, 0, uid);
                 if (stored && storedHook())
-                    storedHook()(inbox, result.ListId);
+                    storedHook()(folder, result.ListId);
                 if (stored)
-                    noteAlert(Counts, *message, 0);
+                    noteAlert(Counts, *message, 0, decision.Alert);
                 return stored;
             });
             if (answer == TStepAnswer::Stopped)
@@ -268,7 +358,7 @@ bool TReceiveThread::Start(std::vector<TPop3Account> Accounts, int ConnectTimeou
     FSteps.ClearStop();
     FThreadDone.store(false);
     FThread = std::thread([this, accounts = std::move(Accounts), ConnectTimeoutMs, Progress = std::move(Progress),
-                           Finished = std::move(Finished)]() mutable {
+                           Finished = std::move(Finished), rules = FRules]() mutable {
         auto post = [this, &Progress](const QString& Text) {
             if (Progress && !FSteps.StopRequested())
                 FSteps.Post([Progress, Text] { Progress(Text); });
@@ -278,9 +368,9 @@ bool TReceiveThread::Start(std::vector<TPop3Account> Accounts, int ConnectTimeou
             if (FSteps.StopRequested())
                 break;
             if (account.Kind == 2)
-                CheckFeedAccount(FModule, FSteps, account, post, *counts);
+                CheckFeedAccount(FModule, FSteps, account, post, *counts, rules.get());
             else if (account.Kind == 0)
-                CheckPop3Account(FModule, FSteps, account, ConnectTimeoutMs, post, *counts);
+                CheckPop3Account(FModule, FSteps, account, ConnectTimeoutMs, post, *counts, rules.get());
         }
         for (TPop3Account& account : accounts)
             account.Password.Clear();

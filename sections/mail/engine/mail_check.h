@@ -6,6 +6,8 @@
 // does not keep its messages on the server.
 #pragma once
 
+#include "sections/mail/engine/mail_rules.h"
+
 #include "crypto/engine/secure_buffer.h"
 
 #include <QString>
@@ -73,10 +75,24 @@ struct TCheckProgress {
 };
 void SetCheckProgressHook(std::function<void(const TCheckProgress&)> Hook);
 
+// What the mail rules and the spam checks of a check work with: the rules
+// as loaded when it started, the sender lists' look-ups (safe to call from
+// the thread), and the block lists' switch, zones folder and name server.
+struct TReceiveRules {
+    std::vector<TMailRuleData> Rules;
+    bool CheckBlockLists = false;
+    std::function<bool(const QString& Address)> InBlacklist, InWhitelist;
+    QString DataFolder;   // where "dnsbl.txt" is looked for at each look-up
+    QString NameServer;   // "host:port" in place of the system's; empty: the system's
+};
+
 // Checks one account on the calling (worker) thread. Progress is posted to
-// the main thread without waiting. The store target is the Inbox.
+// the main thread without waiting. Each message goes where the rules send
+// it (Rules null: the Inbox), with the matched rule's flag and colour, and
+// into the alert when its rule asks for that (or the alert hook says so).
 void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Account, int ConnectTimeoutMs,
-                      const std::function<void(const QString&)>& Progress, TCheckCounts& Counts);
+                      const std::function<void(const QString&)>& Progress, TCheckCounts& Counts,
+                      const TReceiveRules* Rules = nullptr);
 
 // Checks one feed account on the calling (worker) thread: its download,
 // its items parsed, each new one stored into the account's folder (MailType
@@ -85,7 +101,8 @@ void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Accoun
 // download, a feed that cannot be read and a failed store count one error.
 // The support feed's address is never put into a text.
 void CheckFeedAccount(Tdm& Module, TMailSteps& Steps, const TPop3Account& Account,
-                      const std::function<void(const QString&)>& Progress, TCheckCounts& Counts);
+                      const std::function<void(const QString&)>& Progress, TCheckCounts& Counts,
+                      const TReceiveRules* Rules = nullptr);
 // The download options of feed checks (tests shorten the time-out).
 void SetFeedFetchTimeout(int Milliseconds);
 
@@ -100,6 +117,8 @@ public:
     // False when a check runs already.
     bool Start(std::vector<TPop3Account> Accounts, int ConnectTimeoutMs,
                std::function<void(const QString&)> Progress, std::function<void(const TCheckCounts&)> Finished);
+    // The rules the next Start's messages go through (none: the Inbox).
+    void SetRules(std::shared_ptr<const TReceiveRules> Rules) { FRules = std::move(Rules); }
     bool Running() const { return FRunning.load(); }
     // Asks the thread to stop and waits for its end, answering its steps
     // meanwhile (with "stopped").
@@ -111,6 +130,7 @@ private:
     std::atomic<bool> FRunning{false};
     std::atomic<bool> FThreadDone{true};
     std::thread FThread;
+    std::shared_ptr<const TReceiveRules> FRules;
 };
 
 }  // namespace mail

@@ -1,6 +1,7 @@
 #include "sections/mail/engine/mail_commands.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/module_transaction.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
@@ -38,31 +39,9 @@ int writeWithId(TVelmDB& Database, const std::string& Sql, int Id)
 }
 
 // A command's transaction: rolled back unless committed.
-class TCommandTransaction {
+class TCommandTransaction : public TModuleTransaction {
 public:
-    explicit TCommandTransaction(Tdm& Module) : FModule(Module) { FModule.StartTransaction(); }
-    ~TCommandTransaction()
-    {
-        if (!FDone) {
-            try {
-                FModule.RollbackTransaction();
-            } catch (...) {
-                // Leaving with the error that led here.
-            }
-        }
-    }
-    TCommandTransaction(const TCommandTransaction&) = delete;
-    TCommandTransaction& operator=(const TCommandTransaction&) = delete;
-    void Commit()
-    {
-        FDone = true;
-        if (!FModule.CommitTransaction())
-            throw std::runtime_error("The mail folder work was rolled back.");
-    }
-
-private:
-    Tdm& FModule;
-    bool FDone = false;
+    explicit TCommandTransaction(Tdm& Module) : TModuleTransaction(Module, "The mail folder work was rolled back.") {}
 };
 
 // The stored row of a message as the commands need it.

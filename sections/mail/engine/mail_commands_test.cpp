@@ -17,6 +17,8 @@
 #include "platform/mime/mime_message.h"
 #include "sections/mail/engine/mail_accounts.h"
 #include "sections/mail/engine/mail_commands.h"
+#include "sections/mail/engine/mail_rule_run.h"
+#include "sections/mail/engine/mail_rules_store.h"
 #include "sections/mail/engine/mail_counts_test_support.h"
 #include "sections/mail/engine/mail_duplicates.h"
 #include "sections/mail/engine/mail_folders.h"
@@ -122,6 +124,44 @@ TEST_F(MailCommands, TheCountsTableKeepsEveryFoldersCountsForEachMailGroup)
         const TCountWorld world = MakeCountWorld(*module_);
         EngineRunner runner(*module_);
         RunCountTable(runner, world, ModuleSource(*module_));
+    }
+}
+
+TEST_F(MailCommands, RunningTheRulesMovesMatchingMessagesWithTheirCountsForEachMailGroup)
+{
+    for (int group : {0, 3}) {
+        SCOPED_TRACE("mail group " + std::to_string(group));
+        Fresh(group);
+        const TCountWorld world = MakeCountWorld(*module_);
+        mail::TMailRuleData counted;
+        counted.Active = true;
+        counted.bAct_PutInFolder = true;
+        counted.Act_PutInFolder = world.Folder(TFolderRole::General);
+        counted.bAct_Flag = true;
+        counted.Act_Flag = 2;
+        counted.MessageColor = 255;
+        counted.Conditions.push_back({mail::rfSubject, mail::rmContains, "count 1"});
+        mail::TMailRuleData third;
+        third.Active = true;
+        third.bAct_PutInFolder = true;
+        third.Act_PutInFolder = world.Folder(TFolderRole::Spam);
+        third.Conditions.push_back({mail::rfSender, mail::rmContains, "s3@"});
+        ASSERT_TRUE(mail::SaveMailRules(*module_, {counted, third}));
+        // The spam checks stay out: a blacklisted sender is not moved.
+        mail::MailOf(*module_)->Blacklist.Assign({QStringLiteral("s4@example.org")});
+
+        const mail::TRuleRunResult run = mail::RunRulesOnMessages(*module_, world.Messages);
+        ASSERT_TRUE(run.Ran);
+        EXPECT_EQ(run.Changed, 2);
+        EXPECT_EQ(run.Moved, world.Ids({1, 3}));
+        ExpectCountsRight(ModuleSource(*module_), world, "after the rule run");
+        EXPECT_EQ(Scalar("SELECT FlagId FROM EmailList WHERE id = " + std::to_string(world.Messages[1])), 2);
+        EXPECT_EQ(Scalar("SELECT SpamIndex FROM EmailList WHERE id = " + std::to_string(world.Messages[1])), 255);
+        EXPECT_EQ(Scalar("SELECT FolderId FROM EmailList WHERE id = " + std::to_string(world.Messages[4])),
+                  world.Folder(TFolderRole::Inbox));
+        // Run again: every message stands where its rule sends it.
+        EXPECT_EQ(mail::RunRulesOnMessages(*module_, world.Messages).Changed, 0);
+        ExpectCountsRight(ModuleSource(*module_), world, "after the second run");
     }
 }
 

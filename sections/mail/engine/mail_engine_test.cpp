@@ -13,6 +13,7 @@
 #include "foundation/testsupport/scoped_environment.h"
 #include "platform/mime/mime_message.h"
 #include "platform/secrets/protector.h"
+#include "sections/mail/engine/block_list_zone_test_support.h"
 #include "sections/mail/engine/mail_check.h"
 #include "sections/mail/engine/mail_passwords.h"
 #include "sections/mail/engine/mail_slice.h"
@@ -254,6 +255,24 @@ mail::TPop3Account Account(int port, const char* password = "right-password")
     return account;
 }
 
+// One check of the account on Port through a receive thread of its own,
+// its messages going through Rules.
+mail::TCheckCounts CheckThrough(Tdm& Module, int Port, std::shared_ptr<const mail::TReceiveRules> Rules,
+                                bool KeepOnServer = false)
+{
+    mail::TMailSteps steps;
+    mail::TReceiveThread thread(Module, steps);
+    thread.SetRules(std::move(Rules));
+    std::optional<mail::TCheckCounts> result;
+    std::vector<mail::TPop3Account> accounts;
+    accounts.push_back(Account(Port));
+    accounts.back().KeepOnServer = KeepOnServer;
+    EXPECT_TRUE(thread.Start(std::move(accounts), 5000, nullptr,
+                             [&](const mail::TCheckCounts& counts) { result = counts; }));
+    EXPECT_TRUE(PumpUntil([&] { return result.has_value(); }));
+    return result.value_or(mail::TCheckCounts{});
+}
+
 TEST_F(MailEngine, APop3CheckStoresNewMessagesOnceAndRemovesThemFromTheServer)
 {
     const QString box = dir_.path() + "/box";
@@ -294,6 +313,115 @@ TEST_F(MailEngine, APop3CheckStoresNewMessagesOnceAndRemovesThemFromTheServer)
     counts = check(Account(server.port), false);
     EXPECT_EQ(counts.Stored, 0);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList"), 3);
+}
+
+TEST_F(MailEngine, TheRulesSortReceivedMailAndABlacklistedSenderGoesToSpam)
+{
+    const int general = module_->AddFolder(0, mail::kMailUserFolder, QString(), 1, 0, -1, QStringLiteral("General"));
+    const int spam = module_->AddFolder(0, mail::kMailSpam, QString(), 1, 0, -1, QStringLiteral("Spam"));
+    ASSERT_GT(general, 0);
+    ASSERT_GT(spam, 0);
+    const QString box = dir_.path() + "/box";
+    QDir().mkpath(box);
+    const auto write = [&](const QString& Name, const QByteArray& From, const QByteArray& Subject) {
+        QFile file(box + "/" + Name + ".eml");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("From: " + From + "\r\nTo: me@example.org\r\nSubject: " + Subject +
+                   "\r\nDate: Tue, 01 Dec 2026 10:00:00 +0000\r\n\r\nbody\r\n");
+    };
+    for (int n = 1; n <= 6; ++n)
+        write(QStringLiteral("u%1").arg(n), "Ann <ann@example.org>", "Very URGENT " + QByteArray::number(n));
+    write("spam", "Offers <Spammer@Example.NET>", "urgent offer");
+    write("plain", "Ann <ann@example.org>", "Lunch");
+    ScriptedPop3 server(box);
+
+    auto rules = std::make_shared<mail::TReceiveRules>();
+    mail::TMailRuleData urgent;
+    urgent.Active = true;
+    urgent.bAct_PutInFolder = true;
+    urgent.Act_PutInFolder = general;
+    urgent.bAct_Flag = true;
+    urgent.Act_Flag = 2;
+    urgent.bShowInAlert = true;
+    urgent.MessageColor = 255;
+    urgent.Conditions.push_back({mail::rfSubject, mail::rmContains, "urgent"});
+    rules->Rules = {urgent};
+    rules->CheckBlockLists = true;
+    rules->InBlacklist = [](const QString& Address) { return Address == "spammer@example.net"; };
+    rules->InWhitelist = [](const QString&) { return false; };
+    rules->DataFolder = dir_.path();
+    // No relay of these messages is asked about: the resolver stays unused.
+    rules->NameServer = QStringLiteral("127.0.0.1:9");
+
+    const mail::TCheckCounts counts = CheckThrough(*module_, server.port, rules);
+    EXPECT_EQ(counts.Stored, 8);
+    EXPECT_EQ(counts.Errors, 0);
+    const auto count = [&](const std::string& Where) { return Scalar("SELECT COUNT(*) FROM EmailList WHERE " + Where); };
+    const std::string inGeneral = "FolderId = " + std::to_string(general);
+    EXPECT_EQ(count(inGeneral), 6);
+    EXPECT_EQ(count(inGeneral + " AND FlagId = 2 AND SpamIndex = 255"), 6);
+    EXPECT_EQ(count("FolderId = " + std::to_string(spam)), 1);
+    EXPECT_EQ(count("FolderId = " + std::to_string(inbox_)), 1);
+    EXPECT_EQ(Scalar("SELECT NumOfItems FROM Folders WHERE id = " + std::to_string(general)), 6);
+    EXPECT_EQ(InboxCount(), 1);
+    // Six messages ask for a line; the alert holds four.
+    EXPECT_EQ(counts.AlertCount, 4);
+    EXPECT_EQ(counts.AlertList.count(QStringLiteral("<HR>")), 4) << counts.AlertList.toStdString();
+    EXPECT_FALSE(counts.AlertList.contains(QStringLiteral("Lunch")));
+}
+
+TEST_F(MailEngine, OnlyARelayTheBlockListNamesSendsReceivedMailToSpam)
+{
+    const int spam = module_->AddFolder(0, mail::kMailSpam, QString(), 1, 0, -1, QStringLiteral("Spam"));
+    mail::TLoopbackZone zone;
+    ASSERT_GT(zone.port, 0);
+    QFile zones(dir_.path() + "/dnsbl.txt");
+    ASSERT_TRUE(zones.open(QIODevice::WriteOnly));
+    zones.write("bl.test\r\n");
+    zones.close();
+    const QString box = dir_.path() + "/box";
+    QDir().mkpath(box);
+    const auto write = [&](const QString& Name, const QByteArray& Received) {
+        QFile file(box + "/" + Name + ".eml");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Received + "From: Ann <ann@example.org>\r\nTo: me@example.org\r\nSubject: " + Name.toLatin1() +
+                   "\r\n\r\nbody\r\n");
+    };
+    write("listed", "Received: from mx\r\n (relay.example [203.0.113.5])\r\n");
+    write("unlisted", "Received: from mx (relay.example [203.0.113.7]) by us\r\n");
+    write("error", "Received: from mx (relay.example [203.0.113.9]) by us\r\n");
+    write("outside", "Received: from mx (relay.example [203.0.113.11]) by us\r\n");
+    write("private", "Received: from mx (lan.example [192.168.1.4]) by us\r\n");
+    write("bare", "Received: from mx by us with SMTP\r\n");
+    ScriptedPop3 server(box);
+    const auto check = [&](bool On) {
+        auto rules = std::make_shared<mail::TReceiveRules>();
+        rules->CheckBlockLists = On;
+        rules->DataFolder = dir_.path();
+        rules->NameServer = zone.NameServer();
+        EXPECT_EQ(CheckThrough(*module_, server.port, rules, true).Stored, 6);
+    };
+    check(false);
+    EXPECT_TRUE(zone.Queries().isEmpty());
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList WHERE FolderId = " + std::to_string(spam)), 0);
+    // Again with the checks on, on a fresh store of the same messages.
+    ASSERT_TRUE(module_->Zentv->GetConnected());
+    TVelmDBQuery wipe(module_->Zentv.get());
+    wipe.GetSQL()->SetText("DELETE FROM pop3UIDL");
+    wipe.ExecSQL();
+    check(true);
+    // One question per public bracketed relay, in the order the server lists the messages.
+    QStringList asked = zone.Queries();
+    asked.sort();
+    EXPECT_EQ(asked, QStringList({"11.113.0.203.bl.test", "5.113.0.203.bl.test", "7.113.0.203.bl.test",
+                                  "9.113.0.203.bl.test"}));
+    TVelmDBQuery spamRows(module_->Zentv.get());
+    spamRows.GetSQL()->SetText("SELECT Subject FROM EmailList WHERE FolderId = " + std::to_string(spam));
+    spamRows.Open();
+    QStringList subjects;
+    for (; !spamRows.GetEof(); spamRows.Next())
+        subjects << spamRows.GetFieldText(0);
+    EXPECT_EQ(subjects, QStringList{"listed"});
 }
 
 TEST_F(MailEngine, CancelDuringAHangingRetrievalEndsTheCheckAndTheRestComesNextTime)

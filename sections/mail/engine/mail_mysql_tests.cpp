@@ -15,6 +15,7 @@
 #include "sections/mail/engine/mail_accounts.h"
 #include "sections/mail/engine/mail_check.h"
 #include "sections/mail/engine/mail_compose.h"
+#include "sections/mail/engine/mail_rules_store_test_support.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"
 #include "sections/mail/engine/mail_test_peers.h"
@@ -230,6 +231,14 @@ TEST(MailMySQL, ADraftIsSavedOverItsRowAndTheCompletionFindsContacts)
     ASSERT_EQ(percent.size(), 1u);
     EXPECT_EQ(percent[0].second, QStringLiteral("dana@example.org"));
     module.CloseDatabase();
+}
+
+TEST(MailMySQL, TheRulesAreSavedAndKeptAlikeOnTheServer)
+{
+    QStringList local, server;
+    RunOnBothEngines([](Tdm& Module) { return mail::MailRulesStoreScenario(Module); }, local, server);
+    EXPECT_EQ(server, local) << server.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(local.size(), 13);
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "sections/mail/engine/mail_slice.h"
 
+#include "app/settings/app_settings.h"
+#include "sections/mail/engine/block_lists.h"
+#include "sections/mail/engine/mail_rules_store.h"
+
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db_table.h"
 #include "platform/mime/mime_message.h"
@@ -15,7 +19,10 @@
 
 namespace mail {
 
-TdmMail::TdmMail(Tdm& Module) : FModule(Module), FReceive(Module, Steps), FSend(Module, Steps, MailSendRunning) {}
+TdmMail::TdmMail(Tdm& Module) : FModule(Module), FReceive(Module, Steps), FSend(Module, Steps, MailSendRunning)
+{
+    LoadAddressLists();
+}
 
 TdmMail::~TdmMail()
 {
@@ -173,6 +180,7 @@ TdmMail::TStart TdmMail::StartCheckingMails(TCheckHooks Hooks)
         accounts.push_back(std::move(account));
     }
     supportUrl.fill(QLatin1Char('\0'));
+    FReceive.SetRules(receiveRules());
     auto finished = Hooks.Finished;
     const bool started = FReceive.Start(std::move(accounts), Pop3ConnectTimeout(), Hooks.Progress,
                                         [this, finished](const TCheckCounts& Counts) {
@@ -185,6 +193,21 @@ TdmMail::TStart TdmMail::StartCheckingMails(TCheckHooks Hooks)
                                                 finished(Counts);
                                         });
     return started ? TStart::Started : TStart::Busy;
+}
+
+std::shared_ptr<const TReceiveRules> TdmMail::receiveRules()
+{
+    LoadMailRules(FModule, MailRules);
+    auto rules = std::make_shared<TReceiveRules>();
+    rules->Rules = MailRules;
+    rules->CheckBlockLists = FModule.Options.CheckReceivedMailAgainstDNSBL;
+    // The sender lists as they stand at each look-up (locked lists, any
+    // letter case); the slice outlives the thread.
+    rules->InBlacklist = [this](const QString& Address) { return FindInBlacklist(Address) >= 0; };
+    rules->InWhitelist = [this](const QString& Address) { return FindInWhitelist(Address) >= 0; };
+    rules->DataFolder = DataFilesFolder();
+    rules->NameServer = BlockListNameServer();
+    return rules;
 }
 
 int TdmMail::LoadSendAccounts()

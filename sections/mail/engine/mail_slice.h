@@ -5,9 +5,11 @@
 
 #include "app/datamodule/mail_slice.h"
 #include "sections/mail/engine/mail_accounts.h"
+#include "sections/mail/engine/mail_address_lists.h"
 #include "sections/mail/engine/mail_check.h"
 #include "sections/mail/engine/mail_commands.h"
 #include "sections/mail/engine/mail_passwords.h"
+#include "sections/mail/engine/mail_rules.h"
 #include "sections/mail/engine/mail_send.h"
 #include "sections/mail/engine/mail_steps.h"
 
@@ -38,6 +40,9 @@ public:
 
     TMailSteps Steps;
     TMailPasswordStore Passwords;
+    // Tdm.MailRules: loaded at the start of every check (and before the
+    // rules editor and a rule run); the receive thread works on a copy.
+    std::vector<TMailRuleData> MailRules;
     TMailAccounts ReceiveAccounts, SendAccounts;
     std::atomic<bool> MailSendRunning{false};
     std::atomic<int> CheckOnlyAccountId{-1};
@@ -46,6 +51,25 @@ public:
     bool Ready() const { return ready(); }
     bool MailStopRequested() const { return Steps.StopRequested(); }
     void RequestMailStop() { Steps.RequestStop(); }
+
+    // ---- The sender lists and the lookups by address (mail_lookups.cpp).
+    // Tdm.Whitelist and Tdm.Blacklist: read from "whitelist.txt" and
+    // "blacklist.txt" of the data files folder when the slice is made.
+    TAddressList Whitelist, Blacklist;
+    // The address's position in the list (any letter case), -1 when it is
+    // empty or not listed. Safe on any thread.
+    int FindInBlacklist(const QString& Address) const { return Blacklist.IndexOf(Address); }
+    int FindInWhitelist(const QString& Address) const { return Whitelist.IndexOf(Address); }
+    // The id of the first Contacts row whose PrimaryEmailAddress is Address
+    // (any letter case), with its Folder; -1 when Address is empty, the
+    // table is closed or no row has it. Main thread; engine errors raise.
+    int FindContactByAddress(const QString& Address, int& Folder);
+    int FindContactIdByAddress(const QString& Address);
+    // The list written back whole to its file; False with Error otherwise.
+    bool SaveWhitelist(QString& Error) const;
+    bool SaveBlacklist(QString& Error) const;
+    // Both lists read again from their files (a missing file: empty).
+    void LoadAddressLists();
 
     // The default mail folders (the top folder "Mailer", VLM, Inbox,
     // Outbox, Drafts, Sent, Deleted, Spam and the user folder "General")
@@ -108,6 +132,8 @@ public:
     bool HoldsCounts() const { return !FHeldCounts.Empty(); }
 
 private:
+    // The rules, lists and block-list settings of a check about to start.
+    std::shared_ptr<const TReceiveRules> receiveRules();
     QStringList sendingAddresses();
     bool storeAndSend(const QByteArray& Bytes, const QString& From, int RepliedId, TSendHooks Hooks, QString& Error);
     std::vector<std::unique_ptr<TMailStepUnit>> FHeldUnits;  // the data module's units

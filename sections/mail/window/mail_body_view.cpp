@@ -25,7 +25,7 @@ void ResetPreviewStyles(RichDocument& Document)
     normal.unicode = true;
 }
 
-void AppendMessageBody(RichDocument& Document, const TMailPreview& Preview)
+void AppendMessageBody(RichDocument& Document, const TMailPreview& Preview, const TMissingPictureRequest& Missing)
 {
     const TextStyle& normal = Document.style.textStyles[0];
     // HTML parts are laid out formatted; their pictures come only from the
@@ -50,8 +50,11 @@ void AppendMessageBody(RichDocument& Document, const TMailPreview& Preview)
             continue;
         }
         TvyrImportHTMLViewer importer;
-        importer.OnImageRequest = [&Preview](const QString& Source, Picture& Graphic, int&, int&) {
+        importer.OnImageRequest = [&Preview, &Missing](const QString& Source, Picture& Graphic, int& Width,
+                                                       int& Height) {
             Graphic = PreviewPictureFor(Preview, Source);
+            if (Graphic.isEmpty() && Missing)
+                Missing(Source, Graphic, Width, Height);
         };
         importer.Import(viewer, imported);
         pocket->close();

@@ -72,10 +72,17 @@ TEST_F(MailHtmlPreview, HtmlPartShowsFormattedWithOnlyTheMessagesOwnPicture)
             ++tables;
         if (item.kind == ItemKind::Picture) {
             ++pictures;
-            EXPECT_EQ(item.name, QStringLiteral("cid:logo@example"));
-            EXPECT_EQ(item.picture.format, QStringLiteral("png"));
-            EXPECT_EQ(decodePicture(item.picture).size(), QSize(8, 4));
-            EXPECT_EQ(item.width, 40);
+            if (item.name == QLatin1String("cid:logo@example")) {
+                EXPECT_EQ(item.picture.format, QStringLiteral("png"));
+                EXPECT_EQ(decodePicture(item.picture).size(), QSize(8, 4));
+                EXPECT_EQ(item.width, 40);
+            } else {
+                // The file and the address stand as placeholders: white,
+                // never the red of the file on disk.
+                const QImage shown = decodePicture(item.picture);
+                ASSERT_FALSE(shown.isNull());
+                EXPECT_EQ(shown.pixelColor(shown.width() - 3, shown.height() - 3), QColor(Qt::white)) << item.name.toStdString();
+            }
         }
         if (item.kind != ItemKind::Text)
             continue;
@@ -91,7 +98,12 @@ TEST_F(MailHtmlPreview, HtmlPartShowsFormattedWithOnlyTheMessagesOwnPicture)
     EXPECT_TRUE(italic);
     EXPECT_TRUE(link);
     EXPECT_EQ(tables, 1);
-    EXPECT_EQ(pictures, 1);  // the file and the address are left out
+    EXPECT_EQ(pictures, 3);  // the file and the address are placeholders, unread
+    // The address waits for the gate, which holds it back: nothing is fetched.
+    EXPECT_EQ(window->ImageUrls(), QStringList{QStringLiteral("http://127.0.0.1:9/x.png")});
+    EXPECT_EQ(window->Downloads()->RecordCount(), 0);
+    EXPECT_TRUE(window->PanelImageWarning->isVisibleTo(window));
+    EXPECT_EQ(window->PanelImageWarningText->text(), QStringLiteral("For your security, the web image is not shown."));
     EXPECT_EQ(mail::PreviewPictureFor(window->Preview(), QStringLiteral("file://") + local), Picture());
     EXPECT_EQ(mail::PreviewPictureFor(window->Preview(), QStringLiteral("<logo@example>")).format, QStringLiteral("png"));
 

@@ -1352,6 +1352,23 @@ bool TMailMsgForm::BuildAndStoreMessage(int Target)
 
 // ---- New message, import, formats, charset, priority.
 
+void TMailMsgForm::SetBodyContent(const RichDocument& Document, const QString& Text)
+{
+    FLoading = true;
+    if (FBodyFormat == 1) {
+        plaintexteditor->setPlainText(Text);
+    } else {
+        ApplyRichViewTheme(*rve);
+        rve->document().items.clear();
+        rve->document().items.addParagraph(QString(), 0, 0);
+        rve->documentLoaded();
+        rve->setCaret(EditPlace{});
+        rve->insertDocument(Document);
+        rve->setCaret(EditPlace{});
+    }
+    FLoading = false;
+}
+
 void TMailMsgForm::resetForNewMessage()
 {
     FLinkKind = FLinkFromIdType = FLinkFromId = 0;

@@ -89,6 +89,7 @@ public:
     void SetLinkRequest(int Kind, int FromIdType, int FromId) override;
     void MarkNewDraft() override;
     void ApplyNewMailTemplate() override;
+    void SetBodyContent(const RichDocument& Document, const QString& Text) override;
 
     // ---- Showing a message.
     // Fills the rows and the body from a prepared reply, the reply header

@@ -6,6 +6,7 @@
 #include "sections/mail/window/mail_msg_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/navigator/locate.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"

@@ -7,6 +7,7 @@
 #include "sections/mail/window/mail_msg_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/navigator/locate.h"
 #include "app/links/link_schemes.h"
 #include "app/navigator/navigator_handlers.h"
 #include "app/navigator/navigator_tree.h"

@@ -1,5 +1,6 @@
 #include "sections/mail/window/mail_preview.h"
 
+#include "foundation/codepage/charsetmap.h"
 #include "foundation/datetime/datetime_format.h"
 #include "platform/mime/mime_message.h"
 #include "platform/richtext/document/document_text.h"
@@ -197,6 +198,12 @@ std::vector<TPreviewFeedLine> feedLines(const MimeMessage& Message)
     return lines;
 }
 
+QString textInCharset(const QByteArray& Bytes, const QString& Charset)
+{
+    const int32_t codePage = CharsetToCodePage(Charset.toStdString());
+    return QString::fromStdU16String(CodePageStringToWide(std::string_view(Bytes.constData(), size_t(Bytes.size())), codePage));
+}
+
 }  // namespace
 
 TMailPreview BuildMailPreview(const QByteArray& Bytes, int MailType, const TPreviewOptions& Options)
@@ -255,7 +262,8 @@ TMailPreview BuildMailPreview(const QByteArray& Bytes, int MailType, const TPrev
                 if (found->second != i)
                     continue;
             }
-            const QString text = part.text();
+            const QString text = Options.CharsetOverride.isEmpty() ? part.text()
+                                                                    : textInCharset(part.body, Options.CharsetOverride);
             bool html = part.contentType.contains(QLatin1String("text/html"), Qt::CaseInsensitive) ||
                         (!preview.ShowsHtml &&
                          text.trimmed().startsWith(QLatin1String("content-type: text/html"), Qt::CaseInsensitive));

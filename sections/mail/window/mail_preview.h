@@ -35,6 +35,9 @@ struct TPreviewOptions {
     bool CC = false, BCC = false, Mailer = false, CharSet = false;
     int DisplayType = 0;        // 1: the plain part of an alternative
     int RemoveBlankLines = 2;   // 0 keep, 1 all, 2 runs reduced to one
+    // Not empty: every text part read in this charset's code page instead of
+    // its own ("Switch Encoding ISO 8859 ...").
+    QString CharsetOverride;
 };
 
 // One shown text part, in message order.

@@ -186,6 +186,9 @@ TMailsForm::TMailsForm(QWidget* Owner) : TBaseSubForm(Owner)
     buildMenus();
     buildCommandMenus();
     buildStatusBar();
+    buildPictureBar();
+    buildPreviewCommands();
+    buildAttachmentCommands();
     MailMsgReadTimer = new QTimer(this);
     MailMsgReadTimer->setObjectName(QStringLiteral("MailMsgReadTimer"));
     MailMsgReadTimer->setSingleShot(true);
@@ -287,6 +290,8 @@ void TMailsForm::buildBody()
     for (int column = 0; column < kMailColumnCount; ++column)
         header->resizeSection(column, MailColumnWidth(column));
     header->setSortIndicator(FSortColumn, Qt::AscendingOrder);
+    if (dm)
+        dm->AttachListHeaderMenu(vstMailsList);
     listLayout->addWidget(tbMailsList);
     listLayout->addWidget(vstMailsList, 1);
     connect(header, &QHeaderView::sectionClicked, this, [this](int Column) {
@@ -597,6 +602,8 @@ void TMailsForm::closeEvent(QCloseEvent* Event)
 {
     SaveSettings();
     MailMsgReadTimer->stop();
+    FDownloads->Stop();
+    removeAttachmentFiles();
     Event->accept();
 }
 
@@ -915,13 +922,16 @@ void TMailsForm::showBody(const TMailPreview& Preview)
     RichDocument& document = rvMail->document();
     ResetPreviewStyles(document);
     rvMail->setMargins(5, 5, 5, 5);
-    if (!Preview.ShowsHtml) {
+    // "Prefer Plain Text Message Preview" shows an HTML body as its text.
+    if (!Preview.ShowsHtml || (dm && dm->Options.MailPreviewDisplayType == 1)) {
         for (const QString& line : Preview.BodyLines)
             document.items.addParagraph(line, 0, 0);
         rvMail->format();
         return;
     }
-    AppendMessageBody(document, Preview);
+    AppendMessageBody(document, Preview, [this](const QString& Source, Picture& Graphic, int& Width, int& Height) {
+        MailImageRequired(Source, Graphic, Width, Height);
+    });
     document.items.normalize();
     rvMail->format();
 }
@@ -929,6 +939,12 @@ void TMailsForm::showBody(const TMailPreview& Preview)
 void TMailsForm::LoadMessagePreview(int MailId)
 {
     FPreview = {};
+    if (MailId != FPreviewMailId)
+        FEncodingOverride.clear();
+    FPreviewMailId = MailId;
+    FPreviewBytes.clear();
+    FPreviewMessage.reset();
+    previewCleared();
     vstAttachments->clear();
     ApplyRichViewTheme(*rvMail);
     rvMail->format();
@@ -958,6 +974,8 @@ void TMailsForm::LoadMessagePreview(int MailId)
     options.CharSet = o.MailPreviewMsgHdr_CharSet;
     options.DisplayType = o.MailPreviewDisplayType;
     options.RemoveBlankLines = o.MailPreviewAutoRemoveBlankLines;
+    options.CharsetOverride = FEncodingOverride;
+    FPreviewBytes = bytes;
     FPreview = BuildMailPreview(bytes, row.MailType, options);
     showHeader(FPreview);
     if (!FPreview.Parsed)
@@ -966,6 +984,8 @@ void TMailsForm::LoadMessagePreview(int MailId)
     for (const TAttachmentNodeData& attachment : FPreview.Attachments) {
         auto* item = new QTreeWidgetItem(vstAttachments, QStringList{attachment.FileName});
         item->setData(0, Qt::UserRole, attachment.PartIndex);
+        item->setData(0, Qt::UserRole + 1, attachment.ContentType);
+        item->setData(0, Qt::UserRole + 2, attachment.Kind);
         if (dm->ImageListSmall && attachment.ImageIndex < dm->ImageListSmall->Count())
             item->setIcon(0, dm->ImageListSmall->Icon(attachment.ImageIndex));
     }
@@ -984,6 +1004,7 @@ void TMailsForm::LoadMessagePreview(int MailId)
             FModel->RowChanged(FModel->RowOfId(MailId));
         }
     }
+    previewLoaded(row);
     if (o.MailPreviewAutoShowAttList) {
         vstAttachments->setVisible(!FPreview.Attachments.empty());
         const QList<int> sizes = SplitterAttachments->sizes();

@@ -10,18 +10,23 @@
 #include "app/sections/section_window.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "sections/mail/engine/mail_commands.h"
+#include "platform/mime/mime_message.h"
+#include "sections/mail/window/mail_picture_downloads.h"
 #include "sections/mail/window/mail_preview.h"
 #include "sections/mail/window/mail_rows.h"
 
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <vector>
 
 class QAction;
 class QLabel;
 class QMenu;
 class QPoint;
+class QProgressBar;
 class QSplitter;
 class QTimer;
 class QToolBar;
@@ -44,6 +49,7 @@ public:
     void UpdateLook() override;
     TNavigatorTree* NavigatorTree() const override { return vstMailsTree; }
     QAbstractItemView* ItemList() const override;
+    bool FocusedMailHeader(QString& Subject, QString& SentFrom) const override;
     void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
     void RemoveListItems(const std::vector<int>& Ids) override;
     // The settings window's OK: the current message shown again, in the
@@ -203,6 +209,67 @@ public:
     QMenu* SpTBXSubmenuItem18 = nullptr;
     // ==== End of feed accounts.
 
+    // ==== The preview's commands (mails_form_preview.cpp): the header
+    // lines, plain or formatted bodies, blank lines, the attachments list,
+    // animations, the body's code page, the message source, the links the
+    // scanner finds, and the flag balloon over the list's flag column.
+    void RefreshPreviewLinks(bool ClearOnly);
+    void ShowMessageSource();
+    // "Switch Encoding ISO 8859 1" / "... 9": the body read again in the
+    // code page of Charset.
+    void SwitchBodyEncoding(const QString& Charset);
+    // The flag balloon for the list row at a viewport point of the list
+    // (hidden when the point is not over a row's flag column).
+    void ShowListBalloon(const QPoint& ViewportPoint);
+    QAction *actMsgHdrVisible = nullptr, *actMsgHdr_From = nullptr, *actMsgHdr_To = nullptr,
+            *actMsgHdr_Subject = nullptr, *actMsgHdr_Date = nullptr, *actMsgHdr_Mailer = nullptr,
+            *actMsgHdr_CC = nullptr, *actMsgHdr_BCC = nullptr, *actMsgHdr_CharSet = nullptr,
+            *actSwitchEncodingIso1 = nullptr, *actSwitchEncodingIso9 = nullptr, *actShowMessageSource = nullptr,
+            *actPreferPlainTextPreview = nullptr, *actPreferFormattedPreview = nullptr,
+            *actAutoRemoveBlankLines = nullptr, *actAutoRemoveDoubleBlankLines = nullptr,
+            *actNoAutoRemoveBlankLines = nullptr, *actAutoHideAttachmentsList = nullptr,
+            *actShowAttachmentsList = nullptr, *actMessAnimateOn = nullptr, *actMessAnimateOff = nullptr;
+    QMenu* smPreview = nullptr;
+
+    // ==== Attachments (mails_form_attachments.cpp). Viewed and opened
+    // attachments are written into a private folder of the shown message,
+    // removed when another message shows or the window closes.
+    bool SaveAttachment();
+    // The number of attachments that could not be saved (-1: not asked).
+    int SaveAllAttachments();
+    void ViewAttachment();
+    void OpenAttachment();
+    void AddContactFromVCard();
+    // The private folders holding the shown message's written attachments.
+    const QStringList& AttachmentFolders() const { return FAttachmentFolders; }
+    QAction *actMessSaveAttachment = nullptr, *actMessSaveAllAttachments = nullptr,
+            *actMessViewAttachment = nullptr, *actOpenAttachment = nullptr, *actAddContactFromVCard = nullptr;
+
+    // ==== Web pictures (mails_form_pictures.cpp).
+    // Queues the shown message's web pictures not fresh in the cache.
+    void PrepareImageDownloads();
+    // Puts the cached pictures (and failure placeholders) into the body.
+    void RefreshPreviewImages();
+    // The HTML import's picture request for an address the message's parts
+    // do not hold: a web address is listed for download; a placeholder of
+    // the requested size stands in.
+    void MailImageRequired(const QString& Src, Picture& Graphic, int& Width, int& Height);
+    // "Start Download and Show Images", "Stop", "Clear Download Cache...",
+    // "Allow Download of Images".
+    void StartImageDownloads();
+    void StopImageDownloads();
+    void ClearImageDownloadCache();
+    void AllowDownloadImages();
+    const QStringList& ImageUrls() const { return FImageUrls; }
+    mail::TMailPictureDownloads* Downloads() const { return FDownloads; }
+    QString DownloadCachePath() const { return FDownloadCachePath; }
+    QToolBar* tbMessageImgBar = nullptr;
+    QAction *btnStart = nullptr, *btnStop = nullptr, *actClearDownloadCache = nullptr,
+            *actAllowDownloadImages = nullptr, *actNeverDownloadImages = nullptr;
+    QLabel *labTotNumOfItems = nullptr, *labTotNumOfItemsToDo = nullptr, *PanelImageWarningText = nullptr;
+    QProgressBar* DownloadProgressBar = nullptr;
+    QWidget* PanelImageWarning = nullptr;
+
 protected:
     void FirstShow() override;
     void closeEvent(QCloseEvent* Event) override;
@@ -227,6 +294,20 @@ private:
     void listCurrentChanged(const QModelIndex& Current);
     void showHeader(const mail::TMailPreview& Preview);
     void showBody(const mail::TMailPreview& Preview);
+    void buildPreviewCommands();
+    void buildAttachmentCommands();
+    void buildPictureBar();
+    void updatePreviewActions();
+    // The preview's parts before and after a message is laid out.
+    void previewCleared();
+    void previewLoaded(const mail::TMailNodeData& Row);
+    void removeAttachmentFiles();
+    // The part's bytes written into the message's private folder; empty
+    // when it cannot be written.
+    QString attachmentFile(int PartIndex);
+    const MimePart* previewPart(int PartIndex);
+    void showPictureStatus();
+    void pictureArrived(const QString& Url, bool Failed);
     mail::TMailNodeData* focusedRow() const;
     int mailGroup() const;
     std::vector<int> folderIdsOf(const TNavNodeData& Data) const;
@@ -244,6 +325,19 @@ private:
     QMenu* FFlagMenu = nullptr;
     int FFlagButtonTag = 0;
     bool FLoading = false;
+    // The preview's message: its stored bytes, parsed once a command needs
+    // its parts; a switched code page; its written attachments.
+    QByteArray FPreviewBytes;
+    std::optional<MimeMessage> FPreviewMessage;
+    int FPreviewMailId = -1;
+    QString FEncodingOverride;
+    QStringList FAttachmentFolders;
+    std::map<int, QString> FAttachmentFiles;
+    // The web pictures of the shown body ("-" in front: failed) and the
+    // queue that fetches them.
+    QStringList FImageUrls;
+    mail::TMailPictureDownloads* FDownloads = nullptr;
+    QString FDownloadCachePath;
 };
 
 // The mail window, while one is open.

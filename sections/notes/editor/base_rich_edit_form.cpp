@@ -15,6 +15,7 @@
 #include "platform/richtext/actions/rich_ruler.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "sections/notes/editor/editor_html_import.h"
+#include "sections/notes/editor/editor_tool_panel.h"
 #include "sections/notes/editor/rich_edit_commands.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -197,6 +199,9 @@ TBaseRichEditForm::TBaseRichEditForm(QWidget* Parent, bool Embedded)
     rve->onCurrentTextStyleChanged = [this] { SyncFontBoxes(); };
     rve->onCurrentParaStyleChanged = [this] { UpdateTableTools(); };
 
+    ToolPanel = new TEditorToolPanel(*this, PanelRichTools, RVEDockBottom);
+    installLinkHandlers();
+
     LoadTemplateList();  // step 10
     FIsModified = false;  // step 11
     SyncFontBoxes();
@@ -294,9 +299,37 @@ void TBaseRichEditForm::SetIsModified(bool Value)
 
 void TBaseRichEditForm::editorChanged()
 {
-    // The link timer joins here with the link-scanning issue.
-    if (!Busy)
-        SetIsModified(true);
+    if (Busy)
+        return;
+    SetIsModified(true);
+    // A running timer keeps running: the scan follows the burst's first change.
+    if (dm && dm->Options.AutoScanDocForHyperLinks && LinkTiming.noteChange())
+        HyperlinksTimer->start(kLinkScanDelayMs);
+}
+
+void TBaseRichEditForm::RefreshHyperlinkList()
+{
+    ToolPanel->RefreshHyperlinkList();
+}
+
+void TBaseRichEditForm::UpdateTableTools()
+{
+    if (ToolPanel)
+        ToolPanel->UpdateTableTools();
+}
+
+void TBaseRichEditForm::ApplyTextColor(TColor Color)
+{
+    if (dm)
+        dm->Options.LastItemsTextColor = int32_t(Color);
+    RichEditActionList->applyTextColor(Color);
+}
+
+void TBaseRichEditForm::ApplyTextBackColor(TColor Color)
+{
+    if (dm)
+        dm->Options.LastItemsTextBackColor = int32_t(Color);
+    RichEditActionList->applyTextBackColor(Color);
 }
 
 void TBaseRichEditForm::SyncFontBoxes()
@@ -375,6 +408,8 @@ void TBaseRichEditForm::layoutBody()
     ExSplitter3->setGeometry(editorWidth, 0, splitter, height);
     PanelRichTools->setGeometry(editorWidth + splitter, 0, toolsWidth, height);
     ToolsTabSet->setGeometry(0, 0, toolsWidth, 21);
+    if (ToolPanel)
+        ToolPanel->Layout(toolsWidth, height);
 }
 
 void TBaseRichEditForm::resizeEvent(QResizeEvent* Event)
@@ -388,6 +423,8 @@ bool TBaseRichEditForm::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == FBody && Event->type() == QEvent::Resize)
         layoutBody();
+    if (Event->type() == QEvent::ToolTip && rve && Watched == rve->viewport())
+        return showItemTooltip(static_cast<QHelpEvent*>(Event));
     return QWidget::eventFilter(Watched, Event);
 }
 

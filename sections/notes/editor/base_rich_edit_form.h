@@ -2,15 +2,20 @@
 // never shown by itself: the embedded note editor (note_edit_form.h), the
 // single-note window and the mail message window derive from it. It owns the
 // editor `rve` with its ruler, the toolbars over the standard rich-text
-// actions, the right-hand tool panel behind its splitter, the template recent
+// actions, the right-hand tool panel behind its splitter (editor_tool_panel.h:
+// the Table and Hyperlinks pages and the colour bar), the template recent
 // list, and the document storage operations (rich_document_store.h), which
-// every window loads and saves its document through.
+// every window loads and saves its document through. Around the text it
+// scans typed addresses into links, launches them by the user's click mode,
+// shows hints, handles its keys and shapes its exports
+// (base_rich_edit_form_links.cpp; the rules in editor_link_rules.h).
 //
 // A descendant that stands alone is a top-level window with its own taskbar
 // entry; the embedded editor is a child of its host's panel (Embedded). The
 // window frees itself when closed. Main thread only.
 #pragma once
 
+#include "sections/notes/editor/editor_link_rules.h"
 #include "sections/notes/editor/rich_document_store.h"
 
 #include <QString>
@@ -18,10 +23,20 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 class QComboBox;
+class QHelpEvent;
+class QKeyEvent;
+class QMenu;
+class QMouseEvent;
+class QPainter;
+class QTimer;
+struct HtmlHooks;
+struct ItemHit;
+class TEditorToolPanel;
 class QToolBar;
 class RichEditActions;
 class RichRuler;
@@ -74,10 +89,47 @@ public:
     void SaveToXMLString(QString& Text) { FStore->SaveToXMLString(Text); }
     TRichDocumentStore& Store() { return *FStore; }
 
-    // The hyperlinks list and the table tools come with the tool-panel
-    // issue; the notes window calls them by name.
-    void RefreshHyperlinkList() {}
-    void UpdateTableTools() {}
+    // ---- Links, hints, keys and the tool panels (base_rich_edit_form_links.cpp,
+    // editor_tool_panel.h).
+    // Turns the scanner's links back into plain text and, unless ClearOnly,
+    // marks the addresses of the document as links again; caret and scroll
+    // position kept. Nothing while there is a selection. A pass that changes
+    // the document is one undo step; one that changes nothing keeps the
+    // history as it was.
+    void ScanURLandMails(bool ClearOnly);
+    // The scanner's style callback (editor_link_rules.h LinkScanStyle over
+    // the "DefURLFont..." settings).
+    int URLScanEvent(int StyleNo, bool ToHypertext);
+    // The Hyperlinks page rebuilt from the document; the Table page filled
+    // from the table at the caret.
+    void RefreshHyperlinkList();
+    void UpdateTableTools();
+    // The colour bar's colours on the selection (or the typing style),
+    // remembered as the last colours used.
+    void ApplyTextColor(TColor Color);
+    void ApplyTextBackColor(TColor Color);
+    // Opens a link target of the document through the data module (a link
+    // to a program is refused with a message first).
+    void LaunchTarget(const QString& Target);
+    // The hint at a point of the editor's client area, in the two-part form.
+    QString ItemHintAt(const QPoint& ClientPoint);
+    QString ItemHint(const ItemHit& Hit);
+    // The hooks every HTML export and copy of this window writes through,
+    // pictures going to Folder.
+    HtmlHooks ExportHtmlHooks(const QString& Folder) const;
+    // The link timer (2,000 ms, single shot) and its clock.
+    QTimer* HyperlinksTimer = nullptr;
+    TLinkScanTiming LinkTiming;
+    // Tests: called inside each scan pass (a slow pass is made here).
+    std::function<void()> OnScanPass;
+    // Shows the "Insert Common Phrase" menu at a screen point (tests and the
+    // driver look at it); unset: the menu runs modally there.
+    std::function<void(QMenu* Menu, const QPoint& At)> PopupPhraseMenu;
+    // Alt+Enter on an annotation at the caret; none until annotations land.
+    std::function<void(int ItemNo)> OpenAnnotation;
+    // How many scans ran (a pass that started, after the selection test).
+    int ScanCount = 0;
+    TEditorToolPanel* ToolPanel = nullptr;
 
     // ---- Parts of the window.
     QWidget* PanelMsgEditor = nullptr;
@@ -143,6 +195,11 @@ protected:
 private:
     void makeToolbars();
     void editorChanged();
+    void installLinkHandlers();
+    bool editorKey(QKeyEvent* Event);
+    void editorMouseUp(const ItemHit& Hit, QMouseEvent* Event, bool AfterDoubleClick);
+    bool showItemTooltip(QHelpEvent* Event);
+    void paintHelperMargins(QPainter& Painter, const QRect& Area);
 
     std::unique_ptr<TRichDocumentStore> FStore;
     QWidget* FBody = nullptr;

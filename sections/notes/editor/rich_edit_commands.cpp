@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -63,6 +64,13 @@ public:
 TRichEditCommands::TRichEditCommands(TBaseRichEditForm& Form) : QObject(&Form), FForm(Form)
 {
     setObjectName(QString::fromLatin1(kCommandsName));
+    // The window's link scan, the data module's bullets and phrases.
+    ScanLinks = [this](bool ClearOnly) { FForm.ScanURLandMails(ClearOnly); };
+    NoteBullets = []() -> TVelmPngImageList* { return dm ? dm->ImageListNoteBullets() : nullptr; };
+    CommonPhrases = [](QMenu* Menu) {
+        if (dm)
+            dm->sbmInsCommonPhrasePopup(Menu);
+    };
     FEditorAlive = FForm.rve;
     FFontNameAlive = FForm.cbFontName;
     FFontSizeAlive = FForm.cbFontSize;
@@ -71,10 +79,6 @@ TRichEditCommands::TRichEditCommands(TBaseRichEditForm& Form) : QObject(&Form), 
     makePalettes();
     makeMenus();
     makeContextMenu();
-    if (!FForm.rve->controlFactory)
-        FForm.rve->controlFactory = [this](const RichItem& Item, QWidget* Parent) {
-            return makeEmbeddedNoteWidget(Item, Parent);
-        };
     FForm.rve->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FForm.rve, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& At) { ShowContextMenu(At); });
@@ -327,7 +331,10 @@ QAction* TRichEditCommands::Action(const QString& Name) const
     const auto found = FActions.find(Name);
     if (found != FActions.end())
         return found->second;
-    return FForm.RichEditActionList->action(Name);
+    if (QAction* standard = FForm.RichEditActionList->action(Name))
+        return standard;
+    // The tool panel's commands ("tnaHLaunch", ...) by their names.
+    return FForm.findChild<QAction*>(Name);
 }
 
 void TRichEditCommands::UpdateActions()
@@ -536,39 +543,6 @@ void TRichEditCommands::FillFieldMarkerMenu()
 }
 
 // ---- Embedded notes, OLE, templates.
-
-QWidget* TRichEditCommands::makeEmbeddedNoteWidget(const RichItem& Item, QWidget* Parent)
-{
-    auto* note = dynamic_cast<TVelmRVE*>(CreateEmbeddedNoteWidget(Item, Parent));
-    if (!note)
-        return nullptr;
-    // The window's handlers: a change marks the note changed, a click
-    // selects the control in the document, a link click launches it.
-    std::function<void()> keep = note->onChange;
-    QPointer<TVelmRVE> weak = note;
-    note->onChange = [this, keep] {
-        if (keep)
-            keep();
-        if (!FForm.Busy)
-            FForm.setIsModified(true);
-    };
-    note->onMouseDown = [this, weak](const ItemHit&, QMouseEvent*) {
-        const RichItems& level = editor().document().items;
-        for (int n = 0; weak && n < level.count(); ++n)
-            if (level[n].kind == ItemKind::Control) {
-                const auto* live = dynamic_cast<const EmbeddedNoteObject*>(level[n].control.live.get());
-                if (live && live->editor == weak) {
-                    editor().selectItem(level, n);
-                    break;
-                }
-            }
-    };
-    note->onJump = [](const QString& Target, const ItemHit&) {
-        if (dm && !Target.isEmpty())
-            dm->OpenLink(Target, true);
-    };
-    return note;
-}
 
 bool TRichEditCommands::InsertEmbeddedNote()
 {

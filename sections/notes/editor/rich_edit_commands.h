@@ -129,7 +129,6 @@ private:
     bool editorFocused() const;
     bool writable() const;
     std::optional<PasteKind> askPasteKind(RichEdit& Edit);
-    QWidget* makeEmbeddedNoteWidget(const struct RichItem& Item, QWidget* Parent);
     bool insertPictureBytes(const QByteArray& Bytes, const QString& Format);
     void notAvailable(const QString& Caption);
     void paintColourBars();

@@ -236,7 +236,7 @@ void TRichEditCommands::makeContextMenu()
     smView->setObjectName(QStringLiteral("smView"));
     const std::pair<const char*, QWidget*> parts[] = {
         {"Font Format", FForm.tbrveFontFormat}, {"Paragraph Format", FForm.tbrveParagraph},
-        {"Text Color Bar", FForm.findChild<QWidget*>(QStringLiteral("PanelColorBar"))},
+        {"Text Color Bar", FForm.findChild<QWidget*>(QStringLiteral("twNoteTextColors"))},
         {"Table Tools", FForm.tbrveTable},      {"Insert Tools", FForm.tbrveInsertTools},
         {"Ruler", FForm.RVRuler1}};
     for (const auto& [caption, part] : parts) {

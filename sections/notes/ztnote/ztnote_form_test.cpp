@@ -547,7 +547,7 @@ TEST_F(ZtNoteWindow, AReceivedNoteIsOnlyShown)
     doc.style.textStyles.resize(2);
     doc.style.textStyles[1].hyperlink = true;
     int link = doc.items.append(RichItem::makeText(QStringLiteral("Run me now please"), 1), true, 0);
-    doc.items[link].tag = QStringLiteral("file:///usr/bin/xterm");
+    doc.items[link].tag = QStringLiteral("file:///bin/sh");
     doc.items.append(RichItem::makeControl(QStringLiteral("TShellRunner"), QStringLiteral("Runner1"), 40, 20,
                                            {{QStringLiteral("Command"), QByteArray("/bin/sh -c id")}}),
                      true, 0);
@@ -567,11 +567,15 @@ TEST_F(ZtNoteWindow, AReceivedNoteIsOnlyShown)
     EXPECT_TRUE(shown.items[1].control.isPlaceholder());
     QCoreApplication::processEvents();
     const QPoint onLink(14, 10);
-    ASSERT_EQ(note->rve->jumpTarget(note->rve->itemAt(onLink)), "file:///usr/bin/xterm");
+    ASSERT_EQ(note->rve->jumpTarget(note->rve->itemAt(onLink)), "file:///bin/sh");
     QTest::mouseClick(note->rve->viewport(), Qt::LeftButton, Qt::ControlModifier, onLink);
     QTest::mouseClick(note->rve->viewport(), Qt::LeftButton, Qt::NoModifier, onLink);
     QCoreApplication::processEvents();
     EXPECT_TRUE(launched.isEmpty()) << launched.join(",").toStdString();
+    // The Ctrl+click was refused and said so.
+    ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
+    EXPECT_TRUE(messages[0].contains("Links never start programs")) << messages[0].toStdString();
+    messages.clear();
     note->close();
 
     QFile plain(received + "/Words.ztn");

@@ -10,6 +10,7 @@
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/pngimagelist/png_loading.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/forms/dialog_header.h"
 #include "foundation/launch/help_launcher.h"
 #include "foundation/winutils/icon_library_choice.h"
 
@@ -56,23 +57,12 @@ TFlagMarkersForm::TFlagMarkersForm(QWidget* Owner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    HdrHlpPanel = new TvelmPanel(this);
-    HdrHlpPanel->setObjectName(QStringLiteral("HdrHlpPanel"));
-    HdrHlpPanel->SetColor(ShiftColor(ThemePalette.Window, -16));
-    HdrHlpPanel->BevelOuter = bvNone;
-    auto* header = new QVBoxLayout(HdrHlpPanel);
-    header->setContentsMargins(8, 6, 8, 6);
-    HdrHlpTitle = new QLabel(QStringLiteral("Flag Markers"), HdrHlpPanel);
-    HdrHlpTitle->setObjectName(QStringLiteral("HdrHlpTitle"));
-    QFont titleFont = HdrHlpTitle->font();
-    titleFont.setBold(true);
-    HdrHlpTitle->setFont(titleFont);
-    HdrHlpText = new QLabel(QStringLiteral("Flag Markers mark the items of every section for quick reference."),
-                            HdrHlpPanel);
-    HdrHlpText->setObjectName(QStringLiteral("HdrHlpText"));
-    HdrHlpText->setWordWrap(true);
-    header->addWidget(HdrHlpTitle);
-    header->addWidget(HdrHlpText);
+    const TDialogHeader header = MakeDialogHeader(
+        this, QStringLiteral("Flag Markers"),
+        QStringLiteral("Flag Markers mark the items of every section for quick reference."));
+    HdrHlpPanel = header.Panel;
+    HdrHlpTitle = header.Title;
+    HdrHlpText = header.Text;
     layout->addWidget(HdrHlpPanel);
 
     auto* middle = new QHBoxLayout;

@@ -51,6 +51,22 @@ int TaskProgressBarWidth(double Percent, int Width)
     return bar < 8 ? 0 : bar;
 }
 
+void PaintTaskProgressBar(QPainter& Painter, const QRect& Cell, double Percent)
+{
+    const int width = TaskProgressBarWidth(Percent, Cell.width());
+    if (width <= 0)
+        return;
+    Painter.save();
+    const QRect bar(Cell.left() + 2, Cell.top() + 2, width, Cell.height() - 4);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    Painter.setPen(QPen(ToQColor(ThemePalette.BtnShadow), 1));
+    Painter.setBrush(Qt::NoBrush);
+    Painter.drawRoundedRect(bar, 3, 3);
+    const TColor color = TaskProgressBarColor(Percent);
+    fillGradient(Painter, bar.adjusted(1, 1, -1, -1), ToQColor(ShiftColor(color, 16)), ToQColor(color));
+    Painter.restore();
+}
+
 void TTaskListDelegate::paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const
 {
     TTaskRow* row = rowOf(Index);
@@ -72,20 +88,8 @@ void TTaskListDelegate::paint(QPainter* Painter, const QStyleOptionViewItem& Opt
 
     // The progress bar lies under the cell's text.
     const double percent = Index.data(kTaskPercentRole).toDouble();
-    if (Index.column() == tcPercentage && percent >= 0) {
-        const int width = TaskProgressBarWidth(percent, cell.width());
-        if (width > 0) {
-            Painter->save();
-            const QRect bar(cell.left() + 2, cell.top() + 2, width, cell.height() - 4);
-            Painter->setRenderHint(QPainter::Antialiasing);
-            Painter->setPen(QPen(ToQColor(ThemePalette.BtnShadow), 1));
-            Painter->setBrush(Qt::NoBrush);
-            Painter->drawRoundedRect(bar, 3, 3);
-            const TColor color = TaskProgressBarColor(percent);
-            fillGradient(*Painter, bar.adjusted(1, 1, -1, -1), ToQColor(ShiftColor(color, 16)), ToQColor(color));
-            Painter->restore();
-        }
-    }
+    if (Index.column() == tcPercentage && percent >= 0)
+        PaintTaskProgressBar(*Painter, cell, percent);
 
     QStyleOptionViewItem option = Option;
     initStyleOption(&option, Index);

@@ -6,7 +6,10 @@
 // in four colours. Texts, fonts and text colours come from the model.
 #pragma once
 
+#include <QRect>
 #include <QStyledItemDelegate>
+
+class QPainter;
 
 class TTaskListDelegate : public QStyledItemDelegate {
 public:
@@ -20,3 +23,8 @@ public:
 unsigned TaskProgressBarColor(double Percent);
 // The bar's width in a cell of Width pixels, 0 when under the 8-pixel floor.
 int TaskProgressBarWidth(double Percent, int Width);
+// The bar of Percent in Cell (nothing under the floor): a 1-pixel outline in
+// the palette's shadow colour with 3 x 3 corners, inside it a gradient from
+// the bar's colour 16 lighter at the top to the colour at the bottom. The
+// calendar's task pad paints its bars with it too.
+void PaintTaskProgressBar(QPainter& Painter, const QRect& Cell, double Percent);

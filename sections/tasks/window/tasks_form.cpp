@@ -1,5 +1,6 @@
 // The tasks window (see tasks_form.h).
 #include "sections/tasks/window/tasks_form.h"
+#include "sections/tasks/window/task_delete.h"
 
 #include "app/datamodule/dm.h"
 #include "app/datamodule/flag_marker_menu.h"
@@ -284,7 +285,8 @@ void TTasksForm::buildList()
     vstTasksList->header()->setSectionsMovable(true);
     vstTasksList->header()->setSortIndicatorShown(true);
     vstTasksList->header()->setSectionsClickable(true);
-    vstTasksList->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    if (dm)
+        dm->AttachListHeaderMenu(vstTasksList);
     listLayout->addWidget(vstTasksList);
     restoreColumnLayout();
 
@@ -1382,21 +1384,7 @@ void TTasksForm::deleteTasks()
         return;
     if (TTaskRow* after = FModel->RowAt(GetNodeAfterDeletion(vstTasksList)); after && after->Data.Id > 0)
         dm->DatabaseState.CurrentTaskID = after->Data.Id;
-    // Each task goes with its links, all in one transaction.
-    const std::vector<int> ids = SelectedTaskIds();
-    dm->StartTransaction();
-    try {
-        if (dm->DeleteItemLinks(ltTask, ids)) {
-            for (int id : ids)
-                dm->TaskEvents->LocateAndDelete("id", TVariant::FromInteger(id));
-            dm->CommitTransaction();
-        } else {
-            dm->RollbackTransaction();
-        }
-    } catch (const std::exception& e) {
-        dm->RollbackTransaction();
-        DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
-    }
+    DeleteTasksWithTheirLinks(SelectedTaskIds());
     RefreshTaskList();
     dm->RemoveDeletedReminders();
 }

@@ -20,6 +20,11 @@
 //     Importance, CustomText1..3, CustomAmount1..3, ContactId, ResourceId,
 //     TransType. Prints the row's id.
 //
+//   financeprobe sheet-body DB FOLDER-ID OUT
+//     The stored workbook (DocumentBody) of spreadsheet folder FOLDER-ID
+//     written to the file OUT as it is; prints its DocumentSize and the
+//     number of bytes written. Exit 1 when the folder has no SpreadSheets row.
+//
 // Exit 0 when saved, 1 when the database refused (the reason on standard
 // error), 2 on bad arguments or input.
 #include "app/datamodule/dm.h"
@@ -29,12 +34,14 @@
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/startup/program/zentavo_artwork.h"
+#include "sections/finance/frame/item_entry_texts.h"
 #include "sections/finance/transactions/ledger_rules.h"
 #include "sections/finance/transactions/bank_save_plan.h"
 #include "sections/finance/transactions/general_save_plan.h"
 #include "sections/finance/transactions/sales_save_plan.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QStringList>
@@ -147,7 +154,8 @@ int usage()
 {
     std::fprintf(stderr, "usage: financeprobe sale DB FOLDER-ID [purchase]\n"
                          "       financeprobe bank DB FOLDER-ID\n"
-                         "       financeprobe general DB FOLDER-ID FIELD=VALUE...\n");
+                         "       financeprobe general DB FOLDER-ID FIELD=VALUE...\n"
+                         "       financeprobe sheet-body DB FOLDER-ID OUT\n");
     return 2;
 }
 
@@ -229,6 +237,24 @@ int saveTransaction(Tdm& Module, const QString& Mode, int Folder, const QStringL
 
 }  // namespace
 
+// The stored workbook of spreadsheet Folder into the file Out.
+int writeSheetBody(Tdm& Module, int Folder, const QString& Out)
+{
+    TVelmDBTable& sheets = *Module.SpreadSheets;
+    if (!sheets.GetActive() || !sheets.Locate("SpreadSheetId", TVariant::FromInteger(Folder))) {
+        std::fprintf(stderr, "no spreadsheet %d\n", Folder);
+        return 1;
+    }
+    const QByteArray body = ItemBlobBytes(sheets, "DocumentBody");
+    QFile file(Out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size()) {
+        std::fprintf(stderr, "cannot write %s\n", Out.toLocal8Bit().constData());
+        return 2;
+    }
+    std::printf("size=%d bytes=%lld\n", sheets.GetAsInteger("DocumentSize"), static_cast<long long>(body.size()));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -241,7 +267,8 @@ int main(int argc, char** argv)
         arguments << QString::fromLocal8Bit(argv[n]);
     const bool known = (mode == QLatin1String("sale") &&
                         (arguments.isEmpty() || (arguments.size() == 1 && arguments[0] == QLatin1String("purchase")))) ||
-                       (mode == QLatin1String("bank") && arguments.isEmpty()) || mode == QLatin1String("general");
+                       (mode == QLatin1String("bank") && arguments.isEmpty()) || mode == QLatin1String("general") ||
+                       (mode == QLatin1String("sheet-body") && arguments.size() == 1);
     if (!known || !folderOk || folder <= 0)
         return usage();
     TScopedDynaMessPresenter presenter([](TteDynaMess& Dialog) {
@@ -267,7 +294,8 @@ int main(int argc, char** argv)
             return 1;
         }
         module.StartAdministratorSession();
-        result = saveTransaction(module, mode, folder, arguments);
+        result = mode == QLatin1String("sheet-body") ? writeSheetBody(module, folder, arguments[0])
+                                                     : saveTransaction(module, mode, folder, arguments);
         for (TVelmDBTable* table : module.ZentvTables())
             table->SetActive(false);
         db.SetConnected(false);

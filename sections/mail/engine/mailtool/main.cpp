@@ -37,10 +37,23 @@
 //   colour --colour N ID...  "Change Mail Color..."; "coloured N"
 //   flag --flag N ID...  a flag marker (0: none) given; "flagged N"
 //   duplicates [--folder TYPE]  the ids "Highlight Duplicates" selects, one a line
+//   rules add           one JSON object on standard input ("name", "active",
+//                       "match_any", "conditions" as [field code, match type,
+//                       value] lists, "folder", "flag" (no flag action when
+//                       absent), "alert", "colour"): appended and saved as the
+//                       editor saves
+//   rules list          one JSON line per rule as loaded
+//   match FILE [--mode 0|2] [--folder ID] [--account-name NAME] [--account-host HOST]
+//                       the matcher's outputs for the message in FILE as one
+//                       JSON line (mode 0 with the sender lists and block lists)
+//   runrules ID...      "Run Rules on Selected Messages"; prints "changed N"
+// "--program-folder DIR" (the folder whose "System/rules.ztb" is taken over)
+// and "--dns HOST:PORT" (the block lists' name server) stand before DB.
 // "--user NAME --password TEXT" before the command signs that user in (a
 // database with sign-in on needs it); the commands then act for that user's
 // mail group.
 #include "app/datamodule/dm.h"
+#include "foundation/codepage/codepage.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "engine/components/session.h"
@@ -54,11 +67,17 @@
 #include "sections/mail/engine/mail_commands.h"
 #include "sections/mail/engine/mail_compose.h"
 #include "sections/mail/engine/mail_duplicates.h"
+#include "sections/mail/engine/block_lists.h"
 #include "sections/mail/engine/mail_reply.h"
+#include "sections/mail/engine/mail_rule_match.h"
+#include "sections/mail/engine/mail_rule_run.h"
+#include "sections/mail/engine/mail_rules_store.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"
 #include "sections/mail/engine/mail_templates.h"
+#include "platform/folders/folders.h"
 #include "platform/mime/mime_message.h"
+#include "app/settings/app_settings.h"
 #include "sections/mail/window/mail_msg_form.h"
 #include "tools/printing/print_prev.h"
 
@@ -547,13 +566,110 @@ int Duplicates(Tdm& Module, int FolderType)
     return 0;
 }
 
+int RulesAdd(Tdm& Module, mail::TdmMail& Mail)
+{
+    const std::optional<QJsonObject> read = ReadJsonObject("The rule");
+    if (!read)
+        return 2;
+    const QJsonObject& o = *read;
+    mail::TMailRuleData rule;
+    rule.Name = o.value("name").toString();
+    rule.Active = o.value("active").toBool(true);
+    rule.MatchAny = o.value("match_any").toBool() ? 1 : 0;
+    for (const QJsonValue& entry : o.value("conditions").toArray()) {
+        const QJsonArray condition = entry.toArray();
+        rule.Conditions.push_back({condition.at(0).toInt(), condition.at(1).toInt(),
+                                   QByteArray::fromStdString(utf16ToAnsi(condition.at(2).toString().toStdU16String()))});
+    }
+    rule.NumOfConditions = int32_t(rule.Conditions.size());
+    rule.bAct_PutInFolder = true;
+    rule.Act_PutInFolder = o.value("folder").toInt();
+    rule.bAct_Flag = o.contains("flag");
+    rule.Act_Flag = o.value("flag").toInt();
+    rule.bShowInAlert = o.value("alert").toBool();
+    rule.MessageColor = o.value("colour").toInt();
+    if (!mail::LoadMailRules(Module, Mail.MailRules))
+        return 1;
+    Mail.MailRules.push_back(rule);
+    return mail::SaveMailRules(Module, Mail.MailRules) ? 0 : 1;
+}
+
+int RulesList(Tdm& Module, mail::TdmMail& Mail)
+{
+    if (!mail::LoadMailRules(Module, Mail.MailRules))
+        return 1;
+    for (const mail::TMailRuleData& rule : Mail.MailRules) {
+        QJsonArray conditions;
+        for (const mail::TMailRuleCondition& condition : rule.Conditions)
+            conditions.append(QJsonArray{condition.FieldCode, condition.MatchType,
+                                         QString::fromStdU16String(ansiToUtf16(condition.Value.toStdString()))});
+        PrintJson({{"name", rule.Name},
+                   {"active", rule.Active},
+                   {"match_any", rule.MatchAny != 0},
+                   {"conditions", conditions},
+                   {"folder", rule.Act_PutInFolder},
+                   {"set_flag", rule.bAct_Flag},
+                   {"flag", rule.Act_Flag},
+                   {"alert", rule.bShowInAlert},
+                   {"colour", rule.MessageColor}});
+    }
+    return 0;
+}
+
+int Match(Tdm& Module, mail::TdmMail& Mail, const QString& FileName, int Mode, int Folder, const QString& AccountName,
+          const QString& AccountHost)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::cerr << "The message file cannot be read.\n";
+        return 1;
+    }
+    if (!mail::LoadMailRules(Module, Mail.MailRules))
+        return 1;
+    const MimeMessage message = MimeMessage::parse(file.readAll(), MimeMode::Raw);
+    mail::TMailRuleContext context;
+    context.Mode = Mode;
+    context.DefaultFolderId = Folder;
+    context.InboxId = mail::SpecialMailFolderId(Module, mail::kMailInbox);
+    context.SpamId = mail::SpecialMailFolderId(Module, mail::kMailSpam);
+    context.CheckReceivedMailAgainstDNSBL = Module.Options.CheckReceivedMailAgainstDNSBL;
+    context.AccountName = AccountName;
+    context.AccountHost = AccountHost;
+    context.FolderExists = [&Module](int FolderId) {
+        QString name;
+        Module.GetFolderName(FolderId, name);
+        return !name.isEmpty();
+    };
+    context.InBlacklist = [&Mail](const QString& Address) { return Mail.FindInBlacklist(Address) >= 0; };
+    context.InWhitelist = [&Mail](const QString& Address) { return Mail.FindInWhitelist(Address) >= 0; };
+    mail::TBlockListResolver resolver(mail::BlockListNameServer());
+    context.ScanHeaders = [&resolver](const QStringList& Lines) {
+        return mail::ScanReceivedHeaders(Lines, [&resolver](const QString& Address) {
+            return resolver.Query(Address, mail::BlockListZones(DataFilesFolder()));
+        });
+    };
+    const mail::TMailRuleOutcome outcome = mail::ApplyMailRules(Mail.MailRules, mail::RuleTextsOf(message), context);
+    PrintJson({{"put_in_folder", outcome.PutInFolder},
+               {"folder", outcome.FolderId},
+               {"set_priority", outcome.SetPriority},
+               {"priority", outcome.Priority},
+               {"set_flag", outcome.SetFlag},
+               {"flag", outcome.FlagId},
+               {"mark_as_read", outcome.MarkAsRead},
+               {"alert", outcome.ShowInAlert},
+               {"colour", outcome.MessageColor}});
+    return 0;
+}
+
 int Usage()
 {
     std::cerr << "usage: mailtool DB accounts add|accounts list|check [--account ID] [--vlm]|list [--folder TYPE]|"
                  "body ID|folders|reply ID --text TEXT [--all]|forward ID --to ADDRESS [--text TEXT]|print ID OUT.pdf|"
                  "compose|mark read|unread|replied|notreplied ID...|"
                  "move --to FOLDER ID...|delete ID...|empty deleted|spam|strip ID...|colour --colour N ID...|"
-                 "flag --flag N ID...|duplicates [--folder TYPE]\n";
+                 "flag --flag N ID...|duplicates [--folder TYPE]|rules add|rules list|"
+                 "match FILE [--mode 0|2] [--folder ID] [--account-name NAME] [--account-host HOST]|runrules ID...\n"
+                 "  --program-folder DIR and --dns HOST:PORT stand before DB\n";
     return 2;
 }
 
@@ -576,6 +692,14 @@ int main(int argc, char** argv)
          at = int(args.indexOf(QLatin1String("--password")))) {
         userPassword = args[at + 1];
         args.remove(at, 2);
+    }
+    // Options before the database.
+    while (args.size() > 2 && (args[1] == QLatin1String("--program-folder") || args[1] == QLatin1String("--dns"))) {
+        if (args[1] == QLatin1String("--program-folder"))
+            SetProgramFolder(args[2]);
+        else
+            mail::SetBlockListNameServer(args[2]);
+        args.remove(1, 2);
     }
     if (args.size() < 3)
         return Usage();
@@ -648,6 +772,19 @@ int main(int argc, char** argv)
             status = PrintCount("flagged", mail::SetMessagesFlag(module, IdArguments(args, 3), option("--flag", 0)).size());
         else if (command == QLatin1String("duplicates"))
             status = Duplicates(module, option("--folder", 0));
+        else if (command == QLatin1String("rules") && sub == QLatin1String("add"))
+            status = RulesAdd(module, mailSlice);
+        else if (command == QLatin1String("rules") && sub == QLatin1String("list"))
+            status = RulesList(module, mailSlice);
+        else if (command == QLatin1String("match") && !sub.isEmpty()) {
+            const auto text = [&](const char* Name) {
+                const int at = int(args.indexOf(QString::fromLatin1(Name)));
+                return at > 0 && at + 1 < args.size() ? args[at + 1] : QString();
+            };
+            status = Match(module, mailSlice, sub, option("--mode", 0), option("--folder", 0), text("--account-name"),
+                           text("--account-host"));
+        } else if (command == QLatin1String("runrules"))
+            status = PrintCount("changed", mail::RunRulesOnMessages(module, IdArguments(args, 3)).Changed);
         else
             status = Usage();
         } catch (const std::exception& error) {

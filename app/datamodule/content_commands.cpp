@@ -1,0 +1,80 @@
+// The content commands' plain rules (see content_commands.h).
+#include "app/datamodule/content_commands.h"
+
+#include "platform/richtext/edit/rich_edit.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+QString ReplySubjectFromContent(const QString& Subject)
+{
+    if (Subject.contains(QLatin1String("Re:"), Qt::CaseInsensitive))
+        return Subject;
+    return QStringLiteral("Re: ") + Subject;
+}
+
+void FillListHeaderMenu(QMenu& Menu, const std::vector<TListHeaderColumn>& Columns,
+                        const std::function<void(int Column)>& OnClick)
+{
+    Menu.clear();
+    QMenu* level = &Menu;
+    int room = kHeaderMenuTopItems;
+    for (size_t column = 0; column < Columns.size(); ++column) {
+        if (room == 0) {
+            level->addSeparator();
+            level = level->addMenu(QStringLiteral("More..."));
+            room = kHeaderMenuMoreItems;
+        }
+        const TListHeaderColumn& entry = Columns[column];
+        QAction* item = level->addAction(entry.Caption);
+        item->setCheckable(true);
+        item->setChecked(entry.Visible);
+        item->setToolTip(entry.Hint);
+        item->setStatusTip(entry.Hint);
+        item->setData(int(column));
+        const int index = int(column);
+        QObject::connect(item, &QAction::triggered, &Menu, [OnClick, index] {
+            if (OnClick)
+                OnClick(index);
+        });
+        --room;
+    }
+    Menu.addSeparator();
+    Menu.addAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("HeaderMenuCancel"));
+}
+
+namespace {
+
+bool isEditBox(const QWidget* Focus)
+{
+    return qobject_cast<const QLineEdit*>(Focus) || qobject_cast<const QTextEdit*>(Focus) ||
+           qobject_cast<const QPlainTextEdit*>(Focus) || qobject_cast<const QAbstractSpinBox*>(Focus) ||
+           (qobject_cast<const QComboBox*>(Focus) && static_cast<const QComboBox*>(Focus)->isEditable());
+}
+
+bool insideBrowser(const QWidget* Focus)
+{
+    for (const QWidget* widget = Focus; widget; widget = widget->parentWidget())
+        if (widget->objectName() == QLatin1String("BrowserForm"))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool GenCopyAllowed(const QWidget* Focus) { return Focus != nullptr; }
+
+bool GenPasteAllowed(const QWidget* Focus, bool ClipboardHasText)
+{
+    if (!Focus)
+        return false;
+    const QWidget* owner = Focus->parentWidget();  // a view's viewport holds the focus of its view
+    if (dynamic_cast<const RichEdit*>(Focus) || (owner && dynamic_cast<const RichEdit*>(owner)) ||
+        insideBrowser(Focus))
+        return true;
+    return isEditBox(Focus) && ClipboardHasText;
+}

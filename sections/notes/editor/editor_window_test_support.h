@@ -1,0 +1,50 @@
+// Shared by the editor window's tests: a private settings folder, a data
+// module (the settings the window reads, its colour table and image lists)
+// and Python for the independent checks.
+#pragma once
+
+#include "app/datamodule/dm.h"
+#include "engine/components/session.h"
+#include "foundation/controls/program_resources.h"
+#include "foundation/startup/program/zentavo_artwork.h"
+#include "foundation/testsupport/scoped_environment.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// What Python prints for Script run with Arguments, trimmed.
+inline QString EditorPython(const QString& Script, const QStringList& Arguments = {})
+{
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), Script} + Arguments);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+class EditorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+        environment.Set("XDG_CONFIG_HOME", (dir.path() + "/config").toStdString());
+        UseProgramResources(ZentavoArtwork());
+        ruv::StartDatabaseEngine();
+        module = std::make_unique<Tdm>();
+        // The spelling thread is not what these tests look at.
+        module->Options.SpellAsYouType = false;
+    }
+    void TearDown() override
+    {
+        module.reset();
+        ruv::StopDatabaseEngine();
+    }
+
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    std::unique_ptr<Tdm> module;
+};
