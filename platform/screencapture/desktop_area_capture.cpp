@@ -116,10 +116,40 @@ bool overlayChooser(const QImage& Desktop, QRect& Area)
     return true;
 }
 
+QImage& desktopSource()
+{
+    static QImage picture;
+    return picture;
+}
+
 }  // namespace
+
+void SetDesktopSource(const QImage& Picture)
+{
+    desktopSource() = Picture;
+}
+
+bool DesktopCaptureAvailable()
+{
+    if (!desktopSource().isNull())
+        return true;
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal") ||
+        platform.startsWith(QLatin1String("wayland")))
+        return false;
+    return !GrabDesktop().isNull();
+}
+
+QString DesktopCaptureNotAvailableMessage()
+{
+    return QStringLiteral("Capturing an area of the screen is not available on this system: the windowing system "
+                          "gives no picture of the screen.");
+}
 
 QImage GrabDesktop()
 {
+    if (!desktopSource().isNull())
+        return desktopSource();
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};

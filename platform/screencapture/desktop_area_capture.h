@@ -11,13 +11,25 @@
 
 #include <QImage>
 #include <QRect>
+#include <QString>
 
 #include <functional>
 
 class QWidget;
 
-// The still picture of the primary screen (null when none can be had).
+// The still picture of the primary screen (null when none can be had), or
+// the picture standing in for it.
 QImage GrabDesktop();
+
+// A picture offered as the screen in place of the real one (tests and the
+// scripted driver); a null image gives the real screen again.
+void SetDesktopSource(const QImage& Picture);
+// True when a picture of the screen can be had: a picture stands in for
+// it, or the windowing system gives one. The offscreen platform and
+// Wayland (which gives no application a picture of the screen) do not.
+bool DesktopCaptureAvailable();
+// What the commands say when it cannot.
+QString DesktopCaptureNotAvailableMessage();
 
 // Chooses the area of Desktop to take; False when the user cancelled.
 using TDesktopAreaChooser = std::function<bool(const QImage& Desktop, QRect& Area)>;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 
@@ -108,3 +109,38 @@ TEST_F(DesktopAreaCapture, AnInstalledChooserAnswersInsteadOfTheOverlay)
 }
 
 }  // namespace
+
+// A picture standing in for the screen is what is offered and dragged over;
+// without one the offscreen platform gives no picture and says so.
+TEST(DesktopCaptureSource, OffscreenIsNotAvailableWithoutAStandIn)
+{
+    SetDesktopSource(QImage());
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        EXPECT_FALSE(DesktopCaptureAvailable());
+    EXPECT_TRUE(DesktopCaptureNotAvailableMessage().contains(QStringLiteral("not available")));
+}
+
+TEST(DesktopCaptureSource, TheStandInIsGrabbedAndItsDraggedPartCaptured)
+{
+    QImage screen(300, 200, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    for (int y = 40; y < 90; ++y)
+        for (int x = 20; x < 120; ++x)
+            screen.setPixel(x, y, qRgb(0, 0, 255));
+    SetDesktopSource(screen);
+    EXPECT_TRUE(DesktopCaptureAvailable());
+    EXPECT_EQ(GrabDesktop().size(), QSize(300, 200));
+    // The overlay itself, dragged with the mouse over the stand-in.
+    whenShown([](QWidget& Overlay) {
+        const QPoint from = Overlay.rect().topLeft() + QPoint(20 * Overlay.width() / 300, 40 * Overlay.height() / 200);
+        const QPoint to(119 * Overlay.width() / 300, 89 * Overlay.height() / 200);
+        QTest::mousePress(&Overlay, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(&Overlay, to);
+        QTest::mouseRelease(&Overlay, Qt::LeftButton, Qt::NoModifier, to);
+    });
+    ASSERT_TRUE(CaptureDesktopAreaToClipboard());
+    const QImage captured = QApplication::clipboard()->image();
+    EXPECT_GT(captured.width(), 50);
+    EXPECT_EQ(captured.pixel(captured.width() / 2, captured.height() / 2), qRgb(0, 0, 255));
+    SetDesktopSource(QImage());
+}

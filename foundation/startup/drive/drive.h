@@ -127,6 +127,9 @@
 //   editor scan-links|clear-links|hint X Y|hint item N|links  (drive_editor_links.cpp)
 //                       the focused rich-text editor's link scan, hints and
 //                       Hyperlinks page
+//   editor action|menu|context|text|pictures|picture-file, capture-source,
+//   pasteas, hyperlink  (drive_editor_commands.cpp) the rich-text editor
+//                       window's own commands, menus and dialogs
 //   richview NAME menu|select-all|select|run|export  (drive_richview.cpp) the
 //                       rich-text popup menu over the read-only pane NAME
 //   sheet open|save|select|type|key|page|formulas|recalc|cell|selection|close

@@ -1,5 +1,6 @@
 #include "platform/richtext/actions/paste_as_dialog.h"
 
+#include "foundation/controls/program_resources.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/utils/text_utils.h"
 #include "platform/richtext/document/picture.h"
@@ -18,6 +19,18 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The row's icon: "SICON" "CLPTYP_0000" to "CLPTYP_0008" of the program's
+// pictures, by kind (1 native ... 9 PNG); none when the program has none.
+QIcon pasteKindIcon(PasteKind Kind)
+{
+    QPixmap picture;
+    const QByteArray bytes =
+        FindProgramResource(QStringLiteral("SICON"), NumberedResourceName(QStringLiteral("CLPTYP_"), int(Kind) - 1));
+    if (bytes.isEmpty() || !picture.loadFromData(bytes))
+        return QIcon();
+    return QIcon(picture);
+}
 
 enum PasteAsColumn { kTitleColumn, kTypeColumn, kSizeColumn };
 constexpr int kKindRole = Qt::UserRole;
@@ -107,6 +120,7 @@ PasteAsDialog::PasteAsDialog(const QMimeData* data, const ClipboardHooks& hooks,
             row->setData(kTitleColumn, kKindRole, static_cast<int>(kind));
             row->setData(kTitleColumn, kSizeRole, qint64(0));
             row->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+            row->setIcon(kTitleColumn, pasteKindIcon(kind));
             if (last && *last == static_cast<int>(kind))
                 list_->setCurrentItem(row);
         }

@@ -16,6 +16,7 @@
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "sections/notes/editor/editor_html_import.h"
 #include "sections/notes/editor/editor_tool_panel.h"
+#include "sections/notes/editor/rich_edit_commands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -204,6 +205,7 @@ TBaseRichEditForm::TBaseRichEditForm(QWidget* Parent, bool Embedded)
     LoadTemplateList();  // step 10
     FIsModified = false;  // step 11
     SyncFontBoxes();
+    new TRichEditCommands(*this);  // the program's own commands and menus
     resize(600, 400);
 }
 

@@ -172,7 +172,14 @@ void TBaseRichEditForm::installLinkHandlers()
     rve->controlFactory = [this](const RichItem& Item, QWidget* Parent) -> QWidget* {
         QWidget* widget = CreateEmbeddedNoteWidget(Item, Parent);
         if (auto* note = dynamic_cast<TVelmRVE*>(widget)) {
-            note->onChange = [this] { editorChanged(); };
+            // The note's own handler keeps its edits in the document's
+            // object (they would be lost on saving without it).
+            std::function<void()> keepInObject = note->onChange;
+            note->onChange = [this, keepInObject] {
+                if (keepInObject)
+                    keepInObject();
+                editorChanged();
+            };
             note->onJump = [this](const QString& Target, const ItemHit&) { LaunchTarget(Target); };
             QPointer<TVelmRVE> inner(note);
             note->onMouseUp = [this, inner](const ItemHit& Hit, QMouseEvent* Event, bool AfterDoubleClick) {

@@ -13,6 +13,7 @@
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/spelling/spelling_actions.h"
 #include "sections/notes/editor/note_edit_form.h"
+#include "sections/notes/editor/rich_edit_commands.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -57,25 +58,34 @@ void TNotesAndJournalsForm::makeBindings()
         if (FEditor)
             Spelling->setEditor(FEditor->rve);
     }
-    // Word lists of one's own corrections and launching a link from the
-    // caret are commands of the editor this program does not have yet.
-    tnaAutoCorrectWords = windowAction("tnaAutoCorrectWords", QStringLiteral("Auto Correct Words"));
-    tnaAutoCorrectWords->setEnabled(false);
-    tnaNoteLaunchHyperlink = windowAction("tnaNoteLaunchHyperlink", QStringLiteral("Launch Hyperlink"));
-    tnaNoteLaunchHyperlink->setEnabled(false);
-
-    // The editor's menus: its insertion, format and table commands by name.
+    // The editor's own commands and its "Insert" and "Format" menus
+    // (rich_edit_commands.h); the table commands by name.
+    TRichEditCommands* commands = TRichEditCommands::Of(FEditor);
+    tnaAutoCorrectWords = commands ? commands->Action(QStringLiteral("tnaAutoCorrectWords"))
+                                   : windowAction("tnaAutoCorrectWords", QStringLiteral("Auto Correct Words"));
+    tnaNoteLaunchHyperlink = commands ? commands->Action(QStringLiteral("tnaNoteLaunchHyperlink"))
+                                      : windowAction("tnaNoteLaunchHyperlink", QStringLiteral("Launch Hyperlink"));
+    if (!commands) {
+        tnaAutoCorrectWords->setEnabled(false);
+        tnaNoteLaunchHyperlink->setEnabled(false);
+    }
     smInsert = new QMenu(QStringLiteral("&Insert"), this);
     smInsert->setObjectName(QStringLiteral("smInsert"));
     smFormat = new QMenu(QStringLiteral("F&ormat"), this);
     smFormat->setObjectName(QStringLiteral("smFormat"));
     smTable = new QMenu(QStringLiteral("&Table"), this);
     smTable->setObjectName(QStringLiteral("smTable"));
+    if (commands) {
+        smInsert->addActions(commands->smInsert->actions());
+        smFormat->addActions(commands->smFormat->actions());
+    }
     if (editorActions)
         for (const QString& name : editorActions->names()) {
             QAction* action = editorActions->action(name);
             if (name == QLatin1String("InsertTable") || name.startsWith(QLatin1String("Table")))
                 smTable->addAction(action);
+            else if (commands)
+                continue;
             else if (name.startsWith(QLatin1String("Insert")))
                 smInsert->addAction(action);
             else if (name.startsWith(QLatin1String("Font")) || name.startsWith(QLatin1String("Para")) ||
