@@ -47,6 +47,7 @@ class QAbstractItemView;
 class QPrinter;
 class QAction;
 class QIODevice;
+struct TWebResearchEntry;
 class QTextEdit;
 class QImage;
 class QMenu;
@@ -1469,6 +1470,11 @@ public:
     // The view the menu opened on (null once it is gone) and the point.
     RichView* RichViewPopupComponent() const;
     void pmRVPopup();
+    // "Research "text" on the Web": the submenu rebuilt at each opening
+    // from "WebResearch.txt" (or the four built-in services), and an entry's
+    // address with the selection opened as a link from the program.
+    void mnurichResearchPopup();
+    void mnurichResearchClick(const TWebResearchEntry& Entry);
     void pmiCopyClick();
     void pmiSelectAllClick();
     void pmiSelectAllandCopyClick();

@@ -23,6 +23,8 @@
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/forms/section/base_sub_form.h"
+#include "foundation/launch/launch_switches.h"
+#include "foundation/launch/launch_test_support.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/python_reference.h"
 #include "foundation/testsupport/scoped_environment.h"
@@ -531,6 +533,29 @@ TEST_F(TdmLinkedCommands, ARichViewXmlStreamIsReadFromItsStart)
     EXPECT_TRUE(error.isEmpty());
     EXPECT_EQ(value, "31.02.2026");
     EXPECT_TRUE(failed);
+}
+
+TEST_F(TdmLinkedCommands, TheWebResearchSubmenuOpensTheServiceWithTheEncodedSelection)
+{
+    const auto view = MenuOverText(*module, QStringLiteral("Q&A #1 and more"), 6);
+    QMenu* submenu = module->mnurvResearchWeb;
+    ASSERT_TRUE(submenu);
+    EXPECT_EQ(submenu->menuAction()->toolTip(), "Q&A #1");
+    emit submenu->aboutToShow();
+    QStringList names;
+    for (QAction* item : submenu->actions())
+        names << item->text();
+    EXPECT_EQ(names, QStringList({"Answers", "Google", "Wikipedia", "Yahoo"}));
+    EXPECT_TRUE(submenu->actions().at(1)->toolTip().endsWith("/search?q={TEXT}"));
+    // The address goes out as a link from the program.
+    SetAskBeforeLaunchingURL(false);
+    SetLaunchURLsInOwnBrowser(true);
+    RecordingLaunchHost host;
+    host.hasBrowser = true;
+    submenu->actions().at(1)->trigger();
+    ResetLaunchSwitches();
+    EXPECT_TRUE(host.calls.contains("OpenInOwnBrowser https://www.google.com/search?q=Q%26A+%231"))
+        << host.calls.join(" | ").toStdString();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/datamodule/dm.h"
 
 #include "app/datamodule/rich_view_menu.h"
+#include "app/datamodule/web_research.h"
 #include "app/sections/section_window.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
@@ -80,7 +81,7 @@ void Tdm::makeRichViewMenu()
     mnurvResearchWeb = pmRV->addMenu(iconOf(small, 381), QStringLiteral("Research \"text\" on the Web"));
     mnurvResearchWeb->setObjectName(QStringLiteral("mnurvResearchWeb"));
     mnurvResearchWeb->menuAction()->setObjectName(QStringLiteral("mnurvResearchWeb"));
-    add(mnurvResearchWeb, "mnurvResearchWebSearch", QStringLiteral("Search the Web"), {}, nullptr);
+    connect(mnurvResearchWeb, &QMenu::aboutToShow, this, [this] { mnurichResearchPopup(); });
     tbrvmSendTo = pmRV->addMenu(QStringLiteral("Send to"));
     tbrvmSendTo->setObjectName(QStringLiteral("tbrvmSendTo"));
     tbrvmSendTo->menuAction()->setObjectName(QStringLiteral("tbrvmSendTo"));
@@ -195,6 +196,29 @@ void Tdm::pmRVPopup()
         mnurvResearchWeb->menuAction()->setToolTip(state.ResearchWebHint);
         mnurvResearchWeb->setToolTip(state.ResearchWebHint);
     }
+}
+
+void Tdm::mnurichResearchPopup()
+{
+    if (!mnurvResearchWeb)
+        return;
+    mnurvResearchWeb->clear();
+    const QIcon icon = iconOf(ImageListSmall, 33);
+    for (const TWebResearchEntry& entry : ReadWebResearchList(WebResearchFileName())) {
+        QAction* item = mnurvResearchWeb->addAction(icon, entry.Name);
+        item->setObjectName(QStringLiteral("mnurichResearchItem"));
+        item->setToolTip(entry.Address);
+        item->setStatusTip(entry.Address);
+        connect(item, &QAction::triggered, this, [this, entry] { mnurichResearchClick(entry); });
+    }
+}
+
+void Tdm::mnurichResearchClick(const TWebResearchEntry& Entry)
+{
+    if (!RichViewPopupComponent() || !mnurvResearchWeb)
+        return;
+    // The selection the menu opened on, kept as the submenu's hint.
+    OpenLink(WebResearchAddress(Entry, mnurvResearchWeb->menuAction()->toolTip()), true, TLinkSource::Program);
 }
 
 void Tdm::pmiCopyClick()

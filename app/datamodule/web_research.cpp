@@ -66,12 +66,13 @@ std::vector<TWebResearchEntry> ParseWebResearchList(const QByteArray& Bytes)
     const QStringList lines = decodeListBytes(Bytes).split(QLatin1Char('\n'));
     for (QString line : lines) {
         line = line.trimmed();
-        const qsizetype space = line.lastIndexOf(QLatin1Char(' '));
-        if (space <= 0)
+        // An empty line offers nothing to research.
+        if (line.isEmpty())
             continue;
-        TWebResearchEntry entry{line.left(space).trimmed(), line.mid(space + 1)};
-        if (!entry.Name.isEmpty() && !entry.Address.isEmpty())
-            entries.push_back(std::move(entry));
+        // A line without a blank is an address without a name.
+        const qsizetype space = line.lastIndexOf(QLatin1Char(' '));
+        entries.push_back(space < 0 ? TWebResearchEntry{QString(), line}
+                                    : TWebResearchEntry{line.left(space).trimmed(), line.mid(space + 1)});
     }
     sortByName(entries);
     return entries;
@@ -106,8 +107,11 @@ QString WebResearchFileName()
 
 QString WebResearchAddress(const TWebResearchEntry& Entry, const QString& Text)
 {
+    // The first "{TEXT}" only.
     QString address = Entry.Address;
-    address.replace(QStringLiteral("{TEXT}"), URLEncodeText(Text));
+    const qsizetype at = address.indexOf(QLatin1String("{TEXT}"));
+    if (at >= 0)
+        address.replace(at, 6, URLEncodeText(Text));
     return address;
 }
 

@@ -22,8 +22,9 @@ struct TWebResearchEntry {
 QString URLEncodeText(const QString& Text);
 
 // The entries of a list file's bytes: UTF-8 (with or without its BOM),
-// UTF-16 with its BOM, else Windows-1252; lines without a space between a
-// name and an address are skipped. Sorted by name without regard to case.
+// UTF-16 with its BOM, else Windows-1252; a line without a space is an
+// address with an empty name; empty lines are left out. Sorted by name
+// without regard to case.
 std::vector<TWebResearchEntry> ParseWebResearchList(const QByteArray& Bytes);
 // The four built-in services, sorted.
 std::vector<TWebResearchEntry> DefaultWebResearchList();
@@ -32,7 +33,7 @@ std::vector<TWebResearchEntry> ReadWebResearchList(const QString& FileName);
 // "WebResearch.txt" in the data files folder.
 QString WebResearchFileName();
 
-// Address with "{TEXT}" replaced by URLEncodeText(Text).
+// Address with its first "{TEXT}" replaced by URLEncodeText(Text).
 QString WebResearchAddress(const TWebResearchEntry& Entry, const QString& Text);
 // The research entry's caption for a selected text (trimmed): "Research
 // \"TEXT\" on the Web", the text cut to its first 40 characters and "..."

@@ -47,11 +47,14 @@ TEST(WebResearch, ListFileGivesItsEntriesSortedWithoutCase)
                              "beta https://b.example/s?x={TEXT}\r\n"
                              "no-address-line\r\n";
     const std::vector<TWebResearchEntry> entries = ParseWebResearchList(bytes);
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0].Name, "Alpha");
-    EXPECT_EQ(entries[1].Name, "beta");
-    EXPECT_EQ(entries[2].Name, "zeta search");  // the last space divides name and address
-    EXPECT_EQ(entries[2].Address, "https://z.example/?q={TEXT}");
+    ASSERT_EQ(entries.size(), 4u);
+    // A line without a blank: no name, the whole line as the address.
+    EXPECT_EQ(entries[0].Name, "");
+    EXPECT_EQ(entries[0].Address, "no-address-line");
+    EXPECT_EQ(entries[1].Name, "Alpha");
+    EXPECT_EQ(entries[2].Name, "beta");
+    EXPECT_EQ(entries[3].Name, "zeta search");  // the last space divides name and address
+    EXPECT_EQ(entries[3].Address, "https://z.example/?q={TEXT}");
 }
 
 TEST(WebResearch, ListFileEncodings)
@@ -89,4 +92,7 @@ TEST(WebResearch, CaptionCutsAtFortyAndAddressTakesTheWholeText)
     EXPECT_EQ(WebResearchCaption(QStringLiteral("  short  ")), QStringLiteral("Research \"short\" on the Web"));
     const TWebResearchEntry entry{QStringLiteral("G"), QStringLiteral("https://g.example/search?q={TEXT}")};
     EXPECT_EQ(WebResearchAddress(entry, text), QStringLiteral("https://g.example/search?q=") + text);
+    // Only the first place takes the text.
+    const TWebResearchEntry twice{QStringLiteral("T"), QStringLiteral("https://t.example/{TEXT}/{TEXT}")};
+    EXPECT_EQ(WebResearchAddress(twice, QStringLiteral("Q&A #1")), QStringLiteral("https://t.example/Q%26A+%231/{TEXT}"));
 }

@@ -48,6 +48,8 @@ struct TMailNodeData {
     int Size = 0;
     int Priority = 2;
     bool IsKnownContact = false, KnownContactChecked = false;
+    bool IsWhitelisted = false, WhitelistChecked = false;
+    bool IsBlacklisted = false, BlacklistChecked = false;
     bool HasAttachments = false, HasRepliedTo = false, HasRead = false;
     uint32_t ReadMarks = 0;
     int BodyId = 0;

@@ -170,6 +170,10 @@ public:
     void actAddToBlacklistExecute();
     void actRemoveSenderFromWhitelistExecute();
     void actRemoveSenderFromBlacklistExecute();
+    // Stores Value as the sender mark of Kind (0 known contact, 1 whitelist,
+    // 2 blacklist) in every row whose RawFrom is Address (exactly), the
+    // lookup noted as done.
+    void SetSenderMarks(const QString& Address, int Kind, bool Value);
     QAction *actRunRules = nullptr, *actCheckMessageIsSpam = nullptr, *actAddToWhitelist = nullptr,
             *actAddToBlacklist = nullptr, *actRemoveSenderFromWhitelist = nullptr,
             *actRemoveSenderFromBlacklist = nullptr;

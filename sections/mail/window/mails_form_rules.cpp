@@ -135,6 +135,31 @@ void TMailsForm::actCheckMessageIsSpamExecute()
     DynaMessOK(mkInformation, SpamCheckReport(int(marked.size())));
 }
 
+void TMailsForm::SetSenderMarks(const QString& Address, int Kind, bool Value)
+{
+    for (int row = 0; row < FModel->Count(); ++row) {
+        TMailNodeData* data = FModel->RowAt(row);
+        if (!data || data->RawFrom != Address)
+            continue;
+        switch (Kind) {
+        case 0:
+            data->IsKnownContact = Value;
+            data->KnownContactChecked = true;
+            break;
+        case 1:
+            data->IsWhitelisted = Value;
+            data->WhitelistChecked = true;
+            break;
+        case 2:
+            data->IsBlacklisted = Value;
+            data->BlacklistChecked = true;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 int TMailsForm::changeSenderList(bool Whitelist, bool Add)
 {
     TdmMail* slice = dm ? MailOf(*dm) : nullptr;
@@ -152,15 +177,21 @@ int TMailsForm::changeSenderList(bool Whitelist, bool Add)
         if (address.isEmpty() || seen.contains(address.toCaseFolded()))
             continue;
         seen.insert(address.toCaseFolded());
+        const int kind = Whitelist ? 1 : 2;
         if (Add) {
             if (list.Add(address)) {
                 ++changed;
                 last = address;
+                SetSenderMarks(row->RawFrom, kind, true);
             }
-            otherChanged |= other.Remove(address);
+            if (other.Remove(address)) {
+                otherChanged = true;
+                SetSenderMarks(row->RawFrom, 3 - kind, false);
+            }
         } else if (list.Remove(address)) {
             ++changed;
             last = address;
+            SetSenderMarks(row->RawFrom, kind, false);
         }
     }
     QString error;

@@ -95,6 +95,15 @@ TEST_F(MailRulesWindowTest, SendersGoOnOneListAndOffTheOther)
     EXPECT_TRUE(said[0].startsWith("2 senders have been added to the whitelist")) << said[0].toStdString();
     EXPECT_EQ(slice().Whitelist.Count(), 2);
     EXPECT_EQ(slice().FindInBlacklist("bob@example.net"), -1);
+    // Every row of those senders carries the marks.
+    for (int id : {a, a2, b}) {
+        const mail::TMailNodeData* row = window_->ListModel()->RowAt(window_->ListModel()->RowOfId(id));
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->IsWhitelisted && row->WhitelistChecked) << id;
+    }
+    const mail::TMailNodeData* bob = window_->ListModel()->RowAt(window_->ListModel()->RowOfId(b));
+    EXPECT_TRUE(bob->BlacklistChecked && !bob->IsBlacklisted);
+    EXPECT_FALSE(window_->ListModel()->RowAt(window_->ListModel()->RowOfId(c))->WhitelistChecked);
     const char* read = R"(
 import sys
 for name in sys.argv[1:]:
