@@ -188,4 +188,23 @@ TEST_F(DriveCalendarTaskPad, ClosingDeletingEditingLocatingAndBookingTimeFromThe
     EXPECT_EQ(located[0].toStdString(), "LOCATED \"Due Thursday\" section=3 item=" + QString::fromStdString(thursday).split('\n').value(1).trimmed().toStdString());
 }
 
+TEST_F(DriveCalendarTaskPad, TheListOfTasksPrintsThePadsRowsIntoAPdfFile)
+{
+    const QString pdf = dir_.path() + "/tasks.pdf";
+    const TDriveRun run = Run("calendar select-resource R-ANN\ntaskpad all\ntaskpad list\ncalendar printer pdf\n"
+                              "calendar print tasks " + pdf + "\n");
+    EXPECT_TRUE(run.Lines.contains("PRINTED tasks written=1")) << run.Lines.join("\n").toStdString();
+    const QStringList listed = Listed(run, 0);
+    ASSERT_GE(listed.size(), 5) << run.Lines.join("\n").toStdString();
+    const std::string info = RunProgram({"pdfinfo", pdf.toStdString()}).output;
+    EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
+    // In the text's reading order a cell's wrapped lines follow each other.
+    const QString text =
+        QString::fromStdString(RunProgram({"pdftotext", "-raw", pdf.toStdString(), "-"}).output).simplified();
+    for (const QString& subject : listed)
+        EXPECT_TRUE(text.contains(subject)) << subject.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("Someone elses"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Total number of items: %1").arg(listed.size()))) << text.toStdString();
+}
+
 }  // namespace

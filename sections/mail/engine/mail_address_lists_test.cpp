@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -73,6 +74,9 @@ TEST(MailAddressLists, AReadingThreadBesideChangesOnTheMainThread)
             (void)white.Entries().size();
         }
     });
+    // The changes start once the reader runs (a loaded machine may start it late).
+    for (int wait = 0; wait < 10000 && found.load() == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int round = 0; round < 200; ++round) {
         const QString address = QStringLiteral("sender%1@example.org").arg(round % 50);
         white.Add(address);

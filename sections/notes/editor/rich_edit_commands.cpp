@@ -309,8 +309,13 @@ void TRichEditCommands::makeActions()
     if (dm) {
         Spelling = new SpellingActions([]() -> SpellChecker& { return DmSpelling(*dm).rvSpell(); },
                                        []() -> const Thesaurus& { return DmSpelling(*dm).rvThesaurus(); },
-                                       [] { return dm->Options.SpellAsYouType; },
-                                       [](bool On) { dm->Options.SpellAsYouType = On; }, this);
+                                       // The data module can go before an editor's last update.
+                                       [] { return dm && dm->Options.SpellAsYouType; },
+                                       [](bool On) {
+                                           if (dm)
+                                               dm->Options.SpellAsYouType = On;
+                                       },
+                                       this);
         Spelling->setEditor(FForm.rve);
         for (QAction* action :
              {Spelling->tnaSpelling, Spelling->tnaThesaurusLookup, Spelling->tnaSpellOptions, Spelling->tnaSpellAsYouType})
