@@ -9,7 +9,7 @@
 
 #include <QString>
 
-struct RichDocument;
+class RichDocument;
 
 inline constexpr const char* kSingleNoteWindowClass = "TZtNoteForm";
 inline constexpr const char* kMailMessageWindowClass = "TMailMsgForm";

@@ -285,7 +285,9 @@ void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Accoun
         }
         const std::set<std::string> wanted(unknown.begin(), unknown.end());
         int done = 0;
-        for (const auto& [number, uid] : listing) {
+        for (const auto& [number, listedUid] : listing) {
+            // A structured binding cannot be captured by every compiler.
+            const std::string& uid = listedUid;
             if (!wanted.count(uid))
                 continue;
             ++done;
