@@ -510,8 +510,12 @@ class Parser {
       pos_ = colon;
     }
     skipSpaces();
-    if (at() == QLatin1Char('('))
-      return parseCall(word.toUpper());
+    if (at() == QLatin1Char('(')) {
+      // A letter whose capital is several characters (with combining marks
+      // that are no name characters) keeps its case, so the name reads back.
+      const QString upper = word.toUpper();
+      return parseCall(upper.size() == word.size() ? upper : word);
+    }
     if (word.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 ||
         word.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
       NodePtr node = makeNode(FormulaNode::Kind::Boolean);

@@ -306,3 +306,22 @@ TEST(FormulaPrinter, APageAfterARangesColonIsQuoted) {
 }  // namespace
 }  // namespace zentavo::spreadsheet
 
+
+namespace zentavo::spreadsheet {
+namespace {
+
+// A function name whose capital letters are longer than the name (U+03B0
+// capitalises to three characters, two of them combining marks) keeps its
+// case, so the printed formula parses again to the same text.
+TEST(FormulaParser, ANameWhoseCapitalsAreLongerReadsBack) {
+  for (const FormulaSyntax& syntax : {kEnglish, FormulaSyntax::forLocale(QLocale(QStringLiteral("de_DE")))}) {
+    const QString printed = roundTrip(QString::fromUtf8("2+\xCE\xB0qnd(1)"), syntax);
+    ASSERT_FALSE(printed.startsWith(QLatin1Char('!'))) << printed.toStdString();
+    EXPECT_EQ(roundTrip(printed, syntax), printed);
+  }
+  EXPECT_EQ(roundTrip(QStringLiteral("=sum(1;2)"), FormulaSyntax::forLocale(QLocale(QStringLiteral("de_DE")))),
+            QStringLiteral("=SUM(1;2)"));
+}
+
+}  // namespace
+}  // namespace zentavo::spreadsheet

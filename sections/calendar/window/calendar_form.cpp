@@ -16,6 +16,7 @@
 #include "platform/scheduler/scheduler_storage.h"
 #include "sections/calendar/data/calendar_data.h"
 #include "sections/calendar/window/calendar_commands.h"
+#include "sections/calendar/window/calendar_task_pad.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -301,6 +302,10 @@ int TCalendarForm::CreateLinkedAppointment(const QString& FirstText)
 
 TCalendarForm::~TCalendarForm()
 {
+    // The task pad watches the scheduler's events; it must not see the ones
+    // this window's going sends once its own parts are gone.
+    if (TaskPadPanel)
+        TaskPadPanel->DetachForm();
     if (TSchedulerStorage* storage = cxScheduler1->Storage())
         storage->Changed.Remove(FStorageChangedId);
     if (CalendarForm == this)

@@ -960,6 +960,13 @@ bool TCalendarTaskPad::DropTaskOnScheduler(int TaskId, const QPoint& ViewportPoi
     return scheduler->CreateEventViaDialog(false);
 }
 
+void TCalendarTaskPad::DetachForm()
+{
+    if (FForm && FForm->cxScheduler1)
+        FForm->cxScheduler1->viewport()->removeEventFilter(this);
+    FForm = nullptr;
+}
+
 bool TCalendarTaskPad::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (FForm && FForm->cxScheduler1 && Watched == FForm->cxScheduler1->viewport()) {

@@ -71,6 +71,9 @@ private:
 
 class TCalendarTaskPad : public QWidget {
 public:
+    // The window is going: no more events of its scheduler, no more calls
+    // into it.
+    void DetachForm();
     TCalendarTaskPad(TCalendarForm* Form, QWidget* Parent);
     ~TCalendarTaskPad() override;
 

@@ -227,6 +227,10 @@ void TBaseRichEditForm::ApplyNoteDefaultStyle()
 
 TBaseRichEditForm::~TBaseRichEditForm()
 {
+    // The commands follow the focus; the focus moves while this window's
+    // children go, after this window's own parts are gone.
+    if (TRichEditCommands* commands = TRichEditCommands::Of(this))
+        commands->Detach();
     try {
         rve->onChange = nullptr;
         rve->document().clear();

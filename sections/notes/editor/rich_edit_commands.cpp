@@ -91,6 +91,14 @@ TRichEditCommands::TRichEditCommands(TBaseRichEditForm& Form) : QObject(&Form), 
 
 TRichEditCommands::~TRichEditCommands() = default;
 
+void TRichEditCommands::Detach()
+{
+    disconnect(qApp, nullptr, this, nullptr);
+    FEditorAlive.clear();
+    FFontNameAlive.clear();
+    FFontSizeAlive.clear();
+}
+
 TRichEditCommands* TRichEditCommands::Of(const TBaseRichEditForm* Form)
 {
     // The class has no meta-object of its own: found by name and type.

@@ -48,6 +48,8 @@ public:
     ~TRichEditCommands() override;
     // The commands of Form's window; null when it has none.
     static TRichEditCommands* Of(const TBaseRichEditForm* Form);
+    // The window is going: no update reaches into it any more.
+    void Detach();
 
     // A command by name: the program's own ("tnaInsertDate", "actPrint",
     // ...) or a standard action of the window ("FontBold"); null when none.
