@@ -66,15 +66,24 @@ bool insideBrowser(const QWidget* Focus)
 
 }  // namespace
 
+RichView* FocusedRichView(const QWidget* Focus)
+{
+    // Finding the view changes nothing of the widget.
+    auto* widget = const_cast<QWidget*>(Focus);
+    if (auto* view = dynamic_cast<RichView*>(widget))
+        return view;
+    return widget ? dynamic_cast<RichView*>(widget->parentWidget()) : nullptr;
+}
+
+RichEdit* FocusedRichEdit(const QWidget* Focus) { return dynamic_cast<RichEdit*>(FocusedRichView(Focus)); }
+
 bool GenCopyAllowed(const QWidget* Focus) { return Focus != nullptr; }
 
 bool GenPasteAllowed(const QWidget* Focus, bool ClipboardHasText)
 {
     if (!Focus)
         return false;
-    const QWidget* owner = Focus->parentWidget();  // a view's viewport holds the focus of its view
-    if (dynamic_cast<const RichEdit*>(Focus) || (owner && dynamic_cast<const RichEdit*>(owner)) ||
-        insideBrowser(Focus))
+    if (FocusedRichEdit(Focus) || insideBrowser(Focus))
         return true;
     return isEditBox(Focus) && ClipboardHasText;
 }

@@ -11,6 +11,8 @@
 
 class QMenu;
 class QWidget;
+class RichEdit;
+class RichView;
 
 // The subject "Compose Reply from Content..." gives a message's subject:
 // kept when it holds "Re:" anywhere (any case), else "Re: " before it.
@@ -34,6 +36,11 @@ inline constexpr int kHeaderMenuMoreItems = 20;
 // and "Cancel". OnClick gets the column of a clicked item.
 void FillListHeaderMenu(QMenu& Menu, const std::vector<TListHeaderColumn>& Columns,
                         const std::function<void(int Column)>& OnClick);
+
+// The rich-text view (or editor) that has the focus itself or through its
+// viewport; null for any other widget.
+RichView* FocusedRichView(const QWidget* Focus);
+RichEdit* FocusedRichEdit(const QWidget* Focus);
 
 // The general clipboard commands' rules for the focused widget (null: no
 // window of the program has the focus). Copy and cut go to any focused

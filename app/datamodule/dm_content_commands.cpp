@@ -30,22 +30,6 @@ constexpr int kPermissionResearch = 21, kPermissionResearchAll = 22;
 constexpr int kPermissionEditNotes = 41;
 constexpr int kResearchWordsLength = 80;
 
-// The focused widget's editor when it is a rich-text editor or the
-// viewport of one.
-RichEdit* richEditOf(QWidget* Focus)
-{
-    if (auto* editor = dynamic_cast<RichEdit*>(Focus))
-        return editor;
-    return Focus ? dynamic_cast<RichEdit*>(Focus->parentWidget()) : nullptr;
-}
-
-RichView* richViewOf(QWidget* Focus)
-{
-    if (auto* view = dynamic_cast<RichView*>(Focus))
-        return view;
-    return Focus ? dynamic_cast<RichView*>(Focus->parentWidget()) : nullptr;
-}
-
 // The clipboard command for a widget of another kind: its own slot when it
 // has one, else the standard key, which every editing widget and the web
 // view take.
@@ -232,7 +216,7 @@ void Tdm::actGenCopyExecute()
     QWidget* focus = QApplication::focusWidget();
     if (!focus)
         return;
-    if (RichView* view = richViewOf(focus))
+    if (RichView* view = FocusedRichView(focus))
         view->copy();
     else
         sendClipboardCommand(focus, "copy", QKeySequence::Copy);
@@ -243,9 +227,9 @@ void Tdm::actGenCutExecute()
     QWidget* focus = QApplication::focusWidget();
     if (!focus)
         return;
-    if (RichEdit* editor = richEditOf(focus))
+    if (RichEdit* editor = FocusedRichEdit(focus))
         editor->cut();
-    else if (!richViewOf(focus))
+    else if (!FocusedRichView(focus))
         sendClipboardCommand(focus, "cut", QKeySequence::Cut);
 }
 
@@ -254,7 +238,7 @@ void Tdm::actGenPasteExecute()
     QWidget* focus = QApplication::focusWidget();
     if (!GenPasteAllowed(focus, ClipboardHasText()))
         return;
-    if (RichEdit* editor = richEditOf(focus))
+    if (RichEdit* editor = FocusedRichEdit(focus))
         editor->paste();
     else
         sendClipboardCommand(focus, "paste", QKeySequence::Paste);

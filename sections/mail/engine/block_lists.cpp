@@ -91,6 +91,15 @@ QStringList ReceivedRelayAddresses(const QStringList& Lines)
     return addresses;
 }
 
+QStringList MessageLines(const QByteArray& Bytes)
+{
+    QStringList lines = QString::fromLatin1(Bytes).split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    return lines;
+}
+
 QString ScanReceivedHeaders(const QStringList& Lines, const std::function<QString(const QString& Address)>& Query)
 {
     if (!Query)
@@ -206,6 +215,15 @@ std::vector<uint32_t> TBlockListResolver::Resolve(const QString& Name)
         addresses.push_back(uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 | uint32_t(data[2]) << 8 | data[3]);
     }
     return addresses;
+}
+
+QString TBlockListResolver::ScanLines(const QStringList& Lines, const QString& DataFolder,
+                                     const std::function<bool()>& Stopped)
+{
+    const QStringList zones = BlockListZones(DataFolder);
+    return ScanReceivedHeaders(Lines, [&](const QString& Address) {
+        return Stopped && Stopped() ? QString() : Query(Address, zones);
+    });
 }
 
 QString TBlockListResolver::Query(const QString& Address, const QStringList& Zones, const std::atomic<bool>* Stop)

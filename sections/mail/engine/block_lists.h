@@ -32,6 +32,10 @@ QString RelayAddressOfEntry(const QString& Entry);
 // entry with the following lines that begin with a blank).
 QStringList ReceivedRelayAddresses(const QStringList& Lines);
 
+// The lines of a message's bytes (Windows-1252 widened), each without its
+// CR LF or LF.
+QStringList MessageLines(const QByteArray& Bytes);
+
 // The first non-empty answer of Query for the relays of Lines, in order.
 QString ScanReceivedHeaders(const QStringList& Lines, const std::function<QString(const QString& Address)>& Query);
 
@@ -65,6 +69,10 @@ public:
     // 127.0.0.2) of the first zone that lists Address; empty when none
     // does, Address is no public IPv4 address, or the resolver cannot start.
     QString Query(const QString& Address, const QStringList& Zones, const std::atomic<bool>* Stop = nullptr);
+    // ScanReceivedHeaders of Lines with this resolver over the zones of
+    // DataFolder (read at this scan); Stopped, when given, ends the scan
+    // between relays.
+    QString ScanLines(const QStringList& Lines, const QString& DataFolder, const std::function<bool()>& Stopped = {});
     // The address records of Name (host order); empty on any failure.
     std::vector<uint32_t> Resolve(const QString& Name);
 

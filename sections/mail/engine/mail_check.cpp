@@ -95,11 +95,7 @@ public:
         context.ScanHeaders = [this](const QStringList& Lines) {
             if (!FResolver)
                 return QString();
-            return ScanReceivedHeaders(Lines, [this](const QString& Address) {
-                if (FSteps.StopRequested())
-                    return QString();
-                return FResolver->Query(Address, BlockListZones(FRules->DataFolder));
-            });
+            return FResolver->ScanLines(Lines, FRules->DataFolder, [this] { return FSteps.StopRequested(); });
         };
         const TMailRuleOutcome outcome = ApplyMailRules(FRules->Rules, RuleTextsOf(Message), context);
         decision.FolderId = outcome.PutInFolder ? outcome.FolderId : kDefaultFolderMark;

@@ -3,6 +3,7 @@
 
 #include "foundation/codepage/codepage.h"
 #include "platform/mime/mime_message.h"
+#include "sections/mail/engine/block_lists.h"
 
 namespace mail {
 
@@ -55,12 +56,7 @@ TRuleMessageTexts RuleTextsOf(const MimeMessage& Message)
     const qsizetype bare = raw.indexOf("\n\n");
     if (end < 0 || (bare >= 0 && bare < end))
         end = bare;
-    const QByteArray head = end < 0 ? raw : raw.left(end);
-    for (QByteArray line : head.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        texts.HeaderLines << QString::fromLatin1(line);
-    }
+    texts.HeaderLines = MessageLines(end < 0 ? raw : raw.left(end));
     texts.Headers = texts.HeaderLines.join(QStringLiteral("\r\n"));
     return texts;
 }

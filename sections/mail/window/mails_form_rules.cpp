@@ -113,14 +113,7 @@ void TMailsForm::actCheckMessageIsSpamExecute()
         TStoredMessage stored;
         if (!ReadStoredMessage(*dm, data->Id, stored))
             continue;
-        QStringList lines = QString::fromLatin1(stored.Bytes).split(QLatin1Char('\n'));
-        for (QString& line : lines)
-            if (line.endsWith(QLatin1Char('\r')))
-                line.chop(1);
-        const QString answer = ScanReceivedHeaders(lines, [&resolver](const QString& Address) {
-            return resolver.Query(Address, BlockListZones(DataFilesFolder()));
-        });
-        if (!answer.isEmpty())
+        if (!resolver.ScanLines(MessageLines(stored.Bytes), DataFilesFolder()).isEmpty())
             marked.push_back(row);
     }
     dm->CloseProgress();

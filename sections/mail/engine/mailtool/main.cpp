@@ -643,11 +643,7 @@ int Match(Tdm& Module, mail::TdmMail& Mail, const QString& FileName, int Mode, i
     context.InBlacklist = [&Mail](const QString& Address) { return Mail.FindInBlacklist(Address) >= 0; };
     context.InWhitelist = [&Mail](const QString& Address) { return Mail.FindInWhitelist(Address) >= 0; };
     mail::TBlockListResolver resolver(mail::BlockListNameServer());
-    context.ScanHeaders = [&resolver](const QStringList& Lines) {
-        return mail::ScanReceivedHeaders(Lines, [&resolver](const QString& Address) {
-            return resolver.Query(Address, mail::BlockListZones(DataFilesFolder()));
-        });
-    };
+    context.ScanHeaders = [&resolver](const QStringList& Lines) { return resolver.ScanLines(Lines, DataFilesFolder()); };
     const mail::TMailRuleOutcome outcome = mail::ApplyMailRules(Mail.MailRules, mail::RuleTextsOf(message), context);
     PrintJson({{"put_in_folder", outcome.PutInFolder},
                {"folder", outcome.FolderId},
