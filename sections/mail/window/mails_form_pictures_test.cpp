@@ -144,7 +144,9 @@ protected:
 
 TEST_F(MailPictures, TwentyFivePicturesTenAtATimeCountDownAndAllShow)
 {
-    startServer({QStringLiteral("--delay"), QStringLiteral("0.3")});
+    // Each answer takes a second, so the count is seen at 25 before the
+    // first picture comes in however slow the machine shows the message.
+    startServer({QStringLiteral("--delay"), QStringLiteral("1.0")});
     std::vector<TImg> pictures;
     for (int i = 0; i < 25; ++i)
         pictures.push_back({url(QStringLiteral("/pic/%1/p%2.png").arg(hexOf(colourOf(i))).arg(i))});
