@@ -23,9 +23,10 @@ void FillFlagMarkerMenu(QMenu* Menu, bool MarkHomePage, int DefaultFlagId, const
     else
         Menu->addAction(QStringLiteral("Flag Markers"))->setEnabled(false);
     Menu->addSeparator();
-    QObject::connect(Menu->addAction(ClearCaption), &QAction::triggered, Menu,
-                     [Choose] { Choose(0); });
-    Menu->addSeparator();
+    if (!ClearCaption.isEmpty()) {
+        QObject::connect(Menu->addAction(ClearCaption), &QAction::triggered, Menu, [Choose] { Choose(0); });
+        Menu->addSeparator();
+    }
     if (dm && dm->Zentv && dm->Connected()) {
         try {
             TVelmDBQuery query(dm->Zentv.get());
