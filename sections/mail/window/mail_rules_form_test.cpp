@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -525,4 +526,53 @@ TEST_F(MailRulesEditorWindow, ScreenshotOfThreeRules)
     const QImage picture = window->grab().toImage();
     ASSERT_TRUE(picture.save(folder + QStringLiteral("/mail-rules.png")));
     EXPECT_EQ(picture.width(), 600 * picture.devicePixelRatio());
+}
+
+TEST_F(MailRulesEditorWindow, TheKeyboardReachesEveryCommand)
+{
+    storeRules(threeRules());
+    TMailRulesForm* window = openRules();
+    ASSERT_TRUE(window);
+    window->activateWindow();
+    window->vstRules->setFocus();
+    window->vstRules->setCurrentItem(window->vstRules->topLevelItem(1));
+    QApplication::processEvents();
+    RulesDialogLog log(mrNoSlot);
+    // Del on the rules list asks; "Do Not Delete" keeps the rule.
+    QTest::keyClick(window->vstRules, Qt::Key_Delete);
+    EXPECT_EQ(log.texts, QStringList{QStringLiteral("Are you sure you want to delete this rule item?")});
+    EXPECT_EQ(window->vstRules->topLevelItemCount(), 3);
+    // Alt+Down moves it.
+    QTest::keyClick(window->vstRules, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(window->vstRules->topLevelItem(2)->text(0), QStringLiteral("From the boss"));
+    EXPECT_EQ(ruleRows().value(2), QStringLiteral("2|From the boss|True|2|%1").arg(work_));
+    // Ctrl+E edits, Ctrl+N adds a condition, Esc in its editor leaves the
+    // cell and Esc again cancels the changes after asking.
+    QTest::keyClick(window->vstRules, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(window->Editor().Mode(), mail::emEditing);
+    QTest::keyClick(window->edName, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(window->ConditionsModel->rowCount(), 3);
+    ASSERT_TRUE(window->ListEditor->isVisible());
+    QTest::keyClick(window->ListEditor, Qt::Key_Escape);
+    EXPECT_FALSE(window->ListEditor->isVisible());
+    EXPECT_EQ(window->Editor().Mode(), mail::emEditing);
+    // Del on the conditions list drops the new row.
+    window->vstConditions->setFocus();
+    QTest::keyClick(window->vstConditions, Qt::Key_Delete);
+    EXPECT_EQ(window->ConditionsModel->rowCount(), 2);
+    RulesDialogLog cancel(mrYesSlot);
+    QTest::keyClick(window->vstConditions, Qt::Key_Escape);
+    EXPECT_EQ(cancel.texts, QStringList{QStringLiteral("Are you sure you want to cancel any changes to this rule item?")});
+    EXPECT_EQ(window->Editor().Mode(), mail::emBrowsing);
+    EXPECT_EQ(window->ConditionsModel->rowCount(), 2);
+    // Ctrl+A adds a rule, Ctrl+S saves it once it has a condition.
+    QTest::keyClick(window->vstRules, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(window->Editor().Mode(), mail::emAdding);
+    EXPECT_EQ(window->edName->text(), QStringLiteral("Message rule 4"));
+    QTest::keyClick(window->edName, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(window->ListEditor, Qt::Key_Escape);
+    window->rbMoveToInbox->setChecked(true);
+    QTest::keyClick(window->edName, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(window->Editor().Mode(), mail::emBrowsing);
+    EXPECT_EQ(ruleRows().size(), 4);
 }
