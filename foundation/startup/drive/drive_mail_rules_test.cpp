@@ -39,7 +39,8 @@ protected:
     {
         const QStringList lines =
             QString::fromStdString(rulesQuery(file.toStdString(), std::string("SELECT id FROM Folders WHERE Name = '") +
-                                                                      Name + "' AND FolderType = " + std::to_string(Type)))
+                                                                      Name +
+                                                                      "' AND FolderType = " + std::to_string(Type)))
                 .split('\n', Qt::SkipEmptyParts);
         return lines.value(1).trimmed();
     }
@@ -51,7 +52,8 @@ protected:
 
 TEST_F(DriveMailRules, RulesMadeInTheWindowAreStoredInOrderAndSeenAgain)
 {
-    const TDriveRun first = RunDrive(home, "section 9\nmail folders\nflags add Urgent\nflags save\nquit\n", {file, "-nosplash"});
+    const TDriveRun first =
+        RunDrive(home, "section 9\nmail folders\nflags add Urgent\nflags save\nquit\n", {file, "-nosplash"});
     ASSERT_EQ(first.ExitCode, 0) << first.ErrorOutput.toStdString() << first.Lines.join('\n').toStdString();
     const QString general = folderId("General");
     ASSERT_FALSE(general.isEmpty());

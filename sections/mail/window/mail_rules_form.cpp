@@ -398,7 +398,8 @@ void TMailRulesForm::buildControls()
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setText(QStringLiteral("&Close"));
 
-    for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(vstRules), static_cast<QAbstractItemView*>(vstConditions)}) {
+    for (QAbstractItemView* list :
+         {static_cast<QAbstractItemView*>(vstRules), static_cast<QAbstractItemView*>(vstConditions)}) {
         QPalette palette = list->palette();
         palette.setColor(QPalette::Base, window);
         list->setPalette(palette);

@@ -125,7 +125,8 @@ protected:
     QStringList ruleRows()
     {
         const QByteArray out = rulesToolOutput(
-            {"-c", "SELECT RuleOrder, Name, Active, NumOfConditions, Act_PutInFolder FROM EmailRules ORDER BY RuleOrder",
+            {"-c",
+             "SELECT RuleOrder, Name, Active, NumOfConditions, Act_PutInFolder FROM EmailRules ORDER BY RuleOrder",
              QString::fromStdString(module_->Zentv->GetDatabaseFileName())});
         QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (!lines.isEmpty())
@@ -562,7 +563,8 @@ TEST_F(MailRulesEditorWindow, TheKeyboardReachesEveryCommand)
     EXPECT_EQ(window->ConditionsModel->rowCount(), 2);
     RulesDialogLog cancel(mrYesSlot);
     QTest::keyClick(window->vstConditions, Qt::Key_Escape);
-    EXPECT_EQ(cancel.texts, QStringList{QStringLiteral("Are you sure you want to cancel any changes to this rule item?")});
+    EXPECT_EQ(cancel.texts,
+              QStringList{QStringLiteral("Are you sure you want to cancel any changes to this rule item?")});
     EXPECT_EQ(window->Editor().Mode(), mail::emBrowsing);
     EXPECT_EQ(window->ConditionsModel->rowCount(), 2);
     // Ctrl+A adds a rule, Ctrl+S saves it once it has a condition.
