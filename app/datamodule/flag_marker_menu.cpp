@@ -23,10 +23,12 @@ void FillFlagMarkerMenu(QMenu* Menu, bool MarkHomePage, int DefaultFlagId, const
     else
         Menu->addAction(QStringLiteral("Flag Markers"))->setEnabled(false);
     Menu->addSeparator();
-    QAction* clear = Menu->addAction(ClearCaption);
-    clear->setData(0);
-    QObject::connect(clear, &QAction::triggered, Menu, [Choose] { Choose(0); });
-    Menu->addSeparator();
+    if (!ClearCaption.isEmpty()) {
+        QAction* clear = Menu->addAction(ClearCaption);
+        clear->setData(0);
+        QObject::connect(clear, &QAction::triggered, Menu, [Choose] { Choose(0); });
+        Menu->addSeparator();
+    }
     if (dm && dm->Zentv && dm->Connected()) {
         try {
             TVelmDBQuery query(dm->Zentv.get());

@@ -21,7 +21,8 @@ class QWidgetAction;
 // DefaultFlagId (when above 0) is the menu's default item. An engine error
 // is shown and leaves the rows out.
 // ClearCaption names the entry that clears the flag (the item editors say
-// "Not Flagged").
+// "Not Flagged"); an empty one leaves that entry (and its separator) out,
+// for menus that only choose a marker.
 void FillFlagMarkerMenu(QMenu* Menu, bool MarkHomePage, int DefaultFlagId, const std::function<void(int)>& Choose,
                         const QString& ClearCaption = QStringLiteral("Clear Flag Marker"));
 
