@@ -59,6 +59,8 @@
 //   message compose|open|forward|reply|forwardwindow|delete|spam|move|print|preview|attachment|templates|template|insert|replace|state|to|send|shot
 //                       (drive_mail_message.cpp) the message window on stored
 //                       messages and its templates panel
+//   mailtabs [select N|toggle N|position N]  (drive_mail_links.cpp) the mail
+//                       window's record tabs, its current folder and message
 //   links ...           (drive_related_links.cpp) the current section's related links
 //   actions, choosefolder ID [NAME]|cancel, appointment save SUBJECT|cancel
 //                       (drive_commands.cpp) every data-module action as
