@@ -1,8 +1,9 @@
 // TMailsForm: the mail section's window (code 9). On the left the shared
 // folder navigator (vstMailsTree, tag 9, driven by the data module's
 // handlers); beside it the message list (vstMailsList over TMailListModel)
-// and, to its right, the record tab "&Message" with the header view, the
-// body view and the attachments list. The status bar carries the counters
+// and, to its right, the record tabs: "&Message" with the header view, the
+// body view and the attachments list, "All &Related Links" and "Bro&wser"
+// (mails_form_links.cpp). The status bar carries the counters
 // "Items:", "Unread:", "Not Replied:" and "Total Size:". Section "Mails" of
 // the settings file keeps its layout. Main thread only.
 #pragma once
