@@ -190,6 +190,8 @@ TMailsForm::TMailsForm(QWidget* Owner) : TBaseSubForm(Owner)
     buildPictureBar();
     buildPreviewCommands();
     buildAttachmentCommands();
+    buildContactCommands();
+    buildPrintCommands();
     MailMsgReadTimer = new QTimer(this);
     MailMsgReadTimer->setObjectName(QStringLiteral("MailMsgReadTimer"));
     MailMsgReadTimer->setSingleShot(true);
@@ -524,6 +526,8 @@ void TMailsForm::UpdateMailActions()
                                     FCurrentFolderType == kMailOutbox && dm->DatabaseState.CurrentMailID > 0);
     updateCommandActions();
     updateFeedActions();
+    updateContactCommands();
+    updatePrintCommands();
 }
 
 bool TMailsForm::SendSelectedMail()
@@ -946,7 +950,8 @@ void TMailsForm::LoadMessagePreview(int MailId)
     FPreviewBytes.clear();
     FPreviewMessage.reset();
     previewCleared();
-    vstAttachments->clear();
+    if (!FPrinting)
+        vstAttachments->clear();
     ApplyRichViewTheme(*rvMail);
     rvMail->format();
     ApplyRichViewTheme(*rvMailHdr);
@@ -982,7 +987,10 @@ void TMailsForm::LoadMessagePreview(int MailId)
     if (!FPreview.Parsed)
         return;
     showBody(FPreview);
+    // A message laid out for printing leaves the attachments list alone.
     for (const TAttachmentNodeData& attachment : FPreview.Attachments) {
+        if (FPrinting)
+            break;
         auto* item = new QTreeWidgetItem(vstAttachments, QStringList{attachment.FileName});
         item->setData(0, Qt::UserRole, attachment.PartIndex);
         item->setData(0, Qt::UserRole + 1, attachment.ContentType);
@@ -1012,7 +1020,7 @@ void TMailsForm::LoadMessagePreview(int MailId)
         if (!FPreview.Attachments.empty() && sizes.size() == 2 && sizes[1] < 20)
             SplitterAttachments->setSizes({std::max(1, sizes[0] + sizes[1] - 70), 70});
     }
-    if (!MailRowRead(row, mailGroup())) {
+    if (!MailRowRead(row, mailGroup()) && !FPrinting) {
         FReadPendingMailId = MailId;
         if (o.MailPreviewMsgReadTimeout > 0) {
             MailMsgReadTimer->setInterval(o.MailPreviewMsgReadTimeout);
