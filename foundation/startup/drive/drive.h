@@ -59,7 +59,7 @@
 //   message compose|open|forward|reply|forwardwindow|delete|spam|move|print|preview|attachment|templates|template|insert|replace|state|to|send|shot
 //                       (drive_mail_message.cpp) the message window on stored
 //                       messages and its templates panel
-//   mailout contacts|locate|marks|contactswindow|print|printmarks|export
+//   mailout contacts|locate|marks|contactswindow|header|print|printmarks|export
 //                       (drive_mail_out.cpp) senders made contacts, printing
 //                       and exporting the list and the selected messages
 //   links ...           (drive_related_links.cpp) the current section's related links

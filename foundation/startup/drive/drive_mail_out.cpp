@@ -14,6 +14,7 @@
 //                               "Print" > "List of Mails..." or "Mail
 //                               Messages..." (answer the preview with
 //                               "preview", the print dialog with "printto")
+//   mailout header on|off      "Show Message Header" set so; "MESSAGEHEADER on|off"
 //   mailout printmarks on|off   the printed list puts "* " before known
 //                               contacts' senders without the sender icons
 //   mailout export list comma|tab PATH  "Export" > "List of Mails" with the
@@ -100,6 +101,11 @@ ZT_DRIVE_COMMAND(mailout)
             Context.Print(QStringLiteral("MARK %1 known=%2").arg(row.Subject).arg(row.IsKnownContact ? 1 : 0));
     } else if (verb == QLatin1String("contactswindow")) {
         printContactsWindow(Context);
+    } else if (verb == QLatin1String("header")) {
+        // "Show Message Header" until it is as asked.
+        if (dm->Options.MailPreviewMsgHeaderVisible != (words.value(1) == QLatin1String("on")))
+            window->actMsgHdrVisible->trigger();
+        Context.Print(QStringLiteral("MESSAGEHEADER %1").arg(dm->Options.MailPreviewMsgHeaderVisible ? "on" : "off"));
     } else if (verb == QLatin1String("printmarks")) {
         window->SetMarkKnownContactsWhenPrinting(words.value(1) == QLatin1String("on"));
     } else if (verb == QLatin1String("print")) {

@@ -71,6 +71,9 @@ void AddSendersToContacts(Tdm& Module, int Folder, const std::vector<TMailSender
         if (sender.MessageId <= 0 || sender.RawFrom.trimmed().isEmpty())
             continue;
         if (slice && slice->FindContactIdByAddress(sender.RawFrom) >= 0) {
+            // The sender is a known contact whatever the answer.
+            if (!result.KnownAddresses.contains(sender.RawFrom))
+                result.KnownAddresses << sender.RawFrom;
             const TDuplicateAnswer answer = AskDuplicate ? AskDuplicate(sender) : TDuplicateAnswer::Skip;
             if (answer == TDuplicateAnswer::Cancel) {
                 result.Cancelled = true;

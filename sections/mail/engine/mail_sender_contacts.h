@@ -47,7 +47,8 @@ enum class TDuplicateAnswer { Skip, Add, Cancel };
 struct TSendersToContacts {
     // The contacts made, in the order of the senders.
     std::vector<int> NewContactIds;
-    // The senders (RawFrom) that have a contact made now.
+    // The senders (RawFrom) known as contacts now: those made, and those
+    // found with a contact already.
     QStringList KnownAddresses;
     // The user cancelled at a duplicate (the contacts made before stay).
     bool Cancelled = false;

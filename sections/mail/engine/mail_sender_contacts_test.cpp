@@ -171,9 +171,9 @@ TEST_F(SenderContacts, ASenderWithAContactIsSkippedAddedOrEndsTheLoop)
         QStringList Known;
     };
     const Case cases[] = {
-        {mail::TDuplicateAnswer::Skip, 2, false, {"ann@example.org", "carl@example.net"}},
+        {mail::TDuplicateAnswer::Skip, 2, false, {"ann@example.org", "bob@example.net", "carl@example.net"}},
         {mail::TDuplicateAnswer::Add, 3, false, {"ann@example.org", "bob@example.net", "carl@example.net"}},
-        {mail::TDuplicateAnswer::Cancel, 1, true, {"ann@example.org"}},
+        {mail::TDuplicateAnswer::Cancel, 1, true, {"ann@example.org", "bob@example.net"}},
     };
     for (const Case& c : cases) {
         Close();

@@ -38,8 +38,17 @@ bool showContactsFolder(int Folder, const std::function<void(QAbstractItemView*)
         return false;
     TNavigatorTree* tree = window->NavigatorTree();
     QAbstractItemView* list = window->ItemList();
-    if (tree && dm->LoadAndSelectNodeById(tree, Folder) && list)
-        Select(list);
+    if (!tree || !list)
+        return true;
+    TNavNode* shown = tree->FocusedNode();
+    TNavNode* node = dm->LoadAndSelectNodeById(tree, Folder);
+    if (!node)
+        return true;
+    // The folder on screen already is read again, so its list holds the
+    // contacts made meanwhile.
+    if (node == shown)
+        dm->ActivateNavigatorNode(tree, node);
+    Select(list);
     return true;
 }
 
