@@ -9,10 +9,13 @@
 #include "app/navigator/choose_item_folder_form.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
+#include "foundation/winutils/desktop_checks.h"
+#include "foundation/winutils/print_dialogs.h"
 #include "sections/mail/engine/mail_sender_contacts.h"
 #include "sections/mail/window/mail_list_model.h"
 
 #include <QAction>
+#include <QTreeWidget>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTreeView>
@@ -231,6 +234,53 @@ TEST_F(MailPrintWindowTest, SelectedMessagesGoIntoEmlFilesOfTheirOwn)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
         EXPECT_EQ(file.readAll(), mail::StoredMessageBytes(*module_, id));
     }
+}
+
+TEST_F(MailPrintWindowTest, MessagesLaidOutForPrintingLeaveTheReadMarkAndTheAttachmentsAlone)
+{
+    slice().EnsureDefaultMailFolders();
+    const int plain = Store("Ann <ann@example.org>", "plain");
+    const int files = Store("Bob <bob@example.net>", "files", true);
+    open();
+    show(mail::SpecialMailFolderId(*module_, mail::kMailInbox));
+    // The last one selected is the focused one, shown in the preview.
+    Select({files, plain});
+    ASSERT_EQ(window_->ReadPendingMailId(), plain);
+    ASSERT_EQ(window_->vstAttachments->topLevelItemCount(), 0);
+    // While the print dialog asks, both messages are laid out: the read mark
+    // still waits for the focused one and its attachments list is unchanged.
+    int asked = 0, pending = 0, attachments = -1;
+    bool printing = false;
+    {
+        TScopedPrintPresenters presenters([&](TPrintDialog&, QPrinter&) {
+            ++asked;
+            pending = window_->ReadPendingMailId();
+            attachments = window_->vstAttachments->topLevelItemCount();
+            printing = window_->Printing();
+            return false;
+        });
+        window_->actPrintMessages->trigger();
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(printing);
+    EXPECT_EQ(pending, plain);
+    EXPECT_EQ(attachments, 0);
+    EXPECT_FALSE(window_->Printing());
+    EXPECT_EQ(window_->Preview().HeaderLines.empty(), false);
+    // Without anything to print with, only the message.
+    SetPdfPrintingAvailable(false);
+    QStringList said;
+    {
+        TScopedDynaMessPresenter presenter([&](TteDynaMess& Dialog) {
+            said << Dialog.MessageLabel->text();
+            return int(mrYesSlot);
+        });
+        window_->actPrintMessages->trigger();
+    }
+    SetPdfPrintingAvailable(true);
+    if (!DefaultPrinterExists())
+        EXPECT_EQ(said, QStringList{"A default printer must be defined first. Please consult the Windows help on "
+                                    "setting up a default printer."});
 }
 
 }  // namespace
