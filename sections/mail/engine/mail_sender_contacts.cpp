@@ -47,10 +47,9 @@ std::vector<TMailSender> SendersOfMessages(Tdm& Module, const std::vector<int>& 
     std::vector<TMailSender> senders;
     if (!Module.Connected())
         return senders;
-    TVelmDBQuery query(Module.Zentv.get());
-    query.GetSQL()->SetText("SELECT RawSentFrom, SentFrom FROM EmailList WHERE id = :Id");
     for (int id : Ids) {
-        query.Close();
+        TVelmDBQuery query(Module.Zentv.get());
+        query.GetSQL()->SetText("SELECT RawSentFrom, SentFrom FROM EmailList WHERE id = :Id");
         query.ParamByName("Id").SetAsInteger(id);
         query.Open();
         if (query.GetEof())

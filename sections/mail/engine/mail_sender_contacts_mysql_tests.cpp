@@ -5,7 +5,14 @@
 #include "data/front/mariadb_test_environment.h"
 #include "data/front/velm_db_query.h"
 #include "sections/mail/engine/mail_sender_contacts.h"
+#include "platform/mime/mime_message.h"
+#include "sections/mail/engine/mail_export.h"
 #include "sections/mail/engine/mail_slice.h"
+#include "sections/mail/engine/mail_store.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +68,53 @@ TEST(MailSenderContactsMySQL, SendersMakeTheSameContactRowsOnBothEngines)
                          "list=Mail 1<TAB>long@example.org<CRLF> folder=3",
                      }));
     EXPECT_EQ(local, server);
+}
+
+TEST(MailSenderContactsMySQL, StoredMessagesExportAndTheirSendersBecomeContactsOnBothEngines)
+{
+    REQUIRE_MARIADB_SERVER();
+    mail::RegisterMailEngine();
+    QStringList local, server;
+    RunOnBothEngines(
+        [](Tdm& Module) {
+            Module.StartAdministratorSession();
+            mail::MailOf(Module)->EnsureDefaultMailFolders();
+            const int inbox = mail::SpecialMailFolderId(Module, mail::kMailInbox);
+            std::vector<int> ids;
+            QList<QByteArray> sent;
+            for (const char* from : {"Ann <Ann@Example.org>", "bob@example.net", "Ann <ann@example.org>"}) {
+                const QByteArray bytes = QByteArray("From: ") + from + "\r\nTo: me@example.org\r\nSubject: s" +
+                                         QByteArray::number(ids.size()) + "\r\n\r\nbody\r\n";
+                mail::TStored stored;
+                EXPECT_TRUE(mail::StoreReceivedMessage(Module, stored, inbox, -1, false, 0,
+                                                       MimeMessage::parse(bytes, MimeMode::Raw), 0, {}));
+                ids.push_back(stored.ListId);
+                sent << bytes;
+            }
+            QStringList lines;
+            QTemporaryDir out;
+            QStringList written;
+            QString error;
+            EXPECT_TRUE(mail::ExportMessagesAsEml(Module, ids, out.filePath("m.eml"), written, error));
+            for (int i = 0; i < written.size(); ++i) {
+                QFile file(written[i]);
+                EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+                lines << QStringLiteral("%1 same=%2").arg(QFileInfo(written[i]).fileName()).arg(file.readAll() == sent[i]);
+            }
+            for (const mail::TMailSender& sender : mail::SendersOfMessages(Module, ids))
+                lines << QStringLiteral("sender %1 %2").arg(sender.RawFrom, sender.SentFrom);
+            mail::TSendersToContacts made;
+            mail::AddSendersToContacts(Module, 5, mail::SendersOfMessages(Module, ids),
+                                       [](const mail::TMailSender&) { return mail::TDuplicateAnswer::Skip; }, made);
+            lines << QStringLiteral("made %1 known %2").arg(made.NewContactIds.size()).arg(made.KnownAddresses.join(','));
+            return lines;
+        },
+        local, server);
+    EXPECT_EQ(local, (QStringList{"m.eml same=1", "m (2).eml same=1", "m (3).eml same=1",
+                                  "sender ann@example.org Ann <Ann@Example.org>", "sender bob@example.net bob@example.net",
+                                  "sender ann@example.org Ann <ann@example.org>",
+                                  "made 2 known ann@example.org,bob@example.net"}));
+    EXPECT_EQ(local.join('\n').toStdString(), server.join('\n').toStdString());
 }
 
 }  // namespace
