@@ -18,14 +18,24 @@
 
 namespace {
 
+// Scenario on a fresh database of each engine in the administrator session.
+void onBothEngines(const std::function<QStringList(Tdm&)>& Scenario, QStringList& Local, QStringList& Server)
+{
+    mail::RegisterMailEngine();
+    RunOnBothEngines(
+        [&Scenario](Tdm& Module) {
+            Module.StartAdministratorSession();
+            return Scenario(Module);
+        },
+        Local, Server);
+}
+
 TEST(MailSenderContactsMySQL, SendersMakeTheSameContactRowsOnBothEngines)
 {
     REQUIRE_MARIADB_SERVER();
-    mail::RegisterMailEngine();
     QStringList local, server;
-    RunOnBothEngines(
+    onBothEngines(
         [](Tdm& Module) {
-            Module.StartAdministratorSession();
             QStringList lines;
             const QString longName = QString(30, QLatin1Char('A')) + QString(170, QChar(0x00E9));
             const std::pair<QString, QString> senders[] = {
@@ -73,11 +83,9 @@ TEST(MailSenderContactsMySQL, SendersMakeTheSameContactRowsOnBothEngines)
 TEST(MailSenderContactsMySQL, StoredMessagesExportAndTheirSendersBecomeContactsOnBothEngines)
 {
     REQUIRE_MARIADB_SERVER();
-    mail::RegisterMailEngine();
     QStringList local, server;
-    RunOnBothEngines(
+    onBothEngines(
         [](Tdm& Module) {
-            Module.StartAdministratorSession();
             mail::MailOf(Module)->EnsureDefaultMailFolders();
             const int inbox = mail::SpecialMailFolderId(Module, mail::kMailInbox);
             std::vector<int> ids;
