@@ -62,6 +62,8 @@
 //   mailout contacts|locate|marks|contactswindow|header|print|printmarks|export
 //                       (drive_mail_out.cpp) senders made contacts, printing
 //                       and exporting the list and the selected messages
+//   mailrules open|list|select|add|edit|name|match|condition|target|choosefolder|flag|flagmenu|alert|colour|save|cancel|delete|up|down|switch|checking|state|details|close
+//                       (drive_mail_rules.cpp) the mail rules window
 //   links ...           (drive_related_links.cpp) the current section's related links
 //   actions, choosefolder ID [NAME]|cancel, appointment save SUBJECT|cancel
 //                       (drive_commands.cpp) every data-module action as
