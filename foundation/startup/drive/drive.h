@@ -59,6 +59,9 @@
 //   message compose|open|forward|reply|forwardwindow|delete|spam|move|print|preview|attachment|templates|template|insert|replace|state|to|send|shot
 //                       (drive_mail_message.cpp) the message window on stored
 //                       messages and its templates panel
+//   mailout contacts|locate|marks|contactswindow|header|print|printmarks|export
+//                       (drive_mail_out.cpp) senders made contacts, printing
+//                       and exporting the list and the selected messages
 //   mailrules open|list|select|add|edit|name|match|condition|target|choosefolder|flag|flagmenu|alert|colour|save|cancel|delete|up|down|switch|checking|state|details|close
 //                       (drive_mail_rules.cpp) the mail rules window
 //   mailtabs [select N|toggle N|position N]  (drive_mail_links.cpp) the mail

@@ -30,6 +30,7 @@
 // Each command's dialogs are answered as "answer" queues them (else their
 // first button).
 #include "foundation/startup/drive/drive.h"
+#include "foundation/startup/drive/drive_mail_rows.h"
 
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_drag.h"
@@ -73,8 +74,9 @@ int mailFolderByName(const QString& Name)
     return 0;
 }
 
-// Selects the rows of Subjects ("|" between them); False when one is not listed.
-bool selectSubjects(TMailsForm& Window, const QString& Subjects, QString& Missing)
+}  // namespace
+
+bool SelectMailSubjects(TMailsForm& Window, const QString& Subjects, QString& Missing)
 {
     TMailListModel* model = Window.ListModel();
     QItemSelectionModel* selection = Window.vstMailsList->selectionModel();
@@ -97,6 +99,8 @@ bool selectSubjects(TMailsForm& Window, const QString& Subjects, QString& Missin
     QApplication::processEvents();
     return true;
 }
+
+namespace {
 
 bool runWindowAction(TDriveContext& Context, TMailsForm& Window, QAction* Action)
 {
@@ -128,7 +132,7 @@ ZT_DRIVE_COMMAND(mailbox)
     auto restFrom = [&words](int From) { return words.mid(From).join(QLatin1Char(' ')).trimmed(); };
     auto select = [&](const QString& Subjects) {
         QString missing;
-        if (selectSubjects(*window, Subjects, missing))
+        if (SelectMailSubjects(*window, Subjects, missing))
             return true;
         Context.Fail(QStringLiteral("mailbox: no row \"%1\"").arg(missing));
         return false;

@@ -5,6 +5,7 @@
 #include "app/datamodule/dm.h"
 #include "app/settings/app_settings.h"
 #include "data/front/velm_db_table.h"
+#include "sections/mail/engine/mail_sender_contacts.h"
 
 namespace mail {
 
@@ -46,6 +47,11 @@ int TdmMail::FindContactIdByAddress(const QString& Address)
 {
     int folder = 0;
     return FindContactByAddress(Address, folder);
+}
+
+int TdmMail::AddContactFromMail(int Folder, const QString& Address, const QString& FullText)
+{
+    return mail::AddContactFromMail(FModule, Folder, Address, FullText);
 }
 
 }  // namespace mail

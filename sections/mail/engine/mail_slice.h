@@ -65,6 +65,9 @@ public:
     // table is closed or no row has it. Main thread; engine errors raise.
     int FindContactByAddress(const QString& Address, int& Folder);
     int FindContactIdByAddress(const QString& Address);
+    // Tdm.AddContactFromMail: a contact in Folder for a sender
+    // (mail_sender_contacts.h); its id, -1 when none was made.
+    int AddContactFromMail(int Folder, const QString& Address, const QString& FullText);
     // The list written back whole to its file; False with Error otherwise.
     bool SaveWhitelist(QString& Error) const;
     bool SaveBlacklist(QString& Error) const;

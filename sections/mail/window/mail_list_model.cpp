@@ -114,8 +114,9 @@ QVariant TMailListModel::data(const QModelIndex& Index, int Role) const
             if (row.Texts[size_t(column)].isNull())
                 row.Texts[size_t(column)] = QLatin1String("");
         }
-        // The narrow marker columns show their picture only.
-        if (Role == Qt::DisplayRole && column <= mcAttachments)
+        // The narrow marker columns show their picture only, but print
+        // their texts.
+        if (Role == Qt::DisplayRole && column <= mcAttachments && !FContext.Printing)
             return {};
         return row.Texts[size_t(column)];
     case Qt::DecorationRole:

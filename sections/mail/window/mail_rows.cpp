@@ -117,13 +117,15 @@ QString MailColumnText(const TMailNodeData& Row, int Column, const TMailTextCont
     }
     case mcAttachments:
         if (Row.HasAttachments)
-            text = QStringLiteral("Contains Attachments");
+            text = Context.Printing ? QStringLiteral("Att.") : QStringLiteral("Contains Attachments");
         break;
     case mcSubject:
         text = Row.Subject;
         break;
     case mcFrom:
         text = addressText(Row.SentFrom, Row.RawFrom, Context.AddressDisplay);
+        if (Context.Printing && Context.MarkKnownContacts && Row.IsKnownContact)
+            text.prepend(QStringLiteral("* "));
         break;
     case mcSent:
         text = dateText(Row.SentDate, Context);

@@ -75,6 +75,10 @@ struct TMailTextContext {
     TDateTime Now = 0;
     // The folder name of a folder id (the row caches it).
     QString (*FolderName)(int FolderId) = nullptr;
+    // While the list is printed: "Att." for an attachment, and with
+    // MarkKnownContacts "* " before a known contact's sender.
+    bool Printing = false;
+    bool MarkKnownContacts = false;
 };
 
 // The text of a message row's column, ending in one blank as the list

@@ -192,6 +192,8 @@ TMailsForm::TMailsForm(QWidget* Owner) : TBaseSubForm(Owner)
     buildPreviewCommands();
     buildAttachmentCommands();
     buildRecordTabCommands();
+    buildContactCommands();
+    buildPrintCommands();
     MailMsgReadTimer = new QTimer(this);
     MailMsgReadTimer->setObjectName(QStringLiteral("MailMsgReadTimer"));
     MailMsgReadTimer->setSingleShot(true);
@@ -525,6 +527,8 @@ void TMailsForm::UpdateMailActions()
                                     FCurrentFolderType == kMailOutbox && dm->DatabaseState.CurrentMailID > 0);
     updateCommandActions();
     updateFeedActions();
+    updateContactCommands();
+    updatePrintCommands();
 }
 
 bool TMailsForm::SendSelectedMail()
@@ -949,7 +953,8 @@ void TMailsForm::LoadMessagePreview(int MailId)
     FPreviewBytes.clear();
     FPreviewMessage.reset();
     previewCleared();
-    vstAttachments->clear();
+    if (!FPrinting)
+        vstAttachments->clear();
     ApplyRichViewTheme(*rvMail);
     rvMail->format();
     ApplyRichViewTheme(*rvMailHdr);
@@ -985,7 +990,10 @@ void TMailsForm::LoadMessagePreview(int MailId)
     if (!FPreview.Parsed)
         return;
     showBody(FPreview);
+    // A message laid out for printing leaves the attachments list alone.
     for (const TAttachmentNodeData& attachment : FPreview.Attachments) {
+        if (FPrinting)
+            break;
         auto* item = new QTreeWidgetItem(vstAttachments, QStringList{attachment.FileName});
         item->setData(0, Qt::UserRole, attachment.PartIndex);
         item->setData(0, Qt::UserRole + 1, attachment.ContentType);
@@ -1015,7 +1023,7 @@ void TMailsForm::LoadMessagePreview(int MailId)
         if (!FPreview.Attachments.empty() && sizes.size() == 2 && sizes[1] < 20)
             SplitterAttachments->setSizes({std::max(1, sizes[0] + sizes[1] - 70), 70});
     }
-    if (!MailRowRead(row, mailGroup())) {
+    if (!MailRowRead(row, mailGroup()) && !FPrinting) {
         FReadPendingMailId = MailId;
         if (o.MailPreviewMsgReadTimeout > 0) {
             MailMsgReadTimer->setInterval(o.MailPreviewMsgReadTimeout);

@@ -11,6 +11,7 @@
 #include "app/sections/section_window.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "sections/mail/engine/mail_commands.h"
+#include "sections/mail/engine/mail_sender_contacts.h"
 #include "platform/mime/mime_message.h"
 #include "sections/mail/window/mail_picture_downloads.h"
 #include "sections/mail/window/mail_preview.h"
@@ -337,6 +338,36 @@ public:
     QProgressBar* DownloadProgressBar = nullptr;
     QWidget* PanelImageWarning = nullptr;
 
+    // ==== Senders as contacts (mails_form_contacts.cpp): "Add Sender To
+    // Contacts..." makes contacts of the selected messages' senders in a
+    // chosen contacts folder (a sender who has one already is asked about),
+    // marks their rows and offers the contacts window; "Locate Contact..."
+    // shows the focused sender's contact, or offers to make one.
+    void AddSenderToContacts();
+    void LocateContact();
+    QAction *actAddSenderToContacts = nullptr, *actLocateContact = nullptr;
+
+    // ==== Printing and exporting (mails_form_print.cpp). PrintList (Mode 0
+    // preview, 1 print) lays the list out with its printed texts;
+    // PrintMessages the selected messages, each header when it shows and its
+    // body, every message after the first from a new page. ExportList writes
+    // the list as comma- or tab-separated text; ExportMessages the selected
+    // messages' raw texts into one text file, or with the ".eml" filter each
+    // into a file of its own, never over an existing file.
+    void PrintList(int Mode);
+    void PrintMessages(int Mode);
+    void ExportList();
+    void ExportMessages();
+    bool Printing() const { return FPrinting; }
+    // The printed list puts "* " before a known contact's sender also
+    // without the sender-icon command (tests and the driver).
+    void SetMarkKnownContactsWhenPrinting(bool On) { FMarkKnownContactsWhenPrinting = On; }
+    QAction *actPrintPreview = nullptr, *actPrint = nullptr, *actPrintPreviewMessages = nullptr,
+            *actPrintMessages = nullptr, *actPrintMessagesPopup = nullptr, *actExportList = nullptr,
+            *actExportMessages = nullptr;
+    QMenu *smPrintPreviewMails = nullptr, *smPrintMails = nullptr, *smExportMails = nullptr;
+    // ==== End of senders as contacts, printing and exporting.
+
 protected:
     void FirstShow() override;
     void closeEvent(QCloseEvent* Event) override;
@@ -369,6 +400,22 @@ private:
     void showBody(const mail::TMailPreview& Preview);
     void buildPreviewCommands();
     void buildAttachmentCommands();
+    // Senders as contacts, printing and exporting.
+    void buildContactCommands();
+    void updateContactCommands();
+    std::vector<mail::TMailSender> selectedSenders() const;
+    // The senders made contacts in Folder, their rows marked; the number
+    // made, -1 after a cancel or an engine error (then shown).
+    int addSendersAsContacts(const std::vector<mail::TMailSender>& Senders, int Folder,
+                             std::vector<int>& NewContactIds);
+    void buildPrintCommands();
+    void updatePrintCommands();
+    void printMessagesFromMenu(int Mode);
+    bool knownContactMarksShown() const;
+    void lookUpKnownContacts();
+    class TPrintingMark;
+    bool FPrinting = false;
+    bool FMarkKnownContactsWhenPrinting = false;
     void buildPictureBar();
     void updatePreviewActions();
     // The preview's parts before and after a message is laid out.

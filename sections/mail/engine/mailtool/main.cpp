@@ -47,6 +47,14 @@
 //                       the matcher's outputs for the message in FILE as one
 //                       JSON line (mode 0 with the sender lists and block lists)
 //   runrules ID...      "Run Rules on Selected Messages"; prints "changed N"
+//   export --eml FOLDER ID...  "Export > Mail Messages..." with the ".eml"
+//                       filter and FOLDER/"Mail Message.eml" chosen: one file
+//                       per message, none replaced; prints each file made
+//   export --text FILE ID...  the same with the text filter: the raw texts
+//                       one after the other in FILE; prints "exported N"
+//   sender-to-contact --folder FOLDERID ID...  "Add Sender To Contacts..."
+//                       into contacts folder FOLDERID (a sender who has a
+//                       contact already is skipped); prints each new contact id
 // "--program-folder DIR" (the folder whose "System/rules.ztb" is taken over)
 // and "--dns HOST:PORT" (the block lists' name server) stand before DB.
 // "--user NAME --password TEXT" before the command signs that user in (a
@@ -67,6 +75,8 @@
 #include "sections/mail/engine/mail_commands.h"
 #include "sections/mail/engine/mail_compose.h"
 #include "sections/mail/engine/mail_duplicates.h"
+#include "sections/mail/engine/mail_export.h"
+#include "sections/mail/engine/mail_sender_contacts.h"
 #include "sections/mail/engine/block_lists.h"
 #include "sections/mail/engine/mail_reply.h"
 #include "sections/mail/engine/mail_rule_match.h"
@@ -85,6 +95,7 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -664,9 +675,47 @@ int Usage()
                  "compose|mark read|unread|replied|notreplied ID...|"
                  "move --to FOLDER ID...|delete ID...|empty deleted|spam|strip ID...|colour --colour N ID...|"
                  "flag --flag N ID...|duplicates [--folder TYPE]|rules add|rules list|"
-                 "match FILE [--mode 0|2] [--folder ID] [--account-name NAME] [--account-host HOST]|runrules ID...\n"
+                 "match FILE [--mode 0|2] [--folder ID] [--account-name NAME] [--account-host HOST]|runrules ID...|"
+                 "export --eml FOLDER ID...|export --text FILE ID...|sender-to-contact --folder FOLDERID ID...\n"
                  "  --program-folder DIR and --dns HOST:PORT stand before DB\n";
     return 2;
+}
+
+// ---- Exports and senders made contacts.
+int ExportMessages(Tdm& Module, const QStringList& Args)
+{
+    const bool eml = Args.value(3) == QLatin1String("--eml");
+    if ((!eml && Args.value(3) != QLatin1String("--text")) || Args.size() < 5)
+        return Usage();
+    const std::vector<int> ids = IdArguments(Args, 5);
+    QString error;
+    if (eml) {
+        QStringList written;
+        const QString first = QDir(Args[4]).filePath(QStringLiteral("Mail Message.eml"));
+        const bool done = mail::ExportMessagesAsEml(Module, ids, first, written, error);
+        for (const QString& file : written)
+            std::cout << file.toStdString() << '\n';
+        if (!done)
+            std::cerr << error.toStdString() << '\n';
+        return done ? 0 : 1;
+    }
+    const int written = mail::ExportMessagesAsText(Module, ids, Args[4], error);
+    if (written < 0) {
+        std::cerr << error.toStdString() << '\n';
+        return 1;
+    }
+    return PrintCount("exported", size_t(written));
+}
+
+int SenderToContact(Tdm& Module, int Folder, const std::vector<int>& Ids)
+{
+    mail::TSendersToContacts made;
+    mail::AddSendersToContacts(
+        Module, Folder, mail::SendersOfMessages(Module, Ids),
+        [](const mail::TMailSender&) { return mail::TDuplicateAnswer::Skip; }, made);
+    for (int id : made.NewContactIds)
+        std::cout << id << '\n';
+    return 0;
 }
 
 }  // namespace
@@ -781,6 +830,10 @@ int main(int argc, char** argv)
                            text("--account-host"));
         } else if (command == QLatin1String("runrules"))
             status = PrintCount("changed", mail::RunRulesOnMessages(module, IdArguments(args, 3)).Changed);
+        else if (command == QLatin1String("export"))
+            status = ExportMessages(module, args);
+        else if (command == QLatin1String("sender-to-contact") && option("--folder", -1) >= 0)
+            status = SenderToContact(module, option("--folder", -1), IdArguments(args, 3));
         else
             status = Usage();
         } catch (const std::exception& error) {
