@@ -186,6 +186,7 @@ TMailsForm::TMailsForm(QWidget* Owner) : TBaseSubForm(Owner)
     buildMenus();
     buildCommandMenus();
     buildRuleCommands();
+    buildViews();
     buildStatusBar();
     buildPictureBar();
     buildPreviewCommands();
@@ -524,6 +525,7 @@ void TMailsForm::UpdateMailActions()
                                     FCurrentFolderType == kMailOutbox && dm->DatabaseState.CurrentMailID > 0);
     updateCommandActions();
     updateFeedActions();
+    updateViewActions();
 }
 
 bool TMailsForm::SendSelectedMail()
@@ -670,6 +672,13 @@ void TMailsForm::LoadMessageList(const TNavNodeData* FolderNode)
     query.IgnoreSpam = actIgnoreSpamFromRoot->isChecked();
     query.DeletedId = SpecialMailFolderId(*dm, kMailDeleted);
     query.SpamId = SpecialMailFolderId(*dm, kMailSpam);
+    // The date filter's bounds go in as date-time parameters.
+    TDateBounds bounds;
+    if (DateFilterBounds(bounds)) {
+        query.DateFiltered = true;
+        query.DateFrom = bounds.From;
+        query.DateTo = bounds.To;
+    }
     std::vector<TMailNodeData> rows;
     try {
         rows = LoadMailRows(*dm, query);
@@ -691,13 +700,13 @@ void TMailsForm::LoadMessageList(const TNavNodeData* FolderNode)
     FModel->Context().AddressDisplay = dm->Options.MailListShowAddType;
     FModel->Context().OnlyTimeIfToday = dm->Options.MailListShowOnlyTimeIfToday;
     FModel->Context().Now = Now();
-    SortMailRows(rows, FSortColumn, FSortAscending, FModel->Context());
+    arrangeListRows(rows);
     FModel->Load(std::move(rows));
     FLoading = false;
     UpdateFolderStatistics();
 
     // An unfiltered list of one folder puts its stored counts right.
-    if (single) {
+    if (single && !query.DateFiltered) {
         TdmMail* slice = MailOf(*dm);
         const bool checking = slice && slice->MailCheckRunning();
         TNavNode* node = dm->FindLoadedNodeById(vstMailsTree, FolderNode->Id);
@@ -860,6 +869,7 @@ void TMailsForm::UpdateFolderStatistics()
     QFont font = labTotalFolderUnRead->font();
     font.setBold(FCounters.Unread > 0);
     labTotalFolderUnRead->setFont(font);
+    updateFilterLabel();
 }
 
 // ---- The preview
@@ -1146,6 +1156,7 @@ void TMailsForm::LoadSettings()
             FFlagButtonTag = registry.ReadInteger(QStringLiteral("TBXSubmenuItem31.tag"));
         if (has(QStringLiteral("RecordTabs.index")))
             RecordTabs->SetTabIndex(0);
+        loadViewSettings(registry);
     } catch (const std::exception&) {
         // An unreadable settings file keeps the window's own values.
     }
@@ -1183,6 +1194,7 @@ void TMailsForm::SaveSettings()
             registry.WriteInteger(QStringLiteral("PanelMailsNav.width"), nav[0]);
         if (!detShrunken && !det.isEmpty())
             registry.WriteInteger(QStringLiteral("PanelMailCards.width"), det[0]);
+        saveViewSettings(registry);
     } catch (const std::exception&) {
         // Settings that cannot be written lose nothing of the mail itself.
     }
