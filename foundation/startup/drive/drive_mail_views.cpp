@@ -14,6 +14,8 @@
 //                               or "ROW subject | text of the grouping column |
 //                               shown|hidden"; then "COLUMNS" with the visual
 //                               order of the visible columns' captions
+//   mailview listwidth N        the list area N pixels wide (the splitter
+//                               between the list and the preview moved)
 //   mailview headerrects        "HEADERRECT x y width height" per header row
 //                               on screen, in the coordinates of the list's
 //                               top-level window (the screenshot's)
@@ -35,6 +37,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QSplitter>
 #include <QTreeView>
 
 namespace {
@@ -157,6 +160,12 @@ ZT_DRIVE_COMMAND(mailview)
                 columns << mail::MailColumnCaption(logical);
         }
         Context.Print(QStringLiteral("COLUMNS ") + columns.join(QLatin1String(", ")));
+    } else if (verb == QLatin1String("listwidth")) {
+        const QList<int> sizes = window->SplitterMailsDet->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        const int width = std::clamp(rest.toInt(), 0, total);
+        window->SplitterMailsDet->setSizes({width, total - width});
+        QApplication::processEvents();
     } else if (verb == QLatin1String("headerrects")) {
         QTreeView* list = window->vstMailsList;
         for (int row = 0; row < model->Count(); ++row) {

@@ -35,6 +35,11 @@ void TMailGroupHeaderDelegate::paint(QPainter* Painter, const QStyleOptionViewIt
     }
     Painter->setPen(ToQColor(ThemePalette.BtnShadow));
     Painter->drawLine(rect.topLeft(), rect.topRight());
+    // The other cells of the row carry the fill only.
+    if (Index.column() != GroupColumn) {
+        Painter->restore();
+        return;
+    }
 
     QStyleOption branch;
     branch.rect = QRect(rect.left(), rect.top(), kBranchWidth, rect.height());

@@ -1,7 +1,7 @@
-// The painter of the message list's group header rows: the row (spanned
-// across the list) filled with a vertical gradient from the face colour
-// lightened by 16 to the window colour under a one-pixel line in the shadow
-// colour, an open or closed branch mark, the grouping column's image, the
+// The painter of the message list's group header rows: every cell of the
+// row filled with a vertical gradient from the face colour lightened by 16
+// to the window colour under a one-pixel line in the shadow colour; in the
+// grouping column an open or closed branch mark, the column's image, the
 // group text in the link colour and the count text after it. Message rows
 // are painted as any list row.
 #pragma once

@@ -15,9 +15,9 @@ namespace {
 
 using namespace mail;
 
-QString folderNames(int FolderId) { return QStringLiteral("Folder %1").arg(FolderId); }
+QString groupTestFolderName(int FolderId) { return QStringLiteral("Folder %1").arg(FolderId); }
 
-TMailNodeData message(int Id, const QString& Subject)
+TMailNodeData groupTestRow(int Id, const QString& Subject)
 {
     TMailNodeData row;
     row.Id = Id;
@@ -27,7 +27,7 @@ TMailNodeData message(int Id, const QString& Subject)
     return row;
 }
 
-struct TGroupCase {
+struct TGroupTestCase {
     const char* Name;
     int Column;
     std::function<void(TMailNodeData&, int)> Fill;  // row, its index
@@ -36,10 +36,10 @@ struct TGroupCase {
 };
 
 // The header texts and counts of Rows arranged by Column (sorted on Date Sent).
-void groupsOf(std::vector<TMailNodeData> Rows, int Column, QStringList& Texts, std::vector<int>& Counts)
+void groupTestHeaders(std::vector<TMailNodeData> Rows, int Column, QStringList& Texts, std::vector<int>& Counts)
 {
     TMailTextContext context;
-    context.FolderName = &folderNames;
+    context.FolderName = &groupTestFolderName;
     ArrangeMailRows(Rows, Column, mcSent, true, context);
     for (size_t i = 0; i < Rows.size(); ++i)
         if (IsGroupHeader(Rows[i])) {
@@ -50,7 +50,7 @@ void groupsOf(std::vector<TMailNodeData> Rows, int Column, QStringList& Texts, s
 
 TEST(MailGrouping, EachColumnGroupsItsRowsUnderTheTextsOfTheTable)
 {
-    const std::vector<TGroupCase> cases{
+    const std::vector<TGroupTestCase> cases{
         {"attachments give at most two groups", mcAttachments,
          [](TMailNodeData& Row, int N) { Row.HasAttachments = N % 2 == 1; },
          {"No File Attachments", "Contains File Attachments"}, {3, 2}},
@@ -70,16 +70,16 @@ TEST(MailGrouping, EachColumnGroupsItsRowsUnderTheTextsOfTheTable)
         {"sizes as the list writes them", mcSize, [](TMailNodeData& Row, int N) { Row.Size = N < 2 ? 1023 : 2048; },
          {"1023 b", "2 kb"}, {2, 3}},
     };
-    for (const TGroupCase& test : cases) {
+    for (const TGroupTestCase& test : cases) {
         SCOPED_TRACE(test.Name);
         std::vector<TMailNodeData> rows;
         for (int n = 0; n < 5; ++n) {
-            rows.push_back(message(n + 1, QStringLiteral("S%1").arg(n)));
+            rows.push_back(groupTestRow(n + 1, QStringLiteral("S%1").arg(n)));
             test.Fill(rows.back(), n);
         }
         QStringList texts;
         std::vector<int> counts;
-        groupsOf(rows, test.Column, texts, counts);
+        groupTestHeaders(rows, test.Column, texts, counts);
         EXPECT_EQ(texts, test.Groups);
         EXPECT_EQ(counts, test.Counts);
     }
@@ -101,12 +101,12 @@ TEST(MailGrouping, SubjectsGroupUnderTheirTextWithoutAShortPrefix)
     std::vector<TMailNodeData> rows;
     int id = 0;
     for (const Case& test : cases) {
-        rows.push_back(message(++id, QString::fromUtf8(test.Subject)));
+        rows.push_back(groupTestRow(++id, QString::fromUtf8(test.Subject)));
         EXPECT_EQ(MailGroupText(rows.back(), mcSubject, {}), QString::fromUtf8(test.Group)) << test.Subject;
     }
     QStringList texts;
     std::vector<int> counts;
-    groupsOf(rows, mcSubject, texts, counts);
+    groupTestHeaders(rows, mcSubject, texts, counts);
     EXPECT_EQ(texts, (QStringList{"word", "Subject: kept", "x"}));
     EXPECT_EQ(counts, (std::vector<int>{3, 1, 1}));
 }
@@ -118,7 +118,7 @@ TEST(MailGrouping, HeadersCountTheirRowsAndKeepThemBelowThroughASort)
     EXPECT_EQ(MailGroupCountText(0), "0 messages");
     std::vector<TMailNodeData> rows;
     for (int n = 0; n < 6; ++n) {
-        rows.push_back(message(n + 1, QStringLiteral("S%1").arg(n)));
+        rows.push_back(groupTestRow(n + 1, QStringLiteral("S%1").arg(n)));
         rows.back().RawFrom = n % 2 ? QStringLiteral("zed@example.org") : QStringLiteral("amy@example.org");
     }
     TMailTextContext context;

@@ -171,5 +171,7 @@ Qt::ItemFlags TMailListModel::flags(const QModelIndex& Index) const
 {
     if (!Index.isValid())
         return Qt::NoItemFlags;
+    if (Index.row() < Count() && IsGroupHeader(FRows[size_t(Index.row())]))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
 }

@@ -194,6 +194,8 @@ void SortMailRows(std::vector<TMailNodeData>& Rows, int Column, bool Ascending, 
 
 void TMailCounters::Add(const TMailNodeData& Row, int Group)
 {
+    if (Row.Id == -2)
+        return;  // a group header row of a grouped list
     ++Items;
     if (!Row.HasRepliedTo)
         ++NotReplied;

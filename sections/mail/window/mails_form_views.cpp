@@ -40,6 +40,7 @@ namespace {
 constexpr int kAccessContacts = 2;
 // From the twentieth column on, the sort menu's items go into "More...".
 constexpr int kSortMenuDirectItems = 19;
+constexpr int kGroupColumnWidth = 230;
 
 QAction* viewAction(QWidget* Owner, const char* Name, const QString& Caption, bool Checkable, bool Checked = false)
 {
@@ -122,7 +123,8 @@ protected:
             if (!data || !IsGroupHeader(*data))
                 return false;
             const QRect rect = list->visualRect(index);
-            const bool onBranch = mouse->position().x() < rect.left() + TMailGroupHeaderDelegate::kBranchWidth;
+            const bool onBranch = index.column() == FWindow.GroupByColumn() &&
+                                  mouse->position().x() < rect.left() + TMailGroupHeaderDelegate::kBranchWidth;
             if (Event->type() == QEvent::MouseButtonDblClick || onBranch) {
                 FWindow.SetGroupExpanded(index.row(), !FWindow.GroupExpanded(index.row()));
                 return Event->type() == QEvent::MouseButtonDblClick;
@@ -416,16 +418,14 @@ void TMailsForm::applyGroupColumn()
     FModel->GroupColumn = FGroupByColumn;
     FGroupDelegate->GroupColumn = FGroupByColumn;
     vstMailsList->setUniformRowHeights(FGroupByColumn < 0);
-    if (FGroupByColumn < 0) {
-        vstMailsList->setTreePosition(0);
+    if (FGroupByColumn < 0)
         return;
-    }
     QHeaderView* header = vstMailsList->header();
     vstMailsList->setColumnHidden(FGroupByColumn, false);
     header->moveSection(header->visualIndex(FGroupByColumn), 0);
-    if (header->sectionSize(FGroupByColumn) < 150)
-        header->resizeSection(FGroupByColumn, 150);
-    vstMailsList->setTreePosition(FGroupByColumn);
+    // The header rows' text and count live in this column.
+    if (header->sectionSize(FGroupByColumn) < kGroupColumnWidth)
+        header->resizeSection(FGroupByColumn, kGroupColumnWidth);
 }
 
 void TMailsForm::arrangeListRows(std::vector<TMailNodeData>& Rows)
@@ -487,10 +487,8 @@ void TMailsForm::groupRowsChanged(bool Loaded, const QSet<QString>& Closed)
     if (FGroupByColumn < 0) {
         if (FGroupRowsShown) {
             // Spans and hidden rows of an earlier grouping go.
-            for (int row = 0; row < FModel->Count(); ++row) {
-                vstMailsList->setFirstColumnSpanned(row, {}, false);
+            for (int row = 0; row < FModel->Count(); ++row)
                 vstMailsList->setRowHidden(row, {}, false);
-            }
             FGroupRowsShown = false;
         }
         return;
@@ -500,12 +498,10 @@ void TMailsForm::groupRowsChanged(bool Loaded, const QSet<QString>& Closed)
     for (int row = 0; row < FModel->Count(); ++row) {
         const TMailNodeData& data = *FModel->RowAt(row);
         if (IsGroupHeader(data)) {
-            vstMailsList->setFirstColumnSpanned(row, {}, true);
             open = Loaded ? actExpandAllGroups->isChecked()
                           : !Closed.contains(MailGroupText(data, FGroupByColumn, FModel->Context()));
             vstMailsList->setRowHidden(row, {}, false);
         } else {
-            vstMailsList->setFirstColumnSpanned(row, {}, false);
             vstMailsList->setRowHidden(row, {}, !open);
         }
     }
@@ -638,7 +634,6 @@ void TMailsForm::loadViewSettings(TvelmRegistry& Registry)
     FModel->GroupColumn = FGroupByColumn;
     FGroupDelegate->GroupColumn = FGroupByColumn;
     vstMailsList->setUniformRowHeights(FGroupByColumn < 0);
-    vstMailsList->setTreePosition(FGroupByColumn < 0 ? 0 : FGroupByColumn);
     updateFilterInfo();
 }
 

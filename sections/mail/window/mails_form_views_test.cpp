@@ -36,11 +36,12 @@ protected:
             headers += mail::IsGroupHeader(row) ? 1 : 0;
         return headers;
     }
-    int storedItems(int FolderId)
+    int storedCount(int FolderId, const char* Column)
     {
         EXPECT_TRUE(module_->Folders->Locate("id", TVariant::FromInteger(FolderId)));
-        return module_->Folders->GetAsInteger("NumOfItems");
+        return module_->Folders->GetAsInteger(Column);
     }
+    int storedItems(int FolderId) { return storedCount(FolderId, "NumOfItems"); }
     int rowOfSubject(const QString& Subject)
     {
         for (int row = 0; row < window_->ListModel()->Count(); ++row)
@@ -268,6 +269,54 @@ TEST_F(MailViewsTest, TheSettingsOfSectionMailsReadBackThroughConfigparser)
     EXPECT_TRUE(next->actShowIfKnownContact->isChecked());
     EXPECT_FALSE(next->actShowIfKnownWhitelist->isChecked());
     EXPECT_FALSE(next->actIgnoreSpamFromRoot->isChecked());
+}
+
+TEST_F(MailViewsTest, CommandsOnAGroupedListLeaveTheHeaderRowsOut)
+{
+    storeSamples();
+    const int inbox = mail::SpecialMailFolderId(*module_, mail::kMailInbox);
+    TMailsForm* window = open();
+    show(inbox);
+    window->GroupBy(mail::mcAttachments);
+    ASSERT_EQ(headerCount(), 2);
+    EXPECT_EQ(window->Counters().Items, 6);
+    EXPECT_EQ(window->labTotalFolderItems->text(), "Items: 6");
+    window->MarkMessages(true, mail::TMarkKind::Read);
+    EXPECT_EQ(window->Counters().Items, 6);
+    EXPECT_EQ(window->Counters().Unread, 0);
+    EXPECT_EQ(storedCount(inbox, "numofread_user1"), 6);
+    // A header row is not dragged and names no message.
+    const QModelIndex header = window->ListModel()->index(0, 0);
+    EXPECT_FALSE(window->ListModel()->flags(header) & Qt::ItemIsDragEnabled);
+    window->SelectListRow(0);
+    EXPECT_TRUE(window->SelectedMessageIds().empty());
+}
+
+TEST_F(MailViewsTest, TheNavigatorSwitchesAndTheRootOnlyFilters)
+{
+    storeSamples();
+    const int inbox = mail::SpecialMailFolderId(*module_, mail::kMailInbox);
+    TMailsForm* window = open();
+    show(inbox);
+    window->UpdateMailActions();
+    EXPECT_FALSE(window->actIgnoreDeleteFromRoot->isEnabled());
+    EXPECT_FALSE(window->actIgnoreSpamFromRoot->isEnabled());
+    show(module_->GetFolderIdByType(mail::kMailTopFolder));
+    window->UpdateMailActions();
+    EXPECT_TRUE(window->actIgnoreDeleteFromRoot->isEnabled());
+    EXPECT_TRUE(window->actIgnoreSpamFromRoot->isEnabled());
+
+    const bool bold = module_->Options.MailerShowSubFolderCumBold;
+    window->actSubFolderBold->trigger();
+    EXPECT_EQ(module_->Options.MailerShowSubFolderCumBold, !bold);
+    window->actSubFolderBold->trigger();
+    EXPECT_EQ(module_->Options.MailerShowSubFolderCumBold, bold);
+
+    // "Refresh Navigator Tree" lists the focused folder again.
+    show(inbox);
+    window->ListModel()->Clear();
+    window->actNavRefresh->trigger();
+    EXPECT_EQ(window->ListModel()->Count(), 6);
 }
 
 TEST_F(MailViewsTest, TheSortAndGroupMenusTickTheirChoices)
