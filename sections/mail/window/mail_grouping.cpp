@@ -165,6 +165,18 @@ void ArrangeMailRows(std::vector<TMailNodeData>& Rows, int GroupColumn, int Sort
     }
 }
 
+void DropEmptyGroups(std::vector<TMailNodeData>& Rows)
+{
+    std::vector<TMailNodeData> kept;
+    kept.reserve(Rows.size());
+    for (size_t i = 0; i < Rows.size(); ++i) {
+        const bool empty = IsGroupHeader(Rows[i]) && (i + 1 == Rows.size() || IsGroupHeader(Rows[i + 1]));
+        if (!empty)
+            kept.push_back(std::move(Rows[i]));
+    }
+    Rows = std::move(kept);
+}
+
 int FindGroupRow(const std::vector<TMailNodeData>& Rows, int Column, const QString& Text,
                  const TMailTextContext& Context)
 {

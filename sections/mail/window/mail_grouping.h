@@ -47,6 +47,9 @@ QString MailGroupCountText(int Count);
 void ArrangeMailRows(std::vector<TMailNodeData>& Rows, int GroupColumn, int SortColumn, bool Ascending,
                      const TMailTextContext& Context);
 
+// Removes the header rows left without message rows below them.
+void DropEmptyGroups(std::vector<TMailNodeData>& Rows);
+
 // The first header row whose group text in Column equals Text exactly
 // (-1 when there is none).
 int FindGroupRow(const std::vector<TMailNodeData>& Rows, int Column, const QString& Text,

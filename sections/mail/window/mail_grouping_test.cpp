@@ -141,6 +141,12 @@ TEST(MailGrouping, HeadersCountTheirRowsAndKeepThemBelowThroughASort)
     EXPECT_EQ(rows[1].Id, 6);
     EXPECT_EQ(rows[2].Id, 4);
     EXPECT_EQ(rows[3].Id, 2);
+    // A header whose rows are gone goes too.
+    std::vector<TMailNodeData> emptied = rows;
+    emptied.erase(emptied.begin() + 1, emptied.begin() + 4);
+    DropEmptyGroups(emptied);
+    ASSERT_EQ(emptied.size(), 4u);
+    EXPECT_EQ(emptied[0].RawFrom, "amy@example.org");
     // Ungrouped again: the headers go.
     ArrangeMailRows(rows, -1, mcSent, true, context);
     ASSERT_EQ(rows.size(), 6u);

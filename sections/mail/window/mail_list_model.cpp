@@ -15,6 +15,8 @@ TMailListModel::TMailListModel(QObject* Parent) : QAbstractTableModel(Parent) {}
 
 void TMailListModel::Load(std::vector<TMailNodeData> Rows)
 {
+    if (GroupColumn >= 0)
+        DropEmptyGroups(Rows);
     beginResetModel();
     FRows = std::move(Rows);
     endResetModel();

@@ -487,6 +487,7 @@ void TMailsForm::buildStatusBar()
 void TMailsForm::UpdateLook()
 {
     ApplyTheme();
+    updateFilterInfo();
     if (QWidget* tabs = findChild<QWidget*>(QStringLiteral("PanelRecordTabs"))) {
         QColor face = ToQColor(clBtnFace);
         face.setRgb(std::max(0, face.red() - 32), std::max(0, face.green() - 32), std::max(0, face.blue() - 32));

@@ -353,6 +353,8 @@ private:
     int FDateFilterIndex = 0;
     bool FFilterBarQuiet = false;
     bool FGroupRowsShown = false;
+    // The next reset of the list is a fresh load of a folder.
+    bool FFreshGroupLoad = false;
     QSet<QString> FClosedGroups;
     TMailGroupHeaderDelegate* FGroupDelegate = nullptr;
 

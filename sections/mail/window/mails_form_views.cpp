@@ -206,15 +206,22 @@ void TMailsForm::buildViews()
     auto* input = new TMailGroupInput(*this);
     vstMailsList->installEventFilter(input);
     vstMailsList->viewport()->installEventFilter(input);
-    connect(FModel, &QAbstractItemModel::modelReset, this, [this] { groupRowsChanged(true, {}); });
-    connect(FModel, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+    // A fresh load opens or closes every group as "Expand All Groups" says;
+    // rows removed, added or sorted keep the groups as the user left them.
+    const auto rememberClosedGroups = [this] {
         FClosedGroups.clear();
         if (FGroupByColumn < 0)
             return;
         for (int row = 0; row < FModel->Count(); ++row)
             if (IsGroupHeader(*FModel->RowAt(row)) && !GroupExpanded(row))
                 FClosedGroups.insert(MailGroupText(*FModel->RowAt(row), FGroupByColumn, FModel->Context()));
+    };
+    connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this, rememberClosedGroups);
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+        groupRowsChanged(FFreshGroupLoad, FClosedGroups);
+        FFreshGroupLoad = false;
     });
+    connect(FModel, &QAbstractItemModel::layoutAboutToBeChanged, this, rememberClosedGroups);
     connect(FModel, &QAbstractItemModel::layoutChanged, this, [this] { groupRowsChanged(false, FClosedGroups); });
 
     // ---- Sender marks.
@@ -430,6 +437,7 @@ void TMailsForm::applyGroupColumn()
 
 void TMailsForm::arrangeListRows(std::vector<TMailNodeData>& Rows)
 {
+    FFreshGroupLoad = true;
     FModel->GroupColumn = FGroupByColumn;
     if ((FGroupByColumn == mcFlag || FSortColumn == mcFlag) && FModel->FlagName)
         for (TMailNodeData& row : Rows)

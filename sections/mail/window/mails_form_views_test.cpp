@@ -125,6 +125,18 @@ TEST_F(MailViewsTest, GroupsOpenAndCloseByCommandAndByKey)
     window->actCollapseAllGroups->trigger();
     EXPECT_FALSE(window->actExpandAllGroups->isChecked());
     EXPECT_FALSE(window->GroupExpanded(0));
+
+    // A row leaving the list keeps the other groups as they were and takes
+    // its emptied header along.
+    window->SetGroupExpanded(2, true);
+    const QString open = window->ListModel()->index(2, 0).data(mail::kGroupTextRole).toString();
+    const int lastId = window->ListModel()->RowAt(1)->Id;
+    window->RemoveListItems({lastId});
+    EXPECT_EQ(headerCount(), 5);
+    const int reopened = window->FindGroupNode(mail::mcFrom, open);
+    ASSERT_GE(reopened, 0);
+    EXPECT_TRUE(window->GroupExpanded(reopened));
+    EXPECT_FALSE(window->GroupExpanded(reopened == 0 ? 2 : 0));
 }
 
 TEST_F(MailViewsTest, ADateFilterListsItsRowsAndLeavesTheStoredCountsAlone)
