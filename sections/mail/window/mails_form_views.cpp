@@ -278,7 +278,8 @@ void TMailsForm::buildViews()
     FillGroupMenu();
     FillFilterMenu();
 
-    QMenu* view = tbMainMenu()->addMenu(QStringLiteral("&View"));
+    // The frame has a "&View" menu of its own; the list's arrangement is its own menu.
+    QMenu* view = tbMainMenu()->addMenu(QStringLiteral("&List"));
     view->setObjectName(QStringLiteral("smMailView"));
     view->addMenu(smSortBy);
     view->addMenu(smGroupBy);
