@@ -825,6 +825,9 @@ void TMailsForm::AddMessageToList(int FolderId, int MessageId)
     }
     if (FModel->RowOfId(MessageId) >= 0)
         return;
+    // A date filter keeps out what it would not load.
+    if (TDateBounds bounds; DateFilterBounds(bounds) && (row.SentDate < bounds.From || row.SentDate > bounds.To))
+        return;
     FCounters.Add(row, mailGroup());
     const int focusedId = focusedRow() ? focusedRow()->Id : -1;
     FModel->Append(std::move(row));

@@ -141,7 +141,7 @@ TEST_F(MailViewsTest, GroupsOpenAndCloseByCommandAndByKey)
 
 TEST_F(MailViewsTest, ADateFilterListsItsRowsAndLeavesTheStoredCountsAlone)
 {
-    storeSamples();
+    const int firstId = storeSamples().front();
     const int inbox = mail::SpecialMailFolderId(*module_, mail::kMailInbox);
     TMailsForm* window = open();
     show(inbox);
@@ -158,6 +158,9 @@ TEST_F(MailViewsTest, ADateFilterListsItsRowsAndLeavesTheStoredCountsAlone)
     EXPECT_EQ(window->FilterJumpBar->TabIndex(), 4);
 
     window->SetDateFilter(2);  // "Yesterday"
+    EXPECT_EQ(window->ListModel()->Count(), 0);
+    // A message stored now is not listed under a tab that leaves it out.
+    window->AddMessageToList(inbox, firstId);
     EXPECT_EQ(window->ListModel()->Count(), 0);
     EXPECT_EQ(storedItems(inbox), 42);
     EXPECT_EQ(window->LabelFilter->text(), "Yesterday's Messages: 0");
