@@ -12,6 +12,7 @@
 #include "data/schema/schema_engine.h"
 #include "foundation/testsupport/scoped_environment.h"
 #include "foundation/datetime/datetime.h"
+#include "foundation/startup/program/zentavo_artwork.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"
 #include "sections/mail/window/mail_date_filter.h"
@@ -193,6 +194,7 @@ inline QStringList CollationScenario(Tdm& Module)
 // private folder.
 inline QStringList OnLocalEngine(const std::function<QStringList(Tdm&)>& Scenario)
 {
+    UseProgramResources(ZentavoArtwork());
     QTemporaryDir dir;
     ScopedEnvironment environment;
     environment.Set("ZENTAVO_HOME", dir.path().toStdString());
