@@ -2,7 +2,9 @@
 // messages of three senders received, the "This Week" tab chosen on a test
 // clock, the list grouped by sender with every group open, the information
 // panel and the group headers read back, and the window shot; then the
-// grouping undone. The shot's header rows carry their gradient.
+// grouping undone, the list sorted on "Subject" from the sort menu and a
+// sender whitelisted with its mark shown. The shot's header rows carry
+// their painting.
 #include "foundation/startup/drive/drive_test_support.h"
 
 #include "data/schema/schema_engine.h"
@@ -61,6 +63,12 @@ TEST(DriveMailViews, TheWeekGroupedBySenderShowsItsHeadersAndTheFilterPanel)
         "mailview info\n"
         "mailview group none\n"
         "mailview rows\n"
+        "mailview sort Subject\n"
+        "mailview rows\n"
+        "mail select Holiday rota\n"
+        "action actAddToWhitelist\n"
+        "action actShowIfKnownWhitelist\n"
+        "mailview marks\n"
         "quit\n");
     ASSERT_TRUE(MakeQuietDriveHome(dir.path() + "/home"));
     QProcessEnvironment environment;
@@ -91,13 +99,23 @@ TEST(DriveMailViews, TheWeekGroupedBySenderShowsItsHeadersAndTheFilterPanel)
         }
     EXPECT_EQ(firstListing, grouped) << all.toStdString();
     const QStringList columns = run.LinesStartingWith("COLUMNS ");
-    ASSERT_EQ(columns.size(), 2);
-    EXPECT_TRUE(columns[0].startsWith("COLUMNS From Sender, ")) << columns[0].toStdString();
-    EXPECT_TRUE(columns[1].startsWith("COLUMNS From Sender, ")) << columns[1].toStdString();
+    ASSERT_EQ(columns.size(), 3);
+    for (const QString& line : columns)
+        EXPECT_TRUE(line.startsWith("COLUMNS From Sender, ")) << line.toStdString();
     EXPECT_TRUE(run.Lines.contains("GROUPITEM From Sender 1"));
     EXPECT_TRUE(run.Lines.contains("GROUPITEM Do Not Group 0"));
-    // Ungrouped and unfiltered: the five rows, no header.
-    EXPECT_EQ(run.LinesStartingWith("ROW ").size(), 3 + 5) << all.toStdString();
+    // Ungrouped and unfiltered: the five rows, no header; then sorted on
+    // "Subject" without its "Re:".
+    const QStringList rows = run.LinesStartingWith("ROW ");
+    ASSERT_EQ(rows.size(), 3 + 5 + 5) << all.toStdString();
+    EXPECT_EQ(rows.mid(8), (QStringList{"ROW Budget for the new year |  | shown", "ROW Holiday rota |  | shown",
+                                        "ROW Last month's invoice |  | shown", "ROW Next week |  | shown",
+                                        "ROW Re: Office party |  | shown"}));
+    // The whitelisted sender's rows carry the whitelist mark, the others none.
+    const QStringList marks = run.LinesStartingWith("MARK ");
+    EXPECT_TRUE(marks.contains("MARK Holiday rota 246")) << all.toStdString();
+    EXPECT_TRUE(marks.contains("MARK Budget for the new year 246")) << all.toStdString();
+    EXPECT_TRUE(marks.contains("MARK Next week -1")) << all.toStdString();
 
     // The shot shows the header rows as painted: the shadow line along the
     // top is darker than the bottom of the header, away from its texts.
