@@ -280,7 +280,7 @@ void TMailsForm::buildViews()
 
     // The frame has a "&View" menu of its own; the list's arrangement is its own menu.
     QMenu* view = tbMainMenu()->addMenu(QStringLiteral("&List"));
-    view->setObjectName(QStringLiteral("smMailView"));
+    view->setObjectName(QStringLiteral("smMailList"));
     view->addMenu(smSortBy);
     view->addMenu(smGroupBy);
     view->addMenu(smFilterBy);
