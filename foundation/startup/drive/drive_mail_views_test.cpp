@@ -56,7 +56,7 @@ TEST(DriveMailViews, TheWeekGroupedBySenderShowsItsHeadersAndTheFilterPanel)
         "action actExpandAllGroups\n"
         "mailview rows\n"
         "mailview groupmenu\n"
-        "mailview listwidth 420\n"
+        "mailview listwidth 600\n"
         "mailview headerrects\n"
         "screenshot mail-grouped\n"
         "mailview filter 0\n"

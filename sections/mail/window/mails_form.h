@@ -392,6 +392,7 @@ private:
     void groupRowsChanged(bool Loaded, const QSet<QString>& Closed);
     void updateFilterInfo();
     void updateFilterLabel();
+    void updateFilterInfoLabels();
     int senderMarkImage(mail::TMailNodeData& Row);
     int FGroupByColumn = -1;
     int FDateFilterIndex = 0;

@@ -542,9 +542,7 @@ void TMailsForm::updateFilterInfo()
     const bool show = actShowFilterInfo->isChecked() && FDateFilterIndex != 0;
     PanelFilterInfo->setVisible(show);
     updateFilterLabel();
-    const bool wide = PanelFilterInfo->width() > 400;
-    velmLabel1->setVisible(wide);
-    velmLabel2->setVisible(wide);
+    updateFilterInfoLabels();
     QPalette palette = PanelFilterInfo->palette();
     palette.setColor(QPalette::Window, ToQColor(ThemePalette.InfoBk));
     PanelFilterInfo->setPalette(palette);
@@ -560,13 +558,21 @@ void TMailsForm::updateFilterLabel()
                              QString::number(FCounters.Items));
 }
 
+void TMailsForm::updateFilterInfoLabels()
+{
+    // The two small labels show on a panel wider than 400 pixels, and only
+    // when the big label keeps its whole text beside them.
+    const int needed = LabelFilter->sizeHint().width() + velmLabel1->sizeHint().width() +
+                       velmLabel2->sizeHint().width() + 40;
+    const bool wide = PanelFilterInfo->width() > std::max(400, needed);
+    velmLabel1->setVisible(wide);
+    velmLabel2->setVisible(wide);
+}
+
 bool TMailsForm::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Watched == PanelFilterInfo && Event->type() == QEvent::Resize) {
-        const bool wide = PanelFilterInfo->width() > 400;
-        velmLabel1->setVisible(wide);
-        velmLabel2->setVisible(wide);
-    }
+    if (Watched == PanelFilterInfo && Event->type() == QEvent::Resize)
+        updateFilterInfoLabels();
     return TBaseSubForm::eventFilter(Watched, Event);
 }
 
