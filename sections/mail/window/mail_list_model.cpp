@@ -3,6 +3,7 @@
 #include "app/navigator/item_roles.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
+#include "sections/mail/window/mail_grouping.h"
 
 #include <QColor>
 #include <QFont>
@@ -14,6 +15,8 @@ TMailListModel::TMailListModel(QObject* Parent) : QAbstractTableModel(Parent) {}
 
 void TMailListModel::Load(std::vector<TMailNodeData> Rows)
 {
+    if (GroupColumn >= 0)
+        DropEmptyGroups(Rows);
     beginResetModel();
     FRows = std::move(Rows);
     endResetModel();
@@ -29,11 +32,11 @@ void TMailListModel::Append(TMailNodeData Row)
 void TMailListModel::Sort(int Column, bool Ascending)
 {
     emit layoutAboutToBeChanged();
-    if (Column == mcFlag && FlagName)
+    if ((Column == mcFlag || GroupColumn == mcFlag) && FlagName)
         for (TMailNodeData& row : FRows)
             if (row.FlagName.isEmpty() && row.FlagId > 0)
                 row.FlagName = FlagName(row.FlagId);
-    SortMailRows(FRows, Column, Ascending, FContext);
+    ArrangeMailRows(FRows, GroupColumn, Column, Ascending, FContext);
     emit layoutChanged();
 }
 
@@ -91,6 +94,8 @@ QVariant TMailListModel::decoration(const TMailNodeData& Row, int Column) const
         return Row.HasAttachments ? small(234) : QVariant();
     case mcSubject:
         return small(MailSubjectImage(Row, MailGroup));
+    case mcFrom:
+        return SenderMarkImage ? small(SenderMarkImage(const_cast<TMailNodeData&>(Row))) : QVariant();
     default:
         return {};
     }
@@ -102,6 +107,11 @@ QVariant TMailListModel::data(const QModelIndex& Index, int Role) const
         return {};
     const TMailNodeData& row = FRows[size_t(Index.row())];
     const int column = Index.column();
+    if (IsGroupHeader(row))
+        return groupHeaderData(row, Index.row(), column, Role);
+    if (column == GroupColumn && (Role == Qt::DisplayRole || Role == Qt::ToolTipRole))
+        return column <= mcAttachments && Role == Qt::DisplayRole ? QVariant()
+                                                                  : QVariant(MailGroupedRowText(row, column, FContext));
     switch (Role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -130,7 +140,7 @@ QVariant TMailListModel::data(const QModelIndex& Index, int Role) const
         if (row.Colour > 0)
             return ToQColor(TColor(row.Colour));
         QColor window = ToQColor(clWindow);
-        if (Index.row() % 2 == 1)
+        if ((row.GroupIndex >= 0 ? row.GroupIndex : Index.row()) % 2 == 1)
             window.setRgb(std::max(0, window.red() - 8), std::max(0, window.green() - 8),
                           std::max(0, window.blue() - 8));
         return window;
@@ -164,5 +174,7 @@ Qt::ItemFlags TMailListModel::flags(const QModelIndex& Index) const
 {
     if (!Index.isValid())
         return Qt::NoItemFlags;
+    if (Index.row() < Count() && IsGroupHeader(FRows[size_t(Index.row())]))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
 }

@@ -36,6 +36,15 @@ public:
     void SetImageLists(TVelmPngImageList* Small, TVelmPngImageList* Flags);
     std::function<int(int FlagId)> FlagImageIndex;
     std::function<QString(int FlagId)> FlagName;
+    // ---- Grouping and sender marks (mail_grouping.h, mail_grouping_model.cpp).
+    // The grouping column (-1 none): Sort keeps each group's rows below its
+    // header row. Set it before Load or Sort.
+    int GroupColumn = -1;
+    // The small image of a row's sender marks in "From Sender" (-1 none);
+    // unset: no marks.
+    std::function<int(mail::TMailNodeData& Row)> SenderMarkImage;
+    // The first header row whose group text in Column equals Text (-1 none).
+    int FindGroupRow(int Column, const QString& Text) const;
 
     int rowCount(const QModelIndex& Parent = {}) const override;
     int columnCount(const QModelIndex& Parent = {}) const override;
@@ -44,6 +53,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& Index) const override;
 
 private:
+    QVariant groupHeaderData(const mail::TMailNodeData& Row, int RowIndex, int Column, int Role) const;
     QVariant decoration(const mail::TMailNodeData& Row, int Column) const;
     std::vector<mail::TMailNodeData> FRows;
     mail::TMailTextContext FContext;

@@ -3,6 +3,7 @@
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
+#include "engine/collation/collation.h"
 #include "foundation/utils/date_texts.h"
 #include "foundation/utils/web_texts.h"
 #include "sections/mail/engine/mail_store.h"
@@ -57,7 +58,7 @@ QString folderName(const TMailNodeData& Row, const TMailTextContext& Context)
     return Row.FolderName;
 }
 
-int compareText(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive); }
+int compareText(const QString& A, const QString& B) { return CompareMailText(A, B); }
 
 template <typename T>
 int compareValues(T A, T B)
@@ -66,6 +67,12 @@ int compareValues(T A, T B)
 }
 
 }  // namespace
+
+int CompareMailText(const QString& A, const QString& B)
+{
+    return ruv::CompareTextW(reinterpret_cast<const char16_t*>(A.utf16()), int32_t(A.size()),
+                             reinterpret_cast<const char16_t*>(B.utf16()), int32_t(B.size()), true);
+}
 
 QString MailColumnCaption(int Column)
 {
@@ -189,6 +196,8 @@ void SortMailRows(std::vector<TMailNodeData>& Rows, int Column, bool Ascending, 
 
 void TMailCounters::Add(const TMailNodeData& Row, int Group)
 {
+    if (Row.Id == -2)
+        return;  // a group header row of a grouped list
     ++Items;
     if (!Row.HasRepliedTo)
         ++NotReplied;
@@ -249,6 +258,10 @@ std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query
             conditions.push_back("(EmailList.FolderId<>:Spam) ");
             params.emplace_back("Spam", Query.SpamId);
         }
+        if (Query.DateFiltered) {
+            conditions.push_back("(EmailList.EmailSentDate>=:DateFrom) ");
+            conditions.push_back("(EmailList.EmailSentDate<=:DateTo) ");
+        }
         for (size_t i = 0; i < conditions.size(); ++i)
             sql += (i == 0 ? "WHERE " : "AND ") + conditions[i];
     } else {
@@ -268,11 +281,17 @@ std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query
             }
             sql += ")) ";
         }
+        if (Query.DateFiltered)
+            sql += "AND (EmailList.EmailSentDate>=:DateFrom) AND (EmailList.EmailSentDate<=:DateTo) ";
     }
     sql += " ORDER BY EmailSentDate;";
     query.GetSQL()->SetText(sql);
     for (const auto& [name, value] : params)
         query.ParamByName(name).SetAsInteger(value);
+    if (Query.DateFiltered) {
+        query.ParamByName("DateFrom").SetAsDateTime(Query.DateFrom);
+        query.ParamByName("DateTo").SetAsDateTime(Query.DateTo);
+    }
     query.Open();
     for (query.First(); !query.GetEof(); query.Next())
         rows.push_back(rowOf(query));

@@ -56,6 +56,9 @@ struct TMailNodeData {
     int Colour = 0;
     int MailType = 0;
     QString Excerpt;
+    // In a grouped list: the row's position below its group header (-1 not
+    // grouped), for the alternate row shade.
+    int GroupIndex = -1;
     // The column texts, filled when first drawn (empty: not yet).
     mutable std::vector<QString> Texts;
 };
@@ -89,6 +92,10 @@ bool MailRowRead(const TMailNodeData& Row, int Group);
 // The state image of the subject column (the small image list).
 int MailSubjectImage(const TMailNodeData& Row, int Group);
 
+// Compares two texts as the list orders them: the program's collation
+// service, letter case ignored. -1, 0 or 1.
+int CompareMailText(const QString& A, const QString& B);
+
 // Sorts rows by Column (the sort keys of the list), ascending or not; equal
 // keys keep their order.
 void SortMailRows(std::vector<TMailNodeData>& Rows, int Column, bool Ascending, const TMailTextContext& Context);
@@ -107,6 +114,10 @@ struct TMailListQuery {
     std::vector<int> FolderIds;  // the folder and any further selected ones
     bool IgnoreDeleted = true, IgnoreSpam = true;
     int DeletedId = 0, SpamId = 0;
+    // The date filter: only rows sent from DateFrom through DateTo (both
+    // bound as date-time parameters) when DateFiltered.
+    bool DateFiltered = false;
+    TDateTime DateFrom = 0, DateTo = 0;
 };
 std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query);
 // The row of one message id (false when it is gone).

@@ -187,6 +187,7 @@ TMailsForm::TMailsForm(QWidget* Owner) : TBaseSubForm(Owner)
     buildMenus();
     buildCommandMenus();
     buildRuleCommands();
+    buildViews();
     buildStatusBar();
     buildPictureBar();
     buildPreviewCommands();
@@ -489,6 +490,7 @@ void TMailsForm::buildStatusBar()
 void TMailsForm::UpdateLook()
 {
     ApplyTheme();
+    updateFilterInfo();
     if (QWidget* tabs = findChild<QWidget*>(QStringLiteral("PanelRecordTabs"))) {
         QColor face = ToQColor(clBtnFace);
         face.setRgb(std::max(0, face.red() - 32), std::max(0, face.green() - 32), std::max(0, face.blue() - 32));
@@ -529,6 +531,7 @@ void TMailsForm::UpdateMailActions()
     updateFeedActions();
     updateContactCommands();
     updatePrintCommands();
+    updateViewActions();
 }
 
 bool TMailsForm::SendSelectedMail()
@@ -677,6 +680,13 @@ void TMailsForm::LoadMessageList(const TNavNodeData* FolderNode)
     query.IgnoreSpam = actIgnoreSpamFromRoot->isChecked();
     query.DeletedId = SpecialMailFolderId(*dm, kMailDeleted);
     query.SpamId = SpecialMailFolderId(*dm, kMailSpam);
+    // The date filter's bounds go in as date-time parameters.
+    TDateBounds bounds;
+    if (DateFilterBounds(bounds)) {
+        query.DateFiltered = true;
+        query.DateFrom = bounds.From;
+        query.DateTo = bounds.To;
+    }
     std::vector<TMailNodeData> rows;
     try {
         rows = LoadMailRows(*dm, query);
@@ -698,13 +708,13 @@ void TMailsForm::LoadMessageList(const TNavNodeData* FolderNode)
     FModel->Context().AddressDisplay = dm->Options.MailListShowAddType;
     FModel->Context().OnlyTimeIfToday = dm->Options.MailListShowOnlyTimeIfToday;
     FModel->Context().Now = Now();
-    SortMailRows(rows, FSortColumn, FSortAscending, FModel->Context());
+    arrangeListRows(rows);
     FModel->Load(std::move(rows));
     FLoading = false;
     UpdateFolderStatistics();
 
     // An unfiltered list of one folder puts its stored counts right.
-    if (single) {
+    if (single && !query.DateFiltered) {
         TdmMail* slice = MailOf(*dm);
         const bool checking = slice && slice->MailCheckRunning();
         TNavNode* node = dm->FindLoadedNodeById(vstMailsTree, FolderNode->Id);
@@ -821,6 +831,9 @@ void TMailsForm::AddMessageToList(int FolderId, int MessageId)
     }
     if (FModel->RowOfId(MessageId) >= 0)
         return;
+    // A date filter keeps out what it would not load.
+    if (TDateBounds bounds; DateFilterBounds(bounds) && (row.SentDate < bounds.From || row.SentDate > bounds.To))
+        return;
     FCounters.Add(row, mailGroup());
     const int focusedId = focusedRow() ? focusedRow()->Id : -1;
     FModel->Append(std::move(row));
@@ -866,6 +879,7 @@ void TMailsForm::UpdateFolderStatistics()
     QFont font = labTotalFolderUnRead->font();
     font.setBold(FCounters.Unread > 0);
     labTotalFolderUnRead->setFont(font);
+    updateFilterLabel();
 }
 
 // ---- The preview
@@ -1156,6 +1170,7 @@ void TMailsForm::LoadSettings()
         if (has(QStringLiteral("TBXSubmenuItem31.tag")))
             FFlagButtonTag = registry.ReadInteger(QStringLiteral("TBXSubmenuItem31.tag"));
         loadRecordTabSettings(registry);
+        loadViewSettings(registry);
     } catch (const std::exception&) {
         // An unreadable settings file keeps the window's own values.
     }
@@ -1193,6 +1208,7 @@ void TMailsForm::SaveSettings()
             registry.WriteInteger(QStringLiteral("PanelMailsNav.width"), nav[0]);
         if (!detShrunken && !det.isEmpty())
             registry.WriteInteger(QStringLiteral("PanelMailCards.width"), det[0]);
+        saveViewSettings(registry);
     } catch (const std::exception&) {
         // Settings that cannot be written lose nothing of the mail itself.
     }

@@ -15,8 +15,10 @@
 #include "platform/mime/mime_message.h"
 #include "sections/mail/window/mail_picture_downloads.h"
 #include "sections/mail/window/mail_preview.h"
+#include "sections/mail/window/mail_date_filter.h"
 #include "sections/mail/window/mail_rows.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -37,8 +39,9 @@ class QToolBar;
 class QTreeView;
 class QTreeWidget;
 class TBrowserForm;
-class TvelmRegistry;
+class TMailGroupHeaderDelegate;
 class TMailListModel;
+class TvelmRegistry;
 class TNavigatorTree;
 class TRelatedLinksList;
 class TvelmRichView;
@@ -367,12 +370,69 @@ public:
             *actExportMessages = nullptr;
     QMenu *smPrintPreviewMails = nullptr, *smPrintMails = nullptr, *smExportMails = nullptr;
     // ==== End of senders as contacts, printing and exporting.
+    // ==== Views of the list (mails_form_views.cpp): grouping by a column
+    // (header rows opened and closed in the view), the date filter tabs and
+    // their information panel, the sort, group and filter menus, the sender
+    // marks and the navigator switches.
+    // "Group Messages by": -1 ungroups; a column shows at the first position.
+    void GroupBy(int Column);
+    int GroupByColumn() const { return FGroupByColumn; }
+    // The first header row whose group text in Column equals Text (-1 none).
+    int FindGroupNode(int Column, const QString& Text) const;
+    bool GroupExpanded(int HeaderRow) const;
+    void SetGroupExpanded(int HeaderRow, bool Expanded);
+    void ExpandAllGroups(bool Expand);
+    // Focuses and selects list row Row.
+    void SelectListRow(int Row);
+    // The date filter tab Index (0 "ALL" .. 7 "120 days"): the list reloaded.
+    void SetDateFilter(int Index);
+    int DateFilterIndex() const { return FDateFilterIndex; }
+    // The bounds of the chosen tab on today's date; false for "ALL".
+    bool DateFilterBounds(mail::TDateBounds& Bounds) const;
+    // "Sort Messages by": a column, or -1 ascending / -2 descending.
+    void SortByMenuClick(int Tag);
+    void FillSortMenu();
+    void FillGroupMenu();
+    void FillFilterMenu();
+    QAction *actNavRefresh = nullptr, *actSubFolderBold = nullptr, *actShowIfKnownContact = nullptr,
+            *actShowIfKnownWhitelist = nullptr, *actShowIfKnownBlacklist = nullptr, *actExpandAllGroups = nullptr,
+            *actCollapseAllGroups = nullptr, *actShowFilterInfo = nullptr;
+    QMenu *smSortBy = nullptr, *smGroupBy = nullptr, *smFilterBy = nullptr;
+    TvelmTabset* FilterJumpBar = nullptr;
+    QWidget *PanelFilterInfo = nullptr, *PanelMailListRow = nullptr;
+    QLabel *LabelFilter = nullptr, *velmLabel1 = nullptr, *velmLabel2 = nullptr;
+    // ==== End of the list's views.
 
 protected:
     void FirstShow() override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
 private:
+    // The list's views (mails_form_views.cpp).
+    void buildViews();
+    void updateViewActions();
+    void loadViewSettings(TvelmRegistry& Registry);
+    void saveViewSettings(TvelmRegistry& Registry);
+    void applyGroupColumn();
+    // Rows as the list shows them: grouped and sorted.
+    void arrangeListRows(std::vector<mail::TMailNodeData>& Rows);
+    // Header rows spanned and groups opened or closed after a load (Loaded:
+    // as "Expand All Groups" says) or a sort (the groups of Closed stay shut).
+    void groupRowsChanged(bool Loaded, const QSet<QString>& Closed);
+    void updateFilterInfo();
+    void updateFilterLabel();
+    void updateFilterInfoLabels();
+    int senderMarkImage(mail::TMailNodeData& Row);
+    int FGroupByColumn = -1;
+    int FDateFilterIndex = 0;
+    bool FFilterBarQuiet = false;
+    bool FGroupRowsShown = false;
+    // The next reset of the list is a fresh load of a folder.
+    bool FFreshGroupLoad = false;
+    QSet<QString> FClosedGroups;
+    TMailGroupHeaderDelegate* FGroupDelegate = nullptr;
+
     void buildBody();
     void buildActions();
     void buildMenus();

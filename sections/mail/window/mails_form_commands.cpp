@@ -433,6 +433,8 @@ void TMailsForm::MarkMessages(bool All, TMarkKind Kind)
         std::sort(rows.begin(), rows.end());
     }
     std::vector<TMessageMarks> marks;
+    // Group header rows carry no message.
+    std::erase_if(rows, [this](int Row) { return FModel->RowAt(Row)->Id <= 0; });
     for (int row : rows) {
         const TMailNodeData& data = *FModel->RowAt(row);
         marks.push_back({data.Id, data.FolderId, data.ReadMarks, data.HasRepliedTo});

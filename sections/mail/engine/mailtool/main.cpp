@@ -8,6 +8,12 @@
 //   check [--account ID] one "PROGRESS text" line per status, then
 //                       "stored N errors E"; exit status 3 when E > 0
 //   list [--folder TYPE] one JSON line per EmailList row
+//   list [--folder TYPE] --date N --today YYYY-MM-DD  one JSON line per row
+//                       the message list keeps for date tab N (0 "ALL" ..
+//                       7 "120 days") on that day (the top folder without
+//                       --folder)
+//   groups COLUMN [--folder TYPE]  one line per group of the list grouped by
+//                       COLUMN (number or caption): header text, TAB, count
 //   body ID             the stored Body bytes
 //   folders             one JSON line per mail folder
 //   reply ID --text TEXT [--all]  the reply as "Reply to..." prepares it,
@@ -68,6 +74,7 @@
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/startup/program/zentavo_artwork.h"
+#include "sections/mail/engine/mailtool/mailtool_views.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/document/picture.h"
 #include "platform/richtext/document/rich_document.h"
@@ -671,6 +678,7 @@ int Match(Tdm& Module, mail::TdmMail& Mail, const QString& FileName, int Mode, i
 int Usage()
 {
     std::cerr << "usage: mailtool DB accounts add|accounts list|check [--account ID] [--vlm]|list [--folder TYPE]|"
+                 "list [--folder TYPE] --date N --today YYYY-MM-DD|groups COLUMN [--folder TYPE]|"
                  "body ID|folders|reply ID --text TEXT [--all]|forward ID --to ADDRESS [--text TEXT]|print ID OUT.pdf|"
                  "compose|mark read|unread|replied|notreplied ID...|"
                  "move --to FOLDER ID...|delete ID...|empty deleted|spam|strip ID...|colour --colour N ID...|"
@@ -782,8 +790,13 @@ int main(int argc, char** argv)
             // The support feed takes part only when asked for.
             module.Options.CanReceiveVLM = args.contains(QLatin1String("--vlm"));
             status = Check(mailSlice, option("--account", -1));
-        } else if (command == QLatin1String("list"))
+        } else if (command == QLatin1String("list") && args.contains(QLatin1String("--date")))
+            status = mailtool::ListByDate(module, option("--folder", 0), option("--date", 0),
+                                          args.value(args.indexOf(QLatin1String("--today")) + 1));
+        else if (command == QLatin1String("list"))
             status = List(module, option("--folder", 0));
+        else if (command == QLatin1String("groups") && !sub.isEmpty())
+            status = mailtool::Groups(module, sub, option("--folder", 0));
         else if (command == QLatin1String("body") && !sub.isEmpty())
             status = Body(module, sub.toInt());
         else if (command == QLatin1String("reply") && !sub.isEmpty() && args.contains(QLatin1String("--text")))
