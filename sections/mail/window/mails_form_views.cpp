@@ -278,9 +278,13 @@ void TMailsForm::buildViews()
     FillGroupMenu();
     FillFilterMenu();
 
-    // The frame has a "&View" menu of its own; the list's arrangement is its own menu.
-    QMenu* view = tbMainMenu()->addMenu(QStringLiteral("&List"));
-    view->setObjectName(QStringLiteral("smMailList"));
+    // The list's arrangement follows the common items of the window's "&View" menu.
+    QMenu* view = tbMainMenu()->findChild<QMenu*>(QStringLiteral("smView"));
+    if (!view) {
+        view = tbMainMenu()->addMenu(QStringLiteral("&View"));
+        view->setObjectName(QStringLiteral("smView"));
+    }
+    view->addSeparator();
     view->addMenu(smSortBy);
     view->addMenu(smGroupBy);
     view->addMenu(smFilterBy);

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -338,6 +339,18 @@ TEST_F(MailViewsTest, TheNavigatorSwitchesAndTheRootOnlyFilters)
 TEST_F(MailViewsTest, TheSortAndGroupMenusTickTheirChoices)
 {
     TMailsForm* window = open();
+    // They stand in the window's one "&View" menu, after its common items.
+    QStringList titles;
+    QMenu* view = nullptr;
+    for (QAction* entry : window->tbMainMenu()->actions()) {
+        titles << entry->text();
+        if (entry->text() == QStringLiteral("&View"))
+            view = entry->menu();
+    }
+    EXPECT_EQ(titles.count(QStringLiteral("&View")), 1) << titles.join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->actions().contains(window->smSortBy->menuAction()));
+    EXPECT_TRUE(view->actions().contains(window->actShowFilterInfo));
     window->smSortBy->aboutToShow();
     QStringList sortItems;
     for (QAction* item : window->smSortBy->actions())
