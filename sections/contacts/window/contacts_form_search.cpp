@@ -13,6 +13,7 @@
 #include "sections/contacts/window/contact_columns.h"
 #include "sections/contacts/window/contact_entries_model.h"
 #include "sections/contacts/window/contact_quick_search.h"
+#include "sections/finance/frame/quick_search_menus.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 
@@ -30,16 +31,8 @@
 
 namespace {
 
-QString operatorCaption(TQuickSearchOperator Operator)
-{
-    switch (Operator) {
-    case TQuickSearchOperator::StartsWith: return QStringLiteral("Starts With");
-    case TQuickSearchOperator::Contains: return QStringLiteral("Contains");
-    case TQuickSearchOperator::EndsWith: return QStringLiteral("Ends With");
-    case TQuickSearchOperator::RegExpr: return QStringLiteral("RegExpr");
-    }
-    return QStringLiteral("Contains");
-}
+// The operator and history menus end with "Cancel"; "RegExpr" has a hint.
+const TQuickSearchMenuLook kContactsSearchMenus{true, true};
 
 QString fieldCaption(int Tag)
 {
@@ -137,15 +130,9 @@ void TContactsForm::buildQuickSearch()
     smiQuickSearchOperator->setPopupMode(QToolButton::InstantPopup);
     pmQuickSearchOperator = new QMenu(smiQuickSearchOperator);
     pmQuickSearchOperator->setObjectName(QStringLiteral("pmQuickSearchOperator"));
-    for (TQuickSearchOperator op : {TQuickSearchOperator::Contains, TQuickSearchOperator::StartsWith,
-                                    TQuickSearchOperator::EndsWith, TQuickSearchOperator::RegExpr}) {
-        QAction* entry = pmQuickSearchOperator->addAction(operatorCaption(op));
-        if (op == TQuickSearchOperator::RegExpr)
-            entry->setToolTip(QStringLiteral("Matches Regular Expression"));
-        connect(entry, &QAction::triggered, this, [this, op] { GridSearchOperatorTypeClick(op); });
-    }
-    pmQuickSearchOperator->addSeparator();
-    pmQuickSearchOperator->addAction(QStringLiteral("Cancel"));
+    FillQuickSearchOperatorMenu(*pmQuickSearchOperator, [this](TQuickSearchOperator Op) {
+        GridSearchOperatorTypeClick(Op);
+    }, kContactsSearchMenus);
     smiQuickSearchOperator->setMenu(pmQuickSearchOperator);
     tbQuickSearch->addWidget(smiQuickSearchOperator);
 
@@ -177,19 +164,10 @@ void TContactsForm::buildQuickSearch()
     tbiQSClearSearchHistory = action("tbiQSClearSearchHistory", QStringLiteral("Clear Search History"));
     connect(tbiQSClearSearchHistory, &QAction::triggered, this, [this] { ClearSearchHistory(); });
     connect(MRUQuickSearch, &QMenu::aboutToShow, this, [this] {
-        MRUQuickSearch->clear();
-        for (const QString& term : QuickSearchHistory.Entries()) {
-            QAction* entry = MRUQuickSearch->addAction(QString(term).replace(QLatin1Char('&'), QStringLiteral("&&")));
-            connect(entry, &QAction::triggered, this, [this, term] {
-                edQuickSearchTerm->setText(term);
-                QuickSearch(false);
-            });
-        }
-        MRUQuickSearch->addSeparator();
-        MRUQuickSearch->addAction(tbiQSPasteAndSearch);
-        MRUQuickSearch->addAction(tbiQSClearSearchHistory);
-        MRUQuickSearch->addSeparator();
-        MRUQuickSearch->addAction(QStringLiteral("Cancel"));
+        FillQuickSearchHistoryMenu(*MRUQuickSearch, QuickSearchHistory, [this](const QString& Term) {
+            edQuickSearchTerm->setText(Term);
+            QuickSearch(false);
+        }, {tbiQSPasteAndSearch, tbiQSClearSearchHistory}, kContactsSearchMenus);
     });
 
     tbiFindQuickSearch = action("tbiFindQuickSearch", QStringLiteral("Find First"));
@@ -230,7 +208,7 @@ void TContactsForm::GridSearchFieldClick(int Tag)
 void TContactsForm::GridSearchOperatorTypeClick(TQuickSearchOperator Operator)
 {
     FSearchOperator = Operator;
-    smiQuickSearchOperator->setText(operatorCaption(Operator));
+    smiQuickSearchOperator->setText(QuickSearchOperatorCaption(Operator));
 }
 
 void TContactsForm::PasteAndSearch()

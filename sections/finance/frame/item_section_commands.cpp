@@ -23,6 +23,7 @@
 #include "sections/finance/frame/card_view_commands.h"
 #include "sections/finance/frame/item_section_parts.h"
 #include "sections/finance/frame/rating_bands.h"
+#include "sections/finance/frame/quick_search_menus.h"
 #include "sections/finance/frame/record_tabs.h"
 #include "sections/notes/editor/note_edit_form.h"
 
@@ -55,17 +56,6 @@ QAction* frameAction(QWidget* Owner, const QString& Name, const QString& Caption
     }
     Owner->addAction(action);
     return action;
-}
-
-QString operatorCaption(TQuickSearchOperator Operator)
-{
-    switch (Operator) {
-    case TQuickSearchOperator::StartsWith: return QStringLiteral("Starts With");
-    case TQuickSearchOperator::Contains: return QStringLiteral("Contains");
-    case TQuickSearchOperator::EndsWith: return QStringLiteral("Ends With");
-    case TQuickSearchOperator::RegExpr: return QStringLiteral("RegExpr");
-    }
-    return {};
 }
 
 bool foldersAvailable() { return dm && dm->Folders && dm->Folders->GetActive(); }
@@ -112,10 +102,9 @@ void TItemSectionForm::buildQuickSearch()
     smiQuickSearchOperator->setObjectName(QStringLiteral("smiQuickSearchOperator"));
     smiQuickSearchOperator->setPopupMode(QToolButton::InstantPopup);
     pmQuickSearchOperator = new QMenu(smiQuickSearchOperator);
-    for (TQuickSearchOperator op : {TQuickSearchOperator::Contains, TQuickSearchOperator::StartsWith,
-                                    TQuickSearchOperator::EndsWith, TQuickSearchOperator::RegExpr})
-        connect(pmQuickSearchOperator->addAction(operatorCaption(op)), &QAction::triggered, this,
-                [this, op] { ChooseQuickSearchOperator(op); });
+    FillQuickSearchOperatorMenu(*pmQuickSearchOperator, [this](TQuickSearchOperator Op) {
+        ChooseQuickSearchOperator(Op);
+    }, TQuickSearchMenuLook{});
     smiQuickSearchOperator->setMenu(pmQuickSearchOperator);
     tbQuickSearch->addWidget(smiQuickSearchOperator);
     edQuickSearchTerm = new QLineEdit(tbQuickSearch);
@@ -365,7 +354,7 @@ void TItemSectionForm::ChooseQuickSearchOperator(TQuickSearchOperator Operator)
     if (!smiQuickSearchOperator)
         return;
     FQuickSearchOperator = Operator;
-    smiQuickSearchOperator->setText(operatorCaption(Operator));
+    smiQuickSearchOperator->setText(QuickSearchOperatorCaption(Operator));
 }
 
 void TItemSectionForm::rebuildFieldMenu()
@@ -394,17 +383,10 @@ void TItemSectionForm::rebuildFieldMenu()
 
 void TItemSectionForm::rebuildHistoryMenu()
 {
-    MRUQuickSearch->clear();
-    for (const QString& term : QuickSearchHistory.Entries()) {
-        QAction* item = MRUQuickSearch->addAction(QString(term).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        connect(item, &QAction::triggered, this, [this, term] {
-            edQuickSearchTerm->setText(term);
-            QuickSearch(false);
-        });
-    }
-    MRUQuickSearch->addSeparator();
-    MRUQuickSearch->addAction(tbiQSPasteAndSearch);
-    MRUQuickSearch->addAction(tbiQSClearSearchHistory);
+    FillQuickSearchHistoryMenu(*MRUQuickSearch, QuickSearchHistory, [this](const QString& Term) {
+        edQuickSearchTerm->setText(Term);
+        QuickSearch(false);
+    }, {tbiQSPasteAndSearch, tbiQSClearSearchHistory}, TQuickSearchMenuLook{});
 }
 
 void TItemSectionForm::PasteAndSearch()
