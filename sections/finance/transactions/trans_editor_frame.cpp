@@ -22,6 +22,7 @@
 #include "sections/finance/transactions/sales_save_plan.h"
 #include "tools/search/choose_folder_form.h"
 #include "tools/search/item_chooser.h"
+#include "sections/finance/frame/item_editor_parts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -331,13 +332,7 @@ void TTransEditorFrame::buildHeader()
 
     edBackColor = new TColorChoiceButton(PanelHeader);
     edBackColor->setObjectName(QStringLiteral("edBackColor"));
-    edBackColor->ChooseMore = [this](TColor& Color) {
-        int32_t value = int32_t(Color);
-        if (!dm || !dm->ExecuteColorDialog(value, this))
-            return false;
-        Color = TColor(uint32_t(value));
-        return true;
-    };
+    edBackColor->ChooseMore = ColorDialogChooser(this);
     edBackColor->OnChanged = [this] { Changed(); };
     HeaderGrid->addWidget(label(QStringLiteral("Color"), edBackColor), 3, 0);
     HeaderGrid->addWidget(edBackColor, 3, 1, Qt::AlignLeft);
@@ -891,9 +886,8 @@ bool TTransEditorFrame::FormCloseQuery()
 {
     if (vstTrans)
         vstTrans->EndEdit();
-    if (FModified &&
-        DynaMessCustom2(mkWarning, QStringLiteral("This record hasn't been saved. Are you sure you want to cancel changes?"),
-                        QString(), QStringLiteral("&Cancel Changes"), QStringLiteral("Do &Not Cancel")) != mrYesSlot)
+    if (!MayDropEditorChanges(FModified,
+                              QStringLiteral("This record hasn't been saved. Are you sure you want to cancel changes?")))
         return false;
     FModified = false;
     SaveWindowPlacement();

@@ -22,6 +22,7 @@
 #include "platform/dataset/streams.h"
 #include "platform/folders/folders.h"
 #include "platform/secrets/protector.h"
+#include "sections/finance/frame/item_editor_parts.h"
 #include "sections/finance/frame/item_entry_texts.h"
 #include "sections/finance/frame/rating_bands.h"
 #include "sections/notes/editor/note_edit_form.h"
@@ -751,18 +752,11 @@ void TURLForm::showEvent(QShowEvent* Event)
 
 bool TURLForm::FormCloseQuery()
 {
-    if (Modified() &&
-        DynaMessCustom2(mkWarning,
-                        QStringLiteral("This URL hasn't been saved. Do you want to cancel your changes to this item."),
-                        QString(), QStringLiteral("&Cancel Changes"), QStringLiteral("Do &Not Cancel")) != mrYesSlot)
+    if (!MayDropEditorChanges(
+            Modified(), QStringLiteral("This URL hasn't been saved. Do you want to cancel your changes to this item.")))
         return false;
     FCheck->Cancel();
-    try {
-        if (CommentsEditor)
-            CommentsEditor->SaveLayout(kCommentsLayout);
-    } catch (const std::exception& failure) {
-        qWarning("The bookmark editor's comments layout was not saved: %s", failure.what());
-    }
+    KeepCommentsLayout(CommentsEditor, kCommentsLayout, "bookmark editor");
     SetModified(false);
     saveSettings();
     return true;
