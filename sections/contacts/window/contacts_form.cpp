@@ -30,9 +30,11 @@
 #include "sections/finance/frame/card_view_commands.h"
 #include "sections/finance/frame/navigator_folders.h"
 #include "sections/finance/frame/record_tabs.h"
+#include "sections/finance/frame/section_layout.h"
 #include "platform/richtext/actions/rich_ruler.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "foundation/forms/section/section_frame_parts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -816,10 +818,7 @@ void TContactsForm::LoadSettings()
     FSettings.HasBorder = HasBorder();
     try {
         TvelmRegistry registry(MainSettingsFile());
-        for (QToolBar* bar : {tbNavigator, tbContactsList, tbRecordTabsToolbar})
-            if (registry.OpenKey(kSection + QStringLiteral("\\Toolbar_") + bar->objectName(), false) &&
-                registry.ValueExists(QStringLiteral("Visible")))
-                bar->setVisible(registry.ReadBool(QStringLiteral("Visible")));
+        ReadToolbarVisibility(registry, kSection, {tbNavigator, tbContactsList, tbRecordTabsToolbar});
         FSettings.Load(registry);
     } catch (const std::exception& e) {
         // The start-up told the user about the settings file: built-in values.
@@ -885,14 +884,7 @@ void TContactsForm::LoadSettings()
 
 void TContactsForm::SaveSettings()
 {
-    if (dm) {
-        try {
-            dm->SaveToolbarLayout(this, QStringLiteral("ToolbarOptions"));
-        } catch (const std::exception& e) {
-            qWarning("The contacts window's toolbar layout was not saved: %s", e.what());
-        }
-        dm->SaveTreeExpandedNodes(QStringLiteral("ContactsTreeExpandedNodes"), vstContactsTree);
-    }
+    SaveToolbarsAndExpandedNodes(this, vstContactsTree, QStringLiteral("ContactsTreeExpandedNodes"), QStringLiteral("contacts"));
     FSettings.HasBorder = HasBorder();
     if (FSettings.HasBorder) {
         FSettings.Maximized = isMaximized();
@@ -941,9 +933,7 @@ void TContactsForm::SaveSettings()
     FSettings.SearchFieldCaption = cbQuickSearchField->text();
     try {
         TvelmRegistry registry(MainSettingsFile());
-        for (QToolBar* bar : {tbNavigator, tbContactsList, tbRecordTabsToolbar})
-            if (registry.OpenKey(kSection + QStringLiteral("\\Toolbar_") + bar->objectName(), true))
-                registry.WriteBool(QStringLiteral("Visible"), bar->isVisibleTo(this));
+        WriteToolbarVisibility(registry, kSection, {tbNavigator, tbContactsList, tbRecordTabsToolbar}, this);
         FSettings.Save(registry);
         registry.UpdateFile();
     } catch (const std::exception& e) {
@@ -1426,12 +1416,8 @@ void TContactsForm::UpdateLook() { ApplyTheme(); }
 void TContactsForm::FirstShow()
 {
     UpdateLook();
-    if (dm) {
-        int folder = dm->DatabaseState.LastContactFolderId;
-        if (folder <= 0 || !dm->FindNodeById(vstContactsTree, folder))
-            folder = dm->GetFolderIdByType(600);
-        dm->SelectNodeById(vstContactsTree, folder);
-    }
+    if (dm)
+        SelectLastOrTopFolder(*vstContactsTree, dm->DatabaseState.LastContactFolderId, 600);
     setFlagButtonImage(FlagMarkerTag);
     // Attached only now, so setting up the tabs does not reload the list.
     if (!FJumpBarAttached) {

@@ -18,6 +18,7 @@
 #include "sections/finance/frame/card_view_commands.h"
 #include "sections/finance/frame/item_list_statement.h"
 #include "sections/finance/frame/navigator_folders.h"
+#include "sections/finance/frame/section_layout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -594,14 +595,7 @@ void TItemSectionForm::applyLoadedSettings()
 
 void TItemSectionForm::SaveWindowSettings()
 {
-    if (dm) {
-        try {
-            dm->SaveToolbarLayout(this, QStringLiteral("ToolbarOptions"));
-        } catch (const std::exception& e) {
-            qWarning("The %s window's toolbar layout was not saved: %s", qPrintable(FInstance.Word), e.what());
-        }
-        dm->SaveTreeExpandedNodes(FInstance.ExpandedNodesKey, NavTree);
-    }
+    SaveToolbarsAndExpandedNodes(this, NavTree, FInstance.ExpandedNodesKey, FInstance.Word);
     captureSettings();
     try {
         TvelmRegistry registry(MainSettingsFile());

@@ -66,6 +66,16 @@ TNavNode* ShowTopFolder(TNavigatorTree& Tree, const TTopFolderNode& Top)
     return top;
 }
 
+void SelectLastOrTopFolder(TNavigatorTree& Tree, int LastFolderId, int TopFolderType)
+{
+    if (!dm)
+        return;
+    int folder = LastFolderId;
+    if (folder <= 0 || !dm->FindNodeById(&Tree, folder))
+        folder = dm->GetFolderIdByType(TopFolderType);
+    dm->SelectNodeById(&Tree, folder);
+}
+
 void AddNavigatorFolder(TNavigatorTree& Tree, int FolderType, bool Sub)
 {
     if (!foldersOpen())

@@ -36,6 +36,11 @@ struct TTopFolderNode {
 // null when there is no top folder (or no data module).
 TNavNode* ShowTopFolder(TNavigatorTree& Tree, const TTopFolderNode& Top);
 
+// Selects the folder LastFolderId (the one shown when the window last
+// closed) when the tree holds it, reading the levels on the way, else the
+// top folder of TopFolderType.
+void SelectLastOrTopFolder(TNavigatorTree& Tree, int LastFolderId, int TopFolderType);
+
 // A new folder of FolderType, named the next "New Folder" of its level,
 // below the focused node (Sub) or beside it, its name open for editing.
 // Nothing without a focused node.

@@ -20,12 +20,14 @@
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/forms/section/section_frame_parts.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/utils/text_utils.h"
 #include "foundation/winutils/desktop_checks.h"
 #include "foundation/winutils/tree_nodes.h"
 #include "platform/folders/folders.h"
 #include "sections/finance/frame/navigator_folders.h"
+#include "sections/finance/frame/section_layout.h"
 #include "sections/tasks/list/task_rows.h"
 #include "sections/tasks/window/task_list_delegate.h"
 #include "sections/tasks/window/task_list_model.h"
@@ -709,10 +711,8 @@ void TTasksForm::LoadSettings()
 {
     try {
         TvelmRegistry registry(MainSettingsFile());
-        for (QToolBar* bar : {tbNavigatorToolbar, tbTasksToolbar, tbTaskFilter, tbRecordTabsToolbar})
-            if (registry.OpenKey(kSection + QStringLiteral("\\Toolbar_") + bar->objectName(), false) &&
-                registry.ValueExists(QStringLiteral("Visible")))
-                bar->setVisible(registry.ReadBool(QStringLiteral("Visible")));
+        ReadToolbarVisibility(registry, kSection,
+                              {tbNavigatorToolbar, tbTasksToolbar, tbTaskFilter, tbRecordTabsToolbar});
         if (!registry.OpenKey(kSection, false))
             return;
         loadSearchSettings(registry);
@@ -813,19 +813,11 @@ void TTasksForm::LoadSettings()
 
 void TTasksForm::SaveSettings()
 {
-    if (dm) {
-        try {
-            dm->SaveToolbarLayout(this, QStringLiteral("ToolbarOptions"));
-        } catch (const std::exception& e) {
-            qWarning("The tasks window's toolbar layout was not saved: %s", e.what());
-        }
-        dm->SaveTreeExpandedNodes(QStringLiteral("TasksTreeExpandedNodes"), vstTasksTree);
-    }
+    SaveToolbarsAndExpandedNodes(this, vstTasksTree, QStringLiteral("TasksTreeExpandedNodes"), QStringLiteral("tasks"));
     try {
         TvelmRegistry registry(MainSettingsFile());
-        for (QToolBar* bar : {tbNavigatorToolbar, tbTasksToolbar, tbTaskFilter, tbRecordTabsToolbar})
-            if (registry.OpenKey(kSection + QStringLiteral("\\Toolbar_") + bar->objectName(), true))
-                registry.WriteBool(QStringLiteral("Visible"), bar->isVisibleTo(this));
+        WriteToolbarVisibility(registry, kSection, {tbNavigatorToolbar, tbTasksToolbar, tbTaskFilter, tbRecordTabsToolbar},
+                               this);
         if (!registry.OpenKey(kSection, true))
             return;
         saveSearchSettings(registry);
@@ -1460,10 +1452,7 @@ void TTasksForm::FirstShow()
 {
     ApplyTheme();
     if (dm) {
-        int folder = dm->DatabaseState.LastTaskFolderId;
-        if (folder <= 0 || !dm->FindNodeById(vstTasksTree, folder))
-            folder = dm->GetFolderIdByType(300);
-        dm->SelectNodeById(vstTasksTree, folder);
+        SelectLastOrTopFolder(*vstTasksTree, dm->DatabaseState.LastTaskFolderId, 300);
         const int image = dm->GetFlagImageIndex(FlagMarkerTag);
         if (image >= 0 && image < dm->ImageListFlagMarkers->Count())
             tbiFlagMarker->setIcon(dm->ImageListFlagMarkers->Icon(image));
