@@ -3,8 +3,11 @@
 #include "sections/finance/frame/item_editor_parts.h"
 
 #include "app/datamodule/dm.h"
+#include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "sections/notes/editor/note_edit_form.h"
+
+#include <QToolButton>
 
 #include <exception>
 
@@ -21,6 +24,20 @@ void KeepCommentsLayout(TNoteEditForm* Comments, const QString& Layout, const ch
             Comments->SaveLayout(Layout);
     } catch (const std::exception& failure) {
         qWarning("The %s's comments layout was not saved: %s", EditorName, failure.what());
+    }
+}
+
+void ShowFlagOnButton(QToolButton& Button, int FlagId)
+{
+    QString name;
+    if (dm && FlagId > 0)
+        dm->GetFlagName(FlagId, true, name);
+    Button.setText(FlagId > 0 && !name.isEmpty() ? name : QStringLiteral("Not Flagged"));
+    Button.setIcon({});
+    if (dm && FlagId > 0 && dm->ImageListFlagMarkers) {
+        const int image = dm->GetFlagImageIndex(FlagId);
+        if (image >= 0 && image < dm->ImageListFlagMarkers->Count())
+            Button.setIcon(dm->ImageListFlagMarkers->Icon(image));
     }
 }
 

@@ -1,8 +1,9 @@
 // What the item editors (resource, vault item, bookmark and transaction
-// editors) do alike when they close and when a colour is chosen: the
-// question before unsaved changes are dropped, the comments editor's layout
-// kept for the next editor, and the "More Colors..." of a colour chooser
-// through the data module's colour dialog.
+// editors) do alike when they close, show their flag and choose a colour:
+// the question before unsaved changes are dropped, the comments editor's
+// layout kept for the next editor, the flag button's caption and picture,
+// and the "More Colors..." of a colour chooser through the data module's
+// colour dialog.
 #pragma once
 
 #include "foundation/controls/palette.h"
@@ -11,6 +12,7 @@
 
 #include <functional>
 
+class QToolButton;
 class QWidget;
 class TNoteEditForm;
 
@@ -21,6 +23,10 @@ bool MayDropEditorChanges(bool Modified, const QString& Question);
 // Saves Comments' layout under Layout (nothing for a null editor); a
 // failure is logged with EditorName and never stops the close.
 void KeepCommentsLayout(TNoteEditForm* Comments, const QString& Layout, const char* EditorName);
+
+// Shows flag marker FlagId on Button: its name (an "&" shown as itself) and
+// picture, or "Not Flagged" for none.
+void ShowFlagOnButton(QToolButton& Button, int FlagId);
 
 // A colour chooser's "More Colors...": the data module's colour dialog over
 // Owner, starting at the chooser's colour; false when cancelled (or there

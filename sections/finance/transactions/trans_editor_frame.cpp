@@ -481,16 +481,7 @@ void TTransEditorFrame::ChooseFolderClick()
 void TTransEditorFrame::ShowFlag(int Id)
 {
     FFlagId = std::max(0, Id);
-    QString name;
-    if (dm && FFlagId > 0)
-        dm->GetFlagName(FFlagId, true, name);
-    TBXSubmenuItem31->setText(FFlagId > 0 && !name.isEmpty() ? name : QStringLiteral("Not Flagged"));
-    TBXSubmenuItem31->setIcon({});
-    if (dm && FFlagId > 0) {
-        const int image = dm->GetFlagImageIndex(FFlagId);
-        if (image >= 0 && image < dm->ImageListFlagMarkers->Count())
-            TBXSubmenuItem31->setIcon(dm->ImageListFlagMarkers->Icon(image));
-    }
+    ShowFlagOnButton(*TBXSubmenuItem31, FFlagId);
 }
 
 void TTransEditorFrame::fillFlagMenu()

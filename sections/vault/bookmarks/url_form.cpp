@@ -73,8 +73,6 @@ QList<QPointer<TURLForm>>& madeEditors()
 
 bool bookmarksTableOpen() { return dm && dm->Bookmarks && dm->Bookmarks->GetActive(); }
 
-QString menuText(QString Text) { return Text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
-
 QToolButton* toolButton(QWidget* Parent, const char* Name, const QString& Text, const QString& Hint)
 {
     auto* button = new QToolButton(Parent);
@@ -552,16 +550,7 @@ void TURLForm::showFolder()
 
 void TURLForm::showFlag()
 {
-    QString name;
-    if (dm && FFlagId > 0)
-        dm->GetFlagName(FFlagId, false, name);
-    TBXSubmenuItem31->setText(FFlagId > 0 && !name.isEmpty() ? menuText(name) : QStringLiteral("Not Flagged"));
-    TBXSubmenuItem31->setIcon({});
-    if (dm && FFlagId > 0 && dm->ImageListFlagMarkers) {
-        const int image = dm->GetFlagImageIndex(FFlagId);
-        if (image >= 0 && image < dm->ImageListFlagMarkers->Count())
-            TBXSubmenuItem31->setIcon(dm->ImageListFlagMarkers->Icon(image));
-    }
+    ShowFlagOnButton(*TBXSubmenuItem31, FFlagId);
 }
 
 void TURLForm::showStatus()

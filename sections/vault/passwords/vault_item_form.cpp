@@ -476,16 +476,7 @@ void TVaultItemForm::ChooseFolderClick()
 
 void TVaultItemForm::showFlag()
 {
-    QString name;
-    if (dm && FFlagId > 0)
-        dm->GetFlagName(FFlagId, true, name);
-    TBXSubmenuItem31->setText(FFlagId > 0 && !name.isEmpty() ? name : QStringLiteral("Not Flagged"));
-    TBXSubmenuItem31->setIcon({});
-    if (dm && FFlagId > 0) {
-        const int image = dm->GetFlagImageIndex(FFlagId);
-        if (image >= 0 && image < dm->ImageListFlagMarkers->Count())
-            TBXSubmenuItem31->setIcon(dm->ImageListFlagMarkers->Icon(image));
-    }
+    ShowFlagOnButton(*TBXSubmenuItem31, FFlagId);
 }
 
 void TVaultItemForm::fillFlagMenu()
