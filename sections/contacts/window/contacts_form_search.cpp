@@ -84,28 +84,20 @@ void TContactsForm::ContactJumpBarChange(int NewIndex) { SetLetterFilterIndex(Ne
 
 void TContactsForm::buildQuickSearch()
 {
-    auto* dock = new QWidget(Panel3);
-    dock->setObjectName(QStringLiteral("TBXDock17"));
-    dock->setProperty("Tag", 17);
-    auto* dockLayout = new QHBoxLayout(dock);
-    dockLayout->setContentsMargins(0, 0, 0, 0);
-    tbQuickSearch = new QToolBar(dock);
-    tbQuickSearch->setObjectName(QStringLiteral("tbQuickSearch"));
-    tbQuickSearch->setWindowTitle(QStringLiteral("Quick Search Bar"));
-    tbQuickSearch->setProperty("Tag", 17);
-    dockLayout->addWidget(tbQuickSearch);
-    if (auto* layout = qobject_cast<QBoxLayout*>(Panel3->layout()))
-        layout->addWidget(dock);
-
-    auto* label = new QLabel(QStringLiteral("&Search"), tbQuickSearch);
-    tbQuickSearch->addWidget(label);
-    cbQuickSearchField = new QToolButton(tbQuickSearch);
-    cbQuickSearchField->setObjectName(QStringLiteral("cbQuickSearchField"));
-    cbQuickSearchField->setToolTip(QStringLiteral("Click to change which column to search in"));
-    cbQuickSearchField->setPopupMode(QToolButton::InstantPopup);
-    pmQuickSearchField = new QMenu(cbQuickSearchField);
-    pmQuickSearchField->setObjectName(QStringLiteral("cbQuickSearchFieldPopup"));
-    cbQuickSearchField->setMenu(pmQuickSearchField);
+    TQuickSearchBarLook look;
+    look.Title = QStringLiteral("Quick Search Bar");
+    look.Hints = true;
+    look.TermWidth = 118;
+    look.FixedTermWidth = true;
+    const TQuickSearchBarParts bar = AddQuickSearchBar(Panel3, look, this);
+    tbQuickSearch = bar.tbQuickSearch;
+    cbQuickSearchField = bar.cbQuickSearchField;
+    smiQuickSearchOperator = bar.smiQuickSearchOperator;
+    smiQuickSearchHistory = bar.smiQuickSearchHistory;
+    edQuickSearchTerm = bar.edQuickSearchTerm;
+    pmQuickSearchField = bar.pmQuickSearchField;
+    pmQuickSearchOperator = bar.pmQuickSearchOperator;
+    MRUQuickSearch = bar.MRUQuickSearch;
     connect(pmQuickSearchField, &QMenu::aboutToShow, this, [this] {
         pmQuickSearchField->clear();
         auto item = [this](int Tag) {
@@ -122,36 +114,9 @@ void TContactsForm::buildQuickSearch()
         item(kQuickSearchComments);
         pmQuickSearchField->addAction(QStringLiteral("Cancel"));
     });
-    tbQuickSearch->addWidget(cbQuickSearchField);
-
-    smiQuickSearchOperator = new QToolButton(tbQuickSearch);
-    smiQuickSearchOperator->setObjectName(QStringLiteral("smiQuickSearchOperator"));
-    smiQuickSearchOperator->setToolTip(QStringLiteral("Click to change how to match search text"));
-    smiQuickSearchOperator->setPopupMode(QToolButton::InstantPopup);
-    pmQuickSearchOperator = new QMenu(smiQuickSearchOperator);
-    pmQuickSearchOperator->setObjectName(QStringLiteral("pmQuickSearchOperator"));
     FillQuickSearchOperatorMenu(*pmQuickSearchOperator, [this](TQuickSearchOperator Op) {
         GridSearchOperatorTypeClick(Op);
     }, kContactsSearchMenus);
-    smiQuickSearchOperator->setMenu(pmQuickSearchOperator);
-    tbQuickSearch->addWidget(smiQuickSearchOperator);
-
-    edQuickSearchTerm = new QLineEdit(tbQuickSearch);
-    edQuickSearchTerm->setObjectName(QStringLiteral("edQuickSearchTerm"));
-    edQuickSearchTerm->setFixedWidth(118);
-    edQuickSearchTerm->installEventFilter(this);
-    label->setBuddy(edQuickSearchTerm);
-    tbQuickSearch->addWidget(edQuickSearchTerm);
-
-    smiQuickSearchHistory = new QToolButton(tbQuickSearch);
-    smiQuickSearchHistory->setObjectName(QStringLiteral("smiQuickSearchHistory"));
-    smiQuickSearchHistory->setText(QStringLiteral("History"));
-    smiQuickSearchHistory->setToolTip(QStringLiteral("History of previous searches"));
-    smiQuickSearchHistory->setPopupMode(QToolButton::InstantPopup);
-    MRUQuickSearch = new QMenu(smiQuickSearchHistory);
-    MRUQuickSearch->setObjectName(QStringLiteral("MRUQuickSearch"));
-    smiQuickSearchHistory->setMenu(MRUQuickSearch);
-    tbQuickSearch->addWidget(smiQuickSearchHistory);
 
     auto action = [this](const char* Name, const QString& Caption) {
         auto* item = new QAction(Caption, this);

@@ -75,53 +75,23 @@ void TItemSectionForm::buildQuickSearch()
 {
     if (!FInstance.HasQuickSearch)
         return;
-    auto* dock = new QWidget(PanelItems);
-    dock->setObjectName(QStringLiteral("TBXDock17"));
-    dock->setProperty("Tag", 17);
-    auto* dockLayout = new QHBoxLayout(dock);
-    dockLayout->setContentsMargins(0, 0, 0, 0);
-    tbQuickSearch = new QToolBar(dock);
-    tbQuickSearch->setObjectName(QStringLiteral("tbQuickSearch"));
-    tbQuickSearch->setWindowTitle(QStringLiteral("Quick Search"));
-    tbQuickSearch->setProperty("Tag", 17);
-    dockLayout->addWidget(tbQuickSearch);
-    if (auto* layout = qobject_cast<QBoxLayout*>(PanelItems->layout()))
-        layout->insertWidget(1, dock);
-
-    auto* label = new QLabel(QStringLiteral("&Search"), tbQuickSearch);
-    tbQuickSearch->addWidget(label);
-    cbQuickSearchField = new QToolButton(tbQuickSearch);
-    cbQuickSearchField->setObjectName(QStringLiteral("cbQuickSearchField"));
-    cbQuickSearchField->setPopupMode(QToolButton::InstantPopup);
-    pmQuickSearchField = new QMenu(cbQuickSearchField);
-    pmQuickSearchField->setObjectName(QStringLiteral("cbQuickSearchFieldPopup"));
-    cbQuickSearchField->setMenu(pmQuickSearchField);
+    TQuickSearchBarLook look;
+    look.Title = QStringLiteral("Quick Search");
+    look.DockIndex = 1;
+    const TQuickSearchBarParts bar = AddQuickSearchBar(PanelItems, look, this);
+    tbQuickSearch = bar.tbQuickSearch;
+    cbQuickSearchField = bar.cbQuickSearchField;
+    smiQuickSearchOperator = bar.smiQuickSearchOperator;
+    smiQuickSearchHistory = bar.smiQuickSearchHistory;
+    edQuickSearchTerm = bar.edQuickSearchTerm;
+    pmQuickSearchField = bar.pmQuickSearchField;
+    pmQuickSearchOperator = bar.pmQuickSearchOperator;
+    MRUQuickSearch = bar.MRUQuickSearch;
     connect(pmQuickSearchField, &QMenu::aboutToShow, this, [this] { rebuildFieldMenu(); });
-    tbQuickSearch->addWidget(cbQuickSearchField);
-    smiQuickSearchOperator = new QToolButton(tbQuickSearch);
-    smiQuickSearchOperator->setObjectName(QStringLiteral("smiQuickSearchOperator"));
-    smiQuickSearchOperator->setPopupMode(QToolButton::InstantPopup);
-    pmQuickSearchOperator = new QMenu(smiQuickSearchOperator);
     FillQuickSearchOperatorMenu(*pmQuickSearchOperator, [this](TQuickSearchOperator Op) {
         ChooseQuickSearchOperator(Op);
     }, TQuickSearchMenuLook{});
-    smiQuickSearchOperator->setMenu(pmQuickSearchOperator);
-    tbQuickSearch->addWidget(smiQuickSearchOperator);
-    edQuickSearchTerm = new QLineEdit(tbQuickSearch);
-    edQuickSearchTerm->setObjectName(QStringLiteral("edQuickSearchTerm"));
-    edQuickSearchTerm->setMinimumWidth(120);
-    edQuickSearchTerm->installEventFilter(this);
-    label->setBuddy(edQuickSearchTerm);
-    tbQuickSearch->addWidget(edQuickSearchTerm);
-    smiQuickSearchHistory = new QToolButton(tbQuickSearch);
-    smiQuickSearchHistory->setObjectName(QStringLiteral("smiQuickSearchHistory"));
-    smiQuickSearchHistory->setText(QStringLiteral("History"));
-    smiQuickSearchHistory->setPopupMode(QToolButton::InstantPopup);
-    MRUQuickSearch = new QMenu(smiQuickSearchHistory);
-    MRUQuickSearch->setObjectName(QStringLiteral("MRUQuickSearch"));
-    smiQuickSearchHistory->setMenu(MRUQuickSearch);
     connect(MRUQuickSearch, &QMenu::aboutToShow, this, [this] { rebuildHistoryMenu(); });
-    tbQuickSearch->addWidget(smiQuickSearchHistory);
 
     tbiFocusQuickSearch = frameAction(this, QStringLiteral("tbiFocusQuickSearch"),
                                       QStringLiteral("Show and Focus Quick Search"), QKeySequence(QStringLiteral("Ctrl+F")));
