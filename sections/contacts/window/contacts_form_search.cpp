@@ -89,7 +89,7 @@ void TContactsForm::buildQuickSearch()
     look.Hints = true;
     look.TermWidth = 118;
     look.FixedTermWidth = true;
-    const TQuickSearchBarParts bar = AddQuickSearchBar(Panel3, look, this);
+    const TQuickSearchBarWidgets bar = AddQuickSearchBar(Panel3, look, this);
     tbQuickSearch = bar.tbQuickSearch;
     cbQuickSearchField = bar.cbQuickSearchField;
     smiQuickSearchOperator = bar.smiQuickSearchOperator;

@@ -78,7 +78,7 @@ void TItemSectionForm::buildQuickSearch()
     TQuickSearchBarLook look;
     look.Title = QStringLiteral("Quick Search");
     look.DockIndex = 1;
-    const TQuickSearchBarParts bar = AddQuickSearchBar(PanelItems, look, this);
+    const TQuickSearchBarWidgets bar = AddQuickSearchBar(PanelItems, look, this);
     tbQuickSearch = bar.tbQuickSearch;
     cbQuickSearchField = bar.cbQuickSearchField;
     smiQuickSearchOperator = bar.smiQuickSearchOperator;

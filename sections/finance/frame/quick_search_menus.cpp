@@ -22,9 +22,9 @@ void addCancel(QMenu& Menu, const TQuickSearchMenuLook& Look)
 
 }  // namespace
 
-TQuickSearchBarParts AddQuickSearchBar(QWidget* Panel, const TQuickSearchBarLook& Look, QObject* TermKeys)
+TQuickSearchBarWidgets AddQuickSearchBar(QWidget* Panel, const TQuickSearchBarLook& Look, QObject* TermKeys)
 {
-    TQuickSearchBarParts bar;
+    TQuickSearchBarWidgets bar;
     auto* dock = new QWidget(Panel);
     dock->setObjectName(QStringLiteral("TBXDock17"));
     dock->setProperty("Tag", 17);

@@ -28,8 +28,8 @@ struct TQuickSearchBarLook {
     int DockIndex = -1;          // the dock's place in Panel's box layout; -1 at the end
 };
 
-// The bar's parts under the windows' names.
-struct TQuickSearchBarParts {
+// The bar's widgets under the windows' names.
+struct TQuickSearchBarWidgets {
     QToolBar* tbQuickSearch = nullptr;
     QToolButton *cbQuickSearchField = nullptr, *smiQuickSearchOperator = nullptr, *smiQuickSearchHistory = nullptr;
     QLineEdit* edQuickSearchTerm = nullptr;
@@ -41,7 +41,7 @@ struct TQuickSearchBarParts {
 // "smiQuickSearchOperator", the term box "edQuickSearchTerm" (watched by
 // TermKeys) and "History" ("smiQuickSearchHistory" with "MRUQuickSearch").
 // The menus are empty; the window fills them.
-TQuickSearchBarParts AddQuickSearchBar(QWidget* Panel, const TQuickSearchBarLook& Look, QObject* TermKeys);
+TQuickSearchBarWidgets AddQuickSearchBar(QWidget* Panel, const TQuickSearchBarLook& Look, QObject* TermKeys);
 
 struct TQuickSearchMenuLook {
     // The "RegExpr" entry says "Matches Regular Expression" as its hint.

@@ -1,5 +1,5 @@
 // The quick-search bar as the contacts and item-section windows build it
-// (its parts, their names and order, each window's look), and its operator
+// (its widgets, their names and order, each window's look), and its operator
 // and history menus as every section window fills them: the entries and
 // their order, the closing "Cancel" where the window asks for it, a term
 // with "&" shown as typed, and a chosen entry reaching its handler.
@@ -39,7 +39,7 @@ TEST(QuickSearchMenus, TheBarHoldsItsPartsInOrderWithEachWindowsLook)
         look.TermWidth = contactsLook ? 118 : 120;
         look.FixedTermWidth = contactsLook;
         look.DockIndex = contactsLook ? -1 : 1;
-        const TQuickSearchBarParts bar = AddQuickSearchBar(&panel, look, nullptr);
+        const TQuickSearchBarWidgets bar = AddQuickSearchBar(&panel, look, nullptr);
         ASSERT_NE(bar.tbQuickSearch, nullptr);
         QWidget* dock = bar.tbQuickSearch->parentWidget();
         EXPECT_EQ(dock->objectName(), QStringLiteral("TBXDock17"));

@@ -27,7 +27,7 @@
 #include "sections/finance/resources/resources_form.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/tasks/editor/task_date_box.h"
-#include "sections/finance/frame/item_editor_parts.h"
+#include "sections/finance/frame/item_editor_shared.h"
 
 #include <QApplication>
 #include <QBoxLayout>

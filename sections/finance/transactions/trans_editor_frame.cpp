@@ -22,7 +22,7 @@
 #include "sections/finance/transactions/sales_save_plan.h"
 #include "tools/search/choose_folder_form.h"
 #include "tools/search/item_chooser.h"
-#include "sections/finance/frame/item_editor_parts.h"
+#include "sections/finance/frame/item_editor_shared.h"
 
 #include <QAction>
 #include <QApplication>

@@ -22,7 +22,7 @@
 #include "platform/dataset/streams.h"
 #include "platform/folders/folders.h"
 #include "platform/secrets/protector.h"
-#include "sections/finance/frame/item_editor_parts.h"
+#include "sections/finance/frame/item_editor_shared.h"
 #include "sections/finance/frame/item_entry_texts.h"
 #include "sections/finance/frame/rating_bands.h"
 #include "sections/notes/editor/note_edit_form.h"

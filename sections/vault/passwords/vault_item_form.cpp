@@ -22,7 +22,7 @@
 #include "sections/vault/passwords/vault_item_types.h"
 #include "sections/vault/passwords/vault_list_model.h"
 #include "sections/vault/passwords/vault_secrets.h"
-#include "sections/finance/frame/item_editor_parts.h"
+#include "sections/finance/frame/item_editor_shared.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -1,6 +1,6 @@
 // The item editors' shared closing and colour steps (see
-// item_editor_parts.h).
-#include "sections/finance/frame/item_editor_parts.h"
+// item_editor_shared.h).
+#include "sections/finance/frame/item_editor_shared.h"
 
 #include "app/datamodule/dm.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
