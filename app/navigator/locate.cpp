@@ -82,5 +82,33 @@ bool SelectItemsById(QAbstractItemView& View, const std::vector<int>& Ids, int R
     return !Ids.empty();
 }
 
+void SelectRowsByFlags(QAbstractItemView& View, const std::vector<bool>& Selected, int FocusedRow)
+{
+    QAbstractItemModel* model = View.model();
+    QItemSelectionModel* selectionModel = View.selectionModel();
+    if (!model || !selectionModel)
+        return;
+    QItemSelection selection;
+    const int last = std::max(0, model->columnCount() - 1);
+    for (size_t row = 0; row < Selected.size();) {
+        if (!Selected[row]) {
+            ++row;
+            continue;
+        }
+        size_t end = row;
+        while (end + 1 < Selected.size() && Selected[end + 1])
+            ++end;
+        selection.select(model->index(int(row), 0), model->index(int(end), last));
+        row = end + 1;
+    }
+    if (FocusedRow >= 0)
+        selectionModel->setCurrentIndex(model->index(FocusedRow, 0), QItemSelectionModel::NoUpdate);
+    else
+        selectionModel->clearCurrentIndex();
+    selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (FocusedRow >= 0)
+        View.scrollTo(model->index(FocusedRow, 0), QAbstractItemView::PositionAtCenter);
+}
+
 TBusyCursor::TBusyCursor() { SetBusyCursor(true, false); }
 TBusyCursor::~TBusyCursor() { SetBusyCursor(false, false); }

@@ -25,6 +25,11 @@ void FocusAndSelectIndex(QAbstractItemView& View, const QModelIndex& Index);
 // each id (each id once); the first row found becomes the focused row. True
 // when Ids held at least one id.
 bool SelectItemsById(QAbstractItemView& View, const std::vector<int>& Ids, int Role = kItemIdRole);
+// Selects exactly the top-level rows of View's model whose flag in Selected
+// is set (whole rows, in runs) and makes FocusedRow the focused row,
+// scrolled into view centred; a negative FocusedRow leaves no focused row.
+// The card view's selection goes to the list this way.
+void SelectRowsByFlags(QAbstractItemView& View, const std::vector<bool>& Selected, int FocusedRow);
 
 // Shows the busy cursor while it lives; the normal cursor comes back also
 // when a walk throws.

@@ -21,6 +21,8 @@
 #include "platform/folders/folders.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "sections/finance/frame/list_layout.h"
+#include "sections/finance/frame/navigator_folders.h"
+#include "sections/finance/frame/section_layout.h"
 #include "sections/mindmaps/mindmap_descriptions.h"
 #include "sections/mindmaps/mindmap_store.h"
 #include "sections/mindmaps/mindscape_pages.h"
@@ -510,14 +512,7 @@ void TMindscapeForm::LoadLayout()
 
 void TMindscapeForm::SaveLayout()
 {
-    if (dm) {
-        try {
-            dm->SaveToolbarLayout(this, QStringLiteral("ToolbarOptions"));
-        } catch (const std::exception& e) {
-            qWarning("The mind maps window's toolbar layout was not saved: %s", e.what());
-        }
-        dm->SaveTreeExpandedNodes(QStringLiteral("MindscapeTreeExpandedNodes"), vstMindscapeTree);
-    }
+    SaveToolbarsAndExpandedNodes(this, vstMindscapeTree, QStringLiteral("MindscapeTreeExpandedNodes"), QStringLiteral("mind maps"));
     FLayout.Maximized = isMaximized();
     if (!FLayout.Maximized) {
         FLayout.Top = y();
@@ -562,9 +557,7 @@ void TMindscapeForm::FirstShow()
     BuildNavigatorRoot();
     if (!dm || !foldersOpen())
         return;
-    dm->SelectNodeById(vstMindscapeTree, dm->DatabaseState.LastMindscapeFolderId);
-    if (!vstMindscapeTree->FocusedNode())
-        dm->SelectNodeById(vstMindscapeTree, dm->GetFolderIdByType(kTopType));
+    SelectLastOrTopFolder(*vstMindscapeTree, dm->DatabaseState.LastMindscapeFolderId, kTopType);
     UpdateNavigatorActions();
 }
 

@@ -24,6 +24,8 @@
 #include "sections/planner/planner_event_form.h"
 #include "sections/planner/planner_legend.h"
 #include "sections/planner/planner_overlays.h"
+#include "sections/finance/frame/navigator_folders.h"
+#include "sections/finance/frame/section_layout.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -582,14 +584,7 @@ void TPlannerForm::LoadSettings()
 
 void TPlannerForm::SaveSettings()
 {
-    if (dm) {
-        try {
-            dm->SaveToolbarLayout(this, QStringLiteral("ToolbarOptions"));
-        } catch (const std::exception& e) {
-            qWarning("The planner window's toolbar layout was not saved: %s", e.what());
-        }
-        dm->SaveTreeExpandedNodes(QStringLiteral("PlannersTreeExpandedNodes"), vstPlannersTree);
-    }
+    SaveToolbarsAndExpandedNodes(this, vstPlannersTree, QStringLiteral("PlannersTreeExpandedNodes"), QStringLiteral("planner"));
     FSettings.Maximized = isMaximized();
     if (!FSettings.Maximized) {
         FSettings.Top = y();
@@ -634,9 +629,7 @@ void TPlannerForm::FirstShow()
     AddRootNode();
     if (!dm || !foldersOpen())
         return;
-    dm->SelectNodeById(vstPlannersTree, dm->DatabaseState.LastPlannerFolderId);
-    if (!vstPlannersTree->FocusedNode())
-        dm->SelectNodeById(vstPlannersTree, dm->GetFolderIdByType(kTopType));
+    SelectLastOrTopFolder(*vstPlannersTree, dm->DatabaseState.LastPlannerFolderId, kTopType);
     UpdateNavigatorActions();
 }
 

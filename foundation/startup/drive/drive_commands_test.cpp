@@ -23,8 +23,7 @@ void ZtsqlOnFile(const QString& file, const std::string& sql)
 QString NewDatabase(const QTemporaryDir& dir)
 {
     const QString file = dir.path() + "/office.zt3";
-    EXPECT_TRUE(QFile::copy(ZT_BINARY_DIR "/bin/System/Defaults.ds3", file));
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_TRUE(CopyDriveTemplate(file));
     return file;
 }
 

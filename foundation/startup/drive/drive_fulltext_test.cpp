@@ -18,8 +18,7 @@ TEST(DriveFullText, TheBuildCommandIndexesNotesContactsAndMailButNotTheTrash)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.path() + "/office.zt3";
-    ASSERT_TRUE(QFile::copy(ZT_BINARY_DIR "/bin/System/Defaults.ds3", file));
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(CopyDriveTemplate(file));
     const QString rows = QStringLiteral(
         "INSERT INTO Folders (ParentId, FolderType, Name) VALUES (0, 202, 'Fjord trip');"
         "INSERT INTO NoteProperties (NoteId, DocumentBody) VALUES ((SELECT MAX(id) FROM Folders), "

@@ -17,8 +17,7 @@ TEST(DriveLinks, AnItemLinkShowsItsFolderFromADocumentAndFromASecondStart)
     ASSERT_TRUE(dir.isValid());
     const QString home = dir.path() + "/home";
     const QString office = dir.path() + "/office.zt3";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3"), office));
-    QFile::setPermissions(office, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(CopyDriveTemplate(office));
 
     // The tasks top folder gets a sub-folder.
     const TDriveRun first =

@@ -21,7 +21,7 @@ TEST(DriveMiniBar, TheLastDatabaseSecondStartsAndAlerts)
     const QString office = dir.path() + "/office.zt3";
     const QString other = dir.path() + "/My Files/other office.zt3";
     for (const QString& file : {office, other})
-        ASSERT_TRUE(QFile::copy(ZT_BINARY_DIR "/bin/System/Defaults.ds3", file));
+        ASSERT_TRUE(CopyDriveTemplate(file));
     QFile settings(home + "/ZentavoSettings.ini");
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write(("[App]\nConfirmZentvExit=0\nOpenLastDatabase=1\nShowRecdNoteMode=1\nCurrentDatabaseFileName=" +

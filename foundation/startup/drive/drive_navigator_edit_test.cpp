@@ -12,8 +12,6 @@
 
 namespace {
 
-const QString kEditTemplate = QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3");
-
 std::string editedZtsql(const QString& File, const std::string& Sql)
 {
     const ProgramResult result = RunProgram({ZT_ZTSQL, "-c", Sql, File.toStdString()});
@@ -27,8 +25,7 @@ TEST(DriveNavigatorEdit, RenamesAFolderAndFlagsItThroughItsFlagMarker)
     ASSERT_TRUE(dir.isValid());
     const QString home = dir.path() + "/home";
     const QString office = dir.path() + "/office.zt3";
-    ASSERT_TRUE(QFile::copy(kEditTemplate, office));
-    QFile::setPermissions(office, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(CopyDriveTemplate(office));
 
     const TDriveRun run = RunDrive(home,
                                    "file " + office +

@@ -12,8 +12,6 @@
 
 namespace {
 
-const QString kNavigatorTemplate = QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3");
-
 // Every value of Key in any section of File, as configparser reads them.
 QString stateValues(const QString& File, const QString& Key)
 {
@@ -45,8 +43,7 @@ TEST(DriveNavigator, FoldersAddedInTheFrameAreListedSelectedAndExpandedAgainAfte
     ASSERT_TRUE(dir.isValid());
     const QString home = dir.path() + "/home";
     const QString office = dir.path() + "/office.zt3";
-    ASSERT_TRUE(QFile::copy(kNavigatorTemplate, office));
-    QFile::setPermissions(office, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(CopyDriveTemplate(office));
 
     const TDriveRun first = RunDrive(home, "file " + office +
                                                "\naction actOpenDatabase\nsection 2\nnewfolder Alpha\nnewfolder Beta\n"

@@ -19,16 +19,13 @@
 
 namespace {
 
-const QString kPlannerTemplate = QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3");
-
 class DrivePlanner : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
         file_ = dir_.path() + "/planner.zt3";
-        ASSERT_TRUE(QFile::copy(kPlannerTemplate, file_));
-        QFile::setPermissions(file_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(CopyDriveTemplate(file_));
         home_ = dir_.path() + "/home";
         ASSERT_TRUE(MakeQuietDriveHome(home_));
     }

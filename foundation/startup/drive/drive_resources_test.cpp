@@ -137,8 +137,7 @@ TEST(DriveResources, ARestrictedUserSeesOnlyCancelAndHelp)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.path() + "/office.zt3";
-    ASSERT_TRUE(QFile::copy(ZT_BINARY_DIR "/bin/System/Defaults.ds3", file));
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(CopyDriveTemplate(file));
     const std::string hash = users::HashPasswordWith(ruv::TSecretText("clerk pass"), std::string(16, '\x21'), 1000);
     DriveSql(file, "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbmode', 'signin');"
                    "INSERT INTO Resources (Username, Password, Status, Caption) VALUES ('boss', '" + hash +

@@ -71,8 +71,7 @@ TEST(DriveSearch, FullSearchFindsEverySectionsRecordsAndOpensOne)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.path() + "/office.zt3";
-    ASSERT_TRUE(QFile::copy(ZT_BINARY_DIR "/bin/System/Defaults.ds3", file));
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(CopyDriveTemplate(file));
     searchZtsql(file, "INSERT INTO Folders (ParentId, FolderType, Name) VALUES (0, 300, 'Tasks');"
                       "INSERT INTO TaskEvents (Subject, FolderId) VALUES ('harbour ferry tickets', "
                       "(SELECT MAX(id) FROM Folders));"

@@ -31,7 +31,7 @@ void MakeOfficeHome(const QString& Folder, const QString& Home)
 {
     QDir().mkpath(Home);
     const QString office = Folder + "/office.zt3";
-    ASSERT_TRUE(QFile::copy(ZT_BINARY_DIR "/bin/System/Defaults.ds3", office));
+    ASSERT_TRUE(CopyDriveTemplate(office));
     QFile settings(Home + "/ZentavoSettings.ini");
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write(("[App]\nConfirmZentvExit=0\nOpenLastDatabase=1\nCurrentDatabaseFileName=" + office + "\n").toUtf8());

@@ -51,6 +51,16 @@ inline bool MakeQuietDriveHome(const QString& Home, const QString& Database = {}
     return settings.open(QIODevice::WriteOnly) && settings.write(text.toUtf8()) > 0;
 }
 
+// Copies the build's database template (the program folder's
+// "System/Defaults.ds3") to File, readable and writable by the owner only.
+// False when it cannot (File already there, say).
+inline bool CopyDriveTemplate(const QString& File)
+{
+    if (!QFile::copy(QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3"), File))
+        return false;
+    return QFile::setPermissions(File, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 // The script lines that create the database Stem + ".zt3" through "Create
 // Database" (the save dialog answered with Stem, the offer after it
 // declined); the program then has it open, the administrator signed in.
@@ -149,8 +159,7 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         file_ = dir_.path() + QLatin1Char('/') + FFileName;
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3"), file_));
-        QFile::setPermissions(file_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(CopyDriveTemplate(file_));
     }
     TDriveRun Run(const QString& Clock, const QString& Script, const QString& Settings = {})
     {

@@ -67,8 +67,7 @@ TEST(DriveUsers, OpeningSettlesTheSessionBySignInMode)
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString file = dir.path() + "/office.zt3";
-        ASSERT_TRUE(QFile::copy(ZT_BINARY_DIR "/bin/System/Defaults.ds3", file));
-        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(CopyDriveTemplate(file));
         if (!c.sql.empty())
             Ztsql(file, c.sql);
         const TDriveRun run = RunDrive(dir.path() + "/home", "file " + file + "\naction actOpenDatabase\n" + c.script + "quit\n");

@@ -3,13 +3,8 @@
 // administrator session, and a contacts folder.
 #pragma once
 
-#include "app/datamodule/dm.h"
-#include "data/front/velm_db.h"
+#include "app/datamodule/dm_local_database_test_support.h"
 #include "data/front/velm_db_table.h"
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/scoped_environment.h"
 #include "sections/contacts/editor/contact_record.h"
 
 #include <QTemporaryDir>
@@ -18,38 +13,20 @@
 
 #include <memory>
 
-class ContactsDatabaseTest : public ::testing::Test {
+class ContactsDatabaseTest : public TdmLocalDatabaseTest {
 protected:
+    ContactsDatabaseTest() : TdmLocalDatabaseTest(QStringLiteral("contacts.zt3")) {}
     void SetUp() override
     {
-        UseProgramResources(ZentavoArtwork());
-        ASSERT_TRUE(dir_.isValid());
-        environment_.Set("ZENTAVO_HOME", dir_.path().toStdString());
-        ruv::StartDatabaseEngine();
-        file_ = dir_.path() + QStringLiteral("/contacts.zt3");
-        schema::WriteTemplate(file_.toStdString());
-        module_ = std::make_unique<Tdm>();
-        TVelmDB& db = *module_->Zentv;
-        db.UseLocalEngine("Zentv");
-        db.SetDatabaseFileName(file_.toStdString());
-        db.SetConnected(true);
-        ASSERT_TRUE(module_->OpenTables());
-        module_->StartAdministratorSession();
+        TdmLocalDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
         top_ = module_->GetFolderIdByType(600);
         if (!top_)
             top_ = module_->AddFolder(0, 600, QString(), 0, 0, 1, QStringLiteral("Contacts"));
         folder_ = module_->AddFolder(top_, 601, QString(), 1, 0, 2, QStringLiteral("Friends"));
     }
-    void TearDown() override
-    {
-        module_.reset();
-        ruv::StopDatabaseEngine();
-    }
 
-    QTemporaryDir dir_;
-    ScopedEnvironment environment_;
-    QString file_;
-    std::unique_ptr<Tdm> module_;
     int top_ = 0;
     int folder_ = 0;
 };

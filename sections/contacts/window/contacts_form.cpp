@@ -28,10 +28,13 @@
 #include "sections/contacts/window/contact_entries_model.h"
 #include "sections/contacts/window/contact_list_statement.h"
 #include "sections/finance/frame/card_view_commands.h"
+#include "sections/finance/frame/navigator_folders.h"
 #include "sections/finance/frame/record_tabs.h"
+#include "sections/finance/frame/section_layout.h"
 #include "platform/richtext/actions/rich_ruler.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "foundation/forms/section/section_frame_parts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -108,15 +111,6 @@ void cancelContacts()
     } catch (const std::exception& e) {
         qWarning("The contacts table could not be put back to browsing: %s", e.what());
     }
-}
-
-// The rows' path from the top, for ordering nodes as the tree shows them.
-std::vector<int> treePath(const TNavNode* Node)
-{
-    std::vector<int> path;
-    for (const TNavNode* node = Node; node; node = node->Parent())
-        path.insert(path.begin(), node->Row());
-    return path;
 }
 
 // The list drags its selected entries onto a navigator folder.
@@ -824,10 +818,7 @@ void TContactsForm::LoadSettings()
     FSettings.HasBorder = HasBorder();
     try {
         TvelmRegistry registry(MainSettingsFile());
-        for (QToolBar* bar : {tbNavigator, tbContactsList, tbRecordTabsToolbar})
-            if (registry.OpenKey(kSection + QStringLiteral("\\Toolbar_") + bar->objectName(), false) &&
-                registry.ValueExists(QStringLiteral("Visible")))
-                bar->setVisible(registry.ReadBool(QStringLiteral("Visible")));
+        ReadToolbarVisibility(registry, kSection, {tbNavigator, tbContactsList, tbRecordTabsToolbar});
         FSettings.Load(registry);
     } catch (const std::exception& e) {
         // The start-up told the user about the settings file: built-in values.
@@ -893,14 +884,7 @@ void TContactsForm::LoadSettings()
 
 void TContactsForm::SaveSettings()
 {
-    if (dm) {
-        try {
-            dm->SaveToolbarLayout(this, QStringLiteral("ToolbarOptions"));
-        } catch (const std::exception& e) {
-            qWarning("The contacts window's toolbar layout was not saved: %s", e.what());
-        }
-        dm->SaveTreeExpandedNodes(QStringLiteral("ContactsTreeExpandedNodes"), vstContactsTree);
-    }
+    SaveToolbarsAndExpandedNodes(this, vstContactsTree, QStringLiteral("ContactsTreeExpandedNodes"), QStringLiteral("contacts"));
     FSettings.HasBorder = HasBorder();
     if (FSettings.HasBorder) {
         FSettings.Maximized = isMaximized();
@@ -949,9 +933,7 @@ void TContactsForm::SaveSettings()
     FSettings.SearchFieldCaption = cbQuickSearchField->text();
     try {
         TvelmRegistry registry(MainSettingsFile());
-        for (QToolBar* bar : {tbNavigator, tbContactsList, tbRecordTabsToolbar})
-            if (registry.OpenKey(kSection + QStringLiteral("\\Toolbar_") + bar->objectName(), true))
-                registry.WriteBool(QStringLiteral("Visible"), bar->isVisibleTo(this));
+        WriteToolbarVisibility(registry, kSection, {tbNavigator, tbContactsList, tbRecordTabsToolbar}, this);
         FSettings.Save(registry);
         registry.UpdateFile();
     } catch (const std::exception& e) {
@@ -964,113 +946,27 @@ void TContactsForm::SaveSettings()
 
 void TContactsForm::BuildFolderTree()
 {
-    if (!dm || !tableOpen(dm->Folders))
-        return;
-    int id = dm->GetFolderIdByType(600);
-    if (id == 0)
-        id = dm->AddFolder(0, 600, QString(), 0, 0, dm->GetFolderTypeImageIndex(600), QStringLiteral("Contacts"));
-    TNavNodeData data;
-    data.Id = id;
-    data.Name = QStringLiteral("Contacts");
-    data.Order = 0;
-    data.FolderType = 600;
-    data.ImageIndex = 11;
-    data.FontName = vstContactsTree->font().family();
-    data.FontSize = vstContactsTree->font().pointSize();
-    dm->LoadFolderNodeData(id, data);
-    vstContactsTree->BeginUpdate();
-    vstContactsTree->Model()->Clear();
-    TNavNode* top = vstContactsTree->Model()->AddChild(nullptr, data);
-    vstContactsTree->EndUpdate();
-    vstContactsTree->SetExpanded(top, true);
+    TTopFolderNode top;
+    top.FolderType = 600;
+    top.Caption = QStringLiteral("Contacts");
+    top.ImageIndex = 11;
+    top.CreateMissing = true;
+    ShowTopFolder(*vstContactsTree, top);
 }
 
-void TContactsForm::addFolder(bool Sub)
-{
-    if (!dm || !tableOpen(dm->Folders))
-        return;
-    TNavNode* node = vstContactsTree->FocusedNode();
-    if (!node)
-        return;
-    QString name;
-    if (Sub) {
-        vstContactsTree->Model()->LoadChildren(node);
-        dm->MakeNewFolderName(601, node->Count() + 1, name);
-        dm->AddSubFolderNode(vstContactsTree, node, QString(), 0, true, name, 601);
-    } else {
-        TNavNode* parent = node->Parent();
-        const int siblings = parent ? parent->Count() : vstContactsTree->Model()->RootCount();
-        dm->MakeNewFolderName(601, siblings + 1, name);
-        dm->AddFolderNode(vstContactsTree, parent, QString(), 0, true, name, 601);
-    }
-}
+void TContactsForm::addFolder(bool Sub) { AddNavigatorFolder(*vstContactsTree, 601, Sub); }
 
-void TContactsForm::navMove(bool Up)
-{
-    TNavNode* node = vstContactsTree->FocusedNode();
-    if (!node || !dm)
-        return;
-    if (MoveTreeNode(vstContactsTree, vstContactsTree->IndexOf(node), Up)) {
-        vstContactsTree->scrollTo(vstContactsTree->IndexOf(node), QAbstractItemView::PositionAtCenter);
-        dm->RenumberSiblings(vstContactsTree, node);
-    }
-}
+void TContactsForm::navMove(bool Up) { MoveNavigatorFolder(*vstContactsTree, Up); }
 
 void TContactsForm::navDelete()
 {
-    if (!dm || !tableOpen(dm->Folders) || isEditing(vstContactsTree))
-        return;
     TNavNode* node = vstContactsTree->FocusedNode();
     const TNavNodeData* data = node ? node->Data() : nullptr;
     if (!data || data->FolderType != 601)
         return;
-    vstContactsTree->SetExpanded(node, true);
-    const QString noun = QStringLiteral("Folder");
-    if (dm->FolderHasChildren(data->Id)) {
-        DynaMessOK(mkInformation, QStringLiteral("Any %1 that contains sub-items cannot be deleted. You must first "
-                                                 "delete the sub-items before attempting to delete this %1.")
-                                      .arg(noun));
-        return;
-    }
-    const QModelIndex above = vstContactsTree->indexAbove(vstContactsTree->IndexOf(node));
-    const int folderId = data->Id;
-    int count = 0;
-    try {
-        count = dm->CountFolderItems(QStringLiteral("Contacts"), folderId);
-    } catch (const std::exception& e) {
-        showError(e);
-        return;
-    }
-    QString question;
-    if (count <= 0)
-        question = data->Name + QStringLiteral("\r\n\r\nAre you sure you want to delete this folder? Once deleted, "
-                                               "you will not be able to retrieve it.");
-    else if (count == 1)
-        question = data->Name + QStringLiteral(" (Contains 1 record)\r\n\r\nAre you sure you want to delete this "
-                                               "folder and the 1 record residing in this folder? Once deleted, you "
-                                               "will not be able to retrieve the data.");
-    else
-        question = data->Name + QStringLiteral(" (Contains %1 records)\r\n\r\nAre you sure you want to delete this "
-                                               "folder and all %1 records residing in this folder? Once deleted, you "
-                                               "will not be able to retrieve the data.")
-                                    .arg(count);
-    if (DynaMessCustom2DontShow(dm->Options.ConfirmDeleteItem, mkWarning, question, QString(),
-                                QStringLiteral("&Delete ") + noun, QStringLiteral("&Cancel")) != mrYesSlot)
-        return;
-    TBusyCursor busy;
-    // The folder and its contacts go in one transaction, or neither does.
-    try {
-        if (!dm->DeleteFolderAndItems(folderId, QStringLiteral("Contacts"))) {
-            DynaMessOK(mkError, QStringLiteral("The folder could not be deleted."));
-            return;
-        }
-    } catch (const std::exception& e) {
-        showError(e);
-        return;
-    }
-    vstContactsTree->Model()->RemoveNode(node);
-    if (TNavNode* target = vstContactsTree->NodeAt(above))
-        vstContactsTree->FocusAndSelect(target);
+    TFolderDeleteRequest request;
+    request.ItemTable = QStringLiteral("Contacts");
+    DeleteNavigatorFolder(*vstContactsTree, request);
 }
 
 void TContactsForm::NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node)
@@ -1126,15 +1022,9 @@ void TContactsForm::LoadContactList(const TNavNodeData* FolderNode)
     }
     QElapsedTimer total;
     total.start();
-    std::vector<TNavNode*> selected = vstContactsTree->SelectedNodes();
-    std::vector<int> ids{node.Id};
-    if (!top && selected.size() >= 2) {
-        std::sort(selected.begin(), selected.end(),
-                  [](const TNavNode* A, const TNavNode* B) { return treePath(A) < treePath(B); });
-        for (TNavNode* each : selected)
-            if (const TNavNodeData* data = each->Data(); data && ids.size() < kMaxContactListFolders)
-                ids.push_back(data->Id);
-    }
+    const bool oneFolderSelected = vstContactsTree->SelectedNodes().size() == 1;
+    const std::vector<int> ids =
+        top ? std::vector<int>{node.Id} : ListedFolderIds(*vstContactsTree, node.Id, kMaxContactListFolders);
     TContactListRead read;
     try {
         if (!FListQuery)
@@ -1168,16 +1058,8 @@ void TContactsForm::LoadContactList(const TNavNodeData* FolderNode)
 
     // The folder's stored count follows a load of the whole folder only:
     // with a letter tab the list holds part of it.
-    if (!top && selected.size() == 1 && FLetterFilterIndex == 0) {
-        TNavNode* folder = dm->FindLoadedNodeById(vstContactsTree, node.Id);
-        TNavNodeData* record = folder ? folder->Data() : nullptr;
-        if (record && record->NumOfItems != loaded) {
-            record->NumOfItems = loaded;
-            vstContactsTree->Model()->NodeChanged(folder);
-            vstContactsTree->viewport()->update();
-            dm->SetFolderItemCount(node.Id, loaded);
-        }
-    }
+    if (!top && oneFolderSelected && FLetterFilterIndex == 0)
+        CorrectFolderItemCount(*vstContactsTree, node.Id, loaded);
     FTimingText = QStringLiteral("Retrieved items : %1 ms.\r\nTotal Rendering : %2 ms.")
                       .arg(read.OpenMs)
                       .arg(total.elapsed());
@@ -1263,27 +1145,7 @@ bool TContactsForm::IsEntrySelected(int Row) const
 
 void TContactsForm::SetEntrySelection(const std::vector<bool>& Selected, int FocusedRow)
 {
-    QItemSelection selection;
-    const int last = kContactColumnCount - 1;
-    for (size_t row = 0; row < Selected.size();) {
-        if (!Selected[row]) {
-            ++row;
-            continue;
-        }
-        size_t end = row;
-        while (end + 1 < Selected.size() && Selected[end + 1])
-            ++end;
-        selection.select(FModel->index(int(row), 0), FModel->index(int(end), last));
-        row = end + 1;
-    }
-    QItemSelectionModel* model = vstContactsList->selectionModel();
-    if (FocusedRow >= 0)
-        model->setCurrentIndex(FModel->index(FocusedRow, 0), QItemSelectionModel::NoUpdate);
-    else
-        model->clearCurrentIndex();
-    model->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (FocusedRow >= 0)
-        vstContactsList->scrollTo(FModel->index(FocusedRow, 0), QAbstractItemView::PositionAtCenter);
+    SelectRowsByFlags(*vstContactsList, Selected, FocusedRow);
     listSelectionChanged();
 }
 
@@ -1554,12 +1416,8 @@ void TContactsForm::UpdateLook() { ApplyTheme(); }
 void TContactsForm::FirstShow()
 {
     UpdateLook();
-    if (dm) {
-        int folder = dm->DatabaseState.LastContactFolderId;
-        if (folder <= 0 || !dm->FindNodeById(vstContactsTree, folder))
-            folder = dm->GetFolderIdByType(600);
-        dm->SelectNodeById(vstContactsTree, folder);
-    }
+    if (dm)
+        SelectLastOrTopFolder(*vstContactsTree, dm->DatabaseState.LastContactFolderId, 600);
     setFlagButtonImage(FlagMarkerTag);
     // Attached only now, so setting up the tabs does not reload the list.
     if (!FJumpBarAttached) {

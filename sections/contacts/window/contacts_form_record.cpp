@@ -23,6 +23,7 @@
 #include "sections/contacts/window/contact_preview.h"
 #include "sections/finance/frame/item_entry_texts.h"
 #include "sections/finance/frame/preview_card.h"
+#include "sections/finance/frame/record_card_view.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "tools/printing/print_prev.h"
 
@@ -44,19 +45,6 @@ constexpr char kMailMergeWindow[] = "TMultiMergePrint";
 
 bool contactsOpen() { return dm && dm->Contacts && dm->Contacts->GetActive(); }
 
-// The importer's fonts and colours of the details card.
-HtmlImportFonts contactCardFonts()
-{
-    HtmlImportFonts fonts;
-    fonts.name = QStringLiteral("Tahoma");
-    fonts.size = 8;
-    fonts.fixedName = QStringLiteral("Courier New");
-    fonts.fixedSize = 8;
-    fonts.color = RGBColor(0, 0, 0);
-    fonts.background = RGBColor(255, 255, 255);
-    return fonts;
-}
-
 Picture pngPicture(const QImage& Image)
 {
     Picture picture;
@@ -73,22 +61,7 @@ Picture pngPicture(const QImage& Image)
 
 void TContactsForm::buildRecordCommands()
 {
-    auto* layout = new QVBoxLayout(PanelTabs[0]);
-    layout->setContentsMargins(0, 0, 0, 0);
-    rveContact = new TvelmRichView(PanelTabs[0]);
-    rveContact->setObjectName(QStringLiteral("rveContact"));
-    layout->addWidget(rveContact);
-    // The card's links open through the data module, as the home page's do.
-    rveContact->onJump = [this](const QString&, const ItemHit& Hit) {
-        if (dm)
-            dm->rveHomeJump(rveContact, Hit);
-    };
-    rveContact->onItemHint = [this](const ItemHit& Hit) {
-        return dm ? dm->rveHomeItemHint(rveContact, Hit, QString()) : QString();
-    };
-    ApplyRichViewTheme(*rveContact);
-    if (dm)
-        dm->AttachRichViewMenu(rveContact);
+    rveContact = AddRecordCardView(PanelTabs[0], QStringLiteral("rveContact"));
 
     TBXSubmenuItem8 = new QMenu(QStringLiteral("Dial"), this);
     TBXSubmenuItem8->setObjectName(QStringLiteral("TBXSubmenuItem8"));
@@ -257,7 +230,7 @@ void TContactsForm::RenderContactPreview(const QString& TemplatePath, int Contac
     const HtmlImageRequest request = [this](const QString& Source, Picture& Graphic, int& Width, int& Height) {
         rvhiContactImageRequired2(Source, Width, Height, Graphic);
     };
-    if (!importHtml(page.toUtf8(), rveContact->document(), contactCardFonts(), request, &error))
+    if (!importHtml(page.toUtf8(), rveContact->document(), RecordCardFonts(), request, &error))
         qWarning("The contact's card could not be shown: %s", qPrintable(error));
     rveContact->format();
     QApplication::restoreOverrideCursor();
@@ -331,38 +304,13 @@ void TContactsForm::showEngineError(const QString& Text) { DynaMessOK(mkError, T
 
 void TContactsForm::PrintContactDocuments(QWidget* View, int Mode)
 {
-    auto* source = dynamic_cast<RichView*>(View);
-    if (!source || !dm)
-        return;
-    const std::vector<int> ids = SelectedContactIds();
-    if (ids.empty())
-        return;
-    if (!PrinterInstalled()) {
-        DynaMessOK(mkError, QStringLiteral("A default printer must be defined first. Please consult the Windows help "
-                                           "on setting up a default printer."));
-        return;
-    }
-    TPrintPreviewOpenMark printing(*dm);
-    TPrintPrev preview(this, *dm);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    RichDocument& target = preview.prve->document();
-    target.clear();
-    target.style = source->document().style;
-    for (int id : ids) {
-        if (id <= 0)
-            continue;
-        try {
-            ShowContactPreview(id);
-            AppendPrintPart(target, source->document());
-        } catch (const std::exception& e) {
-            qWarning("Contact %d left out of the printing: %s", id, e.what());
-        }
-    }
-    preview.PreparePages();
-    preview.SetShowHints(true);
-    QApplication::restoreOverrideCursor();
-    if (Mode == 0)
-        preview.exec();
-    else
-        preview.TBItem8Click();
+    TRecordCardPrint print;
+    print.Owner = this;
+    print.View = View;
+    print.Ids = SelectedContactIds();
+    print.ShowItem = [this](int Id) { ShowContactPreview(Id); };
+    print.ItemWord = QStringLiteral("Contact");
+    print.ShowHints = true;
+    // The pane keeps the last contact printed.
+    PrintRecordCards(print, Mode);
 }

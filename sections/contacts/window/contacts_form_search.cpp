@@ -13,6 +13,7 @@
 #include "sections/contacts/window/contact_columns.h"
 #include "sections/contacts/window/contact_entries_model.h"
 #include "sections/contacts/window/contact_quick_search.h"
+#include "sections/finance/frame/quick_search_menus.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 
@@ -30,16 +31,8 @@
 
 namespace {
 
-QString operatorCaption(TQuickSearchOperator Operator)
-{
-    switch (Operator) {
-    case TQuickSearchOperator::StartsWith: return QStringLiteral("Starts With");
-    case TQuickSearchOperator::Contains: return QStringLiteral("Contains");
-    case TQuickSearchOperator::EndsWith: return QStringLiteral("Ends With");
-    case TQuickSearchOperator::RegExpr: return QStringLiteral("RegExpr");
-    }
-    return QStringLiteral("Contains");
-}
+// The operator and history menus end with "Cancel"; "RegExpr" has a hint.
+const TQuickSearchMenuLook kContactsSearchMenus{true, true};
 
 QString fieldCaption(int Tag)
 {
@@ -91,28 +84,20 @@ void TContactsForm::ContactJumpBarChange(int NewIndex) { SetLetterFilterIndex(Ne
 
 void TContactsForm::buildQuickSearch()
 {
-    auto* dock = new QWidget(Panel3);
-    dock->setObjectName(QStringLiteral("TBXDock17"));
-    dock->setProperty("Tag", 17);
-    auto* dockLayout = new QHBoxLayout(dock);
-    dockLayout->setContentsMargins(0, 0, 0, 0);
-    tbQuickSearch = new QToolBar(dock);
-    tbQuickSearch->setObjectName(QStringLiteral("tbQuickSearch"));
-    tbQuickSearch->setWindowTitle(QStringLiteral("Quick Search Bar"));
-    tbQuickSearch->setProperty("Tag", 17);
-    dockLayout->addWidget(tbQuickSearch);
-    if (auto* layout = qobject_cast<QBoxLayout*>(Panel3->layout()))
-        layout->addWidget(dock);
-
-    auto* label = new QLabel(QStringLiteral("&Search"), tbQuickSearch);
-    tbQuickSearch->addWidget(label);
-    cbQuickSearchField = new QToolButton(tbQuickSearch);
-    cbQuickSearchField->setObjectName(QStringLiteral("cbQuickSearchField"));
-    cbQuickSearchField->setToolTip(QStringLiteral("Click to change which column to search in"));
-    cbQuickSearchField->setPopupMode(QToolButton::InstantPopup);
-    pmQuickSearchField = new QMenu(cbQuickSearchField);
-    pmQuickSearchField->setObjectName(QStringLiteral("cbQuickSearchFieldPopup"));
-    cbQuickSearchField->setMenu(pmQuickSearchField);
+    TQuickSearchBarLook look;
+    look.Title = QStringLiteral("Quick Search Bar");
+    look.Hints = true;
+    look.TermWidth = 118;
+    look.FixedTermWidth = true;
+    const TQuickSearchBarWidgets bar = AddQuickSearchBar(Panel3, look, this);
+    tbQuickSearch = bar.tbQuickSearch;
+    cbQuickSearchField = bar.cbQuickSearchField;
+    smiQuickSearchOperator = bar.smiQuickSearchOperator;
+    smiQuickSearchHistory = bar.smiQuickSearchHistory;
+    edQuickSearchTerm = bar.edQuickSearchTerm;
+    pmQuickSearchField = bar.pmQuickSearchField;
+    pmQuickSearchOperator = bar.pmQuickSearchOperator;
+    MRUQuickSearch = bar.MRUQuickSearch;
     connect(pmQuickSearchField, &QMenu::aboutToShow, this, [this] {
         pmQuickSearchField->clear();
         auto item = [this](int Tag) {
@@ -129,42 +114,9 @@ void TContactsForm::buildQuickSearch()
         item(kQuickSearchComments);
         pmQuickSearchField->addAction(QStringLiteral("Cancel"));
     });
-    tbQuickSearch->addWidget(cbQuickSearchField);
-
-    smiQuickSearchOperator = new QToolButton(tbQuickSearch);
-    smiQuickSearchOperator->setObjectName(QStringLiteral("smiQuickSearchOperator"));
-    smiQuickSearchOperator->setToolTip(QStringLiteral("Click to change how to match search text"));
-    smiQuickSearchOperator->setPopupMode(QToolButton::InstantPopup);
-    pmQuickSearchOperator = new QMenu(smiQuickSearchOperator);
-    pmQuickSearchOperator->setObjectName(QStringLiteral("pmQuickSearchOperator"));
-    for (TQuickSearchOperator op : {TQuickSearchOperator::Contains, TQuickSearchOperator::StartsWith,
-                                    TQuickSearchOperator::EndsWith, TQuickSearchOperator::RegExpr}) {
-        QAction* entry = pmQuickSearchOperator->addAction(operatorCaption(op));
-        if (op == TQuickSearchOperator::RegExpr)
-            entry->setToolTip(QStringLiteral("Matches Regular Expression"));
-        connect(entry, &QAction::triggered, this, [this, op] { GridSearchOperatorTypeClick(op); });
-    }
-    pmQuickSearchOperator->addSeparator();
-    pmQuickSearchOperator->addAction(QStringLiteral("Cancel"));
-    smiQuickSearchOperator->setMenu(pmQuickSearchOperator);
-    tbQuickSearch->addWidget(smiQuickSearchOperator);
-
-    edQuickSearchTerm = new QLineEdit(tbQuickSearch);
-    edQuickSearchTerm->setObjectName(QStringLiteral("edQuickSearchTerm"));
-    edQuickSearchTerm->setFixedWidth(118);
-    edQuickSearchTerm->installEventFilter(this);
-    label->setBuddy(edQuickSearchTerm);
-    tbQuickSearch->addWidget(edQuickSearchTerm);
-
-    smiQuickSearchHistory = new QToolButton(tbQuickSearch);
-    smiQuickSearchHistory->setObjectName(QStringLiteral("smiQuickSearchHistory"));
-    smiQuickSearchHistory->setText(QStringLiteral("History"));
-    smiQuickSearchHistory->setToolTip(QStringLiteral("History of previous searches"));
-    smiQuickSearchHistory->setPopupMode(QToolButton::InstantPopup);
-    MRUQuickSearch = new QMenu(smiQuickSearchHistory);
-    MRUQuickSearch->setObjectName(QStringLiteral("MRUQuickSearch"));
-    smiQuickSearchHistory->setMenu(MRUQuickSearch);
-    tbQuickSearch->addWidget(smiQuickSearchHistory);
+    FillQuickSearchOperatorMenu(*pmQuickSearchOperator, [this](TQuickSearchOperator Op) {
+        GridSearchOperatorTypeClick(Op);
+    }, kContactsSearchMenus);
 
     auto action = [this](const char* Name, const QString& Caption) {
         auto* item = new QAction(Caption, this);
@@ -177,19 +129,10 @@ void TContactsForm::buildQuickSearch()
     tbiQSClearSearchHistory = action("tbiQSClearSearchHistory", QStringLiteral("Clear Search History"));
     connect(tbiQSClearSearchHistory, &QAction::triggered, this, [this] { ClearSearchHistory(); });
     connect(MRUQuickSearch, &QMenu::aboutToShow, this, [this] {
-        MRUQuickSearch->clear();
-        for (const QString& term : QuickSearchHistory.Entries()) {
-            QAction* entry = MRUQuickSearch->addAction(QString(term).replace(QLatin1Char('&'), QStringLiteral("&&")));
-            connect(entry, &QAction::triggered, this, [this, term] {
-                edQuickSearchTerm->setText(term);
-                QuickSearch(false);
-            });
-        }
-        MRUQuickSearch->addSeparator();
-        MRUQuickSearch->addAction(tbiQSPasteAndSearch);
-        MRUQuickSearch->addAction(tbiQSClearSearchHistory);
-        MRUQuickSearch->addSeparator();
-        MRUQuickSearch->addAction(QStringLiteral("Cancel"));
+        FillQuickSearchHistoryMenu(*MRUQuickSearch, QuickSearchHistory, [this](const QString& Term) {
+            edQuickSearchTerm->setText(Term);
+            QuickSearch(false);
+        }, {tbiQSPasteAndSearch, tbiQSClearSearchHistory}, kContactsSearchMenus);
     });
 
     tbiFindQuickSearch = action("tbiFindQuickSearch", QStringLiteral("Find First"));
@@ -230,7 +173,7 @@ void TContactsForm::GridSearchFieldClick(int Tag)
 void TContactsForm::GridSearchOperatorTypeClick(TQuickSearchOperator Operator)
 {
     FSearchOperator = Operator;
-    smiQuickSearchOperator->setText(operatorCaption(Operator));
+    smiQuickSearchOperator->setText(QuickSearchOperatorCaption(Operator));
 }
 
 void TContactsForm::PasteAndSearch()

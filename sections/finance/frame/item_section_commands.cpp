@@ -23,6 +23,7 @@
 #include "sections/finance/frame/card_view_commands.h"
 #include "sections/finance/frame/item_section_parts.h"
 #include "sections/finance/frame/rating_bands.h"
+#include "sections/finance/frame/quick_search_menus.h"
 #include "sections/finance/frame/record_tabs.h"
 #include "sections/notes/editor/note_edit_form.h"
 
@@ -57,17 +58,6 @@ QAction* frameAction(QWidget* Owner, const QString& Name, const QString& Caption
     return action;
 }
 
-QString operatorCaption(TQuickSearchOperator Operator)
-{
-    switch (Operator) {
-    case TQuickSearchOperator::StartsWith: return QStringLiteral("Starts With");
-    case TQuickSearchOperator::Contains: return QStringLiteral("Contains");
-    case TQuickSearchOperator::EndsWith: return QStringLiteral("Ends With");
-    case TQuickSearchOperator::RegExpr: return QStringLiteral("RegExpr");
-    }
-    return {};
-}
-
 bool foldersAvailable() { return dm && dm->Folders && dm->Folders->GetActive(); }
 
 // True while an in-place editor of View has the focus.
@@ -85,54 +75,23 @@ void TItemSectionForm::buildQuickSearch()
 {
     if (!FInstance.HasQuickSearch)
         return;
-    auto* dock = new QWidget(PanelItems);
-    dock->setObjectName(QStringLiteral("TBXDock17"));
-    dock->setProperty("Tag", 17);
-    auto* dockLayout = new QHBoxLayout(dock);
-    dockLayout->setContentsMargins(0, 0, 0, 0);
-    tbQuickSearch = new QToolBar(dock);
-    tbQuickSearch->setObjectName(QStringLiteral("tbQuickSearch"));
-    tbQuickSearch->setWindowTitle(QStringLiteral("Quick Search"));
-    tbQuickSearch->setProperty("Tag", 17);
-    dockLayout->addWidget(tbQuickSearch);
-    if (auto* layout = qobject_cast<QBoxLayout*>(PanelItems->layout()))
-        layout->insertWidget(1, dock);
-
-    auto* label = new QLabel(QStringLiteral("&Search"), tbQuickSearch);
-    tbQuickSearch->addWidget(label);
-    cbQuickSearchField = new QToolButton(tbQuickSearch);
-    cbQuickSearchField->setObjectName(QStringLiteral("cbQuickSearchField"));
-    cbQuickSearchField->setPopupMode(QToolButton::InstantPopup);
-    pmQuickSearchField = new QMenu(cbQuickSearchField);
-    pmQuickSearchField->setObjectName(QStringLiteral("cbQuickSearchFieldPopup"));
-    cbQuickSearchField->setMenu(pmQuickSearchField);
+    TQuickSearchBarLook look;
+    look.Title = QStringLiteral("Quick Search");
+    look.DockIndex = 1;
+    const TQuickSearchBarWidgets bar = AddQuickSearchBar(PanelItems, look, this);
+    tbQuickSearch = bar.tbQuickSearch;
+    cbQuickSearchField = bar.cbQuickSearchField;
+    smiQuickSearchOperator = bar.smiQuickSearchOperator;
+    smiQuickSearchHistory = bar.smiQuickSearchHistory;
+    edQuickSearchTerm = bar.edQuickSearchTerm;
+    pmQuickSearchField = bar.pmQuickSearchField;
+    pmQuickSearchOperator = bar.pmQuickSearchOperator;
+    MRUQuickSearch = bar.MRUQuickSearch;
     connect(pmQuickSearchField, &QMenu::aboutToShow, this, [this] { rebuildFieldMenu(); });
-    tbQuickSearch->addWidget(cbQuickSearchField);
-    smiQuickSearchOperator = new QToolButton(tbQuickSearch);
-    smiQuickSearchOperator->setObjectName(QStringLiteral("smiQuickSearchOperator"));
-    smiQuickSearchOperator->setPopupMode(QToolButton::InstantPopup);
-    pmQuickSearchOperator = new QMenu(smiQuickSearchOperator);
-    for (TQuickSearchOperator op : {TQuickSearchOperator::Contains, TQuickSearchOperator::StartsWith,
-                                    TQuickSearchOperator::EndsWith, TQuickSearchOperator::RegExpr})
-        connect(pmQuickSearchOperator->addAction(operatorCaption(op)), &QAction::triggered, this,
-                [this, op] { ChooseQuickSearchOperator(op); });
-    smiQuickSearchOperator->setMenu(pmQuickSearchOperator);
-    tbQuickSearch->addWidget(smiQuickSearchOperator);
-    edQuickSearchTerm = new QLineEdit(tbQuickSearch);
-    edQuickSearchTerm->setObjectName(QStringLiteral("edQuickSearchTerm"));
-    edQuickSearchTerm->setMinimumWidth(120);
-    edQuickSearchTerm->installEventFilter(this);
-    label->setBuddy(edQuickSearchTerm);
-    tbQuickSearch->addWidget(edQuickSearchTerm);
-    smiQuickSearchHistory = new QToolButton(tbQuickSearch);
-    smiQuickSearchHistory->setObjectName(QStringLiteral("smiQuickSearchHistory"));
-    smiQuickSearchHistory->setText(QStringLiteral("History"));
-    smiQuickSearchHistory->setPopupMode(QToolButton::InstantPopup);
-    MRUQuickSearch = new QMenu(smiQuickSearchHistory);
-    MRUQuickSearch->setObjectName(QStringLiteral("MRUQuickSearch"));
-    smiQuickSearchHistory->setMenu(MRUQuickSearch);
+    FillQuickSearchOperatorMenu(*pmQuickSearchOperator, [this](TQuickSearchOperator Op) {
+        ChooseQuickSearchOperator(Op);
+    }, TQuickSearchMenuLook{});
     connect(MRUQuickSearch, &QMenu::aboutToShow, this, [this] { rebuildHistoryMenu(); });
-    tbQuickSearch->addWidget(smiQuickSearchHistory);
 
     tbiFocusQuickSearch = frameAction(this, QStringLiteral("tbiFocusQuickSearch"),
                                       QStringLiteral("Show and Focus Quick Search"), QKeySequence(QStringLiteral("Ctrl+F")));
@@ -365,7 +324,7 @@ void TItemSectionForm::ChooseQuickSearchOperator(TQuickSearchOperator Operator)
     if (!smiQuickSearchOperator)
         return;
     FQuickSearchOperator = Operator;
-    smiQuickSearchOperator->setText(operatorCaption(Operator));
+    smiQuickSearchOperator->setText(QuickSearchOperatorCaption(Operator));
 }
 
 void TItemSectionForm::rebuildFieldMenu()
@@ -394,17 +353,10 @@ void TItemSectionForm::rebuildFieldMenu()
 
 void TItemSectionForm::rebuildHistoryMenu()
 {
-    MRUQuickSearch->clear();
-    for (const QString& term : QuickSearchHistory.Entries()) {
-        QAction* item = MRUQuickSearch->addAction(QString(term).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        connect(item, &QAction::triggered, this, [this, term] {
-            edQuickSearchTerm->setText(term);
-            QuickSearch(false);
-        });
-    }
-    MRUQuickSearch->addSeparator();
-    MRUQuickSearch->addAction(tbiQSPasteAndSearch);
-    MRUQuickSearch->addAction(tbiQSClearSearchHistory);
+    FillQuickSearchHistoryMenu(*MRUQuickSearch, QuickSearchHistory, [this](const QString& Term) {
+        edQuickSearchTerm->setText(Term);
+        QuickSearch(false);
+    }, {tbiQSPasteAndSearch, tbiQSClearSearchHistory}, TQuickSearchMenuLook{});
 }
 
 void TItemSectionForm::PasteAndSearch()

@@ -13,11 +13,12 @@
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
-#include "foundation/winutils/tree_nodes.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "platform/folders/folders.h"
 #include "sections/finance/frame/card_view_commands.h"
 #include "sections/finance/frame/item_list_statement.h"
+#include "sections/finance/frame/navigator_folders.h"
+#include "sections/finance/frame/section_layout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,20 +53,6 @@ QAction* makeAction(QWidget* Owner, const QString& Name, const QString& Caption,
     }
     Owner->addAction(action);
     return action;
-}
-
-bool isEditing(const QAbstractItemView* View)
-{
-    const QWidget* focus = QApplication::focusWidget();
-    return focus && focus != View->viewport() && View->viewport()->isAncestorOf(focus);
-}
-
-std::vector<int> treePath(const TNavNode* Node)
-{
-    std::vector<int> path;
-    for (const TNavNode* node = Node; node; node = node->Parent())
-        path.insert(path.begin(), node->Row());
-    return path;
 }
 
 QWidget* makeDock(QWidget* Parent, const char* Name, int Tag, QToolBar*& Toolbar, const QString& ToolbarName,
@@ -608,14 +595,7 @@ void TItemSectionForm::applyLoadedSettings()
 
 void TItemSectionForm::SaveWindowSettings()
 {
-    if (dm) {
-        try {
-            dm->SaveToolbarLayout(this, QStringLiteral("ToolbarOptions"));
-        } catch (const std::exception& e) {
-            qWarning("The %s window's toolbar layout was not saved: %s", qPrintable(FInstance.Word), e.what());
-        }
-        dm->SaveTreeExpandedNodes(FInstance.ExpandedNodesKey, NavTree);
-    }
+    SaveToolbarsAndExpandedNodes(this, NavTree, FInstance.ExpandedNodesKey, FInstance.Word);
     captureSettings();
     try {
         TvelmRegistry registry(MainSettingsFile());
@@ -725,18 +705,7 @@ void TItemSectionForm::AddFolder(bool Sub)
     const TFolderCommandsEnabled enabled = FolderCommandsEnabled(FolderState());
     if (ContentBlocked() || !(Sub ? enabled.AddSubFolder : enabled.AddFolder))
         return;
-    TNavNode* node = NavTree->FocusedNode();
-    QString name;
-    if (Sub) {
-        NavTree->Model()->LoadChildren(node);
-        dm->MakeNewFolderName(FInstance.FolderType, node->Count() + 1, name);
-        dm->AddSubFolderNode(NavTree, node, QString(), 0, true, name, FInstance.FolderType);
-    } else {
-        TNavNode* parent = node->Parent();
-        const int siblings = parent ? parent->Count() : NavTree->Model()->RootCount();
-        dm->MakeNewFolderName(FInstance.FolderType, siblings + 1, name);
-        dm->AddFolderNode(NavTree, parent, QString(), 0, true, name, FInstance.FolderType);
-    }
+    AddNavigatorFolder(*NavTree, FInstance.FolderType, Sub);
 }
 
 void TItemSectionForm::RenameFolder()
@@ -751,53 +720,20 @@ void TItemSectionForm::MoveFolder(bool Up)
     const TFolderCommandsEnabled enabled = FolderCommandsEnabled(FolderState());
     if (ContentBlocked() || !(Up ? enabled.MoveUp : enabled.MoveDown))
         return;
-    TNavNode* node = NavTree->FocusedNode();
-    if (MoveTreeNode(NavTree, NavTree->IndexOf(node), Up)) {
-        NavTree->scrollTo(NavTree->IndexOf(node), QAbstractItemView::PositionAtCenter);
-        dm->RenumberSiblings(NavTree, node);
-    }
+    MoveNavigatorFolder(*NavTree, Up);
 }
 
 void TItemSectionForm::DeleteFolder()
 {
-    if (ContentBlocked() || !dm || isEditing(NavTree))
+    if (ContentBlocked() || !dm)
         return;
-    TNavNode* node = NavTree->FocusedNode();
-    const TNavNodeData* data = node ? node->Data() : nullptr;
-    TFolderCommandState state = FolderState();
-    if (!data || !state.FoldersAvailable || !state.Ordinary || !state.MayDelete)
+    const TFolderCommandState state = FolderState();
+    if (!state.FoldersAvailable || !state.Ordinary || !state.MayDelete)
         return;
-    NavTree->SetExpanded(node, true);
-    if (node->Count() > 0 || dm->FolderHasChildren(data->Id)) {
-        DynaMessOK(mkInformation, FolderDeleteRefusal(FInstance.DeleteWording));
-        return;
-    }
-    const QModelIndex above = NavTree->indexAbove(NavTree->IndexOf(node));
-    const int folderId = data->Id;
-    int count = 0;
-    try {
-        count = dm->CountFolderItems(FInstance.ItemTable, folderId);
-    } catch (const std::exception& e) {
-        DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
-        return;
-    }
-    if (DynaMessCustom2DontShow(dm->Options.ConfirmDeleteItem, mkWarning,
-                                FolderDeleteQuestion(FInstance.DeleteWording, data->Name, count), QString(),
-                                FolderDeleteButton(), QStringLiteral("&Cancel")) != mrYesSlot)
-        return;
-    TBusyCursor busy;
-    try {
-        if (!dm->DeleteFolderAndItems(folderId, FInstance.ItemTable)) {
-            DynaMessOK(mkError, QStringLiteral("The folder could not be deleted."));
-            return;
-        }
-    } catch (const std::exception& e) {
-        DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
-        return;
-    }
-    NavTree->Model()->RemoveNode(node);
-    if (TNavNode* target = NavTree->NodeAt(above))
-        NavTree->FocusAndSelect(target);
+    TFolderDeleteRequest request;
+    request.ItemTable = FInstance.ItemTable;
+    request.Wording = FInstance.DeleteWording;
+    DeleteNavigatorFolder(*NavTree, request);
 }
 
 void TItemSectionForm::NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node)
@@ -821,51 +757,24 @@ void TItemSectionForm::NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node
 
 std::vector<int> TItemSectionForm::ListFolderIds(const TNavNodeData& FolderNode) const
 {
-    std::vector<TNavNode*> selected = NavTree->SelectedNodes();
-    std::vector<int> ids{FolderNode.Id};
-    if (selected.size() >= 2) {
-        std::sort(selected.begin(), selected.end(),
-                  [](const TNavNode* A, const TNavNode* B) { return treePath(A) < treePath(B); });
-        for (TNavNode* each : selected)
-            if (const TNavNodeData* data = each->Data(); data && ids.size() < kMaxItemListFolders)
-                ids.push_back(data->Id);
-    }
-    return ids;
+    return ListedFolderIds(*NavTree, FolderNode.Id, kMaxItemListFolders);
 }
 
 void TItemSectionForm::CorrectFolderCount(const TNavNodeData& FolderNode, int Loaded)
 {
     if (!dm || FolderNode.FolderType != FInstance.FolderType || NavTree->SelectedNodes().size() > 1)
         return;
-    TNavNode* folder = dm->FindLoadedNodeById(NavTree, FolderNode.Id);
-    TNavNodeData* record = folder ? folder->Data() : nullptr;
-    if (record && record->NumOfItems != Loaded) {
-        record->NumOfItems = Loaded;
-        NavTree->Model()->NodeChanged(folder);
-        NavTree->viewport()->update();
-        dm->SetFolderItemCount(FolderNode.Id, Loaded);
-    }
+    CorrectFolderItemCount(*NavTree, FolderNode.Id, Loaded);
 }
 
 void TItemSectionForm::ShowTopFolderNode(const QString& Caption, int ImageIndex)
 {
-    const int top = dm ? dm->GetFolderIdByType(TFolderType(FInstance.TopFolderType)) : 0;
-    if (top <= 0)
-        return;
-    TNavNodeData data;
-    data.Id = top;
-    data.Name = Caption;
-    data.FolderType = FInstance.TopFolderType;
-    data.ImageIndex = ImageIndex;
-    data.FontName = NavTree->font().family();
-    data.FontSize = NavTree->font().pointSize();
-    dm->LoadFolderNodeData(top, data);
-    NavTree->BeginUpdate();
-    NavTree->Model()->Clear();
-    TNavNode* root = NavTree->Model()->AddChild(nullptr, data);
-    root->SetCanExpand(true);
-    NavTree->EndUpdate();
-    NavTree->SetExpanded(root, true);
+    TTopFolderNode top;
+    top.FolderType = FInstance.TopFolderType;
+    top.Caption = Caption;
+    top.ImageIndex = ImageIndex;
+    top.ExpandableAtOnce = true;
+    ShowTopFolder(*NavTree, top);
 }
 
 void TItemSectionForm::ReloadItemList()
@@ -923,27 +832,7 @@ void TItemSectionForm::SetRowSelection(const std::vector<bool>& Selected, int Fo
 {
     if (!FModel)
         return;
-    QItemSelection selection;
-    const int last = std::max(0, FModel->columnCount() - 1);
-    for (size_t row = 0; row < Selected.size();) {
-        if (!Selected[row]) {
-            ++row;
-            continue;
-        }
-        size_t end = row;
-        while (end + 1 < Selected.size() && Selected[end + 1])
-            ++end;
-        selection.select(FModel->index(int(row), 0), FModel->index(int(end), last));
-        row = end + 1;
-    }
-    QItemSelectionModel* model = List->selectionModel();
-    if (FocusedRow >= 0)
-        model->setCurrentIndex(FModel->index(FocusedRow, 0), QItemSelectionModel::NoUpdate);
-    else
-        model->clearCurrentIndex();
-    model->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (FocusedRow >= 0)
-        List->scrollTo(FModel->index(FocusedRow, 0), QAbstractItemView::PositionAtCenter);
+    SelectRowsByFlags(*List, Selected, FocusedRow);
     listSelectionChanged();
 }
 

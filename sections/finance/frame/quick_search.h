@@ -17,6 +17,10 @@ class TvelmRegistry;
 
 enum class TQuickSearchOperator { StartsWith = 0, Contains = 1, EndsWith = 2, RegExpr = 3 };
 
+// The operator menu's caption of Operator: "Starts With", "Contains",
+// "Ends With" or "RegExpr".
+QString QuickSearchOperatorCaption(TQuickSearchOperator Operator);
+
 // The field chooser's tags beside a column index.
 inline constexpr int kQuickSearchAnyColumn = -1;
 inline constexpr int kQuickSearchComments = -2;

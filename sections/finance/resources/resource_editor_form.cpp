@@ -27,6 +27,7 @@
 #include "sections/finance/resources/resources_form.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/tasks/editor/task_date_box.h"
+#include "sections/finance/frame/item_editor_shared.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -380,13 +381,7 @@ void TResourceItemEditor2Form::buildHeader()
 
     cpColor = new TColorChoiceButton(PanelHeader);
     cpColor->setObjectName(QStringLiteral("cpColor"));
-    cpColor->ChooseMore = [this](TColor& Color) {
-        int32_t value = int32_t(Color);
-        if (!dm || !dm->ExecuteColorDialog(value, this))
-            return false;
-        Color = TColor(uint32_t(value));
-        return true;
-    };
+    cpColor->ChooseMore = ColorDialogChooser(this);
     cpColor->OnChanged = [this] { markChanged(); };
     grid->addWidget(label(QStringLiteral("List Color"), cpColor), 4, 0);
     grid->addWidget(cpColor, 4, 1);
@@ -649,16 +644,7 @@ void TResourceItemEditor2Form::ChooseFolderClick()
 
 void TResourceItemEditor2Form::showFlag()
 {
-    QString name;
-    if (dm && FFlagId > 0)
-        dm->GetFlagName(FFlagId, true, name);
-    TBXSubmenuItem31->setText(FFlagId > 0 && !name.isEmpty() ? name : QStringLiteral("Not Flagged"));
-    TBXSubmenuItem31->setIcon({});
-    if (dm && FFlagId > 0) {
-        const int image = dm->GetFlagImageIndex(FFlagId);
-        if (image >= 0 && image < dm->ImageListFlagMarkers->Count())
-            TBXSubmenuItem31->setIcon(dm->ImageListFlagMarkers->Icon(image));
-    }
+    ShowFlagOnButton(*TBXSubmenuItem31, FFlagId);
 }
 
 void TResourceItemEditor2Form::ChooseFlag(int FlagId)
@@ -1186,15 +1172,9 @@ void TResourceItemEditor2Form::showEvent(QShowEvent* Event)
 
 bool TResourceItemEditor2Form::FormCloseQuery()
 {
-    if (Modified() && DynaMessCustom2(mkWarning, kUnsavedQuestion, QString(), QStringLiteral("&Cancel Changes"),
-                                      QStringLiteral("Do &Not Cancel")) != mrYesSlot)
+    if (!MayDropEditorChanges(Modified(), kUnsavedQuestion))
         return false;
-    try {
-        if (CommentsEditor)
-            CommentsEditor->SaveLayout(kCommentsLayout);
-    } catch (const std::exception& failure) {
-        qWarning("The resource editor's comments layout was not saved: %s", failure.what());
-    }
+    KeepCommentsLayout(CommentsEditor, kCommentsLayout, "resource editor");
     SetModified(false);
     SavePlacement();
     return true;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/dm_test_support.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -126,12 +127,7 @@ protected:
     void openModule()
     {
         module_ = std::make_unique<Tdm>();
-        TVelmDB& db = *module_->Zentv;
-        db.UseLocalEngine("Zentv");
-        db.SetDatabaseFileName(file_);
-        db.SetConnected(true);
-        ASSERT_TRUE(module_->OpenTables());
-        module_->StartAdministratorSession();
+        ASSERT_TRUE(OpenLocalTestDatabase(*module_, file_));
         module_->Options.ConfirmDeleteItem = true;
     }
     void closeModule()

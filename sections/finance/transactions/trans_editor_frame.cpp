@@ -22,6 +22,7 @@
 #include "sections/finance/transactions/sales_save_plan.h"
 #include "tools/search/choose_folder_form.h"
 #include "tools/search/item_chooser.h"
+#include "sections/finance/frame/item_editor_shared.h"
 
 #include <QAction>
 #include <QApplication>
@@ -331,13 +332,7 @@ void TTransEditorFrame::buildHeader()
 
     edBackColor = new TColorChoiceButton(PanelHeader);
     edBackColor->setObjectName(QStringLiteral("edBackColor"));
-    edBackColor->ChooseMore = [this](TColor& Color) {
-        int32_t value = int32_t(Color);
-        if (!dm || !dm->ExecuteColorDialog(value, this))
-            return false;
-        Color = TColor(uint32_t(value));
-        return true;
-    };
+    edBackColor->ChooseMore = ColorDialogChooser(this);
     edBackColor->OnChanged = [this] { Changed(); };
     HeaderGrid->addWidget(label(QStringLiteral("Color"), edBackColor), 3, 0);
     HeaderGrid->addWidget(edBackColor, 3, 1, Qt::AlignLeft);
@@ -486,16 +481,7 @@ void TTransEditorFrame::ChooseFolderClick()
 void TTransEditorFrame::ShowFlag(int Id)
 {
     FFlagId = std::max(0, Id);
-    QString name;
-    if (dm && FFlagId > 0)
-        dm->GetFlagName(FFlagId, true, name);
-    TBXSubmenuItem31->setText(FFlagId > 0 && !name.isEmpty() ? name : QStringLiteral("Not Flagged"));
-    TBXSubmenuItem31->setIcon({});
-    if (dm && FFlagId > 0) {
-        const int image = dm->GetFlagImageIndex(FFlagId);
-        if (image >= 0 && image < dm->ImageListFlagMarkers->Count())
-            TBXSubmenuItem31->setIcon(dm->ImageListFlagMarkers->Icon(image));
-    }
+    ShowFlagOnButton(*TBXSubmenuItem31, FFlagId);
 }
 
 void TTransEditorFrame::fillFlagMenu()
@@ -891,9 +877,8 @@ bool TTransEditorFrame::FormCloseQuery()
 {
     if (vstTrans)
         vstTrans->EndEdit();
-    if (FModified &&
-        DynaMessCustom2(mkWarning, QStringLiteral("This record hasn't been saved. Are you sure you want to cancel changes?"),
-                        QString(), QStringLiteral("&Cancel Changes"), QStringLiteral("Do &Not Cancel")) != mrYesSlot)
+    if (!MayDropEditorChanges(FModified,
+                              QStringLiteral("This record hasn't been saved. Are you sure you want to cancel changes?")))
         return false;
     FModified = false;
     SaveWindowPlacement();

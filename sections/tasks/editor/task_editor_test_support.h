@@ -4,14 +4,9 @@
 // down and answered from a queue.
 #pragma once
 
-#include "app/datamodule/dm.h"
-#include "data/front/velm_db.h"
+#include "app/datamodule/dm_local_database_test_support.h"
 #include "data/front/velm_db_table.h"
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/scoped_environment.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -39,38 +34,20 @@ struct TaskDialogLog {
     TScopedDynaMessPresenter presenter;
 };
 
-class TasksDatabaseTest : public ::testing::Test {
+class TasksDatabaseTest : public TdmLocalDatabaseTest {
 protected:
+    TasksDatabaseTest() : TdmLocalDatabaseTest(QStringLiteral("tasks.zt3")) {}
     void SetUp() override
     {
-        UseProgramResources(ZentavoArtwork());
-        ASSERT_TRUE(dir_.isValid());
-        environment_.Set("ZENTAVO_HOME", dir_.path().toStdString());
-        ruv::StartDatabaseEngine();
-        file_ = dir_.path() + QStringLiteral("/tasks.zt3");
-        schema::WriteTemplate(file_.toStdString());
-        module_ = std::make_unique<Tdm>();
-        TVelmDB& db = *module_->Zentv;
-        db.UseLocalEngine("Zentv");
-        db.SetDatabaseFileName(file_.toStdString());
-        db.SetConnected(true);
-        ASSERT_TRUE(module_->OpenTables());
-        module_->StartAdministratorSession();
+        TdmLocalDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
         top_ = module_->GetFolderIdByType(300);
         if (!top_)
             top_ = module_->AddFolder(0, 300, QString(), 0, 0, 1, QStringLiteral("Tasks"));
         folder_ = module_->AddFolder(top_, 301, QString(), 1, 0, 2, QStringLiteral("Work"));
     }
-    void TearDown() override
-    {
-        module_.reset();
-        ruv::StopDatabaseEngine();
-    }
 
-    QTemporaryDir dir_;
-    ScopedEnvironment environment_;
-    QString file_;
-    std::unique_ptr<Tdm> module_;
     int top_ = 0;
     int folder_ = 0;
 };

@@ -20,11 +20,14 @@
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/forms/section/section_frame_parts.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/utils/text_utils.h"
 #include "foundation/winutils/desktop_checks.h"
 #include "foundation/winutils/tree_nodes.h"
 #include "platform/folders/folders.h"
+#include "sections/finance/frame/navigator_folders.h"
+#include "sections/finance/frame/section_layout.h"
 #include "sections/tasks/list/task_rows.h"
 #include "sections/tasks/window/task_list_delegate.h"
 #include "sections/tasks/window/task_list_model.h"
@@ -708,10 +711,8 @@ void TTasksForm::LoadSettings()
 {
     try {
         TvelmRegistry registry(MainSettingsFile());
-        for (QToolBar* bar : {tbNavigatorToolbar, tbTasksToolbar, tbTaskFilter, tbRecordTabsToolbar})
-            if (registry.OpenKey(kSection + QStringLiteral("\\Toolbar_") + bar->objectName(), false) &&
-                registry.ValueExists(QStringLiteral("Visible")))
-                bar->setVisible(registry.ReadBool(QStringLiteral("Visible")));
+        ReadToolbarVisibility(registry, kSection,
+                              {tbNavigatorToolbar, tbTasksToolbar, tbTaskFilter, tbRecordTabsToolbar});
         if (!registry.OpenKey(kSection, false))
             return;
         loadSearchSettings(registry);
@@ -812,19 +813,11 @@ void TTasksForm::LoadSettings()
 
 void TTasksForm::SaveSettings()
 {
-    if (dm) {
-        try {
-            dm->SaveToolbarLayout(this, QStringLiteral("ToolbarOptions"));
-        } catch (const std::exception& e) {
-            qWarning("The tasks window's toolbar layout was not saved: %s", e.what());
-        }
-        dm->SaveTreeExpandedNodes(QStringLiteral("TasksTreeExpandedNodes"), vstTasksTree);
-    }
+    SaveToolbarsAndExpandedNodes(this, vstTasksTree, QStringLiteral("TasksTreeExpandedNodes"), QStringLiteral("tasks"));
     try {
         TvelmRegistry registry(MainSettingsFile());
-        for (QToolBar* bar : {tbNavigatorToolbar, tbTasksToolbar, tbTaskFilter, tbRecordTabsToolbar})
-            if (registry.OpenKey(kSection + QStringLiteral("\\Toolbar_") + bar->objectName(), true))
-                registry.WriteBool(QStringLiteral("Visible"), bar->isVisibleTo(this));
+        WriteToolbarVisibility(registry, kSection, {tbNavigatorToolbar, tbTasksToolbar, tbTaskFilter, tbRecordTabsToolbar},
+                               this);
         if (!registry.OpenKey(kSection, true))
             return;
         saveSearchSettings(registry);
@@ -882,104 +875,29 @@ void TTasksForm::SaveSettings()
 
 void TTasksForm::AddRootNode()
 {
-    if (!dm || !tableOpen(dm->Folders))
-        return;
-    int id = dm->GetFolderIdByType(300);
-    if (id == 0)
-        id = dm->AddFolder(0, 300, QString(), 0, 0, dm->GetFolderTypeImageIndex(300), QStringLiteral("Tasks"));
-    TNavNodeData data;
-    data.Id = id;
-    data.Name = QStringLiteral("Tasks");
-    data.FolderType = 300;
-    data.ImageIndex = 17;
-    data.FontName = vstTasksTree->font().family();
-    data.FontSize = vstTasksTree->font().pointSize();
-    dm->LoadFolderNodeData(id, data);
-    vstTasksTree->BeginUpdate();
-    vstTasksTree->Model()->Clear();
-    TNavNode* top = vstTasksTree->Model()->AddChild(nullptr, data);
-    vstTasksTree->EndUpdate();
-    vstTasksTree->SetExpanded(top, true);
+    TTopFolderNode top;
+    top.FolderType = 300;
+    top.Caption = QStringLiteral("Tasks");
+    top.ImageIndex = 17;
+    top.CreateMissing = true;
+    ShowTopFolder(*vstTasksTree, top);
 }
 
-void TTasksForm::addFolder(bool Sub)
-{
-    if (!dm || !tableOpen(dm->Folders))
-        return;
-    TNavNode* node = vstTasksTree->FocusedNode();
-    if (!node)
-        return;
-    QString name;
-    if (Sub) {
-        vstTasksTree->Model()->LoadChildren(node);
-        dm->MakeNewFolderName(301, node->Count() + 1, name);
-        dm->AddSubFolderNode(vstTasksTree, node, QString(), 0, true, name, 301);
-    } else {
-        TNavNode* parent = node->Parent();
-        const int siblings = parent ? parent->Count() : vstTasksTree->Model()->RootCount();
-        dm->MakeNewFolderName(301, siblings + 1, name);
-        dm->AddFolderNode(vstTasksTree, parent, QString(), 0, true, name, 301);
-    }
-}
+void TTasksForm::addFolder(bool Sub) { AddNavigatorFolder(*vstTasksTree, 301, Sub); }
 
-void TTasksForm::navMove(bool Up)
-{
-    TNavNode* node = vstTasksTree->FocusedNode();
-    if (!node || !dm)
-        return;
-    if (MoveTreeNode(vstTasksTree, vstTasksTree->IndexOf(node), Up)) {
-        vstTasksTree->scrollTo(vstTasksTree->IndexOf(node), QAbstractItemView::PositionAtCenter);
-        dm->RenumberSiblings(vstTasksTree, node);
-    }
-}
+void TTasksForm::navMove(bool Up) { MoveNavigatorFolder(*vstTasksTree, Up); }
 
 void TTasksForm::navDelete()
 {
-    if (!dm || !tableOpen(dm->Folders) || isEditing(vstTasksTree))
-        return;
     TNavNode* node = vstTasksTree->FocusedNode();
     const TNavNodeData* data = node ? node->Data() : nullptr;
     if (!data || (data->FolderType != 301 && data->FolderType != 302))
         return;
-    vstTasksTree->SetExpanded(node, true);
-    const QString noun = QStringLiteral("Folder");
-    if (dm->FolderHasChildren(data->Id)) {
-        DynaMessOK(mkInformation, QStringLiteral("Any %1 that contains sub-items cannot be deleted. You must first "
-                                                 "delete the sub-items before attempting to delete this %1.")
-                                      .arg(noun));
-        return;
-    }
-    if (data->OpenInEditor) {
-        DynaMessOK(mkInformation,
-                   QStringLiteral("You cannot delete a Task that is being edited. First close the appropriate editor."));
-        return;
-    }
-    const QModelIndex above = vstTasksTree->indexAbove(vstTasksTree->IndexOf(node));
-    const int folderId = data->Id;
-    const int count = dm->CountFolderItems(QStringLiteral("TaskEvents"), folderId);
-    QString question;
-    if (count <= 0)
-        question = data->Name + QStringLiteral("\r\n\r\nAre you sure you want to delete this folder? Once deleted, "
-                                               "you will not be able to retrieve it.");
-    else if (count == 1)
-        question = data->Name + QStringLiteral(" (Contains 1 record)\r\n\r\nAre you sure you want to delete this "
-                                               "folder and the 1 record residing in this folder? Once deleted, you "
-                                               "will not be able to retrieve the data.");
-    else
-        question = data->Name + QStringLiteral(" (Contains %1 records)\r\n\r\nAre you sure you want to delete this "
-                                               "folder and all %1 records residing in this folder? Once deleted, you "
-                                               "will not be able to retrieve the data.")
-                                    .arg(count);
-    if (DynaMessCustom2DontShow(dm->Options.ConfirmDeleteItem, mkWarning, question, QString(),
-                                QStringLiteral("&Delete ") + noun, QStringLiteral("&Cancel")) != mrYesSlot)
-        return;
-    TBusyCursor busy;
-    // The folder and its tasks go in one transaction, or neither does.
-    if (!dm->DeleteFolderAndItems(folderId, QStringLiteral("TaskEvents")))
-        return;
-    vstTasksTree->Model()->RemoveNode(node);
-    if (TNavNode* target = vstTasksTree->NodeAt(above))
-        vstTasksTree->FocusAndSelect(target);
+    TFolderDeleteRequest request;
+    request.ItemTable = QStringLiteral("TaskEvents");
+    request.OpenInEditorRefusal =
+        QStringLiteral("You cannot delete a Task that is being edited. First close the appropriate editor.");
+    DeleteNavigatorFolder(*vstTasksTree, request);
 }
 
 void TTasksForm::rebuildFlagMenu()
@@ -1073,12 +991,7 @@ std::vector<int> TTasksForm::folderIdsOf(const TNavNodeData& Data) const
             collect(focused);
         return ids;
     }
-    const std::vector<TNavNode*> selected = vstTasksTree->SelectedNodes();
-    if (selected.size() > 1)
-        for (TNavNode* node : selected)
-            if (const TNavNodeData* data = node->Data())
-                ids.push_back(data->Id);
-    return ids;
+    return ListedFolderIds(*vstTasksTree, Data.Id, kMaxTaskListFolders);
 }
 
 void TTasksForm::LoadTaskList(const TNavNodeData* NodeData)
@@ -1135,13 +1048,8 @@ void TTasksForm::LoadTaskList(const TNavNodeData* NodeData)
     // The navigator shows the folder's own size, not what the filters left.
     if (!dm->Options.TasksShowSubFolderItems && !top && single) {
         const int count = dm->CountFolderItems(QStringLiteral("TaskEvents"), NodeData->Id);
-        TNavNode* node = vstTasksTree->FocusedNode();
-        TNavNodeData* record = node ? node->Data() : nullptr;
-        if (count >= 0 && record && record->Id == NodeData->Id && record->NumOfItems != count) {
-            record->NumOfItems = count;
-            vstTasksTree->Model()->NodeChanged(node);
-            dm->SetFolderItemCount(NodeData->Id, count);
-        }
+        if (count >= 0)
+            CorrectFolderItemCount(*vstTasksTree, NodeData->Id, count);
     }
     if (auto* logo = tbLogo()->findChild<QLabel*>(QStringLiteral("Image1")))
         logo->setToolTip(QStringLiteral("Retrieved items in %1 ms.").arg(timer.elapsed()));
@@ -1544,10 +1452,7 @@ void TTasksForm::FirstShow()
 {
     ApplyTheme();
     if (dm) {
-        int folder = dm->DatabaseState.LastTaskFolderId;
-        if (folder <= 0 || !dm->FindNodeById(vstTasksTree, folder))
-            folder = dm->GetFolderIdByType(300);
-        dm->SelectNodeById(vstTasksTree, folder);
+        SelectLastOrTopFolder(*vstTasksTree, dm->DatabaseState.LastTaskFolderId, 300);
         const int image = dm->GetFlagImageIndex(FlagMarkerTag);
         if (image >= 0 && image < dm->ImageListFlagMarkers->Count())
             tbiFlagMarker->setIcon(dm->ImageListFlagMarkers->Icon(image));

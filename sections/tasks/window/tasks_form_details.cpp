@@ -19,6 +19,7 @@
 #include "foundation/winutils/desktop_checks.h"
 #include "platform/richtext/htmlimport/html_import.h"
 #include "sections/finance/frame/preview_card.h"
+#include "sections/finance/frame/record_card_view.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/tasks/details/task_preview_card.h"
 #include "sections/tasks/list/task_rows.h"
@@ -45,18 +46,6 @@ bool holdsRight(int Permission) { return dm && dm->HasPermission(Permission); }
 
 bool tasksOpen() { return dm && dm->TaskEvents && dm->TaskEvents->GetActive(); }
 
-HtmlImportFonts taskCardFonts()
-{
-    HtmlImportFonts fonts;
-    fonts.name = QStringLiteral("Tahoma");
-    fonts.size = 8;
-    fonts.fixedName = QStringLiteral("Courier New");
-    fonts.fixedSize = 8;
-    fonts.color = RGBColor(0, 0, 0);
-    fonts.background = RGBColor(255, 255, 255);
-    return fonts;
-}
-
 TTaskPreviewCard taskCard()
 {
     TTaskPreviewCard card;
@@ -80,22 +69,7 @@ TTaskPreviewCard taskCard()
 
 void TTasksForm::buildDetailsPane()
 {
-    auto* cardLayout = new QVBoxLayout(PanelTabs[0]);
-    cardLayout->setContentsMargins(0, 0, 0, 0);
-    rveTasksDet = new TvelmRichView(PanelTabs[0]);
-    rveTasksDet->setObjectName(QStringLiteral("rveTasksDet"));
-    cardLayout->addWidget(rveTasksDet);
-    // The card's links go where every link of a document goes.
-    rveTasksDet->onJump = [this](const QString&, const ItemHit& Hit) {
-        if (dm)
-            dm->rveHomeJump(rveTasksDet, Hit);
-    };
-    rveTasksDet->onItemHint = [this](const ItemHit& Hit) {
-        return dm ? dm->rveHomeItemHint(rveTasksDet, Hit, QString()) : QString();
-    };
-    ApplyRichViewTheme(*rveTasksDet);
-    if (dm)
-        dm->AttachRichViewMenu(rveTasksDet);
+    rveTasksDet = AddRecordCardView(PanelTabs[0], QStringLiteral("rveTasksDet"));
 
     FCommentsEditor = EmbedSectionCommentsEditor(PanelTabs[1], holdsRight(kDetailsEditRight));
     FCommentsEditor->setObjectName(QStringLiteral("FCommentsEditor"));
@@ -260,7 +234,7 @@ void TTasksForm::RenderTaskPreview(const QString& TemplatePath, int TaskId)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     // The card names no pictures of its own: any it holds show as missing.
-    if (!importHtml(FCardHtml.toUtf8(), rveTasksDet->document(), taskCardFonts(), {}, &error))
+    if (!importHtml(FCardHtml.toUtf8(), rveTasksDet->document(), RecordCardFonts(), {}, &error))
         qWarning("The task's card could not be shown: %s", qPrintable(error));
     rveTasksDet->format();
     QApplication::restoreOverrideCursor();
@@ -321,37 +295,15 @@ void TTasksForm::SaveComments()
 
 void TTasksForm::PrintSelectedTaskViews(QWidget* View, int Mode)
 {
-    auto* source = dynamic_cast<RichView*>(View);
-    if (!source || !dm)
+    if (!dm)
         return;
-    if (!PrinterInstalled()) {
-        DynaMessOK(mkError, QStringLiteral("A default printer must be defined first. Please consult the Windows help "
-                                           "on setting up a default printer."));
-        return;
-    }
-    const std::vector<int> ids = SelectedTaskIds();
-    if (ids.empty())
-        return;
-    TPrintPreviewOpenMark printing(*dm);
-    TPrintPrev preview(this, *dm);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    RichDocument& target = preview.prve->document();
-    target.clear();
-    target.style = source->document().style;
-    for (int id : ids) {
-        try {
-            ShowTaskPreview(id);
-            AppendPrintPart(target, source->document());
-        } catch (const std::exception& e) {
-            qWarning("Task %d left out of the printing: %s", id, e.what());
-        }
-    }
-    preview.PreparePages();
-    QApplication::restoreOverrideCursor();
-    if (Mode == 0)
-        preview.exec();
-    else
-        preview.TBItem8Click();
+    TRecordCardPrint print;
+    print.Owner = this;
+    print.View = View;
+    print.Ids = SelectedTaskIds();
+    print.ShowItem = [this](int Id) { ShowTaskPreview(Id); };
+    print.ItemWord = QStringLiteral("Task");
+    PrintRecordCards(print, Mode);
     // The pane shows the focused task again.
     ShowTaskPreview(dm->DatabaseState.CurrentTaskID);
 }

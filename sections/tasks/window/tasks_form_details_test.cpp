@@ -368,4 +368,36 @@ TEST_F(TaskDetailsTest, QuickSearchFindsByColumnAnyColumnAndComments)
     EXPECT_EQ(window->SearchHistory.Entries(), before);
 }
 
+TEST_F(TaskDetailsTest, TheHistoryMenuShowsTermsAsTypedAndSearchesAgain)
+{
+    const int work = folder(topFolder(), "Work");
+    const int smith = task(work, "Smith & Jones");
+    task(work, "Other task");
+    TTasksForm* window = open();
+    show(work);
+    window->SearchFieldItemClick(5);
+    window->ChooseSearchOperator(TQuickSearchOperator::Contains);
+    window->cbTaskGridFieldsSearchTerm->setText(QStringLiteral("Smith & J"));
+    window->QuickSearch(false);
+    window->cbTaskGridFieldsSearchTerm->setText(QStringLiteral("other"));
+    window->QuickSearch(false);
+
+    window->MRUQuickSearch->popup(QPoint(0, 0));
+    const QList<QAction*> items = window->MRUQuickSearch->actions();
+    window->MRUQuickSearch->close();
+    ASSERT_EQ(items.size(), 5);
+    // A menu would take a lone "&" as the mark of a shortcut letter.
+    EXPECT_EQ(items[0]->iconText(), QStringLiteral("other"));
+    EXPECT_EQ(items[1]->iconText(), QStringLiteral("Smith & J"));
+    EXPECT_TRUE(items[2]->isSeparator());
+    EXPECT_EQ(items[3], window->tbiPasteAndSearch);
+    EXPECT_EQ(items[4], window->tbiClearSearchHistory);
+
+    items[1]->trigger();
+    EXPECT_EQ(window->cbTaskGridFieldsSearchTerm->text(), QStringLiteral("Smith & J"));
+    TTaskRow* focused = window->ListModel()->RowAt(window->vstTasksList->currentIndex());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->Data.Id, smith);
+}
+
 }  // namespace

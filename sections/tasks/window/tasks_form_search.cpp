@@ -14,6 +14,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/richtext/document/document_text.h"
+#include "sections/finance/frame/quick_search_menus.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/tasks/details/task_quick_search.h"
 #include "sections/tasks/list/task_columns.h"
@@ -33,6 +34,9 @@
 #include <QTreeView>
 
 namespace {
+
+// The operator menu ends with "Cancel".
+const TQuickSearchMenuLook kTasksSearchMenus{false, true};
 
 // The list's rows (column 0) in tree order, children after their parent.
 void collectRows(const QAbstractItemModel& Model, const QModelIndex& Parent, std::vector<QModelIndex>& Rows)
@@ -108,12 +112,8 @@ void TTasksForm::buildQuickSearch()
     connect(pmSearchField, &QMenu::aboutToShow, this, [this] { rebuildSearchFieldMenu(); });
     cbTaskGridSearchOperator = chooserButton(tbQuickSearch, "cbTaskGridSearchOperator",
                                              "Click to change how to match search text", pmSearchOperator);
-    for (TQuickSearchOperator op : {TQuickSearchOperator::Contains, TQuickSearchOperator::StartsWith,
-                                    TQuickSearchOperator::EndsWith, TQuickSearchOperator::RegExpr})
-        connect(pmSearchOperator->addAction(TTaskSearchRules::OperatorCaption(op)), &QAction::triggered, this,
-                [this, op] { ChooseSearchOperator(op); });
-    pmSearchOperator->addSeparator();
-    pmSearchOperator->addAction(QStringLiteral("Cancel"));
+    FillQuickSearchOperatorMenu(*pmSearchOperator, [this](TQuickSearchOperator Op) { ChooseSearchOperator(Op); },
+                                kTasksSearchMenus);
     cbTaskGridFieldsSearchTerm = new QLineEdit(tbQuickSearch);
     cbTaskGridFieldsSearchTerm->setObjectName(QStringLiteral("cbTaskGridFieldsSearchTerm"));
     cbTaskGridFieldsSearchTerm->setMinimumWidth(140);
@@ -189,15 +189,10 @@ void TTasksForm::ChooseSearchOperator(TQuickSearchOperator Operator)
 
 void TTasksForm::rebuildSearchHistoryMenu()
 {
-    MRUQuickSearch->clear();
-    for (const QString& entry : SearchHistory.Entries())
-        connect(MRUQuickSearch->addAction(entry), &QAction::triggered, this, [this, entry] {
-            cbTaskGridFieldsSearchTerm->setText(entry);
-            QuickSearch(false);
-        });
-    MRUQuickSearch->addSeparator();
-    MRUQuickSearch->addAction(tbiPasteAndSearch);
-    MRUQuickSearch->addAction(tbiClearSearchHistory);
+    FillQuickSearchHistoryMenu(*MRUQuickSearch, SearchHistory, [this](const QString& Term) {
+        cbTaskGridFieldsSearchTerm->setText(Term);
+        QuickSearch(false);
+    }, {tbiPasteAndSearch, tbiClearSearchHistory}, TQuickSearchMenuLook{});
 }
 
 void TTasksForm::PasteAndSearch()

@@ -271,6 +271,40 @@ TEST_F(TasksWindowTest, DeletingAFolderAsksInItsNumberAndTakesItsTasksAlong)
     EXPECT_FALSE(window->actNavDelete->isEnabled());
 }
 
+TEST_F(TasksWindowTest, AFailedFolderDeleteSaysSoAndKeepsFolderAndTasks)
+{
+    const int folderId = folder(topFolder(), "Errands", 1);
+    for (int i = 0; i < 3; ++i)
+        task(folderId, "errand");
+    TTasksForm* window = open();
+    show(folderId);
+    window->UpdateTaskActions();
+    ASSERT_TRUE(window->actNavDelete->isEnabled());
+    {
+        // The second write of the delete fails: the user hears of it and
+        // nothing is gone.
+        DialogLog log(mrYesSlot);
+        int writes = 0;
+        module_->Zentv->WriteFailureHook = [&](const std::string&) { return ++writes != 2; };
+        window->actNavDelete->trigger();
+        module_->Zentv->WriteFailureHook = nullptr;
+        ASSERT_EQ(log.texts.size(), 2) << log.texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(log.texts[0].startsWith(QStringLiteral("Errands (Contains 3 records)")));
+        EXPECT_FALSE(log.texts[1].isEmpty());
+    }
+    EXPECT_TRUE(module_->Folders->Locate("id", TVariant::FromInteger(folderId)));
+    EXPECT_EQ(module_->CountFolderItems(QStringLiteral("TaskEvents"), folderId), 3);
+    ASSERT_NE(window->vstTasksTree->FocusedNode(), nullptr);
+    EXPECT_EQ(window->vstTasksTree->FocusedNode()->Data()->Id, folderId);
+    {
+        DialogLog log(mrYesSlot);
+        window->actNavDelete->trigger();
+        EXPECT_EQ(log.texts.size(), 1);
+    }
+    EXPECT_FALSE(module_->Folders->Locate("id", TVariant::FromInteger(folderId)));
+    EXPECT_EQ(module_->CountFolderItems(QStringLiteral("TaskEvents"), folderId), 0);
+}
+
 TEST_F(TasksWindowTest, MoveUpRenumbersTheLevel)
 {
     const int a = folder(topFolder(), "A", 1), b = folder(topFolder(), "B", 2), c = folder(topFolder(), "C", 3);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/dm_test_support.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
@@ -33,12 +34,7 @@ protected:
         const std::string file = (dir_.path() + "/tasks.zt3").toStdString();
         schema::WriteTemplate(file);
         module_ = std::make_unique<Tdm>();
-        TVelmDB& db = *module_->Zentv;
-        db.UseLocalEngine("Zentv");
-        db.SetDatabaseFileName(file);
-        db.SetConnected(true);
-        ASSERT_TRUE(module_->OpenTables());
-        module_->StartAdministratorSession();
+        ASSERT_TRUE(OpenLocalTestDatabase(*module_, file));
         today_ = Today();
     }
     void TearDown() override

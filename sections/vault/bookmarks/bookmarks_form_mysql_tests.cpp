@@ -25,6 +25,7 @@
 #include "sections/vault/bookmarks/url_form.h"
 #include "app/navigator/choose_item_folder_form.h"
 #include "app/sections/item_editor.h"
+#include "sections/finance/frame/item_section_folder_cases.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -69,24 +70,12 @@ QStringList runScenario(Tdm& Module)
     window.show();
     QApplication::processEvents();
     TNavigatorTree* tree = window.NavTree;
-    const struct {
-        int Focused;
-        std::vector<int> Selected;
-        int Jump;
-    } cases[] = {{-1, {}, 0}, {0, {}, 0}, {1, {2}, 0}, {-1, {}, 1}, {-1, {}, 3}, {2, {}, 3}};
-    for (const auto& c : cases) {
-        window.SetJumpBarIndex(0);
-        Module.SelectNodeById(tree, c.Focused < 0 ? top : folders[size_t(c.Focused)]);
-        for (int index : c.Selected)
-            tree->selectionModel()->select(tree->IndexOf(Module.FindNodeById(tree, folders[size_t(index)])),
-                                           QItemSelectionModel::Select);
-        window.SetJumpBarIndex(c.Jump);
-        QApplication::processEvents();
+    transcript << ListRowsOfFolderCases(Module, window, top, folders, [&window] {
         QStringList rows;
         for (int row = 0; row < window.Model()->Count(); ++row)
             rows << window.Model()->EntryAt(row)->Title + QLatin1Char('=') + window.Model()->EntryAt(row)->Comments;
-        transcript << rows.join(QLatin1Char(','));
-    }
+        return rows;
+    });
     // The comments of the first bookmark of "News", saved.
     window.SetJumpBarIndex(0);
     Module.SelectNodeById(tree, folders[0]);

@@ -22,6 +22,7 @@
 #include "platform/dataset/streams.h"
 #include "platform/folders/folders.h"
 #include "platform/secrets/protector.h"
+#include "sections/finance/frame/item_editor_shared.h"
 #include "sections/finance/frame/item_entry_texts.h"
 #include "sections/finance/frame/rating_bands.h"
 #include "sections/notes/editor/note_edit_form.h"
@@ -71,8 +72,6 @@ QList<QPointer<TURLForm>>& madeEditors()
 }
 
 bool bookmarksTableOpen() { return dm && dm->Bookmarks && dm->Bookmarks->GetActive(); }
-
-QString menuText(QString Text) { return Text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 QToolButton* toolButton(QWidget* Parent, const char* Name, const QString& Text, const QString& Hint)
 {
@@ -551,16 +550,7 @@ void TURLForm::showFolder()
 
 void TURLForm::showFlag()
 {
-    QString name;
-    if (dm && FFlagId > 0)
-        dm->GetFlagName(FFlagId, false, name);
-    TBXSubmenuItem31->setText(FFlagId > 0 && !name.isEmpty() ? menuText(name) : QStringLiteral("Not Flagged"));
-    TBXSubmenuItem31->setIcon({});
-    if (dm && FFlagId > 0 && dm->ImageListFlagMarkers) {
-        const int image = dm->GetFlagImageIndex(FFlagId);
-        if (image >= 0 && image < dm->ImageListFlagMarkers->Count())
-            TBXSubmenuItem31->setIcon(dm->ImageListFlagMarkers->Icon(image));
-    }
+    ShowFlagOnButton(*TBXSubmenuItem31, FFlagId);
 }
 
 void TURLForm::showStatus()
@@ -751,18 +741,11 @@ void TURLForm::showEvent(QShowEvent* Event)
 
 bool TURLForm::FormCloseQuery()
 {
-    if (Modified() &&
-        DynaMessCustom2(mkWarning,
-                        QStringLiteral("This URL hasn't been saved. Do you want to cancel your changes to this item."),
-                        QString(), QStringLiteral("&Cancel Changes"), QStringLiteral("Do &Not Cancel")) != mrYesSlot)
+    if (!MayDropEditorChanges(
+            Modified(), QStringLiteral("This URL hasn't been saved. Do you want to cancel your changes to this item.")))
         return false;
     FCheck->Cancel();
-    try {
-        if (CommentsEditor)
-            CommentsEditor->SaveLayout(kCommentsLayout);
-    } catch (const std::exception& failure) {
-        qWarning("The bookmark editor's comments layout was not saved: %s", failure.what());
-    }
+    KeepCommentsLayout(CommentsEditor, kCommentsLayout, "bookmark editor");
     SetModified(false);
     saveSettings();
     return true;

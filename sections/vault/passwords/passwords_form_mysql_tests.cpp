@@ -33,6 +33,7 @@
 #include "sections/vault/passwords/keplar_import.h"
 #include "sections/vault/passwords/vault_imports.h"
 #include "tools/importexport/csv/csv_import_form.h"
+#include "sections/finance/frame/item_section_folder_cases.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,25 +94,12 @@ QStringList runScenario(Tdm& Module)
     window.edPass->setText(QStringLiteral("old"));
     window.velmButton1Click();
     transcript << QStringLiteral("locked %1").arg(window.Locked());
-    TNavigatorTree* tree = window.NavTree;
-    const struct {
-        int Focused;
-        std::vector<int> Selected;
-        int Jump;
-    } cases[] = {{-1, {}, 0}, {0, {}, 0}, {1, {2}, 0}, {-1, {}, 1}, {-1, {}, 3}, {2, {}, 3}};
-    for (const auto& c : cases) {
-        window.SetJumpBarIndex(0);
-        Module.SelectNodeById(tree, c.Focused < 0 ? top : folders[size_t(c.Focused)]);
-        for (int index : c.Selected)
-            tree->selectionModel()->select(tree->IndexOf(Module.FindNodeById(tree, folders[size_t(index)])),
-                                           QItemSelectionModel::Select);
-        window.SetJumpBarIndex(c.Jump);
-        QApplication::processEvents();
+    transcript << ListRowsOfFolderCases(Module, window, top, folders, [&window] {
         QStringList rows;
         for (int row = 0; row < window.Model()->Count(); ++row)
             rows << window.Model()->EntryAt(row)->Name + QLatin1Char('=') + window.Model()->EntryAt(row)->Password;
-        transcript << rows.join(QLatin1Char(','));
-    }
+        return rows;
+    });
     Module.SectionWindows[11] = nullptr;
     vault::ForgetVaultKeys();
     return transcript;

@@ -22,6 +22,7 @@
 #include "sections/vault/passwords/vault_item_types.h"
 #include "sections/vault/passwords/vault_list_model.h"
 #include "sections/vault/passwords/vault_secrets.h"
+#include "sections/finance/frame/item_editor_shared.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -194,13 +195,7 @@ void TVaultItemForm::buildHeader()
 
     ColorPicker = new TColorChoiceButton(PanelHeader);
     ColorPicker->setObjectName(QStringLiteral("ColorPicker"));
-    ColorPicker->ChooseMore = [this](TColor& Color) {
-        int32_t value = int32_t(Color);
-        if (!dm || !dm->ExecuteColorDialog(value, this))
-            return false;
-        Color = TColor(uint32_t(value));
-        return true;
-    };
+    ColorPicker->ChooseMore = ColorDialogChooser(this);
     ColorPicker->OnChanged = [this] { userChanged(); };
     grid->addWidget(label(QStringLiteral("Item Color"), ColorPicker), 2, 0);
     grid->addWidget(ColorPicker, 2, 1);
@@ -481,16 +476,7 @@ void TVaultItemForm::ChooseFolderClick()
 
 void TVaultItemForm::showFlag()
 {
-    QString name;
-    if (dm && FFlagId > 0)
-        dm->GetFlagName(FFlagId, true, name);
-    TBXSubmenuItem31->setText(FFlagId > 0 && !name.isEmpty() ? name : QStringLiteral("Not Flagged"));
-    TBXSubmenuItem31->setIcon({});
-    if (dm && FFlagId > 0) {
-        const int image = dm->GetFlagImageIndex(FFlagId);
-        if (image >= 0 && image < dm->ImageListFlagMarkers->Count())
-            TBXSubmenuItem31->setIcon(dm->ImageListFlagMarkers->Icon(image));
-    }
+    ShowFlagOnButton(*TBXSubmenuItem31, FFlagId);
 }
 
 void TVaultItemForm::fillFlagMenu()
@@ -803,16 +789,10 @@ void TVaultItemForm::showEvent(QShowEvent* Event)
 
 bool TVaultItemForm::FormCloseQuery()
 {
-    if (Modified() &&
-        DynaMessCustom2(mkWarning, QStringLiteral("This record hasn't been saved. Are you sure you want to cancel changes?"),
-                        QString(), QStringLiteral("&Cancel Changes"), QStringLiteral("Do &Not Cancel")) != mrYesSlot)
+    if (!MayDropEditorChanges(Modified(),
+                              QStringLiteral("This record hasn't been saved. Are you sure you want to cancel changes?")))
         return false;
-    try {
-        if (CommentsEditor)
-            CommentsEditor->SaveLayout(kCommentsLayout);
-    } catch (const std::exception& failure) {
-        qWarning("The vault item editor's comments layout was not saved: %s", failure.what());
-    }
+    KeepCommentsLayout(CommentsEditor, kCommentsLayout, "vault item editor");
     SetModified(false);
     SavePlacement();
     return true;
