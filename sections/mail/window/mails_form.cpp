@@ -24,6 +24,7 @@
 #include "sections/mail/window/mail_body_view.h"
 #include "sections/mail/window/mail_check_run.h"
 #include "sections/mail/window/mail_list_model.h"
+#include "sections/mail/window/mails_form_layout.h"
 #include "sections/mail/window/mail_msg_form.h"
 #include "sections/mail/window/vlm_reply_form.h"
 #include "sections/notes/editor/rv_pocket_form.h"
@@ -190,6 +191,7 @@ TMailsForm::TMailsForm(QWidget* Owner) : TBaseSubForm(Owner)
     buildPictureBar();
     buildPreviewCommands();
     buildAttachmentCommands();
+    buildViews();  // the quick search, the cards and the panel layouts
     MailMsgReadTimer = new QTimer(this);
     MailMsgReadTimer->setObjectName(QStringLiteral("MailMsgReadTimer"));
     MailMsgReadTimer->setSingleShot(true);
@@ -692,6 +694,7 @@ void TMailsForm::LoadMessageList(const TNavNodeData* FolderNode)
     FModel->Context().OnlyTimeIfToday = dm->Options.MailListShowOnlyTimeIfToday;
     FModel->Context().Now = Now();
     SortMailRows(rows, FSortColumn, FSortAscending, FModel->Context());
+    fillExcerpts(rows, type);
     FModel->Load(std::move(rows));
     FLoading = false;
     UpdateFolderStatistics();
@@ -1146,6 +1149,7 @@ void TMailsForm::LoadSettings()
             FFlagButtonTag = registry.ReadInteger(QStringLiteral("TBXSubmenuItem31.tag"));
         if (has(QStringLiteral("RecordTabs.index")))
             RecordTabs->SetTabIndex(0);
+        loadViewSettings(registry);
     } catch (const std::exception&) {
         // An unreadable settings file keeps the window's own values.
     }
@@ -1172,7 +1176,7 @@ void TMailsForm::SaveSettings()
             registry.WriteInteger(QStringLiteral("MailsList.ListViewColPos.%1").arg(n), header->visualIndex(n));
             registry.WriteBool(QStringLiteral("MailsList.ListViewColVis.%1").arg(n), !vstMailsList->isColumnHidden(n));
         }
-        registry.WriteInteger(QStringLiteral("PanelLayoutStyle"), 1);
+        registry.WriteInteger(QStringLiteral("PanelLayoutStyle"), FPanelLayoutStyle);
         const QList<int> nav = SplitterMails->sizes(), det = SplitterMailsDet->sizes();
         const bool navShrunken = !nav.isEmpty() && nav[0] == 0;
         const bool detShrunken = det.size() > 1 && det[1] == 0;
@@ -1181,8 +1185,9 @@ void TMailsForm::SaveSettings()
         registry.WriteBool(QStringLiteral("SplitterAttachments.shrunken"), false);
         if (!navShrunken && !nav.isEmpty())
             registry.WriteInteger(QStringLiteral("PanelMailsNav.width"), nav[0]);
-        if (!detShrunken && !det.isEmpty())
+        if (!detShrunken && !det.isEmpty() && FPanelLayoutStyle == kLayoutVertical)
             registry.WriteInteger(QStringLiteral("PanelMailCards.width"), det[0]);
+        saveViewSettings(registry);
     } catch (const std::exception&) {
         // Settings that cannot be written lose nothing of the mail itself.
     }
