@@ -30,16 +30,7 @@
 
 namespace {
 
-QString operatorCaption(TQuickSearchOperator Operator)
-{
-    switch (Operator) {
-    case TQuickSearchOperator::StartsWith: return QStringLiteral("Starts With");
-    case TQuickSearchOperator::Contains: return QStringLiteral("Contains");
-    case TQuickSearchOperator::EndsWith: return QStringLiteral("Ends With");
-    case TQuickSearchOperator::RegExpr: return QStringLiteral("RegExpr");
-    }
-    return QStringLiteral("Contains");
-}
+QString operatorCaption(TQuickSearchOperator Operator) { return QuickSearchOperatorCaption(Operator); }
 
 QString fieldCaption(int Tag)
 {

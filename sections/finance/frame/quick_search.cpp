@@ -7,6 +7,17 @@
 
 QString QuickSearchRegExprError;
 
+QString QuickSearchOperatorCaption(TQuickSearchOperator Operator)
+{
+    switch (Operator) {
+    case TQuickSearchOperator::StartsWith: return QStringLiteral("Starts With");
+    case TQuickSearchOperator::Contains: return QStringLiteral("Contains");
+    case TQuickSearchOperator::EndsWith: return QStringLiteral("Ends With");
+    case TQuickSearchOperator::RegExpr: return QStringLiteral("RegExpr");
+    }
+    return QStringLiteral("Contains");
+}
+
 int RegExprMatch(int& MatchLength, const QString& Expression, const QString& Text)
 {
     MatchLength = 0;

@@ -76,12 +76,8 @@ void TMailsForm::buildCards()
     FCardView->OnArranged = [this] { updateViewActions(); };
     FCardView->SetEditsFromGrid();
 
-    actCardView = new QAction(QStringLiteral("Card View"), this);
-    actCardView->setObjectName(QStringLiteral("actCardView"));
-    actListView = new QAction(QStringLiteral("List View"), this);
-    actListView->setObjectName(QStringLiteral("actListView"));
-    addAction(actCardView);
-    addAction(actListView);
+    actCardView = viewAction("actCardView", QStringLiteral("Card View"));
+    actListView = viewAction("actListView", QStringLiteral("List View"));
     connect(actCardView, &QAction::triggered, this, [this] { SetListViewMode(0); });
     connect(actListView, &QAction::triggered, this, [this] { SetListViewMode(1); });
 

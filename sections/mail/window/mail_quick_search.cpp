@@ -37,17 +37,6 @@ QString MailSearchFieldCaption(int Field)
     return QStringLiteral("Any Column");
 }
 
-QString MailSearchOperatorCaption(TQuickSearchOperator Operator)
-{
-    switch (Operator) {
-    case TQuickSearchOperator::StartsWith: return QStringLiteral("Starts With");
-    case TQuickSearchOperator::Contains: return QStringLiteral("Contains");
-    case TQuickSearchOperator::EndsWith: return QStringLiteral("Ends With");
-    case TQuickSearchOperator::RegExpr: return QStringLiteral("RegExpr");
-    }
-    return QStringLiteral("Contains");
-}
-
 int MailSearchFieldOf(int Tag)
 {
     if (Tag == kMailSearchMessage || (Tag >= 0 && Tag < kMailColumnCount))

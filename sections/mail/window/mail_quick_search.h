@@ -27,8 +27,6 @@ enum class TMailSearchStart { FocusedOnly = -1, First = 0, Next = 1 };
 
 // "Any Column", the column's caption, or "Message".
 QString MailSearchFieldCaption(int Field);
-// "Starts With", "Contains", "Ends With", "RegExpr".
-QString MailSearchOperatorCaption(TQuickSearchOperator Operator);
 // A stored field tag made valid (anything unknown: "Any Column").
 int MailSearchFieldOf(int Tag);
 

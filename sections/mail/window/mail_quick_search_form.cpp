@@ -12,13 +12,13 @@
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
+#include "sections/finance/frame/quick_search_bar.h"
 #include "sections/mail/window/mail_list_model.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,48 +28,6 @@
 
 using namespace mail;
 
-namespace {
-
-// The bar's choosers read as links.
-QToolButton* chooserButton(QToolBar* Bar, const char* Name, const QString& Hint, QMenu*& Menu)
-{
-    auto* button = new QToolButton(Bar);
-    button->setObjectName(QString::fromLatin1(Name));
-    button->setToolTip(Hint);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setAutoRaise(true);
-    QFont font = button->font();
-    font.setUnderline(true);
-    button->setFont(font);
-    Menu = new QMenu(button);
-    button->setMenu(Menu);
-    Bar->addWidget(button);
-    return button;
-}
-
-// Enter, F3 and Down in the term.
-class TQuickSearchKeys : public QObject {
-public:
-    TQuickSearchKeys(QObject* Parent, std::function<void(int Key)> OnKey) : QObject(Parent), FOnKey(std::move(OnKey)) {}
-
-protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override
-    {
-        if (Event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(Event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F3 || key == Qt::Key_Down) {
-                FOnKey(key);
-                return true;
-            }
-        }
-        return QObject::eventFilter(Watched, Event);
-    }
-
-private:
-    std::function<void(int Key)> FOnKey;
-};
-
-}  // namespace
 
 void TMailsForm::buildQuickSearch()
 {
@@ -80,7 +38,7 @@ void TMailsForm::buildQuickSearch()
         layout->addWidget(tbQuickSearch);
     auto* label = new QLabel(QStringLiteral("&Search"), tbQuickSearch);
     tbQuickSearch->addWidget(label);
-    cbQuickSearchField = chooserButton(tbQuickSearch, "cbQuickSearchField",
+    cbQuickSearchField = AddQuickSearchChooser(tbQuickSearch, "cbQuickSearchField",
                                        QStringLiteral("Click to change which column to search in"), pmQuickSearchField);
     connect(pmQuickSearchField, &QMenu::aboutToShow, this, [this] {
         pmQuickSearchField->clear();
@@ -100,12 +58,12 @@ void TMailsForm::buildQuickSearch()
         pmQuickSearchField->addSeparator();
         pmQuickSearchField->addAction(QStringLiteral("Cancel"));
     });
-    smiQuickSearchOperator = chooserButton(tbQuickSearch, "smiQuickSearchOperator",
+    smiQuickSearchOperator = AddQuickSearchChooser(tbQuickSearch, "smiQuickSearchOperator",
                                            QStringLiteral("Click to change how to match search text"),
                                            pmQuickSearchOperator);
     for (TQuickSearchOperator op : {TQuickSearchOperator::StartsWith, TQuickSearchOperator::Contains,
                                     TQuickSearchOperator::EndsWith, TQuickSearchOperator::RegExpr}) {
-        QAction* item = pmQuickSearchOperator->addAction(MailSearchOperatorCaption(op));
+        QAction* item = pmQuickSearchOperator->addAction(QuickSearchOperatorCaption(op));
         item->setData(int(op));
         connect(item, &QAction::triggered, this, [this, op] { GridSearchOperatorTypeClick(op); });
     }
@@ -120,6 +78,7 @@ void TMailsForm::buildQuickSearch()
             MRUQuickSearch->popup(edQuickSearchTerm->mapToGlobal(QPoint(0, edQuickSearchTerm->height())));
         else
             tbiFindQuickSearchClick(Key == Qt::Key_F3 ? TMailSearchStart::Next : TMailSearchStart::First);
+        return true;
     }));
     label->setBuddy(edQuickSearchTerm);
     tbQuickSearch->addWidget(edQuickSearchTerm);
@@ -134,24 +93,14 @@ void TMailsForm::buildQuickSearch()
     smiQuickSearchHistory->setMenu(MRUQuickSearch);
     tbQuickSearch->addWidget(smiQuickSearchHistory);
 
-    auto action = [this](const char* Name, const QString& Caption, const QString& Shortcut) {
-        auto* item = new QAction(Caption, this);
-        item->setObjectName(QString::fromLatin1(Name));
-        if (!Shortcut.isEmpty()) {
-            item->setShortcut(QKeySequence(Shortcut));
-            item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        }
-        addAction(item);
-        return item;
-    };
-    actShowQuickSearch = action("actShowQuickSearch", QStringLiteral("Show and Focus Quick Search"),
+    actShowQuickSearch = viewAction("actShowQuickSearch", QStringLiteral("Show and Focus Quick Search"),
                                 QStringLiteral("Ctrl+F"));
-    actFindFirst = action("actFindFirst", QStringLiteral("Find First"), QStringLiteral("Ctrl+F3"));
+    actFindFirst = viewAction("actFindFirst", QStringLiteral("Find First"), QStringLiteral("Ctrl+F3"));
     actFindFirst->setProperty("Tag", 0);
-    actFindNext = action("actFindNext", QStringLiteral("Find Next Match"), QStringLiteral("F3"));
+    actFindNext = viewAction("actFindNext", QStringLiteral("Find Next Match"), QStringLiteral("F3"));
     actFindNext->setProperty("Tag", 1);
-    tbiQSPasteAndSearch = action("tbiQSPasteAndSearch", QStringLiteral("Paste and Search"), QString());
-    tbiQSClearSearchHistory = action("tbiQSClearSearchHistory", QStringLiteral("Clear Search History"), QString());
+    tbiQSPasteAndSearch = viewAction("tbiQSPasteAndSearch", QStringLiteral("Paste and Search"), QString());
+    tbiQSClearSearchHistory = viewAction("tbiQSClearSearchHistory", QStringLiteral("Clear Search History"), QString());
     tbQuickSearch->addAction(actFindFirst);
     tbQuickSearch->addAction(actFindNext);
     connect(actShowQuickSearch, &QAction::triggered, this, [this] {
@@ -190,7 +139,7 @@ void TMailsForm::GridSearchFieldClick(int Field)
 void TMailsForm::GridSearchOperatorTypeClick(TQuickSearchOperator Operator)
 {
     FQuickSearchOperator = Operator;
-    smiQuickSearchOperator->setText(MailSearchOperatorCaption(Operator));
+    smiQuickSearchOperator->setText(QuickSearchOperatorCaption(Operator));
     smiQuickSearchOperator->setProperty("Tag", int(Operator));
 }
 

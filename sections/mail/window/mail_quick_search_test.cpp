@@ -79,7 +79,7 @@ TEST(MailQuickSearch, FieldsCaptionsAndColumns)
     EXPECT_TRUE(MailSearchColumns(kMailSearchMessage).empty());
     const char* captions[] = {"Starts With", "Contains", "Ends With", "RegExpr"};
     for (int op = 0; op < 4; ++op)
-        EXPECT_EQ(MailSearchOperatorCaption(TQuickSearchOperator(op)), QString::fromLatin1(captions[op]));
+        EXPECT_EQ(QuickSearchOperatorCaption(TQuickSearchOperator(op)), QString::fromLatin1(captions[op]));
 }
 
 TEST(MailQuickSearch, RangesAndTheFirstMatchingRow)

@@ -361,6 +361,8 @@ private:
     void buildQuickSearch();
     void buildCards();
     void buildLayoutActions();
+    // A window action named Name (its shortcut for the window and its parts).
+    QAction* viewAction(const char* Name, const QString& Caption, const QString& Shortcut = {});
     void updateViewActions();
     void loadViewSettings(TvelmRegistry& Registry);
     void saveViewSettings(TvelmRegistry& Registry);

@@ -84,27 +84,29 @@ void TMailsForm::buildViews()
         });
 }
 
+QAction* TMailsForm::viewAction(const char* Name, const QString& Caption, const QString& Shortcut)
+{
+    auto* item = new QAction(Caption, this);
+    item->setObjectName(QString::fromLatin1(Name));
+    if (!Shortcut.isEmpty()) {
+        item->setShortcut(QKeySequence(Shortcut));
+        item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+    addAction(item);
+    return item;
+}
+
 void TMailsForm::buildLayoutActions()
 {
-    auto action = [this](const char* Name, const QString& Caption, const QString& Shortcut = {}) {
-        auto* item = new QAction(Caption, this);
-        item->setObjectName(QString::fromLatin1(Name));
-        if (!Shortcut.isEmpty()) {
-            item->setShortcut(QKeySequence(Shortcut));
-            item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        }
-        addAction(item);
-        return item;
-    };
-    actLayoutHorz = action("actLayoutHorz", QStringLiteral("Horizontal Layout"));
-    actLayoutVert = action("actLayoutVert", QStringLiteral("Vertical Layout"));
+    actLayoutHorz = viewAction("actLayoutHorz", QStringLiteral("Horizontal Layout"));
+    actLayoutVert = viewAction("actLayoutVert", QStringLiteral("Vertical Layout"));
     actLayoutHorz->setCheckable(true);
     actLayoutVert->setCheckable(true);
-    actTogglePanel_Nav = action("actTogglePanel_Nav", QStringLiteral("Toggle Navigator Panel"));
-    actTogglePanel_Details = action("actTogglePanel_Details", QStringLiteral("Toggle Message Panel"));
-    actTogglePanel_Both = action("actTogglePanel_Both", QStringLiteral("Toggle Navigator and Message Panel"));
+    actTogglePanel_Nav = viewAction("actTogglePanel_Nav", QStringLiteral("Toggle Navigator Panel"));
+    actTogglePanel_Details = viewAction("actTogglePanel_Details", QStringLiteral("Toggle Message Panel"));
+    actTogglePanel_Both = viewAction("actTogglePanel_Both", QStringLiteral("Toggle Navigator and Message Panel"));
     actTogglePanel_DetailsFull =
-        action("actTogglePanel_DetailsFull", QStringLiteral("Toggle Message In Full"), QStringLiteral("Ctrl+F11"));
+        viewAction("actTogglePanel_DetailsFull", QStringLiteral("Toggle Message In Full"), QStringLiteral("Ctrl+F11"));
     connect(actLayoutHorz, &QAction::triggered, this, [this] { SetPanelsLayout(kLayoutHorizontal); });
     connect(actLayoutVert, &QAction::triggered, this, [this] { SetPanelsLayout(kLayoutVertical); });
     connect(actTogglePanel_Nav, &QAction::triggered, this, [this] { TogglePanelNav(); });

@@ -5,13 +5,7 @@
 
 QString TTaskSearchRules::OperatorCaption(TQuickSearchOperator Operator)
 {
-    switch (Operator) {
-    case TQuickSearchOperator::StartsWith: return QStringLiteral("Starts With");
-    case TQuickSearchOperator::Contains: return QStringLiteral("Contains");
-    case TQuickSearchOperator::EndsWith: return QStringLiteral("Ends With");
-    case TQuickSearchOperator::RegExpr: return QStringLiteral("RegExpr");
-    }
-    return QStringLiteral("Contains");
+    return QuickSearchOperatorCaption(Operator);
 }
 
 TQuickSearchOperator TTaskSearchRules::OperatorOf(int Stored)
