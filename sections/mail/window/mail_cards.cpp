@@ -4,6 +4,7 @@
 #include "foundation/controls/palette.h"
 #include "foundation/datetime/datetime_format.h"
 #include "foundation/utils/web_texts.h"
+#include "platform/mime/mime_message.h"
 
 #include <unordered_set>
 
@@ -44,13 +45,32 @@ void colourCard(TcgCellObject& Card, const TMailNodeData& Row)
 
 QString MailExcerpt(const QByteArray& Stored)
 {
-    if (Stored.size() <= 10)
+    if (Stored.size() <= 10 || Stored.indexOf("\r\n\r\n") < 0)
         return {};
-    const qsizetype end = Stored.indexOf("\r\n\r\n");
-    if (end < 0)
-        return {};
-    const QString body = QString::fromUtf8(Stored.mid(end + 4));
-    return HtmlToPlainTextLines(body).left(kExcerptLength).trimmed();
+    // The message's own text: its first plain part, else its first HTML
+    // part as the text it shows, read in the part's charset.
+    QString text;
+    try {
+        const MimeMessage message = MimeMessage::parse(Stored, MimeMode::Decoded);
+        const MimePart* html = nullptr;
+        const MimePart* plain = nullptr;
+        for (const MimePart& part : message.parts()) {
+            if (part.kind != MimePartKind::Text || part.disposition == QLatin1String("attachment"))
+                continue;
+            if (!plain && part.contentType == QLatin1String("text/plain"))
+                plain = &part;
+            else if (!html && part.contentType == QLatin1String("text/html"))
+                html = &part;
+        }
+        if (plain)
+            text = plain->text();
+        else if (html)
+            text = HtmlToPlainTextLines(html->text());
+    } catch (const MimeError&) {
+        // Past the parser's limits: the text after the headers as it stands.
+        text = HtmlToPlainTextLines(QString::fromUtf8(Stored.mid(Stored.indexOf("\r\n\r\n") + 4)));
+    }
+    return text.trimmed().left(kExcerptLength).trimmed();
 }
 
 bool MailExcerptsWanted(bool ShowPartOfMessage, int FolderType, int RowCount)

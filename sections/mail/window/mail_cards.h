@@ -27,9 +27,11 @@ inline constexpr int kMailCardHeight = 200;
 // The corner of a card that opens the Flag menu (its flag picture).
 inline constexpr int kCardFlagCorner = 16;
 
-// The text of a stored message a card shows: the part after the first
-// empty line (the headers' end) as plain text lines, its first 250
-// characters, trimmed; empty for 10 bytes or fewer or no empty line.
+// The text of a stored message a card shows: its first plain text part,
+// else its first HTML part as plain text lines (attachments left out, each
+// part read in its own charset), the first 250 characters, trimmed; empty
+// for 10 bytes or fewer or a message without the empty line that ends its
+// headers.
 QString MailExcerpt(const QByteArray& Stored);
 
 // Whether a list load reads excerpts: "Show Part of Message" ticked, a

@@ -162,11 +162,11 @@ TEST_F(MailCardsTest, FlagCornerOpensTheFlagMenuAndColouredCardsShowInTheScreens
     // A coloured row: its card darkened by 32 behind and around.
     TMailListModel* model = window_->ListModel();
     const int row = model->RowOfId(ids_[2]);
-    model->RowAt(row)->Colour = int(RGBColor(120, 200, 255));
+    model->RowAt(row)->Colour = int(RGBColor(255, 200, 120));
     model->RowChanged(row);
     TcgCellObject* coloured = cardOf(ids_[2]);
     ASSERT_NE(coloured, nullptr);
-    const TColor32 dark = TcgGridModel::PaletteColor(RGBColor(88, 168, 223));
+    const TColor32 dark = TcgGridModel::PaletteColor(RGBColor(223, 168, 88));
     EXPECT_EQ(coloured->BodyColor, dark);
 
     window_->MailCardGrid()->SelectAll(false);
@@ -181,7 +181,7 @@ TEST_F(MailCardsTest, FlagCornerOpensTheFlagMenuAndColouredCardsShowInTheScreens
     int darkPixels = 0;
     for (int y = 0; y < grid.height(); ++y)
         for (int x = 0; x < grid.width(); ++x)
-            if (grid.pixelColor(x, y) == QColor(88, 168, 223))
+            if (grid.pixelColor(x, y) == QColor(223, 168, 88))
                 ++darkPixels;
     EXPECT_GT(darkPixels, 500);
     QStringList titles;

@@ -34,16 +34,17 @@ QStringList runScenario(Tdm& Module)
         const char* From;
         const char* Subject;
         const char* Body;
-    } messages[] = {{"Émile <emile@example.org>", "Quarterly report on the report", "Figures and tables"},
-                    {"Zoë <zoe@example.org>", "Привет из Москвы", "Текст письма про киви"},
-                    {"Ångström <ang@example.org>", "Lunch", "<p>Shall we eat a <b>kiwi</b>?</p>"},
-                    {"emma <emma@example.org>", "Re: Lunch", "Yes, at noon"}};
+        const char* Type;
+    } messages[] = {{"Émile <emile@example.org>", "Quarterly report on the report", "Figures and tables", "plain"},
+                    {"Zoë <zoe@example.org>", "Привет из Москвы", "Текст письма про киви", "plain"},
+                    {"Ångström <ang@example.org>", "Lunch", "<p>Shall we eat a <b>kiwi</b>?</p>", "html"},
+                    {"emma <emma@example.org>", "Re: Lunch", "Yes, at noon", "plain"}};
     int n = 0;
     for (const auto& m : messages) {
         const QByteArray bytes = QByteArray("MIME-Version: 1.0\r\nTo: me@example.org\r\nFrom: ") + m.From +
                                  "\r\nSubject: " + m.Subject + "\r\nDate: Tue, 01 Dec 2026 0" +
                                  QByteArray::number(++n) +
-                                 ":00:00 +0000\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + m.Body + "\r\n";
+                                 ":00:00 +0000\r\nContent-Type: text/" + m.Type + "; charset=utf-8\r\n\r\n" + m.Body + "\r\n";
         mail::TStored stored;
         EXPECT_TRUE(mail::StoreReceivedMessage(Module, stored, inbox, -1, false, 0,
                                                MimeMessage::parse(bytes, MimeMode::Raw), 0,

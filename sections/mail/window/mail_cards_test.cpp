@@ -10,15 +10,35 @@
 
 using namespace mail;
 
-TEST(MailCards, ExcerptIsTheTextAfterTheHeadersCutAt250)
+TEST(MailCards, ExcerptIsTheMessagesOwnTextCutAt250)
 {
-    EXPECT_EQ(MailExcerpt("Subject: x"), QString());
-    EXPECT_EQ(MailExcerpt("Subject: only headers\r\nTo: a@b.c\r\n"), QString());
-    EXPECT_EQ(MailExcerpt("Subject: s\r\n\r\n  Hello <b>bold</b> &amp; plain  \r\n"),
-              QStringLiteral("Hello bold & plain"));
-    const QByteArray longBody = "Subject: s\r\n\r\n" + QByteArray(600, 'x') + "tail";
-    EXPECT_EQ(MailExcerpt(longBody).size(), kExcerptLength);
-    EXPECT_EQ(MailExcerpt("Subject: s\r\n\r\n" + QString::fromUtf8("Привет").toUtf8()), QString::fromUtf8("Привет"));
+    const QByteArray head = "MIME-Version: 1.0\r\nSubject: s\r\n";
+    const struct {
+        QByteArray Stored;
+        QString Excerpt;
+    } cases[] = {
+        {"Subject: x", {}},
+        {"Subject: only headers\r\nTo: a@b.c\r\n", {}},
+        {head + "Content-Type: text/plain\r\n\r\n  Hello <b>plain</b> &amp; more  \r\n",
+         QStringLiteral("Hello <b>plain</b> &amp; more")},
+        {head + "Content-Type: text/html\r\n\r\n<p>Hello <b>bold</b> &amp; plain</p>\r\n",
+         QStringLiteral("Hello bold & plain")},
+        {head + "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/html\r\n\r\n"
+                "<p>Html side</p>\r\n--b\r\nContent-Type: text/plain\r\n\r\nPlain side\r\n--b--\r\n",
+         QStringLiteral("Plain side")},
+        {head + "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n--m\r\nContent-Type: text/plain\r\n"
+                "Content-Disposition: attachment; filename=a.txt\r\n\r\nNot this\r\n--m\r\n"
+                "Content-Type: text/plain; charset=koi8-r\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
+             QByteArray::fromHex("f0d2c9d7c5d4") + "\r\n--m--\r\n",
+         QString::fromUtf8("Привет")},
+        {head + "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+             QString::fromUtf8("Zoë Ångström").toUtf8().toBase64() + "\r\n",
+         QString::fromUtf8("Zoë Ångström")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MailExcerpt(c.Stored), c.Excerpt) << c.Stored.constData();
+    const QByteArray longBody = head + "\r\n" + QByteArray(600, 'x') + "tail";
+    EXPECT_EQ(MailExcerpt(longBody), QString(kExcerptLength, QLatin1Char('x')));
 }
 
 TEST(MailCards, ExcerptsAreReadBelowAThousandRowsOutsideTheTopFolder)

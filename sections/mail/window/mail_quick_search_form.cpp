@@ -8,6 +8,7 @@
 #include "sections/mail/window/mails_form.h"
 
 #include "app/datamodule/dm.h"
+#include "foundation/controls/palette.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
@@ -69,6 +70,12 @@ void TMailsForm::buildQuickSearch()
     }
     pmQuickSearchOperator->addSeparator();
     pmQuickSearchOperator->addAction(QStringLiteral("Cancel"));
+    // The two choosers read in the palette's link colour.
+    for (QToolButton* chooser : {cbQuickSearchField, smiQuickSearchOperator}) {
+        QPalette palette = chooser->palette();
+        palette.setColor(QPalette::ButtonText, ToQColor(ThemePalette.Hyperlink));
+        chooser->setPalette(palette);
+    }
 
     edQuickSearchTerm = new QLineEdit(tbQuickSearch);
     edQuickSearchTerm->setObjectName(QStringLiteral("edQuickSearchTerm"));

@@ -1157,6 +1157,9 @@ void TMailsForm::LoadSettings()
 
 void TMailsForm::SaveSettings()
 {
+    // The panels as the user arranged them, not as the message alone shows.
+    if (MessageInFull())
+        TogglePanelDetailsFull();
     try {
         TvelmRegistry registry(MainSettingsFile());
         if (!registry.OpenKey(kMailsSection, true))

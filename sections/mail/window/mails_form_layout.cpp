@@ -355,9 +355,6 @@ void TMailsForm::loadViewSettings(TvelmRegistry& Registry)
 
 void TMailsForm::saveViewSettings(TvelmRegistry& Registry)
 {
-    const bool full = FMessageInFull;
-    if (full)
-        TogglePanelDetailsFull();
     Registry.WriteInteger(QStringLiteral("PanelLayoutStyle"), FPanelLayoutStyle);
     if (FPanelLayoutStyle == kLayoutHorizontal)
         Registry.WriteInteger(QStringLiteral("PanelMailsDet.height"),
@@ -380,6 +377,4 @@ void TMailsForm::saveViewSettings(TvelmRegistry& Registry)
     Registry.WriteInteger(QStringLiteral("GridSearchField"), FQuickSearchField);
     Registry.WriteString(QStringLiteral("GridSearchOperator.caption"), smiQuickSearchOperator->text());
     Registry.WriteString(QStringLiteral("GridSearchField.caption"), cbQuickSearchField->text());
-    if (full)
-        TogglePanelDetailsFull();
 }

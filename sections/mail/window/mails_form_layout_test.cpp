@@ -6,6 +6,7 @@
 #include "sections/mail/window/mail_window_test_support.h"
 
 #include "platform/cardgrid/contact_grid.h"
+#include "foundation/settings/velm_registry.h"
 #include "platform/folders/folders.h"
 #include "sections/finance/frame/card_view_commands.h"
 #include "sections/mail/window/mail_list_model.h"
@@ -128,6 +129,16 @@ TEST_F(MailLayoutTest, MessageInFullTwiceRestoresTheListAndThePreview)
             EXPECT_EQ(after[1], before[1]);
         EXPECT_EQ(window_->SplitterMails->sizes()[0], navigator);
     }
+    // Closed with the message alone, the window keeps the panels as they
+    // were arranged.
+    window_->actTogglePanel_DetailsFull->trigger();
+    window_->SaveSettings();
+    EXPECT_FALSE(window_->MessageInFull());
+    TvelmRegistry registry(MainSettingsFile());
+    ASSERT_TRUE(registry.OpenKey(QStringLiteral("Mails"), false));
+    EXPECT_FALSE(registry.ReadBool(QStringLiteral("SplitterMails.shrunken")));
+    EXPECT_FALSE(registry.ReadBool(QStringLiteral("SplitterMailsDet.shrunken")));
+    EXPECT_GT(registry.ReadInteger(QStringLiteral("PanelMailsNav.width")), 0);
 }
 
 TEST_F(MailLayoutTest, TogglesCollapseAndRestoreWithTheirMinimumSizes)
