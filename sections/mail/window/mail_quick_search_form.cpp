@@ -13,6 +13,7 @@
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
+#include "platform/cardgrid/contact_grid.h"
 #include "sections/finance/frame/quick_search_bar.h"
 #include "sections/mail/window/mail_list_model.h"
 
@@ -150,6 +151,13 @@ void TMailsForm::GridSearchOperatorTypeClick(TQuickSearchOperator Operator)
     smiQuickSearchOperator->setProperty("Tag", int(Operator));
 }
 
+void TMailsForm::RunMailBodyQuickSearch(const QString& Text)
+{
+    GridSearchFieldClick(kMailSearchMessage);
+    edQuickSearchTerm->setText(Text);
+    tbiFindQuickSearchClick(TMailSearchStart::FocusedOnly);
+}
+
 void TMailsForm::tbiQSPasteAndSearchClick()
 {
     edQuickSearchTerm->setText(QApplication::clipboard()->text());
@@ -232,6 +240,8 @@ bool TMailsForm::tbiFindQuickSearchClick(TMailSearchStart Start)
         if (message) {
             searchBody(hit, term, true);
             rvMail->setFocus(Qt::OtherFocusReason);
+        } else if (ListViewMode() == 0) {
+            FCardGrid->setFocus(Qt::OtherFocusReason);
         } else {
             vstMailsList->setFocus(Qt::OtherFocusReason);
         }

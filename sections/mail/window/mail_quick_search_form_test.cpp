@@ -166,6 +166,22 @@ TEST_F(MailQuickSearchTest, BodySearchFindsAWordOnlyTheBodyHoldsAndSelectsIt)
     EXPECT_FALSE(search(mail::kMailSearchMessage, Op::Contains, QStringLiteral("Alternative")));
 }
 
+TEST_F(MailQuickSearchTest, TheSearchWindowsBodyTermIsFoundInTheFocusedMessageOnly)
+{
+    int dialogs = 0;
+    TScopedDynaMessPresenter answer([&](TteDynaMess&) { return ++dialogs, int(mrCancelSlot); });
+    for (const mail::TMailNodeData& row : window_->ListModel()->Rows())
+        if (row.Subject == QStringLiteral("Alternative one"))
+            ASSERT_TRUE(window_->SelectMessage(row.Id));
+    window_->RunMailBodyQuickSearch(QStringLiteral("Version"));
+    EXPECT_EQ(current(), QStringLiteral("Alternative one"));
+    EXPECT_EQ(window_->QuickSearchField(), mail::kMailSearchMessage);
+    EXPECT_EQ(window_->rvMail->selectedText(), QStringLiteral("version"));
+    // A term the focused message lacks finds nothing and asks nothing.
+    window_->RunMailBodyQuickSearch(QStringLiteral("Figures"));
+    EXPECT_EQ(dialogs, 0);
+}
+
 TEST_F(MailQuickSearchTest, HistoryKeepsTwentyAndCyrillicTermsComeBackUnchanged)
 {
     TScopedDynaMessPresenter answer([](TteDynaMess&) { return int(mrCancelSlot); });

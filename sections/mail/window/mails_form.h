@@ -306,6 +306,9 @@ public:
     // bodies shown one by one in the preview) from Start; True on a hit,
     // which is selected, focused and shown.
     bool tbiFindQuickSearchClick(mail::TMailSearchStart Start);
+    // TSectionWindow: the search window opened a message a body search
+    // found; the term is searched in that message alone and selected.
+    void RunMailBodyQuickSearch(const QString& Text) override;
     // The field chooser ("Any Column" -1, a column, "Message" -2: the match
     // kind then "Contains" and disabled) and the match chooser.
     void GridSearchFieldClick(int Field);
