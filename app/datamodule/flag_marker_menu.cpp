@@ -23,9 +23,12 @@ void FillFlagMarkerMenu(QMenu* Menu, bool MarkHomePage, int DefaultFlagId, const
     else
         Menu->addAction(QStringLiteral("Flag Markers"))->setEnabled(false);
     Menu->addSeparator();
-    QObject::connect(Menu->addAction(ClearCaption), &QAction::triggered, Menu,
-                     [Choose] { Choose(0); });
-    Menu->addSeparator();
+    if (!ClearCaption.isEmpty()) {
+        QAction* clear = Menu->addAction(ClearCaption);
+        clear->setData(0);
+        QObject::connect(clear, &QAction::triggered, Menu, [Choose] { Choose(0); });
+        Menu->addSeparator();
+    }
     if (dm && dm->Zentv && dm->Connected()) {
         try {
             TVelmDBQuery query(dm->Zentv.get());
@@ -37,9 +40,15 @@ void FillFlagMarkerMenu(QMenu* Menu, bool MarkHomePage, int DefaultFlagId, const
                 if (MarkHomePage && query.GetAsInteger("ShowOnHomePage") != 0)
                     caption += QStringLiteral(" [On Home Page]");
                 QAction* item = Menu->addAction(caption);
+                item->setData(id);
                 const int image = dm->GetFlagImageIndex(id);
-                if (image >= 0 && image < dm->ImageListFlagMarkers->Count())
-                    item->setIcon(dm->ImageListFlagMarkers->Icon(image));
+                if (dm->ImageListFlagMarkers && image >= 0 && image < dm->ImageListFlagMarkers->Count()) {
+                    try {
+                        item->setIcon(dm->ImageListFlagMarkers->Icon(image));
+                    } catch (const std::exception&) {
+                        // A picture that cannot be decoded leaves the item without one.
+                    }
+                }
                 if (DefaultFlagId > 0 && id == DefaultFlagId)
                     Menu->setDefaultAction(item);
                 QObject::connect(item, &QAction::triggered, Menu, [Choose, id] { Choose(id); });

@@ -16,11 +16,13 @@ class QMenu;
 class QObject;
 class QWidgetAction;
 
-// Empties and fills Menu; Choose runs with the chosen flag id. The item of
+// Empties and fills Menu; Choose runs with the chosen flag id, which is also
+// each item's data (0 on the clearing entry). The item of
 // DefaultFlagId (when above 0) is the menu's default item. An engine error
 // is shown and leaves the rows out.
 // ClearCaption names the entry that clears the flag (the item editors say
-// "Not Flagged").
+// "Not Flagged"); an empty one leaves that entry (and its separator) out,
+// for menus that only choose a marker.
 void FillFlagMarkerMenu(QMenu* Menu, bool MarkHomePage, int DefaultFlagId, const std::function<void(int)>& Choose,
                         const QString& ClearCaption = QStringLiteral("Clear Flag Marker"));
 

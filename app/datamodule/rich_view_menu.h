@@ -16,7 +16,7 @@
 
 class QPoint;
 class RichView;
-struct RichDocument;
+class RichDocument;
 struct RichItem;
 
 // What the menu's state depends on, gathered when it opens.

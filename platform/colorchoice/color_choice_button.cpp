@@ -101,7 +101,17 @@ void TColorChoiceButton::SetColor(TColor Value)
     else
         FColor = Value;
     setIcon(swatchIcon(FColor, QSize(24, 12)));
-    setText(IsAutomatic() ? QStringLiteral("Automatic Color") : QString());
+    setText(IsAutomatic() ? FAutomaticCaption : QString());
+}
+
+void TColorChoiceButton::SetEntryCaptions(const QString& Automatic, const QString& More)
+{
+    FAutomaticCaption = Automatic;
+    if (QAction* automatic = FMenu->findChild<QAction*>(QStringLiteral("AutomaticColorItem")))
+        automatic->setText(Automatic);
+    if (QAction* more = FMenu->findChild<QAction*>(QStringLiteral("MoreColorsItem")))
+        more->setText(More);
+    SetColor(FColor);
 }
 
 void TColorChoiceButton::choose(TColor Value)

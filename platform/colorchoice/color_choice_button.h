@@ -49,10 +49,15 @@ public:
     void ChooseMoreColor();
 
     QMenu* Menu() const { return FMenu; }
+    // Other captions for the "Automatic Color" entry (and the button's text
+    // while it shows no colour) and for "More...".
+    void SetEntryCaptions(const QString& Automatic, const QString& More);
+
 
 private:
     void choose(TColor Value);
     QMenu* FMenu = nullptr;
     TColor FColor = clNone;
     bool FAutomatic = true;
+    QString FAutomaticCaption = QStringLiteral("Automatic Color");
 };

@@ -64,6 +64,8 @@
 //   message compose|open|forward|reply|forwardwindow|delete|spam|move|print|preview|attachment|templates|template|insert|replace|state|to|send|shot
 //                       (drive_mail_message.cpp) the message window on stored
 //                       messages and its templates panel
+//   mailrules open|list|select|add|edit|name|match|condition|target|choosefolder|flag|flagmenu|alert|colour|save|cancel|delete|up|down|switch|checking|state|details|close
+//                       (drive_mail_rules.cpp) the mail rules window
 //   links ...           (drive_related_links.cpp) the current section's related links
 //   actions, choosefolder ID [NAME]|cancel, appointment save SUBJECT|cancel
 //                       (drive_commands.cpp) every data-module action as

@@ -21,6 +21,9 @@
 //                          Next": "FOUND <subject> <start>" or the message
 //   calendar hover SUBJECT the mouse resting on the event: "BALLOON <title>"
 //                          and "BALLOONTEXT <text, line breaks as \n>", or "NO BALLOON"
+//   calendar popup SUBJECT [CAPTION]  a right click on the event: "POPUP <entries
+//                          as shown, "-" a separator, "(x)" a disabled one,
+//                          joined by " | ">"; with CAPTION that entry chosen
 #include "foundation/startup/drive/drive_calendar_edit.h"
 
 #include "app/datamodule/dm.h"
@@ -37,8 +40,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -295,6 +300,48 @@ void hover(TDriveContext& Context, const QStringList& Words)
     Context.Print(QStringLiteral("BALLOONTEXT ") + text);
 }
 
+// A right click on the event, as a user gives it.
+void popup(TDriveContext& Context, const QStringList& Words)
+{
+    TSchedulerEvent* event = eventNamed(Words.value(1));
+    if (!event)
+        return Context.Fail(QStringLiteral("calendar popup: no event ") + Words.value(1));
+    TSchedulerControl* control = scheduler();
+    control->ShowDays(std::floor(event->Start()), 1);
+    control->MakeEventVisible(event);
+    const QRect box = shownBox(event);
+    if (box.isEmpty())
+        return Context.Fail(QStringLiteral("calendar popup: the event is not shown"));
+    QWidget* viewport = control->viewport();
+    QTest::mousePress(viewport, Qt::RightButton, {}, box.center());
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, box.center(), viewport->mapToGlobal(box.center()));
+    QApplication::sendEvent(viewport, &menuEvent);
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, box.center());
+    QMenu* menu = CalendarForm->pmDayView;
+    if (!menu || !menu->isVisible())
+        return Context.Fail(QStringLiteral("calendar popup: no menu shows"));
+    QStringList entries;
+    QAction* chosen = nullptr;
+    for (QAction* entry : menu->actions()) {
+        if (!entry->isVisible())
+            continue;
+        if (entry->isSeparator()) {
+            entries << QStringLiteral("-");
+            continue;
+        }
+        entries << (entry->isEnabled() ? entry->text() : QStringLiteral("(%1)").arg(entry->text()));
+        if (Words.size() > 2 && entry->text() == Words.mid(2).join(QLatin1Char(' ')))
+            chosen = entry;
+    }
+    Context.Print(QStringLiteral("POPUP ") + entries.join(QStringLiteral(" | ")));
+    menu->hide();
+    if (Words.size() <= 2)
+        return;
+    if (!chosen || !chosen->isEnabled() || chosen->menu())
+        return Context.Fail(QStringLiteral("calendar popup: no enabled entry ") + Words.mid(2).join(QLatin1Char(' ')));
+    chosen->trigger();
+}
+
 }  // namespace
 
 bool DriveCalendarEdit(TDriveContext& Context, const QStringList& Words)
@@ -328,6 +375,8 @@ bool DriveCalendarEdit(TDriveContext& Context, const QStringList& Words)
         find(Context, Words);
     else if (what == QLatin1String("hover"))
         hover(Context, Words);
+    else if (what == QLatin1String("popup"))
+        popup(Context, Words);
     else
         return false;
     return true;

@@ -121,7 +121,9 @@ TEST_F(DriveCalendarGestures, DragStretchCopyPasteFindAndReadTheNotes)
         "calendar hover \"Long notes\"\n"
         "calendar select Lunch\ncalendar key Ctrl+C\ncalendar clipboard\n").arg(bob)
         // "совЕЩ": the subject's first letters in other cases.
-        + QString::fromUtf8("calendar find first subject starts \xD1\x81\xD0\xBE\xD0\xB2\xD0\x95\xD0\xA9\n"));
+        + QString::fromUtf8("calendar find first subject starts \xD1\x81\xD0\xBE\xD0\xB2\xD0\x95\xD0\xA9\n")
+        // The scheduler's pop-up menu on an event, and its copy command.
+        + QStringLiteral("calendar popup Figures \"Copy Appointment\"\ncalendar clipboard\n"));
     const std::string all = All(run);
 
     // The drag kept the hour's length; the resize moved the end alone.
@@ -149,9 +151,17 @@ TEST_F(DriveCalendarGestures, DragStretchCopyPasteFindAndReadTheNotes)
 
     // The clipboard's JSON, as Python reads it.
     const QStringList clipboard = run.LinesStartingWith("CLIPBOARD ");
-    ASSERT_EQ(clipboard.size(), 2) << all;
-    // Ctrl+C in the scheduler copies the selected appointment too.
+    ASSERT_EQ(clipboard.size(), 3) << all;
+    // Ctrl+C in the scheduler copies the selected appointment too, and so
+    // does the pop-up menu's entry on the event right-clicked.
     EXPECT_TRUE(clipboard[1].contains("\"Caption\":\"Lunch\"")) << all;
+    EXPECT_TRUE(clipboard[2].contains("\"Caption\":\"Figures\"")) << all;
+    const QStringList popup = run.LinesStartingWith("POPUP ");
+    ASSERT_EQ(popup.size(), 1) << all;
+    EXPECT_TRUE(popup[0].startsWith("POPUP Add a New Appointment | Add an All Day Appointment | Edit Selected Appointment | "
+                                    "Delete Selected Appointment | Set Recurrence | - | Cut Appointment | Copy Appointment"))
+        << popup[0].toStdString();
+    EXPECT_TRUE(popup[0].endsWith("Full Refresh | - | Cancel")) << popup[0].toStdString();
     QProcess python;
     python.start("/usr/bin/python3", {"-c", "import json,sys\n"
                                             "e=json.loads(sys.stdin.read())['Events'][0]\n"

@@ -11,6 +11,8 @@
 //                           with the dialog still open
 // A NAME may be written in double quotes (OLD too).
 #include "foundation/startup/drive/drive.h"
+#include "foundation/startup/drive/drive_tool_window.h"
+#include "foundation/startup/drive/drive_words.h"
 
 #include "app/datamodule/dm.h"
 #include "app/datamodule/tool_windows.h"
@@ -33,38 +35,12 @@ QPointer<TFlagMarkersForm>& openEditor()
 
 TFlagMarkersForm* flagEditor(TDriveContext& Context)
 {
-    QPointer<TFlagMarkersForm>& editor = openEditor();
-    if (editor && editor->isVisible())
-        return editor;
-    delete editor.data();
-    if (!dm || !dm->FlagMarkers || !dm->FlagMarkers->GetActive()) {
-        Context.Fail(QStringLiteral("flags: no database with flag markers is open"));
-        return nullptr;
-    }
-    editor = dynamic_cast<TFlagMarkersForm*>(MakeToolWindow(QStringLiteral("TFlagMarkersForm")));
-    if (!editor) {
-        Context.Fail(QStringLiteral("flags: the flag markers editor is not registered"));
-        return nullptr;
-    }
-    editor->show();
-    QApplication::processEvents();
-    return editor;
+    return DriveToolWindow(Context, openEditor(), QStringLiteral("TFlagMarkersForm"),
+                           dm && dm->FlagMarkers && dm->FlagMarkers->GetActive(), QStringLiteral("flags"));
 }
 
 // A quoted first name and the rest, else the first word and the rest.
-std::pair<QString, QString> firstName(const QString& Text)
-{
-    const QString trimmed = Text.trimmed();
-    if (trimmed.startsWith(QLatin1Char('"'))) {
-        const qsizetype close = trimmed.indexOf(QLatin1Char('"'), 1);
-        if (close > 0)
-            return {trimmed.mid(1, close - 1), trimmed.mid(close + 1).trimmed()};
-    }
-    const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
-    if (blank < 0)
-        return {trimmed, QString()};
-    return {trimmed.left(blank), trimmed.mid(blank + 1).trimmed()};
-}
+std::pair<QString, QString> firstName(const QString& Text) { return DriveFirstWord(Text); }
 
 QString unquotedName(const QString& Text) { return firstName(Text).first; }
 

@@ -101,21 +101,6 @@ TCommandState EditContactCommand(const TCalendarRights& Rights, int ContactId)
     return {enabled, enabled};
 }
 
-std::vector<TFlagMenuEntry> FlagMenuEntries(const std::vector<TCalendarFlagRow>& Rows, int DefaultId)
-{
-    std::vector<TFlagMenuEntry> entries;
-    for (const TCalendarFlagRow& row : Rows) {
-        TFlagMenuEntry entry;
-        entry.Value = row.Id;
-        entry.Caption = QString(row.Name).replace(QLatin1Char('&'), QStringLiteral("&&"));
-        if (row.ShowOnHomePage)
-            entry.Caption += QStringLiteral(" [On Home Page]");
-        entry.Default = row.Id == DefaultId;
-        entries.push_back(entry);
-    }
-    return entries;
-}
-
 bool FlagChangeAllowed(const TCalendarRights& Rights, int ItemKind)
 {
     return ItemKind == ekAppointment && Rights.Edit;

@@ -76,21 +76,6 @@ TCommandState LinkTaskCommand(const TCalendarRights& Rights, int OverlayTaskId);
 // Contacts"; shown when enabled.
 TCommandState EditContactCommand(const TCalendarRights& Rights, int ContactId);
 
-// One entry of the "Flag" menu: a flag marker by its row.
-struct TCalendarFlagRow {
-    int Id = 0;
-    QString Name;
-    bool ShowOnHomePage = false;
-};
-struct TFlagMenuEntry {
-    int Value = 0;
-    QString Caption;
-    bool Default = false;
-};
-// The markers' entries in their order: the name with every "&" doubled and
-// " [On Home Page]" after a marker shown there; the entry of DefaultId
-// (the button's tag) is the default one.
-std::vector<TFlagMenuEntry> FlagMenuEntries(const std::vector<TCalendarFlagRow>& Rows, int DefaultId);
 // Whether "Choose a flag" changes a selected event: appointments with "Edit
 // Appointments"; tasks and other kinds never.
 bool FlagChangeAllowed(const TCalendarRights& Rights, int ItemKind);

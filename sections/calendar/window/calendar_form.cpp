@@ -121,8 +121,9 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     };
     cxScheduler1->OnSelectionChanged = [this] { cxScheduler1SelectionChanged(); };
     cxScheduler1->OnResourceSelected = [this] { cxScheduler1SelectionChanged(); };
-    // The fixed settings: the flat look, no built-in menus or hints, no
-    // in-place editing (the control has none), 3 resources per page.
+    // The fixed settings: the flat look, no built-in menus or hints (the
+    // window's own pop-up menu comes later), no in-place editing (the
+    // control has none), 3 resources per page.
     cxScheduler1->setFrameShape(QFrame::NoFrame);
     cxScheduler1->setContextMenuPolicy(Qt::NoContextMenu);
     cxScheduler1->SetResourcesPerPage(3);
@@ -268,6 +269,7 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     makeDrawing();
     makeEditCommands();
     makeExchangeCommands();
+    makeDayViewMenu();
     ApplyResourceWorkTimes();
     if (dm)
         dm->CalendarDate = Today();

@@ -175,6 +175,9 @@ public:
     // The "Flag" button's menu, rebuilt at each opening, and its choice:
     // the flag of the selected appointments (0 clears).
     QMenu* FlagMenu = nullptr;
+    // The scheduler's pop-up menu, shown by a right click on it.
+    QMenu* pmDayView = nullptr;
+    void PopupDayViewMenu(const QPoint& ViewportPoint);
     void TBXSubmenuItem31Popup();
     void ChangeAppFlagMarker(int FlagId);
 
@@ -394,6 +397,7 @@ protected:
     TCalendarRights rights() const;
 
 private:
+    void makeDayViewMenu();
     QAction* makeAction(const char* Name, const QString& Caption, const QKeySequence& Key = {});
     void makeOverlayCommands();
     void makeDrawing();

@@ -7,6 +7,7 @@
 #include "sections/calendar/window/calendar_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/flag_marker_menu.h"
 #include "app/links/item_url.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -271,51 +272,7 @@ void TCalendarForm::OpenJournalPage(int FolderId)
 
 void TCalendarForm::TBXSubmenuItem31Popup()
 {
-    QMenu* menu = FlagMenu;
-    menu->clear();
-    if (QAction* markers = dm ? dm->Action(QStringLiteral("actLaunchFlagMarkers")) : nullptr)
-        menu->addAction(markers);
-    menu->addSeparator();
-    QAction* clear = menu->addAction(QStringLiteral("Clear Flag Marker"));
-    clear->setData(0);
-    connect(clear, &QAction::triggered, this, [this] { ChangeAppFlagMarker(0); });
-    menu->addSeparator();
-    std::vector<TCalendarFlagRow> rows;
-    if (dm && dm->Connected()) {
-        try {
-            TVelmDBQuery query(dm->Zentv.get());
-            query.GetSQL()->SetText("SELECT id,Name,ShowOnHomePage FROM FlagMarkers ORDER BY Position;");
-            query.Open();
-            for (query.First(); !query.GetEof(); query.Next())
-                rows.push_back({query.GetAsInteger("id"), query.GetAsWideString("Name"), query.GetAsInteger("ShowOnHomePage") != 0});
-            query.Close();
-        } catch (const std::exception& error) {
-            DynaMessOK(mkError, QString::fromLocal8Bit(error.what()));
-        }
-    }
-    TVelmPngImageList* images = dm ? dm->ImageListFlagMarkers : nullptr;
-    for (const TFlagMenuEntry& entry : FlagMenuEntries(rows, Kept.FlagTag)) {
-        QAction* item = menu->addAction(entry.Caption);
-        item->setData(entry.Value);
-        const int image = dm ? dm->GetFlagImageIndex(entry.Value) : -1;
-        if (images && image >= 0 && image < images->Count()) {
-            try {
-                item->setIcon(images->Icon(image));
-            } catch (const std::exception&) {
-                // No picture for an image that cannot be decoded.
-            }
-        }
-        if (entry.Default) {
-            QFont bold = item->font();
-            bold.setBold(true);
-            item->setFont(bold);
-            menu->setDefaultAction(item);
-        }
-        const int value = entry.Value;
-        connect(item, &QAction::triggered, this, [this, value] { ChangeAppFlagMarker(value); });
-    }
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Cancel"));
+    FillFlagMarkerMenu(FlagMenu, true, Kept.FlagTag, [this](int FlagId) { ChangeAppFlagMarker(FlagId); });
 }
 
 void TCalendarForm::ChangeAppFlagMarker(int FlagId)

@@ -97,16 +97,8 @@ TEST(CalendarOverlayRules, TheOverlayAndTaskCommandsEnabledStates)
     EXPECT_EQ(EditContactCommand(noTasks, 3), (TCommandState{false, false}));
 }
 
-TEST(CalendarOverlayRules, TheFlagMenuEntries)
+TEST(CalendarOverlayRules, OnlyAppointmentsTakeAFlagAndOnlyWithTheEditRight)
 {
-    const std::vector<TFlagMenuEntry> entries =
-        FlagMenuEntries({{4, "Red", false}, {7, "Q&A", true}, {9, "Later", false}}, 7);
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0].Caption, "Red");
-    EXPECT_EQ(entries[1].Caption, "Q&&A [On Home Page]");
-    EXPECT_EQ(entries[2].Value, 9);
-    EXPECT_FALSE(entries[0].Default);
-    EXPECT_TRUE(entries[1].Default);
     TCalendarRights edit{true, true, true, true, true};
     EXPECT_TRUE(FlagChangeAllowed(edit, ekAppointment));
     EXPECT_FALSE(FlagChangeAllowed(edit, ekTask));

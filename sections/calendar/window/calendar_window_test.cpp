@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
@@ -314,3 +315,70 @@ TEST(CalendarCommands, MovesThroughTheDays)
 }
 
 }  // namespace
+
+namespace {
+
+// The entries of a menu as shown: "-" for a separator, "(caption)" for a
+// disabled one; hidden ones left out.
+QStringList shownEntries(const QMenu& Menu)
+{
+    QStringList entries;
+    for (QAction* entry : Menu.actions()) {
+        if (!entry->isVisible())
+            continue;
+        if (entry->isSeparator())
+            entries << QStringLiteral("-");
+        else
+            entries << (entry->isEnabled() ? entry->text() : QStringLiteral("(%1)").arg(entry->text()));
+    }
+    return entries;
+}
+
+}  // namespace
+
+TEST_F(CalendarWindow, ARightClickSelectsTheEventAndShowsTheSchedulersMenu)
+{
+    AddThroughEditor("Dentist", CalAt(2026, 2, 10, 10), CalAt(2026, 2, 10, 10, 30));
+    control().ShowDays(std::floor(CalAt(2026, 2, 10, 0)), 1);
+    control().ClearEventSelection();
+    form_->UpdateCalendarActions();
+    QRect box;
+    for (const TLaidOutEvent& piece : control().LaidOutEvents())
+        if (piece.Event == Find("Dentist"))
+            box = piece.Rect.translated(0, -control().verticalScrollBar()->value());
+    ASSERT_FALSE(box.isEmpty());
+    QWidget* viewport = control().viewport();
+    QTest::mousePress(viewport, Qt::RightButton, {}, box.center());
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, box.center(), viewport->mapToGlobal(box.center()));
+    QApplication::sendEvent(viewport, &menuEvent);
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, box.center());
+    ASSERT_EQ(control().SelectedEvents().size(), 1u);
+    EXPECT_EQ(control().SelectedEvents().front()->Caption(), QStringLiteral("Dentist"));
+    ASSERT_TRUE(form_->pmDayView->isVisible());
+    const QStringList onEvent = shownEntries(*form_->pmDayView);
+    form_->pmDayView->hide();
+    EXPECT_EQ(onEvent, (QStringList{"Add a New Appointment", "Add an All Day Appointment", "Edit Selected Appointment",
+                                    "Delete Selected Appointment", "Set Recurrence", "-", "Cut Appointment",
+                                    "Copy Appointment", "(Paste Appointment)", "-", "Flag", "-", "Go to Today",
+                                    "Previous Period/Day", "Next Period/Day", "Go To Other Date", "-", "(Find First)",
+                                    "(Find Next)", "Full Refresh", "-", "Cancel"}))
+        << onEvent.join(QStringLiteral(" | ")).toStdString();
+
+    // A right click on an empty cell leaves no event selected: the commands
+    // on an event are hidden or disabled.
+    const QPoint empty(box.center().x(), box.bottom() + 3 * box.height());
+    QTest::mousePress(viewport, Qt::RightButton, {}, empty);
+    QContextMenuEvent cellEvent(QContextMenuEvent::Mouse, empty, viewport->mapToGlobal(empty));
+    QApplication::sendEvent(viewport, &cellEvent);
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, empty);
+    EXPECT_TRUE(control().SelectedEvents().empty());
+    const QStringList onCell = shownEntries(*form_->pmDayView);
+    form_->pmDayView->hide();
+    EXPECT_FALSE(onCell.contains(QStringLiteral("Edit Selected Appointment"))) << onCell.join(" | ").toStdString();
+    EXPECT_TRUE(onCell.contains(QStringLiteral("(Copy Appointment)"))) << onCell.join(" | ").toStdString();
+    EXPECT_TRUE(onCell.contains(QStringLiteral("Add a New Appointment")));
+    // Its keys stand on the entries.
+    EXPECT_EQ(form_->actFullRefresh->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(form_->actFindFirst->shortcut(), QKeySequence(QStringLiteral("Ctrl+F3")));
+    EXPECT_EQ(form_->actFindNext->shortcut(), QKeySequence(Qt::Key_F3));
+}

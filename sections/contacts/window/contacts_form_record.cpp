@@ -7,6 +7,7 @@
 #include "sections/contacts/window/contacts_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/item_comments.h"
 #include "app/datamodule/tool_windows.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
@@ -313,33 +314,13 @@ void TContactsForm::SaveComments()
 {
     if (!CommentsSaveAllowed() || !contactsOpen())
         return;
-    TVelmDBTable& contacts = *dm->Contacts;
-    if (!contacts.Locate("id", TVariant::FromInteger(CommentsContactId)))
-        return;
-    QString document;
+    QString document, error;
     CommentsEditor->SaveToXMLString(document);
-    const TDateTime now = Now();
-    dm->StartTransaction();
-    try {
-        contacts.Edit();
-        contacts.SetWideMemo("Body", document);
-        contacts.SetAsDateTime("LastModificationTime", now);
-        contacts.SetAsDateTime("LastIndexTime", 0);
-        if (!contacts.Post() || !dm->CommitTransaction())
-            throw std::runtime_error("The comments could not be written.");
-    } catch (const std::exception& e) {
-        try {
-            contacts.Cancel();
-        } catch (const std::exception& again) {
-            qWarning("The contacts table could not be put back to browsing: %s", again.what());
-        }
-        dm->RollbackTransaction();
-        showEngineError(QString::fromLocal8Bit(e.what()));
+    if (!WriteItemComments(*dm, *dm->Contacts, QStringLiteral("Contacts"), CommentsContactId, "Body", document, error)) {
+        if (!error.isEmpty())
+            showEngineError(error);
         return;
     }
-    dm->MarkFullTextChange(QStringLiteral("Contacts"), now);
-    if (dm->Options.IndexBuildMode == 1)
-        dm->UpdateFullTextIndex(QStringLiteral("Contacts"), CommentsContactId, true);
     CommentsEditor->setIsModified(false);
     updateRecordActions();
 }

@@ -4,6 +4,7 @@
 #include "sections/finance/frame/item_section_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/item_comments.h"
 #include "app/datamodule/flag_marker_menu.h"
 #include "app/links/related_links_list.h"
 #include "app/navigator/locate.h"
@@ -702,30 +703,16 @@ void TItemSectionForm::SaveComments()
     if (!CommentsSaveAllowed())
         return;
     TVelmDBTable* table = FInstance.ItemTableObject ? (dm->*FInstance.ItemTableObject).get() : nullptr;
-    if (!table || !table->GetActive() || !table->Locate("id", TVariant::FromInteger(CommentsItemId)))
+    if (!table || !table->GetActive())
         return;
-    QString document;
+    QString document, error;
     CommentsEditor->SaveToXMLString(document);
-    const TDateTime now = Now();
-    dm->StartTransaction();
-    try {
-        table->Edit();
-        table->SetWideMemo(FInstance.CommentsColumn.toStdString(), document);
-        table->SetAsDateTime("LastModificationTime", now);
-        table->SetAsDateTime("LastIndexTime", 0);
-        if (!table->Post())
-            throw std::runtime_error("The comments were not written.");
-        if (!dm->CommitTransaction())
-            throw std::runtime_error("The comments were not written.");
-    } catch (const std::exception& e) {
-        table->Cancel();
-        dm->RollbackTransaction();
-        DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
+    if (!WriteItemComments(*dm, *table, FInstance.ItemTable, CommentsItemId, FInstance.CommentsColumn.toStdString(),
+                           document, error)) {
+        if (!error.isEmpty())
+            DynaMessOK(mkError, error);
         return;
     }
-    dm->MarkFullTextChange(FInstance.ItemTable, now);
-    if (dm->Options.IndexBuildMode == 1)
-        dm->UpdateFullTextIndex(FInstance.ItemTable, CommentsItemId, true);
     CommentsEditor->setIsModified(false);
     UpdateFrameActions();
 }

@@ -364,8 +364,15 @@ void TItemSectionForm::buildMenus()
     smNavigator = new QMenu(QStringLiteral("&Navigator"), this);
     smNavigator->setObjectName(QStringLiteral("smNavigator"));
     smNavigator->addActions(pmTree->actions());
-    smView = new QMenu(QStringLiteral("&View"), this);
-    smView->setObjectName(QStringLiteral("sm") + FInstance.Word + QStringLiteral("View"));
+    // The window's own "&View" menu takes the section's view commands after
+    // the common ones, so the menu bar shows one "&View".
+    smView = bar->findChild<QMenu*>(QStringLiteral("smView"));
+    if (smView) {
+        smView->addSeparator();
+    } else {
+        smView = new QMenu(QStringLiteral("&View"), this);
+        smView->setObjectName(QStringLiteral("smView"));
+    }
     if (FInstance.HasCardView) {
         smView->addAction(actCardView);
         smView->addAction(actListView);
@@ -376,8 +383,10 @@ void TItemSectionForm::buildMenus()
     smView->addSeparator();
     for (QAction* action : {actTogglePanel_Nav, actTogglePanel_Details, actTogglePanel_Both, actTogglePanel_DetailsFull})
         smView->addAction(action);
+    const bool ownView = !bar->actions().contains(smView->menuAction());
     for (QMenu* menu : {smNavigator, smView}) {
-        bar->addMenu(menu);
+        if (menu == smNavigator || ownView)
+            bar->addMenu(menu);
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateFrameActions(); });
     }
     connect(pmList, &QMenu::aboutToShow, this, [this] { UpdateFrameActions(); });

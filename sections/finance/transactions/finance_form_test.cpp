@@ -21,6 +21,8 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTreeView>
 
 namespace {
@@ -388,3 +390,25 @@ TEST_F(FinanceWindow, QuickSearchReachesRowsInsideGroupsAndRefreshKeepsTheTree)
 }
 
 }  // namespace
+
+TEST_F(FinanceWindow, TheMenuBarShowsOneViewMenuWithTheCommonAndTheSectionsCommands)
+{
+    openModule();
+    open();
+    QStringList titles;
+    QMenu* view = nullptr;
+    for (QAction* entry : window_->tbMainMenu()->actions()) {
+        titles << entry->text();
+        if (entry->text() == QStringLiteral("&View"))
+            view = entry->menu();
+    }
+    EXPECT_EQ(titles.count(QStringLiteral("&View")), 1) << titles.join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(view);
+    QStringList items;
+    for (QAction* item : view->actions())
+        items << item->text();
+    EXPECT_TRUE(items.contains(QStringLiteral("Set Theme To..."))) << items.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(view->actions().contains(window_->actShowNavigatorTree));
+    EXPECT_TRUE(view->actions().contains(window_->actTogglePanel_Details));
+    closeModule();
+}

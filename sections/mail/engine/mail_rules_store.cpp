@@ -70,11 +70,18 @@ void post(TVelmDBTable& Table)
         throw std::runtime_error("A mail rule was not written.");
 }
 
+bool rulesTableUsable(Tdm& Module)
+{
+    return Module.EmailRules && Module.EmailRules->GetActive() && Module.Connected() && Module.SignedIn();
+}
+
+void writeRules(Tdm& Module, const std::vector<TMailRuleData>& Rules);
+
 }  // namespace
 
 bool MailRulesUsable(Tdm& Module)
 {
-    if (!Module.EmailRules || !Module.EmailRules->GetActive() || !Module.Connected() || !Module.SignedIn())
+    if (!rulesTableUsable(Module))
         return false;
     const TdmMail* slice = MailOf(Module);
     return !(slice && slice->MailCheckRunning());
@@ -103,6 +110,22 @@ bool SaveMailRules(Tdm& Module, const std::vector<TMailRuleData>& Rules)
 {
     if (!MailRulesUsable(Module))
         return false;
+    writeRules(Module, Rules);
+    return true;
+}
+
+bool SaveMailRuleSwitch(Tdm& Module, const std::vector<TMailRuleData>& Rules)
+{
+    if (!rulesTableUsable(Module))
+        return false;
+    writeRules(Module, Rules);
+    return true;
+}
+
+namespace {
+
+void writeRules(Tdm& Module, const std::vector<TMailRuleData>& Rules)
+{
     SetBusyCursor(true, false);
     struct TCursorBack {
         ~TCursorBack() { SetBusyCursor(false, false); }
@@ -155,7 +178,8 @@ bool SaveMailRules(Tdm& Module, const std::vector<TMailRuleData>& Rules)
         if (!table.LocateAndDelete("id", TVariant::FromInteger(id)))
             throw std::runtime_error("An old mail rule was not removed.");
     transaction.Commit();
-    return true;
 }
+
+}  // namespace
 
 }  // namespace mail

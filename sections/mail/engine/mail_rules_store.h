@@ -28,4 +28,10 @@ bool LoadMailRules(Tdm& Module, std::vector<TMailRuleData>& Rules);
 // usable; a failure raises (the caller tells the user).
 bool SaveMailRules(Tdm& Module, const std::vector<TMailRuleData>& Rules);
 
+// SaveMailRules for a rule switched on or off in the rules editor, which
+// may be written while a mail check runs: the check matches on a copy of
+// the rules taken when it started, and the table is written here on the
+// main thread between its steps.
+bool SaveMailRuleSwitch(Tdm& Module, const std::vector<TMailRuleData>& Rules);
+
 }  // namespace mail

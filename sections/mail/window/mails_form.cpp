@@ -1,5 +1,6 @@
 // The mail window (see mails_form.h).
 #include "sections/mail/window/mails_form.h"
+#include "sections/mail/window/mail_rules_form.h"
 
 #include "app/datamodule/dm.h"
 #include "app/links/link_types.h"
@@ -440,6 +441,9 @@ void TMailsForm::buildMenus()
         messages->addAction(manage);
     else if (QAction* own = findChild<QAction*>(QStringLiteral("actManageMailAccounts")))
         messages->addAction(own);
+    // The data module's "Mailer Message Rules..." (the rules window).
+    if (QAction* rules = dm ? dm->Action(QStringLiteral("actManageMailRules")) : nullptr)
+        messages->addAction(rules);
     messages->addSeparator();
     messages->addAction(actIgnoreDeleteFromRoot);
     messages->addAction(actIgnoreSpamFromRoot);
@@ -1204,4 +1208,5 @@ void RegisterMailSection()
     InstallMailWindowHooks();
     SetManageAccountsOpener([] { ShowMailAccountsWindow(); });
     RegisterMailMessageWindow();
+    RegisterMailRulesWindow();
 }

@@ -17,7 +17,7 @@
 
 #include <optional>
 
-struct RichDocument;
+class RichDocument;
 
 inline constexpr const char* kExportNoteTitle = "Export Note Document as File";
 

@@ -9,6 +9,7 @@
 #include "sections/tasks/window/tasks_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/item_comments.h"
 #include "app/links/link_types.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
@@ -305,33 +306,13 @@ void TTasksForm::SaveComments()
 {
     if (!CommentsSaveAllowed() || !tasksOpen())
         return;
-    TVelmDBTable& tasks = *dm->TaskEvents;
-    if (!tasks.Locate("id", TVariant::FromInteger(FCommentsTaskId)))
-        return;
-    QString document;
+    QString document, error;
     FCommentsEditor->SaveToXMLString(document);
-    const TDateTime now = Now();
-    dm->StartTransaction();
-    try {
-        tasks.Edit();
-        tasks.SetWideMemo("Notes", document);
-        tasks.SetAsDateTime("LastModificationTime", now);
-        tasks.SetAsDateTime("LastIndexTime", 0);
-        if (!tasks.Post() || !dm->CommitTransaction())
-            throw std::runtime_error("The task's comments could not be written.");
-    } catch (const std::exception& e) {
-        try {
-            tasks.Cancel();
-        } catch (const std::exception& again) {
-            qWarning("The tasks table could not be put back to browsing: %s", again.what());
-        }
-        dm->RollbackTransaction();
-        DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
+    if (!WriteItemComments(*dm, *dm->TaskEvents, QStringLiteral("TaskEvents"), FCommentsTaskId, "Notes", document, error)) {
+        if (!error.isEmpty())
+            DynaMessOK(mkError, error);
         return;
     }
-    dm->MarkFullTextChange(QStringLiteral("TaskEvents"), now);
-    if (dm->Options.IndexBuildMode == 1)
-        dm->UpdateFullTextIndex(QStringLiteral("TaskEvents"), FCommentsTaskId, true);
     FCommentsEditor->setIsModified(false);
     updateDetailsActions();
 }
