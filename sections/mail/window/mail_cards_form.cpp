@@ -39,7 +39,8 @@ void TMailsForm::buildCards()
     FCardGrid->Orientation = 0;
     FCardGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
     FCardGrid->setVisible(false);
-    if (auto* layout = qobject_cast<QBoxLayout*>(PanelMailCards->layout()))
+    // The cards take the list's place, in whatever row the list sits.
+    if (auto* layout = qobject_cast<QBoxLayout*>(vstMailsList->parentWidget()->layout()))
         layout->insertWidget(layout->indexOf(vstMailsList) + 1, FCardGrid, 1);
     FCardGrid->OnFocusedCellChanged = [this](TcgGridModel&) { SyncListFromCards(); };
     FCardGrid->OnDoubleClick = [this](TcgGridModel&) {
@@ -73,7 +74,7 @@ void TMailsForm::buildCards()
     FCardView->actCardViewArrangeVertical->setChecked(true);
     FCardView->actCardViewArrangeHorizontal->setChecked(false);
     FCardView->OnShowImageChanged = [this] { RefreshList(); };
-    FCardView->OnArranged = [this] { updateViewActions(); };
+    FCardView->OnArranged = [this] { updateArrangeActions(); };
     FCardView->SetEditsFromGrid();
 
     actCardView = viewAction("actCardView", QStringLiteral("Card View"));
@@ -115,7 +116,7 @@ void TMailsForm::SetListViewMode(int Mode)
     } else {
         vstMailsList->setFocus(Qt::OtherFocusReason);
     }
-    updateViewActions();
+    updateArrangeActions();
 }
 
 TMailCardOptions TMailsForm::cardOptions(const TMailNodeData& Row) const

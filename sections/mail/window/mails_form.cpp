@@ -25,7 +25,6 @@
 #include "sections/mail/window/mail_body_view.h"
 #include "sections/mail/window/mail_check_run.h"
 #include "sections/mail/window/mail_list_model.h"
-#include "sections/mail/window/mails_form_layout.h"
 #include "sections/mail/window/mail_msg_form.h"
 #include "sections/mail/window/vlm_reply_form.h"
 #include "sections/notes/editor/rv_pocket_form.h"
@@ -192,7 +191,7 @@ TMailsForm::TMailsForm(QWidget* Owner) : TBaseSubForm(Owner)
     buildPictureBar();
     buildPreviewCommands();
     buildAttachmentCommands();
-    buildViews();  // the quick search, the cards and the panel layouts
+    buildArrangements();  // the quick search, the cards and the panel layouts
     MailMsgReadTimer = new QTimer(this);
     MailMsgReadTimer->setObjectName(QStringLiteral("MailMsgReadTimer"));
     MailMsgReadTimer->setSingleShot(true);
@@ -692,13 +691,13 @@ void TMailsForm::LoadMessageList(const TNavNodeData* FolderNode)
         }
         FCounters.Add(row, group);
     }
+    fillExcerpts(rows, type);
     FLoading = true;
     FModel->MailGroup = group;
     FModel->Context().AddressDisplay = dm->Options.MailListShowAddType;
     FModel->Context().OnlyTimeIfToday = dm->Options.MailListShowOnlyTimeIfToday;
     FModel->Context().Now = Now();
     SortMailRows(rows, FSortColumn, FSortAscending, FModel->Context());
-    fillExcerpts(rows, type);
     FModel->Load(std::move(rows));
     FLoading = false;
     UpdateFolderStatistics();
@@ -1153,10 +1152,10 @@ void TMailsForm::LoadSettings()
             FFlagButtonTag = registry.ReadInteger(QStringLiteral("TBXSubmenuItem31.tag"));
         if (has(QStringLiteral("RecordTabs.index")))
             RecordTabs->SetTabIndex(0);
-        loadViewSettings(registry);
     } catch (const std::exception&) {
         // An unreadable settings file keeps the window's own values.
     }
+    loadArrangeSettings();
 }
 
 void TMailsForm::SaveSettings()
@@ -1183,7 +1182,7 @@ void TMailsForm::SaveSettings()
             registry.WriteInteger(QStringLiteral("MailsList.ListViewColPos.%1").arg(n), header->visualIndex(n));
             registry.WriteBool(QStringLiteral("MailsList.ListViewColVis.%1").arg(n), !vstMailsList->isColumnHidden(n));
         }
-        registry.WriteInteger(QStringLiteral("PanelLayoutStyle"), FPanelLayoutStyle);
+        registry.WriteInteger(QStringLiteral("PanelLayoutStyle"), 1);
         const QList<int> nav = SplitterMails->sizes(), det = SplitterMailsDet->sizes();
         const bool navShrunken = !nav.isEmpty() && nav[0] == 0;
         const bool detShrunken = det.size() > 1 && det[1] == 0;
@@ -1192,12 +1191,12 @@ void TMailsForm::SaveSettings()
         registry.WriteBool(QStringLiteral("SplitterAttachments.shrunken"), false);
         if (!navShrunken && !nav.isEmpty())
             registry.WriteInteger(QStringLiteral("PanelMailsNav.width"), nav[0]);
-        if (!detShrunken && !det.isEmpty() && FPanelLayoutStyle == kLayoutVertical)
+        if (!detShrunken && !det.isEmpty())
             registry.WriteInteger(QStringLiteral("PanelMailCards.width"), det[0]);
-        saveViewSettings(registry);
     } catch (const std::exception&) {
         // Settings that cannot be written lose nothing of the mail itself.
     }
+    saveArrangeSettings();
     if (dm)
         dm->SaveTreeExpandedNodes(QStringLiteral("MailsTreeExpandedNodes"), vstMailsTree);
 }

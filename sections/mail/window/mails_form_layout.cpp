@@ -10,6 +10,7 @@
 #include "app/links/related_links_list.h"
 #include "app/navigator/navigator_tree.h"
 #include "foundation/settings/velm_registry.h"
+#include "platform/folders/folders.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "sections/finance/frame/card_view_commands.h"
 #include "sections/mail/window/mails_form_layout.h"
@@ -47,7 +48,7 @@ int paneExtent(const QSplitter* Splitter, int Extent)
 
 }  // namespace
 
-void TMailsForm::buildViews()
+void TMailsForm::buildArrangements()
 {
     buildQuickSearch();
     buildCards();
@@ -73,14 +74,14 @@ void TMailsForm::buildViews()
     smMailView->addAction(actShowQuickSearch);
     smMailView->addAction(actFindFirst);
     smMailView->addAction(actFindNext);
-    connect(smMailView, &QMenu::aboutToShow, this, [this] { updateViewActions(); });
+    connect(smMailView, &QMenu::aboutToShow, this, [this] { updateArrangeActions(); });
     tbMainMenu()->addMenu(smMailView);
 
     SetListViewMode(ListViewMode());
     if (dm)
         dm->ActionUpdates.push_back([window = QPointer<TMailsForm>(this)] {
             if (window)
-                window->updateViewActions();
+                window->updateArrangeActions();
         });
 }
 
@@ -115,7 +116,7 @@ void TMailsForm::buildLayoutActions()
     connect(actTogglePanel_DetailsFull, &QAction::triggered, this, [this] { TogglePanelDetailsFull(); });
 }
 
-void TMailsForm::updateViewActions()
+void TMailsForm::updateArrangeActions()
 {
     actLayoutHorz->setChecked(FPanelLayoutStyle == kLayoutHorizontal);
     actLayoutVert->setChecked(FPanelLayoutStyle == kLayoutVertical);
@@ -155,7 +156,7 @@ void TMailsForm::SetPanelsLayout(int Style)
     setAttachmentsSize(sizes.Attachments);
     FPanelLayoutStyle = Style;
     FPreviewRestoreSize = sizes.Preview;
-    updateViewActions();
+    updateArrangeActions();
 }
 
 void TMailsForm::setAttachmentsSize(int Size)
@@ -222,13 +223,13 @@ void TMailsForm::collapsePreview(bool Collapse)
 void TMailsForm::TogglePanelNav()
 {
     collapseNavigator(!navigatorCollapsed());
-    updateViewActions();
+    updateArrangeActions();
 }
 
 void TMailsForm::TogglePanelDetails()
 {
     collapsePreview(!previewCollapsed());
-    updateViewActions();
+    updateArrangeActions();
 }
 
 void TMailsForm::TogglePanelBoth()
@@ -245,7 +246,7 @@ void TMailsForm::TogglePanelBoth()
     case TBothToggle::Nothing:
         break;
     }
-    updateViewActions();
+    updateArrangeActions();
 }
 
 void TMailsForm::TogglePanelDetailsFull()
@@ -287,13 +288,16 @@ void TMailsForm::TogglePanelDetailsFull()
             widget->setFocus(Qt::OtherFocusReason);
             break;
         }
-    updateViewActions();
+    updateArrangeActions();
 }
 
 // ---- Settings
 
-void TMailsForm::loadViewSettings(TvelmRegistry& Registry)
+void TMailsForm::loadArrangeSettings()
 {
+    TvelmRegistry Registry(MainSettingsFile());
+    if (!Registry.OpenKey(QStringLiteral("Mails"), false))
+        return;
     auto has = [&Registry](const char* Name) { return Registry.ValueExists(QString::fromLatin1(Name)); };
     auto integer = [&Registry](const char* Name) { return Registry.ReadInteger(QString::fromLatin1(Name)); };
     if (has("PanelLayoutStyle")) {
@@ -350,12 +354,18 @@ void TMailsForm::loadViewSettings(TvelmRegistry& Registry)
         GridSearchOperatorTypeClick(TQuickSearchOperator(std::clamp(integer("GridSearchOperator"), 0, 3)));
     if (has("GridSearchField"))
         GridSearchFieldClick(integer("GridSearchField"));
-    updateViewActions();
+    updateArrangeActions();
 }
 
-void TMailsForm::saveViewSettings(TvelmRegistry& Registry)
+void TMailsForm::saveArrangeSettings()
 {
+    TvelmRegistry Registry(MainSettingsFile());
+    if (!Registry.OpenKey(QStringLiteral("Mails"), true))
+        return;
     Registry.WriteInteger(QStringLiteral("PanelLayoutStyle"), FPanelLayoutStyle);
+    // The list's width is a key of the vertical layout only.
+    if (FPanelLayoutStyle == kLayoutHorizontal)
+        Registry.DeleteValue(QStringLiteral("PanelMailCards.width"));
     if (FPanelLayoutStyle == kLayoutHorizontal)
         Registry.WriteInteger(QStringLiteral("PanelMailsDet.height"),
                               previewCollapsed() ? FPreviewRestoreSize : sizeAt(SplitterMailsDet, 1));
