@@ -349,6 +349,11 @@ void Tdm::followFolderItem(const TLinkMatch& Match)
         return;
     if (target.folder == 0 && rule.topFolderAfterShowing)
         target.folder = GetFolderIdByType(rule.topFolderType);
+    // The mail window lists the folder with the linked message as its
+    // current one: a message that is gone leaves the folder without a row
+    // focused and the preview empty, never the message shown before it.
+    if (Match.kind == TLinkKind::Mail)
+        DatabaseState.CurrentMailID = target.item;
     TNavigatorTree* tree = window->NavigatorTree();
     if (!tree || !LoadAndSelectNodeById(tree, target.folder))
         return;
@@ -360,7 +365,11 @@ void Tdm::followFolderItem(const TLinkMatch& Match)
     QAbstractItemView* list = rule.locate ? window->ItemList() : nullptr;
     if (!list)
         return;
-    (this->*rule.locate)(list, target.item);
+    const QModelIndex located = (this->*rule.locate)(list, target.item);
+    // A folder that was already shown keeps its old row unless listed anew.
+    if (!located.isValid() && Match.kind == TLinkKind::Mail)
+        if (TNavNode* node = tree->FocusedNode())
+            ActivateNavigatorNode(tree, node);
     if (rule.focusList && listTakesFocus(list))
         list->setFocus();
 }

@@ -497,7 +497,9 @@ void TvelmTabset::MakeTabVisible()
         }
         if (end < stop || position < 0)
             ++position;
-        FFirstIndex = position;
+        // A selected tab wider than the strip still comes first, never
+        // scrolled out of sight behind its neighbour.
+        FFirstIndex = std::min(position, FTabIndex);
     } else if (FTabIndex >= 0 && FTabIndex < FFirstIndex) {
         FFirstIndex = FTabIndex;
     }

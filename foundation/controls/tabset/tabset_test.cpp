@@ -352,6 +352,21 @@ TEST_F(Strip, SelectionScrollsTheStripAndWideningScrollsBack)
     EXPECT_EQ(strip.FirstIndex(), 0);
 }
 
+TEST_F(Strip, ASelectedTabWiderThanTheStripIsTheFirstOneShown)
+{
+    strip.OnMeasureTab = nullptr;
+    strip.SetShowScroller(ssAuto);
+    strip.resize(120, 21);
+    strip.show();
+    addTabs({"&Message", "All &Related Links (12) and a long tail", "Bro&wser"});
+    strip.UpdateLayout();
+    strip.SetTabIndex(1);
+    strip.UpdateLayout();
+    EXPECT_EQ(strip.FirstIndex(), 1);
+    strip.SetTabIndex(2);
+    EXPECT_LE(strip.FirstIndex(), 2);
+}
+
 TEST_F(Strip, OneLetterCaptionsGiveEqualTabs)
 {
     strip.OnMeasureTab = nullptr;

@@ -66,6 +66,8 @@
 //                       messages and its templates panel
 //   mailrules open|list|select|add|edit|name|match|condition|target|choosefolder|flag|flagmenu|alert|colour|save|cancel|delete|up|down|switch|checking|state|details|close
 //                       (drive_mail_rules.cpp) the mail rules window
+//   mailtabs [select N|toggle N|position N]  (drive_mail_links.cpp) the mail
+//                       window's record tabs, its current folder and message
 //   links ...           (drive_related_links.cpp) the current section's related links
 //   actions, choosefolder ID [NAME]|cancel, appointment save SUBJECT|cancel
 //                       (drive_commands.cpp) every data-module action as

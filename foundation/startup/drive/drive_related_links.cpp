@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QStackedLayout>
 #include <QStringList>
@@ -53,13 +54,22 @@ void printLinks(TDriveContext& Context, TRelatedLinksList& List)
     Context.Print(QStringLiteral("LINKS %1 headers").arg(List.HeaderCount()));
 }
 
+// "Related Links", also as the mail window's "All Related Links" and with
+// the count some windows show behind it.
+bool isRelatedLinksCaption(QString Caption)
+{
+    Caption.remove(QLatin1Char('&'));
+    Caption.remove(QRegularExpression(QStringLiteral(" \\(\\d+\\)$")));
+    return Caption == QLatin1String("Related Links") || Caption == QLatin1String("All Related Links");
+}
+
 // The window's record tab of the related links is chosen, and every page
 // of a stack on the way up to the window shows the list.
 void bringListForward(TRelatedLinksList& List)
 {
     if (auto* tabs = List.window()->findChild<TvelmTabset*>(QStringLiteral("RecordTabs")))
         for (int position = 0; position < tabs->TabCount(); ++position)
-            if (QString(tabs->DisplayText(position)).remove(QLatin1Char('&')) == QLatin1String("Related Links"))
+            if (isRelatedLinksCaption(tabs->DisplayText(position)))
                 tabs->SetTabIndex(position);
     for (QWidget* page = &List; page && page->parentWidget(); page = page->parentWidget())
         if (auto* stack = qobject_cast<QStackedLayout*>(page->parentWidget()->layout()))

@@ -191,6 +191,7 @@ TMailsForm::TMailsForm(QWidget* Owner) : TBaseSubForm(Owner)
     buildPictureBar();
     buildPreviewCommands();
     buildAttachmentCommands();
+    buildRecordTabCommands();
     buildArrangements();  // the quick search, the cards and the panel layouts
     MailMsgReadTimer = new QTimer(this);
     MailMsgReadTimer->setObjectName(QStringLiteral("MailMsgReadTimer"));
@@ -318,6 +319,7 @@ void TMailsForm::buildBody()
     detLayout->setSpacing(0);
     auto* panelRecordTabs = new QWidget(PanelMailsDet);
     panelRecordTabs->setObjectName(QStringLiteral("PanelRecordTabs"));
+    PanelRecordTabs = panelRecordTabs;
     auto* tabsLayout = new QHBoxLayout(panelRecordTabs);
     tabsLayout->setContentsMargins(2, 4, 2, 0);
     RecordTabs = new TvelmTabset(panelRecordTabs);
@@ -364,16 +366,11 @@ void TMailsForm::buildBody()
     vstAttachments->setHeaderHidden(true);
     vstAttachments->setRootIsDecorated(false);
     vstAttachments->setColumnCount(1);
-    vstMailLinks = new TRelatedLinksList(SplitterAttachments);
-    vstMailLinks->setObjectName(QStringLiteral("vstMailLinks"));
-    if (dm)
-        dm->SetUpRelatedLinksList(vstMailLinks);
     SplitterAttachments->setStretchFactor(0, 1);
     SplitterAttachments->setStretchFactor(1, 0);
-    SplitterAttachments->setStretchFactor(2, 0);
-    SplitterAttachments->setSizes({400, 60, 100});
+    SplitterAttachments->setSizes({400, 60});
     tabLayout->addWidget(SplitterAttachments, 1);
-    detLayout->addWidget(panelTab1, 1);
+    buildRecordTabPages(detLayout, panelTab1);
 
     SplitterMails->setStretchFactor(0, 0);
     SplitterMails->setStretchFactor(1, 1);
@@ -592,6 +589,7 @@ void TMailsForm::LoadFolderTree()
 void TMailsForm::FirstShow()
 {
     UpdateLook();
+    recordTabsFirstShow();
     if (!dm)
         return;
     int folder = dm->DatabaseState.LastMailFolderId;
@@ -607,6 +605,7 @@ void TMailsForm::FirstShow()
 void TMailsForm::closeEvent(QCloseEvent* Event)
 {
     SaveSettings();
+    recordTabsClosing();
     MailMsgReadTimer->stop();
     FDownloads->Stop();
     removeAttachmentFiles();
@@ -796,9 +795,8 @@ void TMailsForm::listCurrentChanged(const QModelIndex& Current)
     if (!row)
         return;
     dm->DatabaseState.CurrentMailID = row->Id;
-    if (actAutoSwitchToMailMessageTab->isChecked())
-        RecordTabs->SetTabIndex(0);
-    ShowMessagePreview(row->Id);
+    // The switch to "&Message" (actAutoSwitchToMailMessageTab) is made there.
+    ShowRecordTabFor(row->Id);
     UpdateMailActions();
 }
 
@@ -875,6 +873,7 @@ void TMailsForm::ShowMessagePreview(int MailId)
     LoadMessagePreview(MailId);
     if (dm)
         dm->ShowRelatedLinks(vstMailLinks, MailId, ltMail);
+    UpdateLinksTabCaption(MailId);
 }
 
 void TMailsForm::showHeader(const TMailPreview& Preview)
@@ -1150,8 +1149,7 @@ void TMailsForm::LoadSettings()
             SplitterMailsDet->setSizes({std::max(1, registry.ReadInteger(QStringLiteral("PanelMailCards.width"))), 420});
         if (has(QStringLiteral("TBXSubmenuItem31.tag")))
             FFlagButtonTag = registry.ReadInteger(QStringLiteral("TBXSubmenuItem31.tag"));
-        if (has(QStringLiteral("RecordTabs.index")))
-            RecordTabs->SetTabIndex(0);
+        loadRecordTabSettings(registry);
     } catch (const std::exception&) {
         // An unreadable settings file keeps the window's own values.
     }
@@ -1172,7 +1170,7 @@ void TMailsForm::SaveSettings()
         registry.WriteBool(QStringLiteral("IgnoreSpamFromRoot"), actIgnoreSpamFromRoot->isChecked());
         registry.WriteBool(QStringLiteral("PanelSectionHeader.visible"), PanelSectionHeader()->isVisibleTo(this));
         registry.WriteBool(QStringLiteral("StatusBar.visible"), tbStatusBar()->isVisibleTo(this));
-        registry.WriteInteger(QStringLiteral("RecordTabs.Index"), 0);
+        saveRecordTabSettings(registry);
         registry.WriteInteger(QStringLiteral("TBXSubmenuItem31.tag"), FFlagButtonTag);
         registry.WriteInteger(QStringLiteral("MailsList.Header.SortColumn"), FSortColumn);
         registry.WriteInteger(QStringLiteral("MailsList.Header.SortDirection"), FSortAscending ? 0 : 1);

@@ -1,8 +1,9 @@
 // TMailsForm: the mail section's window (code 9). On the left the shared
 // folder navigator (vstMailsTree, tag 9, driven by the data module's
 // handlers); beside it the message list (vstMailsList over TMailListModel)
-// and, to its right, the record tab "&Message" with the header view, the
-// body view and the attachments list. The status bar carries the counters
+// and, to its right, the record tabs: "&Message" with the header view, the
+// body view and the attachments list, "All &Related Links" and "Bro&wser"
+// (mails_form_links.cpp). The status bar carries the counters
 // "Items:", "Unread:", "Not Replied:" and "Total Size:". Section "Mails" of
 // the settings file keeps its layout. Main thread only.
 #pragma once
@@ -26,15 +27,19 @@
 #include <vector>
 
 class QAction;
+class QBoxLayout;
 class QLabel;
 class QMenu;
 class QPoint;
 class QProgressBar;
 class QSplitter;
+class QStackedWidget;
 class QTimer;
 class QToolBar;
 class QTreeView;
 class QTreeWidget;
+class TBrowserForm;
+class TvelmRegistry;
 class TMailListModel;
 class TNavigatorTree;
 class TRelatedLinksList;
@@ -238,6 +243,46 @@ public:
     QAction *actAddFeedAccount = nullptr, *actGetFeedMessages = nullptr;
     QMenu* SpTBXSubmenuItem18 = nullptr;
     // ==== End of feed accounts.
+
+    // ==== Record tabs, related links and the browser (mails_form_links.cpp):
+    // "&Message", "All &Related Links" (the message's links, kind 51000;
+    // files dropped on the list are linked to it) and "Bro&wser" (the
+    // embedded browser, its tabs kept under "Mailer"); the tab strip's
+    // pop-up; "Link to..." and "Import from Outlook...".
+    // The page of tab item Tab (0 message, 1 links, 2 browser) shown and
+    // filled for the current message.
+    void RecordTabsChange(int Tab);
+    // A new current message: the page in front follows it and the links
+    // tab's caption counts its links.
+    void ShowRecordTabFor(int MailId);
+    // "All &Related Links" or "All &Related Links (n)" for MailId's links.
+    void UpdateLinksTabCaption(int MailId);
+    // "Record Tabs Position": 0 top, 1 bottom, 2 left, 3 right.
+    void SetRecordTabsPosition(int Position);
+    int RecordTabsPosition() const { return FRecordTabsPosition; }
+    // "Link to...": the chosen item linked to the current message.
+    void actCreateLinkToExecute();
+    // "Import from Outlook...": says it cannot work here; imports nothing.
+    void actImportFromOutlookExecute();
+    // Called by the window's own building, settings, first show and close.
+    void buildRecordTabPages(QBoxLayout* DetLayout, QWidget* MessagePage);
+    void loadRecordTabSettings(TvelmRegistry& Registry);
+    void saveRecordTabSettings(TvelmRegistry& Registry);
+    void recordTabsFirstShow();
+    void recordTabsClosing();
+    QWidget *PanelRecordTabs = nullptr, *PanelTab1 = nullptr, *PanelTab2 = nullptr, *PanelBrowser = nullptr;
+    QStackedWidget* RecordPages = nullptr;
+    QToolBar* tbRecordTabsToolbar = nullptr;
+    TBrowserForm* FBrowser = nullptr;
+    QAction *actCreateLinkTo = nullptr, *actImportFromOutlook = nullptr;
+    QMenu *pmRecordTabs = nullptr, *SpTBXSubmenuItem7 = nullptr;
+    int FRecordTabsPosition = 0;
+    // Set while the row that became current fills the page itself, and
+    // while the settings choose a tab before anything is listed.
+    bool FRecordTabsQuiet = false;
+    void buildRecordTabCommands();
+    void updateRecordTabCommands();
+    // ==== End of record tabs.
 
     // ==== Quick search, cards and panel layouts (mail_quick_search_form.cpp,
     // mail_cards_form.cpp, mails_form_layout.cpp).
