@@ -77,8 +77,8 @@ void TMailsForm::buildCards()
     FCardView->OnArranged = [this] { updateArrangeActions(); };
     FCardView->SetEditsFromGrid();
 
-    actCardView = viewAction("actCardView", QStringLiteral("Card View"));
-    actListView = viewAction("actListView", QStringLiteral("List View"));
+    actCardView = arrangeAction("actCardView", QStringLiteral("Card View"));
+    actListView = arrangeAction("actListView", QStringLiteral("List View"));
     connect(actCardView, &QAction::triggered, this, [this] { SetListViewMode(0); });
     connect(actListView, &QAction::triggered, this, [this] { SetListViewMode(1); });
 

@@ -101,14 +101,14 @@ void TMailsForm::buildQuickSearch()
     smiQuickSearchHistory->setMenu(MRUQuickSearch);
     tbQuickSearch->addWidget(smiQuickSearchHistory);
 
-    actShowQuickSearch = viewAction("actShowQuickSearch", QStringLiteral("Show and Focus Quick Search"),
+    actShowQuickSearch = arrangeAction("actShowQuickSearch", QStringLiteral("Show and Focus Quick Search"),
                                 QStringLiteral("Ctrl+F"));
-    actFindFirst = viewAction("actFindFirst", QStringLiteral("Find First"), QStringLiteral("Ctrl+F3"));
+    actFindFirst = arrangeAction("actFindFirst", QStringLiteral("Find First"), QStringLiteral("Ctrl+F3"));
     actFindFirst->setProperty("Tag", 0);
-    actFindNext = viewAction("actFindNext", QStringLiteral("Find Next Match"), QStringLiteral("F3"));
+    actFindNext = arrangeAction("actFindNext", QStringLiteral("Find Next Match"), QStringLiteral("F3"));
     actFindNext->setProperty("Tag", 1);
-    tbiQSPasteAndSearch = viewAction("tbiQSPasteAndSearch", QStringLiteral("Paste and Search"), QString());
-    tbiQSClearSearchHistory = viewAction("tbiQSClearSearchHistory", QStringLiteral("Clear Search History"), QString());
+    tbiQSPasteAndSearch = arrangeAction("tbiQSPasteAndSearch", QStringLiteral("Paste and Search"), QString());
+    tbiQSClearSearchHistory = arrangeAction("tbiQSClearSearchHistory", QStringLiteral("Clear Search History"), QString());
     tbQuickSearch->addAction(actFindFirst);
     tbQuickSearch->addAction(actFindNext);
     connect(actShowQuickSearch, &QAction::triggered, this, [this] {

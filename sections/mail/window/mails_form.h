@@ -335,7 +335,8 @@ public:
     bool MessageInFull() const { return FMessageInFull; }
     QAction *actLayoutHorz = nullptr, *actLayoutVert = nullptr, *actTogglePanel_Nav = nullptr,
             *actTogglePanel_Details = nullptr, *actTogglePanel_Both = nullptr, *actTogglePanel_DetailsFull = nullptr;
-    QMenu* smMailView = nullptr;
+    // "Layout" in the frame's "&View" menu, beside the other arrangements.
+    QMenu* smMailLayouts = nullptr;
     // ==== End of quick search, cards and panel layouts.
 
     // ==== The preview's commands (mails_form_preview.cpp): the header
@@ -452,7 +453,7 @@ private:
     void buildCards();
     void buildLayoutActions();
     // A window action named Name (its shortcut for the window and its parts).
-    QAction* viewAction(const char* Name, const QString& Caption, const QString& Shortcut = {});
+    QAction* arrangeAction(const char* Name, const QString& Caption, const QString& Shortcut = {});
     void updateArrangeActions();
     // The keys of section "Mails" these keep (each opens the settings file).
     void loadArrangeSettings();

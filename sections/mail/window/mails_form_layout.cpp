@@ -54,28 +54,29 @@ void TMailsForm::buildArrangements()
     buildCards();
     buildLayoutActions();
 
-    smMailView = new QMenu(QStringLiteral("&View"), this);
-    smMailView->setObjectName(QStringLiteral("smMailView"));
-    QMenu* layouts = smMailView->addMenu(QStringLiteral("Layout"));
-    layouts->setObjectName(QStringLiteral("smMailLayouts"));
-    layouts->addAction(actLayoutHorz);
-    layouts->addAction(actLayoutVert);
-    smMailView->addSeparator();
-    smMailView->addAction(actListView);
-    smMailView->addAction(actCardView);
-    smMailView->addAction(FCardView->actCardViewArrangeVertical);
-    smMailView->addAction(FCardView->actCardViewArrangeHorizontal);
-    smMailView->addAction(actCardViewShowMessage);
-    smMailView->addMenu(FCardView->SpacingMenu);
-    smMailView->addSeparator();
+    // The frame's "&View" menu takes the window's arrangements below its own.
+    QMenu* view = tbMainMenu()->findChild<QMenu*>(QStringLiteral("smView"));
+    if (!view)
+        view = tbMainMenu()->addMenu(QStringLiteral("&View"));
+    view->addSeparator();
+    smMailLayouts = view->addMenu(QStringLiteral("Layout"));
+    smMailLayouts->setObjectName(QStringLiteral("smMailLayouts"));
+    smMailLayouts->addAction(actLayoutHorz);
+    smMailLayouts->addAction(actLayoutVert);
+    view->addAction(actListView);
+    view->addAction(actCardView);
+    view->addAction(FCardView->actCardViewArrangeVertical);
+    view->addAction(FCardView->actCardViewArrangeHorizontal);
+    view->addAction(actCardViewShowMessage);
+    view->addMenu(FCardView->SpacingMenu);
+    view->addSeparator();
     for (QAction* action : {actTogglePanel_Nav, actTogglePanel_Details, actTogglePanel_Both, actTogglePanel_DetailsFull})
-        smMailView->addAction(action);
-    smMailView->addSeparator();
-    smMailView->addAction(actShowQuickSearch);
-    smMailView->addAction(actFindFirst);
-    smMailView->addAction(actFindNext);
-    connect(smMailView, &QMenu::aboutToShow, this, [this] { updateArrangeActions(); });
-    tbMainMenu()->addMenu(smMailView);
+        view->addAction(action);
+    view->addSeparator();
+    view->addAction(actShowQuickSearch);
+    view->addAction(actFindFirst);
+    view->addAction(actFindNext);
+    connect(view, &QMenu::aboutToShow, this, [this] { updateArrangeActions(); });
 
     SetListViewMode(ListViewMode());
     if (dm)
@@ -85,7 +86,7 @@ void TMailsForm::buildArrangements()
         });
 }
 
-QAction* TMailsForm::viewAction(const char* Name, const QString& Caption, const QString& Shortcut)
+QAction* TMailsForm::arrangeAction(const char* Name, const QString& Caption, const QString& Shortcut)
 {
     auto* item = new QAction(Caption, this);
     item->setObjectName(QString::fromLatin1(Name));
@@ -99,15 +100,15 @@ QAction* TMailsForm::viewAction(const char* Name, const QString& Caption, const 
 
 void TMailsForm::buildLayoutActions()
 {
-    actLayoutHorz = viewAction("actLayoutHorz", QStringLiteral("Horizontal Layout"));
-    actLayoutVert = viewAction("actLayoutVert", QStringLiteral("Vertical Layout"));
+    actLayoutHorz = arrangeAction("actLayoutHorz", QStringLiteral("Horizontal Layout"));
+    actLayoutVert = arrangeAction("actLayoutVert", QStringLiteral("Vertical Layout"));
     actLayoutHorz->setCheckable(true);
     actLayoutVert->setCheckable(true);
-    actTogglePanel_Nav = viewAction("actTogglePanel_Nav", QStringLiteral("Toggle Navigator Panel"));
-    actTogglePanel_Details = viewAction("actTogglePanel_Details", QStringLiteral("Toggle Message Panel"));
-    actTogglePanel_Both = viewAction("actTogglePanel_Both", QStringLiteral("Toggle Navigator and Message Panel"));
+    actTogglePanel_Nav = arrangeAction("actTogglePanel_Nav", QStringLiteral("Toggle Navigator Panel"));
+    actTogglePanel_Details = arrangeAction("actTogglePanel_Details", QStringLiteral("Toggle Message Panel"));
+    actTogglePanel_Both = arrangeAction("actTogglePanel_Both", QStringLiteral("Toggle Navigator and Message Panel"));
     actTogglePanel_DetailsFull =
-        viewAction("actTogglePanel_DetailsFull", QStringLiteral("Toggle Message In Full"), QStringLiteral("Ctrl+F11"));
+        arrangeAction("actTogglePanel_DetailsFull", QStringLiteral("Toggle Message In Full"), QStringLiteral("Ctrl+F11"));
     connect(actLayoutHorz, &QAction::triggered, this, [this] { SetPanelsLayout(kLayoutHorizontal); });
     connect(actLayoutVert, &QAction::triggered, this, [this] { SetPanelsLayout(kLayoutVertical); });
     connect(actTogglePanel_Nav, &QAction::triggered, this, [this] { TogglePanelNav(); });

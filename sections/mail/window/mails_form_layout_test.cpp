@@ -13,6 +13,7 @@
 #include "sections/mail/window/mails_form_layout.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QSplitter>
@@ -69,6 +70,13 @@ protected:
 
 TEST_F(MailLayoutTest, BothLayoutsGiveTheirSizes)
 {
+    // The arrangements sit in the frame's one "&View" menu.
+    QMenu* view = window_->findChild<QMenu*>(QStringLiteral("smView"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->actions().contains(window_->actCardView));
+    EXPECT_TRUE(view->actions().contains(window_->actTogglePanel_DetailsFull));
+    EXPECT_TRUE(view->actions().contains(window_->smMailLayouts->menuAction()));
+    EXPECT_EQ(window_->findChildren<QMenu*>(QStringLiteral("smView")).size(), 1);
     // A message with an attachment, so the attachments list shows.
     for (const mail::TMailNodeData& row : window_->ListModel()->Rows())
         if (row.Subject == QStringLiteral("With attachment"))
