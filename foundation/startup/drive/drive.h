@@ -54,6 +54,11 @@
 //   mailbox show|mark|markall|next|previous|duplicates|drag|spam|delete|empty|strip|colour|flag|newflag|automark|rows|counts|folder
 //                       (drive_mail_commands.cpp) marking, moving, deleting and
 //                       emptying messages, flags, colours and the mail folders
+//   mailsearch field|match|find|next|paste|history|pick|clearhistory|selection,
+//   mailcards view|showpart|arrange|spacing|list|select|rows,
+//   maillayout horizontal|vertical|nav|details|both|full|sizes
+//                       (drive_mail_arrange.cpp) the mail window's quick search,
+//                       card view and panel arrangements
 //   compose new|draft|open|field|body|picture|attach|priority|charset|state|drafts|outbox|send|sendselected
 //                       (drive_mail_compose.cpp) the message window composing
 //   message compose|open|forward|reply|forwardwindow|delete|spam|move|print|preview|attachment|templates|template|insert|replace|state|to|send|shot

@@ -195,6 +195,7 @@ TMailsForm::TMailsForm(QWidget* Owner) : TBaseSubForm(Owner)
     buildRecordTabCommands();
     buildContactCommands();
     buildPrintCommands();
+    buildArrangements();  // the quick search, the cards and the panel layouts
     MailMsgReadTimer = new QTimer(this);
     MailMsgReadTimer->setObjectName(QStringLiteral("MailMsgReadTimer"));
     MailMsgReadTimer->setSingleShot(true);
@@ -703,6 +704,7 @@ void TMailsForm::LoadMessageList(const TNavNodeData* FolderNode)
         }
         FCounters.Add(row, group);
     }
+    fillExcerpts(rows, type);
     FLoading = true;
     FModel->MailGroup = group;
     FModel->Context().AddressDisplay = dm->Options.MailListShowAddType;
@@ -1174,10 +1176,14 @@ void TMailsForm::LoadSettings()
     } catch (const std::exception&) {
         // An unreadable settings file keeps the window's own values.
     }
+    loadArrangeSettings();
 }
 
 void TMailsForm::SaveSettings()
 {
+    // The panels as the user arranged them, not as the message alone shows.
+    if (MessageInFull())
+        TogglePanelDetailsFull();
     try {
         TvelmRegistry registry(MainSettingsFile());
         if (!registry.OpenKey(kMailsSection, true))
@@ -1212,6 +1218,7 @@ void TMailsForm::SaveSettings()
     } catch (const std::exception&) {
         // Settings that cannot be written lose nothing of the mail itself.
     }
+    saveArrangeSettings();
     if (dm)
         dm->SaveTreeExpandedNodes(QStringLiteral("MailsTreeExpandedNodes"), vstMailsTree);
 }

@@ -10,6 +10,9 @@
 
 #include "app/sections/section_window.h"
 #include "foundation/forms/section/base_sub_form.h"
+#include "sections/finance/frame/quick_search.h"
+#include "sections/mail/window/mail_cards.h"
+#include "sections/mail/window/mail_quick_search.h"
 #include "sections/mail/engine/mail_commands.h"
 #include "sections/mail/engine/mail_sender_contacts.h"
 #include "platform/mime/mime_message.h"
@@ -46,6 +49,11 @@ class TNavigatorTree;
 class TRelatedLinksList;
 class TvelmRichView;
 class TvelmTabset;
+class QLineEdit;
+class QToolButton;
+class TCardViewCommands;
+class TvelmContactGrid;
+class TvelmRegistry;
 struct TNavNodeData;
 
 class TMailsForm : public TBaseSubForm, public TSectionWindow {
@@ -280,6 +288,61 @@ public:
     void updateRecordTabCommands();
     // ==== End of record tabs.
 
+    // ==== Quick search, cards and panel layouts (mail_quick_search_form.cpp,
+    // mail_cards_form.cpp, mails_form_layout.cpp).
+    // The quick search over the list (or, for the field "Message", the
+    // bodies shown one by one in the preview) from Start; True on a hit,
+    // which is selected, focused and shown.
+    bool tbiFindQuickSearchClick(mail::TMailSearchStart Start);
+    // TSectionWindow: the search window opened a message a body search
+    // found; the term is searched in that message alone and selected.
+    void RunMailBodyQuickSearch(const QString& Text) override;
+    // The field chooser ("Any Column" -1, a column, "Message" -2: the match
+    // kind then "Contains" and disabled) and the match chooser.
+    void GridSearchFieldClick(int Field);
+    void GridSearchOperatorTypeClick(TQuickSearchOperator Operator);
+    void tbiQSPasteAndSearchClick();
+    void tbiQSClearSearchHistoryClick();
+    void MRUQuickSearchClick(const QString& Entry);
+    int QuickSearchField() const { return FQuickSearchField; }
+    TQuickSearchOperator QuickSearchOperator() const { return FQuickSearchOperator; }
+    TQuickSearchHistory QuickSearchHistory;
+    QToolBar* tbQuickSearch = nullptr;
+    QToolButton *cbQuickSearchField = nullptr, *smiQuickSearchOperator = nullptr, *smiQuickSearchHistory = nullptr;
+    QLineEdit* edQuickSearchTerm = nullptr;
+    QMenu *pmQuickSearchField = nullptr, *pmQuickSearchOperator = nullptr, *MRUQuickSearch = nullptr;
+    QAction *actShowQuickSearch = nullptr, *actFindFirst = nullptr, *actFindNext = nullptr,
+            *tbiQSPasteAndSearch = nullptr, *tbiQSClearSearchHistory = nullptr;
+
+    // The card view: one card per message row in list order, built when the
+    // cards show and after every load and sort while they do.
+    void FillCardView();
+    // The card of the message Id after its row changed.
+    void UpdateCardForNode(int Id);
+    void SyncCardsFromList();
+    void SyncListFromCards();
+    // CurrentMailListViewMode: 1 list, 0 cards.
+    void SetListViewMode(int Mode);
+    int ListViewMode() const;
+    TvelmContactGrid* MailCardGrid() const { return FCardGrid; }
+    TCardViewCommands* CardViewCommands() const { return FCardView; }
+    QAction *actCardView = nullptr, *actListView = nullptr, *actCardViewShowMessage = nullptr;
+
+    // The panels: the preview below the list (0) or right of it (1), the
+    // collapse toggles and the preview alone in the window.
+    void SetPanelsLayout(int Style);
+    int PanelLayoutStyle() const { return FPanelLayoutStyle; }
+    void TogglePanelNav();
+    void TogglePanelDetails();
+    void TogglePanelBoth();
+    void TogglePanelDetailsFull();
+    bool MessageInFull() const { return FMessageInFull; }
+    QAction *actLayoutHorz = nullptr, *actLayoutVert = nullptr, *actTogglePanel_Nav = nullptr,
+            *actTogglePanel_Details = nullptr, *actTogglePanel_Both = nullptr, *actTogglePanel_DetailsFull = nullptr;
+    // "Layout" in the frame's "&View" menu, beside the other arrangements.
+    QMenu* smMailLayouts = nullptr;
+    // ==== End of quick search, cards and panel layouts.
+
     // ==== The preview's commands (mails_form_preview.cpp): the header
     // lines, plain or formatted bodies, blank lines, the attachments list,
     // animations, the body's code page, the message source, the links the
@@ -491,6 +554,37 @@ private:
     mail::TMailNodeData* focusedRow() const;
     int mailGroup() const;
     std::vector<int> folderIdsOf(const TNavNodeData& Data) const;
+    // ---- Quick search, cards and panel layouts.
+    void buildArrangements();
+    void buildQuickSearch();
+    void buildCards();
+    void buildLayoutActions();
+    // A window action named Name (its shortcut for the window and its parts).
+    QAction* arrangeAction(const char* Name, const QString& Caption, const QString& Shortcut = {});
+    void updateArrangeActions();
+    // The keys of section "Mails" these keep (each opens the settings file).
+    void loadArrangeSettings();
+    void saveArrangeSettings();
+    // The excerpts of the rows a load gives, when the cards want them.
+    void fillExcerpts(std::vector<mail::TMailNodeData>& Rows, int FolderType);
+    bool searchBody(int Row, const QString& Term, bool Select);
+    mail::TMailCardOptions cardOptions(const mail::TMailNodeData& Row) const;
+    // The attachments list's share of the message tab's splitter.
+    void setAttachmentsSize(int Size);
+    int attachmentsSize() const;
+    void collapseNavigator(bool Collapse);
+    void collapsePreview(bool Collapse);
+    bool navigatorCollapsed() const;
+    bool previewCollapsed() const;
+    int FQuickSearchField = -1;
+    TQuickSearchOperator FQuickSearchOperator = TQuickSearchOperator::Contains;
+    TvelmContactGrid* FCardGrid = nullptr;
+    TCardViewCommands* FCardView = nullptr;
+    int FPanelLayoutStyle = 1;
+    bool FSuppressListChange = false;
+    bool FMessageInFull = false;
+    int FFullToggleSize = 0;
+    int FNavRestoreSize = 210, FPreviewRestoreSize = 420;
 
     TMailListModel* FModel = nullptr;
     mail::TMailCounters FCounters;

@@ -16,6 +16,7 @@
 #include "platform/richtext/document/document_text.h"
 #include "sections/finance/frame/quick_search_menus.h"
 #include "sections/notes/editor/note_edit_form.h"
+#include "sections/finance/frame/quick_search_bar.h"
 #include "sections/tasks/details/task_quick_search.h"
 #include "sections/tasks/list/task_columns.h"
 #include "sections/tasks/list/task_rows.h"
@@ -57,45 +58,6 @@ QString fieldCaption(int Field)
     return TaskColumnMenuCaption(Field);
 }
 
-// The bar's choosers read as links.
-QToolButton* chooserButton(QToolBar* Bar, const char* Name, const char* Hint, QMenu*& Menu)
-{
-    auto* button = new QToolButton(Bar);
-    button->setObjectName(QString::fromLatin1(Name));
-    button->setToolTip(QString::fromLatin1(Hint));
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setAutoRaise(true);
-    QFont font = button->font();
-    font.setUnderline(true);
-    button->setFont(font);
-    Menu = new QMenu(button);
-    button->setMenu(Menu);
-    Bar->addWidget(button);
-    return button;
-}
-
-// Enter and F3 in the search box.
-class TSearchBoxKeys : public QObject {
-public:
-    TSearchBoxKeys(QObject* Parent, std::function<void(bool Next)> Find) : QObject(Parent), FFind(std::move(Find)) {}
-
-protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override
-    {
-        if (Event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(Event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F3) {
-                FFind(key == Qt::Key_F3);
-                return true;
-            }
-        }
-        return QObject::eventFilter(Watched, Event);
-    }
-
-private:
-    std::function<void(bool Next)> FFind;
-};
-
 }  // namespace
 
 void TTasksForm::buildQuickSearch()
@@ -107,17 +69,24 @@ void TTasksForm::buildQuickSearch()
         layout->addWidget(tbQuickSearch);
     auto* label = new QLabel(QStringLiteral("&Search"), tbQuickSearch);
     tbQuickSearch->addWidget(label);
-    cbTaskGridSearchField = chooserButton(tbQuickSearch, "cbTaskGridSearchField",
-                                          "Click to change which column to search in", pmSearchField);
+    cbTaskGridSearchField = AddQuickSearchChooser(tbQuickSearch, "cbTaskGridSearchField",
+                                                  QStringLiteral("Click to change which column to search in"),
+                                                  pmSearchField);
     connect(pmSearchField, &QMenu::aboutToShow, this, [this] { rebuildSearchFieldMenu(); });
-    cbTaskGridSearchOperator = chooserButton(tbQuickSearch, "cbTaskGridSearchOperator",
-                                             "Click to change how to match search text", pmSearchOperator);
+    cbTaskGridSearchOperator = AddQuickSearchChooser(tbQuickSearch, "cbTaskGridSearchOperator",
+                                                     QStringLiteral("Click to change how to match search text"),
+                                                     pmSearchOperator);
     FillQuickSearchOperatorMenu(*pmSearchOperator, [this](TQuickSearchOperator Op) { ChooseSearchOperator(Op); },
                                 kTasksSearchMenus);
     cbTaskGridFieldsSearchTerm = new QLineEdit(tbQuickSearch);
     cbTaskGridFieldsSearchTerm->setObjectName(QStringLiteral("cbTaskGridFieldsSearchTerm"));
     cbTaskGridFieldsSearchTerm->setMinimumWidth(140);
-    cbTaskGridFieldsSearchTerm->installEventFilter(new TSearchBoxKeys(this, [this](bool Next) { QuickSearch(Next); }));
+    cbTaskGridFieldsSearchTerm->installEventFilter(new TQuickSearchKeys(this, [this](int Key) {
+        if (Key == Qt::Key_Down)
+            return false;
+        QuickSearch(Key == Qt::Key_F3);
+        return true;
+    }));
     label->setBuddy(cbTaskGridFieldsSearchTerm);
     tbQuickSearch->addWidget(cbTaskGridFieldsSearchTerm);
     smiSearchHistory = new QToolButton(tbQuickSearch);

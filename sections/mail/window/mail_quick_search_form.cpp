@@ -1,0 +1,264 @@
+// The mail window's quick-search bar below the list: the field chooser
+// ("Any Column", the columns, "Message"), the match chooser, the term (Enter
+// finds the first match, F3 the next, Down opens the history), the history
+// of the last twenty terms with "Paste and Search" and "Clear Search
+// History", and the search itself over the listed rows or, for "Message",
+// through each candidate's body in the preview. Nothing is filtered: a hit
+// is selected, focused and shown. The rules are mail_quick_search.h.
+#include "sections/mail/window/mails_form.h"
+
+#include "app/datamodule/dm.h"
+#include "foundation/controls/palette.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "foundation/controls/tabset/tabset.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "foundation/settings/velm_registry.h"
+#include "platform/cardgrid/contact_grid.h"
+#include "sections/finance/frame/quick_search_bar.h"
+#include "sections/mail/window/mail_list_model.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace mail;
+
+
+void TMailsForm::buildQuickSearch()
+{
+    tbQuickSearch = new QToolBar(PanelMailCards);
+    tbQuickSearch->setObjectName(QStringLiteral("tbQuickSearch"));
+    tbQuickSearch->setWindowTitle(QStringLiteral("Quick Search"));
+    if (auto* layout = qobject_cast<QBoxLayout*>(PanelMailCards->layout()))
+        layout->addWidget(tbQuickSearch);
+    auto* label = new QLabel(QStringLiteral("&Search"), tbQuickSearch);
+    tbQuickSearch->addWidget(label);
+    cbQuickSearchField = AddQuickSearchChooser(tbQuickSearch, "cbQuickSearchField",
+                                       QStringLiteral("Click to change which column to search in"), pmQuickSearchField);
+    connect(pmQuickSearchField, &QMenu::aboutToShow, this, [this] {
+        pmQuickSearchField->clear();
+        auto add = [this](int Field) {
+            QAction* item = pmQuickSearchField->addAction(MailSearchFieldCaption(Field));
+            item->setCheckable(true);
+            item->setChecked(Field == FQuickSearchField);
+            item->setData(Field);
+            connect(item, &QAction::triggered, this, [this, Field] { GridSearchFieldClick(Field); });
+        };
+        add(kMailSearchAnyColumn);
+        pmQuickSearchField->addSeparator();
+        for (int column = 0; column < kMailColumnCount; ++column)
+            add(column);
+        pmQuickSearchField->addSeparator();
+        add(kMailSearchMessage);
+        pmQuickSearchField->addSeparator();
+        pmQuickSearchField->addAction(QStringLiteral("Cancel"));
+    });
+    smiQuickSearchOperator = AddQuickSearchChooser(tbQuickSearch, "smiQuickSearchOperator",
+                                           QStringLiteral("Click to change how to match search text"),
+                                           pmQuickSearchOperator);
+    for (TQuickSearchOperator op : {TQuickSearchOperator::StartsWith, TQuickSearchOperator::Contains,
+                                    TQuickSearchOperator::EndsWith, TQuickSearchOperator::RegExpr}) {
+        QAction* item = pmQuickSearchOperator->addAction(QuickSearchOperatorCaption(op));
+        item->setData(int(op));
+        connect(item, &QAction::triggered, this, [this, op] { GridSearchOperatorTypeClick(op); });
+    }
+    pmQuickSearchOperator->addSeparator();
+    pmQuickSearchOperator->addAction(QStringLiteral("Cancel"));
+    // The two choosers read in the palette's link colour.
+    for (QToolButton* chooser : {cbQuickSearchField, smiQuickSearchOperator}) {
+        QPalette palette = chooser->palette();
+        palette.setColor(QPalette::ButtonText, ToQColor(ThemePalette.Hyperlink));
+        chooser->setPalette(palette);
+    }
+
+    edQuickSearchTerm = new QLineEdit(tbQuickSearch);
+    edQuickSearchTerm->setObjectName(QStringLiteral("edQuickSearchTerm"));
+    edQuickSearchTerm->setMinimumWidth(160);
+    edQuickSearchTerm->installEventFilter(new TQuickSearchKeys(this, [this](int Key) {
+        if (Key == Qt::Key_Down)
+            MRUQuickSearch->popup(edQuickSearchTerm->mapToGlobal(QPoint(0, edQuickSearchTerm->height())));
+        else
+            tbiFindQuickSearchClick(Key == Qt::Key_F3 ? TMailSearchStart::Next : TMailSearchStart::First);
+        return true;
+    }));
+    label->setBuddy(edQuickSearchTerm);
+    tbQuickSearch->addWidget(edQuickSearchTerm);
+
+    smiQuickSearchHistory = new QToolButton(tbQuickSearch);
+    smiQuickSearchHistory->setObjectName(QStringLiteral("smiQuickSearchHistory"));
+    smiQuickSearchHistory->setText(QStringLiteral("History"));
+    smiQuickSearchHistory->setToolTip(QStringLiteral("History of previous searches"));
+    smiQuickSearchHistory->setPopupMode(QToolButton::InstantPopup);
+    MRUQuickSearch = new QMenu(smiQuickSearchHistory);
+    MRUQuickSearch->setObjectName(QStringLiteral("MRUQuickSearch"));
+    smiQuickSearchHistory->setMenu(MRUQuickSearch);
+    tbQuickSearch->addWidget(smiQuickSearchHistory);
+
+    actShowQuickSearch = arrangeAction("actShowQuickSearch", QStringLiteral("Show and Focus Quick Search"),
+                                QStringLiteral("Ctrl+F"));
+    actFindFirst = arrangeAction("actFindFirst", QStringLiteral("Find First"), QStringLiteral("Ctrl+F3"));
+    actFindFirst->setProperty("Tag", 0);
+    actFindNext = arrangeAction("actFindNext", QStringLiteral("Find Next Match"), QStringLiteral("F3"));
+    actFindNext->setProperty("Tag", 1);
+    tbiQSPasteAndSearch = arrangeAction("tbiQSPasteAndSearch", QStringLiteral("Paste and Search"), QString());
+    tbiQSClearSearchHistory = arrangeAction("tbiQSClearSearchHistory", QStringLiteral("Clear Search History"), QString());
+    tbQuickSearch->addAction(actFindFirst);
+    tbQuickSearch->addAction(actFindNext);
+    connect(actShowQuickSearch, &QAction::triggered, this, [this] {
+        tbQuickSearch->show();
+        edQuickSearchTerm->setFocus(Qt::ShortcutFocusReason);
+        edQuickSearchTerm->selectAll();
+    });
+    connect(actFindFirst, &QAction::triggered, this, [this] { tbiFindQuickSearchClick(TMailSearchStart::First); });
+    connect(actFindNext, &QAction::triggered, this, [this] { tbiFindQuickSearchClick(TMailSearchStart::Next); });
+    connect(tbiQSPasteAndSearch, &QAction::triggered, this, [this] { tbiQSPasteAndSearchClick(); });
+    connect(tbiQSClearSearchHistory, &QAction::triggered, this, [this] { tbiQSClearSearchHistoryClick(); });
+    connect(MRUQuickSearch, &QMenu::aboutToShow, this, [this] {
+        MRUQuickSearch->clear();
+        for (const QString& entry : QuickSearchHistory.Entries())
+            connect(MRUQuickSearch->addAction(entry), &QAction::triggered, this,
+                    [this, entry] { MRUQuickSearchClick(entry); });
+        MRUQuickSearch->addSeparator();
+        MRUQuickSearch->addAction(tbiQSPasteAndSearch);
+        MRUQuickSearch->addAction(tbiQSClearSearchHistory);
+    });
+    GridSearchFieldClick(kMailSearchAnyColumn);
+    GridSearchOperatorTypeClick(TQuickSearchOperator::Contains);
+}
+
+void TMailsForm::GridSearchFieldClick(int Field)
+{
+    FQuickSearchField = MailSearchFieldOf(Field);
+    cbQuickSearchField->setText(MailSearchFieldCaption(FQuickSearchField));
+    cbQuickSearchField->setProperty("Tag", FQuickSearchField);
+    const bool message = FQuickSearchField == kMailSearchMessage;
+    if (message)
+        GridSearchOperatorTypeClick(TQuickSearchOperator::Contains);
+    smiQuickSearchOperator->setEnabled(!message);
+}
+
+void TMailsForm::GridSearchOperatorTypeClick(TQuickSearchOperator Operator)
+{
+    FQuickSearchOperator = Operator;
+    smiQuickSearchOperator->setText(QuickSearchOperatorCaption(Operator));
+    smiQuickSearchOperator->setProperty("Tag", int(Operator));
+}
+
+void TMailsForm::RunMailBodyQuickSearch(const QString& Text)
+{
+    GridSearchFieldClick(kMailSearchMessage);
+    edQuickSearchTerm->setText(Text);
+    tbiFindQuickSearchClick(TMailSearchStart::FocusedOnly);
+}
+
+void TMailsForm::tbiQSPasteAndSearchClick()
+{
+    edQuickSearchTerm->setText(QApplication::clipboard()->text());
+    tbiFindQuickSearchClick(TMailSearchStart::First);
+}
+
+void TMailsForm::tbiQSClearSearchHistoryClick() { QuickSearchHistory.Clear(); }
+
+void TMailsForm::MRUQuickSearchClick(const QString& Entry)
+{
+    edQuickSearchTerm->setText(Entry);
+    tbiFindQuickSearchClick(TMailSearchStart::First);
+}
+
+bool TMailsForm::searchBody(int Row, const QString& Term, bool Select)
+{
+    const TMailNodeData* row = FModel->RowAt(Row);
+    if (!row || row->Id <= 0)
+        return false;
+    if (!Select)
+        ShowMessagePreview(row->Id);
+    const RichItems& items = rvMail->document().items;
+    for (int i = 0; i < items.count(); ++i) {
+        const int at = MailCollatedIndexOf(items[i].text, Term);
+        if (at < 0)
+            continue;
+        if (Select)
+            rvMail->selectRange(items, i, at, i, at + int(Term.size()));
+        return true;
+    }
+    return false;
+}
+
+bool TMailsForm::tbiFindQuickSearchClick(TMailSearchStart Start)
+{
+    const QString term = edQuickSearchTerm->text();
+    if (term.isEmpty())
+        return false;
+    if (FModel->Count() == 0) {
+        DynaMessOK(mkInformation, QStringLiteral("There are no items to search in. Select a folder from the Navigator "
+                                                 "with at least a few records, or select the top root folder to "
+                                                 "list all records."));
+        return false;
+    }
+    const bool message = FQuickSearchField == kMailSearchMessage;
+    const TQuickSearchOperator op = message ? TQuickSearchOperator::Contains : FQuickSearchOperator;
+    if (op == TQuickSearchOperator::RegExpr) {
+        QString error;
+        if (!CheckQuickSearchExpression(term, error)) {
+            DynaMessOK(mkError, error);
+            return false;
+        }
+    }
+    QuickSearchHistory.Add(term);
+
+    const int focused = vstMailsList->currentIndex().isValid() ? vstMailsList->currentIndex().row() : -1;
+    const TMailSearchRange range = MailSearchRangeOf(Start, focused, FModel->Count());
+    int hit = -1;
+    PanelMailsDet->setUpdatesEnabled(false);
+    FLoading = true;  // the preview follows the hit only
+    vstMailsList->selectionModel()->clearSelection();
+    if (message) {
+        RecordTabs->SetTabIndex(0);
+        for (int row = range.From; row < range.To && hit < 0; ++row)
+            if (searchBody(row, term, false))
+                hit = row;
+    } else {
+        hit = FindMailSearchRow(range, MailSearchColumns(FQuickSearchField), term, op, [this](int Row, int Column) {
+            return FModel->data(FModel->index(Row, Column), Qt::DisplayRole).toString();
+        });
+    }
+    FLoading = false;
+    PanelMailsDet->setUpdatesEnabled(true);
+    if (hit >= 0) {
+        const QModelIndex index = FModel->index(hit, mcSubject);
+        vstMailsList->selectionModel()->setCurrentIndex(index,
+                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        listCurrentChanged(index);
+        vstMailsList->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        if (message) {
+            searchBody(hit, term, true);
+            rvMail->setFocus(Qt::OtherFocusReason);
+        } else if (ListViewMode() == 0) {
+            FCardGrid->setFocus(Qt::OtherFocusReason);
+        } else {
+            vstMailsList->setFocus(Qt::OtherFocusReason);
+        }
+        return true;
+    }
+    if (Start == TMailSearchStart::FocusedOnly)
+        return false;
+    if (dm)
+        dm->DatabaseState.CurrentMailID = -1;
+    if (Start == TMailSearchStart::First) {
+        DynaMessOK(mkInformation, QStringLiteral("No matching result was found."));
+        return false;
+    }
+    if (DynaMessCustom2(mkInformation,
+                        QStringLiteral("Reached the end of the list and no match was found.\r\n\r\n"
+                                       "Would you like to search again from the top?"),
+                        QString(), QStringLiteral("&Search from Top"), QStringLiteral("&Cancel")) == mrYesSlot)
+        return tbiFindQuickSearchClick(TMailSearchStart::First);
+    return false;
+}
