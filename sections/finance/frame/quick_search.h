@@ -26,9 +26,6 @@ inline constexpr int kQuickSearchAnyColumn = -1;
 inline constexpr int kQuickSearchComments = -2;
 inline constexpr int kQuickSearchHistoryMax = 20;
 
-// "Starts With", "Contains", "Ends With", "RegExpr".
-QString QuickSearchOperatorCaption(TQuickSearchOperator Operator);
-
 // The engine's message for the last expression RegExprMatch could not read.
 extern QString QuickSearchRegExprError;
 
