@@ -347,7 +347,10 @@ bool TRUVDiskTableData::ScanRows(TRUVCursor* cursor, uint8_t* recordBuffer, cons
 bool TRUVDiskTableData::RowKeepStamp(TRUVRowKeepStamp& stamp)
 {
     std::lock_guard guard(Lock());
-    if (BatchUpdateCount <= 0 || RepairMode != 0 || HasBlobFields != 0 || !RecordManager ||
+    // Rows with BLOB fields are kept too: a read leaves each BLOB place a
+    // reference to the stored item (never a block of the buffer's own), which
+    // stays good exactly as long as the stamp.
+    if (BatchUpdateCount <= 0 || RepairMode != 0 || !RecordManager ||
         DiskRecords().LargeRecords())
         return false;
     stamp.Hold = batchHold_;
