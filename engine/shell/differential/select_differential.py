@@ -388,6 +388,16 @@ TOPS = [
      "SELECT n * 3 AS m, id FROM t WHERE m > 30 ORDER BY m, id LIMIT 5 OFFSET 1"),
 ]
 
+# Statements whose SQLite form names the collation: SQLite compares an
+# aggregate's result (MIN(w)) with a literal bytewise ('Grape' < 'c'), where
+# the engine compares texts by the column's collation everywhere. Unordered.
+COLLATED = [
+    ("SELECT n, COUNT(*) AS c FROM t GROUP BY n HAVING MIN(w) < 'c' OR MAX(v) > 'q'",
+     "SELECT n, COUNT(*) AS c FROM t GROUP BY n HAVING MIN(w) COLLATE ROOT < 'c' OR MAX(v) COLLATE ROOT > 'q'"),
+    ("SELECT w, MAX(v) AS hi FROM t GROUP BY w HAVING MAX(v) >= 'Plum' AND MIN(v) < 'grape50'",
+     "SELECT w, MAX(v) AS hi FROM t GROUP BY w HAVING MAX(v) COLLATE ROOT >= 'Plum' AND MIN(v) COLLATE ROOT < 'grape50'"),
+]
+
 
 # The engine's known deviations, each with the rule behind it, one SQL text
 # over table d (m for texts of either case, dt for dates), SQLite's answer
@@ -729,15 +739,16 @@ def run(rows, lookups, folder):
 
     failures = []
     compare_queries(db, lite, QUERIES + JOINS + GROUPS + SETS, failures)
-    for engine_sql, sqlite_sql in TOPS:
-        try:
-            engine_rows = run_engine(db, engine_sql)
-        except RuntimeError as error:
-            failures.append("%s: the engine failed: %s" % (engine_sql, error))
-            continue
-        problem = compare(engine_sql, engine_rows, lite.execute(sqlite_sql).fetchall(), True)
-        if problem:
-            failures.append(problem)
+    for pairs, ordered in ((TOPS, True), (COLLATED, False)):
+        for engine_sql, sqlite_sql in pairs:
+            try:
+                engine_rows = run_engine(db, engine_sql)
+            except RuntimeError as error:
+                failures.append("%s: the engine failed: %s" % (engine_sql, error))
+                continue
+            problem = compare(engine_sql, engine_rows, lite.execute(sqlite_sql).fetchall(), ordered)
+            if problem:
+                failures.append(problem)
     texts = check_text_comparisons(folder, collator, failures)
     check_deviations(folder, failures)
     changes = check_changes(folder, random.Random(102), failures)
@@ -745,7 +756,7 @@ def run(rows, lookups, folder):
     for failure in failures:
         print("MISMATCH", failure)
     print("%d queries, %d text comparisons, %d deviations, %d changing statements, %d mismatches" %
-          (len(QUERIES) + len(JOINS) + len(GROUPS) + len(SETS) + len(TOPS), texts, len(DEVIATIONS), changes,
+          (len(QUERIES) + len(JOINS) + len(GROUPS) + len(SETS) + len(TOPS) + len(COLLATED), texts, len(DEVIATIONS), changes,
            len(failures)))
     return 1 if failures else 0
 
