@@ -416,7 +416,8 @@ TRUVStream* TRUVDiskTableData::OpenBlobStream(TRUVCursor* cursor, bool reserved,
                 LoadPageMapsInBatch(SessionID);
             TRUVDataItemHeader header;
             const TRUVDataItemRef reference = TRUVDataItemRef::Read(buffer + field.BufferOffset);
-            uint8_t* payload = DiskRecords().ReadDataItem(SessionID, reference, header);
+            // A BLOB's pages are mostly read once: they leave the cache first.
+            uint8_t* payload = DiskRecords().ReadDataItem(SessionID, reference, header, nullptr, 0, true);
             if (payload == nullptr && header.PayloadSize > 0)
                 throw ERUVException(10631, "Nil pointer occured");
             auto local = std::make_unique<TRUVLocalBLOBStream>(fieldNo, static_cast<uint8_t>(openMode), cursor);
