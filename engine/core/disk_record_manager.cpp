@@ -979,8 +979,10 @@ const uint8_t* TRUVDiskRecordManager::ItemPayloadAt(int32_t sessionID, const uin
 }
 
 uint8_t* TRUVDiskRecordManager::ReadDataItem(int32_t sessionID, const TRUVDataItemRef& itemRef,
-                                             TRUVDataItemHeader& header, uint8_t* payload, int64_t capacity)
+                                             TRUVDataItemHeader& header, uint8_t* payload, int64_t capacity,
+                                             bool readOnce)
 {
+    const auto release = [readOnce](HeldPage& held) { readOnce ? held.ReleaseReadOnce() : held.Release(); };
     const int32_t dataSize = DataSize();
     auto outsideFile = [&](int32_t pageNo) { return pageNo < 0 || pageNo >= pageManager_->GetPageCount(); };
     if (RepairMode && outsideFile(itemRef.PageNo))
@@ -1010,6 +1012,7 @@ uint8_t* TRUVDiskRecordManager::ReadDataItem(int32_t sessionID, const TRUVDataIt
         uint8_t* target = destination();
         if (header.PayloadSize > 0)
             std::memcpy(target, source, size_t(header.PayloadSize));
+        release(page);
         return payload != nullptr ? payload : owned.Release();
     }
     if (pageType != PageTypeIDTableDataLarge)
@@ -1025,7 +1028,7 @@ uint8_t* TRUVDiskRecordManager::ReadDataItem(int32_t sessionID, const TRUVDataIt
     if (copied > 0)
         std::memcpy(target, data + DataItemHeaderSize, size_t(copied));
     int32_t nextPageNo = GetNextPageNoOf(page->GetHeader());
-    page.Release();
+    release(page);
     while (copied < header.PayloadSize && nextPageNo != -1) {
         if (RepairMode && outsideFile(nextPageNo))
             throw ERUVException::Fmt(10247, "Invalid PageNo = %d", int(nextPageNo));
@@ -1036,6 +1039,7 @@ uint8_t* TRUVDiskRecordManager::ReadDataItem(int32_t sessionID, const TRUVDataIt
         std::memcpy(target + copied, next->GetData(), size_t(part));
         copied += part;
         nextPageNo = GetNextPageNoOf(next->GetHeader());
+        release(next);
     }
     // Shorter than its header says, or going on past it.
     if (copied != header.PayloadSize || nextPageNo != -1)

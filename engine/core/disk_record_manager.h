@@ -168,9 +168,11 @@ public:
     // (not a data page), 10537 (bad item map), 10549 (no such item), 10538
     // (stored length differs from the header, or more than capacity), 10548
     // (more than a memory block can hold); in repair mode 10248 / 10247 for
-    // item / chain pages outside the database.
+    // item / chain pages outside the database. With readOnce the pages it
+    // reads from the store are the cache's first to go
+    // (TRUVPageManager::ReleaseReadOncePage).
     uint8_t* ReadDataItem(int32_t sessionID, const TRUVDataItemRef& itemRef, TRUVDataItemHeader& header,
-                          uint8_t* payload = nullptr, int64_t capacity = 0);
+                          uint8_t* payload = nullptr, int64_t capacity = 0, bool readOnce = false);
 
     // Stores a data item of the kind (text 2, BLOB 3) and returns where it
     // is: in a small data page with room when its size (20 + payload) is

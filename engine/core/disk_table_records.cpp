@@ -347,7 +347,10 @@ bool TRUVDiskTableData::ScanRows(TRUVCursor* cursor, uint8_t* recordBuffer, cons
 bool TRUVDiskTableData::RowKeepStamp(TRUVRowKeepStamp& stamp)
 {
     std::lock_guard guard(Lock());
-    if (BatchUpdateCount <= 0 || RepairMode != 0 || HasBlobFields != 0 || !RecordManager ||
+    // Rows with BLOB fields are kept too: a read leaves each BLOB place a
+    // reference to the stored item (never a block of the buffer's own), which
+    // stays good exactly as long as the stamp.
+    if (BatchUpdateCount <= 0 || RepairMode != 0 || !RecordManager ||
         DiskRecords().LargeRecords())
         return false;
     stamp.Hold = batchHold_;
@@ -413,7 +416,8 @@ TRUVStream* TRUVDiskTableData::OpenBlobStream(TRUVCursor* cursor, bool reserved,
                 LoadPageMapsInBatch(SessionID);
             TRUVDataItemHeader header;
             const TRUVDataItemRef reference = TRUVDataItemRef::Read(buffer + field.BufferOffset);
-            uint8_t* payload = DiskRecords().ReadDataItem(SessionID, reference, header);
+            // A BLOB's pages are mostly read once: they leave the cache first.
+            uint8_t* payload = DiskRecords().ReadDataItem(SessionID, reference, header, nullptr, 0, true);
             if (payload == nullptr && header.PayloadSize > 0)
                 throw ERUVException(10631, "Nil pointer occured");
             auto local = std::make_unique<TRUVLocalBLOBStream>(fieldNo, static_cast<uint8_t>(openMode), cursor);

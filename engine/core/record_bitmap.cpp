@@ -60,13 +60,14 @@ void TRUVRecordBitmap::DropKeptRows()
     keeping_ = false;
     keptRowSize_ = 0;
     std::vector<TRUVRecordID>().swap(keptIDs_);
+    std::vector<int32_t>().swap(slotOfPosition_);
     std::vector<std::unique_ptr<uint8_t[]>>().swap(keptBlocks_);
 }
 
 void TRUVRecordBitmap::AddKeptRecord(const TRUVRecordID& recordID, const uint8_t* row)
 {
     const size_t kept = keptIDs_.size();
-    const bool keep = keeping_ && kept == size_t(Records.Count) &&
+    const bool keep = keeping_ && kept == size_t(Records.Count) && slotOfPosition_.empty() &&
                       (kept + 1) * size_t(keptRowSize_) <= KeptRowsBudget;
     AddRecordID(recordID);
     if (!keep) {
@@ -82,12 +83,44 @@ void TRUVRecordBitmap::AddKeptRecord(const TRUVRecordID& recordID, const uint8_t
 
 const uint8_t* TRUVRecordBitmap::KeptRowOfLastServed(const TRUVRecordID& recordID) const
 {
-    if (lastServed_ < 0 || size_t(lastServed_) >= keptIDs_.size() || lastServed_ >= Records.Count)
+    if (lastServed_ < 0 || lastServed_ >= Records.Count || !(Records.Items[size_t(lastServed_)] == recordID))
         return nullptr;
-    if (!(keptIDs_[size_t(lastServed_)] == recordID) || !(Records.Items[size_t(lastServed_)] == recordID))
+    const int64_t slot = SlotOfPosition(lastServed_);
+    if (slot < 0 || size_t(slot) >= keptIDs_.size() || !(keptIDs_[size_t(slot)] == recordID))
         return nullptr;
-    const size_t n = size_t(lastServed_);
+    const size_t n = size_t(slot);
     return keptBlocks_[n / rowsPerBlock_].get() + n % rowsPerBlock_ * size_t(keptRowSize_);
+}
+
+int64_t TRUVRecordBitmap::SlotOfPosition(int64_t n) const
+{
+    if (slotOfPosition_.empty())
+        return n;
+    return size_t(n) < slotOfPosition_.size() ? slotOfPosition_[size_t(n)] : -1;
+}
+
+void TRUVRecordBitmap::ReorderKeptRows(int32_t start, const std::vector<int32_t>& order)
+{
+    keeping_ = false;
+    if (keptIDs_.empty())
+        return;
+    if (start < 0 || int64_t(start) + int64_t(order.size()) != Records.Count) {
+        DropKeptRows();
+        return;
+    }
+    // Only the map moves: the rows stay in their blocks.
+    std::vector<int32_t> slots(size_t(Records.Count), -1);
+    for (int32_t n = 0; n < start; ++n)
+        slots[size_t(n)] = int32_t(SlotOfPosition(n));
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int32_t from = order[k];
+        if (from < 0 || size_t(from) >= order.size()) {
+            DropKeptRows();
+            return;
+        }
+        slots[size_t(start) + k] = int32_t(SlotOfPosition(int64_t(start) + from));
+    }
+    slotOfPosition_ = std::move(slots);
 }
 
 void TRUVRecordBitmap::SetAllocation()

@@ -87,6 +87,11 @@ public:
     // The kept row of the record GetRecordFromSet handed out last, when it
     // is that record's; null otherwise.
     const uint8_t* KeptRowOfLastServed(const TRUVRecordID& recordID) const;
+    // The set's records from position start on were put in a new order:
+    // new position start + k holds the record that stood at start +
+    // order[k]. Their kept rows follow them. Keeping ends.
+    // REQUIRES: order is a permutation of 0 .. Records.Count - start - 1.
+    void ReorderKeptRows(int32_t start, const std::vector<int32_t>& order);
 
     TRUVRecordIDArray Records;
     TRUVTableData* TableData;
@@ -106,10 +111,15 @@ private:
     bool keeping_ = false;
     TRUVRowKeepStamp keptStamp_;
     int32_t keptRowSize_ = 0;
-    // Row i belongs to keptIDs_[i], the set's record at position i when it
-    // was kept. The rows lie in blocks of rowsPerBlock_ rows (none moves
-    // when more come).
+    // The slot of the kept row of the set's record at position n: n itself
+    // while slotOfPosition_ is empty, else slotOfPosition_[n] (-1: none).
+    int64_t SlotOfPosition(int64_t n) const;
+
+    // Row i belongs to keptIDs_[i], the set's record at position
+    // SlotOfPosition's inverse of i. The rows lie in blocks of rowsPerBlock_
+    // rows (none moves when more come, nor when the set is reordered).
     std::vector<TRUVRecordID> keptIDs_;
+    std::vector<int32_t> slotOfPosition_;
     std::vector<std::unique_ptr<uint8_t[]>> keptBlocks_;
     size_t rowsPerBlock_ = 0;
 };

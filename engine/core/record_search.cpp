@@ -679,10 +679,7 @@ bool TRUVTableData::ScanInCursorOrder(SearchRun& run)
             TRUVRecordBitmap& set = *run.RecordSet;
             if (set.Keeping() && !RecordManager->CompleteScannedRecord(run.Buffer))
                 set.StopKeeping();
-            if (set.Keeping())
-                set.AddKeptRecord(request.RecordID, run.Buffer);
-            else
-                set.AddRecordID(request.RecordID);
+            AddFoundRecord(set, request.RecordID, run.Buffer);
             return true;
         };
         RecordManager->ScanRecords(request, MakeRecordVisit(visit));
@@ -866,8 +863,10 @@ void TRUVTableData::CollectInKeyOrder(SearchRun& run, TRUVIndex& cursorIndex, co
     TRUVRecordIDArray& records = run.RecordSet->Records;
     const int32_t start = records.Count;
     std::vector<uint8_t> keyBytes(shift);
+    // Each match is read whole (readAlways): a set that keeps rows keeps it,
+    // and the reads in key order that follow need not read it again.
     ForEachIndexMatch(run, true, [&](const TRUVRecordID& recordID) {
-        run.RecordSet->AddRecordID(recordID);
+        AddFoundRecord(*run.RecordSet, recordID, run.Buffer);
         const size_t at = keyBytes.size();
         keyBytes.resize(at + keySize);
         keys.FillKey(run.Buffer, keyBytes.data() + at);
@@ -924,6 +923,7 @@ void TRUVTableData::CollectInKeyOrder(SearchRun& run, TRUVIndex& cursorIndex, co
         sorted[size_t(k)] = recordOf(order[size_t(k)]);
     std::copy(sorted.begin(), sorted.end(), records.Items.begin() + start);
     records.Sorted = 0;
+    run.RecordSet->ReorderKeptRows(start, order);
 }
 
 void TRUVTableData::SortRecordSetByPositions(TRUVRecordIDArray& recordIDs, std::vector<TRUVIndexPosition*>& positions,

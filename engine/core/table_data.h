@@ -368,6 +368,9 @@ public:
     // hands out (and the stamp holds): true with the result; false when
     // GetRecord must do the read (nothing changed then).
     bool ReadKeptRecord(TRUVCursor* cursor, uint8_t direction, uint8_t& result);
+    // Adds the record a rebuild found to the set, with a copy of its row
+    // while the set keeps rows and the row may be kept (OwnsBlobBlock).
+    void AddFoundRecord(TRUVRecordBitmap& set, const TRUVRecordID& recordID, const uint8_t* row);
     // The search's conditions in order: a copy of the extra condition, the
     // expression, the cursor's filter and extra filter (as expression
     // conditions), then the key range in the current index.
@@ -427,6 +430,10 @@ public:
     void FreeLoadedBlobs(TRUVCursor* cursor);
     // Marks every non-null BLOB field of the cursor's buffer.
     void MarkBlobFields(bool loaded, TRUVCursor* cursor);
+    // Whether a non-null BLOB field of the buffer owns its block (loaded).
+    // A buffer that does is never kept beside a record set: a copy of it
+    // would hand out a block that its owner frees.
+    bool OwnsBlobBlock(const uint8_t* recordBuffer) const;
 
     // ----- the table lock (re-entrant for its owning thread) -----
 

@@ -272,6 +272,13 @@ bool TRUVTableData::ReadKeptRecord(TRUVCursor* cursor, uint8_t direction, uint8_
     return true;
 }
 
+void TRUVTableData::AddFoundRecord(TRUVRecordBitmap& set, const TRUVRecordID& recordID, const uint8_t* row)
+{
+    if (set.Keeping() && OwnsBlobBlock(row))
+        set.StopKeeping();
+    set.AddKeptRecord(recordID, row);
+}
+
 bool TRUVTableData::CopyKeptRow(TRUVCursor* cursor, const TRUVRecordID& recordID)
 {
     TRUVRecordBitmap& set = *cursor->RecordBitmap;
@@ -950,6 +957,19 @@ void TRUVTableData::MarkBlobFields(bool loaded, TRUVCursor* cursor)
         if (IsBLOBBaseType(field.BaseType) && !GetBufferBit(i, buffer))
             SetBlobDataLoaded(loaded, buffer, field);
     }
+}
+
+bool TRUVTableData::OwnsBlobBlock(const uint8_t* recordBuffer) const
+{
+    if (!HasBlobFields || recordBuffer == nullptr)
+        return false;
+    const TRUVFieldDefs& fields = *FieldManager->FieldDefs;
+    for (int32_t i = 0; i < fields.GetCount(); ++i) {
+        const TRUVFieldDef& field = *fields.GetFieldDef(i);
+        if (IsBLOBBaseType(field.BaseType) && !GetBufferBit(i, recordBuffer) && IsBlobDataLoaded(recordBuffer, field))
+            return true;
+    }
+    return false;
 }
 
 void TRUVTableData::CancelRecordEdit(TRUVCursor* cursor, bool) { FreeLoadedBlobs(cursor); }

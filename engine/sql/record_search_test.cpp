@@ -7,6 +7,7 @@
 
 #include "engine/base/byte_order.h"
 #include "engine/base/errors.h"
+#include "engine/base/streams.h"
 #include "engine/core/btree_index.h"
 #include "engine/core/disk_table_support.h"
 #include "engine/core/engine_databases.h"
@@ -16,6 +17,7 @@
 #include "engine/core/local_session.h"
 #include "engine/core/memory_record_manager.h"
 #include "engine/core/record_bitmap.h"
+#include "engine/core/table_data.h"
 #include "engine/sql/sql_services.h"
 
 #include <gtest/gtest.h>
@@ -1071,47 +1073,210 @@ TEST_F(KeptRowsList, EditsOfOtherSessionsAndProcessesBetweenBatchesShow)
     lister.c.EndBatchUpdate();
 }
 
-// A table with a MEMO field keeps no rows; its reads are as before.
-TEST(KeptRowsMemo, ATableWithAMemoFieldKeepsNoRows)
-{
-    RegisterSqlServices();
+// A disk table NOTED of ID, F (folder, index IF), T (wide text, index IT
+// without case) and M (MEMO: NULL every ninth record, written empty every
+// tenth, which reads as NULL too, else a text that grows with the ID), listed folder by folder in title
+// order and through a filter in the table's order. Inside a batch the
+// rebuild keeps the rows, MEMO places and all: every kept row handed out
+// holds only the stored item's reference in its MEMO place (never a block
+// of its own), and each memo read through it is the record's. A block the
+// cursor loads into its own buffer and lets go never reaches a kept row;
+// a memo written between the rebuild and the reads shows.
+class KeptRowsWithMemo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterSqlServices();
+        DefineListedTable(fields, indexes);
+        AddField(fields, "M", AdvancedType::Memo, 0);
+        session = &file.Connect();
+        creator.Session = session;
+        creator.TableName = "NOTED";
+        creator.CreateTable(fields, indexes, constraints);
+        lister.Open(*session, "NOTED");
+        writer.Open(*session, "NOTED");
+        for (int32_t i = 0; i < 160; ++i) {
+            std::fill(writer.record.begin(), writer.record.end(), 0);
+            TRUVLocalCursor& c = writer.c;
+            c.InitRecord(c.RecordBuffer, true);
+            const int32_t folder = i % 4;
+            c.SetFieldData(0, &i, c.RecordBuffer);
+            c.SetFieldData(1, &folder, c.RecordBuffer);
+            const std::string title = "Note " + std::to_string((i * 37) % 50 + 10) + (i % 3 == 0 ? " 3" : "");
+            const std::u16string wide(title.begin(), title.end());
+            c.SetFieldData(2, wide.c_str(), c.RecordBuffer);
+            if (i % 9 != 0)
+                WriteMemo(c, MemoOf(i));
+            c.PostRecord(true);
+            ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+        }
+    }
+    void TearDown() override
+    {
+        lister.c.Close();
+        writer.c.Close();
+        creator.Close();
+    }
+
+    static std::string MemoOf(int32_t id)
+    {
+        if (id % 10 == 0)
+            return "";
+        std::string memo = "memo " + std::to_string(id) + ":";
+        for (int32_t k = 0; k < id * 7; ++k)
+            memo.push_back(char('a' + (id + k) % 26));
+        return memo;
+    }
+    static void WriteMemo(TRUVCursor& c, const std::string& memo)
+    {
+        TRUVStream* stream = c.OpenBlob(true, 3, BlobModeWrite);
+        stream->Write(memo.data(), int32_t(memo.size()));
+        stream->Modified = 1;
+        c.CloseBlob(3);
+    }
+    static std::string ReadMemo(TRUVCursor& c)
+    {
+        if (GetBufferBit(3, c.RecordBuffer))
+            return "(null)";
+        TRUVStream* stream = c.OpenBlob(false, 3, BlobModeRead);
+        std::string memo(size_t(stream->GetSize()), '\0');
+        const int32_t read = memo.empty() ? 0 : stream->Read(memo.data(), int32_t(memo.size()));
+        c.CloseBlob(3);
+        memo.resize(size_t(read));
+        return memo;
+    }
+    static std::string Expected(int32_t id) { return id % 9 == 0 || id % 10 == 0 ? "(null)" : MemoOf(id); }
+
+    // The IDs the lister shows, each memo checked against the record's and
+    // each kept row handed out checked to own no block; kept counts the
+    // reads a kept row served.
+    std::vector<int32_t> List(int64_t& kept)
+    {
+        std::vector<int32_t> ids;
+        TRUVLocalCursor& c = lister.c;
+        const TRUVRecordBitmap& set = *c.RecordBitmap;
+        c.SetToBOF();
+        while (c.GetRecord(CursorGetNext) == CursorRecordOK) {
+            int32_t id = -1;
+            c.GetFieldData(0, &id, c.RecordBuffer);
+            ids.push_back(id);
+            if (const uint8_t* row = set.KeptRowOfLastServed(c.CurrentRecordID)) {
+                ++kept;
+                EXPECT_FALSE(c.TableData->OwnsBlobBlock(row)) << id;
+                EXPECT_FALSE(c.TableData->OwnsBlobBlock(c.RecordBuffer)) << id;
+            }
+            EXPECT_EQ(ReadMemo(c), memos.count(id) ? memos[id] : Expected(id)) << id;
+        }
+        return ids;
+    }
+    // What the lister must show: the table in the cursor's order, read
+    // through a cursor without a filter, kept to what passes.
+    std::vector<int32_t> Unfiltered(const std::function<bool(int32_t id)>& passes)
+    {
+        std::vector<int32_t> ids;
+        TRUVLocalCursor& c = writer.c;
+        c.SetIndexName(lister.c.CurrentIndexID >= 0 ? "IT" : "");
+        c.SetToBOF();
+        while (c.GetRecord(CursorGetNext) == CursorRecordOK) {
+            int32_t id = -1;
+            c.GetFieldData(0, &id, c.RecordBuffer);
+            if (passes(id))
+                ids.push_back(id);
+        }
+        c.SetIndexName("");
+        return ids;
+    }
+
     disktest::DiskFile file;
+    TRUVLocalSession* session = nullptr;
     TRUVFieldDefs fields;
     TRUVIndexDefs indexes;
     TRUVConstraintDefs constraints;
-    AddField(fields, "ID", AdvancedType::Integer, 0);
-    AddField(fields, "T", AdvancedType::Varchar, 12);
-    AddField(fields, "M", AdvancedType::Memo, 0);
-    TRUVLocalSession& session = file.Connect();
-    TRUVLocalCursor c;
-    c.Session = &session;
-    c.TableName = "NOTED";
-    c.CreateTable(fields, indexes, constraints);
-    c.Open(nullptr, nullptr, nullptr);
-    c.InitFieldDefs();
-    std::vector<uint8_t> record(size_t(c.RecordBufferSize), 0);
-    c.RecordBuffer = record.data();
-    for (int32_t i = 0; i < 40; ++i) {
-        c.InitRecord(c.RecordBuffer, true);
-        c.SetFieldData(0, &i, c.RecordBuffer);
-        const std::string title = "t" + std::to_string(i);
-        c.SetFieldData(1, title.c_str(), c.RecordBuffer);
-        c.PostRecord(true);
-        ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+    TRUVLocalCursor creator;
+    OpenedTable lister, writer;
+    std::map<int32_t, std::string> memos;  // memos rewritten by a test
+};
+
+TEST_F(KeptRowsWithMemo, FoldersListedInTitleOrderReadTheirMemosFromKeptRows)
+{
+    lister.c.SetIndexName("IT");
+    for (int32_t folder = 0; folder < 4; ++folder) {
+        SCOPED_TRACE(folder);
+        lister.c.SetFilter("F = " + std::to_string(folder), false, true);
+        lister.c.BeginBatchUpdate();
+        int64_t kept = 0;
+        const std::vector<int32_t> listed = List(kept);
+        EXPECT_EQ(listed, Unfiltered([&](int32_t id) { return id % 4 == folder; }));
+        EXPECT_EQ(kept, int64_t(listed.size()));
+        EXPECT_EQ(lister.c.RecordBitmap->KeptRowCount(), int64_t(listed.size()));
+        lister.c.EndBatchUpdate();
     }
-    c.SetFilter("T LIKE '%3%'", false, true);
-    c.BeginBatchUpdate();
-    std::vector<int32_t> ids;
+    lister.c.ClearFilter();
+}
+
+TEST_F(KeptRowsWithMemo, AFilterInTheTablesOrderReadsItsMemosFromKeptRows)
+{
+    lister.c.SetFilter("T LIKE '%3%'", false, true);
+    lister.c.BeginBatchUpdate();
+    int64_t kept = 0;
+    const std::vector<int32_t> listed = List(kept);
+    ASSERT_GT(listed.size(), 20u);
+    EXPECT_EQ(kept, int64_t(listed.size()));
+    lister.c.EndBatchUpdate();
+    // Outside a batch nothing is kept, and the list reads the same.
+    lister.c.InvalidateRecordSet();
+    kept = 0;
+    EXPECT_EQ(List(kept), listed);
+    EXPECT_EQ(kept, 0);
+}
+
+// The lister loads a memo block of its own into its buffer (an edit it
+// cancels) in the middle of the list: the next kept rows are copied over
+// a buffer that owned a block, and still own none; a memo written by
+// another cursor of the session drops the kept rows, and the new memo shows.
+TEST_F(KeptRowsWithMemo, ABlockTheCursorLoadedNeverReachesAKeptRow)
+{
+    lister.c.SetIndexName("IT");
+    lister.c.SetFilter("F = 1", false, true);
+    lister.c.BeginBatchUpdate();
+    TRUVLocalCursor& c = lister.c;
     c.SetToBOF();
-    while (c.GetRecord(CursorGetNext) == CursorRecordOK) {
+    int64_t kept = 0;
+    std::vector<int32_t> head;
+    for (int k = 0; k < 5 && c.GetRecord(CursorGetNext) == CursorRecordOK; ++k) {
         int32_t id = -1;
         c.GetFieldData(0, &id, c.RecordBuffer);
-        ids.push_back(id);
+        head.push_back(id);
+        kept += c.RecordBitmap->KeptRowOfLastServed(c.CurrentRecordID) != nullptr ? 1 : 0;
     }
-    EXPECT_EQ(c.RecordBitmap->KeptRowCount(), 0);
-    c.EndBatchUpdate();
-    EXPECT_EQ(ids, (std::vector<int32_t>{3, 13, 23, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39}));
-    c.Close();
+    ASSERT_EQ(kept, 5);
+    StoreInt32LE(c.RecordBuffer + c.RecordDataSize, c.CurrentRecordID.PageNo);
+    StoreUInt16LE(c.RecordBuffer + c.RecordDataSize + 4, c.CurrentRecordID.PageItemNo);
+    std::copy(lister.record.begin(), lister.record.end(), lister.old.begin());
+    c.BeginEdit();
+    WriteMemo(c, "a memo never posted");
+    EXPECT_TRUE(c.TableData->OwnsBlobBlock(c.RecordBuffer));
+    c.CancelRecord(false);
+    EXPECT_FALSE(c.TableData->OwnsBlobBlock(c.RecordBuffer));
+    kept = 0;
+    const std::vector<int32_t> listed = List(kept);
+    EXPECT_EQ(listed, Unfiltered([](int32_t id) { return id % 4 == 1; }));
+    EXPECT_EQ(kept, int64_t(listed.size()));
+
+    // A memo of a listed record rewritten between the rebuild and the reads.
+    const int32_t changed = listed[3];
+    writer.StandOn(changed);
+    std::copy(writer.record.begin(), writer.record.end(), writer.old.begin());
+    writer.c.BeginEdit();
+    memos[changed] = "rewritten memo of " + std::to_string(changed);
+    WriteMemo(writer.c, memos[changed]);
+    writer.c.PostRecord(false);
+    ASSERT_EQ(writer.c.ErrorCode, 0) << writer.c.ErrorText;
+    kept = 0;
+    EXPECT_EQ(List(kept), listed);
+    EXPECT_EQ(kept, 0);
+    lister.c.EndBatchUpdate();
+    lister.c.ClearFilter();
 }
 
 // A record whose entry is missing from the order index: among records of

@@ -11,6 +11,7 @@
 #include "engine/sql/ddl_statements.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/sql_component_services.h"
+#include "engine/sql/top_rows.h"
 #include "engine/storage/arrays.h"
 
 #include <algorithm>
@@ -464,6 +465,25 @@ void TRUVCursorRows::RestoreRow(const std::string& bytes)
 
 // --- TRUVSelectResult ---------------------------------------------------------------
 
+namespace {
+
+// The most rows a TOP window picks in memory; a larger window stores every
+// row and takes it from the index. The rows a pick holds, at most.
+constexpr int64_t TopRowsLimit = 10000;
+constexpr int64_t TopRowsBytesLimit = int64_t(64) << 20;
+
+// Stores rows of the writer's table given as whole record buffers.
+void PostRows(RowWriter& writer, const std::vector<const uint8_t*>& rows, size_t rowSize)
+{
+    for (const uint8_t* row : rows) {
+        writer.Begin();
+        std::memcpy(writer.Row(), row, rowSize);
+        writer.Post();
+    }
+}
+
+}  // namespace
+
 struct TRUVSelectResult::Table {
     std::unique_ptr<TRUVSQLTableAccess> access;
     std::unique_ptr<TRUVCursor> cursor;
@@ -471,6 +491,22 @@ struct TRUVSelectResult::Table {
     // A temporary table's sort index is built once its rows are in (one
     // build instead of a key insert and a commit per row).
     std::unique_ptr<TRUVIndexDef> deferredIndex;
+
+    // The pick of a TOP window's rows in this table's index order, when the
+    // rows are their buffers' bytes alone (no BLOB field) and the window is
+    // small; null otherwise.
+    std::unique_ptr<TRUVTopRows> MakeTopRows(int64_t window) const
+    {
+        if (deferredIndex == nullptr || window < 1 || window > TopRowsLimit)
+            return nullptr;
+        const TRUVFieldDefs& fields = cursor->TableFieldDefs;
+        for (int32_t i = 0; i < fields.GetCount(); ++i)
+            if (IsBLOBBaseType(fields.GetFieldDef(i)->BaseType))
+                return nullptr;
+        TRUVBTreeKeyRef keys;
+        keys.Build(*deferredIndex, &fields);
+        return std::make_unique<TRUVTopRows>(keys, cursor->RecordBufferSize, window, TopRowsBytesLimit);
+    }
 
     void AddDeferredIndex()
     {
@@ -607,6 +643,12 @@ void TRUVSelectResult::Build(TRUVRowSource& source, const std::vector<TRUVResult
     int64_t accepted = 0;
     int64_t taken = 0;
     const bool limitWhileCopying = !staged && topCount >= 0;
+    // Only the rows that can reach the window are stored, picked in the
+    // index's order as they come, then stored in the order they came; rows
+    // of equal keys in or at the window's end make every row stored as
+    // before (the index places those).
+    const int64_t window = topCount <= TopRowsLimit && topFirst <= TopRowsLimit ? topFirst - 1 + topCount : 0;
+    std::unique_ptr<TRUVTopRows> top = staged ? work->MakeTopRows(window) : nullptr;
     {
         RowWriter writer(*work->cursor, staged || target.IntoTableName.empty());
         std::vector<ColumnSource> sources;
@@ -620,9 +662,29 @@ void TRUVSelectResult::Build(TRUVRowSource& source, const std::vector<TRUVResult
             ++accepted;
             if (limitWhileCopying && accepted < topFirst)
                 continue;
+            if (top != nullptr) {
+                if (top->Offer(writer.Row())) {
+                    if (!top->Picking()) {
+                        // Equal keys at the window's end: every row goes in.
+                        PostRows(writer, top->AllRows(), size_t(work->cursor->RecordBufferSize));
+                        top.reset();
+                    }
+                    continue;
+                }
+                // Past the rows a pick may hold: those go in, and from here
+                // every row as it comes.
+                std::vector<uint8_t> current(writer.Row(), writer.Row() + work->cursor->RecordBufferSize);
+                PostRows(writer, top->AllRows(), current.size());
+                top.reset();
+                PostRows(writer, {current.data()}, current.size());
+                continue;
+            }
             writer.Post();
             ++taken;
         }
+        if (top != nullptr)
+            PostRows(writer, top->WindowHolds() ? top->WindowRows() : top->AllRows(),
+                     size_t(work->cursor->RecordBufferSize));
     }
     work->AddDeferredIndex();
     if (staged) {

@@ -41,6 +41,14 @@ public:
         if (page != nullptr)
             manager_->ReleasePage(page);
     }
+    // Gives the page back now as one read once (ReleaseReadOncePage).
+    void ReleaseReadOnce()
+    {
+        TRUVPage* page = page_;
+        page_ = nullptr;
+        if (page != nullptr)
+            manager_->ReleaseReadOncePage(page);
+    }
     // Hands the page to the caller, who releases it.
     TRUVPage* Detach()
     {

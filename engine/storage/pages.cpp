@@ -223,6 +223,12 @@ void TRUVPageList::MoveToBack(TRUVPage* page)
     order_.splice(order_.end(), order_, page->ListPlace);
 }
 
+void TRUVPageList::MoveToFront(TRUVPage* page)
+{
+    if (page->OwnerList == this)
+        order_.splice(order_.begin(), order_, page->ListPlace);
+}
+
 void TRUVPageList::Remove(TRUVPage* page)
 {
     if (page->OwnerList != this)
@@ -409,7 +415,11 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
     return page;
 }
 
-void TRUVPageManager::ReleasePage(TRUVPage* page)
+void TRUVPageManager::ReleasePage(TRUVPage* page) { ReleasePageAs(page, false); }
+
+void TRUVPageManager::ReleaseReadOncePage(TRUVPage* page) { ReleasePageAs(page, true); }
+
+void TRUVPageManager::ReleasePageAs(TRUVPage* page, bool readOnce)
 {
     if (page->PageNo == -1)
         throw ERUVException(20065, "Invalid page number");
@@ -428,6 +438,8 @@ void TRUVPageManager::ReleasePage(TRUVPage* page)
             if (page->Stale)
                 page->Conflict = true;  // changed from an image older than a commit
             SessionEntry(page->SessionID).DirtyPages.Append(page);
+        } else if (readOnce && page->PreviousSerial == 0) {
+            cachedPages_.MoveToFront(page);  // read from the store by this use
         } else {
             cachedPages_.MoveToBack(page);
         }

@@ -182,6 +182,9 @@ public:
     // The page last in order (appended when it is not in the list); its
     // list place and number entry are kept, nothing is allocated.
     void MoveToBack(TRUVPage* page);
+    // The page first in order: the one the cache lets go of first.
+    // REQUIRES: the page is in this list.
+    void MoveToFront(TRUVPage* page);
     // Takes the page out without freeing it.
     void Remove(TRUVPage* page);
     bool Contains(const TRUVPage* page) const { return page->OwnerList == this; }
@@ -301,6 +304,12 @@ public:
     TRUVPage* GetPage(int32_t sessionID, int32_t pageNo, const TRUVPageStaleTest& staleTest = nullptr);
     // Ends one use; 20065, 20040, 10665 for misuse.
     void ReleasePage(TRUVPage* page);
+    // ReleasePage for a page read once and seldom wanted again soon (the
+    // pages of a BLOB): a cached page that this use read from the store
+    // becomes the first the cache lets go, so that such reads do not push
+    // out the index, record and text pages. A page that was already cached
+    // is released as usual.
+    void ReleaseReadOncePage(TRUVPage* page);
     // Writes the session's pages and publishes them with a new change
     // counter. Every page is checked before the first is written; 20098
     // when another session committed one of them after this session took
@@ -384,6 +393,7 @@ private:
     // Marks other sessions' private copies of a committed page.
     void MarkOtherCopies(int32_t sessionID, const TRUVPage* committed);
     void TrimCache();
+    void ReleasePageAs(TRUVPage* page, bool readOnce);
     // When the cache is full, takes out its least recently used page that
     // nobody holds and recycles it for the image about to be read, else
     // nullptr.

@@ -184,6 +184,34 @@ TEST_F(PageCacheTest, TrimmingKeepsPagesInUseAndDropsTheOldestFirst)
     EXPECT_EQ(manager_.CachedPages().Pages().back()->PageNo, pages[0]);
 }
 
+// A page a use read from the store and released as read once is the next
+// the cache lets go; one that was cached already keeps the usual order.
+TEST_F(PageCacheTest, APageReadOnceIsTheFirstTheCacheLetsGo)
+{
+    const std::vector<int32_t> pages = NewCommittedPages(8);
+    manager_.CacheCapacity = 3;
+    for (int i = 0; i < 3; ++i)
+        FirstDataByte(1, pages[size_t(i)]);
+    const auto cached = [&](int i) { return manager_.CachedPages().Find(pages[size_t(i)]) != nullptr; };
+    ASSERT_TRUE(cached(0) && cached(1) && cached(2));
+    ASSERT_FALSE(cached(5));
+
+    TRUVPage* once = manager_.GetPage(1, pages[5]);  // read from the store: 0 makes room
+    EXPECT_EQ(once->GetData()[0], 'f');
+    manager_.ReleaseReadOncePage(once);
+    EXPECT_EQ(manager_.CachedPages().First()->PageNo, pages[5]);
+    FirstDataByte(1, pages[6]);
+    EXPECT_FALSE(cached(5));
+    EXPECT_TRUE(cached(1) && cached(2) && cached(6));
+
+    TRUVPage* again = manager_.GetPage(1, pages[1]);  // cached: released as usual
+    manager_.ReleaseReadOncePage(again);
+    EXPECT_EQ(manager_.CachedPages().Pages().back()->PageNo, pages[1]);
+    FirstDataByte(1, pages[7]);
+    EXPECT_FALSE(cached(2));
+    EXPECT_TRUE(cached(1) && cached(6) && cached(7));
+}
+
 TEST_F(PageCacheTest, MisuseIsReported)
 {
     const int32_t pageNo = NewCommittedPage('a');

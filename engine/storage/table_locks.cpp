@@ -137,6 +137,39 @@ bool TRUVTableLocksFile::ModeTestPasses(int32_t slot, uint8_t mode)
     }
 }
 
+bool TRUVTableLocksFile::SetThenTest(int32_t slot, uint8_t mode)
+{
+    const int32_t own = BytePosition(slot, mode, false);
+    if (!file_->LockByte(own))
+        return false;
+    bool passes = false;
+    try {
+        passes = ModeTestPasses(slot, mode);
+    } catch (...) {
+        file_->UnlockByte(own);
+        throw;
+    }
+    if (!passes && !file_->UnlockByte(own))
+        throw ERUVException(10752, "Error - cannot unlock table locks file");
+    return passes;
+}
+
+bool TRUVTableLocksFile::SetThenTestFor(int32_t attempt, int32_t slot, uint8_t mode)
+{
+    if (slot < 0 || slot >= sessionCount_)
+        throw ERUVException::Fmt(10809, "Error - invalid session ID = %d", int(slot));
+    if (attempt < lockParams_.RetryCount)
+        return SetThenTest(slot, mode);
+    return TryFor(std::chrono::milliseconds(2000), [&] { return SetThenTest(slot, mode); });
+}
+
+bool TRUVTableLocksFile::LockTableUnderIntent(int32_t attempt, int32_t slot, uint8_t mode)
+{
+    if (mode != TableLockS && mode != TableLockIRW && mode != TableLockRW)
+        throw ERUVException::Fmt(10753, "Error - invalid lock type = %d", int(mode));
+    return SetThenTestFor(attempt, slot, mode);
+}
+
 bool TRUVTableLocksFile::LockTable(int32_t attempt, int32_t slot, uint8_t mode)
 {
     if (!TryFor(std::chrono::milliseconds(2500), [&] { return file_->LockFile(); }))
@@ -147,14 +180,15 @@ bool TRUVTableLocksFile::LockTable(int32_t attempt, int32_t slot, uint8_t mode)
             result = !OthersHold(slot, TableLockIS);
             if (result)
                 return true;  // the file's own lock stays held: it is the X lock
-        } else {
+        } else if (mode == TableLockIS) {
             if (slot < 0 || slot >= sessionCount_)
                 throw ERUVException::Fmt(10809, "Error - invalid session ID = %d", int(slot));
-            const bool passes = attempt >= lockParams_.RetryCount
-                                    ? TryFor(std::chrono::milliseconds(2000), [&] { return ModeTestPasses(slot, mode); })
-                                    : ModeTestPasses(slot, mode);
-            if (passes)
-                result = file_->LockByte(BytePosition(slot, mode, false));
+            result = file_->LockByte(BytePosition(slot, mode, false));
+        } else {
+            if (mode != TableLockS && mode != TableLockIRW && mode != TableLockRW)
+                throw ERUVException::Fmt(10753, "Error - invalid lock type = %d", int(mode));
+            // Set, then test, as the requests without the file's lock do.
+            result = SetThenTestFor(attempt, slot, mode);
         }
     } catch (...) {
         file_->UnlockFile();
@@ -286,7 +320,7 @@ void TRUVTableLocksManager::RemoveItem(Item* item)
 }
 
 bool TRUVTableLocksManager::FileLock(int32_t attempt, const TRUVTableListEntry& entry, uint8_t mode,
-                                     int32_t sessionID, Item& item)
+                                     int32_t sessionID, Item& item, const SessionRecord& record)
 {
     if (!item.LocksFile) {
         auto file = std::make_unique<TRUVTableLocksFile>(pageManager_, pageManager_->LockParams);
@@ -301,6 +335,11 @@ bool TRUVTableLocksManager::FileLock(int32_t attempt, const TRUVTableListEntry& 
         }
         item.LocksFile = std::move(file);
     }
+    // A session whose IS byte is in the file keeps X away by it: S, IRW and
+    // RW need no file lock then.
+    const bool intentHeld = (record.FileModes & (1u << TableLockIS)) != 0;
+    if (intentHeld && (mode == TableLockS || mode == TableLockIRW || mode == TableLockRW))
+        return item.LocksFile->LockTableUnderIntent(attempt, sessionID, mode);
     return item.LocksFile->LockTable(attempt, sessionID, mode);
 }
 
@@ -330,7 +369,7 @@ bool TRUVTableLocksManager::LockTable(int32_t attempt, const TRUVTableListEntry&
     bool result = true;
     try {
         if (record->Counters.XCount == 0 && !exclusive_ && GetLockCount(record->Counters, mode) == 0) {
-            result = FileLock(attempt, tableEntry, mode, sessionID, *item);
+            result = FileLock(attempt, tableEntry, mode, sessionID, *item, *record);
             if (result)
                 record->FileModes |= uint8_t(1u << mode);
         }

@@ -5,7 +5,14 @@
 // per table) carries the locks between processes as byte locks on the
 // table's table-locks file: five planes of one byte per session slot
 // (modes IS, S, IRW, RW and the record lock) and a 6-byte record ID per
-// slot; the file's own lock byte guards every change and is the X lock.
+// slot; the file's own lock byte is the X lock and guards IS, the record
+// plane and every request of a slot that holds no IS byte.
+// S, IRW and RW are taken between processes by setting the slot's byte
+// first and looking at the conflicting planes after (SetThenTest): of two
+// requests that conflict each finds the other's byte set, so at most one
+// passes. A slot that holds IS needs no file lock for them (X is never
+// granted while another slot holds IS); one that holds none takes it
+// around the request, so that an X held keeps it out.
 // When the database file is open exclusively only the first layer works.
 #pragma once
 
@@ -73,6 +80,10 @@ public:
     // attempt: the caller's try number from 1; on its last try (attempt at
     // least RetryCount) conflicts are waited for up to 2 s.
     bool LockTable(int32_t attempt, int32_t slot, uint8_t mode);
+    // S, IRW or RW for a slot that holds its IS byte in the file: without
+    // the file's own lock. The same waits as LockTable. 10753 for another
+    // mode, 10809 for a slot out of range.
+    bool LockTableUnderIntent(int32_t attempt, int32_t slot, uint8_t mode);
     bool UnlockTable(int32_t slot, uint8_t mode);
     bool LockRecord(int32_t slot, const TRUVRecordID& recordID);
     bool UnlockRecord(int32_t slot, const TRUVRecordID& recordID);
@@ -84,6 +95,11 @@ public:
 private:
     bool OthersHold(int32_t slot, int32_t plane);
     bool ModeTestPasses(int32_t slot, uint8_t mode);
+    // Sets the slot's byte of S, IRW or RW and keeps it when no other slot
+    // holds a conflicting byte then; else lets it go again and answers false.
+    bool SetThenTest(int32_t slot, uint8_t mode);
+    // SetThenTest once, or on the last attempt until it passes or 2 s pass.
+    bool SetThenTestFor(int32_t attempt, int32_t slot, uint8_t mode);
 
     TRUVDiskPageManager* pageManager_;
     std::unique_ptr<TRUVInternalLockedDBFile> file_;
@@ -139,7 +155,8 @@ private:
     Item* FindItem(const std::string& tableName);
     SessionRecord* FindSessionRecord(Item& item, int32_t sessionID);
     void RemoveItem(Item* item);
-    bool FileLock(int32_t attempt, const TRUVTableListEntry& entry, uint8_t mode, int32_t sessionID, Item& item);
+    bool FileLock(int32_t attempt, const TRUVTableListEntry& entry, uint8_t mode, int32_t sessionID, Item& item,
+                  const SessionRecord& record);
     bool UnlockTableLocked(const std::string& tableName, int32_t sessionID, bool all,
                            TRUVTableLockCounters* counters, uint8_t mode);
     bool UnlockRecordLocked(const std::string& tableName, int32_t sessionID, const TRUVRecordID& recordID);

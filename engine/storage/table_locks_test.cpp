@@ -9,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <new>
+
+#include <sched.h>
+#include <sys/mman.h>
 
 namespace ruv {
 namespace {
@@ -151,6 +157,81 @@ TEST_F(TableLocksTest, CompatibilityMatrixAcrossProcesses)
         }
         locks.UnlockAllModes("Contacts", 0, nullptr);
     }
+}
+
+// Three reading (S) and three writing (RW) processes take the table and
+// let it go over and over, all at once: a reader and a writer never hold
+// it together, nor two writers, and both kinds get their turns.
+TEST_F(TableLocksTest, AReaderAndAWriterOfOtherProcessesNeverBothPass)
+{
+    struct Shared {
+        std::atomic<int32_t> go{0}, readers{0}, writers{0}, overlaps{0}, reads{0}, writes{0};
+    };
+    void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    Shared* shared = new (memory) Shared;
+    const TRUVTableListEntry entry = entry_;
+    std::vector<pid_t> children;
+    for (int32_t session = 1; session <= 6; ++session) {
+        const bool writer = session % 2 == 1;
+        children.push_back(StartChild([&, session, writer] {
+            TRUVDiskPageManager manager({2, 1});
+            Open(manager, false);
+            TRUVTableLocksManager locks(&manager);
+            if (!locks.LockTable(1, entry, nullptr, TableLockIS, session, "Contacts"))
+                return 1;
+            const uint8_t mode = writer ? TableLockRW : TableLockS;
+            std::atomic<int32_t>& mine = writer ? shared->writers : shared->readers;
+            std::atomic<int32_t>& theirs = writer ? shared->readers : shared->writers;
+            while (shared->go.load() == 0)
+                sched_yield();
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+            while (std::chrono::steady_clock::now() < end) {
+                if (!locks.LockTable(1, entry, nullptr, mode, session, "Contacts"))
+                    continue;
+                const int32_t alike = mine.fetch_add(1) + 1;
+                if (theirs.load() != 0 || (writer && alike != 1))
+                    shared->overlaps.fetch_add(1);
+                sched_yield();  // hold it a moment, so that others ask meanwhile
+                mine.fetch_sub(1);
+                (writer ? shared->writes : shared->reads).fetch_add(1);
+                if (!locks.UnlockTable("Contacts", session, false, nullptr, mode))
+                    return 2;
+            }
+            locks.UnlockAllModes("Contacts", session, nullptr);
+            return 0;
+        }));
+    }
+    shared->go.store(1);
+    for (pid_t child : children)
+        EXPECT_EQ(WaitChild(child), 0);
+    EXPECT_EQ(shared->overlaps.load(), 0);
+    EXPECT_GT(shared->reads.load(), 0);
+    EXPECT_GT(shared->writes.load(), 0);
+    ::munmap(memory, sizeof(Shared));
+}
+
+// A session that holds no IS byte asks for S with the file's own lock: X
+// held by another process keeps it out.
+TEST_F(TableLocksTest, ASharedLockWithoutIntentWaitsOutAnotherProcesssExclusiveLock)
+{
+    TRUVTableLocksManager locks(&manager_);
+    ASSERT_TRUE(locks.LockTable(1, entry_, nullptr, TableLockX, 0, "Contacts"));
+    const TRUVTableListEntry entry = entry_;
+    const auto ask = [&] {
+        return StartChild([&] {
+            TRUVDiskPageManager manager({2, 1});
+            Open(manager, false);
+            TRUVTableLocksManager other(&manager);
+            const bool granted = other.LockTable(1, entry, nullptr, TableLockS, 2, "Contacts");
+            if (other.HasItem("Contacts"))
+                other.UnlockAllModes("Contacts", 2, nullptr);
+            return granted ? 1 : 0;
+        });
+    };
+    EXPECT_EQ(WaitChild(ask()), 0);
+    locks.UnlockAllModes("Contacts", 0, nullptr);
+    EXPECT_EQ(WaitChild(ask()), 1);
 }
 
 TEST_F(TableLocksTest, CountersReleaseExactlyTheirCounts)

@@ -388,6 +388,56 @@ TOPS = [
      "SELECT n * 3 AS m, id FROM t WHERE m > 30 ORDER BY m, id LIMIT 5 OFFSET 1"),
 ]
 
+# TOP windows against the engine's own whole ordered result: the window
+# must be exactly those rows of it, in its order, ties (equal keys without
+# case, NULLs) included. (count, first) pairs for each ordered statement.
+TOP_WINDOWS = [
+    "SELECT w, id FROM t ORDER BY w DESC",
+    "SELECT w, id FROM t ORDER BY w",
+    "SELECT v, n, id FROM t ORDER BY v DESC",
+    "SELECT v, w FROM t ORDER BY v, w DESC",
+    "SELECT n, f, w FROM t ORDER BY n DESC, f",
+    "SELECT f, n FROM t ORDER BY f DESC",
+    "SELECT DISTINCT w FROM t ORDER BY w DESC",
+    "SELECT n, COUNT(*) AS c FROM t GROUP BY n ORDER BY c DESC",
+    "SELECT n * 2 AS m, w FROM t WHERE n > -10 ORDER BY m DESC",
+    "SELECT t.w, la.name FROM t LEFT JOIN la ON t.n = la.id ORDER BY la.name DESC",
+]
+WINDOWS = [(1, 1), (5, 1), (7, 3), (40, 20), (300, 1), (20, 290), (3, 400)]
+
+
+def check_top_windows(db, failures):
+    for sql in TOP_WINDOWS:
+        try:
+            whole = run_engine(db, sql)
+        except RuntimeError as error:
+            failures.append("%s: the engine failed: %s" % (sql, error))
+            continue
+        for count, first in WINDOWS:
+            top_sql = sql.replace("SELECT DISTINCT ", "SELECT DISTINCT TOP %d, %d " % (count, first), 1)
+            if top_sql == sql:
+                top_sql = sql.replace("SELECT ", "SELECT TOP %d, %d " % (count, first), 1)
+            try:
+                window = run_engine(db, top_sql)
+            except RuntimeError as error:
+                failures.append("%s: the engine failed: %s" % (top_sql, error))
+                continue
+            if window != whole[first - 1:first - 1 + count]:
+                failures.append("%s: %r, the whole result there %r" % (top_sql, window[:5],
+                                                                         whole[first - 1:first + 4]))
+    return len(TOP_WINDOWS) * len(WINDOWS)
+
+
+# Statements whose SQLite form names the collation: SQLite compares an
+# aggregate's result (MIN(w)) with a literal bytewise ('Grape' < 'c'), where
+# the engine compares texts by the column's collation everywhere. Unordered.
+COLLATED = [
+    ("SELECT n, COUNT(*) AS c FROM t GROUP BY n HAVING MIN(w) < 'c' OR MAX(v) > 'q'",
+     "SELECT n, COUNT(*) AS c FROM t GROUP BY n HAVING MIN(w) COLLATE ROOT < 'c' OR MAX(v) COLLATE ROOT > 'q'"),
+    ("SELECT w, MAX(v) AS hi FROM t GROUP BY w HAVING MAX(v) >= 'Plum' AND MIN(v) < 'grape50'",
+     "SELECT w, MAX(v) AS hi FROM t GROUP BY w HAVING MAX(v) COLLATE ROOT >= 'Plum' AND MIN(v) COLLATE ROOT < 'grape50'"),
+]
+
 
 # The engine's known deviations, each with the rule behind it, one SQL text
 # over table d (m for texts of either case, dt for dates), SQLite's answer
@@ -729,23 +779,25 @@ def run(rows, lookups, folder):
 
     failures = []
     compare_queries(db, lite, QUERIES + JOINS + GROUPS + SETS, failures)
-    for engine_sql, sqlite_sql in TOPS:
-        try:
-            engine_rows = run_engine(db, engine_sql)
-        except RuntimeError as error:
-            failures.append("%s: the engine failed: %s" % (engine_sql, error))
-            continue
-        problem = compare(engine_sql, engine_rows, lite.execute(sqlite_sql).fetchall(), True)
-        if problem:
-            failures.append(problem)
+    for pairs, ordered in ((TOPS, True), (COLLATED, False)):
+        for engine_sql, sqlite_sql in pairs:
+            try:
+                engine_rows = run_engine(db, engine_sql)
+            except RuntimeError as error:
+                failures.append("%s: the engine failed: %s" % (engine_sql, error))
+                continue
+            problem = compare(engine_sql, engine_rows, lite.execute(sqlite_sql).fetchall(), ordered)
+            if problem:
+                failures.append(problem)
+    windows = check_top_windows(db, failures)
     texts = check_text_comparisons(folder, collator, failures)
     check_deviations(folder, failures)
     changes = check_changes(folder, random.Random(102), failures)
     changes += check_hostile(folder, failures)
     for failure in failures:
         print("MISMATCH", failure)
-    print("%d queries, %d text comparisons, %d deviations, %d changing statements, %d mismatches" %
-          (len(QUERIES) + len(JOINS) + len(GROUPS) + len(SETS) + len(TOPS), texts, len(DEVIATIONS), changes,
+    print("%d queries, %d TOP windows, %d text comparisons, %d deviations, %d changing statements, %d mismatches" %
+          (len(QUERIES) + len(JOINS) + len(GROUPS) + len(SETS) + len(TOPS) + len(COLLATED), windows, texts, len(DEVIATIONS), changes,
            len(failures)))
     return 1 if failures else 0
 
