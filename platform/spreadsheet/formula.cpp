@@ -191,7 +191,7 @@ class Parser {
     NodePtr left = parseRange();
     while (left) {
       const qsizetype before = pos_;
-      if (!skipSpaces() || !startsReference()) {
+      if (!skipSpaces() || !(startsReference() || startsRowRange())) {
         pos_ = before;
         break;
       }
@@ -201,6 +201,14 @@ class Parser {
       left = makeOperator(FormulaOp::Intersect, std::move(left), std::move(right));
     }
     return left;
+  }
+  // Whole rows ("2:3") stand on either side of an intersection as other
+  // references do.
+  bool startsRowRange() {
+    const qsizetype start = pos_;
+    const bool rows = isDigit(at()) && parseRowRange(QString(), QString()) != nullptr;
+    pos_ = start;
+    return rows;
   }
   bool startsReference() const {
     const QChar c = at();

@@ -36,6 +36,8 @@ TEST(FormulaParser, PrintsBackWhatWasTyped) {
       "=(1+2)*3",
       "=SUM((A1:A3,C1:C3))",
       "=SUM(A1:C3 B2:D4)",
+      "=SUM(A1:C3 2:3)",
+      "=SUM($2:$4 B:B 3:3)",
       "=#N/A+#DIV/0!",
       "=IF(A1,,2)",
       "=1.5e+20<>TRUE",

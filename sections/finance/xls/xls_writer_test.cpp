@@ -477,7 +477,10 @@ TEST(XlsFormulaCompiler, ATranslatedTextSettlesAfterOneMoreRoundTrip) {
     return XlsFormulaTranslator(names, syntax).translate(0, 0, compiled.tokens).text;
   };
   const std::pair<QString, QString> cases[] = {{"=$A$1: IV3=-AA:C", "=$1:3=-AA:C"}, {"=A1:IV1", "=1:1"},
-                                               {"=B$1:B$65536", "=B:B"}};
+                                               {"=B$1:B$65536", "=B:B"},
+                                               // Whole rows after an intersection's blank.
+                                               {"=3 A2:$IV3: O:CC", "=3 2:3:O:CC"}, {"=A1 2:3", "=A1 2:3"},
+                                               {"=(3) 2:3", "=(3) 2:3"}};
   for (const auto& [text, settled] : cases) {
     const QString twice = roundTrip(roundTrip(text));
     EXPECT_EQ(twice.toStdString(), settled.toStdString());
