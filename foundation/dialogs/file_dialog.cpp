@@ -22,7 +22,10 @@ bool runQtDialog(TFileDialog& dialog)
         window.selectNameFilter(filters.at(dialog.FilterIndex - 1));
     if (!dialog.FileName.isEmpty())
         window.selectFile(dialog.FileName);
-    window.setDefaultSuffix(dialog.DefaultExt);
+    window.setDefaultSuffix(dialog.ExtensionFor(dialog.FilterIndex));
+    QObject::connect(&window, &QFileDialog::filterSelected, &window, [&window, &dialog, filters](const QString& Chosen) {
+        window.setDefaultSuffix(dialog.ExtensionFor(int(filters.indexOf(Chosen)) + 1));
+    });
     if (dialog.Kind == TFileDialog::TKind::Save) {
         window.setAcceptMode(QFileDialog::AcceptSave);
         window.setFileMode(QFileDialog::AnyFile);
@@ -59,6 +62,26 @@ QStringList TFileDialog::QtFilters() const
     return result;
 }
 
+QString TFileDialog::ExtensionFor(int Index) const
+{
+    if (DefaultExt.isEmpty())
+        return {};
+    const QStringList parts = Filter.split(QLatin1Char('|'));
+    const qsizetype at = qsizetype(Index) * 2 - 1;
+    if (Index < 1 || at >= parts.size())
+        return DefaultExt;
+    const QStringList patterns = parts.at(at).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (patterns.size() != 1)
+        return DefaultExt;
+    const QString pattern = patterns.constFirst().trimmed();
+    if (!pattern.startsWith(QLatin1String("*.")))
+        return DefaultExt;
+    const QString extension = pattern.mid(2);
+    if (extension.isEmpty() || extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')))
+        return DefaultExt;
+    return extension;
+}
+
 bool TFileDialog::Execute()
 {
     Files.clear();
@@ -67,8 +90,9 @@ bool TFileDialog::Execute()
         return false;
     if (!Files.isEmpty())
         FileName = Files.constFirst();
-    if (!DefaultExt.isEmpty() && QFileInfo(FileName).suffix().isEmpty())
-        FileName += QLatin1Char('.') + DefaultExt;
+    if (const QString extension = ExtensionFor(FilterIndex);
+        !extension.isEmpty() && QFileInfo(FileName).suffix().isEmpty())
+        FileName += QLatin1Char('.') + extension;
     if (Files.isEmpty())
         Files = QStringList{FileName};
     return true;

@@ -20,7 +20,10 @@ public:
     // "Description|*.a;*.b|Description|*.c": pairs of text and patterns.
     QString Filter;
     int FilterIndex = 1;  // 1-based, as the filter's pairs are counted
-    QString DefaultExt;   // without the dot; added to a name without extension
+    // Without the dot; a name without extension gets the chosen filter's one
+    // extension ("*.eml" gives "eml"), or this one when the filter has none
+    // or several. Empty: no extension is added.
+    QString DefaultExt;
     QString FileName;     // the proposal before, the choice after Execute
     bool FileMustExist = false;
     bool PathMustExist = false;
@@ -40,6 +43,8 @@ public:
     // The filter as Qt's dialogs take it ("Description (*.a *.b)"), one
     // entry per pair.
     QStringList QtFilters() const;
+    // The extension a name without one gets under filter Index (1-based).
+    QString ExtensionFor(int Index) const;
 };
 
 // Answers a set-up dialog: sets FileName and returns True, or returns False

@@ -45,4 +45,36 @@ TEST(FileDialog, ThePresenterAnswersAndTheDefaultExtensionIsAdded)
     }
 }
 
+// A name typed without an extension takes the chosen filter's one
+// extension; a filter of several or of any gives the default one, and no
+// default means no extension at all.
+TEST(FileDialog, ANameWithoutExtensionTakesTheChosenFiltersExtension)
+{
+    struct Case {
+        int filterIndex;
+        QString defaultExt;
+        QString expected;
+    } cases[] = {
+        {1, "txt", "/tmp/mails.txt"},
+        {2, "txt", "/tmp/mails.eml"},
+        {3, "txt", "/tmp/mails.txt"},   // "*.zt;*.zt2"
+        {4, "txt", "/tmp/mails.txt"},   // "*.*"
+        {9, "txt", "/tmp/mails.txt"},   // no such filter
+        {2, "", "/tmp/mails"},
+    };
+    for (const Case& c : cases) {
+        TFileDialogPresenter old = SetFileDialogPresenter([&](TFileDialog& dialog) {
+            dialog.FileName = "/tmp/mails";
+            dialog.FilterIndex = c.filterIndex;
+            return true;
+        });
+        TFileDialog dialog(TFileDialog::TKind::Save);
+        dialog.Filter = "Plain text files (*.txt)|*.txt|EMail message files (*.eml)|*.eml|Databases|*.zt;*.zt2|All|*.*";
+        dialog.DefaultExt = c.defaultExt;
+        EXPECT_TRUE(dialog.Execute());
+        SetFileDialogPresenter(old);
+        EXPECT_EQ(dialog.FileName, c.expected) << c.filterIndex;
+    }
+}
+
 } // namespace

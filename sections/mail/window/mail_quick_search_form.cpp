@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -219,11 +220,26 @@ bool TMailsForm::tbiFindQuickSearchClick(TMailSearchStart Start)
     PanelMailsDet->setUpdatesEnabled(false);
     FLoading = true;  // the preview follows the hit only
     vstMailsList->selectionModel()->clearSelection();
+    bool cancelled = false;
     if (message) {
         RecordTabs->SetTabIndex(0);
-        for (int row = range.From; row < range.To && hit < 0; ++row)
+        // Each body is read and shown in turn: a long list shows its progress
+        // after half a second and can be cancelled.
+        QProgressDialog progress(QStringLiteral("Searching the messages..."), QStringLiteral("&Cancel"), 0,
+                                 std::max(1, range.To - range.From), this);
+        progress.setObjectName(QStringLiteral("QuickSearchProgress"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(QuickSearchProgressDelay);
+        progress.setAutoClose(false);
+        for (int row = range.From; row < range.To && hit < 0; ++row) {
+            progress.setValue(row - range.From);
+            if (progress.wasCanceled()) {
+                cancelled = true;
+                break;
+            }
             if (searchBody(row, term, false))
                 hit = row;
+        }
     } else {
         hit = FindMailSearchRow(range, MailSearchColumns(FQuickSearchField), term, op, [this](int Row, int Column) {
             return FModel->data(FModel->index(Row, Column), Qt::DisplayRole).toString();
@@ -247,7 +263,14 @@ bool TMailsForm::tbiFindQuickSearchClick(TMailSearchStart Start)
         }
         return true;
     }
-    if (Start == TMailSearchStart::FocusedOnly)
+    if (cancelled && focused >= 0) {
+        // A cancelled search leaves the row the user was on.
+        const QModelIndex index = FModel->index(focused, mcSubject);
+        vstMailsList->selectionModel()->setCurrentIndex(index,
+                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        listCurrentChanged(index);
+    }
+    if (Start == TMailSearchStart::FocusedOnly || cancelled)
         return false;
     if (dm)
         dm->DatabaseState.CurrentMailID = -1;

@@ -14,6 +14,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -164,6 +166,33 @@ TEST_F(MailQuickSearchTest, BodySearchFindsAWordOnlyTheBodyHoldsAndSelectsIt)
     // A subject word is not a body word.
     TScopedDynaMessPresenter answer([](TteDynaMess&) { return int(mrCancelSlot); });
     EXPECT_FALSE(search(mail::kMailSearchMessage, Op::Contains, QStringLiteral("Alternative")));
+}
+
+TEST_F(MailQuickSearchTest, ABodySearchCanBeCancelledAndLeavesTheRowTheUserWasOn)
+{
+    ASSERT_TRUE(search(mail::mcSubject, Op::Contains, QStringLiteral("Dots")));
+    std::vector<QString> messages;
+    TScopedDynaMessPresenter answer([&](TteDynaMess& Dialog) {
+        messages.push_back(Dialog.MessageLabel->text());
+        return int(mrCancelSlot);
+    });
+    window_->QuickSearchProgressDelay = 0;
+    bool seen = false;
+    // The user presses Cancel as soon as the progress shows.
+    QTimer::singleShot(0, window_, [&] {
+        if (auto* progress = window_->findChild<QProgressDialog*>(QStringLiteral("QuickSearchProgress"))) {
+            seen = progress->isVisible();
+            progress->cancel();
+        }
+    });
+    EXPECT_FALSE(search(mail::kMailSearchMessage, Op::Contains, QStringLiteral("nowhere at all")));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(messages.empty());  // cancelled: no "No matching result was found."
+    EXPECT_EQ(current(), QStringLiteral("Dots"));
+    EXPECT_EQ(window_->vstMailsList->selectionModel()->selectedRows().size(), 1);
+    // Run to its end, the same search says it found nothing.
+    EXPECT_FALSE(search(mail::kMailSearchMessage, Op::Contains, QStringLiteral("nowhere at all")));
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("No matching result was found.")});
 }
 
 TEST_F(MailQuickSearchTest, TheSearchWindowsBodyTermIsFoundInTheFocusedMessageOnly)

@@ -294,6 +294,9 @@ public:
     // bodies shown one by one in the preview) from Start; True on a hit,
     // which is selected, focused and shown.
     bool tbiFindQuickSearchClick(mail::TMailSearchStart Start);
+    // How long a search through the bodies runs before it shows its
+    // progress and its Cancel button (milliseconds).
+    int QuickSearchProgressDelay = 500;
     // TSectionWindow: the search window opened a message a body search
     // found; the term is searched in that message alone and selected.
     void RunMailBodyQuickSearch(const QString& Text) override;
