@@ -36,14 +36,15 @@ TWordLookup LookUpSearchWords(TVelmDB& Index, const QStringList& Words)
 {
     TWordLookup lookup;
     TVelmDBQuery query(&Index);
-    query.GetSQL()->SetText("SELECT id FROM FTLexicon WHERE WordText = :w");
     for (const QString& text : Words) {
         TSearchWord word;
         word.Text = text;
         word.Stored = StoredWordForm(text.trimmed());
         const int length = int(word.Stored.size());
         if (length >= kShortestIndexedWord && length <= kLongestIndexedWord) {
+            // Closed, a query of the server forgets its text and parameters.
             query.Close();
+            query.GetSQL()->SetText("SELECT id FROM FTLexicon WHERE WordText = :w");
             query.ParamByName("w").SetAsWideString(word.Stored.toStdU16String());
             query.Open();
             query.First();

@@ -2,7 +2,7 @@
 // ANSI_QUOTES mode (label mysql) beside the same on a local file: the same
 // lists for each ledger, folder selection, jump tab, date range and
 // grouping (references holding quotes included), and the delete of a user
-// ledger with a sub-folder that takes every transaction of both.
+// ledger with two levels of sub-folders that takes every transaction of all.
 #include "sections/finance/transactions/finance_form.h"
 
 #include "app/datamodule/dm.h"
@@ -125,6 +125,9 @@ QStringList runScenario(Tdm& Module)
     window.SetDateFilter(false, 0, 0);
     window.SetJumpBarIndex(0);
     window.SetGroupColumn(-1);
+    // A third level under the deleted folder goes with it.
+    const int pennies = Module.AddFolder(coins, TFolderType(kGeneralFolderType), QString(), 4, 0, 44, "Pennies");
+    addTransaction(Module, pennies, -1, QStringLiteral("P1"), day + 6, 1, 0);
     Module.LoadAndSelectNodeById(tree, cash);
     tree->SetExpanded(tree->FocusedNode(), false);
     if (TNavNode* child = Module.FindNodeById(tree, coins))
@@ -133,9 +136,10 @@ QStringList runScenario(Tdm& Module)
     window.actNavDelete->trigger();
     transcript << QStringLiteral("after delete folders %1 rows %2 left %3")
                       .arg(count(Module, "SELECT COUNT(*) FROM Folders WHERE id = " + std::to_string(cash) +
-                                             " OR id = " + std::to_string(coins)))
+                                             " OR id = " + std::to_string(coins) + " OR id = " + std::to_string(pennies)))
                       .arg(count(Module, "SELECT COUNT(*) FROM FinanceTrans WHERE FolderId = " +
-                                             std::to_string(cash) + " OR FolderId = " + std::to_string(coins)))
+                                             std::to_string(cash) + " OR FolderId = " + std::to_string(coins) +
+                                             " OR FolderId = " + std::to_string(pennies)))
                       .arg(count(Module, "SELECT COUNT(*) FROM FinanceTrans"));
     Module.SectionWindows[12] = nullptr;
     return transcript;

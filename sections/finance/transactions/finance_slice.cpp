@@ -63,13 +63,14 @@ std::vector<int> FinanceSubFolderIds(Tdm& Module, int FolderId)
     if (!Module.Connected())
         return ids;
     TVelmDBQuery query(Module.Zentv.get());
-    query.GetSQL()->SetText("SELECT id FROM Folders WHERE ParentId = :ParentId");
     std::vector<int> pending{FolderId};
     // A cycle in a damaged table must not run for ever.
     while (!pending.empty() && ids.size() < 100000) {
         const int parent = pending.front();
         pending.erase(pending.begin());
+        // Closed, a query of the server forgets its text and parameters.
         query.Close();
+        query.GetSQL()->SetText("SELECT id FROM Folders WHERE ParentId = :ParentId");
         query.ParamByName("ParentId").SetAsInteger(parent);
         query.Open();
         for (query.First(); !query.GetEof(); query.Next()) {
