@@ -6,8 +6,6 @@
 // data module's "Add New Contact" opens the editor.
 #include "foundation/startup/drive/drive_test_support.h"
 
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 
 #include <QFile>
 #include <QImage>
@@ -55,9 +53,7 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         file_ = dir_.path() + QStringLiteral("/new.zt3");
-        ruv::StartDatabaseEngine();
-        schema::WriteTemplate(file_.toStdString());
-        ruv::StopDatabaseEngine();
+        ASSERT_TRUE(CopyDriveTemplate(file_));
     }
     TDriveRun run(const QString& Script)
     {

@@ -6,8 +6,6 @@
 // at once, printing and a CSV import; the Outlook items.
 #include "foundation/startup/drive/drive_test_support.h"
 
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 #include "foundation/testsupport/python_reference.h"
 
 #include <QFile>
@@ -40,9 +38,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         file = dir.path() + "/office.zt3";
-        ruv::StartDatabaseEngine();
-        schema::WriteTemplate(file.toStdString());
-        ruv::StopDatabaseEngine();
+        ASSERT_TRUE(CopyDriveTemplate(file));
         home = dir.path() + "/home";
         ASSERT_TRUE(MakeQuietDriveHome(home));
     }

@@ -5,8 +5,6 @@
 // Python's csv module; and the folder remembered in the settings file.
 #include "foundation/startup/drive/drive_test_support.h"
 
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 #include "foundation/testsupport/python_reference.h"
 
 #include <QFile>
@@ -22,9 +20,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         file = dir.path() + "/office.zt3";
-        ruv::StartDatabaseEngine();
-        schema::WriteTemplate(file.toStdString());
-        ruv::StopDatabaseEngine();
+        ASSERT_TRUE(CopyDriveTemplate(file));
         home = dir.path() + "/home";
         ASSERT_TRUE(MakeQuietDriveHome(home));
     }

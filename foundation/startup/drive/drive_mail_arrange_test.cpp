@@ -7,8 +7,6 @@
 // from the settings file.
 #include "foundation/startup/drive/drive_test_support.h"
 
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,9 +20,7 @@ TEST(DriveMailArrange, QuickSearchCardsAndLayoutsThroughTheProgram)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.path() + "/office.zt3";
-    ruv::StartDatabaseEngine();
-    schema::WriteTemplate(file.toStdString());
-    ruv::StopDatabaseEngine();
+    ASSERT_TRUE(CopyDriveTemplate(file));
     QString script = QStringLiteral("section 9\nmailbox automark 0\n");
     const struct {
         const char* Subject;

@@ -6,8 +6,6 @@
 // the list rows agree, and the window is shot.
 #include "foundation/startup/drive/drive_test_support.h"
 
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 
 #include <QTemporaryDir>
 
@@ -42,9 +40,7 @@ TEST(DriveMailbox, MarkingMovingDeletingFlaggingAndFoldersKeepTheCountsRight)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.path() + "/office.zt3";
-    ruv::StartDatabaseEngine();
-    schema::WriteTemplate(file.toStdString());
-    ruv::StopDatabaseEngine();
+    ASSERT_TRUE(CopyDriveTemplate(file));
     QString script = QStringLiteral("section 9\nmailbox automark 0\n");
     const char* subjects[] = {"Alpha", "Beta", "Gamma", "Delta"};
     for (int n = 0; n < 4; ++n) {

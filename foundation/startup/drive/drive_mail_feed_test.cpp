@@ -4,8 +4,6 @@
 // its preview's feed lines read and shot.
 #include "foundation/startup/drive/drive_test_support.h"
 
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 #include "sections/mail/engine/mail_test_peers.h"
 
 #include <QTemporaryDir>
@@ -19,9 +17,7 @@ TEST(DriveMailFeed, AFeedAddedFromTheClipboardIsFetchedAndItsItemShowsItsLines)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.path() + "/office.zt3";
-    ruv::StartDatabaseEngine();
-    schema::WriteTemplate(file.toStdString());
-    ruv::StopDatabaseEngine();
+    ASSERT_TRUE(CopyDriveTemplate(file));
     QDir().mkpath(dir.path() + "/web");
     FeedWebServer server(dir.path() + "/web");
     const QString url = server.Http(QStringLiteral("/feeds/rss092.xml"));

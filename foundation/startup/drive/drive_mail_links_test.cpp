@@ -7,8 +7,6 @@
 // message that is gone. The rows are read back by ztsql.
 #include "foundation/startup/drive/drive_test_support.h"
 
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 
 #include <QFile>
 #include <QImage>
@@ -41,9 +39,7 @@ TEST(DriveMailLinks, AMessageIsLinkedToContactsAndAFileAndALinkToItShowsIt)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.path() + "/office.zt3";
-    ruv::StartDatabaseEngine();
-    schema::WriteTemplate(file.toStdString());
-    ruv::StopDatabaseEngine();
+    ASSERT_TRUE(CopyDriveTemplate(file));
     mailLinksSql(file, "INSERT INTO Folders (ParentId, FolderType, Name) VALUES (0, 600, 'Contacts')");
     const QString top = firstValue(file, "SELECT id FROM Folders WHERE FolderType = 600");
     mailLinksSql(file, "INSERT INTO Folders (ParentId, FolderType, Name) VALUES (" + top.toStdString() +

@@ -7,8 +7,6 @@
 // exported, the ".eml" files read by Python's email.
 #include "foundation/startup/drive/drive_test_support.h"
 
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,9 +21,7 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         file_ = dir_.path() + "/office.zt3";
-        ruv::StartDatabaseEngine();
-        schema::WriteTemplate(file_.toStdString());
-        ruv::StopDatabaseEngine();
+        ASSERT_TRUE(CopyDriveTemplate(file_));
         ASSERT_TRUE(MakeQuietDriveHome(dir_.path() + "/home"));
         const char* messages[][2] = {{"Ann Example <ann@example.org>", "Alpha"},
                                      {"Bob <bob@example.net>", "Beta"},

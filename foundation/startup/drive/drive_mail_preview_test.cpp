@@ -5,8 +5,6 @@
 // turned on; the body's links.
 #include "foundation/startup/drive/drive_test_support.h"
 
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,9 +27,7 @@ TEST(DriveMailPreview, PicturesHeldBackThenAllowedAttachmentsSavedAndViewed)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.path() + "/office.zt3";
-    ruv::StartDatabaseEngine();
-    schema::WriteTemplate(file.toStdString());
-    ruv::StopDatabaseEngine();
+    ASSERT_TRUE(CopyDriveTemplate(file));
 
     QProcess server;
     server.start(QStringLiteral("/usr/bin/python3"),

@@ -5,8 +5,6 @@
 // the rows read back with ztsql, and the rules seen again by the next run.
 #include "foundation/startup/drive/drive_test_support.h"
 
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 
 #include <QTemporaryDir>
 
@@ -27,9 +25,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         file = dir.path() + "/office.zt3";
-        ruv::StartDatabaseEngine();
-        schema::WriteTemplate(file.toStdString());
-        ruv::StopDatabaseEngine();
+        ASSERT_TRUE(CopyDriveTemplate(file));
         home = dir.path() + "/home";
         ASSERT_TRUE(MakeQuietDriveHome(home));
     }

@@ -5,8 +5,6 @@
 // are never read (a Python HTTP server on loopback sees no request).
 #include "foundation/startup/drive/drive_test_support.h"
 
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -33,9 +31,7 @@ TEST(DriveMail, AnHtmlMessageShowsFormattedWithOnlyItsOwnPicture)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.path() + "/office.zt3";
-    ruv::StartDatabaseEngine();
-    schema::WriteTemplate(file.toStdString());
-    ruv::StopDatabaseEngine();
+    ASSERT_TRUE(CopyDriveTemplate(file));
 
     // A loopback server that logs every request it gets.
     const QString log = dir.path() + "/requests.log";

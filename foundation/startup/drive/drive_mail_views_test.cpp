@@ -7,8 +7,6 @@
 // their painting.
 #include "foundation/startup/drive/drive_test_support.h"
 
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -22,9 +20,7 @@ TEST(DriveMailViews, TheWeekGroupedBySenderShowsItsHeadersAndTheFilterPanel)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.path() + "/office.zt3";
-    ruv::StartDatabaseEngine();
-    schema::WriteTemplate(file.toStdString());
-    ruv::StopDatabaseEngine();
+    ASSERT_TRUE(CopyDriveTemplate(file));
     QString script = QStringLiteral("clock 2026-12-23 10:00\nsection 9\nmailbox automark 0\n");
     struct Message {
         const char* From;

@@ -5,8 +5,6 @@
 // the link removed after the question; the rows read back by ztsql.
 #include "foundation/startup/drive/drive_test_support.h"
 
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 #include "foundation/testsupport/python_reference.h"
 
 #include <QFile>
@@ -29,9 +27,7 @@ TEST(DriveRelatedLinks, ATaskIsLinkedToATaskAndToFilesAndALinkIsRemoved)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.path() + "/office.zt3";
-    ruv::StartDatabaseEngine();
-    schema::WriteTemplate(file.toStdString());
-    ruv::StopDatabaseEngine();
+    ASSERT_TRUE(CopyDriveTemplate(file));
     const QString document = dir.path() + QStringLiteral("/счёт.txt");
     QFile(document).open(QIODevice::WriteOnly);
     const TDriveRun run = RunDrive(dir.path() + "/home",

@@ -6,8 +6,6 @@
 // closing a changed editor asks.
 #include "foundation/startup/drive/drive_test_support.h"
 
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 
 #include <QFile>
 #include <QProcess>
@@ -53,9 +51,7 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         file_ = dir_.path() + QStringLiteral("/new.zt3");
-        ruv::StartDatabaseEngine();
-        schema::WriteTemplate(file_.toStdString());
-        ruv::StopDatabaseEngine();
+        ASSERT_TRUE(CopyDriveTemplate(file_));
     }
     TDriveRun run(const QString& Script)
     {

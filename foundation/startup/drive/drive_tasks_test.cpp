@@ -131,9 +131,7 @@ TEST(DriveTasks, ANewUserMakesTheTopFolderAFolderAndQuickTodosAndClosesOne)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.path() + "/office.zt3";
-    ruv::StartDatabaseEngine();
-    schema::WriteTemplate(file.toStdString());
-    ruv::StopDatabaseEngine();
+    ASSERT_TRUE(CopyDriveTemplate(file));
     const TDriveRun first = RunDrive(dir.path() + "/home",
                                      kClock + "section 3\ntree\nnewfolder Errands\ntasks todo buy milk\n"
                                               "tasks todo \"call the plumber\"\ntasks todo paint fence\n"

@@ -5,8 +5,6 @@
 // picture over the tasks window.
 #include "foundation/startup/drive/drive_test_support.h"
 
-#include "data/schema/schema_engine.h"
-#include "engine/components/session.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,9 +22,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         file = dir.path() + "/office.zt3";
-        ruv::StartDatabaseEngine();
-        schema::WriteTemplate(file.toStdString());
-        ruv::StopDatabaseEngine();
+        ASSERT_TRUE(CopyDriveTemplate(file));
         home = dir.path() + "/home";
         ASSERT_TRUE(MakeQuietDriveHome(home));
     }
