@@ -4,6 +4,7 @@
 // with the client's text, the shared table object is browsing again, and
 // the window stays open with its input.
 #include "app/datamodule/dm_mysql_test_support.h"
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "sections/contacts/editor/contact_editor_form.h"
 
 #include "app/datamodule/dm.h"
@@ -180,13 +181,4 @@ TEST(ContactEditorMySQL, ANewContactIsSavedReadByTheServerAndLoadedAgain)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return status;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

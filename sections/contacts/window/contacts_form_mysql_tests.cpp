@@ -9,6 +9,7 @@
 #include "sections/contacts/window/contacts_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "app/navigator/choose_item_folder_form.h"
 #include "app/navigator/navigator_tree.h"
@@ -362,13 +363,4 @@ TEST_F(ContactsWindowServerImport, ACardTheServerRefusesIsReportedAndAddsNoConta
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return status;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

@@ -6,6 +6,7 @@
 // (the second bank line, the link of a linked transaction) that leaves no
 // row and the editor open.
 #include "sections/finance/transactions/finance_trans_editor_bank_form.h"
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "sections/finance/transactions/finance_trans_editor_general_form.h"
 
 #include "app/datamodule/dm.h"
@@ -238,13 +239,4 @@ TEST(BankAndGeneralEditorsMySQL, SaveLoadAndRollBackAsTheLocalEngineDoes)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return status;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

@@ -4,6 +4,7 @@
 // users of mail groups 0, 2 and 12, and both engines end each step with the
 // same counts.
 #include "app/datamodule/dm_mysql_test_support.h"
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "data/front/mariadb_test_environment.h"
 #include "engine/components/session.h"
 #include "foundation/startup/program/zentavo_artwork.h"
@@ -89,13 +90,4 @@ TEST(MailCountsMySQL, TheMessageWindowsMovesOnBothEngines)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return status;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

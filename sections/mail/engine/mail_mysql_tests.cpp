@@ -5,6 +5,7 @@
 // Sent with the folder counts right.
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "app/datamodule/dm.h"
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "data/front/mariadb_test_environment.h"
 #include "data/front/velm_db.h"
 #include "data/schema/schema.h"
@@ -243,13 +244,4 @@ TEST(MailMySQL, TheRulesAreSavedAndKeptAlikeOnTheServer)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return status;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

@@ -3,6 +3,7 @@
 // same searches by column, match kind and body, and the same cards with
 // their excerpts, in the same order on both.
 #include "app/datamodule/dm_mysql_test_support.h"
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "data/front/mariadb_test_environment.h"
 #include "engine/components/session.h"
 #include "foundation/dialogs/dyna_mess.h"
@@ -112,13 +113,4 @@ TEST(MailCardsMySQL, QuickSearchAndCardsAgreeOnBothEngines)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return status;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

@@ -3,6 +3,7 @@
 // messages at the same bounds give the same rows, and the same names sort
 // alike.
 #include "app/datamodule/dm_mysql_test_support.h"
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "data/front/mariadb_test_environment.h"
 #include "engine/components/session.h"
 #include "foundation/startup/program/zentavo_artwork.h"
@@ -36,13 +37,4 @@ TEST(MailViewsMySQL, NamesSortAsTheCollationServiceOrdersThemOnBothEngines)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return status;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

@@ -4,6 +4,7 @@
 // caption as the selection moves, and the rows left in Links and
 // FileLinkProperties are the same on both engines.
 #include "app/datamodule/dm_mysql_test_support.h"
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "sections/mail/window/mails_form.h"
 
 #include "app/datamodule/dm.h"
@@ -122,13 +123,4 @@ TEST(MailLinksMySQL, LinksAndADroppedFileOnBothEngines)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return status;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

@@ -5,6 +5,7 @@
 // text, the shared table object is browsing again and the window stays open
 // with its input.
 #include "app/datamodule/dm_mysql_test_support.h"
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "sections/tasks/editor/task_editor_form.h"
 
 #include "app/datamodule/dm.h"
@@ -117,13 +118,4 @@ TEST(TaskEditorMySQL, SaveLoadAndAVanishedRowOnTheServer)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return status;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

@@ -4,6 +4,7 @@
 // leaves every row as it was, tells the user and keeps the dialog open with
 // its rows, and the same save goes through once the server lets it.
 #include "app/datamodule/dm_mysql_test_support.h"
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "sections/tasks/flagmarkers/flag_markers_form.h"
 
 #include "data/front/velm_db_table.h"
@@ -86,13 +87,4 @@ TEST_F(FlagMarkersMySQL, ARefusedSaveLeavesTheRowsAndKeepsTheDialog)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return status;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

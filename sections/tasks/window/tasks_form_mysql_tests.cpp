@@ -5,6 +5,7 @@
 // a deletion, rows dropped onto a row) leave the same rows behind; a flag
 // refused half-way is rolled back, and a CSV file imports into the folder.
 #include "app/datamodule/dm_mysql_test_support.h"
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "sections/tasks/window/tasks_form.h"
 
 #include "app/datamodule/dm.h"
@@ -402,13 +403,4 @@ TEST(TasksWindowMySQL, TheCardAndTheCommentsOnTheServer)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return status;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

@@ -6,6 +6,7 @@
 #include "sections/vault/passwords/passwords_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "app/navigator/navigator_tree.h"
 #include "app/users/password_forms.h"
@@ -406,13 +407,4 @@ TEST(VaultWindowMySQL, ListsAndLockPasswordMatchTheLocalEngine)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return status;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }
