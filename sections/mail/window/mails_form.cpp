@@ -24,6 +24,7 @@
 #include "sections/mail/window/mail_accounts_form.h"
 #include "sections/mail/window/mail_body_view.h"
 #include "sections/mail/window/mail_check_run.h"
+#include "sections/mail/window/mail_grouping_delegate.h"
 #include "sections/mail/window/mail_list_model.h"
 #include "sections/mail/window/mail_msg_form.h"
 #include "sections/mail/window/vlm_reply_form.h"
@@ -218,7 +219,19 @@ TMailsForm::TMailsForm(QWidget* Owner) : TBaseSubForm(Owner)
     UpdateMailActions();
 }
 
-TMailsForm::~TMailsForm() = default;
+TMailsForm::~TMailsForm()
+{
+    // The list, its model and its painter outlive this part of the window
+    // (their own ends send events and ask for rows): none of them may call
+    // back into it from here on.
+    delete FGroupInput;
+    if (FModel) {
+        FModel->SenderMarkImage = {};
+        disconnect(FModel, nullptr, this, nullptr);
+    }
+    if (FGroupDelegate)
+        FGroupDelegate->Expanded = {};
+}
 
 QAbstractItemView* TMailsForm::ItemList() const { return vstMailsList; }
 

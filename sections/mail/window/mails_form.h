@@ -498,6 +498,9 @@ private:
     bool FFreshGroupLoad = false;
     QSet<QString> FClosedGroups;
     TMailGroupHeaderDelegate* FGroupDelegate = nullptr;
+    // The list's keys and clicks on group headers; it goes with the window's
+    // own part of the destruction, before the list's last events.
+    QObject* FGroupInput = nullptr;
 
     void buildBody();
     void buildActions();

@@ -203,9 +203,9 @@ void TMailsForm::buildViews()
     FGroupDelegate = new TMailGroupHeaderDelegate(vstMailsList);
     FGroupDelegate->Expanded = [this](int Row) { return GroupExpanded(Row); };
     vstMailsList->setItemDelegate(FGroupDelegate);
-    auto* input = new TMailGroupInput(*this);
-    vstMailsList->installEventFilter(input);
-    vstMailsList->viewport()->installEventFilter(input);
+    FGroupInput = new TMailGroupInput(*this);
+    vstMailsList->installEventFilter(FGroupInput);
+    vstMailsList->viewport()->installEventFilter(FGroupInput);
     // A fresh load opens or closes every group as "Expand All Groups" says;
     // rows removed, added or sorted keep the groups as the user left them.
     const auto rememberClosedGroups = [this] {
