@@ -738,7 +738,13 @@ void TMiniBarDesigner::onButtonEdit(const QString& item, const QString& text, bo
   };
   if (item == u"Caption" || item == u"Hint") {
     if (!editEnd) return;
-    (item == u"Caption" ? b.Caption : b.Hint) = text;
+    QString& stored = item == u"Caption" ? b.Caption : b.Hint;
+    if (const QString outside = CharactersOutsideDefinitionText(text); !outside.isEmpty()) {
+      if (auto* edit = qobject_cast<QLineEdit*>(InspectorEditor(false, item))) edit->setText(stored);
+      DynaMessOK(mkError, CannotHoldMessage(item, outside));
+      return;
+    }
+    stored = text;
     if (item == u"Caption")
       if (QTreeWidgetItem* node = vst_->topLevelItem(selected_)) node->setText(2, text);
   } else if (item == u"Left" || item == u"Top" || item == u"Width" || item == u"Height") {
