@@ -1,6 +1,7 @@
 // The reader's main window; see main_reader_form.h.
 #include "reader/window/main_reader_form.h"
 
+#include <QPrinter>
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>

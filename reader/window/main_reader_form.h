@@ -157,8 +157,8 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   int Zoom() const { return zoom_; }
 
   // Printing of a text note (only when the book allows printing): the page
-  // laid out with 20 mm margins; pages From..To (To 0: the last), copies and
-  // collation. False when there is nothing to print. The print command asks
+  // laid out on Printer's paper with 20 mm margins; pages From..To (To 0: the
+  // last), copies and collation. False when there is nothing to print. The print command asks
   // AskPrint (by default the print dialog) to set up the printer and the range.
   bool PrintPage(QPrinter& Printer, int From = 1, int To = 0, int Copies = 1, bool Collate = false);
   int PrintPageCount();
@@ -168,6 +168,11 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   };
   std::function<std::optional<TPrintRequest>(QPrinter& Printer, int PageCount)> AskPrint;
   void PrintCommand();
+  // "Printer Setup": the page setup dialog on the window's printer, whose
+  // paper and orientation the print command then prints on for as long as
+  // the window lives (the margins stay 20 mm).
+  void PrinterSetup();
+  QPrinter& Printer();
 
   // Auto scroll: Speed pixels a tick of 50 ms (0 stops). Each tick scrolls the
   // page; at the bottom, once more than 2 whole seconds passed since the note
@@ -388,6 +393,7 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   bool passwordRefused_ = false;
   bool fillingBookmarks_ = false;
   std::unique_ptr<TReaderLexicon> lexicon_;
+  std::unique_ptr<QPrinter> printer_;
   int shownKind_ = -1;
   qint64 shownAt_ = 0;  // seconds
 };
