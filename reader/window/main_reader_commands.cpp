@@ -256,6 +256,7 @@ bool TMainReaderForm::OpenBookFile(const QString& FileName) {
     return false;
   }
   bookFileName_ = FileName;
+  appendedBookShown_ = false;
   ApplyPublicationOptions();
   LoadBookmarks();
   UpdateStatus();

@@ -115,6 +115,7 @@ TMainReaderForm::TMainReaderForm(const QStringList& Parameters, const QString& P
     zt::ebook::AppendedBook appended = zt::ebook::LoadAppendedBook(ProgramFile, loadOptions());
     if (appended.result.status == zt::ebook::LoadStatus::Loaded) {
       loadBook(appended.result);
+      appendedBookShown_ = true;
     } else if (appended.result.status == zt::ebook::LoadStatus::WrongPassword) {
       ReaderMessageBox(rmkError, zt::ebook::WrongPasswordMessage());
     }
@@ -863,7 +864,10 @@ void TMainReaderForm::LoadBookmarks() {
 }
 
 void TMainReaderForm::SaveBookmarks() {
-  if (!bookFileName_.isEmpty()) bookmarks_.Save(bookFileName_);
+  // The book file name does not name an appended book (it may be a book
+  // opened in an earlier run): its bookmarks would replace that book's.
+  if (appendedBookShown_ || bookFileName_.isEmpty()) return;
+  bookmarks_.Save(bookFileName_);
 }
 
 // --- the book search

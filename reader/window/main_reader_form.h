@@ -237,6 +237,8 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   void EditSelectedBookmark();
   void FollowBookmark(int Position);
   void LoadBookmarks();
+  // The user's bookmarks into "CustomBookmarks.ini" under the book's file
+  // name; nothing for a book appended to the program file.
   void SaveBookmarks();
   const TReaderBookmarks& Bookmarks() const { return bookmarks_; }
   // The page's vertical scroll position in pixels.
@@ -384,6 +386,9 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   QRect normalBounds_;
   zt::ebook::Book book_;
   QString bookFileName_ = QStringLiteral("untitled.plp");
+  // The shown book is the one appended to the program file, so its user
+  // bookmarks are kept for this run only (none are read for it either).
+  bool appendedBookShown_ = false;
   TBookNavigator navigator_;
   TNotePasswordGate gate_;
   TReaderHistory history_;

@@ -560,4 +560,55 @@ TEST_F(ReaderWindow, DocumentInformationAndSaveAsAProgramWithTheBook) {
   EXPECT_FALSE(asked);
 }
 
+// A program carrying its own book (the help viewer) still remembers the book
+// last opened from a file; a bookmark made in the carried book must not
+// replace that book's bookmarks in "CustomBookmarks.ini".
+TEST_F(ReaderWindow, ABookmarkInACarriedBookLeavesTheLastOpenedBooksBookmarksAlone) {
+  const QString folder = QString::fromStdString(dir_.path());
+  const QString program = folder + "/helpview";
+  {
+    QFile programFile(program);
+    ASSERT_TRUE(programFile.open(QIODevice::WriteOnly));
+    programFile.write("\x7f" "ELF the viewer's own bytes");
+  }
+  const QString carried = makeBook("carried.plp", QJsonObject{{"notes", QJsonArray{note(0, 5, "Help page", 2)}}});
+  QFile carriedFile(carried);
+  ASSERT_TRUE(carriedFile.open(QIODevice::ReadOnly));
+  const QString viewer = folder + "/viewer";
+  zt::ebook::SaveProgramWithBook(program, carriedFile.readAll(), viewer);
+
+  // The viewer opens the window book from a file once, and a bookmark is made.
+  {
+    auto form = open(book_, {}, {}, viewer);
+    form->FocusNode(8);
+    form->AddBookmark();
+    ASSERT_TRUE(form->close());
+  }
+  const QString bookmarks = TReaderBookmarks::FileName(false);
+  const QStringList before = IniSectionByPython(bookmarks, "window.plp");
+  ASSERT_TRUE(before.contains("Bookmarks.NoteId.1=17")) << before.join(' ').toStdString();
+
+  // Started without a book it shows the carried one, the window book's name
+  // still remembered; a bookmark there is kept for this run only.
+  {
+    auto form = open("-nosplash", {}, {}, viewer);
+    ASSERT_EQ(form->Book().nodes.size(), 1u);
+    EXPECT_EQ(form->BookFileName(), book_);
+    form->FocusNode(0);
+    form->AddBookmark();
+    ASSERT_EQ(form->Bookmarks().Items.size(), 1u);
+    EXPECT_EQ(form->Bookmarks().Items[0].noteId, 5);
+    ASSERT_TRUE(form->close());
+  }
+  EXPECT_EQ(IniSectionByPython(bookmarks, "window.plp"), before);
+
+  // Opening a book from a file saves its bookmarks again.
+  auto form = open("-nosplash", {}, {}, viewer);
+  ASSERT_TRUE(form->OpenBookFile(book_));
+  ASSERT_EQ(form->Bookmarks().Items.size(), 2u);  // the book's own and the user's
+  form->FocusNode(1);
+  form->AddBookmark();
+  EXPECT_TRUE(IniSectionByPython(bookmarks, "window.plp").contains("Bookmarks.NoteId.2=10"));
+}
+
 }  // namespace
