@@ -496,6 +496,13 @@ void TMainReaderForm::loadBook(zt::ebook::LoadResult& Result) {
   navigator_.SetBook(&book_);
   gate_.Reset();
   history_.Clear();
+  // The last search's rows name notes of the book that was open.
+  searchResults_.clear();
+  resultCount_ = 0;
+  fillResultList();
+  lblResults->setText(ResultLabelText(0));
+  lblResults->setToolTip(QString());
+  pageSearch_->hit.reset();
   passwordRefused_ = false;
   bookmarks_.SetBookBookmarks(book_.bookmarks);
 

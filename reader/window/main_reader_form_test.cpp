@@ -560,6 +560,25 @@ TEST_F(ReaderWindow, DocumentInformationAndSaveAsAProgramWithTheBook) {
   EXPECT_FALSE(asked);
 }
 
+// Opening another book empties the list of the last search, whose rows name
+// notes of the book that was open (the other book has a note of the same id).
+TEST_F(ReaderWindow, OpeningAnotherBookEmptiesTheListOfTheLastSearch) {
+  auto form = open(book_);
+  form->SearchEdit->setText("hello");
+  form->RunSearch();
+  ASSERT_GT(form->vstSearch->topLevelItemCount(), 0);
+  const QString found = form->lblResults->text();
+  EXPECT_NE(found, "Results");
+  const QString other = makeBook(
+      "other.plp", QJsonObject{{"title", "Other"}, {"notes", QJsonArray{note(0, 10, "Someone else", 2), note(0, 11, "Two", 2)}}});
+  ASSERT_TRUE(form->OpenBookFile(other));
+  EXPECT_EQ(form->vstSearch->topLevelItemCount(), 0);
+  EXPECT_EQ(form->lblResults->text(), "Results");
+  form->FocusNode(1);
+  form->ShowSearchResult(0);  // no result is left to show
+  EXPECT_EQ(form->FocusedNode(), 1);
+}
+
 // A program carrying its own book (the help viewer) still remembers the book
 // last opened from a file; a bookmark made in the carried book must not
 // replace that book's bookmarks in "CustomBookmarks.ini".
