@@ -492,6 +492,9 @@ void TMainReaderForm::ReloadTreeIcons() {
 
 void TMainReaderForm::loadBook(zt::ebook::LoadResult& Result) {
   treeLoading_ = true;
+  // The tree lets go of the old book's rows before they go: setting the new
+  // tree font below lays the tree out again.
+  TreeModel->SetBook(nullptr, TreeIcons, vst->font());
   book_ = std::move(Result.book);
   navigator_.SetBook(&book_);
   gate_.Reset();

@@ -560,6 +560,25 @@ TEST_F(ReaderWindow, DocumentInformationAndSaveAsAProgramWithTheBook) {
   EXPECT_FALSE(asked);
 }
 
+// A book of another shape and tree font opened over a nested one: the tree
+// lays itself out again for the font while the book is being replaced, and
+// must not walk the rows of the book that was open.
+TEST_F(ReaderWindow, ABookOfAnotherShapeAndFontOpensOverANestedOne) {
+  auto form = open(book_);
+  ASSERT_EQ(form->Book().nodes.size(), 9u);
+  form->vst->expandAll();
+  QApplication::processEvents();
+  const QString small = makeBook("small.plp", QJsonObject{{"version", "3.0"}, {"notes", QJsonArray{note(0, 3, "Alone", 2)}}});
+  const QFont before = form->vst->font();
+  ASSERT_TRUE(form->OpenBookFile(small));
+  EXPECT_NE(form->vst->font(), before);  // the case this guards: the font changed
+  ASSERT_EQ(form->Book().nodes.size(), 1u);
+  EXPECT_EQ(form->TreeModel->rowCount(), 1);
+  EXPECT_EQ(form->TreeModel->IndexOf(0).data().toString(), "Alone");
+  ASSERT_TRUE(form->OpenBookFile(book_));  // and back to the nested one
+  EXPECT_EQ(form->TreeModel->rowCount(), 4);
+}
+
 // Opening another book empties the list of the last search, whose rows name
 // notes of the book that was open (the other book has a note of the same id).
 TEST_F(ReaderWindow, OpeningAnotherBookEmptiesTheListOfTheLastSearch) {
