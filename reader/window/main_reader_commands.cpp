@@ -4,6 +4,7 @@
 #include "reader/window/main_reader_form.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QPageSetupDialog>
@@ -31,6 +32,7 @@
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "reader/window/page_search.h"
 #include "platform/richtext/print/rich_print.h"
+#include "reader/window/reader_lexicon.h"
 #include "reader/window/reader_page.h"
 #include "reader/window/reader_utils.h"
 
@@ -257,6 +259,12 @@ bool TMainReaderForm::OpenBookFile(const QString& FileName) {
   }
   bookFileName_ = FileName;
   appendedBookShown_ = false;
+  // The word lexicon lists the words of the book shown at start, not this one.
+  if (lexicon_ && lexicon_->EntryCount() > 0) {
+    lexicon_->Clear();
+    cbInstantResults->setChecked(false);
+    cbInstantResults->setEnabled(false);
+  }
   ApplyPublicationOptions();
   LoadBookmarks();
   UpdateStatus();
