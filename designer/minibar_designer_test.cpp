@@ -582,6 +582,49 @@ TEST_F(DesignerWindowTest, CaptionTheFileCannotHoldIsRefusedAndNothingTurnsIntoQ
   EXPECT_FALSE(ReadBytes(mine).contains('?'));
 }
 
+// Text typed into the inspector and not yet ended with Return or a change of
+// focus is the user's change all the same: Ctrl+S saves it, and closing or
+// opening another definition asks about it instead of dropping it.
+TEST_F(DesignerWindowTest, TextStillBeingTypedInTheInspectorIsSavedOrAskedAbout) {
+  const QString mine = dir_.filePath(QStringLiteral("typed.mbd"));
+  ASSERT_TRUE(QFile::copy(DefaultFile(), mine));
+  auto w = MakeWindow();
+  w->show();
+  ASSERT_TRUE(w->LoadFromFile(mine));
+  w->SelectButton(1);
+  const auto typeInto = [&](const QString& item, const QString& text) {
+    auto* edit = qobject_cast<QLineEdit*>(w->InspectorEditor(false, item));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);  // no Return, the focus stays
+  };
+  typeInto(QStringLiteral("Caption"), QStringLiteral("Typed"));
+  EXPECT_TRUE(w->SaveAction()->isEnabled());
+  w->SaveAction()->trigger();
+  const QStringList lines = IndependentReaderLines(mine);
+  ASSERT_GT(lines.size(), 2);
+  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("sbTitle|Typed|"))) << lines[2].toStdString();
+  EXPECT_FALSE(w->IsModified());
+
+  // Typed again and the window closed: the question comes; "&Cancel" keeps it open.
+  typeInto(QStringLiteral("Hint"), QStringLiteral("Half typed"));
+  messages_.clear();
+  answers_ = {mrCancelSlot};
+  EXPECT_FALSE(w->close());
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], QStringLiteral("Do you want to save changes to: typed.mbd"));
+  EXPECT_EQ(w->Definition().Buttons[1].Hint, QStringLiteral("Half typed"));
+
+  // Opening another definition asks too.
+  typeInto(QStringLiteral("Left"), QStringLiteral("77"));
+  messages_.clear();
+  answers_ = {mrCancelSlot};
+  w->Open();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(w->Definition().Buttons[1].Left, 77);
+}
+
 TEST_F(DesignerWindowTest, SettingsPlaceTheWindowAndACollapsedSplitterKeepsItsSize) {
   WriteBytes(home_ + QStringLiteral("/Settings.ini"),
              "[Software\\Velm\\MiniBarDesigner]\n"
