@@ -229,7 +229,7 @@ void TMainReaderForm::ActOnParameters(const QStringList& Parameters, bool AtStar
   }
   switch (request.What) {
     case TReaderRequest::OpenBook:
-      OpenBookFile(request.Operand);
+      OpenBookWhenNoPromptIsOpen(request.Operand);
       break;
     case TReaderRequest::GoToId: {
       TInternalLink link = ParseInternalLink(QStringLiteral("plennick://id.") + request.Operand);
@@ -250,6 +250,14 @@ void TMainReaderForm::ActOnParameters(const QStringList& Parameters, bool AtStar
     case TReaderRequest::None:
       break;
   }
+}
+
+void TMainReaderForm::OpenBookWhenNoPromptIsOpen(const QString& FileName) {
+  if (promptDepth_ > 0 || QApplication::activeModalWidget()) {
+    QTimer::singleShot(kHandedOverBookRetryMs, this, [this, FileName] { OpenBookWhenNoPromptIsOpen(FileName); });
+    return;
+  }
+  OpenBookFile(FileName);
 }
 
 bool TMainReaderForm::OpenBookFile(const QString& FileName) {

@@ -457,10 +457,18 @@ bool TMainReaderForm::eventFilter(QObject* Watched, QEvent* Event) {
 
 // --- the book
 
+std::optional<QString> TMainReaderForm::askPassword(const QString& Caption) {
+  if (!AskPassword) return std::nullopt;
+  ++promptDepth_;
+  std::optional<QString> typed = AskPassword(Caption);
+  --promptDepth_;
+  return typed;
+}
+
 zt::ebook::LoadOptions TMainReaderForm::loadOptions() {
   zt::ebook::LoadOptions options;
   options.askPassword = [this](const zt::ebook::PasswordRequest& request) -> std::optional<QString> {
-    return AskPassword ? AskPassword(request.caption) : std::nullopt;
+    return askPassword(request.caption);
   };
   options.passwordKey = gate_.Key;
   return options;
@@ -579,7 +587,7 @@ void TMainReaderForm::currentChanged(int Node) {
 bool TMainReaderForm::CheckNotePassword(int Node) {
   if (Node < 0 || Node >= int(book_.nodes.size())) return false;
   const TNotePasswordGate::Result result = gate_.Check(book_.nodes[size_t(Node)].data, [this] {
-    return AskPassword ? AskPassword(ReaderProductCaption + QStringLiteral(" - Password")) : std::nullopt;
+    return askPassword(ReaderProductCaption + QStringLiteral(" - Password"));
   });
   if (result == TNotePasswordGate::Result::Wrong) ReaderMessageBox(rmkError, zt::ebook::WrongPasswordMessage());
   return result == TNotePasswordGate::Result::Accepted;

@@ -96,6 +96,12 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   // Open's steps for a chosen file: load, remember the name, apply the
   // book's options, read the user's bookmarks. False when it is no book.
   bool OpenBookFile(const QString& FileName);
+  // A book handed over by a later start: opened at once, or, while a prompt
+  // or another dialog of the reader is open, once it has closed; a book
+  // replaced under an open note password prompt would leave the prompt's
+  // caller with the notes of a book that is gone.
+  void OpenBookWhenNoPromptIsOpen(const QString& FileName);
+  static constexpr int kHandedOverBookRetryMs = 200;
   const QString& ProgramFile() const { return programFile_; }
 
   // --- the page search (the find-in-page window searches the page through
@@ -389,6 +395,9 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   // The shown book is the one appended to the program file, so its user
   // bookmarks are kept for this run only (none are read for it either).
   bool appendedBookShown_ = false;
+  // Password prompts open now (AskPassword runs a dialog of its own).
+  int promptDepth_ = 0;
+  std::optional<QString> askPassword(const QString& Caption);
   TBookNavigator navigator_;
   TNotePasswordGate gate_;
   TReaderHistory history_;

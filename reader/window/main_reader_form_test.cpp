@@ -560,6 +560,34 @@ TEST_F(ReaderWindow, DocumentInformationAndSaveAsAProgramWithTheBook) {
   EXPECT_FALSE(asked);
 }
 
+// A later start hands over a book while a note password prompt is open: the
+// prompt's note is still the one checked and shown, and the handed-over book
+// opens once the prompt has closed.
+TEST_F(ReaderWindow, ABookHandedOverDuringANotePasswordPromptOpensAfterIt) {
+  QStringList messages;
+  TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
+    messages << dialog.MessageLabel->text();
+    return mrYesSlot;
+  });
+  const QString other = makeBook("other.plp", QJsonObject{{"title", "Other"}, {"notes", QJsonArray{note(0, 5, "Only", 2)}}});
+  TMainReaderForm* form = nullptr;
+  auto owned = open(book_, [&]() -> std::optional<QString> {
+    if (form) form->ActOnParameters({other}, false);  // arrives while the prompt is open
+    return QStringLiteral("secret");
+  });
+  form = owned.get();
+  captions.clear();
+  form->FocusNode(6);
+  EXPECT_EQ(captions.size(), 1);
+  EXPECT_EQ(messages, QStringList{});  // the right password was accepted
+  EXPECT_EQ(form->Book().nodes.size(), 9u);  // still the window book
+  EXPECT_EQ(form->FocusedNode(), 6);
+  EXPECT_EQ(form->VisiblePanel(), form->PanelRVE);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->BookFileName() == other; }, 5000));
+  EXPECT_EQ(form->Book().nodes.size(), 1u);
+  EXPECT_EQ(form->TreeModel->rowCount(), 1);
+}
+
 // A book of another shape and tree font opened over a nested one: the tree
 // lays itself out again for the font while the book is being replaced, and
 // must not walk the rows of the book that was open.
