@@ -395,7 +395,8 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   // The shown book is the one appended to the program file, so its user
   // bookmarks are kept for this run only (none are read for it either).
   bool appendedBookShown_ = false;
-  // Password prompts open now (AskPassword runs a dialog of its own).
+  // Password prompts open now (AskPassword runs a dialog of its own) and
+  // lexicon builds running (their progress lets events through).
   int promptDepth_ = 0;
   std::optional<QString> askPassword(const QString& Caption);
   TBookNavigator navigator_;

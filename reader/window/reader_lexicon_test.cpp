@@ -254,6 +254,29 @@ TEST_F(LexiconWindow, AnotherBookOpenedLaterIsSearchedByItsOwnPages) {
   EXPECT_TRUE(reader->SearchResults().empty());
 }
 
+// A book handed over while the lexicon is being built (its progress lets
+// events through) opens after the build, which indexes the book it began with.
+TEST_F(LexiconWindow, ABookHandedOverDuringTheBuildOpensAfterIt) {
+  QJsonObject page{{"level", 0}, {"id", 7}, {"title", "Orchard"}, {"kind", 2}, {"content_text", "apples and pears"}};
+  const QString other =
+      MakeLayoutBook(QString::fromStdString(home_.path()), "orchard.plp", QJsonObject{{"notes", QJsonArray{page}}});
+  auto builder = start({"-build_lexicon"});
+  bool handedOver = false;
+  builder->LexiconProgress = [&](int done, int) {
+    if (done > 100 && !handedOver) {
+      handedOver = true;
+      builder->ActOnParameters({other}, false);
+    }
+    return true;
+  };
+  builder->LoadLexicon();
+  ASSERT_TRUE(handedOver);
+  EXPECT_EQ(builder->Lexicon().WordCount(), 16);  // the large book's words
+  EXPECT_NE(builder->BookFileName(), other);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return builder->BookFileName() == other; }, 5000));
+  EXPECT_EQ(builder->Book().nodes.size(), 1u);
+}
+
 TEST_F(LexiconWindow, CancelSavesNothingAndDamagedFilesFallBackToTheScan) {
   {
     auto builder = start({"-build_lexicon"});
