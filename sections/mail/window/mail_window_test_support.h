@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/dm_test_support.h"
 #include "app/navigator/item_roles.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
@@ -120,12 +121,7 @@ protected:
     {
         delete window_;
         window_ = new TMailsForm;
-        window_->setAttribute(Qt::WA_DeleteOnClose, false);
-        module_->SectionWindows[9] = window_;
-        module_->SetUpSectionTree(9, window_);
-        window_->resize(1200, 720);
-        window_->show();
-        QApplication::processEvents();
+        ShowTestSectionWindow(*module_, 9, window_, QSize(1200, 720), false);
         return window_;
     }
     // Stores the sample messages into the Inbox as a check does.
