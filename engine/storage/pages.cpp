@@ -504,6 +504,8 @@ TRUVPage* TRUVPageManager::TakeEvictedPage()
             continue;
         cachedPages_.Remove(candidate);
         candidate->Recycle();
+        if (KeptAgingStep != 0 && ++evictions_ % KeptAgingStep == 0)
+            cachedPages_.UnkeepFirst();
         return candidate;
     }
     return nullptr;

@@ -195,6 +195,12 @@ public:
     // page becomes the last usual one.
     void MoveToKeptBack(TRUVPage* page, int32_t limit);
     int32_t KeptCount() const { return keptCount_; }
+    // The first kept page becomes the last usual one (none when none is kept).
+    void UnkeepFirst()
+    {
+        if (keptCount_ > 0)
+            Unkeep(*keptBegin_);
+    }
     // The page first in order: the one the cache lets go of first.
     // REQUIRES: the page is in this list.
     void MoveToFront(TRUVPage* page);
@@ -332,9 +338,14 @@ public:
     // ReleasePage for a B-tree node page: the cache keeps such pages in its
     // kept part (up to KeptIndexPageLimit of them), which it lets go of
     // only after every other page it may let go of. Every lookup passes the
-    // same index pages, a record or text page far less often.
+    // same index pages, a record or text page far less often. An index page
+    // nobody passes for a while goes back among the others: every
+    // KeptAgingStep-th page the full cache lets go of, the oldest kept page
+    // joins the usual ones (a page released again before its turn comes
+    // stays kept; 0: kept pages never age).
     void ReleaseIndexPage(TRUVPage* page);
     int32_t KeptIndexPageLimit() const { return CacheCapacity - CacheCapacity / 4; }
+    uint32_t KeptAgingStep = 4;
     // Writes the session's pages and publishes them with a new change
     // counter. Every page is checked before the first is written; 20098
     // when another session committed one of them after this session took
@@ -441,6 +452,8 @@ private:
     uint64_t serialBlockEnd_ = 0;
     // Cached images with a use count above 0.
     int32_t cachedInUse_ = 0;
+    // Pages the full cache let go of (for the kept pages' aging).
+    uint32_t evictions_ = 0;
 };
 
 }  // namespace ruv

@@ -220,6 +220,7 @@ TEST_F(PageCacheTest, IndexPagesOutlastOtherPagesUpToTheirShare)
 {
     const std::vector<int32_t> pages = NewCommittedPages(14);
     manager_.CacheCapacity = 8;  // six index pages at most are kept
+    manager_.KeptAgingStep = 0;  // aging: see the test below
     ASSERT_EQ(manager_.KeptIndexPageLimit(), 6);
     const auto cached = [&](int i) { return manager_.CachedPages().Find(pages[size_t(i)]) != nullptr; };
     const auto asIndex = [&](int i) {
@@ -256,6 +257,33 @@ TEST_F(PageCacheTest, IndexPagesOutlastOtherPagesUpToTheirShare)
     for (int i = 3; i < 9; ++i)
         EXPECT_TRUE(cached(i)) << i;
     EXPECT_LE(manager_.CachedPages().Count(), 8);
+}
+
+// A kept index page that nobody passes goes back among the others as the
+// full cache lets pages go; one released again in time stays.
+TEST_F(PageCacheTest, KeptIndexPagesNobodyPassesAgeBackAmongTheOthers)
+{
+    const std::vector<int32_t> pages = NewCommittedPages(16);
+    manager_.CacheCapacity = 6;
+    manager_.KeptAgingStep = 2;
+    const auto cached = [&](int i) { return manager_.CachedPages().Find(pages[size_t(i)]) != nullptr; };
+    const auto asIndex = [&](int i) {
+        TRUVPage* page = manager_.GetPage(1, pages[size_t(i)]);
+        manager_.ReleaseIndexPage(page);
+    };
+    for (int i = 10; i < 16; ++i)  // the cache full of other pages
+        FirstDataByte(1, pages[size_t(i)]);
+    asIndex(0);
+    asIndex(1);
+    for (int i = 2; i < 10; ++i) {
+        FirstDataByte(1, pages[size_t(i)]);
+        asIndex(1);  // passed every time: stays
+    }
+    EXPECT_TRUE(cached(1));
+    EXPECT_TRUE(manager_.CachedPages().Find(pages[1])->Kept);
+    EXPECT_FALSE(cached(0));  // aged back among the others, then let go
+    EXPECT_TRUE(cached(9) && cached(8));
+    EXPECT_EQ(manager_.CachedPages().KeptCount(), 1);
 }
 
 TEST_F(PageCacheTest, MisuseIsReported)
