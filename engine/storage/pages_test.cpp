@@ -259,6 +259,43 @@ TEST_F(PageCacheTest, IndexPagesOutlastOtherPagesUpToTheirShare)
     EXPECT_LE(manager_.CachedPages().Count(), 8);
 }
 
+// A page kept as an index page is checked as every cached image is: a
+// commit of another session or of another store on the file (as another
+// process) is seen at the next fetch, whether the page stayed kept or not.
+TEST_F(PageCacheTest, AKeptIndexPageShowsOtherSessionsAndProcessesCommits)
+{
+    const int32_t pageNo = NewCommittedPage('a');
+    const auto fetchAsIndex = [&](int32_t session) {
+        TRUVPage* page = manager_.GetPage(session, pageNo);
+        const char c = char(page->GetData()[0]);
+        manager_.ReleaseIndexPage(page);
+        return c;
+    };
+    EXPECT_EQ(fetchAsIndex(1), 'a');
+    ASSERT_TRUE(manager_.CachedPages().Find(pageNo)->Kept);
+
+    TRUVPage* mine = manager_.GetPage(2, pageNo);  // another session's change
+    mine->GetData()[0] = 'b';
+    mine->Dirty = true;
+    manager_.ReleasePage(mine);
+    EXPECT_EQ(fetchAsIndex(1), 'a');  // not committed yet
+    manager_.ApplyChanges(2);
+    EXPECT_EQ(fetchAsIndex(1), 'b');
+
+    TRUVDiskPageManager other({3, 1});
+    bool readOnly = false;
+    other.OpenDatabaseFile(name_, readOnly, false, false);
+    for (const char fill : {'c', 'd'}) {
+        TRUVPage* changed = other.GetPage(7, pageNo);
+        changed->GetData()[0] = fill;
+        changed->Dirty = true;
+        other.ReleasePage(changed);
+        other.ApplyChanges(7);
+        EXPECT_EQ(fetchAsIndex(1), fill);
+        EXPECT_TRUE(manager_.CachedPages().Find(pageNo)->Kept);
+    }
+}
+
 // A kept index page that nobody passes goes back among the others as the
 // full cache lets pages go; one released again in time stays.
 TEST_F(PageCacheTest, KeptIndexPagesNobodyPassesAgeBackAmongTheOthers)
