@@ -70,10 +70,15 @@ void SetViewerPlainText(RichDocument& Document, const QString& Text)
 
 int ViewerLineCount(const RichDocument& Document)
 {
+    const std::vector<RichItem>& items = Document.items.items();
     int lines = 0;
-    for (const RichItem& item : Document.items.items())
+    for (const RichItem& item : items)
         if (item.newParagraph || item.newLine || lines == 0)
             ++lines;
+    // A text's last line end closes its last line; the empty paragraph after
+    // it is no line of its own.
+    if (lines > 1 && items.back().newParagraph && items.back().kind == ItemKind::Text && items.back().text.isEmpty())
+        --lines;
     return lines;
 }
 

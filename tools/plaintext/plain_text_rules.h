@@ -33,8 +33,9 @@ TViewerForm LoadViewerDocument(const QByteArray& Bytes, RichDocument& Document, 
 void SetViewerPlainText(RichDocument& Document, const QString& Text);
 
 // The number of lines the document's text has: one per paragraph and per
-// line break inside a paragraph (top level; a table counts as its paragraph).
-// An empty document has none.
+// line break inside a paragraph (top level; a table counts as its paragraph),
+// an empty last paragraph (what a final line end leaves) not counted, as a
+// text of three ended lines has three. An empty document has none.
 int ViewerLineCount(const RichDocument& Document);
 
 // The status bar's two texts: "n Lines" and the size as SizeToText

@@ -81,6 +81,15 @@ TEST(PlainTextRules, ThreeLinesOf2500BytesShow3LinesAnd24Kb)
     EXPECT_EQ(ViewerSizeText(1023), QStringLiteral("1023 bytes"));
     EXPECT_EQ(ViewerSizeText(3 * 1024 * 1024 / 2), QStringLiteral("1.5 MB"));
     EXPECT_EQ(ViewerLineCount(RichDocument()), 0);
+    const struct {
+        const char* text;
+        int lines;
+    } counts[] = {{"a\r\nb\r\nc\r\n", 3}, {"a\nb\nc", 3}, {"a\r\n\r\n", 2}, {"\r\n", 1}, {"one", 1}};
+    for (const auto& c : counts) {
+        RichDocument counted;
+        SetViewerPlainText(counted, QString::fromLatin1(c.text));
+        EXPECT_EQ(ViewerLineCount(counted), c.lines) << c.text;
+    }
 }
 
 TEST(PlainTextRules, AddressesBecomeLinksAndOldMarksGo)
