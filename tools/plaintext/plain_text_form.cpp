@@ -160,16 +160,13 @@ bool TPlainTextForm::LoadFromStream(QIODevice* Stream)
 {
     if (!Stream)
         return false;
-    const bool wrap = WordWrap();
-    ApplyRichViewTheme(*rv);
     if (!Stream->isSequential())
         Stream->seek(0);
     const QByteArray bytes = Stream->readAll();
-    if (bytes.isEmpty()) {
-        SetViewerWrapping(rv->document(), wrap);
-        rv->format();
-        return Stream->isReadable();
-    }
+    if (bytes.isEmpty())
+        return Stream->isReadable();  // the view stays as it is
+    const bool wrap = WordWrap();
+    ApplyRichViewTheme(*rv);
     LoadViewerDocument(bytes, rv->document(), &FText);
     TextSize = bytes.size();
     SetViewerWrapping(rv->document(), wrap);

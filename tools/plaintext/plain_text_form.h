@@ -38,10 +38,10 @@ public:
     // TextSize becomes ByteCount, or the text's UTF-8 size when it is
     // negative.
     void SetText(const QString& Text, qint64 ByteCount = -1);
-    // The view themed; nothing more for a stream with no bytes. Otherwise
-    // the stream is read from its start as our own rich form, RTF, or text
-    // (see LoadViewerDocument), and TextSize becomes its byte count. False
-    // for a null stream or one that cannot be read.
+    // A stream with no bytes leaves the view as it is. Otherwise the view is
+    // themed and the stream read from its start as our own rich form, RTF,
+    // or text (see LoadViewerDocument), and TextSize becomes its byte count.
+    // False for a null stream or one that cannot be read.
     bool LoadFromStream(QIODevice* Stream);
     // The text shown: as it came for plain text, else the document's text.
     QString Text() const { return FText; }

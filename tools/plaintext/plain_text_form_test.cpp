@@ -163,6 +163,13 @@ TEST_F(PlainTextViewer, AnRtfAttachmentShowsFormattedAndOtherBytesAsText)
     // An empty attachment leaves the view as it was and shows nothing new.
     EXPECT_TRUE(showBytes(QByteArray()));
     EXPECT_EQ(plainText(form->rv->document()), form->Text());
+    QByteArray none;
+    QBuffer empty(&none);
+    ASSERT_TRUE(empty.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(form->LoadFromStream(&empty));
+    EXPECT_EQ(plainText(form->rv->document()), form->Text());
+    EXPECT_EQ(form->TextSize, notes.size());
+    EXPECT_FALSE(form->LoadFromStream(nullptr));
 }
 
 TEST_F(PlainTextViewer, AnAddressBecomesALinkThatTheDataModuleFollows)
