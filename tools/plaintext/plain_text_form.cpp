@@ -82,7 +82,7 @@ TPlainTextForm::TPlainTextForm(QWidget* Owner) : TWinMagnetForm(Owner, Qt::Windo
     rv->onItemHint = [this](const ItemHit& Hit) { return dm ? dm->rveHomeItemHint(rv, Hit, QString()) : QString(); };
     rv->installEventFilter(this);
     rv->viewport()->installEventFilter(this);
-    resize(640, 480);
+    resize(760, 520);  // room for the whole toolbar
     loadSettings();
     UpdateCommands();
 }
