@@ -51,6 +51,8 @@
 //   mailpreview pictures|waitpictures|start|stop|warning|allowimages|whitelist|trust|attachments|save|saveall|view|open|vcard|source|header|encoding|plain|links|balloon
 //                       (drive_mail_preview.cpp) the preview's web pictures,
 //                       attachments and display commands
+//   textview state|links|click|key|command|menu|shot|close  (drive_text_viewer.cpp)
+//                       the plain-text viewer the mail window opened
 //   mailbox show|mark|markall|next|previous|duplicates|drag|spam|delete|empty|strip|colour|flag|newflag|automark|rows|counts|folder
 //                       (drive_mail_commands.cpp) marking, moving, deleting and
 //                       emptying messages, flags, colours and the mail folders
