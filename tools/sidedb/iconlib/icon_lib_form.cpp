@@ -633,6 +633,12 @@ void TIconLibForm::ShowFolderIcons()
     listing_ = false;
     StatusBarLabel->setText(QStringLiteral("Total icons: %1").arg(listed.size()));
     library_.SetFolderItemCount(currentFolderId_, int(listed.size()));
+    if (QTreeWidgetItem* node = NodeOf(currentFolderId_)) {
+        listing_ = true;
+        node->setText(1, listed.empty() ? QString() : QStringLiteral("(%1)").arg(listed.size()));
+        node->setForeground(1, QColor(0, 0, 128));
+        listing_ = false;
+    }
     UpdateActions();
 }
 

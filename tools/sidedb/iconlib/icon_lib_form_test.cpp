@@ -189,6 +189,7 @@ TEST_F(IconLibForm, DeletingAsksAndTheAnswerDecides)
         EXPECT_EQ(form.IconCount(), test.left) << test.what;
     }
     EXPECT_EQ(form.StatusText(), "Total icons: 0");
+    EXPECT_EQ(form.vst->currentItem()->text(1), "");
 }
 
 TEST_F(IconLibForm, ASavedIconIsTheStoredFileByteForByte)
