@@ -487,7 +487,9 @@ void TIconLibForm::MoveFolder(bool Up)
 void TIconLibForm::DeleteFolder()
 {
     QTreeWidgetItem* node = vst->currentItem();
-    if (nodeType(node) != kIconFolderType)
+    // Not while a name is being edited in the tree.
+    QWidget* focus = QApplication::focusWidget();
+    if (nodeType(node) != kIconFolderType || (focus && focus != vst && vst->isAncestorOf(focus)))
         return;
     if (node->childCount() > 0) {
         DynaMessOK(mkError, QStringLiteral("Any Folder that contains sub-items cannot be deleted. You must first delete "
