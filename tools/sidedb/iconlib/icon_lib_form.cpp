@@ -25,6 +25,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
@@ -565,30 +566,46 @@ void TIconLibForm::DropIcons(const std::vector<int>& IconIds, int TargetId)
     ShowFolderIcons();
 }
 
+bool TIconLibForm::TreeDrop(const QMimeData* Data, const QObject* Source, const QPoint& At, bool Perform)
+{
+    QTreeWidgetItem* target = vst->itemAt(At);
+    const int targetId = nodeId(target);
+    // The icon views' rows come as the icon model's items, the tree's nodes
+    // as the tree's own; nothing else is taken.
+    const bool fromIcons = Data && Data->hasFormat(QStringLiteral("application/x-qstandarditemmodeldatalist")) &&
+                           (!Source || Source == LV || Source == LVReport);
+    const bool fromTree = Data && Data->hasFormat(QStringLiteral("application/x-qabstractitemmodeldatalist")) &&
+                          (!Source || Source == vst);
+    const int dragged = nodeId(vst->currentItem());
+    const bool acceptable = target && (fromIcons || (fromTree && CanDropFolder(dragged, targetId)));
+    if (acceptable && Perform) {
+        if (fromIcons)
+            DropIcons(SelectedIconIds(), targetId);
+        else
+            DropFolder(dragged, targetId);
+    }
+    return acceptable;
+}
+
 bool TIconLibForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == vst->viewport() && (event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
+    if (watched == vst->viewport() && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                                       event->type() == QEvent::Drop)) {
         auto* drop = static_cast<QDropEvent*>(event);
-        QTreeWidgetItem* target = vst->itemAt(drop->position().toPoint());
-        const int targetId = nodeId(target);
-        const bool fromIcons = drop->source() == LV || drop->source() == LVReport;
-        const bool fromTree = drop->source() == vst;
-        bool acceptable = target && (fromIcons || (fromTree && CanDropFolder(nodeId(vst->currentItem()), targetId)));
-        if (event->type() == QEvent::DragMove) {
-            if (acceptable)
-                drop->acceptProposedAction();
-            else
-                drop->ignore();
-            return true;
+        const bool perform = event->type() == QEvent::Drop;
+        const bool acceptable = TreeDrop(drop->mimeData(), drop->source(), drop->position().toPoint(), perform);
+        if (perform) {
+            // The tree itself moves nothing: the rows have been moved above.
+            drop->setDropAction(Qt::IgnoreAction);
+            drop->accept();
+        } else if (acceptable) {
+            drop->acceptProposedAction();
+        } else if (event->type() == QEvent::DragMove) {
+            drop->ignore();
+        } else {
+            // Entering is taken so the moves over the nodes are asked about.
+            drop->acceptProposedAction();
         }
-        if (acceptable) {
-            if (fromIcons)
-                DropIcons(SelectedIconIds(), targetId);
-            else
-                DropFolder(nodeId(vst->currentItem()), targetId);
-        }
-        drop->setDropAction(Qt::IgnoreAction);
-        drop->accept();
         return true;
     }
     if ((watched == LV || watched == LVReport) && event->type() == QEvent::KeyPress) {

@@ -18,6 +18,8 @@
 class QAction;
 class QLabel;
 class QListView;
+class QMimeData;
+class QPoint;
 class QMenu;
 class QSplitter;
 class QStandardItem;
@@ -60,6 +62,10 @@ public:
     // Asks, then moves; True when moved.
     bool DropFolder(int FolderId, int TargetId);
     void DropIcons(const std::vector<int>& IconIds, int TargetId);
+    // A drag over the tree at At (viewport coordinates): whether it may drop
+    // there; with Perform the drop is carried out. Icons come from the icon
+    // views, folders (the focused node) from the tree itself.
+    bool TreeDrop(const QMimeData* Data, const QObject* Source, const QPoint& At, bool Perform);
 
     // -- the icons
     void ShowFolderIcons();

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QListView>
 #include <QProcess>
 #include <QPushButton>
@@ -369,4 +370,56 @@ TEST_F(IconLibForm, ThePictureShowsEveryListedIconInEachStyle)
         EXPECT_GE(blues, (16 / scale) * (16 / scale) * 9 / 10) << int(style);
         EXPECT_EQ(form.StatusBarLabel->text(), "Total icons: 2");
     }
+}
+
+TEST_F(IconLibForm, DropsOnTheTreeFileIconsAndRefuseAFolderBelowItself)
+{
+    const QString a = icon("a.ico", 16, "red");
+    TIconLibForm form(settings(), false, library());
+    form.resize(700, 400);
+    form.show();
+    TIconLibrary& rows = form.Library();
+    const int top = rows.GetFolderIdByType(kIconTopFolderType);
+    const int first = rows.GetFolderIdByType(kIconFolderType);
+    form.SelectFolder(first);
+    form.AddFolder(true);
+    const int sub = form.CurrentFolderId();
+    form.SelectFolder(top);
+    form.AddIconFiles({a});
+    form.SelectIcon(0);
+    QApplication::processEvents();
+
+    const auto at = [&](int Folder) { return form.vst->visualItemRect(form.NodeOf(Folder)).center(); };
+    const auto accepted = [&](const char* Format, int Dragged, int Target) {
+        form.SelectFolder(Dragged);
+        QMimeData data;
+        data.setData(QString::fromLatin1(Format), QByteArray("x"));
+        return form.TreeDrop(&data, nullptr, at(Target), false);
+    };
+    const char* folders = "application/x-qabstractitemmodeldatalist";
+    const char* icons = "application/x-qstandarditemmodeldatalist";
+    const struct {
+        const char* what;
+        const char* format;
+        int dragged, target;
+        bool accepted;
+    } cases[] = {
+        {"a folder onto its own sub-folder", folders, first, sub, false},
+        {"a folder onto itself", folders, first, first, false},
+        {"the top folder", folders, top, first, false},
+        {"a sub-folder onto the top folder", folders, sub, top, true},
+        {"icons onto a folder", icons, top, first, true},
+        {"text from elsewhere", "text/plain", top, first, false},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(accepted(test.format, test.dragged, test.target), test.accepted) << test.what;
+
+    // Icons dropped: filed in the folder under the pointer.
+    form.SelectFolder(top);
+    form.SelectIcon(0);
+    QMimeData data;
+    data.setData(QString::fromLatin1(icons), QByteArray("x"));
+    EXPECT_TRUE(form.TreeDrop(&data, form.LV, at(first), true));
+    EXPECT_EQ(form.IconCount(), 0);
+    EXPECT_EQ(rows.ListFolderIcons(first).size(), 1u);
 }
