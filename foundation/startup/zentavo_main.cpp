@@ -32,6 +32,7 @@
 #include "platform/instance/single_instance.h"
 #include "sections/calendar/window/calendar_section.h"
 #include "tools/desktop/encryption/encrypt_files_forms.h"
+#include "tools/sidedb/iconlib/icon_lib_form.h"
 #include "tools/home/home_form.h"
 #include "tools/importexport/import_export_form.h"
 #include "sections/tasks/editor/task_editor_form.h"
@@ -229,6 +230,7 @@ void RegisterToolWindows()
 {
     RegisterToolWindow(QStringLiteral("TEncryptFilesForm"), [] { return new TEncryptFilesForm(MainSettingsFile()); });
     RegisterToolWindow(QStringLiteral("TDecryptFilesForm"), [] { return new TDecryptFilesForm(MainSettingsFile()); });
+    RegisterIconLibrary(MainSettingsFile());
     // The import/export wizard and the device information window.
     RegisterImportExportWindows();
 }

@@ -152,6 +152,9 @@
 //                       import|export|dump|cell|selection|type|key|state
 //                       (drive_finance_sheet.cpp) on the finance window's
 //                       spreadsheet pane
+//   iconlib folders|folder|add|list|select|style|command|shot|close
+//                       (drive_iconlib.cpp) the icon library window of
+//                       "Manage Icon Library", opened by its first command
 //   backup PATH         (drive_maintenance.cpp) the open database copied into
 //                       PATH as the backup does, without its question
 //
