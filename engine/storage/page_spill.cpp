@@ -6,6 +6,7 @@
 #include "engine/base/streams.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <string>
@@ -99,12 +100,52 @@ void TRUVPageSpillFile::Read(int64_t firstSlot, uint8_t* const* buffers, int32_t
     }
 }
 
+int32_t TRUVPageSpillFile::NewSlot()
+{
+    if (slotCount_ >= INT32_MAX)
+        throw ERUVException(10397, "The spill file has no slot left");
+    return int32_t(slotCount_++);
+}
+
 void TRUVPageSpillFile::Clear() noexcept
 {
     slotCount_ = 0;
     if (fd_ >= 0 && ::ftruncate(fd_, 0) != 0) {
         // The space comes back when the file closes; the slots start anew either way.
     }
+}
+
+// ------------------------------------------------------ spilled page table
+
+TRUVSpilledPage& TRUVSpilledPageTable::Get(int32_t pageNo)
+{
+    if ((count_ + 1) * 2 > places_.size())
+        Grow();
+    TRUVSpilledPage& place = places_[PlaceOf(pageNo)];
+    if (place.PageNo != pageNo) {
+        place = TRUVSpilledPage{};
+        place.PageNo = pageNo;
+        ++count_;
+    }
+    return place;
+}
+
+void TRUVSpilledPageTable::Grow()
+{
+    std::vector<TRUVSpilledPage> old = std::move(places_);
+    places_.assign(old.empty() ? 64 : old.size() * 2, TRUVSpilledPage{});
+    shift_ = 32 - std::countr_zero(places_.size());
+    for (const TRUVSpilledPage& entry : old)
+        if (entry.PageNo >= 0)
+            places_[PlaceOf(entry.PageNo)] = entry;
+}
+
+void TRUVSpilledPageTable::Clear()
+{
+    places_.clear();
+    places_.shrink_to_fit();
+    count_ = 0;
+    shift_ = 32;
 }
 
 }  // namespace ruv

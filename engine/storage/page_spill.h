@@ -19,8 +19,8 @@ public:
     TRUVPageSpillFile(const TRUVPageSpillFile&) = delete;
     TRUVPageSpillFile& operator=(const TRUVPageSpillFile&) = delete;
 
-    // A slot no page has used since the last Clear.
-    int64_t NewSlot() { return slotCount_++; }
+    // A slot no page has used since the last Clear (10397 past the last).
+    int32_t NewSlot();
     int64_t SlotCount() const { return slotCount_; }
 
     // One page image into its slot each (slot, bytes of a page); runs of
@@ -39,6 +39,59 @@ private:
     int32_t pageSize_;
     int fd_ = -1;
     int64_t slotCount_ = 0;
+};
+
+// A changed page of a session that went out to its spill file: its slot
+// there (kept when the page comes back, for its next trip out); while
+// InFile its image waits there, with what the page object carried.
+struct TRUVSpilledPage {
+    int32_t PageNo = -1;  // -1: an empty place of the table
+    int32_t Slot = -1;
+    int32_t ChangeCounter = 0;
+    bool InFile = false;
+    bool Conflict = false;
+};
+
+// The spilled pages of a session by page number: open addressing (linear
+// probing, at most half full), one allocation as it grows; entries stay
+// until Clear.
+class TRUVSpilledPageTable {
+public:
+    TRUVSpilledPage* Find(int32_t pageNo)
+    {
+        if (count_ == 0)
+            return nullptr;
+        TRUVSpilledPage& place = places_[PlaceOf(pageNo)];
+        return place.PageNo == pageNo ? &place : nullptr;
+    }
+    // The entry of pageNo, made empty when there was none.
+    TRUVSpilledPage& Get(int32_t pageNo);
+    template <typename Visit>
+    void ForEach(Visit visit) const
+    {
+        if (count_ > 0)
+            for (const TRUVSpilledPage& place : places_)
+                if (place.PageNo >= 0)
+                    visit(place);
+    }
+    size_t Size() const { return count_; }
+    void Clear();
+
+private:
+    size_t PlaceOf(int32_t pageNo) const
+    {
+        const size_t mask = places_.size() - 1;
+        size_t place = size_t((uint32_t(pageNo) * 0x9E3779B1u) >> shift_);
+        while (places_[place].PageNo >= 0 && places_[place].PageNo != pageNo)
+            place = (place + 1) & mask;
+        return place;
+    }
+    void Grow();
+
+    std::vector<TRUVSpilledPage> places_;
+    size_t count_ = 0;
+    // 32 - log2 of the place count.
+    int32_t shift_ = 32;
 };
 
 }  // namespace ruv

@@ -273,6 +273,27 @@ TEST_P(PageSpillTest, ASpilledCopyLosesToAnotherSessionsCommit)
     EXPECT_EQ(Seed(manager_, kSession, committed_[1]), 1);
 }
 
+// A B-tree node grows its buffer for the item it takes before it splits;
+// once out of use it holds one page, and goes out and back as one.
+TEST_P(PageSpillTest, APageWhoseBufferGrewGoesOutAndComesBackWhole)
+{
+    const int32_t grown = committed_[0];
+    TRUVPage* page = manager_.GetPage(kSession, grown);
+    page->ReallocBuffer(4096 + 64);
+    Fill(page, 600);
+    page->Dirty = true;
+    manager_.ReleasePage(page);
+    for (size_t i = 1; i < committed_.size(); ++i)
+        Change(committed_[i], 600 + int32_t(i));
+    ASSERT_EQ(manager_.FindSession(kSession)->DirtyPages.Find(grown), nullptr) << "must be spilled";
+    EXPECT_EQ(Seed(manager_, kSession, grown), 600);
+    manager_.ApplyChanges(kSession);
+    TRUVDiskPageManager fresh({3, 1});
+    Open(fresh);
+    for (size_t i = 0; i < committed_.size(); ++i)
+        EXPECT_EQ(Seed(fresh, 3, committed_[i]), 600 + int32_t(i));
+}
+
 // A process killed in a transaction that spilled pages leaves the file as
 // its last commit left it: it opens, with the old bytes, and no journal.
 TEST_P(PageSpillTest, AProcessKilledAfterSpillingLeavesTheOldContents)

@@ -525,8 +525,8 @@ void TRUVPageManager::MarkOtherCopies(int32_t sessionID, int32_t pageNo, const u
         if (TRUVPage* copy = other->DirtyPages.Find(pageNo); copy != nullptr && copy->Buffer != committedBuffer)
             copy->Conflict = true;
         if (other->SpilledCount > 0)
-            if (auto spilled = other->Spilled.find(pageNo); spilled != other->Spilled.end() && spilled->second.InFile)
-                spilled->second.Conflict = true;
+            if (TRUVSpilledPage* spilled = other->Spilled.Find(pageNo); spilled != nullptr && spilled->InFile)
+                spilled->Conflict = true;
     }
 }
 
@@ -565,10 +565,11 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
         if (page->Conflict)
             throw ERUVException::Fmt(20098, "Page was changed by another session's commit, pageNo = %d",
                                      int(page->PageNo));
-    for (const auto& [pageNo, spilled] : session->Spilled)
+    session->Spilled.ForEach([](const TRUVSpilledPage& spilled) {
         if (spilled.InFile && spilled.Conflict)
             throw ERUVException::Fmt(20098, "Page was changed by another session's commit, pageNo = %d",
-                                     int(pageNo));
+                                     int(spilled.PageNo));
+    });
     if (HasChanges(*session))
         generation_.fetch_add(1, std::memory_order_acq_rel);
     // The counter moves after the pages are written, so another process that
@@ -673,9 +674,10 @@ std::vector<int32_t> TRUVSessionPages::SpilledPageNumbers() const
 {
     std::vector<int32_t> numbers;
     numbers.reserve(size_t(SpilledCount));
-    for (const auto& [pageNo, spilled] : Spilled)
+    Spilled.ForEach([&](const TRUVSpilledPage& spilled) {
         if (spilled.InFile)
-            numbers.push_back(pageNo);
+            numbers.push_back(spilled.PageNo);
+    });
     return numbers;
 }
 
@@ -690,10 +692,11 @@ void TRUVPageManager::SpillChangedPages(TRUVSessionPages& session)
     for (TRUVPage* page : session.DirtyPages.Pages()) {
         if (leaving.size() >= excess)
             break;
-        // A page in use stays, and so does one whose buffer is not a page
-        // (a B-tree node grown for an item): its bytes do not fit a slot.
-        if (page->UseCount > 0 || !page->Dirty || !page->OwnsBuffer || page->Buffer == nullptr ||
-            MemoryManager.GetMemSize(page->Buffer) != PageSize)
+        // A page in use stays. A buffer grown past the page (a B-tree node
+        // that took an item before it split) holds nothing past PageSize
+        // once the page is out of use: the slot takes what the commit
+        // would write.
+        if (page->UseCount > 0 || !page->Dirty || !page->OwnsBuffer || page->Buffer == nullptr)
             continue;
         leaving.push_back(page);
     }
@@ -708,7 +711,7 @@ void TRUVPageManager::SpillChangedPages(TRUVSessionPages& session)
         std::vector<std::pair<int64_t, const uint8_t*>> images;
         images.reserve(leaving.size());
         for (size_t i = 0; i < leaving.size(); ++i) {
-            TRUVSpilledPage& spilled = session.Spilled[leaving[i]->PageNo];
+            TRUVSpilledPage& spilled = session.Spilled.Get(leaving[i]->PageNo);
             if (spilled.Slot < 0)
                 spilled.Slot = session.SpillFile->NewSlot();
             const uint8_t* bytes = leaving[i]->Buffer;
@@ -734,7 +737,7 @@ void TRUVPageManager::SpillChangedPages(TRUVSessionPages& session)
     // the same addresses, for the one they saw.
     generation_.fetch_add(1, std::memory_order_acq_rel);
     for (TRUVPage* page : leaving) {
-        TRUVSpilledPage& spilled = session.Spilled[page->PageNo];
+        TRUVSpilledPage& spilled = *session.Spilled.Find(page->PageNo);
         spilled.InFile = true;
         spilled.Conflict = page->Conflict;
         spilled.ChangeCounter = page->ChangeCounter;
@@ -746,10 +749,10 @@ void TRUVPageManager::SpillChangedPages(TRUVSessionPages& session)
 
 TRUVPage* TRUVPageManager::LoadSpilledPage(TRUVSessionPages& session, int32_t pageNo)
 {
-    const auto found = session.Spilled.find(pageNo);
-    if (found == session.Spilled.end() || !found->second.InFile)
+    TRUVSpilledPage* found = session.Spilled.Find(pageNo);
+    if (found == nullptr || !found->InFile)
         return nullptr;
-    TRUVSpilledPage& spilled = found->second;
+    TRUVSpilledPage& spilled = *found;
     auto page = std::make_unique<TRUVPage>(this);
     page->Buffer = static_cast<uint8_t*>(MemoryManager.GetPageMem(PageSize));
     page->OwnsBuffer = true;
@@ -774,9 +777,10 @@ void TRUVPageManager::WriteSpilledPages(TRUVSessionPages& session)
     // In slot order: the file gives its pages back in runs.
     std::vector<std::pair<int64_t, int32_t>> order;
     order.reserve(size_t(session.SpilledCount));
-    for (const auto& [pageNo, spilled] : session.Spilled)
+    session.Spilled.ForEach([&](const TRUVSpilledPage& spilled) {
         if (spilled.InFile)
-            order.emplace_back(spilled.Slot, pageNo);
+            order.emplace_back(spilled.Slot, spilled.PageNo);
+    });
     std::sort(order.begin(), order.end());
     constexpr size_t BatchPages = 256;
     std::vector<std::unique_ptr<TRUVPage>> batch(std::min(BatchPages, order.size()));
@@ -811,9 +815,10 @@ void TRUVPageManager::WriteSpilledPages(TRUVSessionPages& session)
 
 void TRUVPageManager::RetireSpilledPages(int32_t sessionID, TRUVSessionPages& session)
 {
-    for (const auto& [pageNo, spilled] : session.Spilled) {
+    session.Spilled.ForEach([&](const TRUVSpilledPage& spilled) {
         if (!spilled.InFile)
-            continue;
+            return;
+        const int32_t pageNo = spilled.PageNo;
         MarkOtherCopies(sessionID, pageNo, nullptr);
         // As PublishToCache treats an older image, without publishing this
         // one: the file has it.
@@ -827,13 +832,13 @@ void TRUVPageManager::RetireSpilledPages(int32_t sessionID, TRUVSessionPages& se
                 old->Stale = true;
             }
         }
-    }
+    });
     ForgetSpilledPages(session);
 }
 
 void TRUVPageManager::ForgetSpilledPages(TRUVSessionPages& session) noexcept
 {
-    session.Spilled.clear();
+    session.Spilled.Clear();
     session.SpilledCount = 0;
     session.SpillRefused = false;
     if (session.SpillFile)

@@ -22,7 +22,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace ruv {
@@ -230,16 +229,6 @@ private:
     int32_t shift_ = 32;
 };
 
-// A changed page of a session that went out to its spill file: the slot
-// it has there (kept when the page comes back, for its next trip out), and
-// while InFile its image waits there, with what the page object carried.
-struct TRUVSpilledPage {
-    int64_t Slot = -1;
-    bool InFile = false;
-    bool Conflict = false;
-    int32_t ChangeCounter = 0;
-};
-
 // One session's uncommitted page changes.
 struct TRUVSessionPages {
     explicit TRUVSessionPages(int32_t sessionID) : SessionID(sessionID) {}
@@ -250,7 +239,7 @@ struct TRUVSessionPages {
     // Changed pages beyond the store's SessionPageLimit, out of memory
     // (their entries InFile; SpilledCount of them) until they are used
     // again or the commit writes them.
-    std::unordered_map<int32_t, TRUVSpilledPage> Spilled;
+    TRUVSpilledPageTable Spilled;
     int32_t SpilledCount = 0;
     std::unique_ptr<TRUVPageSpillFile> SpillFile;
     // A spill failed (no room for the file, say): the pages stay in memory
