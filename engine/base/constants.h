@@ -18,9 +18,10 @@ inline int32_t DefaultTemporaryPageSize = 4096;
 // Records allocated at a time by memory-table cursors and components.
 inline int32_t DefaultMemoryTableAllocBy = 1000;
 // Changed pages a session's transaction keeps in memory in a database
-// file's page store (TRUVPageManager::SessionPageLimit, 8 MB of 4 KB pages);
-// the rest wait in a private spill file until the commit.
-inline int32_t DefaultSessionPageLimit = 2048;
+// file's page store (TRUVPageManager::SessionPageLimit; 16 MB of 4 KB pages,
+// as many as the program's page cache); the rest wait in a private spill
+// file until the commit.
+inline int32_t DefaultSessionPageLimit = 4096;
 // Default MaxSessionCount of the database options.
 inline int32_t DefaultMaxSessionCount = 367;
 

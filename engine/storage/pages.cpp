@@ -453,7 +453,8 @@ void TRUVPageManager::ReleasePageAs(TRUVPage* page, bool readOnce)
         // Changed pages are let go of in the order of their last use.
         TRUVSessionPages& session = SessionEntry(page->SessionID);
         if (page->OwnerList == &session.DirtyPages) {
-            session.DirtyPages.MoveToBack(page);
+            if (std::next(page->ListPlace) != session.DirtyPages.Pages().end())
+                session.DirtyPages.MoveToBack(page);
             if (session.DirtyPages.Count() > SessionPageLimit && !session.SpillRefused)
                 SpillChangedPages(session);
         }
