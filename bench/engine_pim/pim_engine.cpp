@@ -75,6 +75,8 @@ public:
     {
         // The program's page cache (4096 pages), set before any database opens.
         SetProgramPageCacheSize();
+        if (options_.SessionPages >= 0)
+            DefaultSessionPageLimit = options_.SessionPages;
         StartEngineDatabases();
         RegisterSqlServices();
         if (options_.Encrypted)

@@ -20,6 +20,9 @@ struct TPimOptions {
     std::string FileName = "pim.zt3";
     bool Exclusive = false;
     bool Encrypted = false;  // AES-256 with a random password made for the run
+    // Changed pages the engine's transaction keeps in memory before the
+    // rest go to its spill file (-1: the engine's default).
+    int32_t SessionPages = -1;
 };
 
 // The title of record i of n: "Note %08d" of (i × 7919) mod n.

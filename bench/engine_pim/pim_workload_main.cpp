@@ -1,6 +1,8 @@
-// pim_workload [N] [FILE] [--exclusive] [--aes] [--sqlite]: the PIM workload
-// on the engine (or, with --sqlite, on SQLite in a private temporary folder)
-// and its five lines of figures. Exits 1 when a count is not what it must be.
+// pim_workload [N] [FILE] [--exclusive] [--aes] [--sqlite] [--session-pages=P]:
+// the PIM workload on the engine (or, with --sqlite, on SQLite in a private
+// temporary folder) and its five lines of figures; P is how many changed
+// pages the engine's transaction keeps in memory (0: all). Exits 1 when a
+// count is not what it must be.
 #include "bench/engine_pim/pim_workload.h"
 
 #include "engine/base/errors.h"
@@ -23,8 +25,10 @@ int main(int argc, char** argv)
             options.Encrypted = true;
         } else if (argument == "--sqlite") {
             sqlite = true;
+        } else if (argument.rfind("--session-pages=", 0) == 0) {
+            options.SessionPages = std::atoi(argument.c_str() + 16);
         } else if (!argument.empty() && argument[0] == '-') {
-            std::fprintf(stderr, "usage: pim_workload [N] [FILE] [--exclusive] [--aes] [--sqlite]\n");
+            std::fprintf(stderr, "usage: pim_workload [N] [FILE] [--exclusive] [--aes] [--sqlite] [--session-pages=P]\n");
             return 2;
         } else if (positional++ == 0) {
             options.Count = std::atoi(argument.c_str());

@@ -17,6 +17,11 @@ inline int32_t DefaultMemoryPageSize = 4096;
 inline int32_t DefaultTemporaryPageSize = 4096;
 // Records allocated at a time by memory-table cursors and components.
 inline int32_t DefaultMemoryTableAllocBy = 1000;
+// Changed pages a session's transaction keeps in memory in a database
+// file's page store (TRUVPageManager::SessionPageLimit; 128 MB of 4 KB
+// pages: an import of some 100,000 items stays in memory and as fast as
+// before); the rest wait in a private spill file until the commit.
+inline int32_t DefaultSessionPageLimit = 32768;
 // Default MaxSessionCount of the database options.
 inline int32_t DefaultMaxSessionCount = 367;
 

@@ -83,6 +83,7 @@ void CheckGeometry(int32_t pageSize, int32_t extentPageCount, const char* fileNa
 TRUVDiskPageManager::TRUVDiskPageManager(const TRUVLockParams& lockParams) : LockParams(lockParams)
 {
     DataOffset = PageHeaderSize;
+    SessionPageLimit = DefaultSessionPageLimit;
 }
 
 TRUVDiskPageManager::~TRUVDiskPageManager()
@@ -764,15 +765,20 @@ void TRUVDiskPageManager::BeginCommit(const TRUVSessionPages& session)
         std::vector<int32_t> added(session.AddedPages.Items.begin(),
                                    session.AddedPages.Items.begin() + session.AddedPages.Count);
         std::sort(added.begin(), added.end());
-        for (const TRUVPage* page : session.DirtyPages.Pages()) {
-            if (page->PageNo >= Header.PageCount || std::binary_search(added.begin(), added.end(), page->PageNo))
-                continue;
+        const auto journalImage = [&](int32_t pageNo) {
+            if (pageNo >= Header.PageCount || std::binary_search(added.begin(), added.end(), pageNo))
+                return;
             TRUVJournalRecord record;
-            record.PageNo = page->PageNo;
+            record.PageNo = pageNo;
             record.Image.assign(PageSize, 0);
-            DatabaseFile.ReadBuffer(record.Image.data(), 10466, GetPageOffset(page->PageNo), PageSize);
+            DatabaseFile.ReadBuffer(record.Image.data(), 10466, GetPageOffset(pageNo), PageSize);
             commitImages_.Records.push_back(std::move(record));
-        }
+        };
+        for (const TRUVPage* page : session.DirtyPages.Pages())
+            journalImage(page->PageNo);
+        // The changed pages waiting in the spill file overwrite theirs too.
+        for (const int32_t pageNo : session.SpilledPageNumbers())
+            journalImage(pageNo);
         journalWritten_ = false;
         if (!commitImages_.Records.empty()) {
             journal_->Write(commitImages_, SyncCommits);

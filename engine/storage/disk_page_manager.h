@@ -256,6 +256,10 @@ protected:
     void BeginCommit(const TRUVSessionPages& session) override;
     void EndCommit() override;
     void AbortCommit() noexcept override;
+    // A changed page of an enciphered file waits in the spill file enciphered.
+    bool SpillsEnciphered() const override { return IsEncrypted(); }
+    void EncipherSpilled(uint8_t* bytes, int32_t size) const override { Encrypt(bytes, size); }
+    void DecipherSpilled(uint8_t* bytes, int32_t size) const override { Decrypt(bytes, size); }
 
 private:
     void RequireFileOpen(int32_t errorCode) const;

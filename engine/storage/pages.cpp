@@ -311,14 +311,15 @@ void TRUVPageManager::CheckCanDestroy()
 {
     std::lock_guard guard(lock_);
     for (const auto& session : sessions_)
-        if (!session->DirtyPages.Empty())
+        if (!session->DirtyPages.Empty() || session->SpilledCount > 0)
             throw ERUVException::Fmt(20097, "Cannot free not commited pages, page manager classname = %s",
                                      ClassName());
 }
 
 bool TRUVPageManager::HasChanges(const TRUVSessionPages& session)
 {
-    return !session.DirtyPages.Empty() || session.AddedPages.Count > 0 || session.RemovedPages.Count > 0;
+    return !session.DirtyPages.Empty() || session.SpilledCount > 0 || session.AddedPages.Count > 0 ||
+           session.RemovedPages.Count > 0;
 }
 
 void TRUVPageManager::FreeAllPages()
@@ -394,6 +395,8 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
     TRUVSessionPages& session = SessionEntry(sessionID);
     TRUVPage* page = session.DirtyPages.Find(pageNo);
     bool read = false;
+    if (page == nullptr && session.SpilledCount > 0 && (page = LoadSpilledPage(session, pageNo)) != nullptr)
+        read = true;
     if (page == nullptr) {
         page = cachedPages_.Find(pageNo);
         if (page != nullptr) {
@@ -480,6 +483,16 @@ void TRUVPageManager::ReleasePageAs(TRUVPage* page, ReleaseKind kind)
     }
     if (page->OwnerList == &cachedPages_ && cachedPages_.Count() > CacheCapacity)
         TrimCache();
+    if (SessionPageLimit > 0 && page->UseCount == 0 && page->Dirty && page->OwnerList != &cachedPages_) {
+        // Changed pages are let go of in the order of their last use.
+        TRUVSessionPages& session = SessionEntry(page->SessionID);
+        if (page->OwnerList == &session.DirtyPages) {
+            if (std::next(page->ListPlace) != session.DirtyPages.Pages().end())
+                session.DirtyPages.MoveToBack(page);
+            if (session.DirtyPages.Count() > SessionPageLimit && !session.SpillRefused)
+                SpillChangedPages(session);
+        }
+    }
 }
 
 void TRUVPageManager::TrimCache()
@@ -538,11 +551,19 @@ void TRUVPageManager::PublishToCache(TRUVPage* page)
 
 void TRUVPageManager::MarkOtherCopies(int32_t sessionID, const TRUVPage* committed)
 {
+    MarkOtherCopies(sessionID, committed->PageNo, committed->Buffer);
+}
+
+void TRUVPageManager::MarkOtherCopies(int32_t sessionID, int32_t pageNo, const uint8_t* committedBuffer)
+{
     for (const auto& other : sessions_) {
         if (other->SessionID == sessionID)
             continue;
-        if (TRUVPage* copy = other->DirtyPages.Find(committed->PageNo); copy != nullptr && copy->Buffer != committed->Buffer)
+        if (TRUVPage* copy = other->DirtyPages.Find(pageNo); copy != nullptr && copy->Buffer != committedBuffer)
             copy->Conflict = true;
+        if (other->SpilledCount > 0)
+            if (TRUVSpilledPage* spilled = other->Spilled.Find(pageNo); spilled != nullptr && spilled->InFile)
+                spilled->Conflict = true;
     }
 }
 
@@ -581,6 +602,11 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
         if (page->Conflict)
             throw ERUVException::Fmt(20098, "Page was changed by another session's commit, pageNo = %d",
                                      int(page->PageNo));
+    session->Spilled.ForEach([](const TRUVSpilledPage& spilled) {
+        if (spilled.InFile && spilled.Conflict)
+            throw ERUVException::Fmt(20098, "Page was changed by another session's commit, pageNo = %d",
+                                     int(spilled.PageNo));
+    });
     if (HasChanges(*session))
         generation_.fetch_add(1, std::memory_order_acq_rel);
     // The counter moves after the pages are written, so another process that
@@ -590,6 +616,7 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
     BeginCommit(*session);
     try {
         WritePages(session->DirtyPages.Pages());
+        WriteSpilledPages(*session);
         newCounter = IncrementChangeCounter();
         EndCommit();
     } catch (...) {
@@ -608,6 +635,7 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
         MarkOtherCopies(sessionID, page);
         PublishToCache(page);
     }
+    RetireSpilledPages(sessionID, *session);
     for (int32_t i = 0; i < session->RemovedPages.Count; ++i) {
         const int32_t pageNo = session->RemovedPages.Items[size_t(i)];
         FreePage(pageNo);
@@ -673,7 +701,185 @@ void TRUVPageManager::CancelChanges(int32_t sessionID)
         FreePage(session->AddedPages.Items[size_t(i)]);
     session->AddedPages.SetSize(0);
     session->DirtyPages.Clear();
+    ForgetSpilledPages(*session);
     session->RemovedPages.SetSize(0);
+}
+
+// ------------------------------------------------- changed pages spilled
+
+std::vector<int32_t> TRUVSessionPages::SpilledPageNumbers() const
+{
+    std::vector<int32_t> numbers;
+    numbers.reserve(size_t(SpilledCount));
+    Spilled.ForEach([&](const TRUVSpilledPage& spilled) {
+        if (spilled.InFile)
+            numbers.push_back(spilled.PageNo);
+    });
+    return numbers;
+}
+
+void TRUVPageManager::SpillChangedPages(TRUVSessionPages& session)
+{
+    // A quarter of the limit goes at once: the file takes the pages in runs
+    // and the spills come seldom.
+    const int32_t keep = std::max<int32_t>(1, SessionPageLimit - SessionPageLimit / 4);
+    const size_t excess = size_t(std::max<int32_t>(0, session.DirtyPages.Count() - keep));
+    std::vector<TRUVPage*> leaving;
+    leaving.reserve(excess);
+    for (TRUVPage* page : session.DirtyPages.Pages()) {
+        if (leaving.size() >= excess)
+            break;
+        // A page in use stays. A buffer grown past the page (a B-tree node
+        // that took an item before it split) holds nothing past PageSize
+        // once the page is out of use: the slot takes what the commit
+        // would write.
+        if (page->UseCount > 0 || !page->Dirty || !page->OwnsBuffer || page->Buffer == nullptr)
+            continue;
+        leaving.push_back(page);
+    }
+    if (leaving.empty())
+        return;
+    try {
+        if (!session.SpillFile)
+            session.SpillFile = std::make_unique<TRUVPageSpillFile>(PageSize);
+        const bool enciphered = SpillsEnciphered();
+        if (enciphered)
+            spillImages_.resize(leaving.size() * PageSize);
+        std::vector<std::pair<int64_t, const uint8_t*>> images;
+        images.reserve(leaving.size());
+        for (size_t i = 0; i < leaving.size(); ++i) {
+            TRUVSpilledPage& spilled = session.Spilled.Get(leaving[i]->PageNo);
+            if (spilled.Slot < 0)
+                spilled.Slot = session.SpillFile->NewSlot();
+            const uint8_t* bytes = leaving[i]->Buffer;
+            if (enciphered) {
+                uint8_t* copy = spillImages_.data() + i * PageSize;
+                std::memcpy(copy, bytes, PageSize);
+                EncipherSpilled(copy, PageSize);
+                bytes = copy;
+            }
+            images.emplace_back(spilled.Slot, bytes);
+        }
+        session.SpillFile->Write(images);
+    } catch (const ERUVException&) {
+        // No room for the file: the transaction keeps its pages in memory.
+        session.SpillRefused = true;
+        return;
+    } catch (const std::bad_alloc&) {
+        session.SpillRefused = true;
+        return;
+    }
+    // Notes that name a changed copy by its object and buffer (the page
+    // maps' search memos) must not take a copy read back later, perhaps at
+    // the same addresses, for the one they saw.
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+    for (TRUVPage* page : leaving) {
+        TRUVSpilledPage& spilled = *session.Spilled.Find(page->PageNo);
+        spilled.InFile = true;
+        spilled.Conflict = page->Conflict;
+        spilled.ChangeCounter = page->ChangeCounter;
+        ++session.SpilledCount;
+        session.DirtyPages.Remove(page);
+        delete page;
+    }
+}
+
+TRUVPage* TRUVPageManager::LoadSpilledPage(TRUVSessionPages& session, int32_t pageNo)
+{
+    TRUVSpilledPage* found = session.Spilled.Find(pageNo);
+    if (found == nullptr || !found->InFile)
+        return nullptr;
+    TRUVSpilledPage& spilled = *found;
+    auto page = std::make_unique<TRUVPage>(this);
+    page->Buffer = static_cast<uint8_t*>(MemoryManager.GetPageMem(PageSize));
+    page->OwnsBuffer = true;
+    uint8_t* buffer = page->Buffer;
+    session.SpillFile->Read(spilled.Slot, &buffer, 1);
+    DecipherSpilled(buffer, PageSize);
+    page->PageNo = pageNo;
+    page->Dirty = true;
+    page->SessionID = session.SessionID;
+    page->Conflict = spilled.Conflict;
+    page->ChangeCounter = spilled.ChangeCounter;
+    spilled.InFile = false;
+    --session.SpilledCount;
+    session.DirtyPages.Append(page.get());
+    return page.release();
+}
+
+void TRUVPageManager::WriteSpilledPages(TRUVSessionPages& session)
+{
+    if (session.SpilledCount == 0)
+        return;
+    // In slot order: the file gives its pages back in runs.
+    std::vector<std::pair<int64_t, int32_t>> order;
+    order.reserve(size_t(session.SpilledCount));
+    session.Spilled.ForEach([&](const TRUVSpilledPage& spilled) {
+        if (spilled.InFile)
+            order.emplace_back(spilled.Slot, spilled.PageNo);
+    });
+    std::sort(order.begin(), order.end());
+    constexpr size_t BatchPages = 256;
+    std::vector<std::unique_ptr<TRUVPage>> batch(std::min(BatchPages, order.size()));
+    std::vector<uint8_t*> buffers(batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+        batch[i] = std::make_unique<TRUVPage>(this);
+        batch[i]->Buffer = static_cast<uint8_t*>(MemoryManager.GetPageMem(PageSize));
+        batch[i]->OwnsBuffer = true;
+        batch[i]->Dirty = true;
+        buffers[i] = batch[i]->Buffer;
+    }
+    std::list<TRUVPage*> pages;
+    for (size_t first = 0; first < order.size(); first += BatchPages) {
+        const size_t end = std::min(first + BatchPages, order.size());
+        for (size_t run = first; run < end;) {
+            size_t next = run + 1;
+            while (next < end && order[next].first == order[next - 1].first + 1)
+                ++next;
+            session.SpillFile->Read(order[run].first, buffers.data() + (run - first), int32_t(next - run));
+            run = next;
+        }
+        pages.clear();
+        for (size_t i = first; i < end; ++i) {
+            TRUVPage* page = batch[i - first].get();
+            page->PageNo = order[i].second;
+            DecipherSpilled(page->Buffer, PageSize);
+            pages.push_back(page);
+        }
+        WritePages(pages);
+    }
+}
+
+void TRUVPageManager::RetireSpilledPages(int32_t sessionID, TRUVSessionPages& session)
+{
+    session.Spilled.ForEach([&](const TRUVSpilledPage& spilled) {
+        if (!spilled.InFile)
+            return;
+        const int32_t pageNo = spilled.PageNo;
+        MarkOtherCopies(sessionID, pageNo, nullptr);
+        // As PublishToCache treats an older image, without publishing this
+        // one: the file has it.
+        if (TRUVPage* old = cachedPages_.Find(pageNo)) {
+            if (old->UseCount == 0) {
+                cachedPages_.Remove(old);
+                delete old;
+            } else if (old->Dirty) {
+                old->Conflict = true;
+            } else {
+                old->Stale = true;
+            }
+        }
+    });
+    ForgetSpilledPages(session);
+}
+
+void TRUVPageManager::ForgetSpilledPages(TRUVSessionPages& session) noexcept
+{
+    session.Spilled.Clear();
+    session.SpilledCount = 0;
+    session.SpillRefused = false;
+    if (session.SpillFile)
+        session.SpillFile->Clear();
 }
 
 }  // namespace ruv

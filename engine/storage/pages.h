@@ -3,12 +3,15 @@
 // of clean pages and, per session, the private copies that session changed,
 // allocated or gave back. ApplyChanges makes a session's changes permanent
 // (write, new change counter, into the cache); CancelChanges drops them.
+// A disk store keeps at most SessionPageLimit changed pages of a session in
+// memory; the others wait in the session's private spill file (page_spill.h).
 // The disk store (disk_page_manager.h) and the memory and temporary stores
 // (memory_pages.h) derive from it.
 #pragma once
 
 #include "engine/base/byte_order.h"
 #include "engine/storage/arrays.h"
+#include "engine/storage/page_spill.h"
 #include "engine/storage/store_lock.h"
 
 #include <atomic>
@@ -258,6 +261,17 @@ struct TRUVSessionPages {
     TRUVPageList DirtyPages;
     TRUVIntegerArray AddedPages{0, 100, 10};
     TRUVIntegerArray RemovedPages{0, 100, 10};
+    // Changed pages beyond the store's SessionPageLimit, out of memory
+    // (their entries InFile; SpilledCount of them) until they are used
+    // again or the commit writes them.
+    TRUVSpilledPageTable Spilled;
+    int32_t SpilledCount = 0;
+    std::unique_ptr<TRUVPageSpillFile> SpillFile;
+    // A spill failed (no room for the file, say): the pages stay in memory
+    // until the transaction ends.
+    bool SpillRefused = false;
+    // Numbers of the pages waiting in the spill file.
+    std::vector<int32_t> SpilledPageNumbers() const;
 };
 
 // The change counter after counter, and the one before it: the stored 32-bit
@@ -368,13 +382,19 @@ public:
     TRUVStoreLock& LockObject() { return lock_; }
 
     // Moves on with every commit and every cancel of a session's changes and
-    // whenever the store drops its pages (a reload): a reader that remembers
+    // whenever the store drops its pages (a reload), and when a session's
+    // changed pages go to its spill file: a reader that remembers
     // where it stood among the committed pages can tell that nothing in this
     // process changed them since. Commits of other processes move the change
     // counter instead.
     uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
 
     int32_t CacheCapacity;
+    // Changed pages one session's transaction keeps in memory; past it the
+    // ones used longest ago go to the session's spill file and come back
+    // when used again, and the commit writes them from there. 0 (memory
+    // stores) keeps them all.
+    int32_t SessionPageLimit = 0;
     uint16_t PageSize = 0;
     uint16_t DataOffset = 0;
     uint16_t DataSize = 0;
@@ -394,6 +414,11 @@ protected:
     virtual void BeginCommit(const TRUVSessionPages&) {}
     virtual void EndCommit() {}
     virtual void AbortCommit() noexcept {}
+    // The bytes a changed page has in its spill file, and back: a store
+    // whose file is enciphered enciphers them too.
+    virtual bool SpillsEnciphered() const { return false; }
+    virtual void EncipherSpilled(uint8_t*, int32_t) const {}
+    virtual void DecipherSpilled(uint8_t*, int32_t) const {}
 
     // The concrete class name for messages.
     virtual const char* ClassName() const { return "TRUVPageManager"; }
@@ -426,8 +451,22 @@ private:
             page->ChangeCounter = restampTo_;
     }
     void RestampAfterCommit(int32_t newCounter);
-    // Marks other sessions' private copies of a committed page.
+    // Marks other sessions' private copies of a committed page, spilled
+    // ones too.
     void MarkOtherCopies(int32_t sessionID, const TRUVPage* committed);
+    void MarkOtherCopies(int32_t sessionID, int32_t pageNo, const uint8_t* committedBuffer);
+    // Changed pages of a session past SessionPageLimit: the ones out of
+    // use longest go to its spill file. A failure leaves them in memory.
+    void SpillChangedPages(TRUVSessionPages& session);
+    // The session's changed page back from its spill file, else nullptr.
+    TRUVPage* LoadSpilledPage(TRUVSessionPages& session, int32_t pageNo);
+    // The commit's writes of the pages waiting in the spill file, in
+    // batches read back in slot order.
+    void WriteSpilledPages(TRUVSessionPages& session);
+    // After the commit: cached images of the pages it wrote from the spill
+    // file are out of date, other sessions' copies are in conflict.
+    void RetireSpilledPages(int32_t sessionID, TRUVSessionPages& session);
+    static void ForgetSpilledPages(TRUVSessionPages& session) noexcept;
     void TrimCache();
     enum class ReleaseKind { Usual, ReadOnce, IndexNode };
     void ReleasePageAs(TRUVPage* page, ReleaseKind kind);
@@ -454,6 +493,8 @@ private:
     int32_t cachedInUse_ = 0;
     // Pages the full cache let go of (for the kept pages' aging).
     uint32_t evictions_ = 0;
+    // Enciphered images of one spill (SpillsEnciphered stores).
+    std::vector<uint8_t> spillImages_;
 };
 
 }  // namespace ruv

@@ -1,0 +1,121 @@
+// Tests of a transaction that changes far more pages than a session keeps in
+// memory, through SQL on a disk database: its rows read right inside it,
+// another session sees the committed rows only, a rollback leaves the table
+// as it was and a commit keeps every row, also after reopening.
+#include "engine/base/constants.h"
+#include "engine/components/component_test_support.h"
+#include "engine/storage/spill_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ruv {
+namespace {
+
+constexpr int kRows = 3000;
+
+class LargeTransaction : public SqlDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        // Set before the database opens: its store takes the limit then.
+        savedLimit_ = DefaultSessionPageLimit;
+        DefaultSessionPageLimit = 16;
+        SqlDatabaseTest::SetUp();
+        Exec("CREATE TABLE t (id INTEGER, s VARCHAR(120), n MEMO); CREATE INDEX ts ON t (s)");
+        for (int i = 0; i < 20; ++i)
+            Exec(Insert(i));
+    }
+    void TearDown() override
+    {
+        other_.reset();
+        otherSession_.reset();
+        SqlDatabaseTest::TearDown();
+        DefaultSessionPageLimit = savedLimit_;
+    }
+
+    static std::string Text(int i) { return "row " + std::to_string(i) + std::string(size_t(60 + i % 50), 'x'); }
+    static std::string Insert(int i)
+    {
+        return "INSERT INTO t VALUES (" + std::to_string(i) + ", '" + Text(i) + "', '" + Text(i * 7) + "')";
+    }
+
+    std::string One(const std::string& database, const std::string& text)
+    {
+        TRUVQuery query;
+        query.SetDatabaseName(database);
+        if (database != "DB")
+            query.SetSessionName("Other");
+        query.SetSQL(text);
+        query.Open();
+        return query.Eof() ? "" : query.Fields()[0]->AsString();
+    }
+
+    // A second session on the same file.
+    void OpenOther()
+    {
+        otherSession_ = std::make_unique<TRUVSession>();
+        otherSession_->SetSessionName("Other");
+        other_ = std::make_unique<TRUVDatabase>();
+        other_->SetSessionName("Other");
+        other_->SetDatabaseName("DB2");
+        other_->SetDatabaseFileName(folder_ + "/test.zt3");
+        other_->Open();
+    }
+
+    void ChangeMuch()
+    {
+        for (int i = 20; i < 20 + kRows; ++i)
+            Exec(Insert(i));
+        Exec("UPDATE t SET s = 'changed' WHERE id < 20");
+    }
+
+    int32_t savedLimit_ = 0;
+    std::unique_ptr<TRUVSession> otherSession_;
+    std::unique_ptr<TRUVDatabase> other_;
+};
+
+const char* kCheck = "SELECT COUNT(*) FROM t WHERE s = 'changed'";
+const char* kCount = "SELECT COUNT(*) FROM t";
+const char* kSum = "SELECT SUM(id) FROM t";
+
+TEST_F(LargeTransaction, ARollbackLeavesTheTableAsItWasAndACommitKeepsEveryRow)
+{
+    OpenOther();
+    const std::string sumBefore = One("DB", kSum);
+    database_->StartTransaction();
+    ChangeMuch();
+    EXPECT_GT(testsupport::SpillFileBytes().size(), size_t(100) * 4096) << "the pages must have left memory";
+    EXPECT_EQ(One("DB", kCount), std::to_string(20 + kRows));
+    EXPECT_EQ(One("DB", kCheck), "20");
+    EXPECT_EQ(One("DB", "SELECT n FROM t WHERE id = 1234"), Text(1234 * 7));
+    EXPECT_EQ(One("DB", "SELECT id FROM t WHERE s = '" + Text(2999) + "'"), "2999");
+    // The other session reads the committed state.
+    EXPECT_EQ(One("DB2", kCount), "20");
+    EXPECT_EQ(One("DB2", kCheck), "0");
+    database_->Rollback();
+    EXPECT_EQ(One("DB", kCount), "20");
+    EXPECT_EQ(One("DB", kSum), sumBefore);
+    EXPECT_EQ(One("DB", kCheck), "0");
+    EXPECT_EQ(One("DB2", kCount), "20");
+
+    database_->StartTransaction();
+    ChangeMuch();
+    database_->Commit();
+    for (const char* name : {"DB", "DB2"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(One(name, kCount), std::to_string(20 + kRows));
+        EXPECT_EQ(One(name, kCheck), "20");
+        EXPECT_EQ(One(name, "SELECT n FROM t WHERE id = 2222"), Text(2222 * 7));
+        EXPECT_EQ(One(name, "SELECT COUNT(*) FROM t WHERE s LIKE 'row 1%'"), "1100");
+    }
+    other_->Close();
+    database_->Close();
+    database_->Open();
+    EXPECT_EQ(One("DB", kCount), std::to_string(20 + kRows));
+    EXPECT_EQ(One("DB", "SELECT s FROM t WHERE id = 3010"), Text(3010));
+}
+
+}  // namespace
+}  // namespace ruv

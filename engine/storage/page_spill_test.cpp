@@ -1,0 +1,337 @@
+// Tests of a transaction's changed pages past the store's limit: they leave
+// memory for the session's spill file, come back right, never show to other
+// sessions or processes before the commit, and a rollback or a killed
+// process leaves the file as it was.
+#include "engine/base/errors.h"
+#include "engine/base/test_support.h"
+#include "engine/storage/disk_page_manager.h"
+#include "engine/storage/pages.h"
+#include "engine/storage/spill_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fcntl.h>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace ruv {
+namespace {
+
+using namespace testsupport;
+
+constexpr int32_t kLimit = 8;
+constexpr int32_t kSession = 1;
+constexpr int32_t kOther = 2;
+constexpr char kMarker[] = "changed-page-marker";
+
+// The bytes a page of this seed holds: the marker, then a pattern.
+void Fill(TRUVPage* page, int32_t seed)
+{
+    uint8_t* data = page->GetData();
+    for (int32_t i = 0; i < page->GetDataSize(); ++i)
+        data[i] = uint8_t((seed * 131 + i * 7) >> (i % 3));
+    std::memcpy(data + 4, kMarker, sizeof kMarker - 1);
+    std::memcpy(data, &seed, sizeof seed);
+}
+
+int32_t SeedOf(const TRUVPage* page)
+{
+    int32_t seed = 0;
+    std::memcpy(&seed, page->GetData(), sizeof seed);
+    const uint8_t* data = page->GetData();
+    for (int32_t i = 4 + int32_t(sizeof kMarker - 1); i < page->GetDataSize(); ++i)
+        if (data[i] != uint8_t((seed * 131 + i * 7) >> (i % 3)))
+            return -1;  // not one whole image
+    return seed;
+}
+
+void SetPassword(TRUVCryptoInfo& info)
+{
+    info.Password.Assign("spill horse");
+    info.CryptoAlgorithm = craRijndael_128;
+    info.CryptoMode = acmCBC;
+}
+
+// A database of committed pages, its store opened shared with a small
+// limit (plain or enciphered).
+class PageSpillTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        name_ = folder_.File("spill.zt3");
+        {
+            TRUVDiskPageManager creator({3, 1});
+            if (GetParam())
+                SetPassword(creator.CryptoInfo);
+            creator.CreateDatabaseFile(name_, 4096, 8);
+            creator.SessionPageLimit = 0;
+            for (int32_t i = 0; i < 40; ++i) {
+                TRUVPage* page = creator.AddPage(kSession);
+                Fill(page, i);
+                committed_.push_back(page->PageNo);
+                creator.ReleasePage(page);
+            }
+            creator.ApplyChanges(kSession);
+        }
+        Open(manager_);
+        manager_.SessionPageLimit = kLimit;
+        fileBefore_ = CommittedPageBytes();
+    }
+
+    void Open(TRUVDiskPageManager& manager)
+    {
+        if (GetParam())
+            SetPassword(manager.CryptoInfo);
+        bool readOnly = false;
+        manager.OpenDatabaseFile(name_, readOnly, false, false);
+    }
+
+    int32_t Seed(TRUVPageManager& manager, int32_t session, int32_t pageNo)
+    {
+        TRUVPage* page = manager.GetPage(session, pageNo);
+        const int32_t seed = SeedOf(page);
+        manager.ReleasePage(page);
+        return seed;
+    }
+
+    void Change(int32_t pageNo, int32_t seed)
+    {
+        TRUVPage* page = manager_.GetPage(kSession, pageNo);
+        Fill(page, seed);
+        page->Dirty = true;
+        manager_.ReleasePage(page);
+    }
+
+    int32_t HeldPages() { return manager_.FindSession(kSession)->DirtyPages.Count(); }
+    int32_t SpilledPages() { return manager_.FindSession(kSession)->SpilledCount; }
+
+    // The file's bytes of the committed pages, as any reader finds them.
+    std::string CommittedPageBytes()
+    {
+        const std::string file = FileBytes(name_);
+        std::string bytes;
+        for (int32_t pageNo : committed_)
+            bytes += file.substr(size_t(manager_.GetPageOffset(pageNo)), 4096);
+        return bytes;
+    }
+
+    ScratchFolder folder_;
+    std::string name_;
+    std::vector<int32_t> committed_;
+    std::string fileBefore_;
+    TRUVDiskPageManager manager_{{3, 1}};
+};
+
+TEST_P(PageSpillTest, AChangedPageLeavesMemoryPastTheLimitAndOnlyTheCommitShowsIt)
+{
+    // Another store on the file (another process) and a session of this one
+    // each read the committed pages once, so they hold cached images.
+    TRUVDiskPageManager other({3, 1});
+    Open(other);
+    for (size_t i = 0; i < committed_.size(); ++i) {
+        ASSERT_EQ(Seed(manager_, kOther, committed_[i]), int32_t(i));
+        ASSERT_EQ(Seed(other, 7, committed_[i]), int32_t(i));
+    }
+    std::vector<int32_t> added;
+    for (size_t i = 0; i < committed_.size(); ++i) {
+        Change(committed_[i], 1000 + int32_t(i));
+        TRUVPage* page = manager_.AddPage(kSession);
+        Fill(page, 2000 + int32_t(i));
+        added.push_back(page->PageNo);
+        manager_.ReleasePage(page);
+        EXPECT_LE(HeldPages(), kLimit);
+    }
+    EXPECT_EQ(HeldPages() + SpilledPages(), 80);
+    EXPECT_GE(SpilledPages(), 80 - kLimit);
+
+    // Nobody else sees the changes: not the other session, not the other
+    // process, not the file.
+    for (size_t i = 0; i < committed_.size(); ++i) {
+        EXPECT_EQ(Seed(manager_, kOther, committed_[i]), int32_t(i));
+        EXPECT_EQ(Seed(other, 7, committed_[i]), int32_t(i));
+    }
+    EXPECT_EQ(CommittedPageBytes(), fileBefore_);
+    // The spill file holds the pages enciphered when the database is.
+    const std::string spilled = SpillFileBytes();
+    EXPECT_GE(spilled.size(), size_t(80 - kLimit) * 4096);
+    EXPECT_EQ(spilled.find(kMarker) == std::string::npos, GetParam());
+
+    // The session reads its own changes back, each whole, still bounded.
+    for (size_t i = 0; i < committed_.size(); ++i) {
+        EXPECT_EQ(Seed(manager_, kSession, committed_[i]), 1000 + int32_t(i));
+        EXPECT_EQ(Seed(manager_, kSession, added[i]), 2000 + int32_t(i));
+        EXPECT_LE(HeldPages(), kLimit);
+    }
+
+    manager_.ApplyChanges(kSession);
+    EXPECT_EQ(HeldPages() + SpilledPages(), 0);
+    for (size_t i = 0; i < committed_.size(); ++i) {
+        EXPECT_EQ(Seed(manager_, kOther, committed_[i]), 1000 + int32_t(i));
+        EXPECT_EQ(Seed(manager_, kOther, added[i]), 2000 + int32_t(i));
+        EXPECT_EQ(Seed(other, 7, committed_[i]), 1000 + int32_t(i));
+        EXPECT_EQ(Seed(other, 7, added[i]), 2000 + int32_t(i));
+    }
+    TRUVDiskPageManager fresh({3, 1});
+    Open(fresh);
+    for (size_t i = 0; i < committed_.size(); ++i) {
+        EXPECT_EQ(Seed(fresh, 3, committed_[i]), 1000 + int32_t(i));
+        EXPECT_EQ(Seed(fresh, 3, added[i]), 2000 + int32_t(i));
+    }
+}
+
+TEST_P(PageSpillTest, ACancelLeavesEveryByteOfTheFileAsItWas)
+{
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < committed_.size(); ++i)
+            Change(committed_[i], 5000 + int32_t(i));
+        ASSERT_GT(SpilledPages(), 0);
+        manager_.CancelChanges(kSession);
+        EXPECT_EQ(HeldPages() + SpilledPages(), 0);
+        EXPECT_EQ(CommittedPageBytes(), fileBefore_);
+        for (size_t i = 0; i < committed_.size(); ++i)
+            EXPECT_EQ(Seed(manager_, kSession, committed_[i]), int32_t(i));
+    }
+}
+
+// Random changes, reads, pages held together and ends of transactions
+// against a map of what each session must see.
+TEST_P(PageSpillTest, RandomChangesAgreeWithWhatEachSessionMustSee)
+{
+    std::mt19937 random(GetParam() ? 7 : 11);
+    std::map<int32_t, int32_t> committed;
+    for (size_t i = 0; i < committed_.size(); ++i)
+        committed[committed_[i]] = int32_t(i);
+    int32_t nextSeed = 100;
+    for (int transaction = 0; transaction < 12; ++transaction) {
+        std::map<int32_t, int32_t> mine = committed;
+        for (int step = 0; step < 300; ++step) {
+            const int32_t pageNo = committed_[random() % committed_.size()];
+            switch (random() % 4) {
+            case 0:
+            case 1:
+                Change(pageNo, mine[pageNo] = nextSeed++);
+                break;
+            case 2: {
+                // Two pages held at once, one of them changed in place.
+                const int32_t second = committed_[random() % committed_.size()];
+                TRUVPage* a = manager_.GetPage(kSession, pageNo);
+                if (second != pageNo) {
+                    TRUVPage* b = manager_.GetPage(kSession, second);
+                    ASSERT_EQ(SeedOf(b), mine[second]);
+                    Fill(b, mine[second] = nextSeed++);
+                    b->Dirty = true;
+                    manager_.ReleasePage(b);
+                }
+                ASSERT_EQ(SeedOf(a), mine[pageNo]);
+                manager_.ReleasePage(a);
+                break;
+            }
+            default:
+                ASSERT_EQ(Seed(manager_, kSession, pageNo), mine[pageNo]);
+                ASSERT_EQ(Seed(manager_, kOther, pageNo), committed[pageNo]);
+            }
+            ASSERT_LE(HeldPages(), kLimit);
+        }
+        if (random() % 3 == 0) {
+            manager_.CancelChanges(kSession);
+        } else {
+            manager_.ApplyChanges(kSession);
+            committed = mine;
+        }
+        for (const auto& [pageNo, seed] : committed) {
+            ASSERT_EQ(Seed(manager_, kSession, pageNo), seed);
+            ASSERT_EQ(Seed(manager_, kOther, pageNo), seed);
+        }
+    }
+    TRUVDiskPageManager fresh({3, 1});
+    Open(fresh);
+    for (const auto& [pageNo, seed] : committed)
+        EXPECT_EQ(Seed(fresh, 3, pageNo), seed);
+}
+
+TEST_P(PageSpillTest, ASpilledCopyLosesToAnotherSessionsCommit)
+{
+    const int32_t contested = committed_[0];
+    Change(contested, 300);
+    for (size_t i = 1; i < committed_.size(); ++i)
+        Change(committed_[i], 300 + int32_t(i));
+    ASSERT_EQ(manager_.FindSession(kSession)->DirtyPages.Find(contested), nullptr) << "must be spilled";
+    TRUVPage* page = manager_.GetPage(kOther, contested);
+    Fill(page, 400);
+    page->Dirty = true;
+    manager_.ReleasePage(page);
+    manager_.ApplyChanges(kOther);
+    EXPECT_EQ(NativeErrorOf([&] { manager_.ApplyChanges(kSession); }), 20098);
+    EXPECT_EQ(Seed(manager_, kSession, committed_[1]), 301);  // still the session's
+    manager_.CancelChanges(kSession);
+    EXPECT_EQ(Seed(manager_, kSession, contested), 400);
+    EXPECT_EQ(Seed(manager_, kSession, committed_[1]), 1);
+}
+
+// A B-tree node grows its buffer for the item it takes before it splits;
+// once out of use it holds one page, and goes out and back as one.
+TEST_P(PageSpillTest, APageWhoseBufferGrewGoesOutAndComesBackWhole)
+{
+    const int32_t grown = committed_[0];
+    TRUVPage* page = manager_.GetPage(kSession, grown);
+    page->ReallocBuffer(4096 + 64);
+    Fill(page, 600);
+    page->Dirty = true;
+    manager_.ReleasePage(page);
+    for (size_t i = 1; i < committed_.size(); ++i)
+        Change(committed_[i], 600 + int32_t(i));
+    ASSERT_EQ(manager_.FindSession(kSession)->DirtyPages.Find(grown), nullptr) << "must be spilled";
+    EXPECT_EQ(Seed(manager_, kSession, grown), 600);
+    manager_.ApplyChanges(kSession);
+    TRUVDiskPageManager fresh({3, 1});
+    Open(fresh);
+    for (size_t i = 0; i < committed_.size(); ++i)
+        EXPECT_EQ(Seed(fresh, 3, committed_[i]), 600 + int32_t(i));
+}
+
+// A process killed in a transaction that spilled pages leaves the file as
+// its last commit left it: it opens, with the old bytes, and no journal.
+TEST_P(PageSpillTest, AProcessKilledAfterSpillingLeavesTheOldContents)
+{
+    Signal spilled;
+    const pid_t child = StartChild([&] {
+        TRUVDiskPageManager writer({3, 1});
+        Open(writer);
+        writer.SessionPageLimit = kLimit;
+        for (size_t i = 0; i < committed_.size(); ++i) {
+            TRUVPage* page = writer.GetPage(kSession, committed_[i]);
+            Fill(page, 9000 + int32_t(i));
+            page->Dirty = true;
+            writer.ReleasePage(page);
+            TRUVPage* added = writer.AddPage(kSession);
+            Fill(added, 9500 + int32_t(i));
+            writer.ReleasePage(added);
+        }
+        const bool ok = writer.FindSession(kSession)->SpilledCount > 0;
+        spilled.Send();
+        ::pause();
+        return ok ? 0 : 1;
+    });
+    spilled.Wait();
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(CommittedPageBytes(), fileBefore_);
+    EXPECT_FALSE(std::filesystem::exists(name_ + "-journal"));
+    TRUVDiskPageManager reopened({3, 1});
+    ASSERT_EQ(NativeErrorOf([&] { Open(reopened); }), 0);
+    for (size_t i = 0; i < committed_.size(); ++i)
+        EXPECT_EQ(Seed(reopened, 3, committed_[i]), int32_t(i));
+    EXPECT_EQ(NativeErrorOf([&] { reopened.FreePage(reopened.AllocatePageNo()); }), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndEnciphered, PageSpillTest, ::testing::Bool());
+
+}  // namespace
+}  // namespace ruv
