@@ -31,7 +31,9 @@
 #include "platform/folders/folders.h"
 #include "platform/instance/single_instance.h"
 #include "sections/calendar/window/calendar_section.h"
+#include "tools/desktop/calculator/quick_calc_form.h"
 #include "tools/desktop/encryption/encrypt_files_forms.h"
+#include "tools/desktop/passgen/pass_gen_form.h"
 #include "tools/home/home_form.h"
 #include "tools/importexport/import_export_form.h"
 #include "sections/tasks/editor/task_editor_form.h"
@@ -229,6 +231,8 @@ void RegisterToolWindows()
 {
     RegisterToolWindow(QStringLiteral("TEncryptFilesForm"), [] { return new TEncryptFilesForm(MainSettingsFile()); });
     RegisterToolWindow(QStringLiteral("TDecryptFilesForm"), [] { return new TDecryptFilesForm(MainSettingsFile()); });
+    RegisterPassGenWindow();
+    RegisterQuickCalcWindow();
     // The import/export wizard and the device information window.
     RegisterImportExportWindows();
 }
