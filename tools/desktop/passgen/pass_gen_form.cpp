@@ -129,6 +129,13 @@ TPassGenForm::TPassGenForm(const QString& SettingsFile, TRandomDraw Draw, QWidge
     CopyButton->setObjectName(QStringLiteral("CopyButton"));
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
     RzMultiEdit1->setObjectName(QStringLiteral("RzMultiEdit1"));
+    RzRadioButton1->setObjectName(QStringLiteral("RzRadioButton1"));
+    RzRadioButton2->setObjectName(QStringLiteral("RzRadioButton2"));
+    RzRadioButton3->setObjectName(QStringLiteral("RzRadioButton3"));
+    RzCheckBox1->setObjectName(QStringLiteral("RzCheckBox1"));
+    RzCheckBox2->setObjectName(QStringLiteral("RzCheckBox2"));
+    RzCheckBox3->setObjectName(QStringLiteral("RzCheckBox3"));
+    RzCheckBox4->setObjectName(QStringLiteral("RzCheckBox4"));
     RzMultiEdit2->setObjectName(QStringLiteral("RzMultiEdit2"));
 
     // The defaults, then what the settings say.
