@@ -40,7 +40,7 @@
 
 namespace {
 
-QWidget* shownToolWindow(const QString& ClassName)
+QWidget* shownPasscalcWindow(const QString& ClassName)
 {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->objectName() == ClassName && window->isVisible())
@@ -64,7 +64,7 @@ void pressToolKey(TDriveContext& Context, Qt::Key Key)
     QApplication::processEvents();
 }
 
-void printClipboard(TDriveContext& Context)
+void printPasscalcClipboard(TDriveContext& Context)
 {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     const bool secret = data && data->data(QStringLiteral("x-kde-passwordManagerHint")) == "secret";
@@ -72,7 +72,7 @@ void printClipboard(TDriveContext& Context)
 }
 
 template <class TChild>
-TChild* control(TDriveContext& Context, QWidget* Window, const char* Name)
+TChild* passcalcControl(TDriveContext& Context, QWidget* Window, const char* Name)
 {
     auto* child = Window->findChild<TChild*>(QString::fromLatin1(Name));
     if (!child)
@@ -80,9 +80,9 @@ TChild* control(TDriveContext& Context, QWidget* Window, const char* Name)
     return child;
 }
 
-bool clickButton(TDriveContext& Context, QWidget* Window, const char* Name)
+bool passcalcClick(TDriveContext& Context, QWidget* Window, const char* Name)
 {
-    auto* button = control<QAbstractButton>(Context, Window, Name);
+    auto* button = passcalcControl<QAbstractButton>(Context, Window, Name);
     if (button)
         button->click();
     return button;
@@ -132,7 +132,7 @@ ZT_DRIVE_COMMAND(passgen)
         pressToolKey(Context, Qt::Key_F8);
     if (Context.Finished)
         return;
-    QWidget* window = shownToolWindow(QStringLiteral("TPassGenForm"));
+    QWidget* window = shownPasscalcWindow(QStringLiteral("TPassGenForm"));
     if (!window)
         return Context.Fail(QStringLiteral("passgen: the Password Generator is not shown"));
     static const struct {
@@ -147,10 +147,10 @@ ZT_DRIVE_COMMAND(passgen)
                                          [&rest](const auto& entry) { return rest == QLatin1String(entry.option); });
         if (found == std::end(options))
             return Context.Fail(QStringLiteral("passgen option: no option \"%1\"").arg(rest));
-        if (!clickButton(Context, window, found->control))
+        if (!passcalcClick(Context, window, found->control))
             return;
     } else if (command == QLatin1String("min") || command == QLatin1String("max")) {
-        auto* edit = control<QSpinBox>(Context, window, command == QLatin1String("min") ? "RzMultiEdit1" : "RzMultiEdit2");
+        auto* edit = passcalcControl<QSpinBox>(Context, window, command == QLatin1String("min") ? "RzMultiEdit1" : "RzMultiEdit2");
         if (!edit)
             return;
         edit->setFocus();
@@ -158,14 +158,14 @@ ZT_DRIVE_COMMAND(passgen)
         QTest::keyClicks(edit, rest);
         QTest::keyClick(edit, Qt::Key_Return);
     } else if (command == QLatin1String("generate")) {
-        if (!clickButton(Context, window, "MMButton3"))
+        if (!passcalcClick(Context, window, "MMButton3"))
             return;
     } else if (command == QLatin1String("copy")) {
-        if (!clickButton(Context, window, "CopyButton"))
+        if (!passcalcClick(Context, window, "CopyButton"))
             return;
-        printClipboard(Context);
+        printPasscalcClipboard(Context);
     } else if (command == QLatin1String("close")) {
-        if (!clickButton(Context, window, "CloseButton"))
+        if (!passcalcClick(Context, window, "CloseButton"))
             return;
     } else {
         return Context.Fail(QStringLiteral("passgen: unknown command \"%1\"").arg(command));
@@ -181,23 +181,23 @@ ZT_DRIVE_COMMAND(calc)
         pressToolKey(Context, Qt::Key_F7);
     if (Context.Finished)
         return;
-    QWidget* window = shownToolWindow(QStringLiteral("TQuickCalcForm"));
+    QWidget* window = shownPasscalcWindow(QStringLiteral("TQuickCalcForm"));
     if (!window)
         return Context.Fail(QStringLiteral("calc: the Expression Calculator is not shown"));
-    auto* source = control<QLineEdit>(Context, window, "edSource");
+    auto* source = passcalcControl<QLineEdit>(Context, window, "edSource");
     if (!source)
         return;
     if (command == QLatin1String("open")) {
     } else if (command == QLatin1String("eval")) {
         source->setText(rest);
-        if (!clickButton(Context, window, "btnCalculate"))
+        if (!passcalcClick(Context, window, "btnCalculate"))
             return;
     } else if (command == QLatin1String("type")) {
         source->setFocus();
         source->end(false);
         QTest::keyClicks(source, rest);
     } else if (command == QLatin1String("immediate")) {
-        if (!clickButton(Context, window, "cbImmediate"))
+        if (!passcalcClick(Context, window, "cbImmediate"))
             return;
     } else if (command == QLatin1String("put") || command == QLatin1String("clear") ||
                command == QLatin1String("copy") || command == QLatin1String("close")) {
@@ -205,12 +205,12 @@ ZT_DRIVE_COMMAND(calc)
         const int which = command == QLatin1String("put") ? 0 : command == QLatin1String("clear") ? 1
                           : command == QLatin1String("copy")                                     ? 2
                                                                                                   : 3;
-        if (!clickButton(Context, window, names[which]))
+        if (!passcalcClick(Context, window, names[which]))
             return;
         if (which == 2)
-            printClipboard(Context);
+            printPasscalcClipboard(Context);
     } else if (command == QLatin1String("insert")) {
-        auto* menu = control<QMenu>(Context, window, "InsertMenu");
+        auto* menu = passcalcControl<QMenu>(Context, window, "InsertMenu");
         if (!menu)
             return;
         Q_EMIT menu->aboutToShow();

@@ -7,42 +7,37 @@
 #include <QFile>
 #include <QImage>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class DrivePassCalc : public ::testing::Test {
+class DrivePassCalc : public TDriveTemplateTest {
 protected:
-    void SetUp() override
+    DrivePassCalc() : TDriveTemplateTest(QStringLiteral("office.zt3"), QString()) {}
+    // Without the exit question, so every dialog a run shows is one of the
+    // windows'.
+    TDriveRun run(const QString& Script)
     {
-        ASSERT_TRUE(dir.isValid());
-        file = dir.path() + "/office.zt3";
-        ASSERT_TRUE(CopyDriveTemplate(file));
-        home = dir.path() + "/home";
-        ASSERT_TRUE(MakeQuietDriveHome(home));
+        return Run(QStringLiteral("2026-12-21 10:00"), Script, QStringLiteral("ConfirmZentvExit=0"));
     }
+    // The settings file of the last run.
+    QString settingsFile() const { return dir_.path() + QStringLiteral("/home%1/ZentavoSettings.ini").arg(runs_); }
     QString all(const TDriveRun& Run) const { return Run.Lines.join('\n') + "\n" + Run.ErrorOutput; }
-    QTemporaryDir dir;
-    QString file, home;
 };
 
 TEST_F(DrivePassCalc, F8OpensThePasswordGeneratorAndItsOptionsAreKept)
 {
-    const TDriveRun run = RunDrive(home,
-                                   "passgen open\n"
-                                   "passgen option symbols\n"
-                                   "passgen option upper\n"
-                                   "passgen min 20\n"
-                                   "passgen generate\n"
-                                   "passgen copy\n"
-                                   "screenshot drive-password-generator\n"
-                                   "passgen close\n"
-                                   "action actPasswordGenerator\n"
-                                   "passgen generate\n"
-                                   "quit\n",
-                                   {file, "-nosplash"});
+    const TDriveRun run = this->run("passgen open\n"
+                                    "passgen option symbols\n"
+                                    "passgen option upper\n"
+                                    "passgen min 20\n"
+                                    "passgen generate\n"
+                                    "passgen copy\n"
+                                    "screenshot drive-password-generator\n"
+                                    "passgen close\n"
+                                    "action actPasswordGenerator\n"
+                                    "passgen generate\n");
     ASSERT_EQ(run.ExitCode, 0) << all(run).toStdString();
     EXPECT_TRUE(run.LinesStartingWith("DIALOG: ").isEmpty()) << all(run).toStdString();
     const QStringList states = run.LinesStartingWith("PASSGEN ");
@@ -63,7 +58,7 @@ TEST_F(DrivePassCalc, F8OpensThePasswordGeneratorAndItsOptionsAreKept)
     EXPECT_TRUE(states[7].startsWith("PASSGEN min=20 max=20 case=upper alpha=1 numbers=1 symbols=1 spaces=0 password="))
         << states[7].toStdString();
 
-    QSettings settings(home + "/ZentavoSettings.ini", QSettings::IniFormat);
+    QSettings settings(settingsFile(), QSettings::IniFormat);
     settings.beginGroup("PassGen");
     EXPECT_EQ(settings.value("MinLength").toInt(), 20);
     EXPECT_EQ(settings.value("MaxLength").toInt(), 20);
@@ -80,25 +75,22 @@ TEST_F(DrivePassCalc, F8OpensThePasswordGeneratorAndItsOptionsAreKept)
 
 TEST_F(DrivePassCalc, F7OpensTheCalculatorWhichCalculatesPutsAndInserts)
 {
-    const TDriveRun run = RunDrive(home,
-                                   "calc open\n"
-                                   "calc eval 1+2+3\n"
-                                   "calc put\n"
-                                   "calc eval 1/0\n"
-                                   "calc put\n"
-                                   "calc eval 2*\n"
-                                   "calc insert pi\n"
-                                   "calc immediate\n"
-                                   "calc type +1\n"
-                                   "calc copy\n"
-                                   "calc clear\n"
-                                   "calc type (1+4)/sin(90)\n"
-                                   "screenshot drive-expression-calculator\n"
-                                   "calc close\n"
-                                   "action actShowCalculator\n"
-                                   "calc insert Last Result\n"
-                                   "quit\n",
-                                   {file, "-nosplash"});
+    const TDriveRun run = this->run("calc open\n"
+                                    "calc eval 1+2+3\n"
+                                    "calc put\n"
+                                    "calc eval 1/0\n"
+                                    "calc put\n"
+                                    "calc eval 2*\n"
+                                    "calc insert pi\n"
+                                    "calc immediate\n"
+                                    "calc type +1\n"
+                                    "calc copy\n"
+                                    "calc clear\n"
+                                    "calc type (1+4)/sin(90)\n"
+                                    "screenshot drive-expression-calculator\n"
+                                    "calc close\n"
+                                    "action actShowCalculator\n"
+                                    "calc insert Last Result\n");
     ASSERT_EQ(run.ExitCode, 0) << all(run).toStdString();
     EXPECT_TRUE(run.LinesStartingWith("DIALOG: ").isEmpty()) << all(run).toStdString();
     EXPECT_EQ(run.LinesStartingWith("CALC "),
@@ -121,7 +113,7 @@ TEST_F(DrivePassCalc, F7OpensTheCalculatorWhichCalculatesPutsAndInserts)
         << all(run).toStdString();
     EXPECT_EQ(run.LinesStartingWith("CLIPBOARD "), QStringList{"CLIPBOARD 7.28318530717959 secret=0"});
 
-    QSettings settings(home + "/ZentavoSettings.ini", QSettings::IniFormat);
+    QSettings settings(settingsFile(), QSettings::IniFormat);
     settings.beginGroup("QuickCalcForm");
     EXPECT_GE(settings.value("Width").toInt(), 450);
     EXPECT_TRUE(settings.contains("Top"));

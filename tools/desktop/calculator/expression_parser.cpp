@@ -102,7 +102,7 @@ double naturalLog(double x)
     return std::log(x);
 }
 
-double log10(double x)
+double logBase10(double x)
 {
     if (x <= 0)
         invalidOperation("the logarithm of a number that is not above 0");
@@ -115,7 +115,7 @@ double sign(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
 double minimum(double x, double y) { return std::min(x, y); }
 double maximum(double x, double y) { return std::max(x, y); }
 
-double remainder(double x, double y)
+double remainderOf(double x, double y)
 {
     if (y == 0)
         divisionByZero();
@@ -152,7 +152,7 @@ const std::vector<TFunctionEntry>& functionTable()
         {{"sqrt", 1, "Square root"}, squareRoot, nullptr},
         {{"abs", 1, "Absolute value"}, [](double x) { return std::fabs(x); }, nullptr},
         {{"ln", 1, "Natural logarithm (base e)"}, naturalLog, nullptr},
-        {{"log", 1, "Logarithm to base 10"}, log10, nullptr},
+        {{"log", 1, "Logarithm to base 10"}, logBase10, nullptr},
         {{"exp", 1, "e raised to the power of the value"}, [](double x) { return std::exp(x); }, nullptr},
         {{"round", 1, "Nearest whole number (halves away from zero)"}, roundHalfAway, nullptr},
         {{"trunc", 1, "Whole part, the fraction dropped"}, [](double x) { return std::trunc(x); }, nullptr},
@@ -164,7 +164,7 @@ const std::vector<TFunctionEntry>& functionTable()
         {{"sign", 1, "1, 0 or -1 by the sign of the value"}, sign, nullptr},
         {{"min", 2, "The smaller of two values"}, nullptr, minimum},
         {{"max", 2, "The larger of two values"}, nullptr, maximum},
-        {{"mod", 2, "Remainder of the first value divided by the second"}, nullptr, remainder},
+        {{"mod", 2, "Remainder of the first value divided by the second"}, nullptr, remainderOf},
         {{"power", 2, "The first value raised to the power of the second"}, nullptr, power},
     };
     return table;
