@@ -198,6 +198,12 @@ void TQuickCalcForm::SaveSettings()
     registry.WriteBool(QStringLiteral("Maximized"), false);
 }
 
+TQuickCalcForm::~TQuickCalcForm()
+{
+    if (isVisible())
+        SaveSettings();
+}
+
 void TQuickCalcForm::done(int Result)
 {
     SaveSettings();

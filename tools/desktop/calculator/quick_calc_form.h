@@ -29,6 +29,9 @@ class TvelmPanel;
 class TQuickCalcForm : public TWinMagnetForm {
 public:
     explicit TQuickCalcForm(const QString& SettingsFile, QWidget* Owner = nullptr);
+    // A window still open when it goes (the program ends) keeps its
+    // settings as a closed one does.
+    ~TQuickCalcForm() override;
 
     TvelmPanel* PanelHeader;
     QLabel* HeaderTitle;

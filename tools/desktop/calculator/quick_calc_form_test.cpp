@@ -227,6 +227,12 @@ TEST_F(QuickCalcForm, PlaceAndWidthSurviveClosingAndOpeningAgain)
     EXPECT_EQ(form->width(), 610);
 }
 
+TEST_F(QuickCalcForm, AWindowOpenWhenTheProgramEndsKeepsItsWidth)
+{
+    makeForm()->resize(700, 100);
+    EXPECT_EQ(makeForm()->width(), 700);
+}
+
 TEST_F(QuickCalcForm, AStoredWidthBelowTheMinimumIsWidened)
 {
     QFile file(settings);

@@ -267,6 +267,12 @@ void TPassGenForm::SaveSettings()
     registry.WriteInteger(QStringLiteral("MaxLength"), lengths_.Max());
 }
 
+TPassGenForm::~TPassGenForm()
+{
+    if (isVisible())
+        SaveSettings();
+}
+
 void TPassGenForm::done(int Result)
 {
     SaveSettings();

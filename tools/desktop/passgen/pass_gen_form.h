@@ -33,6 +33,9 @@ public:
     // source (the operating system's generator unless a test gives one).
     explicit TPassGenForm(const QString& SettingsFile, TRandomDraw Draw = SystemRandomDraw,
                           QWidget* Owner = nullptr);
+    // A window still open when it goes (the program ends) keeps its
+    // settings as a closed one does.
+    ~TPassGenForm() override;
 
     TvelmPanel* PanelHeader;
     QLabel* HeaderTitle;

@@ -221,6 +221,18 @@ TEST_F(PassGenForm, OptionsSurviveClosingAndOpeningAgain)
     EXPECT_EQ(form->pos(), place);
 }
 
+TEST_F(PassGenForm, AWindowOpenWhenTheProgramEndsKeepsItsOptions)
+{
+    {
+        auto form = makeForm();
+        form->RzCheckBox3->click();
+        form->RzMultiEdit2->setValue(50);
+    }
+    auto form = makeForm();
+    EXPECT_TRUE(form->RzCheckBox3->isChecked());
+    EXPECT_EQ(form->RzMultiEdit2->value(), 50);
+}
+
 TEST_F(PassGenForm, StoredLengthsOutOfRangeAreCorrected)
 {
     QFile file(settings);
