@@ -1,6 +1,7 @@
 // Barwright's window rules without a screen.
 #include "designer/designer_logic.h"
 
+#include "foundation/codepage/codepage.h"
 #include "foundation/settings/ini_values.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/folders/folders.h"
@@ -27,6 +28,27 @@ bool IsProtectedDefinition(const QString& fileName) {
   if (fileName.isEmpty()) return false;
   const auto clean = [](const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toLower(); };
   return clean(fileName) == clean(ProtectedDefinitionFile());
+}
+
+QString CharactersOutsideDefinitionText(const QString& text) {
+  QString outside;
+  for (qsizetype at = 0; at < text.size();) {
+    const char32_t ch = text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()
+                            ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1))
+                            : text.at(at).unicode();
+    const qsizetype length = ch > 0xFFFF ? 2 : 1;
+    const bool fits = ch == U'?' || (!QChar::isSurrogate(ch) && unicodeToAnsiChar(ch) != '?');
+    const QString character = text.mid(at, length);
+    if (!fits && !outside.contains(character)) outside += character;
+    at += length;
+  }
+  return outside;
+}
+
+QString CannotHoldMessage(const QString& item, const QString& characters) {
+  return QStringLiteral("The %1 cannot hold %2: a MiniBar definition file keeps Western European "
+                        "(Windows-1252) characters only. The %1 stays as it was.")
+      .arg(item.toLower(), characters);
 }
 
 double ClampScale(double scale) { return std::clamp(scale, kMinScale, kMaxScale); }

@@ -66,6 +66,13 @@ int InspectorNumber(const QString& text, int previous, int minimum);
 inline constexpr int kMinBarSize = 8;
 inline constexpr int kMinButtonSize = 4;
 
+// A definition file holds Windows-1252 text: the characters of text that
+// have no byte there (each once, in order of first appearance), empty when
+// all of text can be written. A caption or hint with any of them is refused
+// with CannotHoldMessage, so that saving never turns a letter into "?".
+QString CharactersOutsideDefinitionText(const QString& text);
+QString CannotHoldMessage(const QString& item, const QString& characters);
+
 // The inspector's choices and the numbers they stand for.
 QStringList DisplayChoices();    // "-None-", "Caption Only", "Icon Only", "Caption and Icon"
 QStringList AlignmentChoices();  // "Center", "Left"

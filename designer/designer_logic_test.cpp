@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 namespace barwright {
@@ -113,6 +115,49 @@ TEST(DesignerLogic, InspectorNumbersChoicesAndMinimums) {
   EXPECT_EQ(AlignmentOfChoice(QStringLiteral("Center")), 0);
   EXPECT_EQ(AlignmentChoiceOf(1), QStringLiteral("Left"));
   EXPECT_EQ(AlignmentChoiceOf(0), QStringLiteral("Center"));
+}
+
+TEST(DesignerLogic, TextOutsideWindows1252IsNamedCharacterByCharacter) {
+  const struct {
+    const char16_t* text;
+    const char16_t* outside;
+  } cases[] = {
+      {u"Zentavo", u""},
+      {u"Z\u00e4ntavo \u20ac \u2026 \u0152", u""},  // ä € … Œ have bytes
+      {u"?", u""},
+      {u"\u03a9", u"\u03a9"},                               // Ω
+      {u"a\u03a9b\u03a9\u65e5", u"\u03a9\u65e5"},            // each once, in order
+      {u"\U0001F600x", u"\U0001F600"},                      // a pair is one character
+      {u"\xd800", u"\xd800"},                                // a lone surrogate
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CharactersOutsideDefinitionText(QString::fromUtf16(c.text)), QString::fromUtf16(c.outside))
+        << QString::fromUtf16(c.text).toStdString();
+  EXPECT_EQ(CannotHoldMessage(QStringLiteral("Caption"), QStringLiteral("\u03a9")),
+            QStringLiteral("The caption cannot hold \u03a9: a MiniBar definition file keeps Western European "
+                           "(Windows-1252) characters only. The caption stays as it was."));
+}
+
+// Python's own Windows-1252 codec agrees on which characters have a byte.
+TEST(DesignerLogic, OutsideCharactersAgreeWithPythonsCodec) {
+  const QString sample = QString::fromUtf16(u"Gr\u00fc\u00dfe \u20ac\u201e\u2122\u0161 \u03a9\u0416\u65e5\u2603 ~\u00ff\u0100");
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys\n"
+                               "text = sys.argv[1]\n"
+                               "out = ''\n"
+                               "for c in text:\n"
+                               "    try: c.encode('cp1252')\n"
+                               "    except UnicodeEncodeError:\n"
+                               "        out += '' if c in out else c\n"
+                               "sys.stdout.buffer.write(out.encode('utf-8'))\n"),
+                sample});
+  ASSERT_TRUE(python.waitForFinished(60000));
+  ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+  const QString expected = QString::fromUtf8(python.readAllStandardOutput());
+  EXPECT_EQ(expected.size(), 5);
+  EXPECT_EQ(CharactersOutsideDefinitionText(sample), expected);
 }
 
 TEST(DesignerLogic, CheckerboardOfEightPixelSquares) {

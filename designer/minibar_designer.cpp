@@ -395,7 +395,17 @@ bool TMiniBarDesigner::askToSave(bool keepOnFailedSave) {
   return answer == mrNoSlot;
 }
 
+void TMiniBarDesigner::commitInspectorEdit() {
+  // Only the edit typed into last can be unfinished: leaving an edit ends it.
+  for (QLineEdit* edit : inspector_->findChildren<QLineEdit*>()) {
+    if (!edit->isModified()) continue;
+    emit edit->editingFinished();  // the edit may refill the inspector: stop here
+    return;
+  }
+}
+
 void TMiniBarDesigner::New() {
+  commitInspectorEdit();
   if (isModified_ && !askToSave(true)) return;
   const QString defaults = ProgramFile(QStringLiteral("System/defaults.mbd"));
   if (QFileInfo::exists(defaults)) LoadFromFile(defaults);
@@ -404,6 +414,7 @@ void TMiniBarDesigner::New() {
 }
 
 void TMiniBarDesigner::Open() {
+  commitInspectorEdit();
   if (isModified_ && !askToSave(true)) return;
   QFileDialog dialog(this, QStringLiteral("Open an Existing MiniBar Definition File"), openFolder_,
                      QString::fromLatin1(kFilter));
@@ -417,6 +428,7 @@ void TMiniBarDesigner::Open() {
 }
 
 bool TMiniBarDesigner::Save() {
+  commitInspectorEdit();
   if (openFilename_ == QLatin1String(kUntitled)) return SaveAs();
   if (IsProtectedDefinition(openFilename_)) {
     DynaMessOK(mkError, QString::fromLatin1(kDefaultRefusedOnSave));
@@ -426,6 +438,7 @@ bool TMiniBarDesigner::Save() {
 }
 
 bool TMiniBarDesigner::SaveAs() {
+  commitInspectorEdit();
   QString folder;
   if (openFilename_ != QLatin1String(kUntitled) && !IsProtectedDefinition(openFilename_)) {
     folder = QFileInfo(openFilename_).absolutePath();
@@ -449,6 +462,7 @@ bool TMiniBarDesigner::SaveAs() {
 }
 
 void TMiniBarDesigner::closeEvent(QCloseEvent* event) {
+  commitInspectorEdit();
   saveSettings();
   if (isModified_) {
     const int answer = DynaMessThreeButtons(
@@ -637,6 +651,8 @@ void TMiniBarDesigner::fillInspector() {
     edit->setObjectName(key);
     edit->setFrame(false);
     if (numeric) edit->setProperty("numeric", true);
+    // Typing is a change before the edit ends: Save takes it (commitInspectorEdit).
+    connect(edit, &QLineEdit::textEdited, this, [this] { actSave_->setEnabled(true); });
     return edit;
   };
   // A whole-number spin edit: typed text applies when the edit ends, each
@@ -738,7 +754,13 @@ void TMiniBarDesigner::onButtonEdit(const QString& item, const QString& text, bo
   };
   if (item == u"Caption" || item == u"Hint") {
     if (!editEnd) return;
-    (item == u"Caption" ? b.Caption : b.Hint) = text;
+    QString& stored = item == u"Caption" ? b.Caption : b.Hint;
+    if (const QString outside = CharactersOutsideDefinitionText(text); !outside.isEmpty()) {
+      if (auto* edit = qobject_cast<QLineEdit*>(InspectorEditor(false, item))) edit->setText(stored);
+      DynaMessOK(mkError, CannotHoldMessage(item, outside));
+      return;
+    }
+    stored = text;
     if (item == u"Caption")
       if (QTreeWidgetItem* node = vst_->topLevelItem(selected_)) node->setText(2, text);
   } else if (item == u"Left" || item == u"Top" || item == u"Width" || item == u"Height") {

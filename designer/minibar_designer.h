@@ -121,6 +121,9 @@ class TMiniBarDesigner : public QMainWindow {
   void placeTrackBar();
   // "Do you want to save changes to: %s": true to go on (saved or not), false to stop.
   bool askToSave(bool keepOnFailedSave);
+  // Ends the inspector edit that was typed into and not ended yet, so that
+  // what was typed counts before a save, a close, New or Open.
+  void commitInspectorEdit();
   QImage buttonBitmap(const minibar::TvFormObj& button) const;
   void addButtonLayer(const minibar::TvFormObj& button);
 

@@ -50,6 +50,19 @@ void WriteBytes(const QString& file, const QByteArray& bytes) {
   f.write(bytes);
 }
 
+// The lines the independent reader prints for a definition file; none, with
+// a failure, when it does not run.
+QStringList IndependentReaderLines(const QString& file) {
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(ZT_SOURCE_DIR "/foundation/minibardef/testdata/mbd_reader.py"), file});
+  if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+    ADD_FAILURE() << "mbd_reader.py: " << python.readAllStandardError().toStdString();
+    return {};
+  }
+  return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n');
+}
+
 // A program folder with the shipped definitions and an empty settings home.
 class DesignerWindowTest : public ::testing::Test {
  protected:
@@ -500,12 +513,7 @@ TEST_F(DesignerWindowTest, SavedDefinitionReadByTheIndependentReaderAndSettingsB
     w->show();
     ASSERT_TRUE(w->close());
   }
-  QProcess python;
-  python.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(ZT_SOURCE_DIR "/foundation/minibardef/testdata/mbd_reader.py"), mine});
-  ASSERT_TRUE(python.waitForFinished(60000));
-  ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-  const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n');
+  const QStringList lines = IndependentReaderLines(mine);
   ASSERT_GT(lines.size(), 2);
   EXPECT_EQ(lines[0], QStringLiteral("bar 750 30 Raised3D 00030201"));
   EXPECT_TRUE(lines[2].startsWith(QStringLiteral("sbTitle|It's|Left = 3|41|"))) << lines[2].toStdString();
@@ -542,6 +550,79 @@ TEST_F(DesignerWindowTest, SavedDefinitionReadByTheIndependentReaderAndSettingsB
   EXPECT_EQ(again->Definition().Buttons[1].Left, 41);
   EXPECT_EQ(again->ToolbarImages(), 1);
   EXPECT_FALSE(again->IsModified());
+}
+
+// A definition file keeps Windows-1252 text: a caption the file cannot hold is
+// refused with a message instead of being saved with "?" in place of its
+// letters; one it can hold is saved and read back by the independent reader.
+TEST_F(DesignerWindowTest, CaptionTheFileCannotHoldIsRefusedAndNothingTurnsIntoQuestionMarks) {
+  const QString mine = dir_.filePath(QStringLiteral("greek.mbd"));
+  auto w = MakeWindow();
+  ASSERT_TRUE(w->LoadFromFile(DefaultFile()));
+  w->SelectButton(1);
+  const QString before = w->Definition().Buttons[1].Caption;
+  Edit(*w, false, QStringLiteral("Caption"), QString::fromUtf16(u"\u03a9 Notes"));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_TRUE(messages_[0].startsWith(QString::fromUtf16(u"The caption cannot hold \u03a9:"))) << messages_[0].toStdString();
+  EXPECT_EQ(w->Definition().Buttons[1].Caption, before);
+  EXPECT_EQ(EditorText(*w, false, QStringLiteral("Caption")), before);
+  EXPECT_FALSE(w->IsModified());
+  Edit(*w, false, QStringLiteral("Hint"), QString::fromUtf16(u"\u65e5\u672c"));
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_TRUE(messages_[1].startsWith(QString::fromUtf16(u"The hint cannot hold \u65e5\u672c:"))) << messages_[1].toStdString();
+  EXPECT_FALSE(w->IsModified());
+
+  Edit(*w, false, QStringLiteral("Caption"), QString::fromUtf16(u"Z\u00e4ntavo \u20ac"));
+  EXPECT_EQ(messages_.size(), 2u);
+  EXPECT_TRUE(w->IsModified());
+  ASSERT_TRUE(w->SaveToFile(mine));
+  const QStringList lines = IndependentReaderLines(mine);
+  ASSERT_GT(lines.size(), 2);
+  EXPECT_TRUE(lines[2].startsWith(QString::fromUtf16(u"sbTitle|Z\u00e4ntavo \u20ac|"))) << lines[2].toStdString();
+  EXPECT_FALSE(ReadBytes(mine).contains('?'));
+}
+
+// Text typed into the inspector and not yet ended with Return or a change of
+// focus is the user's change all the same: Ctrl+S saves it, and closing or
+// opening another definition asks about it instead of dropping it.
+TEST_F(DesignerWindowTest, TextStillBeingTypedInTheInspectorIsSavedOrAskedAbout) {
+  const QString mine = dir_.filePath(QStringLiteral("typed.mbd"));
+  ASSERT_TRUE(QFile::copy(DefaultFile(), mine));
+  auto w = MakeWindow();
+  w->show();
+  ASSERT_TRUE(w->LoadFromFile(mine));
+  w->SelectButton(1);
+  const auto typeInto = [&](const QString& item, const QString& text) {
+    auto* edit = qobject_cast<QLineEdit*>(w->InspectorEditor(false, item));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);  // no Return, the focus stays
+  };
+  typeInto(QStringLiteral("Caption"), QStringLiteral("Typed"));
+  EXPECT_TRUE(w->SaveAction()->isEnabled());
+  w->SaveAction()->trigger();
+  const QStringList lines = IndependentReaderLines(mine);
+  ASSERT_GT(lines.size(), 2);
+  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("sbTitle|Typed|"))) << lines[2].toStdString();
+  EXPECT_FALSE(w->IsModified());
+
+  // Typed again and the window closed: the question comes; "&Cancel" keeps it open.
+  typeInto(QStringLiteral("Hint"), QStringLiteral("Half typed"));
+  messages_.clear();
+  answers_ = {mrCancelSlot};
+  EXPECT_FALSE(w->close());
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], QStringLiteral("Do you want to save changes to: typed.mbd"));
+  EXPECT_EQ(w->Definition().Buttons[1].Hint, QStringLiteral("Half typed"));
+
+  // Opening another definition asks too.
+  typeInto(QStringLiteral("Left"), QStringLiteral("77"));
+  messages_.clear();
+  answers_ = {mrCancelSlot};
+  w->Open();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(w->Definition().Buttons[1].Left, 77);
 }
 
 TEST_F(DesignerWindowTest, SettingsPlaceTheWindowAndACollapsedSplitterKeepsItsSize) {

@@ -3,6 +3,7 @@
 // chosen in the real chooser, the note is made in that notebook with the
 // pending content as its body, becomes the current note, and one Links row
 // joins the task to it; the rows are read with the server's own client.
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "app/datamodule/dm.h"
 
@@ -103,13 +104,4 @@ TEST(TdmCommandsMySQL, ALinkedNoteJoinsTheCurrentTask)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int result = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return result;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

@@ -6,6 +6,7 @@
 // back with the server's own client.
 #include "app/datamodule/dm.h"
 
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "app/datamodule/dm_mysql_test_support.h"
 
 #include "app/dialogs/edit_category_list.h"
@@ -139,13 +140,4 @@ TEST_F(TdmFolderPropertiesMySQL, TheTypesEditorSavesItsListOnTheServer)
     EXPECT_EQ(name, QStringLiteral("Письмо"));
 }
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int result = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return result;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

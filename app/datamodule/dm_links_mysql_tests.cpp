@@ -4,6 +4,7 @@
 // bound value. What was stored is read back with the mariadb client.
 #include "app/datamodule/dm.h"
 
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "app/datamodule/dm_mysql_test_support.h"
 
 #include "app/links/link_types.h"
@@ -130,13 +131,4 @@ TEST_F(TdmLinksMySQL, AListIsFilledRemovesALinkAndKeepsAPathAsItIs)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int result = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return result;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

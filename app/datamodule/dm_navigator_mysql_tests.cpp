@@ -6,6 +6,7 @@
 // for a column name.
 #include "app/datamodule/dm.h"
 
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "app/datamodule/dm_mysql_test_support.h"
 
 #include "app/navigator/navigator_drag.h"
@@ -193,13 +194,4 @@ TEST(TdmNavigatorMySQL, DropsReachTheServer)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int result = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return result;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

@@ -4,9 +4,13 @@
 
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db.h"
+#include "data/front/velm_db_table.h"
+#include "foundation/forms/section/base_sub_form.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
 
+#include <QApplication>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -41,4 +45,34 @@ inline ::testing::AssertionResult OpenLocalTestDatabase(Tdm& Module, const std::
         return ::testing::AssertionFailure() << "the tables of " << File << " did not open";
     Module.StartAdministratorSession();
     return ::testing::AssertionSuccess();
+}
+
+// Puts Window in Module's place for the section code Section as ShowSection
+// does (kept when closed, its navigator tree set up; the current section
+// first when MakeCurrent), then shows it at Size.
+inline void ShowTestSectionWindow(Tdm& Module, int Section, TBaseSubForm* Window, const QSize& Size,
+                                  bool MakeCurrent)
+{
+    Window->setAttribute(Qt::WA_DeleteOnClose, false);
+    Module.SectionWindows[size_t(Section)] = Window;
+    if (MakeCurrent)
+        Module.SetCurrentSection(Section);
+    Module.SetUpSectionTree(Section, Window);
+    Window->resize(Size);
+    Window->show();
+    QApplication::processEvents();
+}
+
+// A row of Module's Folders: a folder of FolderType named Name under
+// Parent at Order; its id.
+inline int AddTestFolder(Tdm& Module, int FolderType, int Parent, const char* Name, int Order = 0)
+{
+    TVelmDBTable& folders = *Module.Folders;
+    folders.Append();
+    folders.SetAsInteger("ParentId", Parent);
+    folders.SetAsInteger("FolderType", FolderType);
+    folders.SetAsWideString("Name", QString::fromUtf8(Name));
+    folders.SetAsInteger("order", Order);
+    folders.Post();
+    return int(folders.GetLastAutoIncValue("id"));
 }

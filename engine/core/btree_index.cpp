@@ -258,7 +258,7 @@ void TRUVBTreeIndex::ReleasePage(TRUVBTreePage* page)
     TRUVPage* stored = page->Page();
     DropIndexNode(page);
     NoteRelease(*stored);
-    Store()->ReleasePage(stored);
+    Store()->ReleaseIndexPage(stored);
 }
 
 void TRUVBTreeIndex::FreePage(int32_t sessionID, int32_t pageNo) { Store()->RemovePage(sessionID, pageNo); }
@@ -700,7 +700,7 @@ bool TRUVBTreeIndex::TakeMemo(int32_t sessionID, const TRUVNavigationRequest& re
     struct Given {
         TRUVPageManager* store;
         TRUVPage* page;
-        ~Given() { store->ReleasePage(page); }
+        ~Given() { store->ReleaseIndexPage(page); }
     } given{store, store->GetPage(sessionID, leaf.PageNo, IndexPageStaleTest(IndexManager->TableData, Temporary))};
     const TRUVBTreePage page(given.page, *this);
     page.CheckNode(given.page->Manager->PageNumberLimit());

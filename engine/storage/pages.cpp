@@ -207,11 +207,21 @@ void TRUVPageList::UnindexPage(int32_t pageNo, const TRUVPage* page)
 
 void TRUVPageList::Append(TRUVPage* page)
 {
-    order_.push_back(page);
-    page->ListPlace = std::prev(order_.end());
+    page->ListPlace = order_.insert(keptBegin_, page);
+    page->Kept = false;
     page->OwnerList = this;
     page->ListedPageNo = page->PageNo;
     IndexPage(page->PageNo, page);
+}
+
+void TRUVPageList::Unkeep(TRUVPage* page)
+{
+    if (!page->Kept)
+        return;
+    if (page->ListPlace == keptBegin_)
+        ++keptBegin_;
+    page->Kept = false;
+    --keptCount_;
 }
 
 void TRUVPageList::MoveToBack(TRUVPage* page)
@@ -220,19 +230,37 @@ void TRUVPageList::MoveToBack(TRUVPage* page)
         Append(page);
         return;
     }
+    Unkeep(page);
+    order_.splice(keptBegin_, order_, page->ListPlace);
+}
+
+void TRUVPageList::MoveToKeptBack(TRUVPage* page, int32_t limit)
+{
+    if (page->OwnerList != this)
+        Append(page);
+    Unkeep(page);
     order_.splice(order_.end(), order_, page->ListPlace);
+    page->Kept = true;
+    ++keptCount_;
+    if (keptBegin_ == order_.end())
+        keptBegin_ = page->ListPlace;
+    while (keptCount_ > std::max(limit, 1))
+        Unkeep(*keptBegin_);
 }
 
 void TRUVPageList::MoveToFront(TRUVPage* page)
 {
-    if (page->OwnerList == this)
-        order_.splice(order_.begin(), order_, page->ListPlace);
+    if (page->OwnerList != this)
+        return;
+    Unkeep(page);
+    order_.splice(order_.begin(), order_, page->ListPlace);
 }
 
 void TRUVPageList::Remove(TRUVPage* page)
 {
     if (page->OwnerList != this)
         return;
+    Unkeep(page);
     order_.erase(page->ListPlace);
     page->OwnerList = nullptr;
     UnindexPage(page->ListedPageNo, page);
@@ -251,6 +279,8 @@ void TRUVPageList::Clear()
     for (TRUVPage* page : order_)
         delete page;
     order_.clear();
+    keptBegin_ = order_.end();
+    keptCount_ = 0;
     slots_.clear();
     indexed_ = 0;
     shift_ = 32;
@@ -415,11 +445,13 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
     return page;
 }
 
-void TRUVPageManager::ReleasePage(TRUVPage* page) { ReleasePageAs(page, false); }
+void TRUVPageManager::ReleasePage(TRUVPage* page) { ReleasePageAs(page, ReleaseKind::Usual); }
 
-void TRUVPageManager::ReleaseReadOncePage(TRUVPage* page) { ReleasePageAs(page, true); }
+void TRUVPageManager::ReleaseReadOncePage(TRUVPage* page) { ReleasePageAs(page, ReleaseKind::ReadOnce); }
 
-void TRUVPageManager::ReleasePageAs(TRUVPage* page, bool readOnce)
+void TRUVPageManager::ReleaseIndexPage(TRUVPage* page) { ReleasePageAs(page, ReleaseKind::IndexNode); }
+
+void TRUVPageManager::ReleasePageAs(TRUVPage* page, ReleaseKind kind)
 {
     if (page->PageNo == -1)
         throw ERUVException(20065, "Invalid page number");
@@ -438,8 +470,10 @@ void TRUVPageManager::ReleasePageAs(TRUVPage* page, bool readOnce)
             if (page->Stale)
                 page->Conflict = true;  // changed from an image older than a commit
             SessionEntry(page->SessionID).DirtyPages.Append(page);
-        } else if (readOnce && page->PreviousSerial == 0) {
+        } else if (kind == ReleaseKind::ReadOnce && page->PreviousSerial == 0) {
             cachedPages_.MoveToFront(page);  // read from the store by this use
+        } else if (kind == ReleaseKind::IndexNode) {
+            cachedPages_.MoveToKeptBack(page, KeptIndexPageLimit());
         } else {
             cachedPages_.MoveToBack(page);
         }
@@ -470,6 +504,8 @@ TRUVPage* TRUVPageManager::TakeEvictedPage()
             continue;
         cachedPages_.Remove(candidate);
         candidate->Recycle();
+        if (KeptAgingStep != 0 && ++evictions_ % KeptAgingStep == 0)
+            cachedPages_.UnkeepFirst();
         return candidate;
     }
     return nullptr;

@@ -142,6 +142,8 @@ public:
     // life, so the store's read must clear what it does not overwrite.
     // Cleared once the image is read.
     bool FormerImage = false;
+    // In the kept part of its list's order (TRUVPageList::MoveToKeptBack).
+    bool Kept = false;
     uint16_t DataOffset;
     uint16_t PageSize;
 };
@@ -168,6 +170,11 @@ protected:
 // page knows its place in the list, so moving or taking out a page it holds
 // needs no search; the number index is an open-addressing table (linear
 // probing, at most half full) that allocates only when it grows.
+// The order has two parts: the usual pages, then the kept ones. A page
+// appended or moved to the back goes to the usual part's back; one moved to
+// the kept back goes last of all, and the kept part's first page falls back
+// into the usual part when the kept ones pass their limit. Taken from the
+// front, the usual pages go first, each part oldest first.
 class TRUVPageList {
 public:
     TRUVPageList() = default;
@@ -175,13 +182,25 @@ public:
     TRUVPageList(const TRUVPageList&) = delete;
     TRUVPageList& operator=(const TRUVPageList&) = delete;
 
+    // To the usual part's back.
     void Append(TRUVPage* page);
     // Room in the number index for count pages, made at once (a commit
     // publishes all its pages together).
     void Reserve(int32_t count);
-    // The page last in order (appended when it is not in the list); its
-    // list place and number entry are kept, nothing is allocated.
+    // The page last of the usual ones (appended when it is not in the list);
+    // its list place and number entry are kept, nothing is allocated.
     void MoveToBack(TRUVPage* page);
+    // The page last of all, in the kept part (appended first when it is not
+    // in the list); while more than limit pages are kept, the first kept
+    // page becomes the last usual one.
+    void MoveToKeptBack(TRUVPage* page, int32_t limit);
+    int32_t KeptCount() const { return keptCount_; }
+    // The first kept page becomes the last usual one (none when none is kept).
+    void UnkeepFirst()
+    {
+        if (keptCount_ > 0)
+            Unkeep(*keptBegin_);
+    }
     // The page first in order: the one the cache lets go of first.
     // REQUIRES: the page is in this list.
     void MoveToFront(TRUVPage* page);
@@ -212,10 +231,16 @@ private:
     void IndexPage(int32_t pageNo, TRUVPage* page);
     // Takes the entry of pageNo out when it names page.
     void UnindexPage(int32_t pageNo, const TRUVPage* page);
+    // Takes the page out of the kept part (it stays where it stands, now
+    // the last usual page when it was the first kept one).
+    void Unkeep(TRUVPage* page);
     // To twice the slots, or to size.
     void GrowIndex(size_t size = 0);
 
     std::list<TRUVPage*> order_;
+    // The first kept page, or the end.
+    std::list<TRUVPage*>::iterator keptBegin_ = order_.end();
+    int32_t keptCount_ = 0;
     struct Slot {
         int32_t PageNo = 0;
         TRUVPage* Page = nullptr;  // nullptr: empty
@@ -310,6 +335,17 @@ public:
     // out the index, record and text pages. A page that was already cached
     // is released as usual.
     void ReleaseReadOncePage(TRUVPage* page);
+    // ReleasePage for a B-tree node page: the cache keeps such pages in its
+    // kept part (up to KeptIndexPageLimit of them), which it lets go of
+    // only after every other page it may let go of. Every lookup passes the
+    // same index pages, a record or text page far less often. An index page
+    // nobody passes for a while goes back among the others: every
+    // KeptAgingStep-th page the full cache lets go of, the oldest kept page
+    // joins the usual ones (a page released again before its turn comes
+    // stays kept; 0: kept pages never age).
+    void ReleaseIndexPage(TRUVPage* page);
+    int32_t KeptIndexPageLimit() const { return CacheCapacity - CacheCapacity / 4; }
+    uint32_t KeptAgingStep = 4;
     // Writes the session's pages and publishes them with a new change
     // counter. Every page is checked before the first is written; 20098
     // when another session committed one of them after this session took
@@ -393,7 +429,8 @@ private:
     // Marks other sessions' private copies of a committed page.
     void MarkOtherCopies(int32_t sessionID, const TRUVPage* committed);
     void TrimCache();
-    void ReleasePageAs(TRUVPage* page, bool readOnce);
+    enum class ReleaseKind { Usual, ReadOnce, IndexNode };
+    void ReleasePageAs(TRUVPage* page, ReleaseKind kind);
     // When the cache is full, takes out its least recently used page that
     // nobody holds and recycles it for the image about to be read, else
     // nullptr.
@@ -415,6 +452,8 @@ private:
     uint64_t serialBlockEnd_ = 0;
     // Cached images with a use count above 0.
     int32_t cachedInUse_ = 0;
+    // Pages the full cache let go of (for the kept pages' aging).
+    uint32_t evictions_ = 0;
 };
 
 }  // namespace ruv

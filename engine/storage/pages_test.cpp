@@ -17,6 +17,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -210,6 +211,116 @@ TEST_F(PageCacheTest, APageReadOnceIsTheFirstTheCacheLetsGo)
     FirstDataByte(1, pages[7]);
     EXPECT_FALSE(cached(2));
     EXPECT_TRUE(cached(1) && cached(6) && cached(7));
+}
+
+// Index node pages stay while record and text pages come and go, up to
+// the share of the cache kept for them; past it the oldest index page goes
+// back among the others.
+TEST_F(PageCacheTest, IndexPagesOutlastOtherPagesUpToTheirShare)
+{
+    const std::vector<int32_t> pages = NewCommittedPages(14);
+    manager_.CacheCapacity = 8;  // six index pages at most are kept
+    manager_.KeptAgingStep = 0;  // aging: see the test below
+    ASSERT_EQ(manager_.KeptIndexPageLimit(), 6);
+    const auto cached = [&](int i) { return manager_.CachedPages().Find(pages[size_t(i)]) != nullptr; };
+    const auto asIndex = [&](int i) {
+        TRUVPage* page = manager_.GetPage(1, pages[size_t(i)]);
+        manager_.ReleaseIndexPage(page);
+    };
+    asIndex(0);
+    asIndex(1);
+    for (int i = 2; i < 14; ++i)  // more other pages than the cache holds
+        FirstDataByte(1, pages[size_t(i)]);
+    EXPECT_TRUE(cached(0) && cached(1));
+    EXPECT_TRUE(cached(13) && cached(12));
+    EXPECT_FALSE(cached(2) || cached(7));
+    EXPECT_EQ(manager_.CachedPages().KeptCount(), 2);
+    EXPECT_EQ(manager_.CachedPages().Pages().back()->PageNo, pages[1]);
+    EXPECT_LE(manager_.CachedPages().Count(), 8);
+
+    // A page released as usual goes back among the others.
+    FirstDataByte(1, pages[0]);
+    EXPECT_EQ(manager_.CachedPages().KeptCount(), 1);
+    for (int i = 2; i < 9; ++i)
+        FirstDataByte(1, pages[size_t(i)]);
+    EXPECT_FALSE(cached(0));
+    EXPECT_TRUE(cached(1));
+
+    // Past the share the oldest kept page is the newest of the others.
+    for (int i = 2; i < 9; ++i)
+        asIndex(i);
+    EXPECT_EQ(manager_.CachedPages().KeptCount(), 6);
+    EXPECT_FALSE(manager_.CachedPages().Find(pages[2])->Kept);
+    EXPECT_TRUE(manager_.CachedPages().Find(pages[8])->Kept);
+    FirstDataByte(1, pages[13]);
+    FirstDataByte(1, pages[12]);
+    for (int i = 3; i < 9; ++i)
+        EXPECT_TRUE(cached(i)) << i;
+    EXPECT_LE(manager_.CachedPages().Count(), 8);
+}
+
+// A page kept as an index page is checked as every cached image is: a
+// commit of another session or of another store on the file (as another
+// process) is seen at the next fetch, whether the page stayed kept or not.
+TEST_F(PageCacheTest, AKeptIndexPageShowsOtherSessionsAndProcessesCommits)
+{
+    const int32_t pageNo = NewCommittedPage('a');
+    const auto fetchAsIndex = [&](int32_t session) {
+        TRUVPage* page = manager_.GetPage(session, pageNo);
+        const char c = char(page->GetData()[0]);
+        manager_.ReleaseIndexPage(page);
+        return c;
+    };
+    EXPECT_EQ(fetchAsIndex(1), 'a');
+    ASSERT_TRUE(manager_.CachedPages().Find(pageNo)->Kept);
+
+    TRUVPage* mine = manager_.GetPage(2, pageNo);  // another session's change
+    mine->GetData()[0] = 'b';
+    mine->Dirty = true;
+    manager_.ReleasePage(mine);
+    EXPECT_EQ(fetchAsIndex(1), 'a');  // not committed yet
+    manager_.ApplyChanges(2);
+    EXPECT_EQ(fetchAsIndex(1), 'b');
+
+    TRUVDiskPageManager other({3, 1});
+    bool readOnly = false;
+    other.OpenDatabaseFile(name_, readOnly, false, false);
+    for (const char fill : {'c', 'd'}) {
+        TRUVPage* changed = other.GetPage(7, pageNo);
+        changed->GetData()[0] = fill;
+        changed->Dirty = true;
+        other.ReleasePage(changed);
+        other.ApplyChanges(7);
+        EXPECT_EQ(fetchAsIndex(1), fill);
+        EXPECT_TRUE(manager_.CachedPages().Find(pageNo)->Kept);
+    }
+}
+
+// A kept index page that nobody passes goes back among the others as the
+// full cache lets pages go; one released again in time stays.
+TEST_F(PageCacheTest, KeptIndexPagesNobodyPassesAgeBackAmongTheOthers)
+{
+    const std::vector<int32_t> pages = NewCommittedPages(16);
+    manager_.CacheCapacity = 6;
+    manager_.KeptAgingStep = 2;
+    const auto cached = [&](int i) { return manager_.CachedPages().Find(pages[size_t(i)]) != nullptr; };
+    const auto asIndex = [&](int i) {
+        TRUVPage* page = manager_.GetPage(1, pages[size_t(i)]);
+        manager_.ReleaseIndexPage(page);
+    };
+    for (int i = 10; i < 16; ++i)  // the cache full of other pages
+        FirstDataByte(1, pages[size_t(i)]);
+    asIndex(0);
+    asIndex(1);
+    for (int i = 2; i < 10; ++i) {
+        FirstDataByte(1, pages[size_t(i)]);
+        asIndex(1);  // passed every time: stays
+    }
+    EXPECT_TRUE(cached(1));
+    EXPECT_TRUE(manager_.CachedPages().Find(pages[1])->Kept);
+    EXPECT_FALSE(cached(0));  // aged back among the others, then let go
+    EXPECT_TRUE(cached(9) && cached(8));
+    EXPECT_EQ(manager_.CachedPages().KeptCount(), 1);
 }
 
 TEST_F(PageCacheTest, MisuseIsReported)
@@ -735,6 +846,86 @@ TEST(PageListTest, TheNumberIndexAgreesWithAPlainMap)
     list.Clear();
     EXPECT_EQ(list.Find(numbers[0]), nullptr);
     EXPECT_TRUE(list.Empty());
+}
+
+// The two parts of a list's order against a plain model: the usual pages,
+// then the kept ones, each oldest first.
+TEST(PageListTest, TheOrderKeepsItsTwoPartsAsAPlainModelDoes)
+{
+    TRUVDiskPageManager manager({3, 1});
+    TRUVPageList list;
+    std::vector<TRUVPage*> usual, kept;  // the model
+    std::vector<std::unique_ptr<TRUVPage>> pages;
+    for (int32_t i = 0; i < 40; ++i) {
+        pages.push_back(std::make_unique<TRUVPage>(&manager));
+        pages.back()->PageNo = i;
+    }
+    const auto takeOut = [&](TRUVPage* page) {
+        for (auto* part : {&usual, &kept})
+            part->erase(std::remove(part->begin(), part->end(), page), part->end());
+    };
+    uint32_t seed = 4711;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        TRUVPage* page = pages[next() % pages.size()].get();
+        const bool listed = list.Contains(page);
+        const int32_t limit = int32_t(next() % 6) + 1;
+        switch (next() % 6) {
+        case 0:
+            if (!listed) {
+                list.Append(page);
+                usual.push_back(page);
+            }
+            break;
+        case 1:
+            list.Remove(page);
+            takeOut(page);
+            break;
+        case 2:
+            list.MoveToBack(page);
+            takeOut(page);
+            usual.push_back(page);
+            break;
+        case 3:
+            if (listed) {
+                list.MoveToFront(page);
+                takeOut(page);
+                usual.insert(usual.begin(), page);
+            }
+            break;
+        default:
+            list.MoveToKeptBack(page, limit);
+            takeOut(page);
+            kept.push_back(page);
+            while (int32_t(kept.size()) > limit) {
+                usual.push_back(kept.front());
+                kept.erase(kept.begin());
+            }
+            break;
+        }
+        std::vector<TRUVPage*> expected = usual;
+        expected.insert(expected.end(), kept.begin(), kept.end());
+        ASSERT_EQ(std::vector<TRUVPage*>(list.Pages().begin(), list.Pages().end()), expected) << "step " << step;
+        ASSERT_EQ(list.KeptCount(), int32_t(kept.size()));
+        for (const TRUVPage* each : kept)
+            ASSERT_TRUE(each->Kept);
+        for (const TRUVPage* each : usual)
+            ASSERT_FALSE(each->Kept);
+        if (step % 5000 == 4999) {
+            for (const TRUVPage* each : expected)
+                ASSERT_EQ(list.Find(each->PageNo), each);
+            while (!list.Empty())
+                list.Remove(list.First());
+            usual.clear();
+            kept.clear();
+            ASSERT_EQ(list.KeptCount(), 0);
+        }
+    }
+    for (TRUVPage* page : std::vector<TRUVPage*>(list.Pages().begin(), list.Pages().end()))
+        list.Remove(page);
 }
 
 TEST(PageHeaderTest, InitialHeaderBytes)

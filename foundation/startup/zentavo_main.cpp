@@ -34,6 +34,7 @@
 #include "tools/desktop/calculator/quick_calc_form.h"
 #include "tools/desktop/encryption/encrypt_files_forms.h"
 #include "tools/desktop/passgen/pass_gen_form.h"
+#include "tools/sidedb/iconlib/icon_lib_form.h"
 #include "tools/home/home_form.h"
 #include "tools/importexport/import_export_form.h"
 #include "sections/tasks/editor/task_editor_form.h"
@@ -233,6 +234,7 @@ void RegisterToolWindows()
     RegisterToolWindow(QStringLiteral("TDecryptFilesForm"), [] { return new TDecryptFilesForm(MainSettingsFile()); });
     RegisterPassGenWindow();
     RegisterQuickCalcWindow();
+    RegisterIconLibrary(MainSettingsFile());
     // The import/export wizard and the device information window.
     RegisterImportExportWindows();
 }

@@ -18,9 +18,9 @@ struct MboxMessage {
   bool tooLarge = false;  // the message passed maxMessageBytes and was skipped
 };
 
-// Whether the reader takes one ">" off quoted "From " lines (the mboxrd
-// files this program writes) or keeps every line as the file holds it (the
-// import of other programs' mailboxes, whose quoting it cannot know).
+// Whether the reader takes one ">" off quoted "From " lines (mboxrd: the
+// files this program writes, read back as the same messages) or keeps every
+// line as the file holds it.
 enum class MboxQuoting { Unquote, Keep };
 
 class MboxReader {

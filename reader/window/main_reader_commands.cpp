@@ -4,6 +4,7 @@
 #include "reader/window/main_reader_form.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QPageSetupDialog>
@@ -31,6 +32,7 @@
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "reader/window/page_search.h"
 #include "platform/richtext/print/rich_print.h"
+#include "reader/window/reader_lexicon.h"
 #include "reader/window/reader_page.h"
 #include "reader/window/reader_utils.h"
 
@@ -112,11 +114,7 @@ void TMainReaderForm::buildCommands(QVBoxLayout* Outer) {
   connect(actStopScrolling, &QAction::triggered, this, [this] { SetAutoScroll(0); });
   connect(actMouseMoveScrolling, &QAction::triggered, this, [this](bool on) { SetMouseMoveScrolling(on); });
   connect(actPrint, &QAction::triggered, this, [this] { PrintCommand(); });
-  connect(actPrinterSetup, &QAction::triggered, this, [this] {
-    QPrinter printer;
-    QPageSetupDialog setup(&printer, this);
-    PresentDialog(setup);
-  });
+  connect(actPrinterSetup, &QAction::triggered, this, [this] { PrinterSetup(); });
 
   auto* menuBar = new QMenuBar(this);
   Outer->setMenuBar(menuBar);
@@ -231,7 +229,7 @@ void TMainReaderForm::ActOnParameters(const QStringList& Parameters, bool AtStar
   }
   switch (request.What) {
     case TReaderRequest::OpenBook:
-      OpenBookFile(request.Operand);
+      OpenBookWhenNoPromptIsOpen(request.Operand);
       break;
     case TReaderRequest::GoToId: {
       TInternalLink link = ParseInternalLink(QStringLiteral("plennick://id.") + request.Operand);
@@ -254,12 +252,27 @@ void TMainReaderForm::ActOnParameters(const QStringList& Parameters, bool AtStar
   }
 }
 
+void TMainReaderForm::OpenBookWhenNoPromptIsOpen(const QString& FileName) {
+  if (promptDepth_ > 0 || QApplication::activeModalWidget()) {
+    QTimer::singleShot(kHandedOverBookRetryMs, this, [this, FileName] { OpenBookWhenNoPromptIsOpen(FileName); });
+    return;
+  }
+  OpenBookFile(FileName);
+}
+
 bool TMainReaderForm::OpenBookFile(const QString& FileName) {
   if (!LoadFromFile(FileName)) {
     UpdateStatus();
     return false;
   }
   bookFileName_ = FileName;
+  appendedBookShown_ = false;
+  // The word lexicon lists the words of the book shown at start, not this one.
+  if (lexicon_ && lexicon_->EntryCount() > 0) {
+    lexicon_->Clear();
+    cbInstantResults->setChecked(false);
+    cbInstantResults->setEnabled(false);
+  }
   ApplyPublicationOptions();
   LoadBookmarks();
   UpdateStatus();
@@ -546,8 +559,10 @@ void TMainReaderForm::SaveAsExe() {
 
 namespace {
 
-// The page of the note laid out for printing: 20 mm on every side.
-void formatForPrint(RichPrint& print, const RichDocument& document) {
+// The page of the note laid out for printing on the printer's paper, in its
+// orientation: 20 mm on every side.
+void formatForPrint(RichPrint& print, const RichDocument& document, const QPrinter& printer) {
+  print.setPageLayout(printer.pageLayout());
   print.setMargins(PrintMargins{20, 20, 20, 20});
   print.format(document);
 }
@@ -558,7 +573,7 @@ int TMainReaderForm::PrintPageCount() {
   const int node = FocusedNode();
   if (node < 0 || book_.nodes[size_t(node)].data.kind != 2 || book_.options.printingAllowed != 1) return 0;
   RichPrint print;
-  formatForPrint(print, rv->document());
+  formatForPrint(print, rv->document(), Printer());
   return print.pageCount();
 }
 
@@ -566,15 +581,28 @@ bool TMainReaderForm::PrintPage(QPrinter& Printer, int From, int To, int Copies,
   const int node = FocusedNode();
   if (node < 0 || book_.nodes[size_t(node)].data.kind != 2 || book_.options.printingAllowed != 1) return false;
   RichPrint print;
-  formatForPrint(print, rv->document());
+  formatForPrint(print, rv->document(), Printer);
   if (print.pageCount() == 0) return false;
   return print.print(Printer, QStringLiteral("eBook printing"), From, To, Copies, Collate);
+}
+
+QPrinter& TMainReaderForm::Printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>();
+  return *printer_;
+}
+
+void TMainReaderForm::PrinterSetup() {
+  QPageSetupDialog setup(&Printer(), this);
+  PresentDialog(setup);
 }
 
 void TMainReaderForm::PrintCommand() {
   const int pages = PrintPageCount();
   if (pages == 0) return;
-  QPrinter printer;
+  QPrinter& printer = Printer();
+  // The page setup stays; the range of the last print does not.
+  printer.setPrintRange(QPrinter::AllPages);
+  printer.setFromTo(0, 0);
   std::optional<TPrintRequest> request;
   if (AskPrint) {
     request = AskPrint(printer, pages);

@@ -1,6 +1,7 @@
 // The reader's main window; see main_reader_form.h.
 #include "reader/window/main_reader_form.h"
 
+#include <QPrinter>
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -114,6 +115,7 @@ TMainReaderForm::TMainReaderForm(const QStringList& Parameters, const QString& P
     zt::ebook::AppendedBook appended = zt::ebook::LoadAppendedBook(ProgramFile, loadOptions());
     if (appended.result.status == zt::ebook::LoadStatus::Loaded) {
       loadBook(appended.result);
+      appendedBookShown_ = true;
     } else if (appended.result.status == zt::ebook::LoadStatus::WrongPassword) {
       ReaderMessageBox(rmkError, zt::ebook::WrongPasswordMessage());
     }
@@ -455,10 +457,18 @@ bool TMainReaderForm::eventFilter(QObject* Watched, QEvent* Event) {
 
 // --- the book
 
+std::optional<QString> TMainReaderForm::askPassword(const QString& Caption) {
+  if (!AskPassword) return std::nullopt;
+  ++promptDepth_;
+  std::optional<QString> typed = AskPassword(Caption);
+  --promptDepth_;
+  return typed;
+}
+
 zt::ebook::LoadOptions TMainReaderForm::loadOptions() {
   zt::ebook::LoadOptions options;
   options.askPassword = [this](const zt::ebook::PasswordRequest& request) -> std::optional<QString> {
-    return AskPassword ? AskPassword(request.caption) : std::nullopt;
+    return askPassword(request.caption);
   };
   options.passwordKey = gate_.Key;
   return options;
@@ -490,10 +500,20 @@ void TMainReaderForm::ReloadTreeIcons() {
 
 void TMainReaderForm::loadBook(zt::ebook::LoadResult& Result) {
   treeLoading_ = true;
+  // The tree lets go of the old book's rows before they go: setting the new
+  // tree font below lays the tree out again.
+  TreeModel->SetBook(nullptr, TreeIcons, vst->font());
   book_ = std::move(Result.book);
   navigator_.SetBook(&book_);
   gate_.Reset();
   history_.Clear();
+  // The last search's rows name notes of the book that was open.
+  searchResults_.clear();
+  resultCount_ = 0;
+  fillResultList();
+  lblResults->setText(ResultLabelText(0));
+  lblResults->setToolTip(QString());
+  pageSearch_->hit.reset();
   passwordRefused_ = false;
   bookmarks_.SetBookBookmarks(book_.bookmarks);
 
@@ -567,7 +587,7 @@ void TMainReaderForm::currentChanged(int Node) {
 bool TMainReaderForm::CheckNotePassword(int Node) {
   if (Node < 0 || Node >= int(book_.nodes.size())) return false;
   const TNotePasswordGate::Result result = gate_.Check(book_.nodes[size_t(Node)].data, [this] {
-    return AskPassword ? AskPassword(ReaderProductCaption + QStringLiteral(" - Password")) : std::nullopt;
+    return askPassword(ReaderProductCaption + QStringLiteral(" - Password"));
   });
   if (result == TNotePasswordGate::Result::Wrong) ReaderMessageBox(rmkError, zt::ebook::WrongPasswordMessage());
   return result == TNotePasswordGate::Result::Accepted;
@@ -862,7 +882,10 @@ void TMainReaderForm::LoadBookmarks() {
 }
 
 void TMainReaderForm::SaveBookmarks() {
-  if (!bookFileName_.isEmpty()) bookmarks_.Save(bookFileName_);
+  // The book file name does not name an appended book (it may be a book
+  // opened in an earlier run): its bookmarks would replace that book's.
+  if (appendedBookShown_ || bookFileName_.isEmpty()) return;
+  bookmarks_.Save(bookFileName_);
 }
 
 // --- the book search

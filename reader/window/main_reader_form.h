@@ -96,6 +96,12 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   // Open's steps for a chosen file: load, remember the name, apply the
   // book's options, read the user's bookmarks. False when it is no book.
   bool OpenBookFile(const QString& FileName);
+  // A book handed over by a later start: opened at once, or, while a prompt
+  // or another dialog of the reader is open, once it has closed; a book
+  // replaced under an open note password prompt would leave the prompt's
+  // caller with the notes of a book that is gone.
+  void OpenBookWhenNoPromptIsOpen(const QString& FileName);
+  static constexpr int kHandedOverBookRetryMs = 200;
   const QString& ProgramFile() const { return programFile_; }
 
   // --- the page search (the find-in-page window searches the page through
@@ -157,8 +163,8 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   int Zoom() const { return zoom_; }
 
   // Printing of a text note (only when the book allows printing): the page
-  // laid out with 20 mm margins; pages From..To (To 0: the last), copies and
-  // collation. False when there is nothing to print. The print command asks
+  // laid out on Printer's paper with 20 mm margins; pages From..To (To 0: the
+  // last), copies and collation. False when there is nothing to print. The print command asks
   // AskPrint (by default the print dialog) to set up the printer and the range.
   bool PrintPage(QPrinter& Printer, int From = 1, int To = 0, int Copies = 1, bool Collate = false);
   int PrintPageCount();
@@ -168,6 +174,11 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   };
   std::function<std::optional<TPrintRequest>(QPrinter& Printer, int PageCount)> AskPrint;
   void PrintCommand();
+  // "Printer Setup": the page setup dialog on the window's printer, whose
+  // paper and orientation the print command then prints on for as long as
+  // the window lives (the margins stay 20 mm).
+  void PrinterSetup();
+  QPrinter& Printer();
 
   // Auto scroll: Speed pixels a tick of 50 ms (0 stops). Each tick scrolls the
   // page; at the bottom, once more than 2 whole seconds passed since the note
@@ -232,6 +243,8 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   void EditSelectedBookmark();
   void FollowBookmark(int Position);
   void LoadBookmarks();
+  // The user's bookmarks into "CustomBookmarks.ini" under the book's file
+  // name; nothing for a book appended to the program file.
   void SaveBookmarks();
   const TReaderBookmarks& Bookmarks() const { return bookmarks_; }
   // The page's vertical scroll position in pixels.
@@ -379,6 +392,13 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   QRect normalBounds_;
   zt::ebook::Book book_;
   QString bookFileName_ = QStringLiteral("untitled.plp");
+  // The shown book is the one appended to the program file, so its user
+  // bookmarks are kept for this run only (none are read for it either).
+  bool appendedBookShown_ = false;
+  // Password prompts open now (AskPassword runs a dialog of its own) and
+  // lexicon builds running (their progress lets events through).
+  int promptDepth_ = 0;
+  std::optional<QString> askPassword(const QString& Caption);
   TBookNavigator navigator_;
   TNotePasswordGate gate_;
   TReaderHistory history_;
@@ -388,6 +408,7 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   bool passwordRefused_ = false;
   bool fillingBookmarks_ = false;
   std::unique_ptr<TReaderLexicon> lexicon_;
+  std::unique_ptr<QPrinter> printer_;
   int shownKind_ = -1;
   qint64 shownAt_ = 0;  // seconds
 };

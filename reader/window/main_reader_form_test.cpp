@@ -560,4 +560,121 @@ TEST_F(ReaderWindow, DocumentInformationAndSaveAsAProgramWithTheBook) {
   EXPECT_FALSE(asked);
 }
 
+// A later start hands over a book while a note password prompt is open: the
+// prompt's note is still the one checked and shown, and the handed-over book
+// opens once the prompt has closed.
+TEST_F(ReaderWindow, ABookHandedOverDuringANotePasswordPromptOpensAfterIt) {
+  QStringList messages;
+  TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
+    messages << dialog.MessageLabel->text();
+    return mrYesSlot;
+  });
+  const QString other = makeBook("other.plp", QJsonObject{{"title", "Other"}, {"notes", QJsonArray{note(0, 5, "Only", 2)}}});
+  TMainReaderForm* form = nullptr;
+  auto owned = open(book_, [&]() -> std::optional<QString> {
+    if (form) form->ActOnParameters({other}, false);  // arrives while the prompt is open
+    return QStringLiteral("secret");
+  });
+  form = owned.get();
+  captions.clear();
+  form->FocusNode(6);
+  EXPECT_EQ(captions.size(), 1);
+  EXPECT_EQ(messages, QStringList{});  // the right password was accepted
+  EXPECT_EQ(form->Book().nodes.size(), 9u);  // still the window book
+  EXPECT_EQ(form->FocusedNode(), 6);
+  EXPECT_EQ(form->VisiblePanel(), form->PanelRVE);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->BookFileName() == other; }, 5000));
+  EXPECT_EQ(form->Book().nodes.size(), 1u);
+  EXPECT_EQ(form->TreeModel->rowCount(), 1);
+}
+
+// A book of another shape and tree font opened over a nested one: the tree
+// lays itself out again for the font while the book is being replaced, and
+// must not walk the rows of the book that was open.
+TEST_F(ReaderWindow, ABookOfAnotherShapeAndFontOpensOverANestedOne) {
+  auto form = open(book_);
+  ASSERT_EQ(form->Book().nodes.size(), 9u);
+  form->vst->expandAll();
+  QApplication::processEvents();
+  const QString small = makeBook("small.plp", QJsonObject{{"version", "3.0"}, {"notes", QJsonArray{note(0, 3, "Alone", 2)}}});
+  const QFont before = form->vst->font();
+  ASSERT_TRUE(form->OpenBookFile(small));
+  EXPECT_NE(form->vst->font(), before);  // the case this guards: the font changed
+  ASSERT_EQ(form->Book().nodes.size(), 1u);
+  EXPECT_EQ(form->TreeModel->rowCount(), 1);
+  EXPECT_EQ(form->TreeModel->IndexOf(0).data().toString(), "Alone");
+  ASSERT_TRUE(form->OpenBookFile(book_));  // and back to the nested one
+  EXPECT_EQ(form->TreeModel->rowCount(), 4);
+}
+
+// Opening another book empties the list of the last search, whose rows name
+// notes of the book that was open (the other book has a note of the same id).
+TEST_F(ReaderWindow, OpeningAnotherBookEmptiesTheListOfTheLastSearch) {
+  auto form = open(book_);
+  form->SearchEdit->setText("hello");
+  form->RunSearch();
+  ASSERT_GT(form->vstSearch->topLevelItemCount(), 0);
+  const QString found = form->lblResults->text();
+  EXPECT_NE(found, "Results");
+  const QString other = makeBook(
+      "other.plp", QJsonObject{{"title", "Other"}, {"notes", QJsonArray{note(0, 10, "Someone else", 2), note(0, 11, "Two", 2)}}});
+  ASSERT_TRUE(form->OpenBookFile(other));
+  EXPECT_EQ(form->vstSearch->topLevelItemCount(), 0);
+  EXPECT_EQ(form->lblResults->text(), "Results");
+  form->FocusNode(1);
+  form->ShowSearchResult(0);  // no result is left to show
+  EXPECT_EQ(form->FocusedNode(), 1);
+}
+
+// A program carrying its own book (the help viewer) still remembers the book
+// last opened from a file; a bookmark made in the carried book must not
+// replace that book's bookmarks in "CustomBookmarks.ini".
+TEST_F(ReaderWindow, ABookmarkInACarriedBookLeavesTheLastOpenedBooksBookmarksAlone) {
+  const QString folder = QString::fromStdString(dir_.path());
+  const QString program = folder + "/helpview";
+  {
+    QFile programFile(program);
+    ASSERT_TRUE(programFile.open(QIODevice::WriteOnly));
+    programFile.write("\x7f" "ELF the viewer's own bytes");
+  }
+  const QString carried = makeBook("carried.plp", QJsonObject{{"notes", QJsonArray{note(0, 5, "Help page", 2)}}});
+  QFile carriedFile(carried);
+  ASSERT_TRUE(carriedFile.open(QIODevice::ReadOnly));
+  const QString viewer = folder + "/viewer";
+  zt::ebook::SaveProgramWithBook(program, carriedFile.readAll(), viewer);
+
+  // The viewer opens the window book from a file once, and a bookmark is made.
+  {
+    auto form = open(book_, {}, {}, viewer);
+    form->FocusNode(8);
+    form->AddBookmark();
+    ASSERT_TRUE(form->close());
+  }
+  const QString bookmarks = TReaderBookmarks::FileName(false);
+  const QStringList before = IniSectionByPython(bookmarks, "window.plp");
+  ASSERT_TRUE(before.contains("Bookmarks.NoteId.1=17")) << before.join(' ').toStdString();
+
+  // Started without a book it shows the carried one, the window book's name
+  // still remembered; a bookmark there is kept for this run only.
+  {
+    auto form = open("-nosplash", {}, {}, viewer);
+    ASSERT_EQ(form->Book().nodes.size(), 1u);
+    EXPECT_EQ(form->BookFileName(), book_);
+    form->FocusNode(0);
+    form->AddBookmark();
+    ASSERT_EQ(form->Bookmarks().Items.size(), 1u);
+    EXPECT_EQ(form->Bookmarks().Items[0].noteId, 5);
+    ASSERT_TRUE(form->close());
+  }
+  EXPECT_EQ(IniSectionByPython(bookmarks, "window.plp"), before);
+
+  // Opening a book from a file saves its bookmarks again.
+  auto form = open("-nosplash", {}, {}, viewer);
+  ASSERT_TRUE(form->OpenBookFile(book_));
+  ASSERT_EQ(form->Bookmarks().Items.size(), 2u);  // the book's own and the user's
+  form->FocusNode(1);
+  form->AddBookmark();
+  EXPECT_TRUE(IniSectionByPython(bookmarks, "window.plp").contains("Bookmarks.NoteId.2=10"));
+}
+
 }  // namespace

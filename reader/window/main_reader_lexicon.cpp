@@ -47,8 +47,10 @@ void TMainReaderForm::LoadLexicon() {
       return !progress->wasCanceled();
     };
   }
+  ++promptDepth_;  // a book handed over meanwhile waits: the build walks this one's notes
   const bool built = BuildLexicon(*lexicon_, book_,
                                   [this](const zt::ebook::TNodeDataV4& note) { return !gate_.NeedsPrompt(note); }, report);
+  --promptDepth_;
   progress.reset();
   if (!built) {
     // Cancelled: nothing is saved, files of an earlier build stay as they were.

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QTest>
@@ -224,6 +225,56 @@ TEST_F(LexiconWindow, BuildWritesBothFilesAndASecondStartSearchesWithThemAsTheSc
   reader->SearchEdit->setText("zulu zulu zulu zulu zulu zulu zulu zulu zulu zulu");
   reader->RunSearch();
   EXPECT_EQ(reader->SearchResults().size(), before);
+}
+
+// The word lexicon describes the book it was made from: a book opened from a
+// file later (the help viewer's Open) is searched by scanning its own pages,
+// so its words are found, and instant results are offered no more.
+TEST_F(LexiconWindow, AnotherBookOpenedLaterIsSearchedByItsOwnPages) {
+  {
+    auto builder = start({"-build_lexicon"});
+    builder->LexiconProgress = [](int, int) { return true; };
+    builder->LoadLexicon();
+  }
+  auto reader = start();
+  reader->LoadLexicon();
+  ASSERT_GT(reader->Lexicon().EntryCount(), 15000);
+  ASSERT_TRUE(reader->cbInstantResults->isChecked());
+  QJsonObject page{{"level", 0}, {"id", 7}, {"title", "Orchard"}, {"kind", 2}, {"content_text", "apples and pears"}};
+  const QString other =
+      MakeLayoutBook(QString::fromStdString(home_.path()), "orchard.plp", QJsonObject{{"notes", QJsonArray{page}}});
+  ASSERT_TRUE(reader->OpenBookFile(other));
+  EXPECT_FALSE(reader->cbInstantResults->isEnabled());
+  EXPECT_FALSE(reader->cbInstantResults->isChecked());
+  reader->SearchEdit->setText("pears");
+  reader->RunSearch();
+  EXPECT_EQ(noteIds(reader->SearchResults()), std::set<int32_t>{7});
+  reader->SearchEdit->setText("alpha");  // a word of the large book only
+  reader->RunSearch();
+  EXPECT_TRUE(reader->SearchResults().empty());
+}
+
+// A book handed over while the lexicon is being built (its progress lets
+// events through) opens after the build, which indexes the book it began with.
+TEST_F(LexiconWindow, ABookHandedOverDuringTheBuildOpensAfterIt) {
+  QJsonObject page{{"level", 0}, {"id", 7}, {"title", "Orchard"}, {"kind", 2}, {"content_text", "apples and pears"}};
+  const QString other =
+      MakeLayoutBook(QString::fromStdString(home_.path()), "orchard.plp", QJsonObject{{"notes", QJsonArray{page}}});
+  auto builder = start({"-build_lexicon"});
+  bool handedOver = false;
+  builder->LexiconProgress = [&](int done, int) {
+    if (done > 100 && !handedOver) {
+      handedOver = true;
+      builder->ActOnParameters({other}, false);
+    }
+    return true;
+  };
+  builder->LoadLexicon();
+  ASSERT_TRUE(handedOver);
+  EXPECT_EQ(builder->Lexicon().WordCount(), 16);  // the large book's words
+  EXPECT_NE(builder->BookFileName(), other);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return builder->BookFileName() == other; }, 5000));
+  EXPECT_EQ(builder->Book().nodes.size(), 1u);
 }
 
 TEST_F(LexiconWindow, CancelSavesNothingAndDamagedFilesFallBackToTheScan) {

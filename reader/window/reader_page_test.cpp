@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -369,6 +370,38 @@ TEST_F(ReaderPageWindow, PrintingAThreePageNoteToPdf) {
   printer.setOutputFileName(QString::fromStdString(dir_.path()) + "/none.pdf");
   EXPECT_FALSE(form.PrintPage(printer));
   EXPECT_TRUE(form.actPrint->isVisible() == false);
+}
+
+// "Printer Setup" sets up the printer that "Print Current Page" then prints
+// on: a page turned to landscape there comes out landscape, as pdfinfo reads
+// the file, and stays so for the next print.
+TEST_F(ReaderPageWindow, PrinterSetupChoicesReachThePrintedPages) {
+  form_->FocusNode(5);
+  form_->PresentDialog = [](QDialog& dialog) {
+    auto* setup = qobject_cast<QPageSetupDialog*>(&dialog);
+    if (!setup) return int(QDialog::Rejected);
+    setup->printer()->setPageOrientation(QPageLayout::Landscape);  // what the user picks there
+    return int(QDialog::Accepted);
+  };
+  form_->actPrinterSetup->trigger();
+  const QString folder = QString::fromStdString(dir_.path());
+  QString pdf;
+  std::vector<int> offeredPages;
+  form_->AskPrint = [&](QPrinter& printer, int pages) -> std::optional<TMainReaderForm::TPrintRequest> {
+    offeredPages.push_back(pages);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    return TMainReaderForm::TPrintRequest{};
+  };
+  const QRegularExpression size(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"));
+  for (const char* name : {"/first.pdf", "/second.pdf"}) {
+    pdf = folder + QLatin1String(name);
+    form_->actPrint->trigger();
+    const QRegularExpressionMatch match = size.match(run("pdfinfo", {pdf}));
+    ASSERT_TRUE(match.hasMatch()) << name;
+    EXPECT_GT(match.captured(1).toDouble(), match.captured(2).toDouble()) << name << ": not landscape";
+  }
+  EXPECT_EQ(offeredPages.size(), 2u);
 }
 
 TEST_F(ReaderPageWindow, AutoScrollReachesTheBottomAndMovesOnOnlyAfterTwoSeconds) {

@@ -3,6 +3,7 @@
 // blocks with two connectors, a flag and colours with the alpha bit are
 // saved twice, counted with the mariadb client, and a second window shows
 // the same map; a removed block's row goes at the next save.
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_tree.h"
@@ -259,13 +260,4 @@ TEST(MindMapsWindowMySQL, ABlocksFlagButtonAndRelatedLinkWriteTheServersRows)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int result = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return result;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

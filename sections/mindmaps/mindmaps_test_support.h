@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/dm_test_support.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -65,12 +66,7 @@ protected:
     {
         delete window_;
         window_ = new TMindscapeForm;
-        window_->setAttribute(Qt::WA_DeleteOnClose, false);
-        module_->SectionWindows[6] = window_;
-        module_->SetUpSectionTree(6, window_);
-        window_->resize(1100, 720);
-        window_->show();
-        QApplication::processEvents();
+        ShowTestSectionWindow(*module_, 6, window_, QSize(1100, 720), false);
         return window_;
     }
     int topFolder()

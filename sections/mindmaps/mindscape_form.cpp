@@ -485,12 +485,7 @@ void TMindscapeForm::LoadLayout()
         // The start-up told the user about the settings file: built-in values.
         qWarning("The mind maps window's settings could not be read: %s", e.what());
     }
-    if (FLayout.HasPlacement) {
-        if (FLayout.Maximized)
-            setWindowState(windowState() | Qt::WindowMaximized);
-        else if (FLayout.PlacementRead && FLayout.Width > 0 && FLayout.Height > 0)
-            setGeometry(FLayout.Left, FLayout.Top, FLayout.Width, FLayout.Height);
-    }
+    ApplyWindowPlacement(*this, FLayout);
     PanelSectionHeader()->setVisible(FLayout.SectionHeaderVisible);
     tbStatusBar()->setVisible(FLayout.StatusBarVisible);
     MRUQuickSearch.Clear();
@@ -513,13 +508,7 @@ void TMindscapeForm::LoadLayout()
 void TMindscapeForm::SaveLayout()
 {
     SaveToolbarsAndExpandedNodes(this, vstMindscapeTree, QStringLiteral("MindscapeTreeExpandedNodes"), QStringLiteral("mind maps"));
-    FLayout.Maximized = isMaximized();
-    if (!FLayout.Maximized) {
-        FLayout.Top = y();
-        FLayout.Left = x();
-        FLayout.Width = width();
-        FLayout.Height = height();
-    }
+    CaptureWindowPlacement(*this, FLayout);
     FLayout.SectionHeaderVisible = PanelSectionHeader()->isVisibleTo(this);
     FLayout.StatusBarVisible = tbStatusBar()->isVisibleTo(this);
     FLayout.NavShrunken = SplitterMindscape->Shrunken();

@@ -83,16 +83,7 @@ void ReadMindscapeLayout(TvelmRegistry& Registry, TMindscapeLayout& Layout, TMin
         if (has(Name))
             Value = Registry.ReadBool(key(Name));
     };
-    if (Layout.HasPlacement) {
-        readBool("Maximized", Layout.Maximized);
-        if (!Layout.Maximized) {
-            readInt("Top", Layout.Top);
-            readInt("Left", Layout.Left);
-            readInt("Width", Layout.Width);
-            readInt("Height", Layout.Height);
-            Layout.PlacementRead = has("Width") && has("Height");
-        }
-    }
+    ReadWindowPlacement(Registry, Layout);
     readBool("PanelSectionHeader.visible", Layout.SectionHeaderVisible);
     readBool("StatusBar.visible", Layout.StatusBarVisible);
     readInt("TBXSubmenuItem31.tag", Layout.FlagTag);
@@ -135,15 +126,7 @@ void ReadMindscapeLayout(TvelmRegistry& Registry, TMindscapeLayout& Layout, TMin
 void WriteMindscapeLayout(TvelmRegistry& Registry, const TMindscapeLayout& Layout, const TMindscapeModel& Map,
                           const TMindscapeModel& Folder)
 {
-    if (Layout.HasPlacement) {
-        Registry.WriteBool(key("Maximized"), Layout.Maximized);
-        if (!Layout.Maximized) {
-            Registry.WriteInteger(key("Top"), Layout.Top);
-            Registry.WriteInteger(key("Left"), Layout.Left);
-            Registry.WriteInteger(key("Width"), Layout.Width);
-            Registry.WriteInteger(key("Height"), Layout.Height);
-        }
-    }
+    WriteWindowPlacement(Registry, Layout);
     Registry.WriteBool(key("PanelSectionHeader.visible"), Layout.SectionHeaderVisible);
     Registry.WriteBool(key("StatusBar.visible"), Layout.StatusBarVisible);
     Registry.WriteInteger(key("TBXSubmenuItem31.tag"), Layout.FlagTag);

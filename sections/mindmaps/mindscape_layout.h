@@ -7,6 +7,8 @@
 // writes at close; the tests read the file with Python's configparser.
 #pragma once
 
+#include "foundation/forms/section/section_frame_parts.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,12 +17,8 @@ class TvelmRegistry;
 
 inline constexpr const char* kMindscapeSection = "Zurezuvid";
 
-// The window's values beside the canvases.
-struct TMindscapeLayout {
-    bool HasPlacement = false;  // the window's border style is not none
-    bool Maximized = false;
-    int Top = 0, Left = 0, Width = 0, Height = 0;
-    bool PlacementRead = false;  // the file held Width and Height
+// The window's values beside the canvases, its placement first.
+struct TMindscapeLayout : TWindowPlacement {
     bool SectionHeaderVisible = true;
     bool StatusBarVisible = true;
     int FlagTag = 1;       // TBXSubmenuItem31.tag

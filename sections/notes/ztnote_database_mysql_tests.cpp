@@ -2,6 +2,7 @@
 // rows as the notes window's own save (compared field by field on the
 // server), the note read-only in the notes window meanwhile, and a note
 // deleted on the server meanwhile kept in the window with a message.
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "app/datamodule/dm.h"
 #include "app/datamodule/tool_windows.h"
@@ -124,13 +125,4 @@ TEST(ZtNoteDatabaseMySQL, AWindowOfItsOwnWritesTheRowsAsTheNotesWindowDoes)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int result = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return result;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

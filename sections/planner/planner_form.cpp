@@ -554,12 +554,7 @@ void TPlannerForm::LoadSettings()
         // The start-up told the user about the settings file: built-in values.
         qWarning("The planner window's settings could not be read: %s", e.what());
     }
-    if (FSettings.HasPlacement) {
-        if (FSettings.Maximized)
-            setWindowState(windowState() | Qt::WindowMaximized);
-        else if (FSettings.PlacementRead && FSettings.Width > 0 && FSettings.Height > 0)
-            setGeometry(FSettings.Left, FSettings.Top, FSettings.Width, FSettings.Height);
-    }
+    ApplyWindowPlacement(*this, FSettings);
     PanelSectionHeader()->setVisible(FSettings.SectionHeaderVisible);
     tbStatusBar()->setVisible(FSettings.StatusBarVisible);
     OverlayAppColor = FSettings.OverlayAppColor;
@@ -585,13 +580,7 @@ void TPlannerForm::LoadSettings()
 void TPlannerForm::SaveSettings()
 {
     SaveToolbarsAndExpandedNodes(this, vstPlannersTree, QStringLiteral("PlannersTreeExpandedNodes"), QStringLiteral("planner"));
-    FSettings.Maximized = isMaximized();
-    if (!FSettings.Maximized) {
-        FSettings.Top = y();
-        FSettings.Left = x();
-        FSettings.Width = width();
-        FSettings.Height = height();
-    }
+    CaptureWindowPlacement(*this, FSettings);
     FSettings.SectionHeaderVisible = PanelSectionHeader()->isVisibleTo(this);
     FSettings.StatusBarVisible = tbStatusBar()->isVisibleTo(this);
     FSettings.OverlayAppColor = OverlayAppColor;

@@ -4,6 +4,7 @@
 // moved, stretched and deleted, the view stored, a planner deleted with its
 // events, and a delete refused half-way on the server leaving every row.
 // Both engines must give the same transcript.
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/mariadb_test_environment.h"
@@ -168,13 +169,4 @@ TEST(PlannerWindowMySQL, OverlaysMatchTheLocalEngine)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int result = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return result;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

@@ -31,14 +31,7 @@ void readInt(TvelmRegistry& Registry, const QString& Key, int& Value)
 void ReadPlannerSettings(TvelmRegistry& Registry, TPlannerWindowSettings& Settings)
 {
     TPlannerWindowSettings& s = Settings;
-    if (s.HasPlacement) {
-        readBool(Registry, QStringLiteral("Maximized"), s.Maximized);
-        readInt(Registry, QStringLiteral("Top"), s.Top);
-        readInt(Registry, QStringLiteral("Left"), s.Left);
-        s.PlacementRead = Registry.ValueExists(QStringLiteral("Width")) && Registry.ValueExists(QStringLiteral("Height"));
-        readInt(Registry, QStringLiteral("Width"), s.Width);
-        readInt(Registry, QStringLiteral("Height"), s.Height);
-    }
+    ReadWindowPlacement(Registry, s);
     readBool(Registry, QStringLiteral("PanelSectionHeader.visible"), s.SectionHeaderVisible);
     readBool(Registry, QStringLiteral("StatusBar.visible"), s.StatusBarVisible);
     readInt(Registry, QStringLiteral("RecordTabs.index"), s.RecordTab);
@@ -72,15 +65,7 @@ void ReadPlannerSettings(TvelmRegistry& Registry, TPlannerWindowSettings& Settin
 void WritePlannerSettings(TvelmRegistry& Registry, const TPlannerWindowSettings& Settings)
 {
     const TPlannerWindowSettings& s = Settings;
-    if (s.HasPlacement) {
-        Registry.WriteBool(QStringLiteral("Maximized"), s.Maximized);
-        if (!s.Maximized) {
-            Registry.WriteInteger(QStringLiteral("Top"), s.Top);
-            Registry.WriteInteger(QStringLiteral("Left"), s.Left);
-            Registry.WriteInteger(QStringLiteral("Width"), s.Width);
-            Registry.WriteInteger(QStringLiteral("Height"), s.Height);
-        }
-    }
+    WriteWindowPlacement(Registry, s);
     Registry.WriteBool(QStringLiteral("PanelSectionHeader.visible"), s.SectionHeaderVisible);
     Registry.WriteBool(QStringLiteral("StatusBar.visible"), s.StatusBarVisible);
     Registry.WriteInteger(QStringLiteral("RecordTabs.index"), s.RecordTab);

@@ -6,17 +6,16 @@
 // and writes at close; the tests read the file with Python's configparser.
 #pragma once
 
+#include "foundation/forms/section/section_frame_parts.h"
+
 #include <array>
 
 class TvelmRegistry;
 
 inline constexpr const char* kPlannerSection = "Planner";
 
-struct TPlannerWindowSettings {
-    bool HasPlacement = false;  // the window has a border (not when docked)
-    bool Maximized = false;
-    int Top = 0, Left = 0, Width = 0, Height = 0;
-    bool PlacementRead = false;
+// The window's values, its placement first.
+struct TPlannerWindowSettings : TWindowPlacement {
     bool SectionHeaderVisible = true;
     bool StatusBarVisible = true;
     int RecordTab = 0;

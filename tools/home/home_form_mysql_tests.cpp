@@ -4,6 +4,7 @@
 #include "tools/home/home_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "app/users/password_forms.h"
 #include "data/front/mariadb_test_environment.h"
@@ -102,15 +103,6 @@ TEST(HomeWindowMySQL, TheDashboardsCardsAreTheSameOnBothEngines)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    // The data module's lookup caches live in the engine's memory database,
-    // also for a database on a server.
-    ruv::StartDatabaseEngine();
-    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return status;
-}
+// The data module's lookup caches live in the engine's memory database,
+// also for a database on a server: the start runs the engine throughout.
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

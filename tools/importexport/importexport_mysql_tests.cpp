@@ -276,7 +276,8 @@ TEST(ImportExportMySql, TheSameMailAndNotesFromFilesOnBothEngines)
     ASSERT_GE(local.size(), 4);
     EXPECT_EQ(local.mid(0, 4), (QStringList{"one.eml 1 1", "box.mbx 1 2", "folder.dbx 1 2", "book.plx 1 3"}));
     EXPECT_TRUE(local.contains("One | " + QString::fromLatin1(QByteArray("From: a@example.org\r\nSubject: One\r\n\r\n.dot line\r\n").toHex())));
-    EXPECT_TRUE(local.contains("Two | " + QString::fromLatin1(QByteArray("Subject: Two\n\nbody\n>From kept\n").toHex())));
+    // The quoted "From " line reads back with its quote taken off (mboxrd).
+    EXPECT_TRUE(local.contains("Two | " + QString::fromLatin1(QByteArray("Subject: Two\n\nbody\nFrom kept\n").toHex())));
     EXPECT_TRUE(local.contains("5"));
     EXPECT_TRUE(local.contains("Deep < Page 202")) << local.join('\n').toStdString();
 }

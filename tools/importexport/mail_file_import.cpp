@@ -53,7 +53,10 @@ TMailImportCount ImportMailboxMessages(Tdm& Module, int FolderId, QIODevice& Dev
                                        const TMailImportProgress& Progress)
 {
     TMailImportCount count;
-    MboxReader reader(Device, MimeLimits{}.maxMessageBytes, MboxQuoting::Keep);
+    // One ">" comes off each quoted "From " line (mboxrd), so a mailbox this
+    // program exported imports as the same messages, and the "From " lines
+    // other programs quoted come back as they were written.
+    MboxReader reader(Device, MimeLimits{}.maxMessageBytes, MboxQuoting::Unquote);
     const int64_t total = Device.size();
     MboxMessage message;
     while (reader.next(message)) {

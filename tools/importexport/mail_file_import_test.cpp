@@ -8,10 +8,13 @@
 #include "tools/importexport/importexport_test_support.h"
 
 #include "data/front/velm_db_query.h"
+#include "platform/mime/mbox.h"
 #include "sections/mail/engine/mail_store.h"
 #include "tools/importexport/import_export_form.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -221,6 +224,13 @@ TEST_F(TMailFileImport, MailboxFilesOfPythonsMailboxModule)
         const int folder = NewFolder(c.Name);
         if (!firstFolder)
             firstFolder = folder;
+        // The import reads quoted "From " lines back with one ">" less.
+        for (QByteArray& message : expected)
+            message = QString::fromLatin1(message)
+                          .replace(QRegularExpression(QStringLiteral("^>(>*From )"),
+                                                      QRegularExpression::MultilineOption),
+                                   QStringLiteral("\\1"))
+                          .toLatin1();
         const std::vector<QString> shown = Import(path, folder);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0], expected.size() == 1 ? QStringLiteral("1 message was imported.")
@@ -228,10 +238,34 @@ TEST_F(TMailFileImport, MailboxFilesOfPythonsMailboxModule)
         EXPECT_EQ(Stored(folder), expected);
         EXPECT_EQ(ItemCount(folder), int(expected.size()));
     }
-    // Python quoted the body's "From here" line; the stored message keeps
-    // that line, the quoted one after it and the dot line as they stand.
+    // Python quoted the body's "From here" line, which comes back as it was
+    // written; its ">From the past." line, which Python left as it stood,
+    // reads as quoted once (the mboxrd reading), and the dot line stays.
     ASSERT_EQ(Stored(firstFolder).size(), 3u);
-    EXPECT_TRUE(Stored(firstFolder)[1].contains("\n.hidden dot line\n>From here on we quote.\n>From the past.\n"));
+    EXPECT_TRUE(Stored(firstFolder)[1].contains("\n.hidden dot line\nFrom here on we quote.\nFrom the past.\n"));
+}
+
+TEST_F(TMailFileImport, AMailboxThisProgramWroteImportsAsTheSameMessages)
+{
+    const std::vector<QByteArray> messages = {
+        "From: a@example.org\r\nSubject: Quoted\r\n\r\nFrom here on.\r\n>From before.\r\n>>From long ago.\r\nEnd.\r\n",
+        "From: b@example.org\nSubject: Plain\n\nNo separator lines at all.\n",
+        "From: c@example.org\nSubject: Last\n\nFrom the last line",
+    };
+    const std::string path = scratch.file("ours.mbx");
+    {
+        QFile out(QString::fromStdString(path));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        MboxWriter writer(out);
+        for (const QByteArray& message : messages)
+            ASSERT_TRUE(writer.write(message, 1767225600, "a@example.org"));
+    }
+    ASSERT_TRUE(FileBytes(path).contains("\r\n>From here on.\r\n>>From before.\r\n>>>From long ago."));
+    const int folder = NewFolder("Round trip");
+    ASSERT_EQ(Import(path, folder), std::vector<QString>{QStringLiteral("3 messages were imported.")});
+    std::vector<QByteArray> expected = messages;
+    expected.back() += '\n';  // the writer ends the last line
+    EXPECT_EQ(Stored(folder), expected);
 }
 
 TEST_F(TMailFileImport, FolderFilesOfTheOlderMailProgram)

@@ -53,3 +53,57 @@ void WriteToolbarVisibility(TvelmRegistry& Registry, const QString& Section, std
         if (Registry.OpenKey(Section + QStringLiteral("\\Toolbar_") + bar->objectName(), true))
             Registry.WriteBool(QStringLiteral("Visible"), bar->isVisibleTo(Window));
 }
+
+void ReadWindowPlacement(TvelmRegistry& Registry, TWindowPlacement& Placement)
+{
+    if (!Placement.HasPlacement)
+        return;
+    const auto readInt = [&Registry](const QString& Key, int& Value) {
+        if (Registry.ValueExists(Key))
+            Value = Registry.ReadInteger(Key);
+    };
+    if (Registry.ValueExists(QStringLiteral("Maximized")))
+        Placement.Maximized = Registry.ReadBool(QStringLiteral("Maximized"));
+    if (Placement.Maximized)
+        return;
+    readInt(QStringLiteral("Top"), Placement.Top);
+    readInt(QStringLiteral("Left"), Placement.Left);
+    readInt(QStringLiteral("Width"), Placement.Width);
+    readInt(QStringLiteral("Height"), Placement.Height);
+    Placement.PlacementRead =
+        Registry.ValueExists(QStringLiteral("Width")) && Registry.ValueExists(QStringLiteral("Height"));
+}
+
+void WriteWindowPlacement(TvelmRegistry& Registry, const TWindowPlacement& Placement)
+{
+    if (!Placement.HasPlacement)
+        return;
+    Registry.WriteBool(QStringLiteral("Maximized"), Placement.Maximized);
+    if (Placement.Maximized)
+        return;
+    Registry.WriteInteger(QStringLiteral("Top"), Placement.Top);
+    Registry.WriteInteger(QStringLiteral("Left"), Placement.Left);
+    Registry.WriteInteger(QStringLiteral("Width"), Placement.Width);
+    Registry.WriteInteger(QStringLiteral("Height"), Placement.Height);
+}
+
+void ApplyWindowPlacement(QWidget& Window, const TWindowPlacement& Placement)
+{
+    if (!Placement.HasPlacement)
+        return;
+    if (Placement.Maximized)
+        Window.setWindowState(Window.windowState() | Qt::WindowMaximized);
+    else if (Placement.PlacementRead && Placement.Width > 0 && Placement.Height > 0)
+        Window.setGeometry(Placement.Left, Placement.Top, Placement.Width, Placement.Height);
+}
+
+void CaptureWindowPlacement(const QWidget& Window, TWindowPlacement& Placement)
+{
+    Placement.Maximized = Window.isMaximized();
+    if (Placement.Maximized)
+        return;
+    Placement.Top = Window.y();
+    Placement.Left = Window.x();
+    Placement.Width = Window.width();
+    Placement.Height = Window.height();
+}

@@ -1,7 +1,8 @@
 // What the section windows with a navigator share in building and keeping
 // their frame: the body that takes the place of PanelBodyBack's stretch,
 // the record tabs' panel in its darker face colour, and the visibility of
-// their own toolbars in the sections "<Section>\Toolbar_<name>".
+// their own toolbars in the sections "<Section>\Toolbar_<name>", and the
+// window's placement as the mind maps and planner windows keep it.
 #pragma once
 
 #include <QString>
@@ -25,3 +26,23 @@ void ReadToolbarVisibility(TvelmRegistry& Registry, const QString& Section, std:
 // Writes each toolbar's visibility within Window there.
 void WriteToolbarVisibility(TvelmRegistry& Registry, const QString& Section, std::initializer_list<QToolBar*> Bars,
                             QWidget* Window);
+
+// A window's place on the screen as its settings section keeps it:
+// "Maximized" and, when not maximized, "Top", "Left", "Width", "Height".
+struct TWindowPlacement {
+    bool HasPlacement = false;  // the window has a border (not when docked)
+    bool Maximized = false;
+    int Top = 0, Left = 0, Width = 0, Height = 0;
+    bool PlacementRead = false;  // the file held Width and Height
+};
+// Reads the placement keys the open key of Registry holds (none unless
+// Placement.HasPlacement; the sizes only when not maximized).
+void ReadWindowPlacement(TvelmRegistry& Registry, TWindowPlacement& Placement);
+// Writes "Maximized" and, when not maximized, the sizes (nothing unless
+// Placement.HasPlacement).
+void WriteWindowPlacement(TvelmRegistry& Registry, const TWindowPlacement& Placement);
+// Maximizes Window, or gives it the sizes read (when both were read and are
+// above 0); nothing unless Placement.HasPlacement.
+void ApplyWindowPlacement(QWidget& Window, const TWindowPlacement& Placement);
+// Takes Window's state and, when not maximized, its place and size.
+void CaptureWindowPlacement(const QWidget& Window, TWindowPlacement& Placement);

@@ -51,6 +51,8 @@
 //   mailpreview pictures|waitpictures|start|stop|warning|allowimages|whitelist|trust|attachments|save|saveall|view|open|vcard|source|header|encoding|plain|links|balloon
 //                       (drive_mail_preview.cpp) the preview's web pictures,
 //                       attachments and display commands
+//   textview state|links|click|key|command|menu|shot|close  (drive_text_viewer.cpp)
+//                       the plain-text viewer the mail window opened
 //   mailbox show|mark|markall|next|previous|duplicates|drag|spam|delete|empty|strip|colour|flag|newflag|automark|rows|counts|folder
 //                       (drive_mail_commands.cpp) marking, moving, deleting and
 //                       emptying messages, flags, colours and the mail folders
@@ -150,6 +152,9 @@
 //                       import|export|dump|cell|selection|type|key|state
 //                       (drive_finance_sheet.cpp) on the finance window's
 //                       spreadsheet pane
+//   iconlib folders|folder|add|list|select|style|command|shot|close
+//                       (drive_iconlib.cpp) the icon library window of
+//                       "Manage Icon Library", opened by its first command
 //   backup PATH         (drive_maintenance.cpp) the open database copied into
 //                       PATH as the backup does, without its question
 //   passgen open|option|min|max|generate|copy|close, calc open|eval|type|immediate|put|clear|copy|insert|close

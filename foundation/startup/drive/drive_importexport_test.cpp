@@ -209,7 +209,7 @@ TEST(DriveImportExport, MailFilesAndTheOlderNoteProductsFile)
     EXPECT_EQ(DriveSql(file, "SELECT l.Subject, b.Body FROM EmailList l, EmailBody b WHERE b.id = l.BodyId AND l.FolderId = " +
                                  inbox.toStdString() + " ORDER BY l.id"),
               "Subject\tBody\nSingle\tFrom: ann@example.org\\r\\nSubject: Single\\r\\n\\r\\n.starts with a dot\\r\\n\n"
-              "Boxed one\tSubject: Boxed one\\n\\nfirst\\n\nBoxed two\tSubject: Boxed two\\n\\n>From quoted\\n\n"
+              "Boxed one\tSubject: Boxed one\\n\\nfirst\\n\nBoxed two\tSubject: Boxed two\\n\\nFrom quoted\\n\n"
               "Folder one\tSubject: Folder one\\r\\n\\r\\none\\r\\n\nFolder two\tSubject: Folder two\\r\\n\\r\\ntwo\\r\\n\n"
               "Folder three\tSubject: Folder three\\r\\n\\r\\nthree\\r\\n\n");
     EXPECT_EQ(DriveSql(file, "SELECT NumOfItems FROM Folders WHERE id = " + inbox.toStdString()), "NumOfItems\n6\n");

@@ -30,13 +30,7 @@ TEST(DriveMailArrange, QuickSearchCardsAndLayoutsThroughTheProgram)
     int n = 0;
     for (const auto& m : messages) {
         const QString eml = dir.path() + QStringLiteral("/m%1.eml").arg(n);
-        QFile out(eml);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(QByteArray("From: Ann <ann@example.org>\r\nTo: me@example.org\r\nSubject: ") + m.Subject +
-                  "\r\nDate: Tue, 01 Dec 2026 0" + QByteArray::number(++n) +
-                  ":00:00 +0000\r\nMIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\n" + m.Body + "\r\n");
-        out.close();
-        script += QStringLiteral("mail store %1\n").arg(eml);
+        ASSERT_TRUE(AddSampleMail(script, eml, "Ann <ann@example.org>", m.Subject, SampleMailDate(++n), m.Body));
     }
     script += QString::fromUtf8(
         "mailbox show Inbox\n"

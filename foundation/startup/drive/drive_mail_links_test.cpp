@@ -53,13 +53,8 @@ TEST(DriveMailLinks, AMessageIsLinkedToContactsAndAFileAndALinkToItShowsIt)
     const char* subjects[] = {"Alpha", "Beta", "Gamma"};
     for (int n = 0; n < 3; ++n) {
         const QString eml = dir.path() + QStringLiteral("/m%1.eml").arg(n);
-        QFile out(eml);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(QByteArray("From: Ann <ann@example.org>\r\nTo: me@example.org\r\nSubject: ") + subjects[n] +
-                  "\r\nDate: Tue, 01 Dec 2026 0" + QByteArray::number(n + 1) +
-                  ":00:00 +0000\r\nMIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\nText " + subjects[n] + "\r\n");
-        out.close();
-        script += QStringLiteral("mail store %1\n").arg(eml);
+        ASSERT_TRUE(AddSampleMail(script, eml, "Ann <ann@example.org>", subjects[n], SampleMailDate(n + 1),
+                                  QByteArray("Text ") + subjects[n]));
     }
     const QString dropped = dir.path() + QStringLiteral("/minutes of the meeting.txt");
     QFile(dropped).open(QIODevice::WriteOnly);

@@ -31,12 +31,8 @@ protected:
         int hour = 1;
         for (const auto& [from, subject] : messages) {
             const QString eml = dir_.path() + "/" + subject + ".eml";
-            QFile out(eml);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(QByteArray("From: ") + from + "\r\nTo: me@example.org\r\nSubject: " + subject +
-                      "\r\nDate: Tue, 01 Dec 2026 0" + QByteArray::number(hour++) +
-                      ":00:00 +0000\r\nMIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\nBody of " + subject + "\r\n");
-            stores_ += QStringLiteral("mail store %1\n").arg(eml);
+            ASSERT_TRUE(AddSampleMail(stores_, eml, from, subject, SampleMailDate(hour++),
+                                      QByteArray("Body of ") + subject));
         }
     }
     // The contacts folder "People" (id 2 of a fresh database, below the top

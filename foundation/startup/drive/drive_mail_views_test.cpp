@@ -37,12 +37,7 @@ TEST(DriveMailViews, TheWeekGroupedBySenderShowsItsHeadersAndTheFilterPanel)
     int n = 0;
     for (const Message& message : messages) {
         const QString eml = dir.path() + QStringLiteral("/m%1.eml").arg(n++);
-        QFile out(eml);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(QByteArray("From: ") + message.From + "\r\nTo: me@example.org\r\nSubject: " + message.Subject +
-                  "\r\nDate: " + message.Date + "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\nText\r\n");
-        out.close();
-        script += QStringLiteral("mail store %1\n").arg(eml);
+        ASSERT_TRUE(AddSampleMail(script, eml, message.From, message.Subject, message.Date, "Text"));
     }
     script += QStringLiteral(
         "mailbox show Inbox\n"

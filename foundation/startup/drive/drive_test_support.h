@@ -69,6 +69,29 @@ inline QString CreateDatabaseScript(const QString& Stem)
     return QStringLiteral("file %1\naction actCreateDatabase\nanswer 7\n").arg(Stem);
 }
 
+// The date of a sample message: 1 December 2026 at Hour o'clock, UTC.
+inline QByteArray SampleMailDate(int Hour)
+{
+    return QByteArray("Tue, 01 Dec 2026 ") + QByteArray::number(Hour).rightJustified(2, '0') + ":00:00 +0000";
+}
+
+// Writes a plain-text message to me@example.org from From with Subject,
+// Date and Body to the file Path and adds the line that stores it
+// ("mail store Path") to Script. False when the file cannot be written.
+inline bool AddSampleMail(QString& Script, const QString& Path, const QByteArray& From, const QByteArray& Subject,
+                          const QByteArray& Date, const QByteArray& Body)
+{
+    QFile out(Path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray message = "From: " + From + "\r\nTo: me@example.org\r\nSubject: " + Subject + "\r\nDate: " + Date +
+                               "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\n" + Body + "\r\n";
+    if (out.write(message) != message.size())
+        return false;
+    Script += QStringLiteral("mail store %1\n").arg(Path);
+    return true;
+}
+
 // Prepares Process to run the driver in Home (as RunDrive does) and starts it
 // with the script from standard input; for runs beside others, whose output
 // the test reads as it comes.

@@ -4,6 +4,7 @@
 // an SQL comment lists only that resource's task (labels sections, mysql).
 #include "sections/calendar/taskpad/task_pad_cases.h"
 
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "engine/components/session.h"
 #include "foundation/startup/program/zentavo_artwork.h"
@@ -42,13 +43,4 @@ TEST(TaskPadStatementMySQL, ANSIQuotesChangeNothing)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int result = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return result;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

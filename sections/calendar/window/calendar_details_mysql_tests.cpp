@@ -2,6 +2,7 @@
 // a task's and a resource's text typed on the Comments tab and saved reach
 // their rows alike on both engines (labels sections, mysql).
 #include "app/datamodule/dm.h"
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
@@ -125,13 +126,4 @@ TEST(CalendarDetailsMySQL, CommentsSavedFromTheCommentsTabReachTheirRowsOnBothEn
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int result = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return result;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

@@ -48,44 +48,19 @@ struct CommandMessages {
     }};
 };
 
-class ContactEditorCommands : public ContactsDatabaseTest {
+class ContactEditorCommands : public ContactEditorsTest {
 protected:
     void SetUp() override
     {
-        ContactsDatabaseTest::SetUp();
-        module_->DatabaseState.LastContactFolderId = folder_;
+        ContactEditorsTest::SetUp();
         QApplication::clipboard()->clear();
     }
     void TearDown() override
     {
-        for (const QPointer<TContactEditorForm>& editor : editors_)
-            if (editor) {
-                editor->SetModified(false);
-                delete editor.data();
-            }
         SetDesktopAreaChooser({});
-        ContactsDatabaseTest::TearDown();
+        ContactEditorsTest::TearDown();
     }
-    TContactEditorForm* newEditor()
-    {
-        auto* editor = new TContactEditorForm;
-        editors_ << editor;
-        editor->ContactId = -1;
-        editor->InitNewContact();
-        editor->show();
-        QApplication::processEvents();
-        return editor;
-    }
-    TContactEditorForm* openEditor(int Id)
-    {
-        auto* editor = new TContactEditorForm;
-        editors_ << editor;
-        editor->ContactId = Id;
-        EXPECT_TRUE(editor->LoadContact());
-        editor->show();
-        QApplication::processEvents();
-        return editor;
-    }
+    int positions_ = 0;
     // A saved contact named Name; its id.
     int savedContact(const QString& Name)
     {
@@ -132,15 +107,6 @@ protected:
         const auto& a = Editor.Address[size_t(Page)];
         return {a.Street->toPlainText(), a.City->text(), a.State->text(), a.PostalCode->text(), a.Country->text()};
     }
-    static QString shotPath(const char* Name)
-    {
-        const QString folder = QStringLiteral(ZT_BINARY_DIR "/screenshots");
-        QDir().mkpath(folder);
-        return folder + QLatin1Char('/') + QLatin1String(Name) + QStringLiteral(".png");
-    }
-
-    QList<QPointer<TContactEditorForm>> editors_;
-    int positions_ = 0;
 };
 
 } // namespace

@@ -52,40 +52,14 @@ struct DialogLog {
     TScopedDynaMessPresenter presenter;
 };
 
-class ContactEditorWindow : public ContactsDatabaseTest {
+class ContactEditorWindow : public ContactEditorsTest {
 protected:
     void SetUp() override
     {
-        ContactsDatabaseTest::SetUp();
-        module_->DatabaseState.LastContactFolderId = folder_;
+        ContactEditorsTest::SetUp();
         module_->RunChooseFolderDialog = [this](QDialog&) { return chooserAnswer_; };
     }
-    void TearDown() override
-    {
-        for (const QPointer<TContactEditorForm>& editor : editors_)
-            delete editor.data();
-        ContactsDatabaseTest::TearDown();
-    }
-    TContactEditorForm* newEditor()
-    {
-        auto* editor = new TContactEditorForm;
-        editors_ << editor;
-        editor->ContactId = -1;
-        editor->InitNewContact();
-        editor->show();
-        QApplication::processEvents();
-        return editor;
-    }
-    TContactEditorForm* openEditor(int Id)
-    {
-        auto* editor = new TContactEditorForm;
-        editors_ << editor;
-        editor->ContactId = Id;
-        EXPECT_TRUE(editor->LoadContact());
-        editor->show();
-        QApplication::processEvents();
-        return editor;
-    }
+    int chooserAnswer_ = -1;
     int contactCount()
     {
         TVelmDBQuery query(module_->Zentv.get());
@@ -101,15 +75,6 @@ protected:
         Widget->setFocus();
         QTest::keyClicks(Widget, Text);
     }
-    static QString shotPath(const char* Name)
-    {
-        const QString folder = QStringLiteral(ZT_BINARY_DIR "/screenshots");
-        QDir().mkpath(folder);
-        return folder + QLatin1Char('/') + QLatin1String(Name) + QStringLiteral(".png");
-    }
-
-    QList<QPointer<TContactEditorForm>> editors_;
-    int chooserAnswer_ = -1;
 };
 
 TEST_F(ContactEditorWindow, ANewContactIsSavedAndComesBackAsTyped)

@@ -3,7 +3,7 @@
 // own client and opened again; once the server has stopped, a save fails
 // with the client's text, the shared table object is browsing again, and
 // the window stays open with its input.
-#include "app/datamodule/dm_mysql_test_support.h"
+#include "app/datamodule/dm_mysql_editor_test_support.h"
 #include "app/datamodule/dm_mysql_test_main.h"
 #include "sections/contacts/editor/contact_editor_form.h"
 
@@ -34,33 +34,21 @@ namespace {
 
 using mariadb_test::Server;
 
+class ContactEditorMySQL : public TdmMySQLEditorTest {};
+
 // A contact from a vCard with a picture, a flag marker and a card colour:
 // the server holds the BMP file and the markers; removing the picture and
 // clearing the colour leave an empty ContactImage and 536870911.
-TEST(ContactEditorMySQL, AContactFromAVCardWithPictureFlagAndColour)
+TEST_F(ContactEditorMySQL, AContactFromAVCardWithPictureFlagAndColour)
 {
-    REQUIRE_MARIADB_SERVER();
-    ASSERT_TRUE(FreshServerSchema());
-    QTemporaryDir dir;
-    ScopedEnvironment environment;
-    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
-    QStringList messages;
-    TScopedDynaMessPresenter presenter([&messages](TteDynaMess& Dialog) {
-        messages << Dialog.MessageLabel->text();
-        return int(mrYesSlot);
-    });
-    Tdm module;
-    mariadb_test::ConnectAsTestUser(*module.Zentv);
-    ASSERT_TRUE(module.OpenTables());
-    module.StartAdministratorSession();
-    const int top = module.AddFolder(0, 600, QString(), 0, 0, 1, QStringLiteral("Contacts"));
-    module.DatabaseState.LastContactFolderId = module.AddFolder(top, 601, QString(), 1, 0, 2, QStringLiteral("Friends"));
-    module.FlagMarkers->Append();
-    module.FlagMarkers->SetAsWideString("Name", QStringLiteral("Call back"));
-    module.FlagMarkers->SetAsInteger("Position", 1);
-    ASSERT_TRUE(module.FlagMarkers->Post());
-    const int flag = int(module.FlagMarkers->GetLastAutoIncValue("id"));
-    module.FillFlagCache();
+    module->DatabaseState.LastContactFolderId =
+        AddSectionFolders(600, QStringLiteral("Contacts"), QStringLiteral("Friends"));
+    module->FlagMarkers->Append();
+    module->FlagMarkers->SetAsWideString("Name", QStringLiteral("Call back"));
+    module->FlagMarkers->SetAsInteger("Position", 1);
+    ASSERT_TRUE(module->FlagMarkers->Post());
+    const int flag = int(module->FlagMarkers->GetLastAutoIncValue("id"));
+    module->FillFlagCache();
 
     QPointer<TContactEditorForm> editor = new TContactEditorForm;
     QByteArray card("BEGIN:VCARD\r\nVERSION:3.0\r\nN:\xc3\x85gren;Zo\xc3\xab;;;\r\nFN:Zo\xc3\xab \xc3\x85gren\r\n"
@@ -74,7 +62,7 @@ TEST(ContactEditorMySQL, AContactFromAVCardWithPictureFlagAndColour)
     picture.fill(QColor(0, 128, 0));
     editor->TakePicture(picture);
     editor->FlagMarkerClick(flag);
-    module.RunColorDialog = [](int32_t& Color) {
+    module->RunColorDialog = [](int32_t& Color) {
         Color = 0x00224466;
         return true;
     };
@@ -108,24 +96,10 @@ TEST(ContactEditorMySQL, AContactFromAVCardWithPictureFlagAndColour)
     delete editor.data();
 }
 
-TEST(ContactEditorMySQL, ANewContactIsSavedReadByTheServerAndLoadedAgain)
+TEST_F(ContactEditorMySQL, ANewContactIsSavedReadByTheServerAndLoadedAgain)
 {
-    REQUIRE_MARIADB_SERVER();
-    ASSERT_TRUE(FreshServerSchema());
-    QTemporaryDir dir;
-    ScopedEnvironment environment;
-    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
-    QStringList messages;
-    TScopedDynaMessPresenter presenter([&messages](TteDynaMess& Dialog) {
-        messages << Dialog.MessageLabel->text();
-        return int(mrYesSlot);
-    });
-    Tdm module;
-    mariadb_test::ConnectAsTestUser(*module.Zentv);
-    ASSERT_TRUE(module.OpenTables());
-    module.StartAdministratorSession();
-    const int top = module.AddFolder(0, 600, QString(), 0, 0, 1, QStringLiteral("Contacts"));
-    module.DatabaseState.LastContactFolderId = module.AddFolder(top, 601, QString(), 1, 0, 2, QStringLiteral("Friends"));
+    module->DatabaseState.LastContactFolderId =
+        AddSectionFolders(600, QStringLiteral("Contacts"), QStringLiteral("Friends"));
 
     auto* editor = new TContactEditorForm;
     QPointer<TContactEditorForm> guard(editor);
@@ -173,7 +147,7 @@ TEST(ContactEditorMySQL, ANewContactIsSavedReadByTheServerAndLoadedAgain)
     EXPECT_TRUE(again->isVisible());
     EXPECT_TRUE(again->Modified());
     EXPECT_EQ(again->TeSEdit2->text(), QStringLiteral("Q"));
-    EXPECT_EQ(module.Contacts->RecordState(), rsBrowse);
+    EXPECT_EQ(module->Contacts->RecordState(), rsBrowse);
     again->SetModified(false);
     delete again;
     delete guard.data();

@@ -2,6 +2,7 @@
 #include "sections/contacts/editor/contact_store.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/item_row_write.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
 
@@ -54,53 +55,24 @@ TContactSaveResult SaveContactRecord(Tdm& Module, TContactRecord& Record, const 
 {
     if (!Module.Connected() || !Module.Contacts || !Module.Contacts->GetActive())
         return TContactSaveResult::NotConnected;
-    TVelmDBTable& contacts = *Module.Contacts;
-    const bool isNew = Record.Id < 0;
     CutToColumns(Record);
-    int newId = Record.Id;
-    bool started = false;
-    try {
-        Module.StartTransaction();
-        started = true;
-        if (isNew) {
-            contacts.Append();
-        } else {
-            if (!locate(Module, Record.Id)) {
-                Module.RollbackTransaction();
-                return TContactSaveResult::RowGone;
-            }
-            contacts.Edit();
-        }
-        const TDateTime now = Now();
-        WriteContactRecord(contacts, Record, isNew, now);
-        Module.Zentv->LastError.clear();
-        if (!contacts.Post())
-            throw std::runtime_error(Module.Zentv->LastError);
-        if (isNew)
-            newId = int(contacts.GetLastAutoIncValue("id"));
-        if (isNew && Link.Kind != 0 && newId > 0)
-            if (!Module.AddLinkRecord(Link.FromIdType, Link.FromId, newId, Link.ToIdType))
-                throw std::runtime_error(Module.Zentv->LastError);
-        started = false;
-        if (!Module.CommitTransaction())
-            throw std::runtime_error(Module.Zentv->LastError);
-        Module.MarkFullTextChange(QStringLiteral("Contacts"), now);
-    } catch (const std::exception& failure) {
-        const std::string text = failure.what();
-        try {
-            contacts.Cancel();
-            if (started)
-                Module.RollbackTransaction();
-        } catch (const std::exception&) {
-            // The first failure is the one the user is told about.
-        }
-        Error = failureText(text);
-        return TContactSaveResult::Failed;
+    TItemRowWrite row;
+    row.Table = Module.Contacts.get();
+    row.TableName = QStringLiteral("Contacts");
+    row.Id = Record.Id;
+    row.Write = [&Record](TVelmDBTable& Contacts, bool IsNew, TDateTime Now) {
+        WriteContactRecord(Contacts, Record, IsNew, Now);
+    };
+    row.LinkKind = Link.Kind;
+    row.FromIdType = Link.FromIdType;
+    row.FromId = Link.FromId;
+    row.ToIdType = Link.ToIdType;
+    std::string failure;
+    switch (WriteItemRow(Module, row, failure)) {
+    case TItemRowWriteResult::RowGone: return TContactSaveResult::RowGone;
+    case TItemRowWriteResult::Failed: Error = failureText(failure); return TContactSaveResult::Failed;
+    case TItemRowWriteResult::Saved: break;
     }
-    Record.Id = newId;
-    if (isNew && Link.Kind != 0 && newId > 0)
-        Module.RefreshAllRelatedLinks();
-    if (Module.Options.IndexBuildMode == 1)
-        Module.UpdateFullTextIndex(QStringLiteral("Contacts"), newId, !isNew);
+    Record.Id = row.Id;
     return TContactSaveResult::Saved;
 }

@@ -122,19 +122,12 @@ struct VCardMessages {
     }};
 };
 
-class ContactFromVCardTest : public ContactsDatabaseTest {
+class ContactFromVCardTest : public ContactEditorsTest {
 protected:
     void SetUp() override
     {
-        ContactsDatabaseTest::SetUp();
+        ContactEditorsTest::SetUp();
         RegisterItemEditor(u"TContactEditorForm"_s, [] { return new TContactEditorForm; });
-        module_->DatabaseState.LastContactFolderId = folder_;
-    }
-    void TearDown() override
-    {
-        for (const QPointer<TContactEditorForm>& editor : editors_)
-            delete editor.data();
-        ContactsDatabaseTest::TearDown();
     }
     static int openEditors()
     {
@@ -179,8 +172,6 @@ protected:
         Text.replace(u'\r', u'\n');
         return Text.trimmed();
     }
-
-    QList<QPointer<TContactEditorForm>> editors_;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_drag.h"
 #include "app/navigator/navigator_tree.h"
+#include "app/sections/window_helpers.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
@@ -72,39 +73,12 @@ constexpr int kAccessContactsRoot = 92;
 constexpr int kEditContacts = 35;
 const QString kSection = QString::fromLatin1(kContactsSettingsSection);
 
-bool tableOpen(const std::unique_ptr<TVelmDBTable>& Table) { return Table && Table->GetActive(); }
-
-bool isEditing(const QAbstractItemView* View)
-{
-    const QWidget* focus = QApplication::focusWidget();
-    return focus && focus != View->viewport() && View->viewport()->isAncestorOf(focus);
-}
-
-QAction* makeAction(QWidget* Owner, const char* Name, const QString& Caption, const QString& Shortcut = {})
-{
-    auto* action = new QAction(Caption, Owner);
-    action->setObjectName(QString::fromLatin1(Name));
-    if (!Shortcut.isEmpty()) {
-        action->setShortcut(QKeySequence(Shortcut));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
-    Owner->addAction(action);
-    return action;
-}
-
-QAction* checkable(QAction* Action, bool Checked)
-{
-    Action->setCheckable(true);
-    Action->setChecked(Checked);
-    return Action;
-}
-
 void showError(const std::exception& Error) { DynaMessOK(mkError, QString::fromLocal8Bit(Error.what())); }
 
 // The contacts table back to browsing after a failed write.
 void cancelContacts()
 {
-    if (!dm || !tableOpen(dm->Contacts))
+    if (!dm || !TableOpen(dm->Contacts))
         return;
     try {
         dm->Contacts->Cancel();
@@ -419,18 +393,21 @@ void TContactsForm::buildActions()
     // The navigator's commands. F2 and Del reach the tree itself: its edit
     // key starts the in-place editor, and the shared key handler runs
     // actNavDelete.
-    actNavAddFolder = makeAction(this, "actNavAddFolder", QStringLiteral("Add New Folder"), QStringLiteral("Ctrl+A"));
+    actNavAddFolder =
+        AddWindowAction(this, "actNavAddFolder", QStringLiteral("Add New Folder"), QStringLiteral("Ctrl+A"));
     actNavAddSubFolder =
-        makeAction(this, "actNavAddSubFolder", QStringLiteral("Add New Sub Folder"), QStringLiteral("Ctrl+Shift+A"));
-    actNavRename = makeAction(this, "actNavRename", QStringLiteral("Rename"));
+        AddWindowAction(this, "actNavAddSubFolder", QStringLiteral("Add New Sub Folder"),
+                        QStringLiteral("Ctrl+Shift+A"));
+    actNavRename = AddWindowAction(this, "actNavRename", QStringLiteral("Rename"));
     actNavRename->setShortcut(QKeySequence(Qt::Key_F2));
     actNavRename->setShortcutContext(Qt::WidgetShortcut);
-    actNavProperties = makeAction(this, "actNavProperties", QStringLiteral("Properties..."), QStringLiteral("Ctrl+R"));
-    actNavMoveUp = makeAction(this, "actNavMoveUp", QStringLiteral("Move Up"), QStringLiteral("Alt+Up"));
-    actNavMoveDown = makeAction(this, "actNavMoveDown", QStringLiteral("Move Down"), QStringLiteral("Alt+Down"));
-    actNavDelete = makeAction(this, "actNavDelete", QStringLiteral("Delete"));
+    actNavProperties =
+        AddWindowAction(this, "actNavProperties", QStringLiteral("Properties..."), QStringLiteral("Ctrl+R"));
+    actNavMoveUp = AddWindowAction(this, "actNavMoveUp", QStringLiteral("Move Up"), QStringLiteral("Alt+Up"));
+    actNavMoveDown = AddWindowAction(this, "actNavMoveDown", QStringLiteral("Move Down"), QStringLiteral("Alt+Down"));
+    actNavDelete = AddWindowAction(this, "actNavDelete", QStringLiteral("Delete"));
     // The window keeps no handler of its own for the tree's refresh.
-    actNavRefresh = makeAction(this, "actNavRefresh", QStringLiteral("Refresh Navigator Tree"));
+    actNavRefresh = AddWindowAction(this, "actNavRefresh", QStringLiteral("Refresh Navigator Tree"));
     actNavRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     actNavRefresh->setEnabled(false);
     connect(actNavAddFolder, &QAction::triggered, this, [this] { addFolder(false); });
@@ -448,11 +425,11 @@ void TContactsForm::buildActions()
     connect(actNavDelete, &QAction::triggered, this, [this] { navDelete(); });
 
     // The contact commands.
-    actAddContact = makeAction(this, "actAddContact", QStringLiteral("Add Contact"), QStringLiteral("Ctrl+N"));
-    actEditContact = makeAction(this, "actEditContact", QStringLiteral("Edit Contact"), QStringLiteral("Ctrl+E"));
-    actDeleteContact = makeAction(this, "actDeleteContact", QStringLiteral("Delete Contact"));
-    actMoveContacts = makeAction(this, "actMoveContacts", QStringLiteral("Move to..."), QStringLiteral("Ctrl+M"));
-    actCreateLinkTo = makeAction(this, "actCreateLinkTo", QStringLiteral("Link to..."), QStringLiteral("Ctrl+L"));
+    actAddContact = AddWindowAction(this, "actAddContact", QStringLiteral("Add Contact"), QStringLiteral("Ctrl+N"));
+    actEditContact = AddWindowAction(this, "actEditContact", QStringLiteral("Edit Contact"), QStringLiteral("Ctrl+E"));
+    actDeleteContact = AddWindowAction(this, "actDeleteContact", QStringLiteral("Delete Contact"));
+    actMoveContacts = AddWindowAction(this, "actMoveContacts", QStringLiteral("Move to..."), QStringLiteral("Ctrl+M"));
+    actCreateLinkTo = AddWindowAction(this, "actCreateLinkTo", QStringLiteral("Link to..."), QStringLiteral("Ctrl+L"));
     // Del deletes contacts only where they are shown; the tree keeps its own.
     actDeleteContact->setShortcut(QKeySequence(QKeySequence::Delete));
     actDeleteContact->setShortcutContext(Qt::WidgetShortcut);
@@ -461,7 +438,7 @@ void TContactsForm::buildActions()
     // The contact editor comes from the item editors' registry: a new one
     // for a new contact, the data module's edit command for the current one.
     connect(actAddContact, &QAction::triggered, this, [] {
-        if (dm && tableOpen(dm->Folders))
+        if (dm && TableOpen(dm->Folders))
             dm->OpenNewItemEditor(QStringLiteral("TContactEditorForm"));
     });
     connect(actEditContact, &QAction::triggered, this, [] {
@@ -473,8 +450,8 @@ void TContactsForm::buildActions()
     connect(actCreateLinkTo, &QAction::triggered, this, [this] { createLinkTo(); });
 
     actPrintPreviewContactsList =
-        makeAction(this, "actPrintPreviewContactsList", QStringLiteral("Contacts List"));
-    actPrintContactsList = makeAction(this, "actPrintContactsList", QStringLiteral("Contacts List"));
+        AddWindowAction(this, "actPrintPreviewContactsList", QStringLiteral("Contacts List"));
+    actPrintContactsList = AddWindowAction(this, "actPrintContactsList", QStringLiteral("Contacts List"));
     for (int mode = 0; mode < 2; ++mode)
         connect(mode == 0 ? actPrintPreviewContactsList : actPrintContactsList, &QAction::triggered, this,
                 [this, mode] {
@@ -482,16 +459,17 @@ void TContactsForm::buildActions()
                         dm->PrintTreeList(vstContactsList, mode);
                 });
 
-    actShowNavigatorTree = checkable(makeAction(this, "actShowNavigatorTree", QStringLiteral("Navigator Tree")), true);
-    actShowRecordCard = checkable(makeAction(this, "actShowRecordCard", QStringLiteral("Record Card")), true);
+    actShowNavigatorTree =
+        MakeCheckable(AddWindowAction(this, "actShowNavigatorTree", QStringLiteral("Navigator Tree")), true);
+    actShowRecordCard = MakeCheckable(AddWindowAction(this, "actShowRecordCard", QStringLiteral("Record Card")), true);
     connect(actShowNavigatorTree, &QAction::triggered, this, [this] { toggleSplitter(SplitterContacts); });
     connect(actShowRecordCard, &QAction::triggered, this, [this] { toggleSplitter(SplitterContactsDet); });
 }
 
 void TContactsForm::buildViewActions()
 {
-    actCardView = makeAction(this, "actCardView", QStringLiteral("Card View"));
-    actListView = makeAction(this, "actListView", QStringLiteral("List View"));
+    actCardView = AddWindowAction(this, "actCardView", QStringLiteral("Card View"));
+    actListView = AddWindowAction(this, "actListView", QStringLiteral("List View"));
     connect(actCardView, &QAction::triggered, this, [this] { ShowCardView(true); });
     connect(actListView, &QAction::triggered, this, [this] { ShowCardView(false); });
     FCardView = new TCardViewCommands(this, *ContactGrid, QStringLiteral("Show Contact Image in Card View"),
@@ -503,15 +481,15 @@ void TContactsForm::buildViewActions()
     actCardViewArrangeVertical = FCardView->actCardViewArrangeVertical;
     actCardViewArrangeHorizontal = FCardView->actCardViewArrangeHorizontal;
     CardSpacingEdits = FCardView->SpinEdits;
-    actAlternateListViewRowColors = checkable(
-        makeAction(this, "actAlternateListViewRowColors", QStringLiteral("Alternate List View Row Colors")), true);
+    actAlternateListViewRowColors = MakeCheckable(
+        AddWindowAction(this, "actAlternateListViewRowColors", QStringLiteral("Alternate List View Row Colors")), true);
     connect(actAlternateListViewRowColors, &QAction::triggered, this, [this](bool Checked) {
         FModel->AlternateRowColors = Checked;
         vstContactsList->viewport()->update();
     });
-    SpTBXItem81 = checkable(makeAction(this, "SpTBXItem81", QStringLiteral("Business Address")), true);
-    SpTBXItem85 = checkable(makeAction(this, "SpTBXItem85", QStringLiteral("Home Address")), false);
-    SpTBXItem82 = checkable(makeAction(this, "SpTBXItem82", QStringLiteral("Other Address")), false);
+    SpTBXItem81 = MakeCheckable(AddWindowAction(this, "SpTBXItem81", QStringLiteral("Business Address")), true);
+    SpTBXItem85 = MakeCheckable(AddWindowAction(this, "SpTBXItem85", QStringLiteral("Home Address")), false);
+    SpTBXItem82 = MakeCheckable(AddWindowAction(this, "SpTBXItem82", QStringLiteral("Other Address")), false);
     int which = 0;
     for (QAction* item : {SpTBXItem81, SpTBXItem85, SpTBXItem82})
         connect(item, &QAction::triggered, this, [this, index = which++] { ReloadContactList(); (void)index; });
@@ -1008,7 +986,7 @@ TDateTime TContactsForm::ListToday() const { return Today(); }
 
 void TContactsForm::LoadContactList(const TNavNodeData* FolderNode)
 {
-    if (!dm || !dm->Zentv || !dm->Connected() || !tableOpen(dm->Contacts) || !FolderNode ||
+    if (!dm || !dm->Zentv || !dm->Connected() || !TableOpen(dm->Contacts) || !FolderNode ||
         (FolderNode->FolderType != 600 && FolderNode->FolderType != 601))
         return;
     const bool top = FolderNode->FolderType == 600;
@@ -1112,7 +1090,7 @@ void TContactsForm::listSelectionChanged()
         SyncGridFromList();
     if (!dm)
         return;
-    if (!tableOpen(dm->Contacts)) {
+    if (!TableOpen(dm->Contacts)) {
         dm->DatabaseState.CurrentContactID = -1;
         CommentsContactId = -1;
         return;
@@ -1224,7 +1202,7 @@ void TContactsForm::unavailable(const QString& What) { DynaMessOK(mkInformation,
 
 void TContactsForm::deleteContacts()
 {
-    if (!dm || !tableOpen(dm->Contacts) || !vstContactsTree->FocusedNode() || isEditing(vstContactsList))
+    if (!dm || !TableOpen(dm->Contacts) || !vstContactsTree->FocusedNode() || EditingInPlace(vstContactsList))
         return;
     const std::vector<int> ids = SelectedContactIds();
     if (ids.empty())
@@ -1298,7 +1276,7 @@ void TContactsForm::moveContacts()
 
 void TContactsForm::createLinkTo()
 {
-    if (!dm || !tableOpen(dm->Folders) || !vstContactsTree->FocusedNode())
+    if (!dm || !TableOpen(dm->Folders) || !vstContactsTree->FocusedNode())
         return;
     if (dm->ChooseAndLinkItem(ltContact, dm->DatabaseState.CurrentContactID))
         dm->RefreshAllRelatedLinks();
@@ -1322,7 +1300,7 @@ void TContactsForm::toggleSplitter(TVelmSplitter* Splitter)
 void TContactsForm::UpdateContactActions()
 {
     const bool connected = dm && dm->Connected();
-    const bool folders = dm && tableOpen(dm->Folders);
+    const bool folders = dm && TableOpen(dm->Folders);
     TNavNode* node = vstContactsTree->FocusedNode();
     const TNavNodeData* data = node ? node->Data() : nullptr;
     const bool folder = data && data->FolderType == 601;

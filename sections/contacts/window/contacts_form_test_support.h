@@ -80,13 +80,7 @@ protected:
     {
         delete window_;
         window_ = new TContactsForm;
-        window_->setAttribute(Qt::WA_DeleteOnClose, false);
-        module_->SectionWindows[2] = window_;
-        module_->SetCurrentSection(2);
-        module_->SetUpSectionTree(2, window_);
-        window_->resize(1100, 720);
-        window_->show();
-        QApplication::processEvents();
+        ShowTestSectionWindow(*module_, 2, window_, QSize(1100, 720), true);
         return window_;
     }
     // The contacts top folder, made as the window makes it when there is none.
@@ -97,14 +91,7 @@ protected:
     }
     int folder(int Parent, const char* Name, int Order = 0)
     {
-        TVelmDBTable& folders = *module_->Folders;
-        folders.Append();
-        folders.SetAsInteger("ParentId", Parent);
-        folders.SetAsInteger("FolderType", 601);
-        folders.SetAsWideString("Name", QString::fromUtf8(Name));
-        folders.SetAsInteger("order", Order);
-        folders.Post();
-        return int(folders.GetLastAutoIncValue("id"));
+        return AddTestFolder(*module_, 601, Parent, Name, Order);
     }
     // A contact row; More sets further columns before the post.
     int contact(int Folder, const QString& FileAs, const std::function<void(TVelmDBTable&)>& More = {})

@@ -1,4 +1,4 @@
-// The item editors' shared closing and colour steps (see
+// The item editors' shared closing, colour and header steps (see
 // item_editor_shared.h).
 #include "sections/finance/frame/item_editor_shared.h"
 
@@ -7,6 +7,9 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "sections/notes/editor/note_edit_form.h"
 
+#include <QGridLayout>
+#include <QLabel>
+#include <QPalette>
 #include <QToolButton>
 
 #include <exception>
@@ -50,4 +53,31 @@ std::function<bool(TColor& Color)> ColorDialogChooser(QWidget* Owner)
         Color = TColor(uint32_t(value));
         return true;
     };
+}
+
+QGridLayout* AddEditorHeader(QWidget* Owner, QWidget*& Panel, int HorizontalSpacing, int VerticalSpacing)
+{
+    Panel = new QWidget(Owner);
+    Panel->setObjectName(QStringLiteral("PanelHeader"));
+    Panel->setAutoFillBackground(true);
+    auto* grid = new QGridLayout(Panel);
+    grid->setContentsMargins(10, 8, 10, 8);
+    grid->setHorizontalSpacing(HorizontalSpacing);
+    if (VerticalSpacing >= 0)
+        grid->setVerticalSpacing(VerticalSpacing);
+    return grid;
+}
+
+void ShadeEditorHeader(QWidget* Panel)
+{
+    QPalette header = Panel->palette();
+    header.setColor(QPalette::Window, ToQColor(ShiftColor(ThemePalette.Window, -16)));
+    Panel->setPalette(header);
+}
+
+QLabel* BuddyLabel(QWidget* Parent, const QString& Text, QWidget* Buddy)
+{
+    auto* caption = new QLabel(Text, Parent);
+    caption->setBuddy(Buddy);
+    return caption;
 }

@@ -2,8 +2,8 @@
 // editors) do alike when they close, show their flag and choose a colour:
 // the question before unsaved changes are dropped, the comments editor's
 // layout kept for the next editor, the flag button's caption and picture,
-// and the "More Colors..." of a colour chooser through the data module's
-// colour dialog.
+// the "More Colors..." of a colour chooser through the data module's
+// colour dialog, and the header panel above their pages.
 #pragma once
 
 #include "foundation/controls/palette.h"
@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QGridLayout;
+class QLabel;
 class QToolButton;
 class QWidget;
 class TNoteEditForm;
@@ -32,3 +34,15 @@ void ShowFlagOnButton(QToolButton& Button, int FlagId);
 // Owner, starting at the chooser's colour; false when cancelled (or there
 // is no data module).
 std::function<bool(TColor& Color)> ColorDialogChooser(QWidget* Owner);
+
+// The header panel "PanelHeader" of an editor, made on Owner into Panel: it
+// paints its own background; its grid, returned, keeps 10 pixels left and
+// right and 8 above and below, with HorizontalSpacing between columns and
+// VerticalSpacing between rows (below 0: the style's).
+QGridLayout* AddEditorHeader(QWidget* Owner, QWidget*& Panel, int HorizontalSpacing, int VerticalSpacing);
+
+// Panel's background in the theme's window colour, a shade darker.
+void ShadeEditorHeader(QWidget* Panel);
+
+// A caption Text on Parent whose "&" letter moves the focus to Buddy.
+QLabel* BuddyLabel(QWidget* Parent, const QString& Text, QWidget* Buddy);

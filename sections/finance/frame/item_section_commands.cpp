@@ -9,6 +9,7 @@
 #include "app/links/related_links_list.h"
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_tree.h"
+#include "app/sections/window_helpers.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
@@ -46,26 +47,7 @@
 
 namespace {
 
-QAction* frameAction(QWidget* Owner, const QString& Name, const QString& Caption, const QKeySequence& Keys = {})
-{
-    auto* action = new QAction(Caption, Owner);
-    action->setObjectName(Name);
-    if (!Keys.isEmpty()) {
-        action->setShortcut(Keys);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
-    Owner->addAction(action);
-    return action;
-}
-
 bool foldersAvailable() { return dm && dm->Folders && dm->Folders->GetActive(); }
-
-// True while an in-place editor of View has the focus.
-bool captionEditing(const QAbstractItemView* View)
-{
-    const QWidget* focus = QApplication::focusWidget();
-    return focus && focus != View->viewport() && View->viewport()->isAncestorOf(focus);
-}
 
 }  // namespace
 
@@ -93,7 +75,7 @@ void TItemSectionForm::buildQuickSearch()
     }, TQuickSearchMenuLook{});
     connect(MRUQuickSearch, &QMenu::aboutToShow, this, [this] { rebuildHistoryMenu(); });
 
-    tbiFocusQuickSearch = frameAction(this, QStringLiteral("tbiFocusQuickSearch"),
+    tbiFocusQuickSearch = AddWindowAction(this, QStringLiteral("tbiFocusQuickSearch"),
                                       QStringLiteral("Show and Focus Quick Search"), QKeySequence(QStringLiteral("Ctrl+F")));
     connect(tbiFocusQuickSearch, &QAction::triggered, this, [this] {
         tbQuickSearch->parentWidget()->show();
@@ -101,18 +83,19 @@ void TItemSectionForm::buildQuickSearch()
         edQuickSearchTerm->setFocus(Qt::ShortcutFocusReason);
         edQuickSearchTerm->selectAll();
     });
-    tbiFindQuickSearch = frameAction(this, QStringLiteral("tbiFindQuickSearch"), QStringLiteral("Find First"),
+    tbiFindQuickSearch = AddWindowAction(this, QStringLiteral("tbiFindQuickSearch"), QStringLiteral("Find First"),
                                      QKeySequence(QStringLiteral("Ctrl+F3")));
     tbiFindQuickSearch->setProperty("Tag", 0);
     connect(tbiFindQuickSearch, &QAction::triggered, this, [this] { QuickSearch(false); });
-    tbiFindNextQuickSearch = frameAction(this, QStringLiteral("tbiFindNextQuickSearch"),
+    tbiFindNextQuickSearch = AddWindowAction(this, QStringLiteral("tbiFindNextQuickSearch"),
                                          QStringLiteral("Find Next Match"), QKeySequence(Qt::Key_F3));
     tbiFindNextQuickSearch->setProperty("Tag", 1);
     connect(tbiFindNextQuickSearch, &QAction::triggered, this, [this] { QuickSearch(true); });
-    tbiQSPasteAndSearch = frameAction(this, QStringLiteral("tbiQSPasteAndSearch"), QStringLiteral("Paste and Search"));
+    tbiQSPasteAndSearch =
+        AddWindowAction(this, QStringLiteral("tbiQSPasteAndSearch"), QStringLiteral("Paste and Search"));
     connect(tbiQSPasteAndSearch, &QAction::triggered, this, [this] { PasteAndSearch(); });
     tbiQSClearSearchHistory =
-        frameAction(this, QStringLiteral("tbiQSClearSearchHistory"), QStringLiteral("Clear Search History"));
+        AddWindowAction(this, QStringLiteral("tbiQSClearSearchHistory"), QStringLiteral("Clear Search History"));
     connect(tbiQSClearSearchHistory, &QAction::triggered, this, [this] { ClearSearchHistory(); });
     tbQuickSearch->addAction(tbiFindQuickSearch);
     tbQuickSearch->addAction(tbiFindNextQuickSearch);
@@ -156,9 +139,10 @@ void TItemSectionForm::buildFlagsAndRating()
         actRating = SpTBXSubmenuItem11->menuAction();
         actRating->setObjectName(FInstance.RatingName);
         connect(SpTBXSubmenuItem11, &QMenu::aboutToShow, this, [this] { rebuildRatingMenu(); });
-        actChangeColor = frameAction(this, FInstance.ColorName, FInstance.ColorCaption);
+        actChangeColor = AddWindowAction(this, FInstance.ColorName, FInstance.ColorCaption);
         connect(actChangeColor, &QAction::triggered, this, [this] { ChangeColorOfSelected(); });
-        actRatingColors = frameAction(this, FInstance.RatingColorsName, QStringLiteral("Show List View Text Rating Colors"));
+        actRatingColors =
+            AddWindowAction(this, FInstance.RatingColorsName, QStringLiteral("Show List View Text Rating Colors"));
         actRatingColors->setCheckable(true);
         connect(actRatingColors, &QAction::triggered, this, [this](bool Checked) {
             if (dm)
@@ -206,7 +190,7 @@ void TItemSectionForm::buildRecordTabCommands()
     }
     if (FInstance.HasCommentsEditor) {
         CommentsEditor = EmbedSectionCommentsEditor(PanelTabs[1], MayEditItems());
-        actSaveComments = frameAction(this, QStringLiteral("actSaveComments"), QStringLiteral("Save"),
+        actSaveComments = AddWindowAction(this, QStringLiteral("actSaveComments"), QStringLiteral("Save"),
                                       QKeySequence(QStringLiteral("Ctrl+S")));
         actSaveComments->setToolTip(QStringLiteral("Save comments to record"));
         connect(actSaveComments, &QAction::triggered, this, [this] { SaveComments(); });
@@ -697,7 +681,7 @@ void TItemSectionForm::listMouseRelease(const QPoint& At)
         return;
     FLastUrlRelease.start();
     // A caption being edited in the navigator ends first.
-    if (captionEditing(NavTree))
+    if (EditingInPlace(NavTree))
         List->setFocus(Qt::MouseFocusReason);
     QMetaObject::invokeMethod(this, [this] { LaunchItemUrl(); }, Qt::QueuedConnection);
 }

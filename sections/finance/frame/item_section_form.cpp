@@ -6,6 +6,7 @@
 #include "app/navigator/item_roles.h"
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_tree.h"
+#include "app/sections/window_helpers.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/panel.h"
@@ -40,20 +41,6 @@
 #include <algorithm>
 
 namespace {
-
-bool tableOpen(const std::unique_ptr<TVelmDBTable>& Table) { return Table && Table->GetActive(); }
-
-QAction* makeAction(QWidget* Owner, const QString& Name, const QString& Caption, const QString& Shortcut = {})
-{
-    auto* action = new QAction(Caption, Owner);
-    action->setObjectName(Name);
-    if (!Shortcut.isEmpty()) {
-        action->setShortcut(QKeySequence(Shortcut));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
-    Owner->addAction(action);
-    return action;
-}
 
 QWidget* makeDock(QWidget* Parent, const char* Name, int Tag, QToolBar*& Toolbar, const QString& ToolbarName,
                   const QString& Title)
@@ -260,17 +247,20 @@ void TItemSectionForm::SetListModel(QAbstractItemModel* Model)
 
 void TItemSectionForm::buildActions()
 {
-    actNavAddFolder = makeAction(this, "actNavAddFolder", QStringLiteral("Add New Folder"), QStringLiteral("Ctrl+A"));
+    actNavAddFolder =
+        AddWindowAction(this, "actNavAddFolder", QStringLiteral("Add New Folder"), QStringLiteral("Ctrl+A"));
     actNavAddSubFolder =
-        makeAction(this, "actNavAddSubFolder", QStringLiteral("Add New Sub Folder"), QStringLiteral("Ctrl+Shift+A"));
-    actNavRename = makeAction(this, "actNavRename", QStringLiteral("Rename"));
+        AddWindowAction(this, "actNavAddSubFolder", QStringLiteral("Add New Sub Folder"),
+                        QStringLiteral("Ctrl+Shift+A"));
+    actNavRename = AddWindowAction(this, "actNavRename", QStringLiteral("Rename"));
     actNavRename->setShortcut(QKeySequence(Qt::Key_F2));
     actNavRename->setShortcutContext(Qt::WidgetShortcut);
-    actNavProperties = makeAction(this, "actNavProperties", QStringLiteral("Properties..."), QStringLiteral("Ctrl+R"));
-    actNavMoveUp = makeAction(this, "actNavMoveUp", QStringLiteral("Move Up"), QStringLiteral("Alt+Up"));
-    actNavMoveDown = makeAction(this, "actNavMoveDown", QStringLiteral("Move Down"), QStringLiteral("Alt+Down"));
-    actNavDelete = makeAction(this, "actNavDelete", QStringLiteral("Delete"));
-    actNavRefresh = makeAction(this, "actNavRefresh", QStringLiteral("Refresh Navigator Tree"));
+    actNavProperties =
+        AddWindowAction(this, "actNavProperties", QStringLiteral("Properties..."), QStringLiteral("Ctrl+R"));
+    actNavMoveUp = AddWindowAction(this, "actNavMoveUp", QStringLiteral("Move Up"), QStringLiteral("Alt+Up"));
+    actNavMoveDown = AddWindowAction(this, "actNavMoveDown", QStringLiteral("Move Down"), QStringLiteral("Alt+Down"));
+    actNavDelete = AddWindowAction(this, "actNavDelete", QStringLiteral("Delete"));
+    actNavRefresh = AddWindowAction(this, "actNavRefresh", QStringLiteral("Refresh Navigator Tree"));
     actNavRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     connect(actNavAddFolder, &QAction::triggered, this, [this] { AddFolder(false); });
     connect(actNavAddSubFolder, &QAction::triggered, this, [this] { AddFolder(true); });
@@ -283,16 +273,16 @@ void TItemSectionForm::buildActions()
     connect(actNavMoveDown, &QAction::triggered, this, [this] { MoveFolder(false); });
     connect(actNavDelete, &QAction::triggered, this, [this] { DeleteFolder(); });
 
-    actCardView = makeAction(this, "actCardView", QStringLiteral("Card View"));
+    actCardView = AddWindowAction(this, "actCardView", QStringLiteral("Card View"));
     actCardView->setToolTip(QStringLiteral("Show as Contacts Cards"));
-    actListView = makeAction(this, "actListView", QStringLiteral("List View"), QStringLiteral("Ctrl+V"));
+    actListView = AddWindowAction(this, "actListView", QStringLiteral("List View"), QStringLiteral("Ctrl+V"));
     actListView->setToolTip(QStringLiteral("Show as Listing"));
     connect(actCardView, &QAction::triggered, this, [this] { ShowCardView(true); });
     connect(actListView, &QAction::triggered, this, [this] { ShowCardView(false); });
 
-    actShowNavigatorTree = makeAction(this, "actShowNavigatorTree", QStringLiteral("Navigator Tree"));
-    actShowRecordCard = makeAction(this, "actShowRecordCard", QStringLiteral("Record Card"));
-    actShowFileAsFilter = makeAction(this, "actShowFileAsFilter", QStringLiteral("Filter Tabs"));
+    actShowNavigatorTree = AddWindowAction(this, "actShowNavigatorTree", QStringLiteral("Navigator Tree"));
+    actShowRecordCard = AddWindowAction(this, "actShowRecordCard", QStringLiteral("Record Card"));
+    actShowFileAsFilter = AddWindowAction(this, "actShowFileAsFilter", QStringLiteral("Filter Tabs"));
     for (QAction* action : {actShowNavigatorTree, actShowRecordCard, actShowFileAsFilter}) {
         action->setCheckable(true);
         action->setChecked(true);
@@ -304,10 +294,12 @@ void TItemSectionForm::buildActions()
         UpdateFrameActions();
     });
 
-    actTogglePanel_Nav = makeAction(this, "actTogglePanel_Nav", QStringLiteral("Toggle Navigator Panel"));
-    actTogglePanel_Details = makeAction(this, "actTogglePanel_Details", QStringLiteral("Toggle Details Panel"));
-    actTogglePanel_Both = makeAction(this, "actTogglePanel_Both", QStringLiteral("Toggle Navigator and Details Panel"));
-    actTogglePanel_DetailsFull = makeAction(this, "actTogglePanel_DetailsFull", QStringLiteral("Toggle Details In Full"));
+    actTogglePanel_Nav = AddWindowAction(this, "actTogglePanel_Nav", QStringLiteral("Toggle Navigator Panel"));
+    actTogglePanel_Details = AddWindowAction(this, "actTogglePanel_Details", QStringLiteral("Toggle Details Panel"));
+    actTogglePanel_Both =
+        AddWindowAction(this, "actTogglePanel_Both", QStringLiteral("Toggle Navigator and Details Panel"));
+    actTogglePanel_DetailsFull =
+        AddWindowAction(this, "actTogglePanel_DetailsFull", QStringLiteral("Toggle Details In Full"));
     int which = 0;
     for (QAction* action : {actTogglePanel_Nav, actTogglePanel_Details, actTogglePanel_Both, actTogglePanel_DetailsFull}) {
         action->setVisible(FInstance.HasTogglePanels);
@@ -687,7 +679,7 @@ TFolderCommandState TItemSectionForm::FolderState() const
     TFolderCommandState state;
     TNavNode* node = NavTree->FocusedNode();
     const TNavNodeData* data = node ? node->Data() : nullptr;
-    state.FoldersAvailable = dm && tableOpen(dm->Folders);
+    state.FoldersAvailable = dm && TableOpen(dm->Folders);
     state.Focused = data != nullptr;
     state.Ordinary = data && data->FolderType == FInstance.FolderType;
     state.HasChildren = node && (node->Count() > 0 || (node->CanExpand() && !node->ChildrenLoaded()));
@@ -881,7 +873,7 @@ void TItemSectionForm::ListChanged(int Id)
 {
     if (Id < 0 || !dm)
         return;
-    if (FInstance.ItemTableObject && !tableOpen(dm->*FInstance.ItemTableObject)) {
+    if (FInstance.ItemTableObject && !TableOpen(dm->*FInstance.ItemTableObject)) {
         SetCurrentItemId(-1);
         CommentsItemId = -1;
         return;

@@ -72,14 +72,7 @@ protected:
         FWindow = Window;
         if (!Window)
             return;
-        Window->setAttribute(Qt::WA_DeleteOnClose, false);
-        const int code = Window->SectionCode();
-        module_->SectionWindows[size_t(code)] = Window;
-        module_->SetCurrentSection(code);
-        module_->SetUpSectionTree(code, Window);
-        Window->resize(1200, 800);
-        Window->show();
-        QApplication::processEvents();
+        ShowTestSectionWindow(*module_, Window->SectionCode(), Window, QSize(1200, 800), true);
     }
     // Lists the folder (again, when it is selected already).
     void ListFolder(int FolderId)

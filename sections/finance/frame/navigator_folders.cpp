@@ -5,6 +5,7 @@
 #include "app/datamodule/dm.h"
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_tree.h"
+#include "app/sections/window_helpers.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/winutils/tree_nodes.h"
@@ -19,12 +20,6 @@ namespace {
 bool foldersOpen() { return dm && dm->Folders && dm->Folders->GetActive(); }
 
 // The in-place editor of a node is open in View.
-bool isEditing(const QAbstractItemView& View)
-{
-    const QWidget* focus = QApplication::focusWidget();
-    return focus && focus != View.viewport() && View.viewport()->isAncestorOf(focus);
-}
-
 void showError(const std::exception& Error) { DynaMessOK(mkError, QString::fromLocal8Bit(Error.what())); }
 
 // The rows' path from the top, for ordering nodes as the tree shows them.
@@ -108,7 +103,7 @@ bool MoveNavigatorFolder(TNavigatorTree& Tree, bool Up)
 
 bool DeleteNavigatorFolder(TNavigatorTree& Tree, const TFolderDeleteRequest& Request)
 {
-    if (!foldersOpen() || isEditing(Tree))
+    if (!foldersOpen() || EditingInPlace(&Tree))
         return false;
     TNavNode* node = Tree.FocusedNode();
     const TNavNodeData* data = node ? node->Data() : nullptr;

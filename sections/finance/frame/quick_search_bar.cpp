@@ -7,16 +7,20 @@
 #include <QToolBar>
 #include <QToolButton>
 
-QToolButton* AddQuickSearchChooser(QToolBar* Bar, const char* Name, const QString& Hint, QMenu*& Menu)
+QToolButton* AddQuickSearchChooser(QToolBar* Bar, const char* Name, const QString& Hint, QMenu*& Menu,
+                                   bool ReadsAsLink)
 {
     auto* button = new QToolButton(Bar);
     button->setObjectName(QString::fromLatin1(Name));
-    button->setToolTip(Hint);
+    if (!Hint.isEmpty())
+        button->setToolTip(Hint);
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setAutoRaise(true);
-    QFont font = button->font();
-    font.setUnderline(true);
-    button->setFont(font);
+    if (ReadsAsLink) {
+        button->setAutoRaise(true);
+        QFont font = button->font();
+        font.setUnderline(true);
+        button->setFont(font);
+    }
     Menu = new QMenu(button);
     button->setMenu(Menu);
     Bar->addWidget(button);

@@ -14,9 +14,11 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 
-// A chooser on Bar named Name with the hint Hint, underlined like a link,
-// opening Menu (made here, owned by the button) at a click.
-QToolButton* AddQuickSearchChooser(QToolBar* Bar, const char* Name, const QString& Hint, QMenu*& Menu);
+// A chooser on Bar named Name with the hint Hint (none when empty), opening
+// Menu (made here, owned by the button) at a click; ReadsAsLink makes it
+// flat and underlined like a link.
+QToolButton* AddQuickSearchChooser(QToolBar* Bar, const char* Name, const QString& Hint, QMenu*& Menu,
+                                   bool ReadsAsLink = true);
 
 // Enter, Return, F3 and Down pressed in the watched term are handed to
 // OnKey; a key it answers True for goes no further.

@@ -2,6 +2,8 @@
 // quick_search_menus.h).
 #include "sections/finance/frame/quick_search_menus.h"
 
+#include "sections/finance/frame/quick_search_bar.h"
+
 #include <QAction>
 #include <QBoxLayout>
 #include <QLabel>
@@ -25,37 +27,37 @@ void addCancel(QMenu& Menu, const TQuickSearchMenuLook& Look)
 TQuickSearchBarWidgets AddQuickSearchBar(QWidget* Panel, const TQuickSearchBarLook& Look, QObject* TermKeys)
 {
     TQuickSearchBarWidgets bar;
-    auto* dock = new QWidget(Panel);
-    dock->setObjectName(QStringLiteral("TBXDock17"));
-    dock->setProperty("Tag", 17);
-    auto* dockLayout = new QHBoxLayout(dock);
-    dockLayout->setContentsMargins(0, 0, 0, 0);
-    QToolBar* toolbar = bar.tbQuickSearch = new QToolBar(dock);
+    QWidget* holder = Panel;
+    if (Look.Docked) {
+        holder = new QWidget(Panel);
+        holder->setObjectName(QStringLiteral("TBXDock17"));
+        holder->setProperty("Tag", 17);
+        auto* dockLayout = new QHBoxLayout(holder);
+        dockLayout->setContentsMargins(0, 0, 0, 0);
+    }
+    QToolBar* toolbar = bar.tbQuickSearch = new QToolBar(holder);
     toolbar->setObjectName(QStringLiteral("tbQuickSearch"));
     toolbar->setWindowTitle(Look.Title);
-    toolbar->setProperty("Tag", 17);
-    dockLayout->addWidget(toolbar);
+    if (Look.Docked) {
+        toolbar->setProperty("Tag", 17);
+        holder->layout()->addWidget(toolbar);
+    }
     if (auto* layout = qobject_cast<QBoxLayout*>(Panel->layout()))
-        layout->insertWidget(Look.DockIndex, dock);
+        layout->insertWidget(Look.DockIndex, Look.Docked ? holder : toolbar);
 
     auto* label = new QLabel(QStringLiteral("&Search"), toolbar);
     toolbar->addWidget(label);
-    const auto chooser = [&](const char* Name, const char* Hint, QMenu*& Menu) {
-        auto* button = new QToolButton(toolbar);
-        button->setObjectName(QString::fromLatin1(Name));
-        if (Look.Hints)
-            button->setToolTip(QString::fromLatin1(Hint));
-        button->setPopupMode(QToolButton::InstantPopup);
-        Menu = new QMenu(button);
-        button->setMenu(Menu);
-        toolbar->addWidget(button);
-        return button;
+    const auto chooser = [&](const char* Name, const char* Hint, QMenu*& Menu, bool ReadsAsLink) {
+        return AddQuickSearchChooser(toolbar, Name, Look.Hints ? QString::fromLatin1(Hint) : QString(), Menu,
+                                     ReadsAsLink);
     };
     bar.cbQuickSearchField =
-        chooser("cbQuickSearchField", "Click to change which column to search in", bar.pmQuickSearchField);
+        chooser("cbQuickSearchField", "Click to change which column to search in", bar.pmQuickSearchField,
+                Look.LinkChoosers);
     bar.pmQuickSearchField->setObjectName(QStringLiteral("cbQuickSearchFieldPopup"));
     bar.smiQuickSearchOperator =
-        chooser("smiQuickSearchOperator", "Click to change how to match search text", bar.pmQuickSearchOperator);
+        chooser("smiQuickSearchOperator", "Click to change how to match search text", bar.pmQuickSearchOperator,
+                Look.LinkChoosers);
     bar.pmQuickSearchOperator->setObjectName(QStringLiteral("pmQuickSearchOperator"));
 
     bar.edQuickSearchTerm = new QLineEdit(toolbar);
@@ -70,7 +72,7 @@ TQuickSearchBarWidgets AddQuickSearchBar(QWidget* Panel, const TQuickSearchBarLo
     toolbar->addWidget(bar.edQuickSearchTerm);
 
     bar.smiQuickSearchHistory =
-        chooser("smiQuickSearchHistory", "History of previous searches", bar.MRUQuickSearch);
+        chooser("smiQuickSearchHistory", "History of previous searches", bar.MRUQuickSearch, false);
     bar.smiQuickSearchHistory->setText(QStringLiteral("History"));
     bar.MRUQuickSearch->setObjectName(QStringLiteral("MRUQuickSearch"));
     return bar;
@@ -79,9 +81,13 @@ TQuickSearchBarWidgets AddQuickSearchBar(QWidget* Panel, const TQuickSearchBarLo
 void FillQuickSearchOperatorMenu(QMenu& Menu, const std::function<void(TQuickSearchOperator)>& Choose,
                                  const TQuickSearchMenuLook& Look)
 {
-    for (TQuickSearchOperator op : {TQuickSearchOperator::Contains, TQuickSearchOperator::StartsWith,
-                                    TQuickSearchOperator::EndsWith, TQuickSearchOperator::RegExpr}) {
+    const TQuickSearchOperator first = Look.StartsWithFirst ? TQuickSearchOperator::StartsWith
+                                                            : TQuickSearchOperator::Contains;
+    const TQuickSearchOperator second = Look.StartsWithFirst ? TQuickSearchOperator::Contains
+                                                             : TQuickSearchOperator::StartsWith;
+    for (TQuickSearchOperator op : {first, second, TQuickSearchOperator::EndsWith, TQuickSearchOperator::RegExpr}) {
         QAction* entry = Menu.addAction(QuickSearchOperatorCaption(op));
+        entry->setData(int(op));
         if (op == TQuickSearchOperator::RegExpr && Look.RegExprHint)
             entry->setToolTip(QStringLiteral("Matches Regular Expression"));
         QObject::connect(entry, &QAction::triggered, &Menu, [Choose, op] { Choose(op); });

@@ -1,4 +1,4 @@
-// The quick-search bar of the contacts and item-section windows and the two
+// The quick-search bar of the contacts, mail and item-section windows and the two
 // menus every section window's bar fills the same way: the operator chooser
 // ("Contains", "Starts With", "Ends With", "RegExpr") and the history of
 // earlier terms followed by the bar's own commands ("Paste and Search",
@@ -26,6 +26,12 @@ struct TQuickSearchBarLook {
     int TermWidth = 120;         // the term box's width
     bool FixedTermWidth = false; // exactly TermWidth, else at least
     int DockIndex = -1;          // the dock's place in Panel's box layout; -1 at the end
+    // The bar stands in the dock "TBXDock17", both tagged 17; else the bar
+    // itself goes into Panel's box layout at DockIndex, untagged.
+    bool Docked = true;
+    // The field and match choosers read as links (flat and underlined, see
+    // AddQuickSearchChooser); else they are plain buttons.
+    bool LinkChoosers = false;
 };
 
 // The bar's widgets under the windows' names.
@@ -36,7 +42,8 @@ struct TQuickSearchBarWidgets {
     QMenu *pmQuickSearchField = nullptr, *pmQuickSearchOperator = nullptr, *MRUQuickSearch = nullptr;
 };
 
-// A dock "TBXDock17" in Panel's box layout holding the bar "tbQuickSearch":
+// A dock "TBXDock17" in Panel's box layout holding the bar "tbQuickSearch"
+// (or the bar alone, as Look says):
 // "&Search", the field chooser "cbQuickSearchField", the operator chooser
 // "smiQuickSearchOperator", the term box "edQuickSearchTerm" (watched by
 // TermKeys) and "History" ("smiQuickSearchHistory" with "MRUQuickSearch").
@@ -48,10 +55,14 @@ struct TQuickSearchMenuLook {
     bool RegExprHint = false;
     // A separator and a "Cancel" entry close the menu.
     bool CancelEntry = false;
+    // The operator menu opens with "Starts With", then "Contains"; else
+    // "Contains" comes first.
+    bool StartsWithFirst = false;
 };
 
-// Adds the four operators to Menu in the bar's order; choosing one calls
-// Choose with it.
+// Adds the four operators to Menu in the order Look gives, each entry
+// carrying its operator (as int) as its data; choosing one calls Choose
+// with it.
 void FillQuickSearchOperatorMenu(QMenu& Menu, const std::function<void(TQuickSearchOperator)>& Choose,
                                  const TQuickSearchMenuLook& Look);
 

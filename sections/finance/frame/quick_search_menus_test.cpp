@@ -1,5 +1,5 @@
-// The quick-search bar as the contacts and item-section windows build it
-// (its widgets, their names and order, each window's look), and its operator
+// The quick-search bar as the contacts, mail and item-section windows build
+// it (its widgets, their names and order, each window's look), and its operator
 // and history menus as every section window fills them: the entries and
 // their order, the closing "Cancel" where the window asks for it, a term
 // with "&" shown as typed, and a chosen entry reaching its handler.
@@ -66,6 +66,58 @@ TEST(QuickSearchMenus, TheBarHoldsItsPartsInOrderWithEachWindowsLook)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->buddy(), bar.edQuickSearchTerm);
     }
+}
+
+TEST(QuickSearchMenus, AnUndockedBarStandsInThePanelWithLinkChoosers)
+{
+    QWidget panel;
+    auto* layout = new QVBoxLayout(&panel);
+    layout->addWidget(new QLabel(QStringLiteral("cards")));
+    TQuickSearchBarLook look;
+    look.Title = QStringLiteral("Quick Search");
+    look.Hints = true;
+    look.TermWidth = 160;
+    look.Docked = false;
+    look.LinkChoosers = true;
+    const TQuickSearchBarWidgets bar = AddQuickSearchBar(&panel, look, nullptr);
+    EXPECT_EQ(bar.tbQuickSearch->parentWidget(), &panel);
+    EXPECT_EQ(layout->indexOf(bar.tbQuickSearch), 1);
+    EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("TBXDock17")), nullptr);
+    EXPECT_FALSE(bar.tbQuickSearch->property("Tag").isValid());
+    for (QToolButton* chooser : {bar.cbQuickSearchField, bar.smiQuickSearchOperator}) {
+        EXPECT_TRUE(chooser->font().underline());
+        EXPECT_TRUE(chooser->autoRaise());
+        EXPECT_FALSE(chooser->toolTip().isEmpty());
+    }
+    EXPECT_FALSE(bar.smiQuickSearchHistory->font().underline());
+    EXPECT_EQ(bar.smiQuickSearchHistory->toolTip(), QStringLiteral("History of previous searches"));
+    EXPECT_EQ(bar.edQuickSearchTerm->minimumWidth(), 160);
+    EXPECT_NE(bar.edQuickSearchTerm->maximumWidth(), 160);
+
+    // The docked bars keep plain choosers.
+    QWidget other;
+    new QVBoxLayout(&other);
+    const TQuickSearchBarWidgets docked = AddQuickSearchBar(&other, TQuickSearchBarLook{}, nullptr);
+    EXPECT_EQ(docked.tbQuickSearch->property("Tag").toInt(), 17);
+    EXPECT_FALSE(docked.cbQuickSearchField->font().underline());
+}
+
+TEST(QuickSearchMenus, OperatorMenuCanOpenWithStartsWithAndCarriesEachOperator)
+{
+    QMenu menu;
+    std::vector<TQuickSearchOperator> chosen;
+    TQuickSearchMenuLook look;
+    look.CancelEntry = true;
+    look.StartsWithFirst = true;
+    FillQuickSearchOperatorMenu(menu, [&](TQuickSearchOperator Op) { chosen.push_back(Op); }, look);
+    EXPECT_EQ(entries(menu), QStringList({"Starts With", "Contains", "Ends With", "RegExpr", "-", "Cancel"}));
+    const std::vector<TQuickSearchOperator> order{TQuickSearchOperator::StartsWith, TQuickSearchOperator::Contains,
+                                                  TQuickSearchOperator::EndsWith, TQuickSearchOperator::RegExpr};
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_EQ(menu.actions().value(n)->data().toInt(), int(order[n]));
+        menu.actions().value(n)->trigger();
+    }
+    EXPECT_EQ(chosen, order);
 }
 
 TEST(QuickSearchMenus, OperatorMenuListsTheFourOperatorsAndReportsTheChoice)

@@ -5,6 +5,7 @@
 #include "app/datamodule/calendar_slice.h"
 #include "app/datamodule/dm.h"
 #include "app/datamodule/flag_marker_menu.h"
+#include "app/dialogs/category_menu.h"
 #include "app/dialogs/edit_category_list.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -107,12 +108,6 @@ QLineEdit* textField(QWidget* Parent, const char* Name, const char* Column)
     edit->setObjectName(QLatin1String(Name));
     edit->setMaxLength(ResourceTextLimit(Column));
     return edit;
-}
-
-void addCancelItem(QMenu* Menu)
-{
-    Menu->addSeparator();
-    Menu->addAction(QStringLiteral("Cancel"));
 }
 
 // The program's calendar: the data module's loaders and resource records,
@@ -282,9 +277,7 @@ TResourceItemEditor2Form::TResourceItemEditor2Form(QWidget* Owner)
     connect(btnCancel, &QPushButton::clicked, this, [this] { close(); });
 
     // 6. The header in the theme's colour.
-    QPalette header = PanelHeader->palette();
-    header.setColor(QPalette::Window, ToQColor(ShiftColor(ThemePalette.Window, -16)));
-    PanelHeader->setPalette(header);
+    ShadeEditorHeader(PanelHeader);
     wireChanges();
     // 7. The placement.
     LoadPlacement();
@@ -300,20 +293,9 @@ TResourceItemEditor2Form::~TResourceItemEditor2Form() = default;
 
 void TResourceItemEditor2Form::buildHeader()
 {
-    PanelHeader = new QWidget(this);
-    PanelHeader->setObjectName(QStringLiteral("PanelHeader"));
-    PanelHeader->setAutoFillBackground(true);
-    auto* grid = new QGridLayout(PanelHeader);
-    grid->setContentsMargins(10, 8, 10, 8);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(4);
-    const auto label = [this](const QString& Text, QWidget* Buddy) {
-        auto* caption = new QLabel(Text, PanelHeader);
-        caption->setBuddy(Buddy);
-        return caption;
-    };
+    auto* grid = AddEditorHeader(this, PanelHeader, 6, 4);
     edName = textField(PanelHeader, "edName", "Caption");
-    grid->addWidget(label(QStringLiteral("Na&me"), edName), 0, 0);
+    grid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("Na&me"), edName), 0, 0);
     grid->addWidget(edName, 0, 1, 1, 4);
 
     eb_ItemFolder = new QToolButton(PanelHeader);
@@ -322,7 +304,7 @@ void TResourceItemEditor2Form::buildHeader()
     eb_ItemFolder->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     eb_ItemFolder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(eb_ItemFolder, &QToolButton::clicked, this, [this] { ChooseFolderClick(); });
-    grid->addWidget(label(QStringLiteral("Folder"), eb_ItemFolder), 1, 0);
+    grid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("Folder"), eb_ItemFolder), 1, 0);
     grid->addWidget(eb_ItemFolder, 1, 1, 1, 2);
 
     TBXSubmenuItem31 = menuButton(PanelHeader, "TBXSubmenuItem31", QStringLiteral("Not Flagged"));
@@ -333,7 +315,7 @@ void TResourceItemEditor2Form::buildHeader()
     });
     SpTBXItem1 = smallButton(PanelHeader, "SpTBXItem1", QStringLiteral("..."), QStringLiteral("Edit Flag Markers"));
     connect(SpTBXItem1, &QToolButton::clicked, this, [this] { EditFlagMarkers(); });
-    grid->addWidget(label(QStringLiteral("Flag"), TBXSubmenuItem31), 1, 3);
+    grid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("Flag"), TBXSubmenuItem31), 1, 3);
     auto* flagRow = new QHBoxLayout;
     flagRow->addWidget(TBXSubmenuItem31, 1);
     flagRow->addWidget(SpTBXItem1);
@@ -345,7 +327,7 @@ void TResourceItemEditor2Form::buildHeader()
     connect(TypeMenu, &QMenu::aboutToShow, this, [this] { fillTypeMenu(false); });
     SpTBXItem2 = smallButton(PanelHeader, "SpTBXItem2", QStringLiteral("..."), QStringLiteral("Edit Types"));
     connect(SpTBXItem2, &QToolButton::clicked, this, [this] { EditTypesClick(false); });
-    grid->addWidget(label(QStringLiteral("Type"), cbType), 2, 0);
+    grid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("Type"), cbType), 2, 0);
     auto* typeRow = new QHBoxLayout;
     typeRow->addWidget(cbType, 1);
     typeRow->addWidget(SpTBXItem2);
@@ -357,7 +339,7 @@ void TResourceItemEditor2Form::buildHeader()
     connect(CategoryMenu, &QMenu::aboutToShow, this, [this] { fillTypeMenu(true); });
     SpTBXItem3 = smallButton(PanelHeader, "SpTBXItem3", QStringLiteral("..."), QStringLiteral("Edit Task Category Classes"));
     connect(SpTBXItem3, &QToolButton::clicked, this, [this] { EditTypesClick(true); });
-    grid->addWidget(label(QStringLiteral("Category"), cbClass), 2, 3);
+    grid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("Category"), cbClass), 2, 3);
     auto* categoryRow = new QHBoxLayout;
     categoryRow->addWidget(cbClass, 1);
     categoryRow->addWidget(SpTBXItem3);
@@ -366,7 +348,7 @@ void TResourceItemEditor2Form::buildHeader()
     edSerialNum = textField(PanelHeader, "edSerialNum", "SerialNum");
     velmButton6 = smallButton(PanelHeader, "velmButton6", QStringLiteral("#"), QStringLiteral("Generate a New Reference Number"));
     connect(velmButton6, &QToolButton::clicked, this, [this] { GenerateReference(); });
-    grid->addWidget(label(QStringLiteral("Reference"), edSerialNum), 3, 0);
+    grid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("Reference"), edSerialNum), 3, 0);
     auto* referenceRow = new QHBoxLayout;
     referenceRow->addWidget(edSerialNum, 1);
     referenceRow->addWidget(velmButton6);
@@ -376,14 +358,14 @@ void TResourceItemEditor2Form::buildHeader()
     KindMenu = new QMenu(smiResourceKind);
     smiResourceKind->setMenu(KindMenu);
     connect(KindMenu, &QMenu::aboutToShow, this, [this] { fillKindMenu(); });
-    grid->addWidget(label(QStringLiteral("Kind"), smiResourceKind), 3, 3);
+    grid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("Kind"), smiResourceKind), 3, 3);
     grid->addWidget(smiResourceKind, 3, 4);
 
     cpColor = new TColorChoiceButton(PanelHeader);
     cpColor->setObjectName(QStringLiteral("cpColor"));
     cpColor->ChooseMore = ColorDialogChooser(this);
     cpColor->OnChanged = [this] { markChanged(); };
-    grid->addWidget(label(QStringLiteral("List Color"), cpColor), 4, 0);
+    grid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("List Color"), cpColor), 4, 0);
     grid->addWidget(cpColor, 4, 1);
 
     // The kind's picture, one of three shown.
@@ -679,33 +661,14 @@ void TResourceItemEditor2Form::showTypeCaptions()
 
 void TResourceItemEditor2Form::fillTypeMenu(bool Categories)
 {
-    QMenu* menu = Categories ? CategoryMenu : TypeMenu;
-    menu->clear();
-    QAction* manage = menu->addAction(smallIcon(138), Categories ? QStringLiteral("Manage Resource Categories")
-                                                                 : QStringLiteral("Manage Resource Types"));
-    connect(manage, &QAction::triggered, this, [this, Categories] { EditTypesClick(Categories); });
-    menu->addSeparator();
-    if (dm && dm->Connected()) {
-        try {
-            TVelmDBQuery query(dm->Zentv.get());
-            query.GetSQL()->SetText(Categories ? "SELECT * FROM ResourceCategories ORDER BY Position;"
-                                               : "SELECT * FROM ResourceTypes ORDER BY Position;");
-            query.Open();
-            for (query.First(); !query.GetEof(); query.Next()) {
-                const int id = query.GetAsInteger("id");
-                QPixmap swatch(12, 12);
-                swatch.fill(ToQColor(TColor(query.GetAsInteger("Color"))));
-                QAction* item = menu->addAction(QIcon(swatch), menuText(query.GetAsWideString("Name")));
-                if (id == (Categories ? FCategoryId : FTypeId))
-                    menu->setDefaultAction(item);
-                connect(item, &QAction::triggered, this,
-                        [this, id, Categories] { Categories ? ChooseCategory(id) : ChooseType(id); });
-            }
-        } catch (const std::exception& failure) {
-            DynaMessOK(mkError, QString::fromUtf8(failure.what()));
-        }
-    }
-    addCancelItem(menu);
+    TCategoryMenu list;
+    list.Table = Categories ? "ResourceCategories" : "ResourceTypes";
+    list.EditIcon = smallIcon(138);
+    list.EditCaption = Categories ? QStringLiteral("Manage Resource Categories") : QStringLiteral("Manage Resource Types");
+    list.Edit = [this, Categories] { EditTypesClick(Categories); };
+    list.CurrentId = Categories ? FCategoryId : FTypeId;
+    list.Choose = [this, Categories](int Id) { Categories ? ChooseCategory(Id) : ChooseType(Id); };
+    FillCategoryMenu(Categories ? *CategoryMenu : *TypeMenu, dm && dm->Connected() ? dm->Zentv.get() : nullptr, list);
 }
 
 void TResourceItemEditor2Form::ChooseType(int TypeId)

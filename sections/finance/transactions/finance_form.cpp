@@ -9,6 +9,7 @@
 #include "app/navigator/item_roles.h"
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_tree.h"
+#include "app/sections/window_helpers.h"
 #include "app/settings/database_state.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -468,12 +469,6 @@ TFinanceFolderState folderState(const TNavigatorTree& Tree)
     return state;
 }
 
-bool isEditingTree(const TNavigatorTree* Tree)
-{
-    const QWidget* focus = QApplication::focusWidget();
-    return focus && focus != Tree->viewport() && Tree->viewport()->isAncestorOf(focus);
-}
-
 }  // namespace
 
 bool TFinanceForm::MayFlagFolder(const TNavNodeData& Folder) const
@@ -503,7 +498,7 @@ void TFinanceForm::RenameFinanceFolder()
 
 void TFinanceForm::DeleteFinanceFolder()
 {
-    if (!dm || isEditingTree(NavTree) || !FinanceFolderCommands(folderState(*NavTree)).Delete)
+    if (!dm || EditingInPlace(NavTree) || !FinanceFolderCommands(folderState(*NavTree)).Delete)
         return;
     TNavNode* node = NavTree->FocusedNode();
     const TNavNodeData data = *node->Data();

@@ -143,13 +143,7 @@ protected:
     {
         closeWindow();
         window_ = new TFinanceForm;
-        window_->setAttribute(Qt::WA_DeleteOnClose, false);
-        module_->SectionWindows[12] = window_;
-        module_->SetCurrentSection(12);
-        module_->SetUpSectionTree(12, window_);
-        window_->resize(1280, 820);
-        window_->show();
-        QApplication::processEvents();
+        ShowTestSectionWindow(*module_, 12, window_, QSize(1280, 820), true);
         return window_;
     }
     // Closed as a user closes it: its settings written.

@@ -5,6 +5,7 @@
 // holds reads back with every cell.
 #include "sections/finance/transactions/finance_form.h"
 
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "app/datamodule/dm.h"
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "app/navigator/navigator_tree.h"
@@ -130,12 +131,6 @@ TEST(FinanceSpreadsheetMySQL, ALargeWorkbookLoadsAndSavesAsOnTheLocalEngine)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    ruv::StartDatabaseEngine();
-    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return status;
+    return RunWindowTestsWithMariaDbServer(
+        argc, argv, [] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
 }

@@ -274,18 +274,7 @@ TTransEditorFrame::~TTransEditorFrame()
 
 void TTransEditorFrame::buildHeader()
 {
-    PanelHeader = new QWidget(this);
-    PanelHeader->setObjectName(QStringLiteral("PanelHeader"));
-    PanelHeader->setAutoFillBackground(true);
-    HeaderGrid = new QGridLayout(PanelHeader);
-    HeaderGrid->setContentsMargins(10, 8, 10, 8);
-    HeaderGrid->setHorizontalSpacing(8);
-    HeaderGrid->setVerticalSpacing(4);
-    const auto label = [this](const QString& Text, QWidget* Buddy) {
-        auto* caption = new QLabel(Text, PanelHeader);
-        caption->setBuddy(Buddy);
-        return caption;
-    };
+    HeaderGrid = AddEditorHeader(this, PanelHeader, 8, 4);
 
     auto* referenceRow = new QHBoxLayout;
     edTransactionRef = new QLineEdit(PanelHeader);
@@ -299,7 +288,7 @@ void TTransEditorFrame::buildHeader()
     connect(btnGenerateRef, &QToolButton::clicked, this, [this] { GenerateReference(); });
     referenceRow->addWidget(edTransactionRef, 1);
     referenceRow->addWidget(btnGenerateRef);
-    HeaderGrid->addWidget(label(QStringLiteral("&Reference"), edTransactionRef), 0, 0);
+    HeaderGrid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("&Reference"), edTransactionRef), 0, 0);
     HeaderGrid->addLayout(referenceRow, 0, 1);
 
     eb_ItemFolder = new QToolButton(PanelHeader);
@@ -307,7 +296,7 @@ void TTransEditorFrame::buildHeader()
     eb_ItemFolder->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     eb_ItemFolder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(eb_ItemFolder, &QToolButton::clicked, this, [this] { ChooseFolderClick(); });
-    HeaderGrid->addWidget(label(QStringLiteral("Folder"), eb_ItemFolder), 1, 0);
+    HeaderGrid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("Folder"), eb_ItemFolder), 1, 0);
     HeaderGrid->addWidget(eb_ItemFolder, 1, 1);
 
     auto* flagRow = new QHBoxLayout;
@@ -327,14 +316,14 @@ void TTransEditorFrame::buildHeader()
     connect(btnEditFlagMarkers, &QToolButton::clicked, this, [this] { EditFlagMarkers(); });
     flagRow->addWidget(TBXSubmenuItem31, 1);
     flagRow->addWidget(btnEditFlagMarkers);
-    HeaderGrid->addWidget(label(QStringLiteral("Flag"), TBXSubmenuItem31), 2, 0);
+    HeaderGrid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("Flag"), TBXSubmenuItem31), 2, 0);
     HeaderGrid->addLayout(flagRow, 2, 1);
 
     edBackColor = new TColorChoiceButton(PanelHeader);
     edBackColor->setObjectName(QStringLiteral("edBackColor"));
     edBackColor->ChooseMore = ColorDialogChooser(this);
     edBackColor->OnChanged = [this] { Changed(); };
-    HeaderGrid->addWidget(label(QStringLiteral("Color"), edBackColor), 3, 0);
+    HeaderGrid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("Color"), edBackColor), 3, 0);
     HeaderGrid->addWidget(edBackColor, 3, 1, Qt::AlignLeft);
 
     cbContact = new QToolButton(PanelHeader);

@@ -2,6 +2,7 @@
 #include "sections/finance/transactions/transaction_card.h"
 
 #include "app/datamodule/dm.h"
+#include "app/sections/window_helpers.h"
 #include "data/front/velm_db_table.h"
 #include "platform/dataset/field_type.h"
 #include "sections/finance/frame/preview_card.h"
@@ -12,12 +13,10 @@
 
 namespace {
 
-bool usable(const std::unique_ptr<TVelmDBTable>& Table) { return Table && Table->GetActive(); }
-
 // Column Text of the row of Table with id Id; empty without one.
 QString columnOfRow(const std::unique_ptr<TVelmDBTable>& Table, int Id, const char* Text)
 {
-    if (Id <= 0 || !usable(Table) || !Table->Locate("id", TVariant::FromInteger(Id)))
+    if (Id <= 0 || !TableOpen(Table) || !Table->Locate("id", TVariant::FromInteger(Id)))
         return {};
     return Table->GetAsWideString(Text);
 }
@@ -60,7 +59,7 @@ TTransactionCardLookups TransactionCardLookups(Tdm& Module)
     lookups.ResourceCaption = [module](int Id) { return columnOfRow(module->Resources, Id, "Caption"); };
     lookups.Contact = [module](int Id, bool Address) {
         const std::unique_ptr<TVelmDBTable>& contacts = module->Contacts;
-        if (Id <= 0 || !usable(contacts) || !contacts->Locate("id", TVariant::FromInteger(Id)))
+        if (Id <= 0 || !TableOpen(contacts) || !contacts->Locate("id", TVariant::FromInteger(Id)))
             return QString();
         if (!Address)
             return contacts->GetAsWideString("FileAs");

@@ -85,32 +85,15 @@ QByteArray composeRun(const QString& Program, const QStringList& Arguments, int*
 
 }  // namespace
 
-class ComposeWindowTest : public MailWindowTest {
+class ComposeWindowTest : public MailPeerTest {
 protected:
     void SetUp() override
     {
-        MailWindowTest::SetUp();
+        MailPeerTest::SetUp();
         slice().EnsureDefaultMailFolders();
         RegisterMailMessageWindow();
         InstallMessageWindowOpener(*module_);
         module_->Options.ConfirmDeleteItem = true;
-    }
-    void TearDown() override
-    {
-        if (smtp_.state() != QProcess::NotRunning) {
-            smtp_.kill();
-            smtp_.waitForFinished();
-        }
-        QList<QPointer<TMailMsgForm>> windows;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* window = dynamic_cast<TMailMsgForm*>(widget))
-                windows << window;
-        for (const QPointer<TMailMsgForm>& window : windows)
-            if (window) {
-                window->setIsModified(false);
-                delete window.data();
-            }
-        MailWindowTest::TearDown();
     }
     TMailMsgForm* newWindow()
     {
@@ -137,31 +120,6 @@ protected:
         QList<QByteArray> lines = out.trimmed().split('\n');
         return lines.isEmpty() ? -1 : lines.back().trimmed().toInt();
     }
-    int startSmtp()
-    {
-        spool_ = dir_.path() + QStringLiteral("/spool");
-        QDir().mkpath(spool_);
-        smtp_.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(ZT_SOURCE_DIR "/platform/mailtransfer/testdata/mail_peers.py"), "smtp", spool_});
-        EXPECT_TRUE(smtp_.waitForStarted());
-        EXPECT_TRUE(pumpUntil([this] { return QFile::exists(spool_ + "/port"); }));
-        QFile port(spool_ + "/port");
-        EXPECT_TRUE(port.open(QIODevice::ReadOnly));
-        return port.readAll().trimmed().toInt();
-    }
-    void addAccount(const QString& Name, const QString& From, int Port)
-    {
-        mail::TMailAccItemData account;
-        account.Name = Name;
-        account.FromAddress = From;
-        account.SMTPHost = QStringLiteral("127.0.0.1");
-        account.SMTPport = Port;
-        int folder = 0;
-        bool missing = false;
-        ASSERT_GT(mail::InsertMailAccount(*module_, slice().Passwords, account, folder, -1, missing), 0);
-    }
-    QString spool_;
-    QProcess smtp_;
 };
 
 TEST_F(ComposeWindowTest, EveryBodyStructureOfTheWindowReadsBackInPython)

@@ -15,13 +15,12 @@
 #include "foundation/settings/velm_registry.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "sections/finance/frame/quick_search_bar.h"
+#include "sections/finance/frame/quick_search_menus.h"
 #include "sections/mail/window/mail_list_model.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QBoxLayout>
 #include <QClipboard>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressDialog>
@@ -34,15 +33,28 @@ using namespace mail;
 
 void TMailsForm::buildQuickSearch()
 {
-    tbQuickSearch = new QToolBar(PanelMailCards);
-    tbQuickSearch->setObjectName(QStringLiteral("tbQuickSearch"));
-    tbQuickSearch->setWindowTitle(QStringLiteral("Quick Search"));
-    if (auto* layout = qobject_cast<QBoxLayout*>(PanelMailCards->layout()))
-        layout->addWidget(tbQuickSearch);
-    auto* label = new QLabel(QStringLiteral("&Search"), tbQuickSearch);
-    tbQuickSearch->addWidget(label);
-    cbQuickSearchField = AddQuickSearchChooser(tbQuickSearch, "cbQuickSearchField",
-                                       QStringLiteral("Click to change which column to search in"), pmQuickSearchField);
+    TQuickSearchBarLook look;
+    look.Title = QStringLiteral("Quick Search");
+    look.Hints = true;
+    look.TermWidth = 160;
+    look.Docked = false;
+    look.LinkChoosers = true;
+    const TQuickSearchBarWidgets bar =
+        AddQuickSearchBar(PanelMailCards, look, new TQuickSearchKeys(this, [this](int Key) {
+            if (Key == Qt::Key_Down)
+                MRUQuickSearch->popup(edQuickSearchTerm->mapToGlobal(QPoint(0, edQuickSearchTerm->height())));
+            else
+                tbiFindQuickSearchClick(Key == Qt::Key_F3 ? TMailSearchStart::Next : TMailSearchStart::First);
+            return true;
+        }));
+    tbQuickSearch = bar.tbQuickSearch;
+    cbQuickSearchField = bar.cbQuickSearchField;
+    smiQuickSearchOperator = bar.smiQuickSearchOperator;
+    smiQuickSearchHistory = bar.smiQuickSearchHistory;
+    edQuickSearchTerm = bar.edQuickSearchTerm;
+    pmQuickSearchField = bar.pmQuickSearchField;
+    pmQuickSearchOperator = bar.pmQuickSearchOperator;
+    MRUQuickSearch = bar.MRUQuickSearch;
     connect(pmQuickSearchField, &QMenu::aboutToShow, this, [this] {
         pmQuickSearchField->clear();
         auto add = [this](int Field) {
@@ -61,46 +73,18 @@ void TMailsForm::buildQuickSearch()
         pmQuickSearchField->addSeparator();
         pmQuickSearchField->addAction(QStringLiteral("Cancel"));
     });
-    smiQuickSearchOperator = AddQuickSearchChooser(tbQuickSearch, "smiQuickSearchOperator",
-                                           QStringLiteral("Click to change how to match search text"),
-                                           pmQuickSearchOperator);
-    for (TQuickSearchOperator op : {TQuickSearchOperator::StartsWith, TQuickSearchOperator::Contains,
-                                    TQuickSearchOperator::EndsWith, TQuickSearchOperator::RegExpr}) {
-        QAction* item = pmQuickSearchOperator->addAction(QuickSearchOperatorCaption(op));
-        item->setData(int(op));
-        connect(item, &QAction::triggered, this, [this, op] { GridSearchOperatorTypeClick(op); });
-    }
-    pmQuickSearchOperator->addSeparator();
-    pmQuickSearchOperator->addAction(QStringLiteral("Cancel"));
+    TQuickSearchMenuLook menus;
+    menus.CancelEntry = true;
+    menus.StartsWithFirst = true;
+    FillQuickSearchOperatorMenu(*pmQuickSearchOperator, [this](TQuickSearchOperator Op) {
+        GridSearchOperatorTypeClick(Op);
+    }, menus);
     // The two choosers read in the palette's link colour.
     for (QToolButton* chooser : {cbQuickSearchField, smiQuickSearchOperator}) {
         QPalette palette = chooser->palette();
         palette.setColor(QPalette::ButtonText, ToQColor(ThemePalette.Hyperlink));
         chooser->setPalette(palette);
     }
-
-    edQuickSearchTerm = new QLineEdit(tbQuickSearch);
-    edQuickSearchTerm->setObjectName(QStringLiteral("edQuickSearchTerm"));
-    edQuickSearchTerm->setMinimumWidth(160);
-    edQuickSearchTerm->installEventFilter(new TQuickSearchKeys(this, [this](int Key) {
-        if (Key == Qt::Key_Down)
-            MRUQuickSearch->popup(edQuickSearchTerm->mapToGlobal(QPoint(0, edQuickSearchTerm->height())));
-        else
-            tbiFindQuickSearchClick(Key == Qt::Key_F3 ? TMailSearchStart::Next : TMailSearchStart::First);
-        return true;
-    }));
-    label->setBuddy(edQuickSearchTerm);
-    tbQuickSearch->addWidget(edQuickSearchTerm);
-
-    smiQuickSearchHistory = new QToolButton(tbQuickSearch);
-    smiQuickSearchHistory->setObjectName(QStringLiteral("smiQuickSearchHistory"));
-    smiQuickSearchHistory->setText(QStringLiteral("History"));
-    smiQuickSearchHistory->setToolTip(QStringLiteral("History of previous searches"));
-    smiQuickSearchHistory->setPopupMode(QToolButton::InstantPopup);
-    MRUQuickSearch = new QMenu(smiQuickSearchHistory);
-    MRUQuickSearch->setObjectName(QStringLiteral("MRUQuickSearch"));
-    smiQuickSearchHistory->setMenu(MRUQuickSearch);
-    tbQuickSearch->addWidget(smiQuickSearchHistory);
 
     actShowQuickSearch = arrangeAction("actShowQuickSearch", QStringLiteral("Show and Focus Quick Search"),
                                 QStringLiteral("Ctrl+F"));
@@ -122,13 +106,9 @@ void TMailsForm::buildQuickSearch()
     connect(tbiQSPasteAndSearch, &QAction::triggered, this, [this] { tbiQSPasteAndSearchClick(); });
     connect(tbiQSClearSearchHistory, &QAction::triggered, this, [this] { tbiQSClearSearchHistoryClick(); });
     connect(MRUQuickSearch, &QMenu::aboutToShow, this, [this] {
-        MRUQuickSearch->clear();
-        for (const QString& entry : QuickSearchHistory.Entries())
-            connect(MRUQuickSearch->addAction(entry), &QAction::triggered, this,
-                    [this, entry] { MRUQuickSearchClick(entry); });
-        MRUQuickSearch->addSeparator();
-        MRUQuickSearch->addAction(tbiQSPasteAndSearch);
-        MRUQuickSearch->addAction(tbiQSClearSearchHistory);
+        FillQuickSearchHistoryMenu(*MRUQuickSearch, QuickSearchHistory,
+                                   [this](const QString& Term) { MRUQuickSearchClick(Term); },
+                                   {tbiQSPasteAndSearch, tbiQSClearSearchHistory}, TQuickSearchMenuLook{});
     });
     GridSearchFieldClick(kMailSearchAnyColumn);
     GridSearchOperatorTypeClick(TQuickSearchOperator::Contains);

@@ -3,7 +3,9 @@
 // expression reported before anything is searched, "Message" forcing
 // "Contains", "Find Next" past the last match asking to start again, a body
 // search selecting the word in the preview, and a history with Cyrillic
-// letters kept through the settings file.
+// letters kept through the settings file; the bar's own look (links in
+// the bar itself, "Starts With" first) and a history term with "&" shown
+// as typed.
 #include "sections/mail/window/mail_window_test_support.h"
 
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
@@ -14,6 +16,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QToolButton>
@@ -230,4 +234,45 @@ TEST_F(MailQuickSearchTest, HistoryKeepsTwentyAndCyrillicTermsComeBackUnchanged)
     EXPECT_EQ(window_->edQuickSearchTerm->text(), QStringLiteral("term 24"));
     window_->tbiQSClearSearchHistoryClick();
     EXPECT_TRUE(window_->QuickSearchHistory.Entries().isEmpty());
+}
+
+TEST_F(MailQuickSearchTest, TheBarReadsAsLinksListsStartsWithFirstAndShowsHistoryTermsAsTyped)
+{
+    EXPECT_EQ(window_->tbQuickSearch->parentWidget(), window_->PanelMailCards);
+    EXPECT_EQ(window_->findChild<QWidget*>(QStringLiteral("TBXDock17")), nullptr);
+    EXPECT_FALSE(window_->tbQuickSearch->property("Tag").isValid());
+    EXPECT_EQ(window_->tbQuickSearch->windowTitle(), QStringLiteral("Quick Search"));
+    for (QToolButton* chooser : {window_->cbQuickSearchField, window_->smiQuickSearchOperator}) {
+        EXPECT_TRUE(chooser->font().underline());
+        EXPECT_TRUE(chooser->autoRaise());
+        EXPECT_FALSE(chooser->toolTip().isEmpty());
+    }
+    EXPECT_FALSE(window_->smiQuickSearchHistory->font().underline());
+    EXPECT_EQ(window_->smiQuickSearchHistory->toolTip(), QStringLiteral("History of previous searches"));
+    EXPECT_EQ(window_->edQuickSearchTerm->minimumWidth(), 160);
+
+    QStringList operators;
+    for (QAction* entry : window_->pmQuickSearchOperator->actions())
+        operators << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+    EXPECT_EQ(operators, QStringList({"Starts With", "Contains", "Ends With", "RegExpr", "-", "Cancel"}));
+    EXPECT_EQ(window_->pmQuickSearchOperator->actions().value(0)->data().toInt(), int(Op::StartsWith));
+    window_->pmQuickSearchOperator->actions().value(2)->trigger();
+    EXPECT_EQ(window_->QuickSearchOperator(), Op::EndsWith);
+
+    TScopedDynaMessPresenter answer([](TteDynaMess&) { return int(mrCancelSlot); });
+    search(mail::mcSubject, Op::Contains, QStringLiteral("older"));
+    search(mail::mcSubject, Op::Contains, QStringLiteral("Smith & Jones"));
+    emit window_->MRUQuickSearch->aboutToShow();
+    const QList<QAction*> history = window_->MRUQuickSearch->actions();
+    ASSERT_EQ(history.size(), 5);
+    EXPECT_EQ(history[0]->iconText(), QStringLiteral("Smith & Jones"));
+    EXPECT_EQ(history[1]->text(), QStringLiteral("older"));
+    EXPECT_TRUE(history[2]->isSeparator());
+    EXPECT_EQ(history[3], window_->tbiQSPasteAndSearch);
+    EXPECT_EQ(history[4], window_->tbiQSClearSearchHistory);
+    history[1]->trigger();
+    EXPECT_EQ(window_->edQuickSearchTerm->text(), QStringLiteral("older"));
+    emit window_->MRUQuickSearch->aboutToShow();
+    window_->MRUQuickSearch->actions().value(1)->trigger();
+    EXPECT_EQ(window_->edQuickSearchTerm->text(), QStringLiteral("Smith & Jones"));
 }

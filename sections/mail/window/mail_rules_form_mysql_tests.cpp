@@ -3,6 +3,7 @@
 // five conditions added, a rule moved up, one switched off and one deleted
 // through the window leave the same rows (order, names, counts, 160 bytes a
 // condition) on both engines.
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "app/datamodule/dm_mysql_test_support.h"
 
 #include "app/datamodule/tool_windows.h"
@@ -135,13 +136,8 @@ TEST(MailRulesWindowEngines, TheWindowSavesTheSameRowsOnBothEngines)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    mail::RegisterMailEngine();
-    RegisterMailSection();
-    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return status;
+    return RunWindowTestsWithMariaDbServer(argc, argv, [] {
+        mail::RegisterMailEngine();
+        RegisterMailSection();
+    });
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/dm_test_support.h"
 #include "app/navigator/item_roles.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
@@ -120,12 +121,7 @@ protected:
     {
         delete window_;
         window_ = new TMailsForm;
-        window_->setAttribute(Qt::WA_DeleteOnClose, false);
-        module_->SectionWindows[9] = window_;
-        module_->SetUpSectionTree(9, window_);
-        window_->resize(1200, 720);
-        window_->show();
-        QApplication::processEvents();
+        ShowTestSectionWindow(*module_, 9, window_, QSize(1200, 720), false);
         return window_;
     }
     // Stores the sample messages into the Inbox as a check does.
@@ -164,8 +160,9 @@ protected:
 };
 
 // A mail window test with the SMTP peer of the mail transfer's test data on
-// loopback and a sending account "Home" (me@example.org) for it; every
-// message window left open is closed without its question.
+// loopback and sending accounts for it ("Home", me@example.org, unless a
+// test names another); every message window left open is closed without
+// its question.
 class MailPeerTest : public MailWindowTest {
 protected:
     void TearDown() override
@@ -197,11 +194,13 @@ protected:
         EXPECT_TRUE(port.open(QIODevice::ReadOnly));
         return port.readAll().trimmed().toInt();
     }
-    void addAccount(int Port)
+    void addAccount(int Port) { addAccount(QStringLiteral("Home"), QStringLiteral("me@example.org"), Port); }
+    // A sending account Name with the address From for the peer on Port.
+    void addAccount(const QString& Name, const QString& From, int Port)
     {
         mail::TMailAccItemData account;
-        account.Name = QStringLiteral("Home");
-        account.FromAddress = QStringLiteral("me@example.org");
+        account.Name = Name;
+        account.FromAddress = From;
         account.SMTPHost = QStringLiteral("127.0.0.1");
         account.SMTPport = Port;
         int folder = 0;

@@ -9,6 +9,7 @@
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_drag.h"
 #include "app/navigator/navigator_tree.h"
+#include "app/sections/window_helpers.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
@@ -72,20 +73,6 @@ TMailsForm::TReplyOpener& replyOpener()
     return opener;
 }
 
-bool tableOpen(const std::unique_ptr<TVelmDBTable>& Table) { return Table && Table->GetActive(); }
-
-QAction* makeAction(QWidget* Owner, const char* Name, const QString& Caption, const QString& Shortcut = {})
-{
-    auto* action = new QAction(Caption, Owner);
-    action->setObjectName(QString::fromLatin1(Name));
-    if (!Shortcut.isEmpty()) {
-        action->setShortcut(QKeySequence(Shortcut));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
-    Owner->addAction(action);
-    return action;
-}
-
 QString folderNameOf(int FolderId)
 {
     QString name;
@@ -97,7 +84,7 @@ QString folderNameOf(int FolderId)
 // Sets a counter column of a folder to Value (through the table object).
 void setFolderCounter(int FolderId, const std::string& Column, int Value)
 {
-    if (!dm || !tableOpen(dm->Folders) || !dm->Folders->Locate("id", TVariant::FromInteger(FolderId)))
+    if (!dm || !TableOpen(dm->Folders) || !dm->Folders->Locate("id", TVariant::FromInteger(FolderId)))
         return;
     dm->Folders->Edit();
     dm->Folders->SetAsInteger(Column, Value);
@@ -396,29 +383,29 @@ void TMailsForm::buildBody()
 
 void TMailsForm::buildActions()
 {
-    actReplyMail = makeAction(this, "actReplyMail", QStringLiteral("Reply to..."), QStringLiteral("Ctrl+R"));
+    actReplyMail = AddWindowAction(this, "actReplyMail", QStringLiteral("Reply to..."), QStringLiteral("Ctrl+R"));
     // Ctrl+R is the list's (the navigator's is "Properties...").
     actReplyMail->setShortcutContext(Qt::WidgetShortcut);
-    actReplyAll = makeAction(this, "actReplyAll", QStringLiteral("Reply All..."));
+    actReplyAll = AddWindowAction(this, "actReplyAll", QStringLiteral("Reply All..."));
     actReplyAll->setProperty("Tag", 1);
-    actCheckAllAccounts = makeAction(this, "actCheckAllAccounts", QStringLiteral("Check All Accounts"));
-    actComposeMail = makeAction(this, "actComposeMail", QStringLiteral("Compose Mail"), QStringLiteral("Ctrl+N"));
-    actSendSelectedMail = makeAction(this, "actSendSelectedMail", QStringLiteral("Send Selected Mail"));
+    actCheckAllAccounts = AddWindowAction(this, "actCheckAllAccounts", QStringLiteral("Check All Accounts"));
+    actComposeMail = AddWindowAction(this, "actComposeMail", QStringLiteral("Compose Mail"), QStringLiteral("Ctrl+N"));
+    actSendSelectedMail = AddWindowAction(this, "actSendSelectedMail", QStringLiteral("Send Selected Mail"));
     actAutoSwitchToMailMessageTab =
-        makeAction(this, "actAutoSwitchToMailMessageTab", QStringLiteral("Auto Switch to Message Tab"));
+        AddWindowAction(this, "actAutoSwitchToMailMessageTab", QStringLiteral("Auto Switch to Message Tab"));
     actAutoSwitchToMailMessageTab->setCheckable(true);
     actAutoSwitchToMailMessageTab->setChecked(true);
-    actIgnoreDeleteFromRoot = makeAction(this, "actIgnoreDeleteFromRoot", QStringLiteral("Do Not Show Deleted"));
+    actIgnoreDeleteFromRoot = AddWindowAction(this, "actIgnoreDeleteFromRoot", QStringLiteral("Do Not Show Deleted"));
     actIgnoreDeleteFromRoot->setCheckable(true);
     actIgnoreDeleteFromRoot->setChecked(true);
-    actIgnoreSpamFromRoot = makeAction(this, "actIgnoreSpamFromRoot", QStringLiteral("Do Not Show Spam"));
+    actIgnoreSpamFromRoot = AddWindowAction(this, "actIgnoreSpamFromRoot", QStringLiteral("Do Not Show Spam"));
     actIgnoreSpamFromRoot->setCheckable(true);
     actIgnoreSpamFromRoot->setChecked(true);
     // The Tools menu's "Manage Mail/RSS Accounts..." where the data module
     // has it, else the window's own.
     if (!(dm && dm->Action(QStringLiteral("actManageMailAccounts")))) {
         QAction* manage =
-            makeAction(this, "actManageMailAccounts", QStringLiteral("Manage Mail/RSS Accounts..."));
+            AddWindowAction(this, "actManageMailAccounts", QStringLiteral("Manage Mail/RSS Accounts..."));
         connect(manage, &QAction::triggered, this, [] { ShowManageMailAccounts(); });
     }
     connect(actReplyMail, &QAction::triggered, this, [this] { ReplyMail(false); });
@@ -552,7 +539,7 @@ bool TMailsForm::SendSelectedMail()
 {
     TMailNodeData* row = focusedRow();
     TdmMail* slice = dm ? MailOf(*dm) : nullptr;
-    if (!slice || !tableOpen(dm->Folders) || !row || dm->DatabaseState.CurrentMailID < 0 || row->Id <= 0 ||
+    if (!slice || !TableOpen(dm->Folders) || !row || dm->DatabaseState.CurrentMailID < 0 || row->Id <= 0 ||
         !row->SentFrom.contains(QLatin1Char('@')))
         return false;
     if (slice->LoadSendAccounts() == 0) {
@@ -598,7 +585,7 @@ bool TMailsForm::SendSelectedMail()
 
 void TMailsForm::LoadFolderTree()
 {
-    if (!dm || !tableOpen(dm->Folders))
+    if (!dm || !TableOpen(dm->Folders))
         return;
     if (TdmMail* slice = MailOf(*dm))
         FNewGeneralFolderId = slice->EnsureDefaultMailFolders();
@@ -666,7 +653,7 @@ void TMailsForm::ClearMessageList()
 
 void TMailsForm::LoadMessageList(const TNavNodeData* FolderNode)
 {
-    if (!FolderNode || !dm || !dm->Zentv || !dm->Connected() || !tableOpen(dm->EmailList))
+    if (!FolderNode || !dm || !dm->Zentv || !dm->Connected() || !TableOpen(dm->EmailList))
         return;
     const int type = FolderNode->FolderType;
     switch (type) {
@@ -1031,7 +1018,7 @@ void TMailsForm::LoadMessagePreview(int MailId)
             item->setIcon(0, dm->ImageListSmall->Icon(attachment.ImageIndex));
     }
     // The first attachment found on a message not marked so marks it.
-    if (!FPreview.Attachments.empty() && !row.HasAttachments && tableOpen(dm->EmailList)) {
+    if (!FPreview.Attachments.empty() && !row.HasAttachments && TableOpen(dm->EmailList)) {
         try {
             if (dm->EmailList->Locate("id", TVariant::FromInteger(MailId))) {
                 dm->EmailList->Edit();
@@ -1073,7 +1060,7 @@ void TMailsForm::MailMsgReadTimerTimer()
     row->ReadMarks |= ReadMask(group);
     const int at = FModel->RowOfId(row->Id);
     try {
-        if (tableOpen(dm->EmailList) && dm->EmailList->Locate("id", TVariant::FromInteger(row->Id))) {
+        if (TableOpen(dm->EmailList) && dm->EmailList->Locate("id", TVariant::FromInteger(row->Id))) {
             dm->EmailList->Edit();
             dm->EmailList->SetAsLongWord("HasReadMU", row->ReadMarks);
             dm->EmailList->Post();

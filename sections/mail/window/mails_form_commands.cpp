@@ -9,6 +9,7 @@
 #include "app/datamodule/flag_marker_menu.h"
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_tree.h"
+#include "app/sections/window_helpers.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
@@ -81,8 +82,6 @@ struct TProgressCloser {
             dm->CloseProgress();
     }
 };
-
-bool mailTableOpen(const std::unique_ptr<TVelmDBTable>& Table) { return Table && Table->GetActive(); }
 
 void showEngineError(const std::exception& Error)
 {
@@ -333,7 +332,7 @@ void TMailsForm::updateCommandActions()
     actShowNavigatorTree->setChecked(!nav.isEmpty() && nav[0] > 0);
     actShowRecordCard->setChecked(det.size() > 1 && det[1] > 0);
 
-    const bool folders = connected && mailTableOpen(dm->Folders);
+    const bool folders = connected && TableOpen(dm->Folders);
     TNavNode* node = vstMailsTree->FocusedNode();
     const TNavNodeData* data = node ? node->Data() : nullptr;
     for (QAction* action : {actNavAddFolder, actNavAddSubFolder, actNavProperties})
@@ -703,7 +702,7 @@ void TMailsForm::DeleteAllAttachments()
 
 void TMailsForm::ChangeColorOfMail()
 {
-    if (!dm || !mailTableOpen(dm->Folders) || SelectedMessageIds().empty())
+    if (!dm || !TableOpen(dm->Folders) || SelectedMessageIds().empty())
         return;
     const TMailNodeData* focused = focusedRow();
     int32_t colour = focused ? focused->Colour : int32_t(clWindow);
@@ -724,7 +723,7 @@ void TMailsForm::ChangeColorOfMail()
 
 void TMailsForm::FlagMarkerClick(int FlagId)
 {
-    if (!dm || !mailTableOpen(dm->Folders) || !vstMailsTree->FocusedNode() || dm->DatabaseState.CurrentMailID < 0)
+    if (!dm || !TableOpen(dm->Folders) || !vstMailsTree->FocusedNode() || dm->DatabaseState.CurrentMailID < 0)
         return;
     if (FlagId > 0) {
         FFlagButtonTag = FlagId;
@@ -803,7 +802,7 @@ void TMailsForm::PopupFlagMenu(const QPoint& At)
 
 void TMailsForm::NavAddFolder(bool Sub)
 {
-    if (!dm || !mailTableOpen(dm->Folders))
+    if (!dm || !TableOpen(dm->Folders))
         return;
     TNavNode* node = vstMailsTree->FocusedNode();
     if (!node || !node->Data())
@@ -823,7 +822,7 @@ void TMailsForm::NavAddFolder(bool Sub)
 void TMailsForm::NavMove(bool Up)
 {
     TNavNode* node = vstMailsTree->FocusedNode();
-    if (!node || !dm || !mailTableOpen(dm->Folders))
+    if (!node || !dm || !TableOpen(dm->Folders))
         return;
     if (MoveTreeNode(vstMailsTree, vstMailsTree->IndexOf(node), Up)) {
         vstMailsTree->scrollTo(vstMailsTree->IndexOf(node), QAbstractItemView::PositionAtCenter);
@@ -842,13 +841,13 @@ void TMailsForm::NavRename()
 
 void TMailsForm::NavProperties()
 {
-    if (TNavNode* node = vstMailsTree->FocusedNode(); node && dm && mailTableOpen(dm->Folders))
+    if (TNavNode* node = vstMailsTree->FocusedNode(); node && dm && TableOpen(dm->Folders))
         dm->ShowFolderProperties(vstMailsTree, node);
 }
 
 void TMailsForm::NavDelete()
 {
-    if (!dm || !mailTableOpen(dm->Folders) || vstMailsTree->NodeEditor() || !dm->HasPermission(kDeleteMail))
+    if (!dm || !TableOpen(dm->Folders) || vstMailsTree->NodeEditor() || !dm->HasPermission(kDeleteMail))
         return;
     const std::vector<TNavNode*> selected = vstMailsTree->SelectedNodes();
     TNavNode* node = selected.empty() ? vstMailsTree->FocusedNode() : selected.front();

@@ -282,7 +282,8 @@ void TMailsForm::ShowMessageSource()
     if (bytes.isEmpty())
         return;
     // The stored bytes as 8-bit text of the system's code page.
-    ShowPlainText(QString::fromStdU16String(ansiToUtf16(std::string_view(bytes.constData(), size_t(bytes.size())))));
+    ShowPlainText(QString::fromStdU16String(ansiToUtf16(std::string_view(bytes.constData(), size_t(bytes.size())))),
+                  bytes.size());
 }
 
 void TMailsForm::SwitchBodyEncoding(const QString& Charset)

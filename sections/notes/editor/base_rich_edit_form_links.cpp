@@ -47,18 +47,7 @@ const QString kWordDelimiters = QStringLiteral(".,;:!?()[]{}\"/\\<>'");
 
 TLinkLook linkLook()
 {
-    TLinkLook look;
-    if (!dm)
-        return look;
-    const TAppOptions& o = dm->Options;
-    look.linkColor = TColor(o.DefURLFontColor);
-    look.bold = o.DefURLFontBold;
-    look.italic = o.DefURLFontItalic;
-    look.underline = o.DefURLFontUnderline;
-    look.strikeOut = o.DefURLFontStrikeout;
-    look.overline = o.DefURLFontOverline;
-    look.plainColor = TColor(o.DefScribFontColor);
-    return look;
+    return dm ? LinkLookOf(dm->Options) : TLinkLook{};
 }
 
 QString noteName(int FolderId)

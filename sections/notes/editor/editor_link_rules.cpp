@@ -3,6 +3,7 @@
 
 #include "app/links/classify_link.h"
 #include "app/links/link_schemes.h"
+#include "app/settings/app_options.h"
 
 #include <QSize>
 
@@ -37,6 +38,19 @@ bool TLinkScanTiming::noteChange()
     running_ = true;
     startedAt_ = now();
     return true;
+}
+
+TLinkLook LinkLookOf(const TAppOptions& Options)
+{
+    TLinkLook look;
+    look.linkColor = TColor(Options.DefURLFontColor);
+    look.bold = Options.DefURLFontBold;
+    look.italic = Options.DefURLFontItalic;
+    look.underline = Options.DefURLFontUnderline;
+    look.strikeOut = Options.DefURLFontStrikeout;
+    look.overline = Options.DefURLFontOverline;
+    look.plainColor = TColor(Options.DefScribFontColor);
+    return look;
 }
 
 int LinkScanStyle(StyleSheet& Sheet, int StyleNo, bool ToHypertext, const TLinkLook& Look)

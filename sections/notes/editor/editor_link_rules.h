@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+struct TAppOptions;
+
 // A scan follows the first change of a burst by this many milliseconds.
 inline constexpr int kLinkScanDelayMs = 2000;
 // A pass longer than this switches automatic scanning off.
@@ -61,6 +63,9 @@ struct TLinkLook {
     bool bold = false, italic = false, underline = true, strikeOut = false, overline = false;
     TColor plainColor = 0;
 };
+
+// The look the "DefURLFont..." settings and "DefScribFontColor" of Options give.
+TLinkLook LinkLookOf(const TAppOptions& Options);
 
 // URLScanEvent: the style number for text of style StyleNo that becomes a
 // link (ToHypertext) or plain text again: a copy of the style with the link

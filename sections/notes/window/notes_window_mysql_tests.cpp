@@ -5,6 +5,7 @@
 // the note, read back with the mariadb client; a second window shows the
 // same tree and document; a write the server refuses keeps the note, its
 // selection and the window.
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_tree.h"
@@ -147,13 +148,4 @@ TEST(NotesWindowMySQL, ANoteIsWrittenWhenLeftAndReadBackAsOnALocalFile)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int result = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return result;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

@@ -2,6 +2,7 @@
 #include "sections/tasks/editor/task_editor_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/dialogs/category_menu.h"
 #include "app/dialogs/edit_category_list.h"
 #include "app/links/link_types.h"
 #include "app/links/related_links_list.h"
@@ -1037,34 +1038,14 @@ void TTaskEditorForm::SetChosenFolder(int FolderId)
 
 void TTaskEditorForm::FillTypeMenu(bool Categories)
 {
-    QMenu* menu = Categories ? CategoryMenu : TypeMenu;
-    menu->clear();
-    QAction* edit = menu->addAction(smallIcon(138),
-                                    Categories ? u"Add or Edit Task Categories"_s : u"Add or Edit Task Types"_s);
-    connect(edit, &QAction::triggered, this, [this, Categories] { EditTypesClick(Categories); });
-    menu->addSeparator();
-    if (dm && dm->Connected()) {
-        try {
-            TVelmDBQuery query(dm->Zentv.get());
-            query.GetSQL()->SetText(Categories ? "SELECT * FROM TaskCategories ORDER BY Position;"
-                                               : "SELECT * FROM TaskTypes ORDER BY Position;");
-            query.Open();
-            for (query.First(); !query.GetEof(); query.Next()) {
-                const int id = query.GetAsInteger("id");
-                QPixmap swatch(12, 12);
-                swatch.fill(ToQColor(TColor(query.GetAsInteger("Color"))));
-                QAction* item = menu->addAction(QIcon(swatch), menuText(query.GetAsWideString("Name")));
-                if (id == (Categories ? FCategoryId : FTypeId))
-                    menu->setDefaultAction(item);
-                connect(item, &QAction::triggered, this, [this, id, Categories] {
-                    Categories ? ChooseCategory(id) : ChooseType(id);
-                });
-            }
-        } catch (const std::exception& failure) {
-            DynaMessOK(mkError, QString::fromUtf8(failure.what()));
-        }
-    }
-    addCancelItem(menu);
+    TCategoryMenu list;
+    list.Table = Categories ? "TaskCategories" : "TaskTypes";
+    list.EditIcon = smallIcon(138);
+    list.EditCaption = Categories ? u"Add or Edit Task Categories"_s : u"Add or Edit Task Types"_s;
+    list.Edit = [this, Categories] { EditTypesClick(Categories); };
+    list.CurrentId = Categories ? FCategoryId : FTypeId;
+    list.Choose = [this, Categories](int Id) { Categories ? ChooseCategory(Id) : ChooseType(Id); };
+    FillCategoryMenu(Categories ? *CategoryMenu : *TypeMenu, dm && dm->Connected() ? dm->Zentv.get() : nullptr, list);
 }
 
 void TTaskEditorForm::ChooseType(int TypeId)

@@ -44,6 +44,9 @@
 #include <QMenu>
 #include <QStandardItemModel>
 
+#include <utility>
+#include <vector>
+
 #include <cmath>
 
 namespace {
@@ -682,6 +685,38 @@ TEST_F(TaskEditorWindow, TheTypesEditorRenamesTheChosenType)
     SetCategoryEditorRunner(old);
     EXPECT_EQ(title, QStringLiteral("Zentavo - Task Types"));
     EXPECT_EQ(editor->cbType->text(), QStringLiteral("Errands && more"));
+    editor->FModified = false;
+}
+
+TEST_F(TaskEditorWindow, TheTypeMenuListsTheTypesByPositionWithTheChosenOneAsDefault)
+{
+    TVelmDBTable& types = *module_->TaskTypes;
+    std::vector<int> ids;
+    for (const auto& [name, position] : {std::pair{"Calls & mail", 2}, std::pair{"Errand", 1}}) {
+        types.Append();
+        types.SetAsWideString("Name", QString::fromUtf8(name));
+        types.SetAsInteger("Position", position);
+        types.SetAsInteger("Color", 0x0000FF);
+        ASSERT_TRUE(types.Post());
+        ids.push_back(int(types.GetLastAutoIncValue("id")));
+    }
+    TTaskEditorForm* editor = newEditor();
+    editor->ChooseType(ids[0]);
+    editor->FillTypeMenu(false);
+    QStringList entries;
+    for (QAction* entry : editor->TypeMenu->actions())
+        entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+    EXPECT_EQ(entries, QStringList({"Add or Edit Task Types", "-", "Errand", "Calls && mail", "-", "Cancel"}));
+    EXPECT_EQ(editor->TypeMenu->defaultAction(), editor->TypeMenu->actions().value(3));
+    EXPECT_FALSE(editor->TypeMenu->actions().value(2)->icon().isNull());
+    editor->TypeMenu->actions().value(2)->trigger();
+    EXPECT_EQ(editor->cbType->text(), QStringLiteral("Errand"));
+    // The categories list has no rows yet: the command and "Cancel" only.
+    editor->FillTypeMenu(true);
+    entries.clear();
+    for (QAction* entry : editor->CategoryMenu->actions())
+        entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+    EXPECT_EQ(entries, QStringList({"Add or Edit Task Categories", "-", "-", "Cancel"}));
     editor->FModified = false;
 }
 

@@ -4,7 +4,7 @@
 // saved anew; once the server has stopped, a save fails with the client's
 // text, the shared table object is browsing again and the window stays open
 // with its input.
-#include "app/datamodule/dm_mysql_test_support.h"
+#include "app/datamodule/dm_mysql_editor_test_support.h"
 #include "app/datamodule/dm_mysql_test_main.h"
 #include "sections/tasks/editor/task_editor_form.h"
 
@@ -35,25 +35,11 @@ namespace {
 
 using mariadb_test::Server;
 
-TEST(TaskEditorMySQL, SaveLoadAndAVanishedRowOnTheServer)
+class TaskEditorMySQL : public TdmMySQLEditorTest {};
+
+TEST_F(TaskEditorMySQL, SaveLoadAndAVanishedRowOnTheServer)
 {
-    REQUIRE_MARIADB_SERVER();
-    ASSERT_TRUE(FreshServerSchema());
-    QTemporaryDir dir;
-    ScopedEnvironment environment;
-    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
-    QStringList messages;
-    int answer = mrYesSlot;
-    TScopedDynaMessPresenter presenter([&messages, &answer](TteDynaMess& Dialog) {
-        messages << Dialog.MessageLabel->text();
-        return answer;
-    });
-    Tdm module;
-    mariadb_test::ConnectAsTestUser(*module.Zentv);
-    ASSERT_TRUE(module.OpenTables());
-    module.StartAdministratorSession();
-    const int top = module.AddFolder(0, 300, QString(), 0, 0, 1, QStringLiteral("Tasks"));
-    module.DatabaseState.LastTaskFolderId = module.AddFolder(top, 301, QString(), 1, 0, 2, QStringLiteral("Work"));
+    module->DatabaseState.LastTaskFolderId = AddSectionFolders(300, QStringLiteral("Tasks"), QStringLiteral("Work"));
 
     auto* editor = new TTaskEditorForm;
     QPointer<TTaskEditorForm> guard(editor);
@@ -110,7 +96,7 @@ TEST(TaskEditorMySQL, SaveLoadAndAVanishedRowOnTheServer)
     EXPECT_TRUE(again->isVisible());
     EXPECT_TRUE(again->FModified);
     EXPECT_EQ(again->edtSubject->text(), QStringLiteral("Not lost"));
-    EXPECT_EQ(module.TaskEvents->RecordState(), rsBrowse);
+    EXPECT_EQ(module->TaskEvents->RecordState(), rsBrowse);
     again->FModified = false;
     delete again;
     delete guard.data();

@@ -2,6 +2,7 @@
 #include "sections/tasks/editor/task_store.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/item_row_write.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/utils/text_utils.h"
@@ -190,54 +191,24 @@ TTaskSaveResult SaveTaskRecord(Tdm& Module, TaskRecord& Record, const TItemLinkR
 {
     if (!Module.Connected() || !usable(Module))
         return TTaskSaveResult::NotConnected;
-    TVelmDBTable& tasks = *Module.TaskEvents;
-    const bool isNew = Record.Id < 0;
     Record.CutToColumns();
-    int newId = Record.Id;
-    bool started = false;
-    try {
-        Module.StartTransaction();
-        started = true;
-        if (isNew) {
-            tasks.Append();
-        } else {
-            if (!locate(Module, Record.Id)) {
-                started = false;
-                Module.RollbackTransaction();
-                return TTaskSaveResult::RowGone;
-            }
-            tasks.Edit();
-        }
-        const TDateTime now = Now();
-        writeRow(tasks, Record, isNew, now, Theme);
-        Module.Zentv->LastError.clear();
-        if (!tasks.Post())
-            throw std::runtime_error(Module.Zentv->LastError);
-        if (isNew)
-            newId = int(tasks.GetLastAutoIncValue("id"));
-        if (isNew && Link.LinkKind != 0 && newId > 0)
-            if (!Module.AddLinkRecord(Link.FromIdType, Link.FromId, newId, Link.NewKind))
-                throw std::runtime_error(Module.Zentv->LastError);
-        started = false;
-        if (!Module.CommitTransaction())
-            throw std::runtime_error(Module.Zentv->LastError);
-        Module.MarkFullTextChange(u"TaskEvents"_s, now);
-    } catch (const std::exception& failure) {
-        const std::string text = failure.what();
-        try {
-            tasks.Cancel();
-            if (started)
-                Module.RollbackTransaction();
-        } catch (const std::exception&) {
-            // The first failure is the one the user is told about.
-        }
-        Error = failureText(text);
-        return TTaskSaveResult::Failed;
+    TItemRowWrite row;
+    row.Table = Module.TaskEvents.get();
+    row.TableName = u"TaskEvents"_s;
+    row.Id = Record.Id;
+    row.Write = [&Record, &Theme](TVelmDBTable& Tasks, bool IsNew, TDateTime Now) {
+        writeRow(Tasks, Record, IsNew, Now, Theme);
+    };
+    row.LinkKind = Link.LinkKind;
+    row.FromIdType = Link.FromIdType;
+    row.FromId = Link.FromId;
+    row.ToIdType = Link.NewKind;
+    std::string failure;
+    switch (WriteItemRow(Module, row, failure)) {
+    case TItemRowWriteResult::RowGone: return TTaskSaveResult::RowGone;
+    case TItemRowWriteResult::Failed: Error = failureText(failure); return TTaskSaveResult::Failed;
+    case TItemRowWriteResult::Saved: break;
     }
-    Record.Id = newId;
-    if (isNew && Link.LinkKind != 0 && newId > 0)
-        Module.RefreshAllRelatedLinks();
-    if (Module.Options.IndexBuildMode == 1)
-        Module.UpdateFullTextIndex(u"TaskEvents"_s, newId, !isNew);
+    Record.Id = row.Id;
     return TTaskSaveResult::Saved;
 }

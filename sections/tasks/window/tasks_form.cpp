@@ -10,6 +10,7 @@
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_drag.h"
 #include "app/navigator/navigator_tree.h"
+#include "app/sections/window_helpers.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
@@ -64,34 +65,6 @@ const QString kSection = QStringLiteral("Tasks");
 constexpr int kGroupColumnWidth = 230;
 
 bool hasPermission(int Permission) { return dm && dm->HasPermission(Permission); }
-
-bool tableOpen(const std::unique_ptr<TVelmDBTable>& Table) { return Table && Table->GetActive(); }
-
-// An in-place editor of the view has the focus.
-bool isEditing(const QAbstractItemView* View)
-{
-    const QWidget* focus = QApplication::focusWidget();
-    return focus && focus != View->viewport() && View->viewport()->isAncestorOf(focus);
-}
-
-QAction* makeAction(QWidget* Owner, const char* Name, const QString& Caption, const QString& Shortcut = {})
-{
-    auto* action = new QAction(Caption, Owner);
-    action->setObjectName(QString::fromLatin1(Name));
-    if (!Shortcut.isEmpty()) {
-        action->setShortcut(QKeySequence(Shortcut));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
-    Owner->addAction(action);
-    return action;
-}
-
-QAction* checkable(QAction* Action, bool Checked)
-{
-    Action->setCheckable(true);
-    Action->setChecked(Checked);
-    return Action;
-}
 
 // The data module's flag name and folder name as the list's lookups.
 TTaskLookups moduleLookups()
@@ -375,16 +348,19 @@ void TTasksForm::loadTaskLinks(int TaskId)
 void TTasksForm::buildActions()
 {
     // The navigator's commands.
-    actNavAddFolder = makeAction(this, "actNavAddFolder", QStringLiteral("Add a New Folder"), QStringLiteral("Ctrl+A"));
+    actNavAddFolder =
+        AddWindowAction(this, "actNavAddFolder", QStringLiteral("Add a New Folder"), QStringLiteral("Ctrl+A"));
     actnavAddSubFolder =
-        makeAction(this, "actnavAddSubFolder", QStringLiteral("Add Sub Folder"), QStringLiteral("Shift+Ctrl+A"));
-    actNavRename = makeAction(this, "actNavRename", QStringLiteral("Rename"));
-    actNavProperties = makeAction(this, "actNavProperties", QStringLiteral("Properties..."), QStringLiteral("Ctrl+R"));
-    actFlagSelectedItem = makeAction(this, "actFlagSelectedItem", QStringLiteral("Flag Selected Item"));
-    actNavMoveUp = makeAction(this, "actNavMoveUp", QStringLiteral("Move Up"), QStringLiteral("Alt+Up"));
-    actNavMoveDown = makeAction(this, "actNavMoveDown", QStringLiteral("Move Down"), QStringLiteral("Alt+Down"));
-    actNavDelete = makeAction(this, "actNavDelete", QStringLiteral("Delete"));
-    actNavShowSubRecords = checkable(makeAction(this, "actNavShowSubRecords", QStringLiteral("Show Tasks in Sub-Folders")),
+        AddWindowAction(this, "actnavAddSubFolder", QStringLiteral("Add Sub Folder"), QStringLiteral("Shift+Ctrl+A"));
+    actNavRename = AddWindowAction(this, "actNavRename", QStringLiteral("Rename"));
+    actNavProperties =
+        AddWindowAction(this, "actNavProperties", QStringLiteral("Properties..."), QStringLiteral("Ctrl+R"));
+    actFlagSelectedItem = AddWindowAction(this, "actFlagSelectedItem", QStringLiteral("Flag Selected Item"));
+    actNavMoveUp = AddWindowAction(this, "actNavMoveUp", QStringLiteral("Move Up"), QStringLiteral("Alt+Up"));
+    actNavMoveDown = AddWindowAction(this, "actNavMoveDown", QStringLiteral("Move Down"), QStringLiteral("Alt+Down"));
+    actNavDelete = AddWindowAction(this, "actNavDelete", QStringLiteral("Delete"));
+    actNavShowSubRecords =
+        MakeCheckable(AddWindowAction(this, "actNavShowSubRecords", QStringLiteral("Show Tasks in Sub-Folders")),
                                      dm && dm->Options.TasksShowSubFolderItems);
     // F2 and Del reach them through the tree itself: its edit key starts
     // the in-place editor, and the shared key handler runs actNavDelete.
@@ -412,23 +388,26 @@ void TTasksForm::buildActions()
     connect(sbmFlagSelectedNavItem, &QMenu::aboutToShow, this, [this] { rebuildFlagMenu(); });
 
     // The panel toggles.
-    actTogglePanel_Nav = makeAction(this, "actTogglePanel_Nav", QStringLiteral("Toggle Navigator Panel"));
-    actTogglePanel_Details = makeAction(this, "actTogglePanel_Details", QStringLiteral("Toggle Details Panel"));
-    actTogglePanel_Both = makeAction(this, "actTogglePanel_Both", QStringLiteral("Toggle Navigator and Details Panel"));
+    actTogglePanel_Nav = AddWindowAction(this, "actTogglePanel_Nav", QStringLiteral("Toggle Navigator Panel"));
+    actTogglePanel_Details = AddWindowAction(this, "actTogglePanel_Details", QStringLiteral("Toggle Details Panel"));
+    actTogglePanel_Both =
+        AddWindowAction(this, "actTogglePanel_Both", QStringLiteral("Toggle Navigator and Details Panel"));
     actTogglePanel_DetailsFull =
-        makeAction(this, "actTogglePanel_DetailsFull", QStringLiteral("Toggle Details In Full"));
+        AddWindowAction(this, "actTogglePanel_DetailsFull", QStringLiteral("Toggle Details In Full"));
     connect(actTogglePanel_Nav, &QAction::triggered, this, [this] { togglePanel(0); });
     connect(actTogglePanel_Details, &QAction::triggered, this, [this] { togglePanel(1); });
     connect(actTogglePanel_Both, &QAction::triggered, this, [this] { togglePanel(2); });
     connect(actTogglePanel_DetailsFull, &QAction::triggered, this, [this] { toggleDetailsFull(); });
 
     // The task commands.
-    actAddTodo = makeAction(this, "actAddTodo", QStringLiteral("Add Todo"), QStringLiteral("Ctrl+Q"));
-    actAddSubTodo = makeAction(this, "actAddSubTodo", QStringLiteral("Add Sub-Todo"), QStringLiteral("Shift+Ctrl+Q"));
-    actEditSubject = makeAction(this, "actEditSubject", QStringLiteral("Edit Subject"));
-    actTaskDelete = makeAction(this, "actTaskDelete", QStringLiteral("Delete Selected Tasks"));
-    actMarkAsClosed = makeAction(this, "actMarkAsClosed", QStringLiteral("Mark as Closed"), QStringLiteral("Ctrl+D"));
-    actMarkAsOpen = makeAction(this, "actMarkAsOpen", QStringLiteral("Mark as Open"), QStringLiteral("Ctrl+O"));
+    actAddTodo = AddWindowAction(this, "actAddTodo", QStringLiteral("Add Todo"), QStringLiteral("Ctrl+Q"));
+    actAddSubTodo =
+        AddWindowAction(this, "actAddSubTodo", QStringLiteral("Add Sub-Todo"), QStringLiteral("Shift+Ctrl+Q"));
+    actEditSubject = AddWindowAction(this, "actEditSubject", QStringLiteral("Edit Subject"));
+    actTaskDelete = AddWindowAction(this, "actTaskDelete", QStringLiteral("Delete Selected Tasks"));
+    actMarkAsClosed =
+        AddWindowAction(this, "actMarkAsClosed", QStringLiteral("Mark as Closed"), QStringLiteral("Ctrl+D"));
+    actMarkAsOpen = AddWindowAction(this, "actMarkAsOpen", QStringLiteral("Mark as Open"), QStringLiteral("Ctrl+O"));
     vstTasksList->addAction(actEditSubject);
     vstTasksList->addAction(actTaskDelete);
     actEditSubject->setShortcut(QKeySequence(Qt::Key_F2));
@@ -439,14 +418,14 @@ void TTasksForm::buildActions()
     connect(actAddSubTodo, &QAction::triggered, this, [this] { addTodo(true); });
     connect(actEditSubject, &QAction::triggered, this, [this] {
         const QModelIndex current = vstTasksList->currentIndex();
-        if (!current.isValid() || vstTasksList->isColumnHidden(tcSubject) || !dm || !tableOpen(dm->Folders))
+        if (!current.isValid() || vstTasksList->isColumnHidden(tcSubject) || !dm || !TableOpen(dm->Folders))
             return;
         vstTasksList->edit(FModel->index(current.row(), tcSubject, current.parent()));
     });
     connect(actTaskDelete, &QAction::triggered, this, [this] { deleteTasks(); });
     connect(actMarkAsClosed, &QAction::triggered, this, [this] { ChangeSelectedTasks(tckMarkAsClosed); });
     connect(actMarkAsOpen, &QAction::triggered, this, [this] { ChangeSelectedTasks(tckMarkAsOpen); });
-    tbiFlagMarker = makeAction(this, "tbiFlagMarker", QStringLiteral("Flag"));
+    tbiFlagMarker = AddWindowAction(this, "tbiFlagMarker", QStringLiteral("Flag"));
 
     // The filter items.
     const char* statusNames[] = {"smfNotStarted", "smfInProgress", "smfCompleted",
@@ -454,27 +433,31 @@ void TTasksForm::buildActions()
     const char* statusCaptions[] = {"Not Started", "In Progress", "Completed",
                                     "Waiting On Someone", "Waiting For Something", "Deferred"};
     for (size_t i = 0; i < smfStatus.size(); ++i) {
-        smfStatus[i] = checkable(makeAction(this, statusNames[i], QString::fromLatin1(statusCaptions[i])), true);
+        smfStatus[i] =
+            MakeCheckable(AddWindowAction(this, statusNames[i], QString::fromLatin1(statusCaptions[i])), true);
         connect(smfStatus[i], &QAction::triggered, this, [this] { reload(); });
     }
     const char* dueNames[] = {"tbiTasksDueThisMonth", "tbiTasksDueThisWeek", "tbiTasksDueToday", "tbiAllTasks"};
     const char* dueCaptions[] = {"Tasks due this month", "Tasks due this week", "Tasks due today", "All Tasks"};
     auto* dueGroup = new QActionGroup(this);
     for (size_t i = 0; i < tbiDue.size(); ++i) {
-        tbiDue[i] = checkable(makeAction(this, dueNames[i], QString::fromLatin1(dueCaptions[i])), i == 3);
+        tbiDue[i] = MakeCheckable(AddWindowAction(this, dueNames[i], QString::fromLatin1(dueCaptions[i])), i == 3);
         dueGroup->addAction(tbiDue[i]);
         connect(tbiDue[i], &QAction::triggered, this, [this] { reload(); });
     }
     tbiIncludeTasksNoDueDate =
-        checkable(makeAction(this, "tbiIncludeTasksNoDueDate", QStringLiteral("Include Tasks with no DueDate")), true);
+        MakeCheckable(AddWindowAction(this, "tbiIncludeTasksNoDueDate",
+                                      QStringLiteral("Include Tasks with no DueDate")), true);
     tbiIncludeOverdueTasks =
-        checkable(makeAction(this, "tbiIncludeOverdueTasks", QStringLiteral("Always Include Overdue Tasks")), true);
+        MakeCheckable(AddWindowAction(this, "tbiIncludeOverdueTasks",
+                                      QStringLiteral("Always Include Overdue Tasks")), true);
     for (QAction* action : {tbiIncludeTasksNoDueDate, tbiIncludeOverdueTasks})
         connect(action, &QAction::triggered, this, [this] { reload(); });
-    tbiHighlightOverdueTasks = checkable(
-        makeAction(this, "tbiHighlightOverdueTasks", QStringLiteral("Highlight Overdue Tasks in Red")), false);
+    tbiHighlightOverdueTasks = MakeCheckable(
+        AddWindowAction(this, "tbiHighlightOverdueTasks", QStringLiteral("Highlight Overdue Tasks in Red")), false);
     actShowAttachmentsMarker =
-        checkable(makeAction(this, "actShowAttachmentsMarker", QStringLiteral("Show Attachments Marker")), true);
+        MakeCheckable(AddWindowAction(this, "actShowAttachmentsMarker",
+                                      QStringLiteral("Show Attachments Marker")), true);
     connect(tbiHighlightOverdueTasks, &QAction::triggered, this, [this](bool Checked) {
         FModel->HighlightOverdue = Checked;
         vstTasksList->viewport()->update();
@@ -483,9 +466,10 @@ void TTasksForm::buildActions()
         FModel->ShowAttachmentsMarker = Checked;
         vstTasksList->viewport()->update();
     });
-    tbiExpandAllTasks = makeAction(this, "tbiExpandAllTasks", QStringLiteral("Expand All Task Groups"));
-    tbiCollapseAllTasks = makeAction(this, "tbiCollapseAllTasks", QStringLiteral("Collapse All Task Groups"));
-    smiExpandAllTasks = checkable(makeAction(this, "smiExpandAllTasks", QStringLiteral("Always Expand Groups")), true);
+    tbiExpandAllTasks = AddWindowAction(this, "tbiExpandAllTasks", QStringLiteral("Expand All Task Groups"));
+    tbiCollapseAllTasks = AddWindowAction(this, "tbiCollapseAllTasks", QStringLiteral("Collapse All Task Groups"));
+    smiExpandAllTasks =
+        MakeCheckable(AddWindowAction(this, "smiExpandAllTasks", QStringLiteral("Always Expand Groups")), true);
     connect(tbiExpandAllTasks, &QAction::triggered, this, [this] {
         smiExpandAllTasks->setChecked(true);
         expandAll(true);
@@ -907,7 +891,7 @@ void TTasksForm::rebuildFlagMenu()
 
 void TTasksForm::FlagSelectedFolders(int FlagId)
 {
-    if (!dm || !tableOpen(dm->Folders) || !vstTasksTree->FocusedNode())
+    if (!dm || !TableOpen(dm->Folders) || !vstTasksTree->FocusedNode())
         return;
     for (TNavNode* node : vstTasksTree->SelectedNodes()) {
         TNavNodeData* data = node->Data();
@@ -1194,7 +1178,7 @@ bool TTasksForm::canEdit() const { return hasPermission(kEditTasks); }
 
 bool TTasksForm::WriteSubject(TTaskRow* Row, const QString& Subject)
 {
-    if (!Row || Row->Data.Id <= 0 || !canEdit() || !dm || !tableOpen(dm->TaskEvents))
+    if (!Row || Row->Data.Id <= 0 || !canEdit() || !dm || !TableOpen(dm->TaskEvents))
         return false;
     try {
         if (!WriteTaskSubject(*dm->TaskEvents, Row->Data.Id, Subject))
@@ -1219,7 +1203,7 @@ bool TTasksForm::WriteSubject(TTaskRow* Row, const QString& Subject)
 
 void TTasksForm::DropRowsOnRow(TTaskRow* Target, const std::vector<int>& Ids)
 {
-    if (!Target || Target->Data.IsGroup() || !canEdit() || !dm || !tableOpen(dm->TaskEvents))
+    if (!Target || Target->Data.IsGroup() || !canEdit() || !dm || !TableOpen(dm->TaskEvents))
         return;
     if (FModel->RowAt(vstTasksList->currentIndex()) == Target)
         return;
@@ -1250,7 +1234,7 @@ void TTasksForm::DropRowsOnRow(TTaskRow* Target, const std::vector<int>& Ids)
 
 void TTasksForm::addTodo(bool Sub)
 {
-    if (!dm || !tableOpen(dm->Folders) || !tableOpen(dm->TaskEvents) || !hasPermission(kAddTasks))
+    if (!dm || !TableOpen(dm->Folders) || !TableOpen(dm->TaskEvents) || !hasPermission(kAddTasks))
         return;
     TQuickTodo todo;
     if (Sub) {
@@ -1283,8 +1267,8 @@ void TTasksForm::addTodo(bool Sub)
 
 void TTasksForm::deleteTasks()
 {
-    if (!dm || !tableOpen(dm->TaskEvents) || !hasPermission(kDeleteTasks) || !vstTasksList->currentIndex().isValid() ||
-        isEditing(vstTasksList))
+    if (!dm || !TableOpen(dm->TaskEvents) || !hasPermission(kDeleteTasks) || !vstTasksList->currentIndex().isValid() ||
+        EditingInPlace(vstTasksList))
         return;
     if (DynaMessCustom2DontShow(dm->Options.ConfirmDeleteItem, mkConfirmation,
                                 QStringLiteral("Are you sure you want to delete the selected tasks?"), QString(),
@@ -1301,7 +1285,7 @@ void TTasksForm::UpdateTaskActions()
 {
     const bool connected = dm && dm->Connected();
     const bool signedIn = dm && dm->SignedIn();
-    const bool folders = dm && tableOpen(dm->Folders);
+    const bool folders = dm && TableOpen(dm->Folders);
     TNavNode* node = vstTasksTree->FocusedNode();
     const TNavNodeData* data = node ? node->Data() : nullptr;
     const bool folder = data && data->FolderType == 301;

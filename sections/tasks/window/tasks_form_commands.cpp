@@ -11,6 +11,7 @@
 #include "app/links/link_schemes.h"
 #include "app/links/link_types.h"
 #include "app/navigator/navigator_tree.h"
+#include "app/sections/window_helpers.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
@@ -48,8 +49,6 @@ constexpr int kExportRight = 14;
 constexpr int kPrintRight = 19;
 
 bool holds(int Permission) { return dm && dm->HasPermission(Permission); }
-
-bool usable(const std::unique_ptr<TVelmDBTable>& Table) { return Table && Table->GetActive(); }
 
 QAction* commandAction(QWidget* Owner, const char* Name, const char* Caption, const char* Shortcut = nullptr)
 {
@@ -248,7 +247,7 @@ void TTasksForm::updateCommandActions(bool Focused)
 
 void TTasksForm::ChangeSelectedTasks(int Kind, int Days)
 {
-    if (!dm || !usable(dm->TaskEvents) || !vstTasksList->currentIndex().isValid() || !canEdit())
+    if (!dm || !TableOpen(dm->TaskEvents) || !vstTasksList->currentIndex().isValid() || !canEdit())
         return;
     const bool progress = IsTaskProgressChange(Kind);
     if (!progress && !IsTaskColorChange(Kind) && !IsTaskStyleChange(Kind) && !IsTaskDateChange(Kind))
@@ -350,7 +349,7 @@ void TTasksForm::tbiFlagMarkerPopup()
 
 void TTasksForm::AssignFlagToSelectedTasks(int FlagId)
 {
-    if (!dm || !usable(dm->Folders) || !usable(dm->TaskEvents) || !vstTasksTree->FocusedNode())
+    if (!dm || !TableOpen(dm->Folders) || !TableOpen(dm->TaskEvents) || !vstTasksTree->FocusedNode())
         return;
     if (FlagId > 0) {
         FlagMarkerTag = FlagId;
@@ -408,7 +407,7 @@ void TTasksForm::AssignFlagToSelectedTasks(int FlagId)
 void TTasksForm::actLinkToExecute()
 {
     const int current = dm ? dm->DatabaseState.CurrentTaskID : -1;
-    if (!dm || !usable(dm->Folders) || current < 0)
+    if (!dm || !TableOpen(dm->Folders) || current < 0)
         return;
     if (dm->ChooseAndLinkItem(ltTask, current))
         dm->RefreshAllRelatedLinks();
@@ -417,7 +416,7 @@ void TTasksForm::actLinkToExecute()
 void TTasksForm::actLocateTaskExecute()
 {
     TTaskRow* row = focusedTask();
-    if (!dm || !row || !usable(dm->TaskEvents))
+    if (!dm || !row || !TableOpen(dm->TaskEvents))
         return;
     TVelmDBTable& tasks = *dm->TaskEvents;
     dm->Zentv->LastError.clear();

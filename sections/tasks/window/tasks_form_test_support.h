@@ -48,12 +48,7 @@ protected:
     {
         delete window_;
         window_ = new TTasksForm;
-        window_->setAttribute(Qt::WA_DeleteOnClose, false);
-        module_->SectionWindows[3] = window_;
-        module_->SetUpSectionTree(3, window_);
-        window_->resize(1100, 720);
-        window_->show();
-        QApplication::processEvents();
+        ShowTestSectionWindow(*module_, 3, window_, QSize(1100, 720), false);
         return window_;
     }
     // The tasks top folder, made as the window makes it when there is none.
@@ -64,14 +59,7 @@ protected:
     }
     int folder(int Parent, const char* Name, int Order = 0)
     {
-        TVelmDBTable& folders = *module_->Folders;
-        folders.Append();
-        folders.SetAsInteger("ParentId", Parent);
-        folders.SetAsInteger("FolderType", 301);
-        folders.SetAsWideString("Name", QString::fromUtf8(Name));
-        folders.SetAsInteger("order", Order);
-        folders.Post();
-        return int(folders.GetLastAutoIncValue("id"));
+        return AddTestFolder(*module_, 301, Parent, Name, Order);
     }
     int task(int Folder, const char* Subject, const char* Status = "Not Started", TDateTime Due = 0, bool Done = false,
              int Parent = 0, double Percent = 0)

@@ -165,9 +165,7 @@ TURLForm::TURLForm(QWidget* Owner) : TWinMagnetForm(Owner, Qt::Window)
 
     if (dm)
         dm->ApplyLookToForm(this);
-    QPalette header = PanelHeader->palette();
-    header.setColor(QPalette::Window, ToQColor(ShiftColor(ThemePalette.Window, -16)));
-    PanelHeader->setPalette(header);
+    ShadeEditorHeader(PanelHeader);
     FLastFullClientHeight = height();
     // Entering a control of a page selects that page, and the full window.
     for (QWidget* child : tsGeneral->findChildren<QWidget*>())
@@ -192,18 +190,7 @@ TURLForm::~TURLForm() = default;
 
 void TURLForm::buildHeader()
 {
-    PanelHeader = new QWidget(this);
-    PanelHeader->setObjectName(QStringLiteral("PanelHeader"));
-    PanelHeader->setAutoFillBackground(true);
-    auto* grid = new QGridLayout(PanelHeader);
-    grid->setContentsMargins(10, 8, 10, 8);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(4);
-    const auto label = [this](const QString& Text, QWidget* Buddy) {
-        auto* caption = new QLabel(Text, PanelHeader);
-        caption->setBuddy(Buddy);
-        return caption;
-    };
+    auto* grid = AddEditorHeader(this, PanelHeader, 6, 4);
 
     edURL = lineEdit(PanelHeader, "edURL", 250);
     btnClearURL = toolButton(PanelHeader, "btnClearURL", QStringLiteral("X"), QStringLiteral("Clears the URL edit box"));
@@ -216,7 +203,7 @@ void TURLForm::buildHeader()
     urlRow->addWidget(edURL, 1);
     for (QToolButton* button : {btnClearURL, btnLaunch, btnCheckStatus, btnMetaDesc})
         urlRow->addWidget(button);
-    grid->addWidget(label(QStringLiteral("&URL"), edURL), 0, 0);
+    grid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("&URL"), edURL), 0, 0);
     grid->addLayout(urlRow, 0, 1);
 
     edTitle = lineEdit(PanelHeader, "edTitle", 250);
@@ -233,7 +220,7 @@ void TURLForm::buildHeader()
     titleRow->addWidget(edTitle, 1);
     for (QToolButton* button : {btnDomain, btnCapitalize, btnProper, btnTidyUp, btnClearTitle})
         titleRow->addWidget(button);
-    grid->addWidget(label(QStringLiteral("&Title"), edTitle), 1, 0);
+    grid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("&Title"), edTitle), 1, 0);
     grid->addLayout(titleRow, 1, 1);
 
     edFolder = new QLineEdit(PanelHeader);
@@ -244,7 +231,7 @@ void TURLForm::buildHeader()
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(edFolder, 1);
     folderRow->addWidget(btnChooseFolder);
-    grid->addWidget(label(QStringLiteral("&Folder"), edFolder), 2, 0);
+    grid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("&Folder"), edFolder), 2, 0);
     grid->addLayout(folderRow, 2, 1);
     grid->setColumnStretch(1, 1);
 

@@ -1,6 +1,7 @@
 // The bookmark menus on the MariaDB server of the test fixture, its session
 // reading double quotes as names (ANSI_QUOTES): the same items, sub-folders
 // and visit count as on a local file, the folder ids as bound values.
+#include "app/datamodule/dm_mysql_test_main.h"
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "data/front/mariadb_test_environment.h"
 #include "data/front/velm_db_query.h"
@@ -96,13 +97,4 @@ TEST_F(BrowserMenusMySQL, TheMenusListTheServersBookmarksAndAClickCountsTheVisit
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    UseProgramResources(ZentavoArtwork());
-    ruv::StartDatabaseEngine();
-    const int result = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
-    ruv::StopDatabaseEngine();
-    return result;
-}
+int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

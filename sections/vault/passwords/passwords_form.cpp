@@ -4,6 +4,7 @@
 #include "app/datamodule/dm.h"
 #include "app/links/related_links_list.h"
 #include "app/navigator/navigator_tree.h"
+#include "app/sections/window_helpers.h"
 #include "app/settings/database_state.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -49,8 +50,6 @@
 #include <algorithm>
 
 namespace {
-
-bool tableOpen(const std::unique_ptr<TVelmDBTable>& Table) { return Table && Table->GetActive(); }
 
 TVelmDB* mainDb() { return dm && dm->Zentv && dm->Connected() ? dm->Zentv.get() : nullptr; }
 
@@ -142,7 +141,7 @@ TPasswordsForm::TPasswordsForm(QWidget* Owner) : TItemSectionForm(VaultInstance(
     LoadWindowSettings();
     LoadGuardianImage();
     // The section's folders exist before the data module fills the tree.
-    if (dm && tableOpen(dm->Folders))
+    if (dm && TableOpen(dm->Folders))
         MakeVaultFolders(*dm);
     placeAccessPanel();
 }
@@ -357,7 +356,7 @@ void TPasswordsForm::EmptyContent()
 void TPasswordsForm::LoadItemList(const TNavNodeData* FolderNode)
 {
     TVelmDB* db = mainDb();
-    if (Locked() || !db || !tableOpen(dm->Vault) || !FolderNode ||
+    if (Locked() || !db || !TableOpen(dm->Vault) || !FolderNode ||
         (FolderNode->FolderType != kVaultTopFolderType && FolderNode->FolderType != kVaultFolderType))
         return;
     const TNavNodeData node = *FolderNode;
@@ -413,7 +412,7 @@ void TPasswordsForm::ShowItemPreview(int ItemId) { ShowVaultItemPreview(ItemId);
 
 void TPasswordsForm::InitNavigatorTree()
 {
-    if (!dm || !tableOpen(dm->Folders))
+    if (!dm || !TableOpen(dm->Folders))
         return;
     MakeVaultFolders(*dm);
     ShowTopFolderNode(QStringLiteral("Vault"), kVaultTopFolderImage);

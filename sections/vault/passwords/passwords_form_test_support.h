@@ -78,13 +78,7 @@ protected:
     {
         delete window_;
         window_ = new TPasswordsForm;
-        window_->setAttribute(Qt::WA_DeleteOnClose, false);
-        module_->SectionWindows[11] = window_;
-        module_->SetCurrentSection(11);
-        module_->SetUpSectionTree(11, window_);
-        window_->resize(1100, 720);
-        window_->show();
-        QApplication::processEvents();
+        ShowTestSectionWindow(*module_, 11, window_, QSize(1100, 720), true);
         return window_;
     }
     // The vault's top folder, made as the window makes it when there is none.
@@ -95,14 +89,7 @@ protected:
     }
     int folder(int Parent, const char* Name, int Order = 0)
     {
-        TVelmDBTable& folders = *module_->Folders;
-        folders.Append();
-        folders.SetAsInteger("ParentId", Parent);
-        folders.SetAsInteger("FolderType", 1201);
-        folders.SetAsWideString("Name", QString::fromUtf8(Name));
-        folders.SetAsInteger("order", Order);
-        folders.Post();
-        return int(folders.GetLastAutoIncValue("id"));
+        return AddTestFolder(*module_, 1201, Parent, Name, Order);
     }
     // A vault item; its secret columns go through VaultEncipher. The key
     // is made for the test (no keyring) unless one is held already.

@@ -135,9 +135,7 @@ TVaultItemForm::TVaultItemForm(QWidget* Owner) : TWinMagnetForm(Owner, Qt::Windo
 
     if (dm)
         dm->ApplyLookToForm(this);
-    QPalette header = PanelHeader->palette();
-    header.setColor(QPalette::Window, ToQColor(ShiftColor(ThemePalette.Window, -16)));
-    PanelHeader->setPalette(header);
+    ShadeEditorHeader(PanelHeader);
     LoadPlacement();
     showType(vitGeneral);
     showFolder();
@@ -152,22 +150,12 @@ TVaultItemForm::~TVaultItemForm() = default;
 
 void TVaultItemForm::buildHeader()
 {
-    PanelHeader = new QWidget(this);
-    PanelHeader->setObjectName(QStringLiteral("PanelHeader"));
-    PanelHeader->setAutoFillBackground(true);
-    auto* grid = new QGridLayout(PanelHeader);
-    grid->setContentsMargins(10, 8, 10, 8);
-    grid->setHorizontalSpacing(8);
-    const auto label = [this](const QString& Text, QWidget* Buddy) {
-        auto* caption = new QLabel(Text, PanelHeader);
-        caption->setBuddy(Buddy);
-        return caption;
-    };
+    auto* grid = AddEditorHeader(this, PanelHeader, 8, -1);
     edName = new QLineEdit(PanelHeader);
     edName->setObjectName(QStringLiteral("edName"));
     edName->setMaxLength(kVaultNameMaxLength);
     connect(edName, &QLineEdit::textEdited, this, [this] { userChanged(); });
-    grid->addWidget(label(QStringLiteral("Na&me"), edName), 0, 0);
+    grid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("Na&me"), edName), 0, 0);
     grid->addWidget(edName, 0, 1, 1, 3);
 
     eb_ItemFolder = new QToolButton(PanelHeader);
@@ -175,7 +163,7 @@ void TVaultItemForm::buildHeader()
     eb_ItemFolder->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     eb_ItemFolder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(eb_ItemFolder, &QToolButton::clicked, this, [this] { ChooseFolderClick(); });
-    grid->addWidget(label(QStringLiteral("Folder"), eb_ItemFolder), 1, 0);
+    grid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("Folder"), eb_ItemFolder), 1, 0);
     grid->addWidget(eb_ItemFolder, 1, 1);
 
     SpTBXSubmenuItem1 = new QToolButton(PanelHeader);
@@ -190,14 +178,14 @@ void TVaultItemForm::buildHeader()
         connect(item, &QAction::triggered, this, [this, code] { ChooseType(code); });
     }
     SpTBXSubmenuItem1->setMenu(TypeMenu);
-    grid->addWidget(label(QStringLiteral("Item Type"), SpTBXSubmenuItem1), 1, 2);
+    grid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("Item Type"), SpTBXSubmenuItem1), 1, 2);
     grid->addWidget(SpTBXSubmenuItem1, 1, 3);
 
     ColorPicker = new TColorChoiceButton(PanelHeader);
     ColorPicker->setObjectName(QStringLiteral("ColorPicker"));
     ColorPicker->ChooseMore = ColorDialogChooser(this);
     ColorPicker->OnChanged = [this] { userChanged(); };
-    grid->addWidget(label(QStringLiteral("Item Color"), ColorPicker), 2, 0);
+    grid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("Item Color"), ColorPicker), 2, 0);
     grid->addWidget(ColorPicker, 2, 1);
 
     auto* flagRow = new QHBoxLayout;
@@ -216,7 +204,7 @@ void TVaultItemForm::buildHeader()
     connect(btnEditFlagMarkers, &QPushButton::clicked, this, [this] { EditFlagMarkers(); });
     flagRow->addWidget(TBXSubmenuItem31, 1);
     flagRow->addWidget(btnEditFlagMarkers);
-    grid->addWidget(label(QStringLiteral("Flag Marker"), TBXSubmenuItem31), 2, 2);
+    grid->addWidget(BuddyLabel(PanelHeader, QStringLiteral("Flag Marker"), TBXSubmenuItem31), 2, 2);
     grid->addLayout(flagRow, 2, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
