@@ -31,7 +31,9 @@
 #include "platform/folders/folders.h"
 #include "platform/instance/single_instance.h"
 #include "sections/calendar/window/calendar_section.h"
+#include "tools/desktop/calculator/quick_calc_form.h"
 #include "tools/desktop/encryption/encrypt_files_forms.h"
+#include "tools/desktop/passgen/pass_gen_form.h"
 #include "tools/sidedb/iconlib/icon_lib_form.h"
 #include "tools/home/home_form.h"
 #include "tools/importexport/import_export_form.h"
@@ -230,6 +232,8 @@ void RegisterToolWindows()
 {
     RegisterToolWindow(QStringLiteral("TEncryptFilesForm"), [] { return new TEncryptFilesForm(MainSettingsFile()); });
     RegisterToolWindow(QStringLiteral("TDecryptFilesForm"), [] { return new TDecryptFilesForm(MainSettingsFile()); });
+    RegisterPassGenWindow();
+    RegisterQuickCalcWindow();
     RegisterIconLibrary(MainSettingsFile());
     // The import/export wizard and the device information window.
     RegisterImportExportWindows();

@@ -157,6 +157,9 @@
 //                       "Manage Icon Library", opened by its first command
 //   backup PATH         (drive_maintenance.cpp) the open database copied into
 //                       PATH as the backup does, without its question
+//   passgen open|option|min|max|generate|copy|close, calc open|eval|type|immediate|put|clear|copy|insert|close
+//                       (drive_passcalc.cpp) the Password Generator (F8) and
+//                       the Expression Calculator (F7)
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

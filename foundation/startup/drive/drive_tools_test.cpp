@@ -65,9 +65,9 @@ TEST_F(DriveTools, TheMenuListsItsEntriesAndTheLaunchersMakeTheirWindowsOnce)
     EXPECT_TRUE(run.Lines.contains("TOOLS Run Report... enabled=1 visible=1"));
     EXPECT_TRUE(run.Lines.contains("TOOLS Admin enabled=1 visible=1"));
     EXPECT_EQ(run.LinesStartingWith("MADE "), (QStringList{"MADE TIconLibForm", "MADE TQuickCalcForm"}));
-    EXPECT_EQ(run.LinesStartingWith("DIALOG: "),
-              QStringList{"DIALOG: Velm Zentavo  - Information|The password generator is not available in this version of Zentavo yet."})
-        << all(run).toStdString();
+    // The password generator is the program's own window now: no "not
+    // available" message.
+    EXPECT_EQ(run.LinesStartingWith("DIALOG: "), QStringList{}) << all(run).toStdString();
 
     const QStringList shots = run.LinesStartingWith("SCREENSHOT ");
     ASSERT_EQ(shots.size(), 1) << all(run).toStdString();
