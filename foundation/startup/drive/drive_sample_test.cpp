@@ -72,6 +72,7 @@ TEST(DriveSample, TheSampleOpensAsTheUsersOwnCopyWithEverySectionFilled)
                                                     "section 3\ntasks list\nsection 10\nbookmarks list\n"
                                                     "section 6\nselect 13\nmindmaps list\nsection 13\nresources list\n"
                                                     "section 12\nfinance select-folder Finance/General\nfinance list\n"
+                                                    "section 5\njournals marks\n"
                                                     "section 4\nselect 2\nnotes add-note My own note\nquit\n"),
                                      {QStringLiteral("-nosplash")}, environment);
     ASSERT_EQ(first.ExitCode, 0) << linesOf(first).toStdString() << first.ErrorOutput.toStdString();
@@ -97,6 +98,7 @@ TEST(DriveSample, TheSampleOpensAsTheUsersOwnCopyWithEverySectionFilled)
              "Renew library card | Renew library card | Open", "| Important |", "| Urgent |",
              "COUNTS 3 3 0 0 0 0 0 0", "Example recipes\thttps://www.example.org/recipes",
              "LIST 0 0: Holiday", "LIST 1 1: Packing", "Meeting room", "SAMPLE-1", "Office stationery",
+             "MARK 2027-01-04",
          })
         EXPECT_TRUE(output.contains(QString::fromUtf8(expected))) << expected;
     // The weekly meeting comes back the next Monday.
@@ -156,6 +158,7 @@ TEST(DriveSample, TheShippedFileHoldsTheSampleRows)
     } tables[] = {
         {"Contacts", "3"},     {"DayViewEvents", "4"}, {"TaskEvents", "3"},   {"Bookmarks", "2"},
         {"MindMapRecs", "3"},  {"Resources", "1"},     {"FinanceTrans", "1"}, {"NoteProperties", "3"},
+        {"DiaryProperties", "1"},
     };
     for (const auto& table : tables)
         EXPECT_EQ(countValue(DriveSql(kShippedSample, std::string("SELECT COUNT(*) FROM ") + table.Table)), table.Rows)
