@@ -8,6 +8,7 @@
 #include "app/datamodule/dm.h"
 
 #include "app/datamodule/link_windows.h"
+#include "app/datamodule/sample_database.h"
 #include "app/datamodule/tool_windows.h"
 #include "app/links/link_forms.h"
 #include "app/navigator/navigator_tree.h"
@@ -291,9 +292,17 @@ void Tdm::followCommand(const TLinkMatch& Match, TLinkSource Source)
         LaunchLinkOutlet(guide);
         return;
     }
-    case TLinkCommandKind::OpenSampleDatabase:
-        mruDatabasesClick(DataFilesFolder() + QStringLiteral("/Zentavo Sample Database.zt3"));
+    case TLinkCommandKind::OpenSampleDatabase: {
+        // The user's own copy; the shipped file is never opened itself.
+        const QString sample = DataFilesFolder() + QLatin1Char('/') + SampleDatabaseFileName();
+        QString error;
+        if (!CopySampleDatabase(ProgramFile(QStringLiteral("System/") + SampleDatabaseFileName()), sample, error)) {
+            DynaMessOK(mkError, error);
+            return;
+        }
+        mruDatabasesClick(sample);
         return;
+    }
     case TLinkCommandKind::OpenDatabase: mruDatabasesClick(Match.rest); return;
     case TLinkCommandKind::RandomQuotation:
         if (TSectionWindow* home = AsSectionWindow(SectionWindow(kHomeSection)))
