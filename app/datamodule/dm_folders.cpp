@@ -323,7 +323,12 @@ void Tdm::GetRandomQuotation(bool AsHtml, QString& Text)
         query.Next();
     if (query.GetEof())
         return;
-    const QString quote = QLatin1Char('"') + query.GetAsWideString("DocumentBody") + QLatin1Char('"');
+    std::string body;
+    if (std::unique_ptr<TStream> stream = query.CreateBlobStream("DocumentBody", TBlobStreamMode::bmRead)) {
+        body.resize(size_t(stream->Size()));
+        body.resize(size_t(stream->Read(body.data(), int64_t(body.size()))));
+    }
+    const QString quote = QLatin1Char('"') + PhraseTextFromBytes(body) + QLatin1Char('"');
     const QString author = query.GetAsWideString("Author");
     Text = AsHtml ? quote + QStringLiteral("<br><br><b>") + author + QStringLiteral("</b>")
                   : quote + QLatin1Char(' ') + author;
