@@ -5,6 +5,7 @@
 // slice hands it the module's tables and options.
 #include "app/datamodule/dm.h"
 
+#include "app/datamodule/phrase_text.h"
 #include "app/datamodule/tool_windows.h"
 #include "app/folders/folder_rows.h"
 #include "data/front/velm_db.h"
@@ -323,12 +324,9 @@ void Tdm::GetRandomQuotation(bool AsHtml, QString& Text)
         query.Next();
     if (query.GetEof())
         return;
-    std::string body;
-    if (std::unique_ptr<TStream> stream = query.CreateBlobStream("DocumentBody", TBlobStreamMode::bmRead)) {
-        body.resize(size_t(stream->Size()));
-        body.resize(size_t(stream->Read(body.data(), int64_t(body.size()))));
-    }
-    const QString quote = QLatin1Char('"') + PhraseTextFromBytes(body) + QLatin1Char('"');
+    const QString quote = QLatin1Char('"')
+                          + PhraseBodyText(query.CreateBlobStream("DocumentBody", TBlobStreamMode::bmRead).get())
+                          + QLatin1Char('"');
     const QString author = query.GetAsWideString("Author");
     Text = AsHtml ? quote + QStringLiteral("<br><br><b>") + author + QStringLiteral("</b>")
                   : quote + QLatin1Char(' ') + author;

@@ -5,7 +5,12 @@
 // insert-phrase menus build on.
 #include "app/datamodule/dm.h"
 
+#include "app/datamodule/phrase_chooser.h"
+#include "app/datamodule/phrase_text.h"
+#include "app/datamodule/tool_windows.h"
 #include "app/settings/app_settings.h"
+#include "data/front/velm_db_query.h"
+#include "foundation/controls/pngimagelist/png_image_list.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
 #include "engine/base/data_types.h"
@@ -16,8 +21,13 @@
 #include "foundation/codepage/codepage.h"
 #include "foundation/datetime/datetime.h"
 
+#include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
+
+#include <algorithm>
 
 namespace {
 
@@ -95,6 +105,18 @@ bool bindTable(TVelmDB& Db, TVelmDBTable& Table)
 {
     Table.CreateLocalTable();
     return Db.TableExists(Table.GetTableName());
+}
+
+// The phrases window as a chooser: the focused phrase on OK, else empty.
+QString choosePhraseFromLibrary()
+{
+    std::unique_ptr<QWidget> window(MakeToolWindow(QStringLiteral("TCommonPhrasesForm")));
+    auto* chooser = dynamic_cast<TPhraseChooser*>(window.get());
+    auto* dialog = dynamic_cast<QDialog*>(window.get());
+    if (!chooser || !dialog)
+        return {};
+    chooser->ShowModalControlBar();
+    return dialog->exec() == QDialog::Accepted ? chooser->GetSelectedPhrase() : QString();
 }
 
 }  // namespace
@@ -230,6 +252,14 @@ int Tdm::GetPhraseFolderIdByType(int FolderType)
     return PhraseFolders->GetAsInteger("id");
 }
 
+QString PhraseBodyText(TStream* Stream)
+{
+    if (!Stream)
+        return {};
+    const std::vector<uint8_t> bytes = Stream->ReadAll();
+    return PhraseTextFromBytes(std::string(bytes.begin(), bytes.end()));
+}
+
 QString PhraseTextFromBytes(const std::string& Bytes)
 {
     std::string text = Bytes;
@@ -238,4 +268,110 @@ QString PhraseTextFromBytes(const std::string& Bytes)
         text.resize(zero);
     const std::u16string wide = decodeUtf8OrAnsi(text);
     return QString::fromUtf16(wide.data(), qsizetype(wide.size()));
+}
+
+void Tdm::sbmInsCommonPhrasePopup(QMenu* Menu)
+{
+    if (!Menu)
+        return;
+    const QString caption = Menu->title();
+    Menu->clear();
+    if (!PhraseProperties->GetActive())
+        OpenPhrasesDatabase();
+    if (!PhraseProperties->GetActive() || !CommonStuff->GetConnected())
+        return;
+    int folder = Menu->property("tag").toInt();
+    QString heading = caption;
+    if (folder == 0) {
+        folder = GetPhraseFolderIdByType(900);
+        heading = QStringLiteral("Here");
+    }
+    if (folder <= 0)
+        return;
+    auto addCancel = [Menu] { Menu->addAction(QStringLiteral("Cancel")); };
+    if (!IsEditControlFocused()) {
+        addCancel();
+        return;
+    }
+    QAction* choose = Menu->addAction(QStringLiteral("Choose From Library..."));
+    connect(choose, &QAction::triggered, this, [this] {
+        if (!IsEditControlFocused())
+            return;
+        const QString text = choosePhraseFromLibrary();
+        if (!text.isEmpty())
+            PasteTextToFocusedControl(text);
+    });
+    Menu->addSeparator();
+
+    struct TEntry {
+        int id;
+        int position;
+        QString author, text;
+    };
+    std::vector<TEntry> phrases;
+    {
+        TVelmDBQuery query(CommonStuff.get());
+        query.GetSQL()->SetText("SELECT * FROM PhraseProperties WHERE FolderId = :FolderId");
+        query.ParamByName("FolderId").SetAsInteger(folder);
+        query.Open();
+        for (query.First(); !query.GetEof(); query.Next()) {
+            phrases.push_back({query.GetAsInteger("id"), query.GetAsInteger("Position"),
+                               query.GetAsWideString("Author"),
+                               PhraseBodyText(query.CreateBlobStream("DocumentBody", TBlobStreamMode::bmRead).get())});
+        }
+    }
+    std::stable_sort(phrases.begin(), phrases.end(),
+                     [](const TEntry& a, const TEntry& b) { return a.position < b.position; });
+    if (!phrases.empty()) {
+        QAction* label = Menu->addAction(heading);
+        QFont font = label->font();
+        font.setBold(true);
+        font.setUnderline(true);
+        label->setFont(font);
+        label->setEnabled(false);
+        for (const TEntry& phrase : phrases) {
+            QString shown = phrase.author.isEmpty() ? phrase.text : phrase.author;
+            shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            if (shown.size() > 50)
+                shown = shown.left(50) + QStringLiteral("...");
+            QAction* item = Menu->addAction(shown);
+            item->setToolTip(phrase.text);
+            item->setStatusTip(phrase.text);
+            item->setData(phrase.id);
+            if (ImageListFolders)
+                item->setIcon(ImageListFolders->Icon(19));
+            const QString text = phrase.text;
+            connect(item, &QAction::triggered, this, [this, text] {
+                if (IsEditControlFocused() && !text.isEmpty())
+                    PasteTextToFocusedControl(text);
+            });
+        }
+        Menu->setToolTipsVisible(true);
+    }
+    Menu->addSeparator();
+    {
+        struct TChild {
+            int id;
+            QString name;
+        };
+        std::vector<TChild> children;
+        TVelmDBQuery query(CommonStuff.get());
+        query.GetSQL()->SetText("SELECT id, Name FROM PhraseFolders WHERE ParentId = :ParentId");
+        query.ParamByName("ParentId").SetAsInteger(folder);
+        query.Open();
+        for (query.First(); !query.GetEof(); query.Next())
+            children.push_back({query.GetAsInteger("id"), query.GetAsWideString("Name")});
+        std::stable_sort(children.begin(), children.end(), [](const TChild& a, const TChild& b) {
+            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        });
+        for (const TChild& child : children) {
+            QMenu* sub = Menu->addMenu(child.name);
+            sub->setProperty("tag", child.id);
+            if (ImageListFolders)
+                sub->setIcon(ImageListFolders->Icon(18));
+            connect(sub, &QMenu::aboutToShow, this, [this, sub] { sbmInsCommonPhrasePopup(sub); });
+        }
+    }
+    Menu->addSeparator();
+    addCancel();
 }

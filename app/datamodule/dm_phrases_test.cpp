@@ -9,7 +9,12 @@
 #include "engine/components/session.h"
 #include "foundation/testsupport/python_reference.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -146,6 +151,63 @@ TEST_F(TdmPhrases, TheHomePageQuotationComesFromTheHomeFolder)
     table.Post();
     module->GetRandomQuotation(false, quote);
     EXPECT_EQ(quote, QString::fromUtf8("\"Tout est bien — ça va\" Ana"));
+}
+
+TEST_F(TdmPhrases, InsertPhraseMenusOfferTheFolderPhrasesOnlyToAFocusedEdit)
+{
+    ASSERT_TRUE(module->OpenPhrasesDatabase());
+    const int top = module->GetPhraseFolderIdByType(900);
+    auto addPhrase = [this](int Folder, int Position, const QString& Author, const QString& Text) {
+        TVelmDBTable& table = *module->PhraseProperties;
+        table.Append();
+        table.SetAsInteger("FolderId", Folder);
+        table.SetAsInteger("Position", Position);
+        table.SetAsWideString("Author", Author);
+        const QByteArray bytes = Text.toUtf8();
+        std::unique_ptr<TStream> stream = table.CreateBlobStream("DocumentBody", TBlobStreamMode::bmWrite);
+        stream->Write(bytes.constData(), bytes.size());
+        table.StoreBlobStream("DocumentBody", stream.get());
+        stream.reset();
+        table.Post();
+    };
+    const QString sixty = QString(60, QLatin1Char('w'));
+    addPhrase(top, 2, "", sixty);
+    addPhrase(top, 1, "Greeting", "Dear Sir or Madam,");
+    auto captions = [](QMenu& Menu) {
+        QStringList list;
+        for (QAction* action : Menu.actions())
+            list << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return list;
+    };
+
+    QWidget form;
+    auto* line = new QLineEdit(&form);
+    auto* button = new QPushButton(QStringLiteral("OK"), &form);
+    button->move(0, 40);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    button->setFocus();
+    QApplication::processEvents();
+    QMenu menu(QStringLiteral("Insert Common Phrase"));
+    module->sbmInsCommonPhrasePopup(&menu);
+    EXPECT_EQ(captions(menu), QStringList{"Cancel"});
+
+    line->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(module->IsEditControlFocused());
+    module->sbmInsCommonPhrasePopup(&menu);
+    EXPECT_EQ(captions(menu), (QStringList{"Choose From Library...", "-", "Here", "Greeting", sixty.left(50) + "...",
+                                           "-", "Home Page Quotations", "Quotations", "Writing", "-", "Cancel"}));
+    EXPECT_EQ(menu.actions()[3]->toolTip(), "Dear Sir or Madam,");
+    menu.actions()[3]->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(line->text(), "Dear Sir or Madam,");
+    // A child folder's submenu fills itself when it opens.
+    QMenu* quotations = menu.actions()[7]->menu();
+    ASSERT_NE(quotations, nullptr);
+    Q_EMIT quotations->aboutToShow();
+    EXPECT_EQ(captions(*quotations), (QStringList{"Choose From Library...", "-", "-", "Inspirational", "Motivational",
+                                                  "-", "Cancel"}));
 }
 
 }  // namespace

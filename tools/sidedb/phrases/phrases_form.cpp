@@ -4,6 +4,9 @@
 
 #include "app/datamodule/dm.h"
 #include "app/datamodule/tool_windows.h"
+#include "app/navigator/folder_properties_form.h"
+#include "foundation/controls/palette.h"
+#include "foundation/utils/date_texts.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
@@ -71,6 +74,35 @@ QString folderKindWord()
 {
     return QStringLiteral("Folder");
 }
+
+// The folder properties dialog's services for a phrase folder: phrase
+// folders carry no flag.
+class TPhraseFolderPropertiesHost : public TFolderPropertiesHost {
+public:
+    explicit TPhraseFolderPropertiesHost(Tdm& Module) : FModule(Module) {}
+    std::vector<TFlagChoice> PropertiesFlagChoices() override { return {}; }
+    QString PropertiesFlagName(int) override { return QStringLiteral("Not Flagged"); }
+    int PropertiesFlagImage(int) override { return -1; }
+    TVelmPngImageList* PropertiesFlagImages() override { return FModule.ImageListFlagMarkers; }
+    TVelmPngImageList* PropertiesSmallImages() override { return FModule.ImageListSmall; }
+    void PropertiesEditFlagMarkers() override
+    {
+        DynaMessOK(mkInformation, QStringLiteral("Phrase folders carry no flag."));
+    }
+    bool PropertiesChooseColor(int32_t& Color, QWidget* Parent) override
+    {
+        return FModule.ExecuteColorDialog(Color, Parent);
+    }
+    void PropertiesHelp(const QString& Topic) override
+    {
+        if (FModule.HelpOutlet)
+            FModule.HelpOutlet(Topic);
+    }
+    QString PropertiesBaseFontName() override { return ThemePalette.UIFontName; }
+
+private:
+    Tdm& FModule;
+};
 
 }  // namespace
 
@@ -264,6 +296,12 @@ void TCommonPhrasesForm::buildWindow()
         vst->addAction(action);
     if (dm_.ImageListFolders)
         vst->setIconSize(QSize(16, 16));
+    // Folders are dragged onto folders, phrase rows onto folders; the drops
+    // are handled here (eventFilter), never by the view itself.
+    vst->setDragEnabled(true);
+    vst->setAcceptDrops(true);
+    vst->setDragDropMode(QAbstractItemView::DragDrop);
+    vst->viewport()->installEventFilter(this);
     left->addWidget(vst, 1);
 
     auto* right = new QWidget(ExSplitter1);
@@ -319,6 +357,8 @@ void TCommonPhrasesForm::buildWindow()
     vstPHRASEsList->header()->setSectionsClickable(true);
     vstPHRASEsList->setContextMenuPolicy(Qt::ActionsContextMenu);
     vstPHRASEsList->setAcceptDrops(true);
+    vstPHRASEsList->setDragEnabled(true);
+    vstPHRASEsList->setDragDropMode(QAbstractItemView::DragDrop);
     vstPHRASEsList->viewport()->installEventFilter(this);
     vstPHRASEsList->installEventFilter(this);
     for (QAction* action : {actAddPhrase, actEditPhrase, actDeletePhrase, actCopyPhrase, actPastePhrase, actPhraseUp,
@@ -365,9 +405,7 @@ void TCommonPhrasesForm::buildWindow()
         if (node && node->data(0, kTypeRole).toInt() == kPhrasesFolderType)
             vst->editItem(node, 0);
     });
-    connect(actProperties, &QAction::triggered, this, [] {
-        DynaMessOK(mkInformation, QStringLiteral("Phrase folder properties are not available in this version of Zentavo yet."));
-    });
+    connect(actProperties, &QAction::triggered, this, [this] { ShowFolderProperties(); });
     connect(actMoveUp, &QAction::triggered, this, [this] { MoveFolder(true); });
     connect(actMoveDown, &QAction::triggered, this, [this] { MoveFolder(false); });
     connect(actDelete, &QAction::triggered, this, [this] { DeleteFolder(); });
@@ -532,11 +570,11 @@ QTreeWidgetItem* TCommonPhrasesForm::folderNode(int Id) const
     return nullptr;
 }
 
-bool TCommonPhrasesForm::SelectFolder(int Id)
+QTreeWidgetItem* TCommonPhrasesForm::revealFolder(int Id)
 {
     if (Id <= 0)
-        return false;
-    // The path from the top folder down to Id.
+        return nullptr;
+    // The path from the top folder down to Id, its nodes loaded.
     std::vector<int> path;
     for (int current = Id, steps = 0; current > 0 && steps < 100; ++steps) {
         path.insert(path.begin(), current);
@@ -548,7 +586,12 @@ bool TCommonPhrasesForm::SelectFolder(int Id)
             if (id != Id)
                 node->setExpanded(true);
         }
-    QTreeWidgetItem* node = folderNode(Id);
+    return folderNode(Id);
+}
+
+bool TCommonPhrasesForm::SelectFolder(int Id)
+{
+    QTreeWidgetItem* node = revealFolder(Id);
     if (!node)
         return false;
     vst->setCurrentItem(node);
@@ -690,6 +733,62 @@ void TCommonPhrasesForm::RenameFolder(const QString& Name)
     node->setText(0, Name);  // itemChanged writes it (or puts the old name back)
 }
 
+void TCommonPhrasesForm::ShowFolderProperties()
+{
+    QTreeWidgetItem* node = vst->currentItem();
+    if (!node || !store_.IsOpen())
+        return;
+    const int id = node->data(0, kIdRole).toInt();
+    TPhraseFolder folder = store_.Folder(id);
+    if (!folder.id)
+        return;
+    TFolderPropertiesValues values;
+    values.Name = folder.name;
+    values.NameEditable = folder.type == kPhrasesFolderType;
+    values.Author = folder.author;
+    values.Comments = folder.notes;
+    values.CreatedOn = DateTimeToDisplayText(folder.created);
+    values.TypeText = folder.type == kTopPhrasesFolderType ? QStringLiteral("Top Phrases Folder")
+                                                           : QStringLiteral("Phrases Folder");
+    values.FlagId = 0;
+    values.UseCustomFont = folder.useCustomFont;
+    values.FontName = folder.fontName.isEmpty() ? ThemePalette.UIFontName : folder.fontName;
+    values.FontSize = folder.fontSize <= 2 ? 8 : folder.fontSize;
+    values.FontColor = folder.fontName.isEmpty() && !folder.useCustomColor ? int32_t(ThemePalette.WindowText) : folder.fontColor;
+    values.Bold = folder.bold;
+    values.Italic = folder.italic;
+    values.Underline = folder.underline;
+    values.StrikeOut = folder.strikeOut;
+    TPhraseFolderPropertiesHost host(dm_);
+    TFolderPropertiesForm form(host);
+    form.SetValues(values);
+    const int result = RunPropertiesDialog ? RunPropertiesDialog(form) : form.exec();
+    if (result != QDialog::Accepted)
+        return;
+    const TFolderPropertiesValues chosen = form.Values();
+    if (values.NameEditable && !chosen.Name.trimmed().isEmpty())
+        folder.name = chosen.Name;
+    folder.author = chosen.Author;
+    folder.notes = chosen.Comments;
+    folder.useCustomColor = chosen.UseCustomFont;
+    folder.useCustomFont = chosen.UseCustomFont;
+    folder.fontName = chosen.FontName == ThemePalette.UIFontName ? QString() : chosen.FontName;
+    folder.fontColor = chosen.FontColor;
+    folder.fontSize = chosen.FontSize;
+    folder.bold = chosen.Bold;
+    folder.italic = chosen.Italic;
+    folder.underline = chosen.Underline;
+    folder.strikeOut = chosen.StrikeOut;
+    if (!store_.WriteFolder(folder))
+        return;
+    TPhraseFolder shown = store_.Folder(id);
+    if (!node->parent()) {
+        shown.name = node->text(0);
+        shown.imageIndex = dm_.GetFolderTypeImageIndex(kTopPhrasesFolderType);
+    }
+    paintFolderNode(node, shown);
+}
+
 void TCommonPhrasesForm::MoveFolder(bool Up)
 {
     QTreeWidgetItem* node = vst->currentItem();
@@ -744,8 +843,8 @@ void TCommonPhrasesForm::DeleteFolder()
 
 void TCommonPhrasesForm::MoveFolderTo(int FolderId, int TargetId)
 {
-    QTreeWidgetItem* node = folderNode(FolderId);
-    QTreeWidgetItem* target = folderNode(TargetId);
+    QTreeWidgetItem* node = revealFolder(FolderId);
+    QTreeWidgetItem* target = revealFolder(TargetId);
     if (!node || !target || node == target || node->data(0, kTypeRole).toInt() != kPhrasesFolderType)
         return;
     for (QTreeWidgetItem* up = target; up; up = up->parent())
@@ -768,6 +867,27 @@ void TCommonPhrasesForm::MoveFolderTo(int FolderId, int TargetId)
     target->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     target->setExpanded(true);
     vst->setCurrentItem(node);
+}
+
+void TCommonPhrasesForm::MovePhrasesTo(int FolderId)
+{
+    QTreeWidgetItem* target = revealFolder(FolderId);
+    const int type = target ? target->data(0, kTypeRole).toInt() : 0;
+    if (type != kTopPhrasesFolderType && type != kPhrasesFolderType)
+        return;
+    const int source = currentFolderId_;
+    int moved = 0;
+    for (QTreeWidgetItem* row : vstPHRASEsList->selectedItems())
+        if (store_.MovePhrase(row->data(0, kIdRole).toInt(), FolderId))
+            ++moved;
+    if (!moved)
+        return;
+    if (QTreeWidgetItem* node = folderNode(source)) {
+        const int left = std::max(0, store_.Folder(source).numOfItems - moved);
+        dm_.SetPhraseFolderItemCount(source, left);
+        node->setText(1, left > 0 ? QStringLiteral("(%1)").arg(left) : QString());
+    }
+    vst->setCurrentItem(target);
 }
 
 void TCommonPhrasesForm::AddPhrase()
@@ -955,6 +1075,9 @@ void TCommonPhrasesForm::FindNext()
 
 bool TCommonPhrasesForm::eventFilter(QObject* Watched, QEvent* Event)
 {
+    // Events reach the filter while the window is still being built.
+    if (!vst || !vstPHRASEsList || !cbGridFieldsSearchTerm)
+        return TWinMagnetForm::eventFilter(Watched, Event);
     if (Watched == cbGridFieldsSearchTerm && Event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(Event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -969,6 +1092,35 @@ bool TCommonPhrasesForm::eventFilter(QObject* Watched, QEvent* Event)
     if (Watched == vstPHRASEsList && Event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete) {
         DeletePhrases();
+        return true;
+    }
+    if (Watched == vst->viewport()
+        && (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove || Event->type() == QEvent::Drop)) {
+        auto* drop = static_cast<QDropEvent*>(Event);
+        QTreeWidgetItem* target = vst->itemAt(drop->position().toPoint());
+        const bool fromTree = drop->source() == vst;
+        const bool fromList = drop->source() == vstPHRASEsList;
+        if (!fromTree && !fromList) {
+            drop->ignore();
+            return true;
+        }
+        if (Event->type() != QEvent::Drop) {
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            return true;
+        }
+        // The view itself never moves anything.
+        drop->setDropAction(Qt::IgnoreAction);
+        drop->accept();
+        if (!target)
+            return true;
+        const int targetId = target->data(0, kIdRole).toInt();
+        if (fromTree) {
+            if (QTreeWidgetItem* dragged = vst->currentItem())
+                MoveFolderTo(dragged->data(0, kIdRole).toInt(), targetId);
+        } else {
+            MovePhrasesTo(targetId);
+        }
         return true;
     }
     if (Watched == vstPHRASEsList->viewport()) {

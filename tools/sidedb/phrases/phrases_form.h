@@ -6,6 +6,7 @@
 // "CommonPhrasesForm" and "PhraseTextForm".
 #pragma once
 
+#include "app/datamodule/phrase_chooser.h"
 #include "foundation/forms/win_magnet_form.h"
 #include "tools/sidedb/phrases/phrases_store.h"
 
@@ -48,19 +49,21 @@ private:
     bool modified_ = false;
 };
 
-class TCommonPhrasesForm : public TWinMagnetForm {
+class TCommonPhrasesForm : public TWinMagnetForm, public TPhraseChooser {
 public:
     TCommonPhrasesForm(Tdm& Module, const QString& SettingsFile, QWidget* Owner = nullptr);
     ~TCommonPhrasesForm() override;
 
     // The focused phrase's text; empty when none is focused.
-    QString GetSelectedPhrase() const;
+    QString GetSelectedPhrase() const override;
     // Shows the OK/Cancel bar for the chooser use.
-    void ShowModalControlBar();
+    void ShowModalControlBar() override;
 
     // Asks for a phrase's text and author ("Phrase Text"); True on "&Save".
     // Tests and the driver replace it.
     std::function<bool(QString& Text, QString& Author)> EditPhraseText;
+    // Runs the folder properties dialog (tests and the driver answer it).
+    std::function<int(QDialog&)> RunPropertiesDialog;
     // A new folder's name opens for editing (the driver names it itself).
     bool EditNewFolderNames = true;
 
@@ -73,9 +76,12 @@ public:
     // The commands.
     void AddFolder(bool Sub);
     void RenameFolder(const QString& Name);
+    void ShowFolderProperties();
     void MoveFolder(bool Up);
     void DeleteFolder();
     void MoveFolderTo(int FolderId, int TargetId);
+    // The selected phrase rows filed under FolderId (a phrases folder).
+    void MovePhrasesTo(int FolderId);
     void AddPhrase();
     void EditPhrase();
     void DeletePhrases();
@@ -88,15 +94,15 @@ public:
     void FindFirst();
     void FindNext();
 
-    QTreeWidget* vst;
-    QTreeWidget* vstPHRASEsList;
-    QPlainTextEdit* rve;
-    QComboBox* cbSearchField;
-    QComboBox* cbSearchOperator;
-    QComboBox* cbGridFieldsSearchTerm;
-    QSplitter* ExSplitter1;
-    QSplitter* ExSplitter2;
-    QWidget* ModalControlBarPanel;
+    QTreeWidget* vst = nullptr;
+    QTreeWidget* vstPHRASEsList = nullptr;
+    QPlainTextEdit* rve = nullptr;
+    QComboBox* cbSearchField = nullptr;
+    QComboBox* cbSearchOperator = nullptr;
+    QComboBox* cbGridFieldsSearchTerm = nullptr;
+    QSplitter* ExSplitter1 = nullptr;
+    QSplitter* ExSplitter2 = nullptr;
+    QWidget* ModalControlBarPanel = nullptr;
     QAction *actAddFolder, *actAddSubFolder, *actRename, *actProperties, *actMoveUp, *actMoveDown, *actDelete;
     QAction *actAddPhrase, *actEditPhrase, *actDeletePhrase, *actCopyPhrase, *actPastePhrase, *actPhraseUp,
         *actPhraseDown, *actFocusSearch, *actFindFirst, *actFindNext, *actHomeFolder, *actFromMailFolder,
@@ -114,6 +120,8 @@ private:
     void paintFolderNode(QTreeWidgetItem* Node, const TPhraseFolder& Folder);
     void loadChildren(QTreeWidgetItem* Node);
     QTreeWidgetItem* folderNode(int Id) const;
+    // The node of Id with the nodes on its path loaded; null when missing.
+    QTreeWidgetItem* revealFolder(int Id);
     void folderChanged();
     void showFolderPhrases();
     void phraseChanged();

@@ -5,6 +5,7 @@
 #include "tools/sidedb/phrases/phrases_form.h"
 #include "tools/sidedb/phrases/phrases_test_support.h"
 
+#include "app/navigator/folder_properties_form.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
 
@@ -227,6 +228,38 @@ TEST_F(PhrasesForm, FoldersInUseOrWithChildrenAreNotDeleted)
     EXPECT_EQ(window->vst->currentItem()->text(0), "Quotations");
 }
 
+TEST_F(PhrasesForm, PropertiesWriteTheFolderBackAndRepaintIt)
+{
+    open();
+    select("Writing");
+    window->RunPropertiesDialog = [](QDialog& Dialog) {
+        auto& form = static_cast<TFolderPropertiesForm&>(Dialog);
+        TFolderPropertiesValues values = form.Values();
+        EXPECT_EQ(values.Name, "Writing");
+        EXPECT_EQ(values.TypeText, "Phrases Folder");
+        values.Name = "Drafts";
+        values.Author = "Me";
+        values.Comments = "Lines to reuse";
+        values.UseCustomFont = true;
+        values.Bold = true;
+        values.FontColor = 0x0000FF;  // red, as the stored colours are BGR
+        form.SetValues(values);
+        return int(QDialog::Accepted);
+    };
+    window->actProperties->trigger();
+    const TPhraseFolder folder = TPhrasesStore(*module).Folder(FolderIdByName("Drafts"));
+    ASSERT_GT(folder.id, 0);
+    EXPECT_EQ(folder.author, "Me");
+    EXPECT_EQ(folder.notes, "Lines to reuse");
+    EXPECT_TRUE(folder.useCustomFont);
+    EXPECT_TRUE(folder.useCustomColor);
+    EXPECT_TRUE(folder.bold);
+    QTreeWidgetItem* node = window->vst->currentItem();
+    EXPECT_EQ(node->text(0), "Drafts");
+    EXPECT_TRUE(node->font(0).bold());
+    EXPECT_EQ(node->foreground(0).color(), QColor(255, 0, 0));
+}
+
 TEST_F(PhrasesForm, FoldersMoveAmongSiblingsAndIntoAnother)
 {
     open();
@@ -244,6 +277,24 @@ TEST_F(PhrasesForm, FoldersMoveAmongSiblingsAndIntoAnother)
     messages.clear();
     window->MoveFolderTo(FolderIdByName("Quotations"), FolderIdByName("Writing"));
     EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(PhrasesForm, DroppedPhrasesAreFiledInTheTargetFolder)
+{
+    open();
+    select("Writing");
+    add("one");
+    add("two");
+    add("three");
+    window->vstPHRASEsList->clearSelection();
+    for (int i = 0; i < 2; ++i)
+        window->vstPHRASEsList->topLevelItem(i)->setSelected(true);
+    window->MovePhrasesTo(FolderIdByName("Motivational"));
+    EXPECT_EQ(window->vst->currentItem()->text(0), "Motivational");
+    EXPECT_EQ(list(), (QStringList{"one|", "two|"}));
+    select("Writing");
+    EXPECT_EQ(list(), QStringList{"three|"});
+    EXPECT_EQ(window->vst->currentItem()->text(1), "(1)");
 }
 
 TEST_F(PhrasesForm, QuickSearchGoesOnInTheNextFolders)

@@ -105,7 +105,7 @@ bool ImportPhraseQuotes(Tdm& Module, const QByteArray& Bytes)
     }
     if (!Module.PhraseProperties->GetActive() || fixed == 0 || Bytes.size() < header.size() + 520)
         return false;
-    TVelmDBTable& table = *Module.PhraseProperties;
+    TPhrasesStore store(Module);
     for (qsizetype at = header.size(); at < Bytes.size();) {
         if (at + fixed + 4 > Bytes.size())
             return false;  // a record cut short
@@ -133,19 +133,7 @@ bool ImportPhraseQuotes(Tdm& Module, const QByteArray& Bytes)
         const qsizetype zero = body.indexOf('\0');
         if (zero >= 0)
             body.truncate(zero);
-        const QByteArray text = ansiText(body).toUtf8();
-        table.Append();
-        table.SetAsInteger("FolderId", folder);
-        table.SetAsInteger("PhraseId", number);
-        table.SetAsInteger("DocumentType", 2);
-        table.SetAsInteger("DocumentSize", length);
-        table.SetAsDateTime("CreationDate", Now());
-        if (std::unique_ptr<TStream> stream = table.CreateBlobStream("DocumentBody", TBlobStreamMode::bmWrite)) {
-            if (!text.isEmpty())
-                stream->Write(text.constData(), text.size());
-            table.StoreBlobStream("DocumentBody", stream.get());
-        }
-        table.Post();
+        store.AddImportedPhrase(folder, number, length, ansiText(body));
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "tools/sidedb/phrases/phrases_form.h"
 
+#include "data/front/velm_db_table.h"
 #include "engine/components/session.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 

@@ -2,6 +2,7 @@
 #include "tools/sidedb/phrases/phrases_store.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/phrase_text.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
@@ -13,14 +14,9 @@
 namespace {
 
 template <class TSource>
-std::string blobBytes(const TSource& Source, const std::string& Field)
+QString blobText(const TSource& Source, const std::string& Field)
 {
-    std::string bytes;
-    if (std::unique_ptr<TStream> stream = Source.CreateBlobStream(Field, TBlobStreamMode::bmRead)) {
-        bytes.resize(size_t(stream->Size()));
-        bytes.resize(size_t(stream->Read(bytes.data(), int64_t(bytes.size()))));
-    }
-    return bytes;
+    return PhraseBodyText(Source.CreateBlobStream(Field, TBlobStreamMode::bmRead).get());
 }
 
 template <class TSource>
@@ -33,7 +29,7 @@ TPhraseFolder readFolder(const TSource& Source)
     folder.type = Source.GetAsInteger("FolderType");
     folder.name = Source.GetAsWideString("Name");
     folder.author = Source.GetAsWideString("Author");
-    folder.notes = PhraseTextFromBytes(blobBytes(Source, "Notes"));
+    folder.notes = blobText(Source, "Notes");
     folder.numOfItems = Source.GetAsInteger("NumOfItems");
     folder.imageIndex = Source.GetAsInteger("ImageIndex");
     folder.useCustomColor = Source.GetAsBoolean("fldrUseCustomColor");
@@ -45,6 +41,7 @@ TPhraseFolder readFolder(const TSource& Source)
     folder.italic = Source.GetAsBoolean("fldrfontitalic");
     folder.underline = Source.GetAsBoolean("fldrfontunderline");
     folder.strikeOut = Source.GetAsBoolean("fldrfontstrikeout");
+    folder.created = Source.GetAsDateTime("CreationDate");
     return folder;
 }
 
@@ -56,7 +53,7 @@ TPhraseRow readPhrase(const TSource& Source)
     row.folderId = Source.GetAsInteger("FolderId");
     row.position = Source.GetAsInteger("Position");
     row.author = Source.GetAsWideString("Author");
-    row.text = PhraseTextFromBytes(blobBytes(Source, "DocumentBody"));
+    row.text = blobText(Source, "DocumentBody");
     return row;
 }
 
@@ -232,6 +229,23 @@ int TPhrasesStore::AddPhrase(int FolderId, const QString& Text, const QString& A
     table.SetAsInteger("Position", 0);
     table.SetAsInteger("DocumentType", 2);
     table.SetAsWideString("Author", Author);
+    table.SetAsDateTime("CreationDate", Now());
+    writeBody(Text);
+    if (!table.Post())
+        return 0;
+    return table.GetAsInteger("id");
+}
+
+int TPhrasesStore::AddImportedPhrase(int FolderId, int PhraseId, int Size, const QString& Text)
+{
+    if (!IsOpen() || FolderId <= 0)
+        return 0;
+    TVelmDBTable& table = *dm_.PhraseProperties;
+    table.Append();
+    table.SetAsInteger("FolderId", FolderId);
+    table.SetAsInteger("PhraseId", PhraseId);
+    table.SetAsInteger("DocumentType", 2);
+    table.SetAsInteger("DocumentSize", Size);
     table.SetAsDateTime("CreationDate", Now());
     writeBody(Text);
     if (!table.Post())

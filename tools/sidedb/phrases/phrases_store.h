@@ -30,6 +30,7 @@ struct TPhraseFolder {
     int fontColor = 0;
     int fontSize = 0;
     bool bold = false, italic = false, underline = false, strikeOut = false;
+    double created = 0;  // CreationDate
 };
 
 struct TPhraseRow {
@@ -78,6 +79,9 @@ public:
     TPhraseRow Phrase(int Id) const;
     // A new phrase (PhraseId 0, DocumentType 2, now); its id or 0.
     int AddPhrase(int FolderId, const QString& Text, const QString& Author);
+    // A phrase of the older quotations program: its quotation number and
+    // body length kept, no author or position.
+    int AddImportedPhrase(int FolderId, int PhraseId, int Size, const QString& Text);
     bool EditPhrase(int Id, const QString& Text, const QString& Author);
     int DeletePhrases(const std::vector<int>& Ids);
     bool MovePhrase(int Id, int FolderId);
