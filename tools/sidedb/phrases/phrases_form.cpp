@@ -810,8 +810,12 @@ void TCommonPhrasesForm::MoveFolder(bool Up)
 void TCommonPhrasesForm::DeleteFolder()
 {
     QTreeWidgetItem* node = vst->currentItem();
-    if (!node || node->data(0, kTypeRole).toInt() != kPhrasesFolderType || vst->isPersistentEditorOpen(node, 0))
+    if (!node || node->data(0, kTypeRole).toInt() != kPhrasesFolderType)
         return;
+    // Not while a name is being edited in place.
+    for (QLineEdit* editor : vst->viewport()->findChildren<QLineEdit*>())
+        if (editor->isVisible())
+            return;
     const int id = node->data(0, kIdRole).toInt();
     if (id == dm_.Options.HomePageQuoteFolderId) {
         DynaMessOK(mkError, QStringLiteral("This folder cannot be removed because it is used by the Home Page."));
