@@ -1084,8 +1084,11 @@ public:
     // The pictures of the bullets stored in documents, made on first use
     // (placeholders the program draws; dm_note_bullets.cpp).
     TVelmPngImageList* ImageListNoteBullets();
-    // Fills the "Insert Common Phrase" submenu when it opens; it stays empty
-    // until the phrases database offers its phrases there.
+    // Fills an insert-phrase submenu when it opens (dm_phrases.cpp): the
+    // phrases of the folder in the menu's "tag" property (0: the top phrases
+    // folder), a submenu per child folder, "Choose From Library..." and
+    // "Cancel"; only "Cancel" while no edit control has the focus; empty
+    // while the phrases database does not open.
     void sbmInsCommonPhrasePopup(QMenu* Menu);
     // The notes slice (notes_slice.h), made on first use by the factory the
     // program registered; null when none is registered.
