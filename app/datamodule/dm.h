@@ -1003,9 +1003,25 @@ public:
     // line breaks AsHtml); "??" while the quotes-and-phrases database does
     // not open or the folder is empty.
     void GetRandomQuotation(bool AsHtml, QString& Text);
-    // Opens the quotes-and-phrases database with its tables; False when it
-    // cannot (dm_phrases.cpp).
+    // Opens the quotes-and-phrases database ("Quotes and Phrases.ds3" in the
+    // data files folder, always on the local engine) with its tables, making
+    // the file, the tables and the default folders when missing; True at once
+    // while it is open. False when it cannot, with PhrasesOpenError saying
+    // why; the file is left as it was (dm_phrases.cpp).
     bool OpenPhrasesDatabase();
+    void ClosePhrasesDatabase();
+    static QString PhrasesDatabaseFileName();
+    QString PhrasesOpenError;
+    // Phrase folder rows (PhraseFolders); each answers 0, -1 or False while
+    // the table is closed or the row is missing.
+    int CreatePhraseFolder(int ParentId, int FolderType, const QString& Name, int Order, int ImageIndex);
+    int GetPhraseFolderParent(int Id);
+    // 1 for a top folder, 2 for its children, ...; at most 100 steps.
+    int GetPhraseFolderDepth(int Id);
+    bool SetPhraseFolderParent(int Id, int ParentId);
+    void SetPhraseFolderItemCount(int Id, int Count);
+    bool PhraseFolderHasChildren(int Id);
+    int GetPhraseFolderIdByType(int FolderType);
 
     // -- Transactions of the main database (Tdm's use-transactions switch is
     // on). Around the engine's transaction on a local file, START
@@ -1068,8 +1084,11 @@ public:
     // The pictures of the bullets stored in documents, made on first use
     // (placeholders the program draws; dm_note_bullets.cpp).
     TVelmPngImageList* ImageListNoteBullets();
-    // Fills the "Insert Common Phrase" submenu when it opens; it stays empty
-    // until the phrases database offers its phrases there.
+    // Fills an insert-phrase submenu when it opens (dm_phrases.cpp): the
+    // phrases of the folder in the menu's "tag" property (0: the top phrases
+    // folder), a submenu per child folder, "Choose From Library..." and
+    // "Cancel"; only "Cancel" while no edit control has the focus; empty
+    // while the phrases database does not open.
     void sbmInsCommonPhrasePopup(QMenu* Menu);
     // The notes slice (notes_slice.h), made on first use by the factory the
     // program registered; null when none is registered.
@@ -2325,3 +2344,7 @@ private:
 
 // The data module while it exists (null otherwise).
 extern Tdm* dm;
+
+// The text of a phrase's DocumentBody bytes: up to the first zero byte,
+// UTF-8 when valid, else Windows-1252 (dm_phrases.cpp).
+QString PhraseTextFromBytes(const std::string& Bytes);

@@ -5,6 +5,7 @@
 // slice hands it the module's tables and options.
 #include "app/datamodule/dm.h"
 
+#include "app/datamodule/phrase_text.h"
 #include "app/datamodule/tool_windows.h"
 #include "app/folders/folder_rows.h"
 #include "data/front/velm_db.h"
@@ -323,7 +324,9 @@ void Tdm::GetRandomQuotation(bool AsHtml, QString& Text)
         query.Next();
     if (query.GetEof())
         return;
-    const QString quote = QLatin1Char('"') + query.GetAsWideString("DocumentBody") + QLatin1Char('"');
+    const QString quote = QLatin1Char('"')
+                          + PhraseBodyText(query.CreateBlobStream("DocumentBody", TBlobStreamMode::bmRead).get())
+                          + QLatin1Char('"');
     const QString author = query.GetAsWideString("Author");
     Text = AsHtml ? quote + QStringLiteral("<br><br><b>") + author + QStringLiteral("</b>")
                   : quote + QLatin1Char(' ') + author;

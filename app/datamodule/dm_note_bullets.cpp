@@ -1,5 +1,5 @@
 // The note bullet pictures every editor draws its stored bullets from, and
-// the common-phrase submenu's filling (see dm.h). The program ships no
+// (see dm.h). The program ships no
 // bullet artwork: the pictures are simple marks drawn here, one a colour.
 #include "app/datamodule/dm.h"
 
@@ -45,11 +45,4 @@ TVelmPngImageList* Tdm::ImageListNoteBullets()
             FImageListNoteBullets->AddPngStream(bulletPicture(n));
     }
     return FImageListNoteBullets.get();
-}
-
-void Tdm::sbmInsCommonPhrasePopup(QMenu* Menu)
-{
-    // The phrases database fills the menu here once its phrases are offered
-    // in editors; until then it stays as the caller made it.
-    Q_UNUSED(Menu);
 }

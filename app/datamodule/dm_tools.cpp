@@ -116,8 +116,11 @@ void Tdm::makeToolLaunchers()
 
 void Tdm::actLaunchCommonPhrasesExecute()
 {
-    if (!OpenPhrasesDatabase())
+    if (!OpenPhrasesDatabase()) {
+        if (!PhrasesOpenError.isEmpty())
+            DynaMessOK(mkError, PhrasesOpenError);
         return;
+    }
     if (!ShowToolWindow(kPhrasesWindow))
         toolNotAvailable(QStringLiteral("The quotes and phrases manager"));
 }

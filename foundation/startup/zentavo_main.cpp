@@ -56,6 +56,7 @@
 #include "tools/reports/window/reports_form.h"
 #include "tools/search/all_search_form.h"
 #include "tools/search/item_chooser.h"
+#include "tools/sidedb/phrases/phrases_form.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -237,6 +238,7 @@ void RegisterToolWindows()
     RegisterIconLibrary(MainSettingsFile());
     // The import/export wizard and the device information window.
     RegisterImportExportWindows();
+    RegisterPhrasesWindow();
 }
 
 void RegisterAsDefaultMailClient()
