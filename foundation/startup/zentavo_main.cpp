@@ -31,6 +31,7 @@
 #include "platform/folders/folders.h"
 #include "platform/instance/single_instance.h"
 #include "sections/calendar/window/calendar_section.h"
+#include "tools/desktop/archive/backup_form.h"
 #include "tools/desktop/encryption/encrypt_files_forms.h"
 #include "tools/home/home_form.h"
 #include "tools/importexport/import_export_form.h"
@@ -229,6 +230,7 @@ void RegisterToolWindows()
 {
     RegisterToolWindow(QStringLiteral("TEncryptFilesForm"), [] { return new TEncryptFilesForm(MainSettingsFile()); });
     RegisterToolWindow(QStringLiteral("TDecryptFilesForm"), [] { return new TDecryptFilesForm(MainSettingsFile()); });
+    RegisterBackupWindow();
     // The import/export wizard and the device information window.
     RegisterImportExportWindows();
 }
