@@ -135,8 +135,10 @@ TBackupForm::TBackupForm(const QString& SettingsFile, const QString& DataFolder,
     velmEdit2->setObjectName(QStringLiteral("velmEdit2"));
     velmEdit3 = new QLineEdit;
     velmEdit3->setObjectName(QStringLiteral("velmEdit3"));
-    for (QLineEdit* edit : {velmEdit2, velmEdit3})
+    for (QLineEdit* edit : {velmEdit2, velmEdit3}) {
         edit->setEchoMode(QLineEdit::Password);
+        edit->setMinimumWidth(140);
+    }
     securityLayout->addRow(QStringLiteral("Optional Password"), velmEdit2);
     securityLayout->addRow(QStringLiteral("Password (again)"), velmEdit3);
     velmCheckBox1 = new QCheckBox(QStringLiteral("Encrypted"));
