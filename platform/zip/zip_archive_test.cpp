@@ -224,3 +224,36 @@ TEST_F(ZipArchiveTest, NoZipIsReportedAsSuch)
     EXPECT_THROW(zip::ReadZipDirectory(folder_ / "text.zip"), zip::TZipError);
     EXPECT_THROW(zip::ReadZipDirectory(folder_ / "absent.zip"), zip::TZipError);
 }
+
+TEST_F(ZipArchiveTest, DamagedArchivesAreRefusedWithoutHarm)
+{
+    const fs::path archive = folder_ / "good.zip";
+    {
+        TZipWriter writer(archive, {}, {});
+        writer.AddDirectory("d", 1700000000, 0755);
+        writer.AddBytes("d/a.txt", "alpha alpha alpha", 1700000000, false);
+        writer.AddBytes("b.png", "beta", 1700000000, true);
+        writer.Commit();
+    }
+    const std::string bytes = readFile(archive);
+    const fs::path damaged = folder_ / "damaged.zip";
+    auto tryRead = [&](const std::string& content) {
+        writeFile(damaged, content);
+        try {
+            for (const auto& entry : zip::ReadZipDirectory(damaged)) {
+                TZipWriter copy(folder_ / "copy.zip", {}, {});
+                copy.CopyEntry(damaged, entry);
+            }
+        } catch (const zip::TZipError&) {
+        }
+    };
+    for (size_t length = 0; length < bytes.size(); ++length)
+        tryRead(bytes.substr(0, length));
+    for (size_t at = 0; at < bytes.size(); ++at)
+        for (unsigned char value : {0x00, 0xFF, 0x7F}) {
+            std::string changed = bytes;
+            changed[at] = char(value);
+            tryRead(changed);
+        }
+    EXPECT_EQ(zip::ReadZipDirectory(archive).size(), 3u);
+}

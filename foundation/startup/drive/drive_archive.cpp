@@ -40,7 +40,7 @@ QDialog* openArchiveDialog()
 }
 
 template <typename T>
-T* part(QDialog* Dialog, const char* Name)
+T* control(QDialog* Dialog, const char* Name)
 {
     return Dialog->findChild<T*>(QLatin1String(Name));
 }
@@ -66,7 +66,7 @@ ZT_DRIVE_COMMAND(archive)
 {
     if (!dm || !dm->actBackupFiles)
         return Context.Fail(QStringLiteral("archive: no data module"));
-    const QStringList parts = Argument.split(QLatin1Char('|'));
+    const QStringList fields = Argument.split(QLatin1Char('|'));
     if (Argument.startsWith(QLatin1String("shot "))) {
         const QString name = Argument.mid(5).trimmed();
         repeatUntil([&Context, name] {
@@ -75,40 +75,40 @@ ZT_DRIVE_COMMAND(archive)
                 return false;
             // The driver's own "screenshot" command takes the dialog, now the shown window.
             FindDriveCommand(QStringLiteral("screenshot"))(Context, name);
-            part<QPushButton>(dialog, "MMButton1")->click();
+            control<QPushButton>(dialog, "MMButton1")->click();
             return true;
         });
     } else {
-        if (parts.size() < 2)
+        if (fields.size() < 2)
             return Context.Fail(QStringLiteral("archive needs SOURCE|DEST[|zip|run[|PASSWORD[|exit]]]"));
         auto started = std::make_shared<bool>(false);
-        repeatUntil([&Context, parts, started] {
+        repeatUntil([&Context, fields, started] {
             QDialog* dialog = openArchiveDialog();
             if (!dialog)
                 return false;
-            auto* start = part<QPushButton>(dialog, "B_Connect");
-            auto* stop = part<QPushButton>(dialog, "MMButton5");
+            auto* start = control<QPushButton>(dialog, "B_Connect");
+            auto* stop = control<QPushButton>(dialog, "MMButton5");
             if (!*started) {
-                part<QComboBox>(dialog, "RzComboBox1")->setEditText(parts[0]);
-                part<QComboBox>(dialog, "RzComboBox2")->setEditText(parts[1]);
-                const bool selfExtracting = parts.value(2) == QLatin1String("run");
-                part<QRadioButton>(dialog, selfExtracting ? "velmRadioButton1" : "velmRadioButton2")->setChecked(true);
-                const QString password = parts.value(3);
-                part<QLineEdit>(dialog, "velmEdit2")->setText(password);
-                part<QLineEdit>(dialog, "velmEdit3")->setText(password);
-                part<QCheckBox>(dialog, "velmCheckBox1")->setChecked(!password.isEmpty());
-                part<QCheckBox>(dialog, "velmCheckBox2")->setChecked(parts.value(4) == QLatin1String("exit"));
+                control<QComboBox>(dialog, "RzComboBox1")->setEditText(fields[0]);
+                control<QComboBox>(dialog, "RzComboBox2")->setEditText(fields[1]);
+                const bool selfExtracting = fields.value(2) == QLatin1String("run");
+                control<QRadioButton>(dialog, selfExtracting ? "velmRadioButton1" : "velmRadioButton2")->setChecked(true);
+                const QString password = fields.value(3);
+                control<QLineEdit>(dialog, "velmEdit2")->setText(password);
+                control<QLineEdit>(dialog, "velmEdit3")->setText(password);
+                control<QCheckBox>(dialog, "velmCheckBox1")->setChecked(!password.isEmpty());
+                control<QCheckBox>(dialog, "velmCheckBox2")->setChecked(fields.value(4) == QLatin1String("exit"));
                 *started = true;
                 start->click();
                 return false;
             }
             if (stop->isEnabled())
                 return false;  // still running
-            const QStringList log = part<QPlainTextEdit>(dialog, "rzm")->toPlainText().split(QLatin1Char('\n'));
+            const QStringList log = control<QPlainTextEdit>(dialog, "rzm")->toPlainText().split(QLatin1Char('\n'));
             Context.Print(QStringLiteral("ARCHIVE %1 name=%2 log=%3")
-                              .arg(part<QLabel>(dialog, "RzPanel1")->text(),
-                                   part<QLineEdit>(dialog, "velmEdit1")->text(), log.value(log.size() - 1)));
-            part<QPushButton>(dialog, "MMButton1")->click();
+                              .arg(control<QLabel>(dialog, "RzPanel1")->text(),
+                                   control<QLineEdit>(dialog, "velmEdit1")->text(), log.value(log.size() - 1)));
+            control<QPushButton>(dialog, "MMButton1")->click();
             return true;
         });
     }

@@ -249,7 +249,11 @@ TBackupForm::TBackupForm(const QString& SettingsFile, const QString& DataFolder,
 
 TBackupForm::~TBackupForm()
 {
+    // A run still going when the window goes is stopped; its unfinished
+    // archive goes with it.
     StopWorker();
+    if (running_)
+        QApplication::restoreOverrideCursor();
 }
 
 void TBackupForm::StopWorker()

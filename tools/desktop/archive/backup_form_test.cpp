@@ -195,3 +195,21 @@ TEST_F(BackupFormTest, ExitOptionEndsTheDialogWithSix)
     EXPECT_EQ(form->result(), 6);
     EXPECT_TRUE(QFile::exists(Path("out/Backup_1.run")));
 }
+
+TEST_F(BackupFormTest, OneFileFillsTheCountBarAtTheEnd)
+{
+    WriteText(Path("one/only.txt"), "just one");
+    QDir().mkpath(Path("out"));
+    auto form = MakeForm();
+    setFolders(*form, Path("one"), Path("out"));
+    form->velmRadioButton2->setChecked(true);
+    form->B_ConnectClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Running(), 20000);
+    EXPECT_EQ(form->ProgressBar2->minimum(), 1);
+    EXPECT_EQ(form->ProgressBar2->maximum(), 2);
+    EXPECT_EQ(form->ProgressBar2->value(), 2);
+    form->ShowTimes(9000);
+    EXPECT_EQ(form->lbElapsed->text(), "09 secs");
+    EXPECT_EQ(form->lbNumOfFiles->text(), "2 of 2");
+    EXPECT_EQ(form->lbTotalFileSize->text(), "0 to go");
+}
