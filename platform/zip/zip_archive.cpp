@@ -611,9 +611,19 @@ void TZipWriter::CopyEntry(const std::filesystem::path& from, const TZipDirector
     readAt(file.get(), entry.localHeaderOffset, local, sizeof local, from);
     if (get32(local) != kLocalHeaderSignature)
         throw TZipError("The archive " + from.string() + " is damaged or is no zip file.");
-    uint64_t length = 30 + uint64_t(get16(local + 26)) + get16(local + 28) + entry.compressedSize;
+    const size_t nameLength = get16(local + 26);
+    const size_t extraLength = get16(local + 28);
+    uint64_t length = 30 + uint64_t(nameLength) + extraLength + entry.compressedSize;
     if (entry.flags & kFlagDescriptor) {
-        const bool wide = entry.size >= kMax32 || entry.compressedSize >= kMax32;
+        // The descriptor's sizes take 8 bytes each when the local header
+        // carries a Zip64 field.
+        std::vector<uint8_t> extra(extraLength);
+        if (extraLength)
+            readAt(file.get(), entry.localHeaderOffset + 30 + nameLength, extra.data(), extra.size(), from);
+        bool wide = entry.size >= kMax32 || entry.compressedSize >= kMax32;
+        for (size_t e = 0; e + 4 <= extra.size(); e += 4 + get16(&extra[e + 2]))
+            if (get16(&extra[e]) == kZip64ExtraId)
+                wide = true;
         uint8_t signature[4];
         readAt(file.get(), entry.localHeaderOffset + length, signature, sizeof signature, from);
         length += (get32(signature) == kDescriptorSignature ? 4 : 0) + (wide ? 20 : 12);

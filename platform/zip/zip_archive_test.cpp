@@ -257,3 +257,45 @@ TEST_F(ZipArchiveTest, DamagedArchivesAreRefusedWithoutHarm)
         }
     EXPECT_EQ(zip::ReadZipDirectory(archive).size(), 3u);
 }
+
+TEST_F(ZipArchiveTest, EntriesOfAnArchiveFromAnotherToolAreCarriedOver)
+{
+    // Python writing to a pipe cannot seek back, so its entries end in data
+    // descriptors; a Zip64 entry and an archive comment come along too.
+    const fs::path foreign = folder_ / "foreign.zip";
+    const fs::path script = folder_ / "make.py";
+    std::ofstream(script) << "import sys, zipfile\n"
+                             "with zipfile.ZipFile(sys.stdout.buffer, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                             "    z.writestr('one.txt', 'first entry ' * 100)\n"
+                             "    with z.open('two.txt', 'w', force_zip64=True) as f:\n"
+                             "        f.write(b'second entry')\n"
+                             "    z.comment = b'made elsewhere'\n";
+    ASSERT_EQ(run("/usr/bin/python3 " + script.string() + " > " + foreign.string()), "");
+    const auto entries = zip::ReadZipDirectory(foreign);
+    ASSERT_EQ(entries.size(), 2u);
+    const fs::path updated = folder_ / "updated.zip";
+    {
+        TZipWriter writer(updated, {}, {});
+        for (const auto& entry : entries)
+            writer.CopyEntry(foreign, entry);
+        writer.AddBytes("three.txt", "third", 1700000000, false);
+        writer.Commit();
+    }
+    const fs::path check = folder_ / "check.py";
+    std::ofstream(check) << "import sys, zipfile\n"
+                            "z = zipfile.ZipFile(sys.argv[1])\n"
+                            "assert z.testzip() is None\n"
+                            "print(len(z.read('one.txt')), z.read('two.txt').decode(), z.read('three.txt').decode())\n";
+    EXPECT_EQ(run("/usr/bin/python3 " + check.string() + " " + updated.string() + " 2>&1"),
+              "1200 second entry third\n");
+    // Every byte between the entries came along: the copies end where the
+    // next entry starts, descriptors included.
+    const auto copied = zip::ReadZipDirectory(updated);
+    ASSERT_EQ(copied.size(), 3u);
+    EXPECT_EQ(copied[1].localHeaderOffset - copied[0].localHeaderOffset,
+              entries[1].localHeaderOffset - entries[0].localHeaderOffset);
+    const std::string before = readFile(foreign);
+    const std::string after = readFile(updated);
+    EXPECT_EQ(after.substr(0, copied[2].localHeaderOffset), before.substr(0, copied[2].localHeaderOffset));
+    EXPECT_EQ(before.substr(copied[2].localHeaderOffset, 4), std::string("PK\1\2", 4));
+}
