@@ -255,6 +255,27 @@ struct TBytesSource : TZipWriter::Source {
 
 }  // namespace
 
+bool IsValidUtf8(std::string_view text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (!length || i + length > text.size() || (length == 2 && lead < 0xC2))
+            return false;
+        uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 bool IsStoredSuffix(const std::string& fileName)
 {
     static const char* const kSuffixes[] = {"gif", "png", "z",   "zip", "zoo", "arc", "lzh", "arj", "taz",
@@ -469,7 +490,7 @@ void TZipWriter::addEntry(const std::string& name, Source& source, bool store, i
     entry.versionNeeded = std::max<uint16_t>(directory ? 20 : (store ? 10 : 20), zip64Local ? 45 : 0);
     if (encrypted)
         entry.versionNeeded = std::max<uint16_t>(entry.versionNeeded, 51);
-    entry.flags = kFlagUtf8 | (encrypted ? kFlagEncrypted : 0);
+    entry.flags = (IsValidUtf8(name) ? kFlagUtf8 : 0) | (encrypted ? kFlagEncrypted : 0);
     entry.method = encrypted ? kMethodAes : method;
     entry.dosTime = when.time;
     entry.dosDate = when.date;

@@ -4,7 +4,7 @@
 // TZipWriter builds a new archive in a temporary file beside the target and
 // renames it over the target only in Commit(), so a failed or cancelled run
 // leaves the target as it was (absent, or the old archive). Entries are
-// deflated with zlib or stored; names are UTF-8 and flagged so; folders get
+// deflated with zlib or stored; names that are UTF-8 are flagged so; folders get
 // entries of their own ("name/"); Zip64 records appear when a size or an
 // offset passes 4 GiB or the archive holds more than 65,535 entries. With a
 // password every file entry is enciphered the WinZip AES-256 way (AE-2:
@@ -119,6 +119,10 @@ private:
     std::vector<TZipDirectoryEntry> entries_;
     bool committed_ = false;
 };
+
+// True when Text is well-formed UTF-8; only such names get the UTF-8 flag
+// (a name in another code page is stored as its bytes, unflagged).
+bool IsValidUtf8(std::string_view Text);
 
 // True for the suffixes whose files are already compressed and are stored
 // as they are (gif, png, z, zip, zoo, arc, lzh, arj, taz, tgz, lha, rar, ace,

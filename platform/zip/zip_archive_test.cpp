@@ -299,3 +299,11 @@ TEST_F(ZipArchiveTest, EntriesOfAnArchiveFromAnotherToolAreCarriedOver)
     EXPECT_EQ(after.substr(0, copied[2].localHeaderOffset), before.substr(0, copied[2].localHeaderOffset));
     EXPECT_EQ(before.substr(copied[2].localHeaderOffset, 4), std::string("PK\1\2", 4));
 }
+
+TEST_F(ZipArchiveTest, OnlyWellFormedUtf8NamesAreFlagged)
+{
+    for (const char* good : {"", "plain.txt", "Ünïcødé/ñote.txt", "日本語", "\xF0\x9F\x98\x80"})
+        EXPECT_TRUE(zip::IsValidUtf8(good)) << good;
+    for (const char* bad : {"caf\xE9.txt", "\xC0\xAF", "\xED\xA0\x80", "\xE6\x97", "\xF4\x90\x80\x80", "\x80"})
+        EXPECT_FALSE(zip::IsValidUtf8(bad)) << bad;
+}

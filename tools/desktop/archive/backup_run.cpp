@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -181,8 +183,10 @@ std::vector<TBackupItem> ListBackupItems(const QString& Source, const QString& E
         if (!excluded.empty() && fs::weakly_canonical(path) == excluded)
             continue;
         TBackupItem item;
-        item.name = QString::fromStdString(path.lexically_relative(root).generic_string());
-        item.path = QString::fromStdString(path.string());
+        item.rawName = path.lexically_relative(root).generic_string();
+        item.rawPath = path.string();
+        item.name = QString::fromStdString(item.rawName);
+        item.path = QString::fromStdString(item.rawPath);
         item.folder = folder;
         item.size = folder ? 0 : int64_t(fs::file_size(path, statError));
         items.push_back(std::move(item));
@@ -220,7 +224,7 @@ TBackupResult RunBackup(const TBackupJob& Job, const TBackupEvents& Events, cons
         if (fs::exists(archive)) {
             std::set<std::string> replaced;
             for (const TBackupItem& item : items)
-                replaced.insert(utf8(item.folder ? item.name + QLatin1Char('/') : item.name));
+                replaced.insert(item.folder ? item.rawName + '/' : item.rawName);
             for (zip::TZipDirectoryEntry& entry : zip::ReadZipDirectory(archive))
                 if (!replaced.count(entry.name))
                     kept.push_back(std::move(entry));
@@ -240,14 +244,15 @@ TBackupResult RunBackup(const TBackupJob& Job, const TBackupEvents& Events, cons
             }
             if (item.folder) {
                 std::error_code ignored;
-                const auto mode = fs::status(utf8(item.path), ignored).permissions();
-                writer.AddDirectory(utf8(item.name), QFileInfo(item.path).lastModified().toSecsSinceEpoch(),
-                                    uint32_t(mode) & 07777);
+                struct stat info {};
+                if (stat(item.rawPath.c_str(), &info) != 0)
+                    info.st_mode = 0755;
+                writer.AddDirectory(item.rawName, info.st_mtime, uint32_t(info.st_mode) & 07777);
                 continue;
             }
             if (Events.newFile)
                 Events.newFile(item.name, item.size);
-            writer.AddFile(utf8(item.name), utf8(item.path), zip::IsStoredSuffix(utf8(item.name)),
+            writer.AddFile(item.rawName, item.rawPath, zip::IsStoredSuffix(item.rawName),
                            [&](uint64_t) {
                                if (Events.progressUpdate)
                                    Events.progressUpdate();

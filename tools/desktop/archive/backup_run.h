@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 // prefix + "_" + number + ".run" for the self-extracting type, else ".zip".
@@ -62,6 +63,10 @@ TDateTime ParseLastBackupText(const QString& Text);
 struct TBackupItem {
     QString name;
     QString path;
+    // The name and path as the file system gives them, for names that are
+    // not valid UTF-8 (older files in another code page).
+    std::string rawName;
+    std::string rawPath;
     bool folder = false;
     int64_t size = 0;
 };

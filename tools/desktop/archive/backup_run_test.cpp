@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <cstdio>
 #include <QFile>
 
 using namespace backup_test;
@@ -224,4 +225,29 @@ TEST_F(BackupFolderTest, MissingStubOrDamagedOldArchiveFailsAndKeepsTheFile)
     result = RunBackup(job, {}, cancel);
     EXPECT_EQ(result.outcome, TBackupOutcome::Failed);
     EXPECT_EQ(ReadText(job.archive), "not a zip at all");
+}
+
+TEST_F(BackupFolderTest, NamesInAnOlderCodePageAreKeptAsTheirBytes)
+{
+    QDir().mkpath(Path("src"));
+    QDir().mkpath(Path("out"));
+    const QByteArray folder = QFile::encodeName(Path("src"));
+    {
+        std::FILE* file = std::fopen((folder + "/caf\xE9.txt").constData(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("latin-1 name", file);
+        std::fclose(file);
+    }
+    std::atomic<bool> cancel {false};
+    TBackupJob job;
+    job.source = Path("src");
+    job.archive = Path("out/old.zip");
+    const TBackupResult result = RunBackup(job, {}, cancel);
+    ASSERT_EQ(result.outcome, TBackupOutcome::Completed) << result.error.toStdString();
+    EXPECT_EQ(Python("import sys, zipfile\n"
+                     "i = zipfile.ZipFile(sys.argv[1]).infolist()[0]\n"
+                     "print(i.filename.encode('cp437') == b'caf\\xe9.txt', i.flag_bits & 0x800,\n"
+                     "      zipfile.ZipFile(sys.argv[1]).read(i).decode())\n",
+                     {job.archive}),
+              "True 0 latin-1 name\n");
 }
