@@ -213,3 +213,27 @@ TEST_F(BackupFormTest, OneFileFillsTheCountBarAtTheEnd)
     EXPECT_EQ(form->lbNumOfFiles->text(), "2 of 2");
     EXPECT_EQ(form->lbTotalFileSize->text(), "0 to go");
 }
+
+TEST_F(BackupFormTest, WhatWasTypedSurvivesEscapeButPasswordsDoNot)
+{
+    {
+        auto form = MakeForm();
+        form->show();
+        setFolders(*form, "/somewhere/", "/elsewhere/");
+        form->RzMultiEdit3->setText("Weekly");
+        form->RzMultiEdit2->setValue(52);
+        form->velmRadioButton2->setChecked(true);
+        form->velmEdit2->setText("never kept");
+        form->velmEdit3->setText("never kept");
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(form->result(), 1);
+    }
+    EXPECT_FALSE(ReadText(Path("ZentavoSettings.ini")).contains("never kept"));
+    auto reopened = MakeForm();
+    EXPECT_EQ(reopened->RzComboBox1->currentText(), "/somewhere/");
+    EXPECT_EQ(reopened->RzComboBox2->currentText(), "/elsewhere/");
+    EXPECT_EQ(reopened->velmEdit1->text(), "Weekly_1.zip");
+    EXPECT_EQ(reopened->RzMultiEdit2->value(), 52);
+    EXPECT_TRUE(reopened->velmEdit2->text().isEmpty());
+}
