@@ -250,4 +250,6 @@ TEST_F(BackupFolderTest, NamesInAnOlderCodePageAreKeptAsTheirBytes)
                      "      zipfile.ZipFile(sys.argv[1]).read(i).decode())\n",
                      {job.archive}),
               "True 0 latin-1 name\n");
+    // Qt cannot name this file to remove it with the folder.
+    std::remove((folder + "/caf\xE9.txt").constData());
 }
