@@ -131,6 +131,15 @@ TEST_F(BackupFormTest, StartMakesTheArchiveCountsOnAndRemembersAcrossReopen)
         EXPECT_EQ(log[2], Path("out/Backup_7.zip"));
         EXPECT_TRUE(log[3].startsWith("Finished Archive at "));
         EXPECT_EQ(ZipListing(Path("out/Backup_7.zip")), SampleListing());
+        // The progress page as the user sees it at the end.
+        form->show();
+        form->ShowTimes(65000);
+        EXPECT_EQ(form->lbElapsed->text(), "01 mins 05 secs");
+        EXPECT_EQ(form->lbNumOfFiles->text(), "5 of 5");
+        EXPECT_TRUE(form->RzPanel1->isVisible());
+        EXPECT_TRUE(form->rzm->isVisible());
+        QDir().mkpath(ZT_BINARY_DIR "/screenshots");
+        EXPECT_TRUE(form->grab().save(ZT_BINARY_DIR "/screenshots/archive_files_progress.png"));
         form->MMButton1->click();
         EXPECT_EQ(form->result(), 1);
     }
