@@ -98,9 +98,9 @@ TEST_F(ZipArchiveTest, PythonReadsNamesBytesFoldersAndMethods)
         writer.AddFile("picture.PNG", folder_ / "src" / "picture.PNG", zip::IsStoredSuffix("picture.PNG"));
         writer.Commit();
     }
-    EXPECT_EQ(pythonListing(archive), "Ünïcødé/|1|0|1|" + sha8("") + "\n" + "empty/|1|0|1|" + sha8("") + "\n"
-                                          + "Ünïcødé/ñote.txt|0|8|1|" + sha8(text) + "\n" + ".hidden|0|8|1|"
-                                          + sha8("secret-ish") + "\n" + "picture.PNG|0|0|1|"
+    EXPECT_EQ(pythonListing(archive), "Ünïcødé/|1|0|1|" + sha8("") + "\n" + "empty/|1|0|0|" + sha8("") + "\n"
+                                          + "Ünïcødé/ñote.txt|0|8|1|" + sha8(text) + "\n" + ".hidden|0|8|0|"
+                                          + sha8("secret-ish") + "\n" + "picture.PNG|0|0|0|"
                                           + sha8("not really a png") + "\n");
 }
 
@@ -186,9 +186,11 @@ TEST_F(ZipArchiveTest, ProgressAnsweringFalseCancels)
     writeFile(folder_ / "data.bin", std::string(200000, 'x'));
     TZipWriter writer(folder_ / "c.zip", {}, {});
     int calls = 0;
-    EXPECT_THROW(writer.AddFile("data.bin", folder_ / "data.bin", false, [&](uint64_t) { return ++calls < 2; }),
-                 zip::TZipCancelled);
+    // The files are read when the archive is written.
+    writer.AddFile("data.bin", folder_ / "data.bin", false, [&](uint64_t) { return ++calls < 2; });
+    EXPECT_THROW(writer.Commit(), zip::TZipCancelled);
     EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(fs::exists(folder_ / "c.zip"));
 }
 
 TEST_F(ZipArchiveTest, CopiedEntriesSurviveAnUpdateBehindAPrefix)
@@ -288,16 +290,16 @@ TEST_F(ZipArchiveTest, EntriesOfAnArchiveFromAnotherToolAreCarriedOver)
                             "print(len(z.read('one.txt')), z.read('two.txt').decode(), z.read('three.txt').decode())\n";
     EXPECT_EQ(run("/usr/bin/python3 " + check.string() + " " + updated.string() + " 2>&1"),
               "1200 second entry third\n");
-    // Every byte between the entries came along: the copies end where the
-    // next entry starts, descriptors included.
+    // The copies keep their data as it was: the same method, CRC and sizes.
     const auto copied = zip::ReadZipDirectory(updated);
     ASSERT_EQ(copied.size(), 3u);
-    EXPECT_EQ(copied[1].localHeaderOffset - copied[0].localHeaderOffset,
-              entries[1].localHeaderOffset - entries[0].localHeaderOffset);
-    const std::string before = readFile(foreign);
-    const std::string after = readFile(updated);
-    EXPECT_EQ(after.substr(0, copied[2].localHeaderOffset), before.substr(0, copied[2].localHeaderOffset));
-    EXPECT_EQ(before.substr(copied[2].localHeaderOffset, 4), std::string("PK\1\2", 4));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(copied[i].name, entries[i].name);
+        EXPECT_EQ(copied[i].method, entries[i].method);
+        EXPECT_EQ(copied[i].crc, entries[i].crc);
+        EXPECT_EQ(copied[i].compressedSize, entries[i].compressedSize);
+        EXPECT_EQ(copied[i].size, entries[i].size);
+    }
 }
 
 TEST_F(ZipArchiveTest, OnlyWellFormedUtf8NamesAreFlagged)

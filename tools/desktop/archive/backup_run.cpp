@@ -250,11 +250,13 @@ TBackupResult RunBackup(const TBackupJob& Job, const TBackupEvents& Events, cons
                 writer.AddDirectory(item.rawName, info.st_mtime, uint32_t(info.st_mode) & 07777);
                 continue;
             }
-            if (Events.newFile)
-                Events.newFile(item.name, item.size);
+            // The writer reads the files when it writes the archive: a file
+            // starts (0 bytes) and goes on from there.
             writer.AddFile(item.rawName, item.rawPath, zip::IsStoredSuffix(item.rawName),
-                           [&](uint64_t) {
-                               if (Events.progressUpdate)
+                           [&Events, &Cancel, name = item.name, size = item.size](uint64_t done) {
+                               if (done == 0 && Events.newFile)
+                                   Events.newFile(name, size);
+                               else if (done != 0 && Events.progressUpdate)
                                    Events.progressUpdate();
                                return !Cancel.load();
                            });

@@ -69,7 +69,7 @@ inline QString ZipListing(const QString& Archive)
                   "assert z.testzip() is None\n"
                   "lines = []\n"
                   "for i in z.infolist():\n"
-                  "    assert i.flag_bits & 0x800, i.filename\n"
+                  "    assert i.filename.isascii() or i.flag_bits & 0x800, i.filename\n"
                   "    data = b'' if i.is_dir() else z.read(i)\n"
                   "    lines.append('%s|%d|%d|%s' % (i.filename, i.is_dir(), i.compress_type,\n"
                   "                 hashlib.sha1(data).hexdigest()[:8]))\n"
