@@ -309,3 +309,30 @@ TEST_F(ZipArchiveTest, OnlyWellFormedUtf8NamesAreFlagged)
     for (const char* bad : {"caf\xE9.txt", "\xC0\xAF", "\xED\xA0\x80", "\xE6\x97", "\xF4\x90\x80\x80", "\x80"})
         EXPECT_FALSE(zip::IsValidUtf8(bad)) << bad;
 }
+
+TEST_F(ZipArchiveTest, ArchivesBehindAStubAndEmptyArchivesReadEverywhere)
+{
+    // Offsets count from the start of the file, so unzip finds no stray
+    // bytes before the archive; an archive without entries is still a file.
+    const std::string stub = "#!/bin/sh\nexit 0\n";
+    const fs::path full = folder_ / "full.run";
+    const fs::path empty = folder_ / "empty.zip";
+    const fs::path emptyRun = folder_ / "empty.run";
+    {
+        TZipWriter writer(full, stub, {});
+        writer.AddBytes("a.txt", "alpha", 1700000000, false);
+        writer.Commit();
+        TZipWriter none(empty, {}, {});
+        none.Commit();
+        TZipWriter noneRun(emptyRun, stub, {});
+        noneRun.Commit();
+    }
+    EXPECT_EQ(run("unzip -tq " + full.string() + " 2>&1"), "No errors detected in compressed data of " + full.string() + ".\n");
+    EXPECT_EQ(pythonListing(full), "a.txt|0|8|0|" + sha8("alpha") + "\n");
+    EXPECT_EQ(readFile(full).substr(0, stub.size()), stub);
+    for (const fs::path& archive : {empty, emptyRun}) {
+        EXPECT_EQ(pythonListing(archive), "") << archive;
+        EXPECT_TRUE(zip::ReadZipDirectory(archive).empty()) << archive;
+    }
+    EXPECT_EQ(readFile(emptyRun).substr(0, stub.size()), stub);
+}
