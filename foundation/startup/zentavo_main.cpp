@@ -31,10 +31,10 @@
 #include "platform/folders/folders.h"
 #include "platform/instance/single_instance.h"
 #include "sections/calendar/window/calendar_section.h"
+#include "tools/desktop/archive/backup_form.h"
 #include "tools/desktop/calculator/quick_calc_form.h"
 #include "tools/desktop/encryption/encrypt_files_forms.h"
 #include "tools/desktop/passgen/pass_gen_form.h"
-#include "tools/sidedb/iconlib/icon_lib_form.h"
 #include "tools/home/home_form.h"
 #include "tools/importexport/import_export_form.h"
 #include "sections/tasks/editor/task_editor_form.h"
@@ -56,6 +56,7 @@
 #include "tools/reports/window/reports_form.h"
 #include "tools/search/all_search_form.h"
 #include "tools/search/item_chooser.h"
+#include "tools/sidedb/iconlib/icon_lib_form.h"
 #include "tools/sidedb/phrases/phrases_form.h"
 
 #include <QApplication>
@@ -236,6 +237,7 @@ void RegisterToolWindows()
     RegisterPassGenWindow();
     RegisterQuickCalcWindow();
     RegisterIconLibrary(MainSettingsFile());
+    RegisterBackupWindow();
     // The import/export wizard and the device information window.
     RegisterImportExportWindows();
     RegisterPhrasesWindow();
