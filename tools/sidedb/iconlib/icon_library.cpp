@@ -251,25 +251,19 @@ int TIconLibrary::GetFolderDepth(int Id)
     return depth;
 }
 
-bool TIconLibrary::SetFolderParent(int Id, int ParentId)
+bool TIconLibrary::setFolderInteger(int Id, const char* Field, int Value)
 {
     if (!locateFolder(Id))
         return false;
     gxIconFolders->Edit();
-    gxIconFolders->FieldByName("ParentId")->SetAsInteger(ParentId);
+    gxIconFolders->FieldByName(Field)->SetAsInteger(Value);
     gxIconFolders->Post();
     return true;
 }
 
-bool TIconLibrary::SetFolderOrder(int Id, int Order)
-{
-    if (!locateFolder(Id))
-        return false;
-    gxIconFolders->Edit();
-    gxIconFolders->FieldByName("order")->SetAsInteger(Order);
-    gxIconFolders->Post();
-    return true;
-}
+bool TIconLibrary::SetFolderParent(int Id, int ParentId) { return setFolderInteger(Id, "ParentId", ParentId); }
+
+bool TIconLibrary::SetFolderOrder(int Id, int Order) { return setFolderInteger(Id, "order", Order); }
 
 void TIconLibrary::SetFolderItemCount(int Id, int Count)
 {
@@ -347,31 +341,31 @@ int TIconLibrary::AddIcon(int FolderId, const QString& Author, const QByteArray&
         return -1;
     ruv::TRUVTable& table = *gxIconProperties;
     table.Append();
-    table.FieldByName("FolderId")->SetAsInteger(FolderId);
     table.FieldByName("IconLibId")->SetAsInteger(0);
     table.FieldByName("Position")->SetAsInteger(0);
+    writeIconContent(FolderId, Author, Body);
+    table.Post();
+    return table.FieldByName("id")->AsInteger();
+}
+
+void TIconLibrary::writeIconContent(int FolderId, const QString& Author, const QByteArray& Body)
+{
+    ruv::TRUVTable& table = *gxIconProperties;
+    table.FieldByName("FolderId")->SetAsInteger(FolderId);
     table.FieldByName("Author")->SetAsString(toAnsi(Author.left(80)));
     table.FieldByName("DocumentType")->SetAsInteger(kIconTypeIco);
     table.FieldByName("DocumentSize")->SetAsInteger(int(Body.size()));
     table.FieldByName("DocumentBody")->SetAsBytes(vectorOf(Body));
     table.FieldByName("CreationDate")->SetAsDateTime(Now());
-    table.Post();
-    return table.FieldByName("id")->AsInteger();
 }
 
 bool TIconLibrary::ReplaceIcon(int Id, int FolderId, const QString& Author, const QByteArray& Body)
 {
     if (!locateIcon(Id))
         return false;
-    ruv::TRUVTable& table = *gxIconProperties;
-    table.Edit();
-    table.FieldByName("FolderId")->SetAsInteger(FolderId);
-    table.FieldByName("Author")->SetAsString(toAnsi(Author.left(80)));
-    table.FieldByName("DocumentType")->SetAsInteger(kIconTypeIco);
-    table.FieldByName("DocumentSize")->SetAsInteger(int(Body.size()));
-    table.FieldByName("DocumentBody")->SetAsBytes(vectorOf(Body));
-    table.FieldByName("CreationDate")->SetAsDateTime(Now());
-    table.Post();
+    gxIconProperties->Edit();
+    writeIconContent(FolderId, Author, Body);
+    gxIconProperties->Post();
     return true;
 }
 

@@ -132,6 +132,9 @@ public:
 private:
     bool locateFolder(int Id);
     bool locateIcon(int Id);
+    bool setFolderInteger(int Id, const char* Field, int Value);
+    // The content columns of the icon row being edited or appended.
+    void writeIconContent(int FolderId, const QString& Author, const QByteArray& Body);
     void openTables();
 
     QString fileName_;
