@@ -198,6 +198,9 @@ public:
     // The focused note (or its selection) written to a file chosen in the
     // data module's save dialog. True when written.
     bool ExportNote(bool SelectionOnly);
+    // "Send Note over Network...": the open note or journal page, under its
+    // name, through the data module's send command.
+    bool SendNote();
     // Enabled states of the window's own commands.
     void UpdateWindowActions();
 

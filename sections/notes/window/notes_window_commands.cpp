@@ -174,6 +174,8 @@ void TNotesAndJournalsForm::UpdateWindowActions()
     const bool focused = vstNJTree && vstNJTree->FocusedNode() && vstNJTree->FocusedNode()->HasData();
     for (QAction* action : {actPrintPreviewNote, actPrintNote, actExportNote})
         action->setEnabled(focused);
+    if (actSendNoteToNetwork)
+        actSendNoteToNetwork->setEnabled(focusedIsDocument());
     for (QAction* action : {actImportOther, actImportPlennick, actImportFromOutllook})
         if (action)
             action->setEnabled(focused && !FJournalMode);
@@ -235,6 +237,14 @@ bool TNotesAndJournalsForm::PrintNote(bool Print, bool SelectionOnly)
     if (!editor || !dm)
         return false;
     return dm->PrintRichView(editor, Print ? 1 : 0, SelectionOnly);
+}
+
+bool TNotesAndJournalsForm::SendNote()
+{
+    TvelmRichViewEdit* editor = GetEditor();
+    if (!editor || !dm || !focusedIsDocument())
+        return false;
+    return dm->SendNetworkNote(editor, vstNJTree->FocusedNode()->Data()->Name);
 }
 
 bool TNotesAndJournalsForm::ExportNote(bool SelectionOnly)

@@ -153,6 +153,29 @@ TEST_F(NotesWindowCommands, ExportAsksWithTheNotesNameAndSelectionOffersTwoForms
     EXPECT_FALSE(window_->ExportNote(false));
 }
 
+TEST_F(NotesWindowCommands, SendNoteOverNetworkSendsTheOpenNoteUnderItsName)
+{
+    std::vector<std::pair<RichView*, QString>> sent;
+    module_->SendNetworkNoteOutlet = [&sent](RichView* View, const QString& Name) {
+        sent.emplace_back(View, Name);
+        return true;
+    };
+    openNote(oslo_, QStringLiteral("Oslo harbour text"));
+    window_->UpdateWindowActions();
+    ASSERT_TRUE(window_->actSendNoteToNetwork->isEnabled());
+    window_->actSendNoteToNetwork->trigger();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, static_cast<RichView*>(window_->GetEditor()));
+    EXPECT_EQ(sent[0].second, QStringLiteral("Oslo"));
+    // A notebook is nothing to send.
+    focus(trips_);
+    window_->UpdateWindowActions();
+    EXPECT_FALSE(window_->actSendNoteToNetwork->isEnabled());
+    EXPECT_FALSE(window_->SendNote());
+    EXPECT_EQ(sent.size(), 1u);
+    module_->SendNetworkNoteOutlet = {};
+}
+
 TEST_F(NotesWindowCommands, PrintingANoteAndItsSelectionGivesTheirPages)
 {
     InstallPrintPreview(*module_);

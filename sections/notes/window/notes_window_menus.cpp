@@ -107,9 +107,10 @@ void TNotesAndJournalsForm::makeBindings()
     for (const auto& [name, caption] : links)
         smAddOtherLinkedItem->addAction(moduleCommand(this, name, QString::fromLatin1(caption)));
 
-    // Sending a note and its statistics are commands of their own parts:
-    // disabled stand-ins until the program has them.
-    actSendNoteToNetwork = moduleCommand(this, "actSendNoteToNetwork", QStringLiteral("Send Note over Network..."));
+    actSendNoteToNetwork = windowAction("actSendNoteToNetwork", QStringLiteral("Send Note over Network..."));
+    connect(actSendNoteToNetwork, &QAction::triggered, this, [this] { SendNote(); });
+    // The statistics window is not part of this build yet: a disabled
+    // stand-in unless the data module has the command.
     actDocStats = moduleCommand(this, "actDocStats", QStringLiteral("Word Count and Statistics"));
 
     actShowNavigator = windowAction("actShowNavigator", QStringLiteral("Navigator Tree"));
