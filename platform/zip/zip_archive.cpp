@@ -484,11 +484,15 @@ void TZipWriter::AddBytes(const std::string& name, std::string_view bytes, int64
 {
     if (!archive_)
         fail("Cannot write");
-    void* copy = std::malloc(std::max<size_t>(bytes.size(), 1));
-    if (!copy)
-        throw TZipError("Out of memory for " + name + ".");
-    std::memcpy(copy, bytes.data(), bytes.size());
-    zip_source_t* data = zip_source_buffer(archive_, copy, bytes.size(), 1);
+    // An empty entry gets no buffer: the source would not free one of no length.
+    void* copy = nullptr;
+    if (!bytes.empty()) {
+        copy = std::malloc(bytes.size());
+        if (!copy)
+            throw TZipError("Out of memory for " + name + ".");
+        std::memcpy(copy, bytes.data(), bytes.size());
+    }
+    zip_source_t* data = zip_source_buffer(archive_, copy, bytes.size(), copy ? 1 : 0);
     if (!data) {
         std::free(copy);
         fail("Cannot add " + name + " to");
