@@ -45,19 +45,25 @@ T* control(QDialog* Dialog, const char* Name)
     return Dialog->findChild<T*>(QLatin1String(Name));
 }
 
+struct TRepeat {
+    std::function<bool()> Step;
+    int Tries = 0;
+};
+
+// One try; the next is owned by its timer alone, so a run the program ends
+// half-way leaves nothing behind.
+void repeatStep(const std::shared_ptr<TRepeat>& Repeat)
+{
+    if (Repeat->Step() || ++Repeat->Tries > 1200)
+        return;
+    QTimer::singleShot(50, [Repeat] { repeatStep(Repeat); });
+}
+
 // Calls Step every 50 ms until it answers true (at most 60 s).
 void repeatUntil(std::function<bool()> Step)
 {
-    auto tries = std::make_shared<int>(0);
-    auto next = std::make_shared<std::function<void()>>();
-    *next = [Step, tries, next] {
-        if (Step() || ++*tries > 1200) {
-            *next = nullptr;
-            return;
-        }
-        QTimer::singleShot(50, *next);
-    };
-    QTimer::singleShot(0, *next);
+    auto repeat = std::make_shared<TRepeat>(TRepeat{std::move(Step)});
+    QTimer::singleShot(0, [repeat] { repeatStep(repeat); });
 }
 
 }  // namespace
