@@ -14,15 +14,13 @@
 
 namespace {
 
-class DriveArchive : public ::testing::Test {
+class DriveArchive : public TDriveOfficeTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        file = dir.path() + "/office.zt3";
-        ASSERT_TRUE(CopyDriveTemplate(file));
-        home = dir.path() + "/home";
-        ASSERT_TRUE(MakeQuietDriveHome(home));
+        TDriveOfficeTest::SetUp();
+        if (HasFatalFailure())
+            return;
         source = dir.path() + "/Dokumente Ä";
         target = dir.path() + "/archives";
         QDir().mkpath(source + "/leer");
@@ -42,8 +40,7 @@ protected:
         return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
     }
     QString all(const TDriveRun& Run) const { return Run.Lines.join('\n') + "\n" + Run.ErrorOutput; }
-    QTemporaryDir dir;
-    QString file, home, source, target;
+    QString source, target;
 };
 
 QString pythonNames(const QString& Archive)

@@ -12,19 +12,9 @@
 
 namespace {
 
-class DrivePhrases : public ::testing::Test {
+class DrivePhrases : public TDriveOfficeTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        file = dir.path() + "/office.zt3";
-        ASSERT_TRUE(CopyDriveTemplate(file));
-        home = dir.path() + "/home";
-        ASSERT_TRUE(MakeQuietDriveHome(home));
-    }
     QString all(const TDriveRun& Run) const { return Run.Lines.join('\n') + "\n" + Run.ErrorOutput; }
-    QTemporaryDir dir;
-    QString file, home;
 };
 
 TEST_F(DrivePhrases, AFolderAndAPhraseAddedInTheWindowAreThereNextTime)

@@ -171,6 +171,22 @@ inline QStringList MakeDriveContactFolders(const QString& Dir, const QString& Ho
     return ids;
 }
 
+// A database "office.zt3" copied from the build's template into a private
+// folder, beside a quiet home for the runs of the program.
+class TDriveOfficeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        file = dir.path() + QStringLiteral("/office.zt3");
+        ASSERT_TRUE(CopyDriveTemplate(file));
+        home = dir.path() + QStringLiteral("/home");
+        ASSERT_TRUE(MakeQuietDriveHome(home));
+    }
+    QTemporaryDir dir;
+    QString file, home;
+};
+
 // A database copied from the build's template, and runs of the program on it
 // at a test clock, each with a fresh home whose section "App" gets Settings
 // first. Each run starts with "clock", the fixture's Before lines and the

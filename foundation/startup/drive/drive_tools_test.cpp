@@ -16,16 +16,8 @@
 
 namespace {
 
-class DriveTools : public ::testing::Test {
+class DriveTools : public TDriveOfficeTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        file = dir.path() + "/office.zt3";
-        ASSERT_TRUE(CopyDriveTemplate(file));
-        home = dir.path() + "/home";
-        ASSERT_TRUE(MakeQuietDriveHome(home));
-    }
     void writeFile(const QString& Path, const QByteArray& Bytes)
     {
         QFile out(Path);
@@ -33,8 +25,6 @@ protected:
         out.write(Bytes);
     }
     QString all(const TDriveRun& Run) const { return Run.Lines.join('\n') + "\n" + Run.ErrorOutput; }
-    QTemporaryDir dir;
-    QString file, home;
 };
 
 TEST_F(DriveTools, TheMenuListsItsEntriesAndTheLaunchersMakeTheirWindowsOnce)
