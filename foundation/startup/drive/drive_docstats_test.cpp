@@ -39,7 +39,7 @@ TEST(DriveDocStats, TheNotesStatisticsAndACsvTableReachTheSavedNote)
     }
     const TDriveRun run = RunDrive(home,
                                    CreateDatabaseScript(dir.path() + "/words") +
-                                       "section 4\nnotes add-notebook Trips\nnotes add-note Oslo\n"
+                                       "section 4\nnotes add-notebook Trips\ndocstats\nnotes add-note Oslo\n"
                                        "docstats\ndocstats show\ndocstats close\n"
                                        "notes edit\ntype The cat sat. Casa water banana.\nkey Return\ntype The cat ran.\n"
                                        "docstats\ndocstats show\nscreenshot docstats-window\n"
@@ -57,6 +57,9 @@ TEST(DriveDocStats, TheNotesStatisticsAndACsvTableReachTheSavedNote)
     const QString oslo = docstatsFirstId(run, "NOTES added ");
     ASSERT_FALSE(oslo.isEmpty()) << output.toStdString();
 
+    // Not on a notebook; on a note, first an empty one, then the typed text.
+    EXPECT_EQ(run.LinesStartingWith("ACTION actDocStats "),
+              (QStringList{"ACTION actDocStats disabled", "ACTION actDocStats enabled", "ACTION actDocStats enabled"}));
     // The empty note first: zeros and the zero rules, then the typed text.
     const QStringList words = run.LinesStartingWith("FIGURE Total Word Count=");
     ASSERT_EQ(words.size(), 4) << output.toStdString();
