@@ -86,8 +86,6 @@ QString escapedLines(QString Text)
 
 void printStatistics(TDriveContext& Context, TDocumentStatisticsForm& Form)
 {
-    if (!Form.Analysed())
-        Form.AnalyseDocument();
     Context.Print(QStringLiteral("DOCSTATS caption=") + Form.windowTitle());
     for (const char* caption :
          {"Total Word Count", "Total Unique Words", "Number of Sentences", "Avg Words per Sentence", "Lexical Density",
@@ -214,9 +212,8 @@ ZT_DRIVE_COMMAND(docstats)
         form->SortByColumn(column);
     } else if (command == QLatin1String("copy") || command == QLatin1String("copylines")) {
         form->vst->selectAll();
-        const QString text = form->CopySelected(command == QLatin1String("copylines"));
+        (command == QLatin1String("copylines") ? form->btnCopyLines : form->btnCopy)->click();
         Context.Print(QStringLiteral("CLIPBOARD ") + escapedLines(QApplication::clipboard()->text()));
-        Q_UNUSED(text);
     } else if (command == QLatin1String("close")) {
         form->btnClose->click();
         Context.Print(QStringLiteral("DOCSTATS closed"));

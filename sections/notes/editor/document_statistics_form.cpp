@@ -3,6 +3,7 @@
 
 #include "app/datamodule/dm.h"
 #include "app/datamodule/dm_spelling.h"
+#include "foundation/dialogs/dyna_mess.h"
 #include "platform/richtext/view/rich_view.h"
 #include "platform/spelling/spell_checker.h"
 
@@ -236,7 +237,14 @@ void TDocumentStatisticsForm::AnalyseDocument()
             return !FStopped;
         };
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        FAnalysis->Analyse(FEditor->document());
+        try {
+            FAnalysis->Analyse(FEditor->document());
+        } catch (const std::exception& error) {
+            // The word table failed: the figures counted so far stay.
+            QApplication::restoreOverrideCursor();
+            DynaMessOK(mkError, QString::fromUtf8(error.what()));
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
         QApplication::restoreOverrideCursor();
         FAnalysis->Progress = {};
     }
@@ -357,7 +365,15 @@ QString TDocumentStatisticsForm::CopySelected(bool AsLines)
 void InstallDocumentStatistics(Tdm& Module)
 {
     Module.ShowDocumentStatisticsOutlet = [&Module](RichView* Editor) {
-        TDocumentStatisticsForm form(Editor, &DmSpelling(Module).rvSpell(), QApplication::activeWindow());
-        form.exec();
+        std::unique_ptr<TDocumentStatisticsForm> form;
+        try {
+            form = std::make_unique<TDocumentStatisticsForm>(Editor, &DmSpelling(Module).rvSpell(),
+                                                             QApplication::activeWindow());
+        } catch (const std::exception& error) {
+            // The engine could not give the window its word table.
+            DynaMessOK(mkError, QString::fromUtf8(error.what()));
+            return;
+        }
+        form->exec();
     };
 }
