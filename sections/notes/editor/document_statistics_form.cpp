@@ -74,6 +74,10 @@ TDocumentStatisticsForm::TDocumentStatisticsForm(RichView* Editor, SpellChecker*
     btnClose = new QPushButton(QStringLiteral("&Close"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter closes the window; the list's buttons act only when pressed.
+    btnClose->setDefault(true);
+    for (QPushButton* button : {btnCopy, btnCopyLines, btnSelectAll})
+        button->setAutoDefault(false);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(ProgressBar, 1);
     bottom->addStretch();

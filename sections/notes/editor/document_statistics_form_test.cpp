@@ -68,6 +68,8 @@ TEST_F(StatisticsWindow, ShowsTheFiguresAndTheWordListOfTheNote)
     EXPECT_EQ(form.vst->topLevelItem(0)->text(1), "2 (22.22 %)");
     EXPECT_EQ(form.vst->headerItem()->text(2), "Word Length");
     EXPECT_EQ(form.vst->columnWidth(0), 225);
+    EXPECT_TRUE(form.btnClose->isDefault());  // Enter closes, it copies nothing
+    EXPECT_FALSE(form.btnCopy->autoDefault());
 
     // A header click sorts by it, a second click turns the order round.
     form.vst->header()->sectionClicked(0);
