@@ -259,11 +259,7 @@ TEST_F(CsvImportWindow, ScreenshotShowsThePreview)
     const QRect row = dialog.vst->visualItemRect(dialog.vst->topLevelItem(1));
     ASSERT_FALSE(row.isEmpty());
     const QPoint origin = dialog.vst->viewport()->mapTo(&dialog, row.topLeft());
-    int ink = 0;
-    for (int y = origin.y(); y < origin.y() + row.height(); ++y)
-        for (int x = origin.x(); x < origin.x() + 90; ++x)
-            ink += qGray(shot.pixel(x, y)) < 128;
-    EXPECT_GT(ink, 5);
+    EXPECT_GT(DarkPixels(shot, QRect(origin, QSize(90, row.height()))), 5);
     EXPECT_EQ(dialog.edBorderWidth->value(), 1);
     EXPECT_EQ(dialog.edCellPadding->value(), 2);
 }

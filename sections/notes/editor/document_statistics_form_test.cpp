@@ -177,12 +177,7 @@ TEST_F(StatisticsWindow, ScreenshotShowsTheFiguresAndTheWords)
     auto* count = form.findChild<QLabel*>(QStringLiteral("lblTotalWordCount"));
     ASSERT_NE(count, nullptr);
     EXPECT_EQ(count->text(), "10 ");
-    const QRect place(count->mapTo(&form, QPoint(0, 0)), count->size());
-    int dark = 0;
-    for (int y = place.top(); y <= place.bottom(); ++y)
-        for (int x = place.left(); x <= place.right(); ++x)
-            dark += qGray(statistics.pixel(x, y)) < 128;
-    EXPECT_GT(dark, 10);
+    EXPECT_GT(DarkPixels(statistics, QRect(count->mapTo(&form, QPoint(0, 0)), count->size())), 10);
 
     form.Tabs->setCurrentIndex(1);
     QApplication::processEvents();
@@ -192,11 +187,7 @@ TEST_F(StatisticsWindow, ScreenshotShowsTheFiguresAndTheWords)
     const QRect row = form.vst->visualItemRect(form.vst->topLevelItem(0));
     EXPECT_FALSE(row.isEmpty());
     const QPoint origin = form.vst->viewport()->mapTo(&form, row.topLeft());
-    int ink = 0;
-    for (int y = origin.y(); y < origin.y() + row.height(); ++y)
-        for (int x = origin.x(); x < origin.x() + 200; ++x)
-            ink += qGray(words.pixel(x, y)) < 128;
-    EXPECT_GT(ink, 5);
+    EXPECT_GT(DarkPixels(words, QRect(origin, QSize(200, row.height()))), 5);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "foundation/testsupport/scoped_environment.h"
 #include "sections/notes/editor/note_edit_form.h"
 
+#include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -25,6 +27,17 @@ inline QString EditorPython(const QString& Script, const QStringList& Arguments 
     process.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), Script} + Arguments);
     process.waitForFinished(60000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// How many pixels of Picture inside Place are dark (text drawn there).
+inline int DarkPixels(const QImage& Picture, const QRect& Place)
+{
+    int dark = 0;
+    const QRect inside = Place.intersected(Picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            dark += qGray(Picture.pixel(x, y)) < 128;
+    return dark;
 }
 
 class EditorWindowTest : public ::testing::Test {
