@@ -2136,6 +2136,12 @@ public:
     std::function<void(RichView* View, const QString& Name)> SendContentToMobileDeviceOutlet;
     bool SendNetworkNote(RichView* View, const QString& Name);
     void SendContentToMobileDevice(RichView* View, const QString& Name);
+    // "Word Count and Statistics": the statistics window on Editor's
+    // document, modal (the notes section sets the outlet at start-up).
+    // Nothing for a null editor; without the outlet it says it is not
+    // available.
+    std::function<void(RichView* Editor)> ShowDocumentStatisticsOutlet;
+    void ShowDocumentStatistics(RichView* Editor);
     // The global hot keys (TSmallMain.RegisterHotKeys and UnregisterHotKeys):
     // the settings window's command releases them before it shows and takes
     // them again after it closes.

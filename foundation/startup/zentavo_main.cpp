@@ -45,6 +45,7 @@
 #include "sections/planner/planner_form.h"
 #include "sections/vault/browser/browser_slice.h"
 #include "sections/notes/transfer/note_transfer.h"
+#include "sections/notes/editor/document_statistics_form.h"
 #include "sections/vault/passwords/passwords_form.h"
 #include "sections/finance/transactions/finance_form.h"
 #include "sections/vault/bookmarks/bookmarks_form.h"
@@ -383,6 +384,8 @@ int ZentavoMain(int argc, char** argv)
     // ---- Notes between computers: the note server (started when notes may
     // be received) and the send commands.
     InstallNoteTransfer(*dataModule);
+    // "Word Count and Statistics" of the notes window.
+    InstallDocumentStatistics(*dataModule);
     // ---- Bookmarks: "Add Bookmark" asks the program's browser first.
     InstallBookmarkServices(*dataModule);
     // ---- The calendar: the data module's slice, its window, the appointment

@@ -160,6 +160,9 @@
 //   passgen open|option|min|max|generate|copy|close, calc open|eval|type|immediate|put|clear|copy|insert|close
 //                       (drive_passcalc.cpp) the Password Generator (F8) and
 //                       the Expression Calculator (F7)
+//   docstats open|show|filter|sort|copy|copylines|close, csvtable FILE|open|show|set|move|ok|cancel
+//                       (drive_docstats.cpp) the notes editor's statistics
+//                       window and its CSV file inserted as a table
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

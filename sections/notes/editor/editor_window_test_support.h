@@ -1,6 +1,6 @@
 // Shared by the editor window's tests: a private settings folder, a data
-// module (the settings the window reads, its colour table and image lists)
-// and Python for the independent checks.
+// module (the settings the window reads, its colour table and image lists),
+// a note editor in a host window and Python for the independent checks.
 #pragma once
 
 #include "app/datamodule/dm.h"
@@ -8,9 +8,13 @@
 #include "foundation/controls/program_resources.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
+#include "sections/notes/editor/note_edit_form.h"
 
+#include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,17 @@ inline QString EditorPython(const QString& Script, const QStringList& Arguments 
     process.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), Script} + Arguments);
     process.waitForFinished(60000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// How many pixels of Picture inside Place are dark (text drawn there).
+inline int DarkPixels(const QImage& Picture, const QRect& Place)
+{
+    int dark = 0;
+    const QRect inside = Place.intersected(Picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            dark += qGray(Picture.pixel(x, y)) < 128;
+    return dark;
 }
 
 class EditorWindowTest : public ::testing::Test {
@@ -47,4 +62,20 @@ protected:
     QTemporaryDir dir;
     ScopedEnvironment environment;
     std::unique_ptr<Tdm> module;
+};
+
+// The same with a note editor embedded in a shown host, as the notes window
+// holds one.
+class NoteEditorHostTest : public EditorWindowTest {
+protected:
+    void SetUp() override
+    {
+        EditorWindowTest::SetUp();
+        host.resize(700, 400);
+        editor = EmbedNoteEditor(&host, QStringLiteral("NotesForm"));
+        host.show();
+    }
+
+    QWidget host;
+    TNoteEditForm* editor = nullptr;
 };

@@ -23,6 +23,7 @@
 #include "platform/screencapture/desktop_area_capture.h"
 #include "platform/spelling/spelling_actions.h"
 #include "sections/notes/editor/base_rich_edit_form.h"
+#include "sections/notes/editor/csv_import_form.h"
 #include "sections/notes/editor/editor_command_texts.h"
 #include "sections/notes/editor/rich_hyperlink_form.h"
 
@@ -267,6 +268,7 @@ void TRichEditCommands::makeActions()
             smDBField->popup(FForm.rve->mapToGlobal(FForm.rve->caretRect().bottomLeft()));
     });
     add("tnaCopyAsHTML", "Copy as HTML", "", [this] { CopyAsHtml(); });
+    add("tnaImportCSVasTable", "Import CSV as Table...", "", [this] { ImportCsvAsTable(FForm); });
     add("tnaAutoCorrectWords", "Auto Correct Words", "", [] {
         if (dm)
             dm->Options.AutoCorrectWords = !dm->Options.AutoCorrectWords;
@@ -374,6 +376,7 @@ void TRichEditCommands::UpdateActions()
     set("tnaAutoCorrectWords", FForm.rve->isVisible() && canWrite);
     set("tnaAutoScanForURLs", true);
     set("tnaScanAndMarkURLs", focused);
+    set("tnaImportCSVasTable", focused && canWrite);
     set("tnaScanClearURLs", focused);
     const RichItem* item = editor().currentItem();
     const bool onLink = item && item->kind == ItemKind::Text && !item->tag.isEmpty() &&

@@ -1,9 +1,9 @@
 // TRichEditCommands: the rich-text editor window's own commands beside the
 // standard rich-text actions: inserting templates, embedded notes, date and
 // time stamps, quick bullets, smileys, screen captures, horizontal lines and
-// field markers; "Copy as HTML", the spelling and link-scan switches,
-// launching the link at the caret, printing and composing mail from the
-// note; the menus "Insert", "Spelling" and "Format" that hosts link into
+// field markers and a CSV file as a new table (csv_import_form.h); "Copy
+// as HTML", the spelling and link-scan switches, launching the link at the
+// caret, printing and composing mail from the note; the menus "Insert", "Spelling" and "Format" that hosts link into
 // their own menus, and the editor's context menu pmFullEditorMenu with its
 // web research entry. It also gives the standard actions the program's
 // settings (new tables, lines, pictures, export) and makes InsertHyperlink

@@ -219,7 +219,7 @@ void TRichEditCommands::makeContextMenu()
     addAll(pmFullEditorMenu, {std("FontColor"), std("FontBackColor"), std("ParaColor")});
     auto* table = pmFullEditorMenu->addMenu(QStringLiteral("Table"));
     table->setObjectName(QStringLiteral("smTable"));
-    addAll(table, {std("InsertTable"), std("TableProperties"), std("TableInsertRowsAbove"),
+    addAll(table, {std("InsertTable"), std("tnaImportCSVasTable"), std("TableProperties"), std("TableInsertRowsAbove"),
                    std("TableInsertRowsBelow"), std("TableInsertColLeft"), std("TableInsertColRight"),
                    std("TableSplitCells"), std("TableMergeCells"), std("TableDeleteRows"), std("TableDeleteCols"),
                    std("TableDeleteTable"), std("TableCellAllBorders"), std("TableCellNoBorders"), std("TableGrid")});

@@ -18,6 +18,7 @@
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
 #include "platform/folders/folders.h"
+#include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "platform/richtext/native/rich_native.h"

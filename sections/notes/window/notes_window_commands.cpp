@@ -176,6 +176,8 @@ void TNotesAndJournalsForm::UpdateWindowActions()
         action->setEnabled(focused);
     if (actSendNoteToNetwork)
         actSendNoteToNetwork->setEnabled(focusedIsDocument());
+    if (actDocStats)
+        actDocStats->setEnabled(focusedIsDocument());
     for (QAction* action : {actImportOther, actImportPlennick, actImportFromOutllook})
         if (action)
             action->setEnabled(focused && !FJournalMode);

@@ -1,9 +1,9 @@
 // The commands of other parts that the notes window places in its menus and
 // toolbars (see the block of notes_and_journals_form.h): the editor's paste,
 // spelling, link, insert, format and table commands, the data module's
-// linked-item commands, sending a note and its statistics (stand-ins that
-// say so while those commands are not in this program), the view toggles
-// and the two panel toggles.
+// linked-item commands (stand-ins that say so while those commands are not
+// in this program), sending a note and its statistics, the view toggles and
+// the two panel toggles.
 #include "sections/notes/window/notes_and_journals_form.h"
 
 #include "app/datamodule/dm.h"
@@ -82,8 +82,11 @@ void TNotesAndJournalsForm::makeBindings()
     if (editorActions)
         for (const QString& name : editorActions->names()) {
             QAction* action = editorActions->action(name);
-            if (name == QLatin1String("InsertTable") || name.startsWith(QLatin1String("Table")))
+            if (name == QLatin1String("InsertTable") || name.startsWith(QLatin1String("Table"))) {
                 smTable->addAction(action);
+                if (name == QLatin1String("InsertTable") && commands)
+                    smTable->addAction(commands->Action(QStringLiteral("tnaImportCSVasTable")));
+            }
             else if (commands)
                 continue;
             else if (name.startsWith(QLatin1String("Insert")))
@@ -109,9 +112,11 @@ void TNotesAndJournalsForm::makeBindings()
 
     actSendNoteToNetwork = windowAction("actSendNoteToNetwork", QStringLiteral("Send Note over Network..."));
     connect(actSendNoteToNetwork, &QAction::triggered, this, [this] { SendNote(); });
-    // The statistics window is not part of this build yet: a disabled
-    // stand-in unless the data module has the command.
-    actDocStats = moduleCommand(this, "actDocStats", QStringLiteral("Word Count and Statistics"));
+    actDocStats = windowAction("actDocStats", QStringLiteral("Word Count and Statistics"));
+    connect(actDocStats, &QAction::triggered, this, [this] {
+        if (dm && focusedIsDocument())
+            dm->ShowDocumentStatistics(GetEditor());
+    });
 
     actShowNavigator = windowAction("actShowNavigator", QStringLiteral("Navigator Tree"));
     actShowNoteDetail = windowAction("actShowNoteDetail", QStringLiteral("Note Detail"));
@@ -175,8 +180,7 @@ void TNotesAndJournalsForm::updateBindings()
 {
     if (!actShowNavigator)
         return;
-    // The data module's own send and statistics commands keep their own
-    // enabling once they exist; the stand-ins stay disabled.
+    // The stand-ins of the data module's missing commands stay disabled.
     actShowNavigator->setChecked(!NavigatorShrunken());
     actShowNoteDetail->setChecked(!NoteDetailShrunken());
     const QWidget* parts[] = {tbMain(), tbSections(), tbStatusBar(), PanelSectionHeader(),
