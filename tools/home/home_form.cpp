@@ -294,8 +294,6 @@ void THomeForm::buildActions()
     };
     QAction* customize = make(QStringLiteral("TBXItem405"), QStringLiteral("Customize Home Page..."),
                               QKeySequence(Qt::CTRL | Qt::Key_T), [this] { openLink(QStringLiteral("ztsys://CustomizeHomePage")); });
-    // The customisation dialog is not part of this build yet.
-    customize->setEnabled(false);
     QAction* sideImage = make(QStringLiteral("TBXItem406"), QStringLiteral("Replace Home Page Side Image With..."),
                               QKeySequence(Qt::CTRL | Qt::Key_I), [this] { replaceSideImage(false); });
     QAction* backImage = make(QStringLiteral("actReplaceBackgroundImage"),
@@ -307,10 +305,8 @@ void THomeForm::buildActions()
                              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Right), [this] { IncreaseSplitterWidth(); });
     QAction* reduce = make(QStringLiteral("actReduceSplitter"), QStringLiteral("Reduce Vertical Splitter Width"),
                            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Left), [this] { ReduceSplitterWidth(); });
-    FActShowHeader = make(QStringLiteral("actShowHomeHeader"), QStringLiteral("Show Home Page Header"), {}, [this] {
-        FHead->setVisible(FActShowHeader->isChecked());
-        placeBody();
-    });
+    FActShowHeader = make(QStringLiteral("actShowHomeHeader"), QStringLiteral("Show Home Page Header"), {},
+                          [this] { SetHeaderShown(FActShowHeader->isChecked()); });
     FActShowHeader->setCheckable(true);
     FActShowHeader->setChecked(true);
     FActShowLeftPanel = make(QStringLiteral("actShowLeftPanel"), QStringLiteral("Show Image and Quote of the Day Panel"),
@@ -645,6 +641,13 @@ void THomeForm::SetSidePanelShrunken(bool Shrunken)
 {
     FShrunken = Shrunken;
     FActShowLeftPanel->setChecked(!Shrunken);
+    placeBody();
+}
+
+void THomeForm::SetHeaderShown(bool Shown)
+{
+    FHead->setVisible(Shown);
+    FActShowHeader->setChecked(Shown);
     placeBody();
 }
 
