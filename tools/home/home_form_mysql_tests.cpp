@@ -121,6 +121,9 @@ TEST(HomeWindowMySQL, TheCustomisedHomePageIsKeptOnBothEngines)
         Module.EndUserSession();
         EXPECT_TRUE(Module.SignIn(QStringLiteral("boss"), QStringLiteral("pw")));
         InstallHomePageCustomization(Module);
+        // The state's section: the local file's name, or the server's database.
+        Module.SetMainDatabase(QString::fromStdString(Module.Zentv->GetDatabaseFileName()),
+                               QString::fromStdString(Module.Zentv->DatabaseName()));
         Module.DatabaseState.Home_TaskFilterProps.StartDate = 0;
         Module.DatabaseState.Home_TaskFilterProps.DueDate = 6;
         QStringList lines;
@@ -142,7 +145,8 @@ TEST(HomeWindowMySQL, TheCustomisedHomePageIsKeptOnBothEngines)
         Module.DatabaseState = TDatabaseStateOptions{};
         Module.LoadDatabaseState(Module.DatabaseFileName());
         const TDatabaseStateOptions& state = Module.DatabaseState;
-        lines << QStringLiteral("blocks ") + state.PanelBlocks
+        lines << QStringLiteral("section ") + (Module.DatabaseFileName().isEmpty() ? "database name" : "file name")
+              << QStringLiteral("blocks ") + state.PanelBlocks
               << QStringLiteral("columns %1 hide %2").arg(state.HomePanelsDataColumns).arg(state.HideHomePanelsIfZeroItems);
         TVelmDBQuery flags(Module.Zentv.get());
         flags.GetSQL()->SetText("SELECT Name, ShowOnHomePage FROM FlagMarkers ORDER BY Position");
@@ -160,13 +164,14 @@ TEST(HomeWindowMySQL, TheCustomisedHomePageIsKeptOnBothEngines)
     QStringList local, server;
     RunOnBothEngines(scenario, local, server);
     ClearTestClock();
-    EXPECT_EQ(server.join('\n').toStdString(), local.join('\n').toStdString());
-    EXPECT_EQ(server.mid(0, 4), (QStringList{"blocks cbn", "columns 3 hide 1", "flag Urgent 0", "flag Quiet 1"}))
-        << server.join('\n').toStdString();
-    EXPECT_EQ(server.mid(4, 3).size(), 3);
-    EXPECT_TRUE(server.value(4).endsWith("Last Added Contacts")) << server.join('\n').toStdString();
-    EXPECT_TRUE(server.value(5).endsWith("Tasks Due"));
-    EXPECT_TRUE(server.value(6).endsWith("Flagged Tasks"));
+    EXPECT_EQ(local.value(0), "section file name");
+    EXPECT_EQ(server.value(0), "section database name");
+    EXPECT_EQ(server.mid(1).join('\n').toStdString(), local.mid(1).join('\n').toStdString());
+    EXPECT_EQ(server.mid(1, 4).join('\n').toStdString(), "blocks cbn\ncolumns 3 hide 1\nflag Urgent 0\nflag Quiet 1");
+    ASSERT_EQ(server.size(), 8) << server.join('\n').toStdString();
+    EXPECT_TRUE(server.value(5).endsWith("Last Added Contacts")) << server.join('\n').toStdString();
+    EXPECT_TRUE(server.value(6).endsWith("Tasks Due"));
+    EXPECT_TRUE(server.value(7).endsWith("Flagged Tasks"));
 }
 
 }  // namespace

@@ -69,19 +69,34 @@ TEST(DriveHomePage, TheHomePageFollowsTheChoicesAndKeepsThem)
     // the chosen order, the sample's contacts listed.
     const QStringList cards = first.LinesStartingWith("CARD ");
     ASSERT_EQ(cards.size(), 5) << all.toStdString();
-    EXPECT_TRUE(cards[0].endsWith("Appointments Due"));
+    EXPECT_TRUE(cards[0].contains("Appointment")) << cards[0].toStdString();
     EXPECT_TRUE(cards[1].endsWith("Tasks Due"));
     EXPECT_TRUE(cardTitle(cards[2]).endsWith("Last Added Contacts")) << cards[2].toStdString();
     EXPECT_TRUE(cardTitle(cards[3]).endsWith("Tasks Due")) << cards[3].toStdString();
     EXPECT_TRUE(cardTitle(cards[4]).contains("Flagged Tasks")) << cards[4].toStdString();
+    // The sample's three contacts, newest first, each a link to its contact.
     const qsizetype contacts = first.Lines.lastIndexOf(cards[2]);
     ASSERT_GE(contacts, 0);
-    EXPECT_TRUE(first.Lines.value(contacts + 1).startsWith("LINE 1 ") &&
-                first.Lines.value(contacts + 1).contains("contact://"))
-        << first.Lines.value(contacts + 1).toStdString();
-    EXPECT_TRUE(all.contains("Example")) << all.toStdString();
+    QStringList names;
+    for (qsizetype i = contacts + 1; i < first.Lines.size() && first.Lines[i].startsWith("LINE "); ++i)
+        if (first.Lines[i].startsWith("LINE 1 ") && first.Lines[i].contains(" | contact://"))
+            names << first.Lines[i].section(" | ", 0, 0).mid(7);
+    EXPECT_EQ(names.join('|'), "Placeholder, Jordan|Sampleton, Robin|Example, Alex") << all.toStdString();
 
-    EXPECT_TRUE(first.LinesStartingWith("SCREENSHOT ").join('\n').endsWith("drive_home_customized.png"));
+    // The picture of the home page, read back by OCR: the chosen panels in
+    // the chosen order with the sample's contacts, and no header's links.
+    const QString shot = first.LinesStartingWith("SCREENSHOT ").value(0).mid(11);
+    ASSERT_TRUE(shot.endsWith("drive_home_customized.png")) << all.toStdString();
+    const QString words = ReadPictureWords(shot, dir.path());
+    const qsizetype contactsAt = words.indexOf("Last Added Contacts");
+    const qsizetype tasksAt = words.indexOf("Tasks Due");
+    const qsizetype flaggedAt = words.indexOf("Flagged Tasks");
+    EXPECT_GE(contactsAt, 0) << words.toStdString();
+    EXPECT_GT(tasksAt, contactsAt) << words.toStdString();
+    EXPECT_GT(flaggedAt, tasksAt) << words.toStdString();
+    EXPECT_TRUE(words.contains("Example, Alex")) << words.toStdString();
+    EXPECT_FALSE(words.contains("Appointments Due")) << words.toStdString();
+    EXPECT_FALSE(words.contains("Customize")) << words.toStdString();
 
     // The next start shows the same page and offers the same choices.
     const TDriveRun second = RunDrive(home,
@@ -110,7 +125,7 @@ TEST(DriveHomePage, WithoutADatabaseTheCommandSaysWhy)
     const TDriveRun run = RunDrive(home, "section 0\nwait 50\nhomepage open\nwait 50\nquit\n", {"-nosplash"});
     ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join('\n').toStdString();
     EXPECT_EQ(run.LinesStartingWith("DIALOG: "),
-              QStringList{"DIALOG: Error|Customization of the home page is only available when there's a database "
+              QStringList{"DIALOG: Velm Zentavo  - Error|Customization of the home page is only available when there's a database "
                           "open and available."})
         << run.Lines.join('\n').toStdString();
     EXPECT_EQ(run.LinesStartingWith("HOMEPAGE "), QStringList{"HOMEPAGE none"});
