@@ -14,7 +14,10 @@
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/testsupport/python_reference.h"
 #include "platform/cardgrid/contact_grid.h"
+#include "app/datamodule/tool_windows.h"
+#include "data/front/velm_db_query.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -146,6 +149,13 @@ TEST_F(CustomHomePage, ItsLinksOpenItOnlyForASignedInUser)
     closeWhenShown();
     module->OpenLink("zt://.HomePageSelectorMenu.popup", true, TLinkSource::Program);
     EXPECT_EQ(shown, 2);
+    // Ctrl+T in the home window.
+    THomeForm& home = showHome();
+    home.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&home));
+    closeWhenShown();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &home, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(shown, 3);
     EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
     EXPECT_EQ(TCustomHomePageForm::Shown(), nullptr);
 
@@ -153,7 +163,7 @@ TEST_F(CustomHomePage, ItsLinksOpenItOnlyForASignedInUser)
     module->OpenLink("ztsys://CustomizeHomePage", true, TLinkSource::Program);
     EXPECT_EQ(said, QStringList{"Customization of the home page is only available when there's a database open and "
                                 "available."});
-    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(shown, 3);
 }
 
 TEST_F(CustomHomePage, ItFillsItselfFromTheState)
@@ -380,6 +390,78 @@ TEST_F(CustomHomePage, MissingAndDamagedPicturesAreSaidAndNothingIsLost)
     EXPECT_EQ(module->DatabaseState.CustomHomePageImage2, good);
     EXPECT_TRUE(module->DatabaseState.ShowHomePageImage2);
     EXPECT_EQ(module->DatabaseState.HomePanelsDataColumns, 4);
+}
+
+TEST_F(CustomHomePage, EditFlagMarkersAndHelp)
+{
+    // A stand-in for the flag markers editor: it renames the quiet flag and
+    // closes with OK, as the editor does after saving.
+    RegisterToolWindow(QStringLiteral("TFlagMarkersForm"), [this] {
+        auto* editor = new QDialog;
+        QTimer::singleShot(0, editor, [this, editor] {
+            TVelmDBQuery query(module->Zentv.get());
+            query.GetSQL()->SetText("UPDATE FlagMarkers SET Name = 'Calm' WHERE id = " + std::to_string(rows.QuietFlag));
+            query.ExecSQL();
+            editor->done(mrYesSlot);
+        });
+        return editor;
+    });
+    TCustomHomePageForm& dialog = showForm();
+    dialog.vstFlags->item(1)->setCheckState(Qt::Checked);
+    dialog.TeButton4Click();
+    RegisterToolWindow(QStringLiteral("TFlagMarkersForm"), {});
+    EXPECT_EQ(titles(dialog.vstFlags), (QStringList{"Urgent", "Calm"}));
+    // Refilled from the table: the tick not yet stored is gone with it.
+    EXPECT_EQ(dialog.vstFlags->item(1)->checkState(), Qt::Unchecked);
+
+    QStringList topics;
+    module->HelpOutlet = [&topics](const QString& Topic) { topics << Topic; };
+    dialog.ButtonHelp->click();
+    EXPECT_EQ(topics, QStringList{"Changing The Home Page"});
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(CustomHomePage, TheHomeWindowsPictureCommandsRefuseABadFile)
+{
+    const QString damaged = dir.path() + "/damaged.jpg";
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xFF\xD8\xFF but nothing a picture needs");
+    }
+    const QString good = dir.path() + "/good.png";
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkMagenta);
+    ASSERT_TRUE(picture.save(good));
+    module->DatabaseState.CustomHomePageImage = good;
+    THomeForm& home = showHome();
+    QStringList said;
+    TScopedDynaMessPresenter messages([&said](TteDynaMess& Dialog) {
+        said << Dialog.MessageLabel->text();
+        return 1;
+    });
+    QString answer = damaged;
+    const TFileDialogPresenter previous = SetFileDialogPresenter([&answer](TFileDialog& Dialog) {
+        Dialog.FileName = answer;
+        return true;
+    });
+    home.findChild<QAction*>("TBXItem406")->trigger();
+    home.findChild<QAction*>("actReplaceBackgroundImage")->trigger();
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_TRUE(said[0].contains("side logo image") && said[0].contains("is damaged")) << said[0].toStdString();
+    EXPECT_TRUE(said[1].contains("data background image")) << said[1].toStdString();
+    EXPECT_EQ(module->DatabaseState.CustomHomePageImage, good);
+    EXPECT_TRUE(module->DatabaseState.CustomHomePageImage2.isEmpty());
+    answer = good;
+    home.findChild<QAction*>("actReplaceBackgroundImage")->trigger();
+    SetFileDialogPresenter(previous);
+    EXPECT_EQ(said.size(), 2);
+    EXPECT_EQ(module->DatabaseState.CustomHomePageImage2, good);
+    // Chosen while no background was shown, it is shown from now on.
+    EXPECT_TRUE(module->DatabaseState.ShowHomePageImage2);
+    ASSERT_NE(home.DashboardGrid(), nullptr);
+    EXPECT_TRUE(home.DashboardGrid()->ShowBackPicture);
+    EXPECT_EQ(home.DashboardGrid()->BackPicture.size(), QSize(40, 30));
 }
 
 TEST_F(CustomHomePage, KeyboardUse)

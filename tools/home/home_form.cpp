@@ -12,17 +12,18 @@
 #include "foundation/controls/splitter.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/dialogs/file_dialog.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/folders/folders.h"
 #include "platform/secrets/keyring.h"
 #include "platform/secrets/protector.h"
 #include "platform/cardgrid/contact_grid.h"
+#include "tools/home/home_customize.h"
 #include "tools/home/home_pages.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGridLayout>
@@ -655,13 +656,25 @@ void THomeForm::replaceSideImage(bool Background)
 {
     if (!dm)
         return;
-    const QString file = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open Picture"), {},
-        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp);;All files (*)"));
-    if (file.isEmpty())
+    TFileDialog dialog(TFileDialog::TKind::Open);
+    dialog.Title = QStringLiteral("Open Picture");
+    dialog.Filter = QStringLiteral("Pictures|*.png;*.jpg;*.jpeg;*.bmp;*.gif|All files|*");
+    dialog.FileMustExist = true;
+    dialog.InitialDir = dm->Options.LastOpenPicturePath;
+    if (!dialog.Execute() || dialog.FileName.isEmpty())
         return;
+    const QString file = dialog.FileName;
+    // A file that cannot be shown is said, and the picture before it stays.
+    const QString problem = home::PictureFileProblem(
+        file, Background ? QStringLiteral("data background image") : QStringLiteral("side logo image"), false);
+    if (!problem.isEmpty()) {
+        DynaMessOK(mkError, problem);
+        return;
+    }
     if (Background) {
+        // Choosing a background picture shows it, also when none was shown.
         dm->DatabaseState.CustomHomePageImage2 = file;
+        dm->DatabaseState.ShowHomePageImage2 = true;
         dm->DatabaseState.ShowHomePageImage2 = loadBackPicture();
     } else {
         dm->DatabaseState.CustomHomePageImage = file;
