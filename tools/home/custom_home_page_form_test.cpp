@@ -15,6 +15,7 @@
 #include "foundation/testsupport/python_reference.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "app/datamodule/tool_windows.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "data/front/velm_db_query.h"
 
 #include <QAction>
@@ -558,6 +559,16 @@ TEST_F(CustomHomePage, TheHomePageFollowsTheChoices)
     ASSERT_GE(cells.size(), 3u);
     EXPECT_EQ(cells[0]->Left, cells[1]->Left);
     EXPECT_LT(cells[0]->Top, cells[1]->Top);
+
+    // The left panel collapsed, and the dialog shows the page as it is.
+    TCustomHomePageForm& second = showForm();
+    EXPECT_FALSE(second.cbTopHeader->isChecked());
+    second.cbShowQuoteImagePanel->setChecked(false);
+    ASSERT_TRUE(second.TeButton1Click());
+    QApplication::processEvents();
+    EXPECT_TRUE(home.SidePanelShrunken());
+    EXPECT_LE(home.rveHome()->width(), 1);
+    EXPECT_FALSE(showForm().cbShowQuoteImagePanel->isChecked());
 }
 
 }  // namespace
