@@ -40,13 +40,13 @@
 
 namespace {
 
-QListWidgetItem* itemOf(QListWidget* List, const QString& Text)
+QListWidgetItem* listEntry(QListWidget* List, const QString& Text)
 {
     const QList<QListWidgetItem*> found = List->findItems(Text, Qt::MatchExactly);
     return found.isEmpty() ? nullptr : found.first();
 }
 
-QStringList titles(QListWidget* List)
+QStringList panelTitlesOf(QListWidget* List)
 {
     QStringList list;
     for (int row = 0; row < List->count(); ++row)
@@ -56,7 +56,7 @@ QStringList titles(QListWidget* List)
 
 // The dashboard's card titles in order, without the count before the
 // panel's name (" hidden" after a hidden card).
-QStringList cardTitles(const THomeForm& Window)
+QStringList homeCardTitles(const THomeForm& Window)
 {
     QStringList list;
     for (const QString& line : Window.DashboardListing())
@@ -180,11 +180,11 @@ TEST_F(CustomHomePage, ItFillsItselfFromTheState)
     state.Home_TaskFilterProps.ReviewDate = 9;
     state.Home_AppointmentFilterProps.StatusTentative = false;
     TCustomHomePageForm& dialog = showForm();
-    EXPECT_EQ(titles(dialog.vstPanels), (QStringList{"Tasks Due", "Flagged Appointments", "Flagged Contacts"}));
+    EXPECT_EQ(panelTitlesOf(dialog.vstPanels), (QStringList{"Tasks Due", "Flagged Appointments", "Flagged Contacts"}));
     EXPECT_TRUE(dialog.TeCheckBox9->isChecked());
     EXPECT_FALSE(dialog.TeCheckBox2->isChecked());
-    EXPECT_EQ(itemOf(dialog.vstFlaggedData, "Appointments")->checkState(), Qt::Checked);
-    EXPECT_EQ(itemOf(dialog.vstFlaggedData, "Tasks")->checkState(), Qt::Unchecked);
+    EXPECT_EQ(listEntry(dialog.vstFlaggedData, "Appointments")->checkState(), Qt::Checked);
+    EXPECT_EQ(listEntry(dialog.vstFlaggedData, "Tasks")->checkState(), Qt::Unchecked);
     EXPECT_EQ(dialog.speDataColumns->value(), 3);
     EXPECT_TRUE(dialog.TeRadioButton2->isChecked());
     EXPECT_EQ(dialog.cbBackgroundImageAlign->currentText(), "Centered");
@@ -197,7 +197,7 @@ TEST_F(CustomHomePage, ItFillsItselfFromTheState)
     EXPECT_EQ(dialog.cbReviewDate->count(), 18);
     // The flag markers with their home page marks; no home window, so its
     // two boxes cannot be used.
-    EXPECT_EQ(titles(dialog.vstFlags), (QStringList{"Urgent", "Quiet"}));
+    EXPECT_EQ(panelTitlesOf(dialog.vstFlags), (QStringList{"Urgent", "Quiet"}));
     EXPECT_EQ(dialog.vstFlags->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(dialog.vstFlags->item(1)->checkState(), Qt::Unchecked);
     EXPECT_FALSE(dialog.cbTopHeader->isEnabled());
@@ -226,25 +226,25 @@ TEST_F(CustomHomePage, AUserWithoutTheMailRightIsNotOfferedMail)
     signIn("ann");
     module->DatabaseState.PanelBlocks = QStringLiteral("pbo");
     TCustomHomePageForm& dialog = showForm();
-    EXPECT_EQ(itemOf(dialog.vstFlaggedData, "Mailer Messages"), nullptr);
-    EXPECT_EQ(itemOf(dialog.vstLastAdded, "Mailer Messages"), nullptr);
-    EXPECT_EQ(titles(dialog.vstPanels),
+    EXPECT_EQ(listEntry(dialog.vstFlaggedData, "Mailer Messages"), nullptr);
+    EXPECT_EQ(listEntry(dialog.vstLastAdded, "Mailer Messages"), nullptr);
+    EXPECT_EQ(panelTitlesOf(dialog.vstPanels),
               (QStringList{"Flagged Mailer Messages", "Tasks Due", "Last Added Mailer Messages"}));
-    itemOf(dialog.vstLastAdded, "Contacts")->setCheckState(Qt::Checked);
-    EXPECT_EQ(titles(dialog.vstPanels), (QStringList{"Tasks Due", "Last Added Contacts"}));
+    listEntry(dialog.vstLastAdded, "Contacts")->setCheckState(Qt::Checked);
+    EXPECT_EQ(panelTitlesOf(dialog.vstPanels), (QStringList{"Tasks Due", "Last Added Contacts"}));
 }
 
 TEST_F(CustomHomePage, TheChoicesAreKeptWithTheDatabase)
 {
     TCustomHomePageForm& dialog = showForm();
     dialog.TeCheckBox2->setChecked(false);
-    itemOf(dialog.vstFlaggedData, "Tasks")->setCheckState(Qt::Checked);
-    itemOf(dialog.vstLastAdded, "Contacts")->setCheckState(Qt::Checked);
-    EXPECT_EQ(titles(dialog.vstPanels), (QStringList{"Tasks Due", "Flagged Tasks", "Last Added Contacts"}));
+    listEntry(dialog.vstFlaggedData, "Tasks")->setCheckState(Qt::Checked);
+    listEntry(dialog.vstLastAdded, "Contacts")->setCheckState(Qt::Checked);
+    EXPECT_EQ(panelTitlesOf(dialog.vstPanels), (QStringList{"Tasks Due", "Flagged Tasks", "Last Added Contacts"}));
     dialog.vstPanels->setCurrentRow(2);
     dialog.velmButton1Click();
     dialog.velmButton1Click();
-    EXPECT_EQ(titles(dialog.vstPanels), (QStringList{"Last Added Contacts", "Tasks Due", "Flagged Tasks"}));
+    EXPECT_EQ(panelTitlesOf(dialog.vstPanels), (QStringList{"Last Added Contacts", "Tasks Due", "Flagged Tasks"}));
     EXPECT_EQ(dialog.vstPanels->currentRow(), 0);
     dialog.speDataColumns->setValue(1);
     dialog.cbHideHomePanelsIfZeroItems->setChecked(true);
@@ -305,7 +305,7 @@ TEST_F(CustomHomePage, TheChoicesAreKeptWithTheDatabase)
     EXPECT_EQ(stateKey("HomePanelsDataColumns"), "1");
 
     TCustomHomePageForm& again = showForm();
-    EXPECT_EQ(titles(again.vstPanels), (QStringList{"Last Added Contacts", "Tasks Due", "Flagged Tasks"}));
+    EXPECT_EQ(panelTitlesOf(again.vstPanels), (QStringList{"Last Added Contacts", "Tasks Due", "Flagged Tasks"}));
     EXPECT_EQ(again.vstFlags->item(0)->checkState(), Qt::Unchecked);
     EXPECT_EQ(again.vstFlags->item(1)->checkState(), Qt::Checked);
     EXPECT_EQ(again.cbPriority->text(), "Urgent");
@@ -411,7 +411,7 @@ TEST_F(CustomHomePage, EditFlagMarkersAndHelp)
     dialog.vstFlags->item(1)->setCheckState(Qt::Checked);
     dialog.TeButton4Click();
     RegisterToolWindow(QStringLiteral("TFlagMarkersForm"), {});
-    EXPECT_EQ(titles(dialog.vstFlags), (QStringList{"Urgent", "Calm"}));
+    EXPECT_EQ(panelTitlesOf(dialog.vstFlags), (QStringList{"Urgent", "Calm"}));
     // Refilled from the table: the tick not yet stored is gone with it.
     EXPECT_EQ(dialog.vstFlags->item(1)->checkState(), Qt::Unchecked);
 
@@ -478,12 +478,12 @@ TEST_F(CustomHomePage, KeyboardUse)
     // A button's letter clicks it as a pressed button does, a moment later.
     QTest::keyClick(dialog.vstPanels, Qt::Key_D, Qt::AltModifier);  // "Move &Down"
     QTest::qWait(250);
-    EXPECT_EQ(titles(dialog.vstPanels), (QStringList{"Appointments Due", "Last Added Contacts", "Tasks Due"}));
+    EXPECT_EQ(panelTitlesOf(dialog.vstPanels), (QStringList{"Appointments Due", "Last Added Contacts", "Tasks Due"}));
     QTest::keyClick(dialog.vstPanels, Qt::Key_U, Qt::AltModifier);  // "Move &Up"
     QTest::qWait(250);
     QTest::keyClick(dialog.vstPanels, Qt::Key_U, Qt::AltModifier);
     QTest::qWait(250);
-    EXPECT_EQ(titles(dialog.vstPanels), (QStringList{"Tasks Due", "Appointments Due", "Last Added Contacts"}));
+    EXPECT_EQ(panelTitlesOf(dialog.vstPanels), (QStringList{"Tasks Due", "Appointments Due", "Last Added Contacts"}));
     // A page by its letter, a box by the space bar.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
     EXPECT_EQ(dialog.TePageControl1->currentIndex(), 2);
@@ -514,7 +514,7 @@ TEST_F(CustomHomePage, TheHomePageFollowsTheChoices)
 {
     module->DatabaseState.PanelBlocks = QStringLiteral("ab");
     THomeForm& home = showHome();
-    EXPECT_EQ(cardTitles(home), (QStringList{"Appointments Due", "Tasks Due"})) << cardTitles(home).join('|').toStdString();
+    EXPECT_EQ(homeCardTitles(home), (QStringList{"Appointments Due", "Tasks Due"})) << homeCardTitles(home).join('|').toStdString();
     const QImage before = home.grab().toImage();
     const QRect header = home.pbHomeHead()->geometry().translated(home.pbHomeHead()->parentWidget()->mapTo(&home, QPoint()));
     ASSERT_FALSE(header.isEmpty());
@@ -523,14 +523,14 @@ TEST_F(CustomHomePage, TheHomePageFollowsTheChoices)
     EXPECT_TRUE(dialog.cbTopHeader->isChecked());
     EXPECT_TRUE(dialog.cbShowQuoteImagePanel->isChecked());
     dialog.TeCheckBox2->setChecked(false);
-    itemOf(dialog.vstFlaggedData, "Tasks")->setCheckState(Qt::Checked);
-    itemOf(dialog.vstFlaggedData, "Planners")->setCheckState(Qt::Checked);
-    itemOf(dialog.vstLastAdded, "Contacts")->setCheckState(Qt::Checked);
+    listEntry(dialog.vstFlaggedData, "Tasks")->setCheckState(Qt::Checked);
+    listEntry(dialog.vstFlaggedData, "Planners")->setCheckState(Qt::Checked);
+    listEntry(dialog.vstLastAdded, "Contacts")->setCheckState(Qt::Checked);
     dialog.vstPanels->setCurrentRow(3);
     dialog.velmButton1Click();
     dialog.velmButton1Click();
     dialog.velmButton1Click();
-    EXPECT_EQ(titles(dialog.vstPanels),
+    EXPECT_EQ(panelTitlesOf(dialog.vstPanels),
               (QStringList{"Last Added Contacts", "Tasks Due", "Flagged Planners", "Flagged Tasks"}));
     dialog.speDataColumns->setValue(1);
     dialog.cbHideHomePanelsIfZeroItems->setChecked(true);
@@ -538,7 +538,7 @@ TEST_F(CustomHomePage, TheHomePageFollowsTheChoices)
     ASSERT_TRUE(dialog.TeButton1Click());
     QApplication::processEvents();
 
-    EXPECT_EQ(cardTitles(home), (QStringList{"Last Added Contacts", "Tasks Due", "Flagged Planners hidden",
+    EXPECT_EQ(homeCardTitles(home), (QStringList{"Last Added Contacts", "Tasks Due", "Flagged Planners hidden",
                                              "Flagged Tasks"}))
         << home.DashboardListing().join('\n').toStdString();
     EXPECT_TRUE(home.pbHomeHead()->isHidden());

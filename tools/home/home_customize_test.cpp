@@ -19,14 +19,14 @@ using home::THomePageChoices;
 const auto kEveryRight = [](int) { return true; };
 const auto kNoMailRight = [](int Permission) { return Permission != 9; };
 
-TDatabaseStateOptions withBlocks(const QString& Letters)
+TDatabaseStateOptions stateWithBlocks(const QString& Letters)
 {
     TDatabaseStateOptions state;
     state.PanelBlocks = Letters;
     return state;
 }
 
-QStringList texts(const std::vector<home::TDataEntry>& Entries)
+QStringList entryTexts(const std::vector<home::TDataEntry>& Entries)
 {
     QStringList list;
     for (const home::TDataEntry& entry : Entries)
@@ -34,7 +34,7 @@ QStringList texts(const std::vector<home::TDataEntry>& Entries)
     return list;
 }
 
-int indexOf(const std::vector<home::TDataEntry>& Entries, const QString& Text)
+int entryIndex(const std::vector<home::TDataEntry>& Entries, const QString& Text)
 {
     for (size_t i = 0; i < Entries.size(); ++i)
         if (Entries[i].Text == Text)
@@ -58,14 +58,14 @@ TEST(HomePageChoices, ThePanelListFollowsTheStoredLetters)
         {"", {}},
     };
     for (const auto& c : cases) {
-        const THomePageChoices choices(withBlocks(QString::fromLatin1(c.letters)), kEveryRight);
+        const THomePageChoices choices(stateWithBlocks(QString::fromLatin1(c.letters)), kEveryRight);
         EXPECT_EQ(choices.PanelTitles(), c.titles) << c.letters;
     }
 }
 
 TEST(HomePageChoices, ChangingTheSetOfPanelsGivesTheFixedOrder)
 {
-    THomePageChoices choices(withBlocks("ba"), kEveryRight);
+    THomePageChoices choices(stateWithBlocks("ba"), kEveryRight);
     EXPECT_TRUE(choices.ShowTasksDue());
     EXPECT_TRUE(choices.ShowAppointmentsDue());
     choices.SetShowTasksDue(false);
@@ -80,37 +80,37 @@ TEST(HomePageChoices, ChangingTheSetOfPanelsGivesTheFixedOrder)
         choices.SetLastAddedChecked(int(i), true);
     EXPECT_EQ(choices.Panels(), "absdfhjlnprvABcegikmoquwCD");
     choices.SetShowAppointmentsDue(false);
-    choices.SetFlaggedChecked(indexOf(choices.Flagged(), "Contacts"), false);
+    choices.SetFlaggedChecked(entryIndex(choices.Flagged(), "Contacts"), false);
     EXPECT_EQ(choices.Panels(), "bsfhjlnprvABcegikmoquwCD");
 }
 
 TEST(HomePageChoices, TheListsOfferTheSectionsTheUserMayOpen)
 {
-    const THomePageChoices all(withBlocks("abdc"), kEveryRight);
-    EXPECT_EQ(texts(all.Flagged()),
+    const THomePageChoices all(stateWithBlocks("abdc"), kEveryRight);
+    EXPECT_EQ(entryTexts(all.Flagged()),
               (QStringList{"Appointments", "Contacts*", "Journals", "Zire Bookmarks", "Mailer Messages", "Zurezuvid",
                            "Planners", "Resources", "Vuzezu Notes", "SpreadSheets", "Tasks", "Transactions"}));
-    EXPECT_EQ(texts(all.LastAdded()),
+    EXPECT_EQ(entryTexts(all.LastAdded()),
               (QStringList{"Contacts*", "ZtNotes", "Journals", "Zire Bookmarks", "Mailer Messages", "Zurezuvid",
                            "Planners", "Resources", "Vuzezu Notes", "SpreadSheets", "Tasks", "Transactions"}));
     // Nothing but the quick notes without any right.
-    const THomePageChoices none(withBlocks("ab"), [](int) { return false; });
+    const THomePageChoices none(stateWithBlocks("ab"), [](int) { return false; });
     EXPECT_TRUE(none.Flagged().empty());
-    EXPECT_EQ(texts(none.LastAdded()), QStringList{"ZtNotes"});
+    EXPECT_EQ(entryTexts(none.LastAdded()), QStringList{"ZtNotes"});
 
     // Without the mail right: no mail entry, and the stored mail panels go
     // as soon as a panel check changes.
-    THomePageChoices ann(withBlocks("apbo"), kNoMailRight);
-    EXPECT_EQ(indexOf(ann.Flagged(), "Mailer Messages"), -1);
-    EXPECT_EQ(indexOf(ann.LastAdded(), "Mailer Messages"), -1);
+    THomePageChoices ann(stateWithBlocks("apbo"), kNoMailRight);
+    EXPECT_EQ(entryIndex(ann.Flagged(), "Mailer Messages"), -1);
+    EXPECT_EQ(entryIndex(ann.LastAdded(), "Mailer Messages"), -1);
     EXPECT_EQ(ann.Panels(), "apbo");
-    ann.SetLastAddedChecked(indexOf(ann.LastAdded(), "Tasks"), true);
+    ann.SetLastAddedChecked(entryIndex(ann.LastAdded(), "Tasks"), true);
     EXPECT_EQ(ann.Panels(), "abm");
 }
 
 TEST(HomePageChoices, MovingPanelsUpAndDown)
 {
-    THomePageChoices choices(withBlocks("abc"), kEveryRight);
+    THomePageChoices choices(stateWithBlocks("abc"), kEveryRight);
     EXPECT_EQ(choices.MovePanelUp(2), 1);
     EXPECT_EQ(choices.Panels(), "acb");
     EXPECT_EQ(choices.MovePanelUp(0), 0);
@@ -129,7 +129,7 @@ TEST(HomePageChoices, MovingPanelsUpAndDown)
 
 TEST(HomePageChoices, OKStoresTheChoices)
 {
-    TDatabaseStateOptions state = withBlocks("sbz");
+    TDatabaseStateOptions state = stateWithBlocks("sbz");
     state.Home_TaskFilterProps.FolderId = -5;
     state.Home_TaskFilterProps.IncludeSubfolders = true;
     state.Home_AppointmentFilterProps.StatusClosed = true;

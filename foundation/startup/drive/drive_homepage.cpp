@@ -65,7 +65,7 @@ void openHomePageDialog(TDriveContext& Context)
     });
 }
 
-bool chooseMenuEntry(QPushButton* Chooser, const QString& Text)
+bool homePageMenuEntry(QPushButton* Chooser, const QString& Text)
 {
     QMenu* menu = Chooser->menu();
     emit menu->aboutToShow();
@@ -77,7 +77,7 @@ bool chooseMenuEntry(QPushButton* Chooser, const QString& Text)
     return false;
 }
 
-void setControl(TDriveContext& Context, TCustomHomePageForm& Form, const QString& Argument)
+void homePageSetControl(TDriveContext& Context, TCustomHomePageForm& Form, const QString& Argument)
 {
     const QString name = Argument.section(QLatin1Char(' '), 0, 0);
     const QString value = Argument.section(QLatin1Char(' '), 1).trimmed();
@@ -86,7 +86,7 @@ void setControl(TDriveContext& Context, TCustomHomePageForm& Form, const QString
         return Context.Fail(QStringLiteral("homepage set: no control \"%1\"").arg(name));
     auto* push = qobject_cast<QPushButton*>(widget);
     if (push && push->menu()) {
-        if (!chooseMenuEntry(push, value))
+        if (!homePageMenuEntry(push, value))
             return Context.Fail(QStringLiteral("homepage set: %1 has no entry \"%2\"").arg(name, value));
     } else if (auto* check = qobject_cast<QAbstractButton*>(widget); check && check->isCheckable()) {
         check->setChecked(value == QLatin1String("1"));
@@ -104,7 +104,7 @@ void setControl(TDriveContext& Context, TCustomHomePageForm& Form, const QString
     }
 }
 
-void checkEntry(TDriveContext& Context, TCustomHomePageForm& Form, const QString& Argument)
+void homePageCheckEntry(TDriveContext& Context, TCustomHomePageForm& Form, const QString& Argument)
 {
     const QString list = Argument.section(QLatin1Char(' '), 0, 0);
     const QString rest = Argument.section(QLatin1Char(' '), 1).trimmed();
@@ -144,9 +144,9 @@ ZT_DRIVE_COMMAND(homepage)
         Context.Print(QStringLiteral("HOMEPAGE panels=%1 %2")
                           .arg(form->Choices().Panels(), form->Choices().PanelTitles().join(QLatin1Char('|'))));
     } else if (verb == QLatin1String("set")) {
-        setControl(Context, *form, rest);
+        homePageSetControl(Context, *form, rest);
     } else if (verb == QLatin1String("check")) {
-        checkEntry(Context, *form, rest);
+        homePageCheckEntry(Context, *form, rest);
     } else if (verb == QLatin1String("select")) {
         const int row = rest.toInt() - 1;
         if (row < 0 || row >= form->vstPanels->count())

@@ -14,9 +14,9 @@
 
 namespace {
 
-const QString kShippedSample = QStringLiteral(ZT_BINARY_DIR "/bin/System/Zentavo Sample Database.zt3");
+const QString kHomePageSample = QStringLiteral(ZT_BINARY_DIR "/bin/System/Zentavo Sample Database.zt3");
 
-QString cardTitle(const QString& Line)
+QString homePageCardTitle(const QString& Line)
 {
     // "CARD N TITLE": the title without the count before the panel's name.
     return Line.section(QLatin1Char(' '), 2);
@@ -27,7 +27,7 @@ TEST(DriveHomePage, TheHomePageFollowsTheChoicesAndKeepsThem)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.path() + "/sample.zt3";
-    ASSERT_TRUE(QFile::copy(kShippedSample, file)) << "the build writes " << kShippedSample.toStdString();
+    ASSERT_TRUE(QFile::copy(kHomePageSample, file)) << "the build writes " << kHomePageSample.toStdString();
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString home = dir.path() + "/home";
     ASSERT_TRUE(MakeQuietDriveHome(home));
@@ -71,9 +71,9 @@ TEST(DriveHomePage, TheHomePageFollowsTheChoicesAndKeepsThem)
     ASSERT_EQ(cards.size(), 5) << all.toStdString();
     EXPECT_TRUE(cards[0].contains("Appointment")) << cards[0].toStdString();
     EXPECT_TRUE(cards[1].endsWith("Tasks Due"));
-    EXPECT_TRUE(cardTitle(cards[2]).endsWith("Last Added Contacts")) << cards[2].toStdString();
-    EXPECT_TRUE(cardTitle(cards[3]).endsWith("Tasks Due")) << cards[3].toStdString();
-    EXPECT_TRUE(cardTitle(cards[4]).contains("Flagged Tasks")) << cards[4].toStdString();
+    EXPECT_TRUE(homePageCardTitle(cards[2]).endsWith("Last Added Contacts")) << cards[2].toStdString();
+    EXPECT_TRUE(homePageCardTitle(cards[3]).endsWith("Tasks Due")) << cards[3].toStdString();
+    EXPECT_TRUE(homePageCardTitle(cards[4]).contains("Flagged Tasks")) << cards[4].toStdString();
     // The sample's three contacts, newest first, each a link to its contact.
     const qsizetype contacts = first.Lines.lastIndexOf(cards[2]);
     ASSERT_GE(contacts, 0);
@@ -106,10 +106,10 @@ TEST(DriveHomePage, TheHomePageFollowsTheChoicesAndKeepsThem)
     ASSERT_EQ(second.ExitCode, 0) << second.ErrorOutput.toStdString() << second.Lines.join('\n').toStdString();
     QStringList again;
     for (const QString& line : second.LinesStartingWith("CARD "))
-        again << cardTitle(line);
+        again << homePageCardTitle(line);
     QStringList before;
     for (const QString& line : cards.mid(2))
-        before << cardTitle(line);
+        before << homePageCardTitle(line);
     EXPECT_EQ(again, before) << second.Lines.join('\n').toStdString();
     EXPECT_EQ(second.LinesStartingWith("HOMEPAGE panels="), QStringList{panels[2]});
     EXPECT_EQ(second.LinesStartingWith("HOMEPAGE header="), QStringList{"HOMEPAGE header=0 leftpanel=1"});
