@@ -833,7 +833,8 @@ bool TCustomHomePageForm::TeButton1Click()
         }
         if (dm->FlagMarkers && dm->FlagMarkers->GetActive()) {
             try {
-                home::StoreFlagEntries(*dm->FlagMarkers, FFlags);
+                if (home::StoreFlagEntries(*dm->FlagMarkers, FFlags) > 0)
+                    DynaMessOK(mkError, QStringLiteral("Some flag markers' home page choices could not be saved."));
             } catch (const std::exception& e) {
                 DynaMessOK(mkError, QStringLiteral("The flag markers' home page choices could not be saved.\n\n") +
                                         QString::fromUtf8(e.what()));

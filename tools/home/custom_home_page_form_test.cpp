@@ -422,6 +422,31 @@ TEST_F(CustomHomePage, EditFlagMarkersAndHelp)
     EXPECT_TRUE(dialog.isVisible());
 }
 
+TEST_F(CustomHomePage, AFlagMarkerDeletedMeanwhileIsSkipped)
+{
+    QStringList said;
+    TScopedDynaMessPresenter messages([&said](TteDynaMess& Dialog) {
+        said << Dialog.MessageLabel->text();
+        return 1;
+    });
+    TCustomHomePageForm& dialog = showForm();
+    dialog.vstFlags->item(0)->setCheckState(Qt::Unchecked);
+    dialog.vstFlags->item(1)->setCheckState(Qt::Checked);
+    TVelmDBQuery query(module->Zentv.get());
+    query.GetSQL()->SetText("DELETE FROM FlagMarkers WHERE id = " + std::to_string(rows.UrgentFlag));
+    query.ExecSQL();
+    ASSERT_TRUE(dialog.TeButton1Click());
+    EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
+    TVelmDBQuery left(module->Zentv.get());
+    left.GetSQL()->SetText("SELECT id, ShowOnHomePage FROM FlagMarkers");
+    left.Open();
+    ASSERT_FALSE(left.GetEof());
+    EXPECT_EQ(left.GetAsInteger("id"), rows.QuietFlag);
+    EXPECT_EQ(left.GetAsInteger("ShowOnHomePage"), 1);
+    left.Next();
+    EXPECT_TRUE(left.GetEof());
+}
+
 TEST_F(CustomHomePage, TheHomeWindowsPictureCommandsRefuseABadFile)
 {
     const QString damaged = dir.path() + "/damaged.jpg";

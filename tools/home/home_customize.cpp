@@ -277,7 +277,7 @@ std::vector<TFlagEntry> ReadFlagEntries(TVelmDB& Database, const std::function<i
 
 int StoreFlagEntries(TVelmDBTable& FlagMarkers, const std::vector<TFlagEntry>& Entries)
 {
-    int written = 0;
+    int failed = 0;
     for (const TFlagEntry& entry : Entries) {
         if (entry.Checked == entry.OnHomePage)
             continue;
@@ -285,10 +285,10 @@ int StoreFlagEntries(TVelmDBTable& FlagMarkers, const std::vector<TFlagEntry>& E
             continue;
         FlagMarkers.Edit();
         FlagMarkers.SetAsInteger("ShowOnHomePage", entry.Checked ? 1 : 0);
-        if (FlagMarkers.Post())
-            ++written;
+        if (!FlagMarkers.Post())
+            ++failed;
     }
-    return written;
+    return failed;
 }
 
 QString PictureFileProblem(const QString& File, const QString& What, bool FolderAllowed)

@@ -119,7 +119,9 @@ private:
 // Image. The engine's errors reach the caller.
 std::vector<TFlagEntry> ReadFlagEntries(TVelmDB& Database, const std::function<int(int FlagId)>& Image);
 // Writes ShowOnHomePage of every entry whose tick differs from what the
-// table held; a row gone meanwhile is skipped. The number of rows written.
+// table held; a row gone meanwhile is skipped. The number of rows that could
+// not be written (a server that refused the change). The local engine's
+// errors reach the caller.
 int StoreFlagEntries(TVelmDBTable& FlagMarkers, const std::vector<TFlagEntry>& Entries);
 
 // What is wrong with File as a home page picture, or empty when it can be
