@@ -532,6 +532,51 @@ TEST_F(CustomHomePage, KeyboardUse)
     EXPECT_TRUE(module->DatabaseState.ShowPhraseOnHomePage);
 }
 
+// The pictures chosen in the dialog show at once: the side picture in the
+// left panel, the background behind the cards in its layout; clearing the
+// side picture's box leaves the panel without it.
+TEST_F(CustomHomePage, ThePicturesFollowAtOnce)
+{
+    module->DatabaseState.ShowPhraseOnHomePage = false;
+    THomeForm& home = showHome();
+    const QString side = dir.path() + "/side.png";
+    const QString back = dir.path() + "/back.png";
+    QImage picture(33, 21, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    ASSERT_TRUE(picture.save(side));
+    ASSERT_TRUE(picture.scaled(64, 48).save(back));
+
+    TCustomHomePageForm& dialog = showForm();
+    dialog.cbShowHomePageImage->setChecked(true);
+    dialog.TeSEdit1->setText(side);
+    dialog.cbShowBackgroundImage->setChecked(true);
+    dialog.edBackgroundImage->setText(back);
+    dialog.cbBackgroundImageAlign->setCurrentText("Stretched");
+    ASSERT_TRUE(dialog.TeButton1Click());
+    QApplication::processEvents();
+    const RichDocument& document = home.rveHome()->document();
+    ASSERT_EQ(document.items.count(), 1);
+    const QImage shown = QImage::fromData(document.items[0].table->cell(0, 0).items[0].picture.data);
+    EXPECT_EQ(shown.size(), QSize(33, 21));
+    ASSERT_NE(home.DashboardGrid(), nullptr);
+    EXPECT_TRUE(home.DashboardGrid()->ShowBackPicture);
+    EXPECT_EQ(home.DashboardGrid()->BackPicture.size(), QSize(64, 48));
+    EXPECT_EQ(home.DashboardGrid()->BackPictureMode, 3);
+
+    TCustomHomePageForm& second = showForm();
+    EXPECT_EQ(second.TeSEdit1->text(), side);
+    EXPECT_EQ(second.cbBackgroundImageAlign->currentText(), "Stretched");
+    second.cbShowHomePageImage->setChecked(false);
+    second.cbShowBackgroundImage->setChecked(false);
+    ASSERT_TRUE(second.TeButton1Click());
+    QApplication::processEvents();
+    EXPECT_TRUE(home.rveHome()->document().items.isEmpty());
+    EXPECT_FALSE(home.DashboardGrid()->ShowBackPicture);
+    // The file names stay for the next time the boxes are ticked.
+    EXPECT_EQ(module->DatabaseState.CustomHomePageImage, side);
+    EXPECT_EQ(module->DatabaseState.CustomHomePageImage2, back);
+}
+
 // The home page follows OK at once: its cards are the chosen panels in the
 // chosen order, the empty ones hidden, in one column, and the header is gone
 // from the picture.
