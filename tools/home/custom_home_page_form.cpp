@@ -10,7 +10,6 @@
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/dialogs/file_dialog.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/folders/folders.h"
 #include "tools/home/home_form.h"
@@ -706,22 +705,14 @@ void TCustomHomePageForm::velmButton2Click()
 
 void TCustomHomePageForm::choosePicture(QLineEdit* File, const QString& What, bool FolderAllowed)
 {
-    TFileDialog dialog(TFileDialog::TKind::Open);
-    dialog.Title = QStringLiteral("Open Picture");
-    dialog.Filter = QStringLiteral("Pictures|*.png;*.jpg;*.jpeg;*.bmp;*.gif|All files|*");
-    dialog.FileMustExist = true;
-    const QFileInfo current(File->text());
-    dialog.InitialDir = !File->text().isEmpty() ? current.absolutePath() : (dm ? dm->Options.LastOpenPicturePath : QString());
-    if (!dialog.Execute())
-        return;
+    const QString current = File->text().trimmed();
     // A chosen file that cannot be shown is said at once; the choice before
     // it stays.
-    const QString problem = home::PictureFileProblem(dialog.FileName, What, FolderAllowed);
-    if (!problem.isEmpty()) {
-        DynaMessOK(mkError, problem);
-        return;
-    }
-    File->setText(dialog.FileName);
+    const QString chosen = home::ChoosePictureFile(
+        !current.isEmpty() ? QFileInfo(current).absolutePath() : (dm ? dm->Options.LastOpenPicturePath : QString()),
+        What, FolderAllowed);
+    if (!chosen.isEmpty())
+        File->setText(chosen);
 }
 
 void TCustomHomePageForm::TeButton3Click()

@@ -460,6 +460,7 @@ TEST_F(CustomHomePage, TheHomeWindowsPictureCommandsRefuseABadFile)
     picture.fill(Qt::darkMagenta);
     ASSERT_TRUE(picture.save(good));
     module->DatabaseState.CustomHomePageImage = good;
+    module->DatabaseState.ShowHomePageImage = false;
     THomeForm& home = showHome();
     QStringList said;
     TScopedDynaMessPresenter messages([&said](TteDynaMess& Dialog) {
@@ -477,8 +478,12 @@ TEST_F(CustomHomePage, TheHomeWindowsPictureCommandsRefuseABadFile)
     EXPECT_TRUE(said[0].contains("side logo image") && said[0].contains("is damaged")) << said[0].toStdString();
     EXPECT_TRUE(said[1].contains("data background image")) << said[1].toStdString();
     EXPECT_EQ(module->DatabaseState.CustomHomePageImage, good);
+    EXPECT_FALSE(module->DatabaseState.ShowHomePageImage);
     EXPECT_TRUE(module->DatabaseState.CustomHomePageImage2.isEmpty());
     answer = good;
+    home.findChild<QAction*>("TBXItem406")->trigger();
+    EXPECT_TRUE(module->DatabaseState.ShowHomePageImage);
+    EXPECT_FALSE(home.rveHome()->document().items.isEmpty());
     home.findChild<QAction*>("actReplaceBackgroundImage")->trigger();
     SetFileDialogPresenter(previous);
     EXPECT_EQ(said.size(), 2);

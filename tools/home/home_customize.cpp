@@ -5,6 +5,8 @@
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "foundation/dialogs/file_dialog.h"
 #include "foundation/utils/date_texts.h"
 #include "platform/richtext/document/picture.h"
 #include "tools/home/home_pages.h"
@@ -319,6 +321,23 @@ QString PictureFileProblem(const QString& File, const QString& What, bool Folder
     if (picture.isNull())
         return QStringLiteral("The %1 \"%2\" is damaged or is not a picture Zentavo can read.").arg(What, File);
     return {};
+}
+
+QString ChoosePictureFile(const QString& InitialDir, const QString& What, bool FolderAllowed)
+{
+    TFileDialog dialog(TFileDialog::TKind::Open);
+    dialog.Title = QStringLiteral("Open Picture");
+    dialog.Filter = QStringLiteral("Pictures|*.png;*.jpg;*.jpeg;*.bmp;*.gif|All files|*");
+    dialog.FileMustExist = true;
+    dialog.InitialDir = InitialDir;
+    if (!dialog.Execute() || dialog.FileName.isEmpty())
+        return {};
+    const QString problem = PictureFileProblem(dialog.FileName, What, FolderAllowed);
+    if (!problem.isEmpty()) {
+        DynaMessOK(mkError, problem);
+        return {};
+    }
+    return dialog.FileName;
 }
 
 }  // namespace home

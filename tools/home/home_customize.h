@@ -3,7 +3,7 @@
 // of sections whose flagged and last-added panels are shown, the panel list
 // and its order, the working copy of the home page's choices and what OK
 // stores of it, the flag markers whose items count as flagged, and the check
-// of a chosen picture file. TCustomHomePageForm (custom_home_page_form.h)
+// of a chosen picture file with the picture open dialog that uses it. TCustomHomePageForm (custom_home_page_form.h)
 // shows these and calls them; the tests need no screen.
 #pragma once
 
@@ -129,5 +129,12 @@ int StoreFlagEntries(TVelmDBTable& FlagMarkers, const std::vector<TFlagEntry>& E
 // a picture file), too large, or no picture that can be read. What names
 // the picture in the message ("side logo image").
 QString PictureFileProblem(const QString& File, const QString& What, bool FolderAllowed);
+
+// The picture open dialog ("Open Picture", starting in InitialDir): the
+// chosen file, or empty when cancelled or when the file cannot be shown as
+// the picture What names (PictureFileProblem's message is then said in the
+// common message dialog). FolderAllowed is passed on to the check only: the
+// dialog itself chooses files.
+QString ChoosePictureFile(const QString& InitialDir, const QString& What, bool FolderAllowed);
 
 }  // namespace home

@@ -12,7 +12,6 @@
 #include "foundation/controls/splitter.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/dialogs/file_dialog.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/folders/folders.h"
 #include "platform/secrets/keyring.h"
@@ -656,28 +655,20 @@ void THomeForm::replaceSideImage(bool Background)
 {
     if (!dm)
         return;
-    TFileDialog dialog(TFileDialog::TKind::Open);
-    dialog.Title = QStringLiteral("Open Picture");
-    dialog.Filter = QStringLiteral("Pictures|*.png;*.jpg;*.jpeg;*.bmp;*.gif|All files|*");
-    dialog.FileMustExist = true;
-    dialog.InitialDir = dm->Options.LastOpenPicturePath;
-    if (!dialog.Execute() || dialog.FileName.isEmpty())
-        return;
-    const QString file = dialog.FileName;
     // A file that cannot be shown is said, and the picture before it stays.
-    const QString problem = home::PictureFileProblem(
-        file, Background ? QStringLiteral("data background image") : QStringLiteral("side logo image"), false);
-    if (!problem.isEmpty()) {
-        DynaMessOK(mkError, problem);
+    const QString file = home::ChoosePictureFile(
+        dm->Options.LastOpenPicturePath,
+        Background ? QStringLiteral("data background image") : QStringLiteral("side logo image"), false);
+    if (file.isEmpty())
         return;
-    }
+    // A chosen picture is shown, also where none was shown before.
     if (Background) {
-        // Choosing a background picture shows it, also when none was shown.
         dm->DatabaseState.CustomHomePageImage2 = file;
         dm->DatabaseState.ShowHomePageImage2 = true;
         dm->DatabaseState.ShowHomePageImage2 = loadBackPicture();
     } else {
         dm->DatabaseState.CustomHomePageImage = file;
+        dm->DatabaseState.ShowHomePageImage = true;
     }
     BuildIntroPage();
     if (Background && FGrid)
