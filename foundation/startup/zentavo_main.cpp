@@ -35,6 +35,7 @@
 #include "tools/desktop/calculator/quick_calc_form.h"
 #include "tools/desktop/encryption/encrypt_files_forms.h"
 #include "tools/desktop/passgen/pass_gen_form.h"
+#include "tools/home/custom_home_page_form.h"
 #include "tools/home/home_form.h"
 #include "tools/importexport/import_export_form.h"
 #include "sections/tasks/editor/task_editor_form.h"
@@ -377,6 +378,8 @@ int ZentavoMain(int argc, char** argv)
     RegisterSearchWindow();
     // Lists print through the print preview.
     InstallPrintPreview(*dataModule);
+    // "Customize Home Page..." and its links show the customisation dialog.
+    InstallHomePageCustomization(*dataModule);
     // ---- The program's own browser: "zt-Browser", the own-browser route of
     // links and the bookmark menus.
     InstallBrowserSection(*dataModule);

@@ -17,12 +17,12 @@
 #include "platform/secrets/keyring.h"
 #include "platform/secrets/protector.h"
 #include "platform/cardgrid/contact_grid.h"
+#include "tools/home/home_customize.h"
 #include "tools/home/home_pages.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGridLayout>
@@ -294,8 +294,6 @@ void THomeForm::buildActions()
     };
     QAction* customize = make(QStringLiteral("TBXItem405"), QStringLiteral("Customize Home Page..."),
                               QKeySequence(Qt::CTRL | Qt::Key_T), [this] { openLink(QStringLiteral("ztsys://CustomizeHomePage")); });
-    // The customisation dialog is not part of this build yet.
-    customize->setEnabled(false);
     QAction* sideImage = make(QStringLiteral("TBXItem406"), QStringLiteral("Replace Home Page Side Image With..."),
                               QKeySequence(Qt::CTRL | Qt::Key_I), [this] { replaceSideImage(false); });
     QAction* backImage = make(QStringLiteral("actReplaceBackgroundImage"),
@@ -307,10 +305,8 @@ void THomeForm::buildActions()
                              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Right), [this] { IncreaseSplitterWidth(); });
     QAction* reduce = make(QStringLiteral("actReduceSplitter"), QStringLiteral("Reduce Vertical Splitter Width"),
                            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Left), [this] { ReduceSplitterWidth(); });
-    FActShowHeader = make(QStringLiteral("actShowHomeHeader"), QStringLiteral("Show Home Page Header"), {}, [this] {
-        FHead->setVisible(FActShowHeader->isChecked());
-        placeBody();
-    });
+    FActShowHeader = make(QStringLiteral("actShowHomeHeader"), QStringLiteral("Show Home Page Header"), {},
+                          [this] { SetHeaderShown(FActShowHeader->isChecked()); });
     FActShowHeader->setCheckable(true);
     FActShowHeader->setChecked(true);
     FActShowLeftPanel = make(QStringLiteral("actShowLeftPanel"), QStringLiteral("Show Image and Quote of the Day Panel"),
@@ -648,20 +644,31 @@ void THomeForm::SetSidePanelShrunken(bool Shrunken)
     placeBody();
 }
 
+void THomeForm::SetHeaderShown(bool Shown)
+{
+    FHead->setVisible(Shown);
+    FActShowHeader->setChecked(Shown);
+    placeBody();
+}
+
 void THomeForm::replaceSideImage(bool Background)
 {
     if (!dm)
         return;
-    const QString file = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open Picture"), {},
-        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp);;All files (*)"));
+    // A file that cannot be shown is said, and the picture before it stays.
+    const QString file = home::ChoosePictureFile(
+        dm->Options.LastOpenPicturePath,
+        Background ? QStringLiteral("data background image") : QStringLiteral("side logo image"), false);
     if (file.isEmpty())
         return;
+    // A chosen picture is shown, also where none was shown before.
     if (Background) {
         dm->DatabaseState.CustomHomePageImage2 = file;
+        dm->DatabaseState.ShowHomePageImage2 = true;
         dm->DatabaseState.ShowHomePageImage2 = loadBackPicture();
     } else {
         dm->DatabaseState.CustomHomePageImage = file;
+        dm->DatabaseState.ShowHomePageImage = true;
     }
     BuildIntroPage();
     if (Background && FGrid)

@@ -109,6 +109,8 @@ public:
     void IncreaseSplitterWidth();
     void ReduceSplitterWidth();
     void SetSidePanelShrunken(bool Shrunken);
+    // The graphical header shown or hidden ("Show Home Page Header").
+    void SetHeaderShown(bool Shown);
     bool SidePanelShrunken() const { return FShrunken; }
     int SidePanelWidth() const { return FSideWidth; }
     void SetSidePanelWidth(int Width);

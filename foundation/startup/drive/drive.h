@@ -36,6 +36,8 @@
 //   tree, select ID, expand ID, newfolder NAME  (drive_navigator.cpp) on the
 //                       current section's folder tree
 //   home [signin USER PASSWORD]  (drive_home.cpp) the home window's content and header
+//   homepage open|panels|set|check|select|up|down|page|ok|cancel|look
+//                       (drive_homepage.cpp) the "Customize Home Page" dialog
 //   clock YYYY-MM-DD HH:MM[:SS] | real  (drive_clock.cpp) the test clock Now() answers
 //   rename TEXT, flag ID, newflag NAME  (drive_navigator_edit.cpp) on the
 //                       selected node of the current section's folder tree

@@ -27,19 +27,6 @@ QByteArray sampleHash(const QString& File)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
-// The words tesseract reads in the picture, enlarged first as small screen
-// text needs; empty when it cannot.
-QString readPicture(const QString& Picture, const QString& Work)
-{
-    const QImage image(Picture);
-    if (image.isNull())
-        return {};
-    const QString enlarged = Work + QStringLiteral("/ocr.png");
-    image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(enlarged);
-    const ProgramResult result = RunProgram({"tesseract", enlarged.toStdString(), "-"});
-    return result.exitCode == 0 ? QString::fromStdString(result.output) : QString();
-}
-
 // The value of ztsql's one-row answer (its header line left out).
 std::string countValue(const std::string& Output)
 {
@@ -108,10 +95,10 @@ TEST(DriveSample, TheSampleOpensAsTheUsersOwnCopyWithEverySectionFilled)
         EXPECT_TRUE(entries.filter(QString::fromUtf8(contact)).size() == 1) << contact;
 
     // The windows as the user sees them.
-    const QString notesShot = readPicture(dir.path() + QStringLiteral("/shots/sample-notes.png"), dir.path());
+    const QString notesShot = ReadPictureWords(dir.path() + QStringLiteral("/shots/sample-notes.png"), dir.path());
     for (const char* word : {"Getting started", "Keyboard tips", "Recipes", "fictional"})
         EXPECT_TRUE(notesShot.contains(QString::fromUtf8(word))) << word << "\n" << notesShot.toStdString();
-    const QString contactsShot = readPicture(dir.path() + QStringLiteral("/shots/sample-contacts.png"), dir.path());
+    const QString contactsShot = ReadPictureWords(dir.path() + QStringLiteral("/shots/sample-contacts.png"), dir.path());
     for (const char* word : {"Friends", "Sample Garden Supplies", "robin@example.com", "Exampleton"})
         EXPECT_TRUE(contactsShot.contains(QString::fromUtf8(word))) << word << "\n" << contactsShot.toStdString();
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -90,6 +91,20 @@ inline bool AddSampleMail(QString& Script, const QString& Path, const QByteArray
         return false;
     Script += QStringLiteral("mail store %1\n").arg(Path);
     return true;
+}
+
+// The words tesseract reads in the picture file Picture, enlarged first as
+// small screen text needs (the enlarged copy goes to the folder Work); empty
+// when it cannot.
+inline QString ReadPictureWords(const QString& Picture, const QString& Work)
+{
+    const QImage image(Picture);
+    if (image.isNull())
+        return {};
+    const QString enlarged = Work + QStringLiteral("/ocr.png");
+    image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(enlarged);
+    const ProgramResult result = RunProgram({"tesseract", enlarged.toStdString(), "-"});
+    return result.exitCode == 0 ? QString::fromStdString(result.output) : QString();
 }
 
 // Prepares Process to run the driver in Home (as RunDrive does) and starts it
