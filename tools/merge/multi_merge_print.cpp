@@ -146,7 +146,7 @@ TMultiMergePrint::~TMultiMergePrint()
 
 void TMultiMergePrint::makeWindow()
 {
-    resize(960, 680);
+    resize(1100, 700);
     auto* outer = new QVBoxLayout(this);
 
     auto* header = new QWidget(this);

@@ -160,6 +160,9 @@
 //   passgen open|option|min|max|generate|copy|close, calc open|eval|type|immediate|put|clear|copy|insert|close
 //                       (drive_passcalc.cpp) the Password Generator (F8) and
 //                       the Expression Calculator (F7)
+//   merge open|tab|choose|template|range|margins|orientation|paper|print|preview|state|sample|shot|close
+//                       (drive_merge.cpp) "Print Address Labels and Letters",
+//                       opened from the contacts window
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in
