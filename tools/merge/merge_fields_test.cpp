@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         TMergeCase{"unknown field", {"a{Nonsense}b"}, kAnn, "ab"},
         TMergeCase{"stray closing brace", {"a}b {FirstName}"}, kAnn, "a}b Ann"},
         TMergeCase{"second opening brace", {"a{b{FirstName}"}, kAnn, "a{bAnn"},
-        TMergeCase{"letter case counts", {"{firstname}{If Equal}{FirstName}"}, kAnn, "Ann"},
+        TMergeCase{"kinds are case sensitive", {"{If Equal}{FirstName}{Begin}"}, kAnn, "Ann"},
         TMergeCase{"value not scanned again", {"{FirstName}!"}, {{"FirstName", "{LastName}"}, {"LastName", "x"}},
                    "{LastName}!"},
         TMergeCase{"condition across paragraphs",

@@ -28,6 +28,8 @@ QString MergeFieldValue(const TVelmDBTable* Contacts, const QString& Field, TDat
     if (!Contacts || !Contacts->GetActive() || Field.isEmpty())
         return {};
     const std::string name = Field.toStdString();
+    // Column names match without regard to case on both back ends, as the
+    // local engine finds its fields.
     if (!Contacts->FieldExists(name))
         return {};
     switch (TFieldType(Contacts->GetFieldType(name))) {

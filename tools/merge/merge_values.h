@@ -13,6 +13,6 @@ class TVelmDBTable;
 // "Sys.LongDate" (the short and long date formats) at Now; a column of
 // Contacts as text: a date-time column as the short date followed by the
 // short time when the value has a time of day, empty when it holds no date
-// (1 or less); a memo column's whole text; any other name empty. Names are
-// compared exactly.
+// (1 or less); a memo column's whole text; any other name empty. The "Sys."
+// names are compared exactly, column names without regard to case.
 QString MergeFieldValue(const TVelmDBTable* Contacts, const QString& Field, TDateTime Now);

@@ -41,6 +41,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTableView>
@@ -322,6 +323,8 @@ void TMultiMergePrint::makeWindow()
     });
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(QStringLiteral("Mailing Address Labels and Letters")); });
     connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] { close(); });
     connect(btnPrintPreview, &QPushButton::clicked, this, [this] { PrintPreviewClick(); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { PrintClick(); });
     connect(btnPrinterSettings, &QPushButton::clicked, this, [this] {
@@ -751,6 +754,7 @@ int TMultiMergePrint::PrintMerged(bool Print)
             qWarning("The current contact could not be found again: %s", error.what());
         }
     }
+    preview.RVPrint1.onProgress = RVPrint1.onProgress;
     preview.RVPrint1.setMargins(margins);
     preview.FormatPages();
     QApplication::restoreOverrideCursor();

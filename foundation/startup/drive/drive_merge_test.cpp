@@ -44,7 +44,8 @@ TEST(DriveMerge, SelectedContactsPrintAsLabelsAndTheChoicesStayForTheNextRun)
                                      "section 2\ncontacts view list\ncontacts select 3 1\nmerge open\n"
                                      "file " + templ + "\nmerge choose\nmerge paper A6\nmerge margins 8 8 8 8\n"
                                      "merge range selected\nmerge sample\nmerge state\nprintto " + pdf +
-                                         "\nmerge print\nmerge shot merge_labels\nmerge close\nquit\n",
+                                         "\nmerge print\nmerge shot merge_labels\npreview status|next|status\n"
+                                         "merge preview\nmerge close\nquit\n",
                                      {"-nosplash"});
     ASSERT_EQ(first.ExitCode, 0) << first.Lines.join('\n').toStdString() << first.ErrorOutput.toStdString();
     EXPECT_EQ(first.LinesStartingWith("ACTION Address"), QStringList{"ACTION Address Labels and Letters enabled"});
@@ -58,7 +59,12 @@ TEST(DriveMerge, SelectedContactsPrintAsLabelsAndTheChoicesStayForTheNextRun)
     EXPECT_TRUE(state[0].startsWith("MERGE tab=0 template=" + templ + " range=selected margins=8,8,8,8 paper=A6 "
                                     "orientation=portrait status=Zoom: "))
         << state[0].toStdString();
-    EXPECT_EQ(first.LinesStartingWith("MERGE copies="), QStringList{"MERGE copies=2"});
+    EXPECT_EQ(first.LinesStartingWith("MERGE copies="), (QStringList{"MERGE copies=2", "MERGE copies=2"}));
+    // "Print Preview..." shows the same two copies, one a page.
+    const QStringList preview = first.LinesStartingWith("PREVIEW ");
+    ASSERT_EQ(preview.size(), 2);
+    EXPECT_TRUE(preview[0].startsWith("PREVIEW Page 1 of 2|")) << preview[0].toStdString();
+    EXPECT_TRUE(preview[1].startsWith("PREVIEW Page 2 of 2|")) << preview[1].toStdString();
 
     // Two labels in list order, each alone on its A6 page, inside the margins.
     const std::string info = RunProgram({"pdfinfo", pdf.toStdString()}).output;
