@@ -39,6 +39,7 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -472,6 +473,8 @@ void TMultiMergePrint::UpdateStatus()
         cbFileName->setText(name);
         cbFileName->setToolTip(FTemplateFile);
     }
+    btnNewZtNote->setEnabled(FModule.actNewZtNote != nullptr);
+    btnFilesExplorer->setEnabled(FModule.actLaunchFilesExplorer != nullptr);
     btnEdit->setEnabled(!FTemplateFile.isEmpty());
     btnRefresh->setEnabled(!FTemplateFile.isEmpty());
     actFirst->setEnabled(page > 1);
@@ -729,8 +732,18 @@ int TMultiMergePrint::PrintMerged(bool Print)
     int copies = 0;
     QString failure;
     const TDateTime now = Now();
+    // Many contacts take a while: the copies so far stay when the user stops.
+    QProgressDialog progress(QStringLiteral("Merging the template with the contacts..."), QStringLiteral("&Stop"), 0,
+                             int(ids.size()), this);
+    progress.setWindowTitle(windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
     try {
-        for (int id : ids) {
+        for (size_t i = 0; i < ids.size(); ++i) {
+            progress.setValue(int(i));
+            if (progress.wasCanceled())
+                break;
+            const int id = ids[i];
             if (!contacts->Locate("id", TVariant::FromInteger(id)))
                 continue;
             RichDocument prvesource;
@@ -746,6 +759,7 @@ int TMultiMergePrint::PrintMerged(bool Print)
         // The copies made so far are still shown.
         failure = QString::fromLocal8Bit(error.what());
     }
+    progress.reset();
     // The contacts window stays on the contact it shows.
     if (const int current = FModule.CurrentContactID(); current > 0) {
         try {

@@ -16,6 +16,7 @@
 #include "foundation/testsupport/scoped_environment.h"
 #include "platform/richtext/document/document_text.h"
 #include "tools/merge/merge_test_support.h"
+#include "tools/search/search_rows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTableView>
 #include <QTemporaryDir>
 
 namespace {
@@ -226,6 +228,45 @@ TEST_F(MergeWindow, AllContactsTakesEveryContactByFileAs)
     const QStringList read = ReadMergePdf(pdf);
     EXPECT_EQ(read.filter("page ").join('\n'),
               QString::fromUtf8("page 1: Ångström\npage 2: Nowak\npage 3: Smith"));
+    window->close();
+}
+
+TEST_F(MergeWindow, TheSearchResultsPrintInTheOrderTheGridShows)
+{
+    const QString label = Template("Label.ztn", {"{FirstName}"});
+    QWidget search;
+    auto* grid = new QTableView(&search);
+    grid->setObjectName("vst");
+    auto* results = new TSearchResultModel(grid);
+    TSearchResult found;
+    found.Columns = QStringList{"id", "FileAs"};
+    for (int id : {ids[1], -1, ids[2]}) {
+        TSearchResultRow row;
+        row.Id = id;
+        row.Filled = 1;
+        row.Cells = QStringList{QString::number(id), QString()};
+        found.Rows.push_back(row);
+    }
+    results->SetResult(found);
+    grid->setModel(results);
+    TMultiMergePrint* window = OpenWindow();
+    ASSERT_TRUE(window->LoadTemplate(label));
+    window->SetRange(TMergeRange::UseQuery);
+    {
+        TMergeMessages messages;
+        EXPECT_EQ(window->PrintMerged(true), 0);
+        EXPECT_EQ(messages.Shown, QStringList{"You must run the Database Search first to get records to use."});
+    }
+    module->QuerySearcher = &search;
+    const QString pdf = dir.path() + "/found.pdf";
+    EXPECT_EQ(PrintMergeToPdf(*window, pdf), 2);
+    EXPECT_EQ(ReadMergePdf(pdf).filter("page ").join('\n'), QString::fromUtf8("page 1: Łukasz\npage 2: Ann"));
+    results->SetResult({});
+    TMergeMessages messages;
+    EXPECT_EQ(window->PrintMerged(true), 0);
+    EXPECT_EQ(messages.Shown, QStringList{"There are no records in the results list of the Database Search to use. "
+                                          "Switch to Search By Field, then search for some Contacts."});
+    module->QuerySearcher = nullptr;
     window->close();
 }
 
