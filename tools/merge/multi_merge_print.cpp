@@ -141,6 +141,16 @@ TMultiMergePrint::TMultiMergePrint(Tdm& Module, const QString& SettingsFile)
 
 TMultiMergePrint::~TMultiMergePrint()
 {
+    // A window still open when the program ends keeps its choices as a
+    // closed one does.
+    if (FShownOnce && !FSaved) {
+        writePlacement();
+        try {
+            SaveMergeTabSettings(FSettingsFile, FTab, tabSettings());
+        } catch (const std::exception& error) {
+            qWarning("The settings of the labels and letters were not written: %s", error.what());
+        }
+    }
     qApp->removeEventFilter(this);
     rvpp->setPrint(nullptr);
     RVPrint1.onProgress = nullptr;
@@ -549,7 +559,7 @@ void TMultiMergePrint::LoadTabSettings()
     ApplyPaper();
 }
 
-void TMultiMergePrint::SaveTabSettings()
+TMergeTabSettings TMultiMergePrint::tabSettings() const
 {
     TMergeTabSettings settings;
     settings.LeftMargin = seLeftMargin->value();
@@ -560,8 +570,13 @@ void TMultiMergePrint::SaveTabSettings()
     settings.OpenFilename = FTemplateFile;
     settings.PaperSize = cmbSize->currentText();
     settings.Landscape = rbLandscape->isChecked();
+    return settings;
+}
+
+void TMultiMergePrint::SaveTabSettings()
+{
     try {
-        SaveMergeTabSettings(FSettingsFile, FTab, settings);
+        SaveMergeTabSettings(FSettingsFile, FTab, tabSettings());
     } catch (const std::exception& error) {
         DynaMessOK(mkError, QStringLiteral("The settings of the labels and letters could not be saved: %1")
                                 .arg(QString::fromLocal8Bit(error.what())));
@@ -622,6 +637,7 @@ void TMultiMergePrint::closeEvent(QCloseEvent* Event)
 {
     writePlacement();
     SaveTabSettings();
+    FSaved = true;
     QWidget::closeEvent(Event);
 }
 

@@ -43,6 +43,8 @@ class TMultiMergePrint : public QWidget {
 public:
     // SettingsFile holds section "MultiMergePrint" and the tabs' sections.
     TMultiMergePrint(Tdm& Module, const QString& SettingsFile);
+    // A window still open when it goes keeps its settings as a closed one
+    // does.
     ~TMultiMergePrint() override;
 
     // ---- Operations.
@@ -119,6 +121,8 @@ private:
     void makePreviewCommands();
     void tabChanged(int Tab);
     void zoomBy(int Step);
+    // The tab's values as the controls show them.
+    TMergeTabSettings tabSettings() const;
     void readPlacement();
     void writePlacement();
 
@@ -130,6 +134,7 @@ private:
     RichDocument arve;      // the sample shown
     QHBoxLayout* PreviewBar = nullptr;  // the toolbar and the zoom and page label
     bool FShownOnce = false;
+    bool FSaved = false;  // written by the close
     bool FLoading = false;
 };
 

@@ -178,6 +178,16 @@ TEST_F(MergeWindow, EachTabsChoicesSurviveCloseAndReopen)
     again->close();
 }
 
+TEST_F(MergeWindow, AWindowStillOpenWhenTheProgramEndsKeepsItsChoices)
+{
+    TMultiMergePrint* window = OpenWindow();
+    window->seTopMargin->setValue(9);
+    window->SetRange(TMergeRange::AllContacts);
+    delete window;
+    EXPECT_EQ(PythonIniValue(settings.toStdString(), "MultiMergePrint0", "Label.TopMarginMM"), "9");
+    EXPECT_EQ(PythonIniValue(settings.toStdString(), "MultiMergePrint0", "rbAllContacts.checked"), "1");
+}
+
 TEST_F(MergeWindow, NothingToPrintIsSaidPlainlyAndNoPrintDialogOpens)
 {
     const QString label = Template("Label.ztn", {"{FirstName}"});
