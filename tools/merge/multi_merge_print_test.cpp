@@ -188,6 +188,33 @@ TEST_F(MergeWindow, AWindowStillOpenWhenTheProgramEndsKeepsItsChoices)
     EXPECT_EQ(PythonIniValue(settings.toStdString(), "MultiMergePrint0", "rbAllContacts.checked"), "1");
 }
 
+TEST_F(MergeWindow, PrinterSettingsShowThePrintersPaperAndOrientation)
+{
+    TMultiMergePrint* window = OpenWindow();
+    {
+        TScopedPrintPresenters presenters({}, [](QPrinter& Printer) {
+            Printer.setPageSize(QPageSize(QPageSize::Letter));
+            Printer.setPageOrientation(QPageLayout::Landscape);
+            return true;
+        });
+        window->btnPrinterSettings->click();
+    }
+    EXPECT_EQ(window->cmbSize->currentText(), QPageSize(QPageSize::Letter).name());
+    EXPECT_TRUE(window->rbLandscape->isChecked());
+    // The sample's pages take the printer's paper: a Letter page lying down.
+    EXPECT_GT(window->RVPrint1.pageSize().width(), window->RVPrint1.pageSize().height());
+    {
+        TScopedPrintPresenters presenters({}, [](QPrinter& Printer) {
+            Printer.setPageOrientation(QPageLayout::Portrait);
+            return false;
+        });
+        window->btnPrinterSettings->click();
+    }
+    // Cancel leaves the lists as they were.
+    EXPECT_TRUE(window->rbLandscape->isChecked());
+    window->close();
+}
+
 TEST_F(MergeWindow, NothingToPrintIsSaidPlainlyAndNoPrintDialogOpens)
 {
     const QString label = Template("Label.ztn", {"{FirstName}"});
