@@ -1,7 +1,7 @@
 // The template language of the mail merge: a letter or label is an ordinary
 // single-note document whose text holds words in braces. A word in braces is
-// a field ({FirstName}, {Sys.LongDate}) replaced by the contact's value, or a
-// part of a condition:
+// a field ({FirstName}, {Sys.LongDate}) replaced by the contact's value, or
+// belongs to a condition:
 //
 //   {if equal}{Country}{value:France}{begin}Bonjour{end}
 //   {if not equal}{Country}{value:France}{begin}Hello{end}
