@@ -52,6 +52,7 @@
 #include "sections/vault/bookmarks/bookmarks_form.h"
 #include "sections/vault/bookmarks/bookmark_services.h"
 #include "sections/finance/resources/resources_form.h"
+#include "tools/merge/multi_merge_print.h"
 #include "tools/minibar/small_main.h"
 #include "tools/printing/sel_disk_folder_form.h"
 #include "tools/printing/print_prev.h"
@@ -243,6 +244,7 @@ void RegisterToolWindows()
     // The import/export wizard and the device information window.
     RegisterImportExportWindows();
     RegisterPhrasesWindow();
+    RegisterMultiMergePrint();
 }
 
 void RegisterAsDefaultMailClient()

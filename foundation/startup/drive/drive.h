@@ -165,6 +165,9 @@
 //   docstats open|show|filter|sort|copy|copylines|close, csvtable FILE|open|show|set|move|ok|cancel
 //                       (drive_docstats.cpp) the notes editor's statistics
 //                       window and its CSV file inserted as a table
+//   merge open|tab|choose|template|range|margins|orientation|paper|print|preview|state|sample|shot|close
+//                       (drive_merge.cpp) "Print Address Labels and Letters",
+//                       opened from the contacts window
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in
