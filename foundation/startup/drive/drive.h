@@ -160,6 +160,8 @@
 //   passgen open|option|min|max|generate|copy|close, calc open|eval|type|immediate|put|clear|copy|insert|close
 //                       (drive_passcalc.cpp) the Password Generator (F8) and
 //                       the Expression Calculator (F7)
+//   files open|folder|list|select|command|rename|openitem|sort|splitter|tab|links|close
+//                       (drive_files.cpp) the Files Explorer (F10)
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in
