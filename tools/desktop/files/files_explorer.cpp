@@ -89,6 +89,7 @@ TFilesExplorer::TFilesExplorer(const QString& SettingsFile, QWidget* Owner)
     : TWinMagnetForm(Owner), settingsFile_(SettingsFile)
 {
     setObjectName(QStringLiteral("TFilesExplorer"));
+    OpenWithDesktop = [](const QUrl& File) { return QDesktopServices::openUrl(File); };
     setWindowTitle(QStringLiteral("Velm Files Explorer"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setSizeGripEnabled(true);
@@ -910,7 +911,7 @@ void TFilesExplorer::OpenSelected()
         if (answer != 6)
             return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(chosen.Path)))
+    if (!OpenWithDesktop(QUrl::fromLocalFile(chosen.Path)))
         DynaMessOK(mkWarning, QStringLiteral("The desktop has no program to open \"%1\".").arg(chosen.Path));
 }
 

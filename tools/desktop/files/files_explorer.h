@@ -22,6 +22,9 @@
 #include "tools/desktop/files/explorer_settings.h"
 
 #include <QString>
+#include <QUrl>
+
+#include <functional>
 
 class QAbstractItemView;
 class QAction;
@@ -95,6 +98,9 @@ public:
     // What the preview shows: "none", "text", "picture" or "nopreview".
     QString PreviewState() const;
     int LinkId = -1;
+    // Hands a file to the desktop's program for it (QDesktopServices unless
+    // a test sets it); False when the desktop has none.
+    std::function<bool(const QUrl& File)> OpenWithDesktop;
 
     QMainWindow* FMain;
     QToolBar* tbMainToolbar;

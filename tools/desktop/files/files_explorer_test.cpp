@@ -7,6 +7,8 @@
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "platform/richtext/document/document_text.h"
+#include "platform/richtext/native/rich_native.h"
+#include "tools/plaintext/plain_text_rules.h"
 #include "tools/desktop/files/explorer_listing.h"
 #include "tools/desktop/files/explorer_picture_view.h"
 #include "tools/desktop/files/explorer_rules.h"
@@ -14,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QImage>
@@ -22,6 +25,7 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -89,6 +93,8 @@ TEST_F(FilesExplorerWindow, ShowsTheFolderItsFilesAndAPreviewOfTheSelectedOnes)
     EXPECT_EQ(window->CurrentFolder(), QDir(samples_).absolutePath());
     EXPECT_EQ(listedNames(*window), QStringList({"Projekte", "Banner.png", "broken.jpg", "Einkaufsliste ä.txt",
                                                  "README"}));
+    EXPECT_EQ(PythonVisibleNames(samples_),
+              QStringList({"Banner.png", "Einkaufsliste ä.txt", "Projekte", "README", "broken.jpg"}));
     EXPECT_EQ(window->ctlTreeview->currentIndex().data().toString(), "Samples");
 
     // Previewing is off when the window opens.
@@ -97,6 +103,21 @@ TEST_F(FilesExplorerWindow, ShowsTheFolderItsFilesAndAPreviewOfTheSelectedOnes)
     window->actAutoPreview->trigger();
     EXPECT_EQ(window->PreviewState(), "text");
     EXPECT_TRUE(plainText(window->rveNotes->document()).contains("Äpfel"));
+
+    // Our own rich form and RTF show formatted text.
+    RichDocument note;
+    SetViewerPlainText(note, "Notiz über Zürich");
+    WriteFile(samples_ + "/Notiz.ztn", saveRichNative(note));
+    WriteFile(samples_ + "/Brief.rtf", "{\\rtf1\\ansi Lieber {\\b Hans}\\par}");
+    window->ListModel->Refresh();
+    for (const char* name : {"Notiz.ztn", "Brief.rtf"}) {
+        window->SelectNames({QString::fromUtf8(name)});
+        EXPECT_EQ(window->PreviewState(), "text") << name;
+    }
+    EXPECT_TRUE(plainText(window->rveNotes->document()).contains("Lieber Hans"))
+        << plainText(window->rveNotes->document()).toStdString();
+    window->SelectNames({"Notiz.ztn"});
+    EXPECT_TRUE(plainText(window->rveNotes->document()).contains("Notiz über Zürich"));
 
     window->SelectNames({"Banner.png"});
     ASSERT_EQ(window->PreviewState(), "picture");
@@ -295,6 +316,47 @@ TEST_F(FilesExplorerWindow, OpeningAFileAsksFirstAndNeverStartsAProgram)
     window->OpenSelected();
     EXPECT_EQ(window->CurrentFolder(), QDir(samples_ + "/Projekte").absolutePath());
     EXPECT_EQ(messages_.size(), 1);
+}
+
+TEST_F(FilesExplorerWindow, AFileOpensOnTheDesktopAfterTheQuestionUnlessItWasSwitchedOff)
+{
+    WriteFile(samples_ + "/Bericht.doc", "doc");
+    {
+        auto window = open();
+        QList<QUrl> opened;
+        window->OpenWithDesktop = [&opened](const QUrl& File) {
+            opened << File;
+            return true;
+        };
+        ASSERT_TRUE(window->BrowseTo(samples_));
+        window->SelectNames({"Bericht.doc"});
+        int answer = 7;
+        bool tick = false;
+        QStringList buttons;
+        TScopedDynaMessPresenter asked{[&](TteDynaMess& Dialog) {
+            messages_ << Dialog.MessageLabel->text();
+            buttons << Dialog.Button2->text() + "|" + Dialog.MMButton1->text() + "|" +
+                           QString::number(Dialog.cbdaa->isVisibleTo(&Dialog));
+            Dialog.cbdaa->setChecked(tick);
+            return answer;
+        }};
+        window->OpenSelected();  // "Do Not Open"
+        EXPECT_TRUE(opened.isEmpty());
+        ASSERT_EQ(messages_.size(), 1);
+        EXPECT_EQ(messages_[0], QDir(samples_).absoluteFilePath("Bericht.doc") +
+                                    "\n\nWould you like to open this file with it's associated application?");
+        EXPECT_EQ(buttons.value(0), "&Open|Do &Not Open|1");
+        answer = 6;
+        tick = true;  // "Don't show this again."
+        window->OpenSelected();
+        window->OpenSelected();  // no question any more
+        EXPECT_EQ(messages_.size(), 2);
+        ASSERT_EQ(opened.size(), 2);
+        EXPECT_EQ(opened[0].toLocalFile(), QDir(samples_).absoluteFilePath("Bericht.doc"));
+        window->close();
+    }
+    QSettings ini(settings_, QSettings::IniFormat);
+    EXPECT_EQ(ini.value("ztFilesExplorer/ConfirmLaunchFile").toInt(), 0);
 }
 
 }  // namespace
