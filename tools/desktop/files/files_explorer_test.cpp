@@ -5,6 +5,7 @@
 #include "tools/desktop/files/files_explorer.h"
 
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "app/links/related_links_list.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/native/rich_native.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -357,6 +359,31 @@ TEST_F(FilesExplorerWindow, AFileOpensOnTheDesktopAfterTheQuestionUnlessItWasSwi
     }
     QSettings ini(settings_, QSettings::IniFormat);
     EXPECT_EQ(ini.value("ztFilesExplorer/ConfirmLaunchFile").toInt(), 0);
+}
+
+TEST_F(FilesExplorerWindow, FilesDraggedFromTheListAreTakenByAnItemsRelatedLinks)
+{
+    auto window = open();
+    ASSERT_TRUE(window->BrowseTo(samples_));
+    window->SelectNames({"Einkaufsliste ä.txt", "Banner.png"});
+    QModelIndexList dragged;
+    for (const QModelIndex& index : window->ctlListView->selectionModel()->selectedIndexes())
+        if (index.column() == ecName)
+            dragged << index;
+    std::unique_ptr<QMimeData> data(window->ListModel->mimeData(dragged));
+    TRelatedLinksList target;
+    QStringList linked;
+    target.OnFilesDropped = [&linked](const QStringList& Files) { linked = Files; };
+    target.resize(200, 100);
+    target.show();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target.viewport(), &drop);
+    linked.sort();
+    EXPECT_EQ(linked, QStringList({QDir(samples_).absoluteFilePath("Banner.png"),
+                                   QDir(samples_).absoluteFilePath("Einkaufsliste ä.txt")}));
 }
 
 }  // namespace
