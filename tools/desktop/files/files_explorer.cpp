@@ -715,9 +715,9 @@ void TFilesExplorer::closeEvent(QCloseEvent* Event)
 
 bool TFilesExplorer::eventFilter(QObject* Watched, QEvent* Event)
 {
-    auto* widget = qobject_cast<QWidget*>(Watched);
-    const bool mine = widget && widget->window() == this;
-    if (mine && (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress)) {
+    const bool key = Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress;
+    auto* widget = key ? qobject_cast<QWidget*>(Watched) : nullptr;
+    if (widget && widget->window() == this) {
         // F12 is this window's full-size preview, though the program's
         // commands carry it everywhere else.
         auto* key = static_cast<QKeyEvent*>(Event);
