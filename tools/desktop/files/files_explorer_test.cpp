@@ -241,6 +241,19 @@ TEST_F(FilesExplorerWindow, TheCommandsWorkOnTheFolderAndKeepTheListInStep)
     EXPECT_EQ(window->CurrentFolder(), QDir(samples_).absolutePath());
     EXPECT_EQ(window->SelectedPaths(), QStringList({QDir(samples_).absoluteFilePath("Ablage")}));
 
+    // The thumbnail sizes switch to the thumbnails view; the navigator folds away and back.
+    window->actViewDetails->trigger();
+    window->actLargeThumbnails->trigger();
+    EXPECT_EQ(window->ListStack->currentWidget(), window->ctlListView);
+    EXPECT_EQ(window->ctlListView->iconSize(), QSize(274 - 18, 274 - 18));
+    EXPECT_TRUE(window->actViewThumbnails->isChecked());
+    EXPECT_EQ(window->CurrentSettings().ThumbSize, 274);
+    window->actShowFolderNavigator->trigger();
+    EXPECT_EQ(window->ExSplitter2->sizes().value(0), 0);
+    EXPECT_TRUE(window->CurrentSettings().FolderTree.Shrunken);
+    window->actShowFolderNavigator->trigger();
+    EXPECT_GT(window->ExSplitter2->sizes().value(0), 0);
+
     // Known files only hides README; the folders come back with their command.
     window->actKnownFilesOnly->trigger();
     EXPECT_FALSE(listedNames(*window).contains("README"));
