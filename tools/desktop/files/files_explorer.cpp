@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -42,6 +43,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
@@ -217,6 +219,13 @@ TFilesExplorer::TFilesExplorer(const QString& SettingsFile, QWidget* Owner)
     };
     ivDoodle->OnScaleChange = [this] { updateActions(); };
     ivDoodle->OnExpand = [this] { actExpandPreview->trigger(); };
+
+    watcher_ = new QFileSystemWatcher(this);
+    rereadTimer_ = new QTimer(this);
+    rereadTimer_->setSingleShot(true);
+    rereadTimer_->setInterval(250);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, rereadTimer_, qOverload<>(&QTimer::start));
+    connect(rereadTimer_, &QTimer::timeout, this, [this] { rereadFolder(); });
 
     // The tree reads folders in the background: once the shown folder's
     // parent is read, it is brought into view.
@@ -762,6 +771,7 @@ bool TFilesExplorer::BrowseTo(const QString& Folder)
         return false;
     }
     settings_.LastOpenPath = folder;
+    watchFolder(folder);
     showFolderInTree(folder);
     if (ListModel->rowCount() > 0)
         ctlListView->selectionModel()->setCurrentIndex(ListModel->index(0, 0), QItemSelectionModel::NoUpdate);
@@ -770,6 +780,50 @@ bool TFilesExplorer::BrowseTo(const QString& Folder)
     updateStatus();
     updateActions();
     return true;
+}
+
+void TFilesExplorer::watchFolder(const QString& Folder)
+{
+    const QStringList watched = watcher_->directories();
+    if (watched == QStringList{Folder})
+        return;
+    if (!watched.isEmpty())
+        watcher_->removePaths(watched);
+    watcher_->addPath(Folder);
+}
+
+void TFilesExplorer::rereadFolder()
+{
+    if (CurrentFolder().isEmpty())
+        return;
+    if (!QFileInfo(CurrentFolder()).isDir()) {
+        // The folder itself went away: show the nearest one that is left.
+        QString parent = CurrentFolder();
+        while (!QFileInfo(parent).isDir() && parent != QDir::rootPath())
+            parent = QFileInfo(parent).absolutePath();
+        browsing_ = true;
+        BrowseTo(parent);
+        browsing_ = false;
+        return;
+    }
+    QStringList selected;
+    for (const QString& path : SelectedPaths())
+        selected << QFileInfo(path).fileName();
+    const QModelIndex current = ctlListView->selectionModel()->currentIndex();
+    const TExplorerEntry* entry = current.isValid() ? ListModel->Entry(current.row()) : nullptr;
+    const QString currentName = entry ? entry->Name : QString();
+    // An entry being renamed in place keeps its editor: read again later.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && activeList()->viewport()->isAncestorOf(focus)) {
+        rereadTimer_->start();
+        return;
+    }
+    if (!ListModel->Refresh())
+        return;
+    if (!currentName.isEmpty() && selected.removeAll(currentName) > 0)
+        selected.prepend(currentName);
+    SelectNames(selected);
+    updateActions();
 }
 
 void TFilesExplorer::showFolderInTree(const QString& Folder)

@@ -30,6 +30,7 @@ class QAbstractItemView;
 class QAction;
 class QActionGroup;
 class QFileSystemModel;
+class QFileSystemWatcher;
 class QLabel;
 class QListView;
 class QMainWindow;
@@ -37,6 +38,7 @@ class QMenu;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
+class QTimer;
 class QToolBar;
 class QTreeView;
 class TExplorerListModel;
@@ -149,6 +151,12 @@ private:
     QString settingsFile_;
     TExplorerSettings settings_;
     QFileSystemModel* treeModel_;
+    // Changes on disk to the shown folder read it again (once, shortly after
+    // a burst of them), keeping the selection.
+    QFileSystemWatcher* watcher_;
+    QTimer* rereadTimer_;
+    void watchFolder(const QString& Folder);
+    void rereadFolder();
     bool shownOnce_ = false;
     bool expanded_ = false;
     bool autoPreview_ = false;

@@ -87,6 +87,14 @@ QStringList listedNames(const TFilesExplorer& Window)
     return names;
 }
 
+// Lets the program run until Done answers True (at most five seconds).
+bool waitFor(const std::function<bool()>& Done)
+{
+    for (int i = 0; i < 100 && !Done(); ++i)
+        QTest::qWait(50);
+    return Done();
+}
+
 TEST_F(FilesExplorerWindow, ShowsTheFolderItsFilesAndAPreviewOfTheSelectedOnes)
 {
     auto window = open();
@@ -397,6 +405,24 @@ TEST_F(FilesExplorerWindow, FilesDraggedFromTheListAreTakenByAnItemsRelatedLinks
     linked.sort();
     EXPECT_EQ(linked, QStringList({QDir(samples_).absoluteFilePath("Banner.png"),
                                    QDir(samples_).absoluteFilePath("Einkaufsliste ä.txt")}));
+}
+
+TEST_F(FilesExplorerWindow, ChangesMadeOnDiskByOthersReachTheListAndKeepTheSelection)
+{
+    auto window = open();
+    ASSERT_TRUE(window->BrowseTo(samples_));
+    window->SelectNames({"README"});
+    WriteFile(samples_ + "/Neu von außen.txt", "new");
+    QFile::remove(samples_ + "/broken.jpg");
+    EXPECT_TRUE(waitFor([&] { return listedNames(*window).contains("Neu von außen.txt"); }));
+    EXPECT_FALSE(listedNames(*window).contains("broken.jpg"));
+    EXPECT_EQ(window->SelectedPaths(), QStringList({QDir(samples_).absoluteFilePath("README")}));
+    // The shown folder itself removed: its parent is shown.
+    ASSERT_TRUE(window->BrowseTo(samples_ + "/Projekte"));
+    QDir(samples_ + "/Projekte").removeRecursively();
+    EXPECT_TRUE(waitFor([&] { return window->CurrentFolder() == QDir(samples_).absolutePath(); }))
+        << window->CurrentFolder().toStdString();
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join('|').toStdString();
 }
 
 }  // namespace
