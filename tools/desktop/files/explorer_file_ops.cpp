@@ -2,7 +2,6 @@
 #include "tools/desktop/files/explorer_file_ops.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -44,25 +43,84 @@ bool isInside(const QString& Path, const QString& Folder)
     return folder == path || folder.startsWith(path + QLatin1Char('/'));
 }
 
+// The bytes of the files below Path (links not followed).
+qint64 bytesBelow(const QString& Path)
+{
+    const QFileInfo info(Path);
+    if (info.isSymLink() || !info.isDir())
+        return info.isSymLink() ? 0 : info.size();
+    qint64 total = 0;
+    const QFileInfoList children =
+        QDir(Path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& child : children)
+        total += bytesBelow(child.absoluteFilePath());
+    return total;
+}
+
+// One copy run: the bytes so far, and whether the user stopped it.
+struct TCopyRun {
+    const TCopyProgress* Progress = nullptr;
+    qint64 Done = 0;
+    qint64 Total = 0;
+    bool Stopped = false;
+};
+
+constexpr qint64 kCopyChunk = 1024 * 1024;
+
+bool copyFile(const QString& Source, const QString& Target, TCopyRun& Run, QString* Error)
+{
+    QFile in(Source);
+    QFile out(Target);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *Error = QStringLiteral("\"%1\" could not be copied: %2").arg(Source, in.errorString());
+        return false;
+    }
+    // NewOnly: a name that appeared meanwhile is not written over.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *Error = QStringLiteral("\"%1\" could not be copied: %2").arg(Source, out.errorString());
+        return false;
+    }
+    QByteArray chunk;
+    while (!in.atEnd()) {
+        chunk = in.read(kCopyChunk);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            break;
+        if (out.write(chunk) != chunk.size()) {
+            *Error = QStringLiteral("\"%1\" could not be copied: %2").arg(Source, out.errorString());
+            out.remove();
+            return false;
+        }
+        Run.Done += chunk.size();
+        if (Run.Progress && *Run.Progress && !(*Run.Progress)(Run.Done, Run.Total)) {
+            Run.Stopped = true;
+            out.remove();
+            return false;
+        }
+    }
+    if (in.error() != QFileDevice::NoError || !out.flush()) {
+        *Error = QStringLiteral("\"%1\" could not be copied: %2").arg(Source, in.errorString());
+        out.remove();
+        return false;
+    }
+    out.close();
+    QFile::setPermissions(Target, QFileInfo(Source).permissions());
+    return true;
+}
+
 // Copies Source (a file or a whole folder) to Target, which does not exist.
 // On failure what was made of Target is removed again.
-bool copyEntry(const QString& Source, const QString& Target, QString* Error)
+bool copyEntry(const QString& Source, const QString& Target, TCopyRun& Run, QString* Error)
 {
     const QFileInfo source(Source);
-    if (!source.isDir() || source.isSymLink()) {
-        if (source.isSymLink() && !QFile::link(source.symLinkTarget(), Target)) {
+    if (source.isSymLink()) {
+        if (!QFile::link(source.symLinkTarget(), Target)) {
             *Error = QStringLiteral("\"%1\" could not be copied.").arg(Source);
             return false;
         }
-        if (!source.isSymLink()) {
-            QFile file(Source);
-            if (!file.copy(Target)) {
-                *Error = QStringLiteral("\"%1\" could not be copied: %2").arg(Source, file.errorString());
-                return false;
-            }
-        }
         return true;
     }
+    if (!source.isDir())
+        return copyFile(Source, Target, Run, Error);
     if (!QDir().mkdir(Target)) {
         *Error = QStringLiteral("The folder \"%1\" could not be made.").arg(Target);
         return false;
@@ -70,7 +128,7 @@ bool copyEntry(const QString& Source, const QString& Target, QString* Error)
     const QFileInfoList children =
         QDir(Source).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& child : children)
-        if (!copyEntry(child.absoluteFilePath(), QDir(Target).filePath(child.fileName()), Error)) {
+        if (!copyEntry(child.absoluteFilePath(), QDir(Target).filePath(child.fileName()), Run, Error)) {
             QDir(Target).removeRecursively();
             return false;
         }
@@ -143,9 +201,14 @@ bool RenameEntry(const QString& Path, const QString& NewName, QString* NewPath, 
     return true;
 }
 
-TFileOpResult PasteEntries(const QStringList& Sources, const QString& Folder, bool Move)
+TFileOpResult PasteEntries(const QStringList& Sources, const QString& Folder, bool Move, const TCopyProgress& Progress)
 {
     TFileOpResult result;
+    TCopyRun run;
+    run.Progress = &Progress;
+    if (Progress)
+        for (const QString& source : Sources)
+            run.Total += bytesBelow(source);
     const QFileInfo folder(Folder);
     if (!folder.isDir()) {
         result.Errors << QStringLiteral("The folder \"%1\" does not exist.").arg(Folder);
@@ -153,6 +216,8 @@ TFileOpResult PasteEntries(const QStringList& Sources, const QString& Folder, bo
     }
     const QDir target(folder.absoluteFilePath());
     for (const QString& source : Sources) {
+        if (run.Stopped)
+            break;
         const QFileInfo info(source);
         if (!entryExists(source)) {
             result.Errors << QStringLiteral("\"%1\" does not exist any more.").arg(source);
@@ -181,8 +246,9 @@ TFileOpResult PasteEntries(const QStringList& Sources, const QString& Folder, bo
                 continue;
             }
             // Another disk: copy, then remove the source once all of it arrived.
-            if (!copyEntry(info.absoluteFilePath(), destination, &error)) {
-                result.Errors << error;
+            if (!copyEntry(info.absoluteFilePath(), destination, run, &error)) {
+                if (!run.Stopped)
+                    result.Errors << error;
                 continue;
             }
             const bool removed = info.isDir() && !info.isSymLink() ? QDir(info.absoluteFilePath()).removeRecursively()
@@ -193,12 +259,14 @@ TFileOpResult PasteEntries(const QStringList& Sources, const QString& Folder, bo
             result.Done << destination;
             continue;
         }
-        if (!copyEntry(info.absoluteFilePath(), destination, &error)) {
-            result.Errors << error;
+        if (!copyEntry(info.absoluteFilePath(), destination, run, &error)) {
+            if (!run.Stopped)
+                result.Errors << error;
             continue;
         }
         result.Done << destination;
     }
+    result.Cancelled = run.Stopped;
     return result;
 }
 

@@ -12,11 +12,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QMimeData;
 
 struct TFileOpResult {
     QStringList Done;   // the new paths (or, for the trash, the paths removed)
     QStringList Errors; // one message per entry that failed
+    bool Cancelled = false; // the user stopped the copy
     bool Ok() const { return Errors.isEmpty(); }
     // The errors as one message.
     QString Message() const { return Errors.join(QLatin1Char('\n')); }
@@ -34,11 +37,18 @@ bool ValidEntryName(const QString& Name, QString* Error);
 // not valid, an entry of that name exists, or the system refuses.
 bool RenameEntry(const QString& Path, const QString& NewName, QString* NewPath, QString* Error);
 
+// Told how many of the bytes to copy have arrived (Done of Total); answers
+// False to stop the copy.
+using TCopyProgress = std::function<bool(qint64 Done, qint64 Total)>;
+
 // Copies (Move false) or moves Sources into Folder. A name that exists in
 // Folder is refused for that entry, except that a copy into the folder it
 // came from is named "name (copy)", "name (copy 2)", ... A folder is never
-// put inside itself.
-TFileOpResult PasteEntries(const QStringList& Sources, const QString& Folder, bool Move);
+// put inside itself. Progress, when given, hears of every megabyte copied;
+// when it stops the copy, the entry being copied is removed again, its
+// source stays, and the entries after it are not touched.
+TFileOpResult PasteEntries(const QStringList& Sources, const QString& Folder, bool Move,
+                           const TCopyProgress& Progress = {});
 
 // Moves Paths to the desktop's trash.
 TFileOpResult TrashEntries(const QStringList& Paths);

@@ -157,4 +157,38 @@ TEST_F(ExplorerFileOps, TheClipboardCarriesFilesAndTheirCutMarkAsFileManagersDo)
     EXPECT_TRUE(FilesOfMimeData(nullptr, &cut).isEmpty());
 }
 
+TEST_F(ExplorerFileOps, AStoppedCopyRemovesWhatItHadBegunAndTouchesNothingAfterIt)
+{
+    WriteFile(path("Fotos/Gross.bin"), QByteArray(3 * 1024 * 1024 + 5, 'g'));
+    WriteFile(path("Zuletzt.txt"), "last");
+    QList<qint64> seen;
+    qint64 total = 0;
+    const TFileOpResult stopped =
+        PasteEntries({path("Brief ü.txt"), path("Fotos"), path("Zuletzt.txt")}, path("Archiv"), false,
+                     [&](qint64 Done, qint64 Total) {
+                         seen << Done;
+                         total = Total;
+                         return Done < 2 * 1024 * 1024;  // stopped within the big file
+                     });
+    EXPECT_TRUE(stopped.Cancelled);
+    EXPECT_TRUE(stopped.Errors.isEmpty()) << stopped.Message().toStdString();
+    EXPECT_EQ(stopped.Done, QStringList({path("Archiv/Brief ü.txt")}));
+    EXPECT_EQ(total, 6 + 300 + 1 + 3 * 1024 * 1024 + 5 + 4);
+    EXPECT_EQ(seen.first(), 6);
+    // The half-copied folder is gone, the last entry never started; the sources are whole.
+    EXPECT_EQ(PythonTree(path("Archiv")), QStringList({"Brief ü.txt 6"}));
+    EXPECT_EQ(PythonTree(path("Fotos")), QStringList({".thumb 1", "Gross.bin 3145733", "Strand.jpg 300"}));
+
+    // Run to its end, the last call reports every byte.
+    const TFileOpResult whole = PasteEntries({path("Fotos")}, path("Archiv"), false, [&](qint64 Done, qint64 Total) {
+        seen << Done;
+        total = Total;
+        return true;
+    });
+    EXPECT_TRUE(whole.Ok()) << whole.Message().toStdString();
+    EXPECT_EQ(seen.last(), total);
+    EXPECT_EQ(total, 300 + 1 + 3 * 1024 * 1024 + 5);
+    EXPECT_EQ(PythonTree(path("Archiv/Fotos")), QStringList({".thumb 1", "Gross.bin 3145733", "Strand.jpg 300"}));
+}
+
 }  // namespace

@@ -38,6 +38,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -990,9 +991,26 @@ void TFilesExplorer::Paste()
     const QStringList files = FilesOfMimeData(QApplication::clipboard()->mimeData(), &cut);
     if (files.isEmpty() || CurrentFolder().isEmpty())
         return;
+    // A long copy shows how far it got and can be stopped.
+    QProgressDialog progress(QStringLiteral("Copying files into \"%1\"...").arg(CurrentFolder()),
+                             QStringLiteral("&Cancel"), 0, 1000, this);
+    progress.setObjectName(QStringLiteral("PasteProgress"));
+    progress.setWindowTitle(QStringLiteral("Velm Files Explorer"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TFileOpResult result = PasteEntries(files, CurrentFolder(), cut);
+    const TFileOpResult result =
+        PasteEntries(files, CurrentFolder(), cut, [this, &progress](qint64 Done, qint64 Total) {
+            progress.setValue(Total > 0 ? int(Done * 1000 / Total) : 1000);
+            if (OnPasteProgress)
+                OnPasteProgress(progress);
+            return !progress.wasCanceled();
+        });
     QApplication::restoreOverrideCursor();
+    progress.close();
     // Cut files are pasted once.
     if (cut && !result.Done.isEmpty())
         QApplication::clipboard()->clear();
@@ -1001,7 +1019,10 @@ void TFilesExplorer::Paste()
     for (const QString& path : result.Done)
         names << QFileInfo(path).fileName();
     SelectNames(names);
-    if (!result.Ok())
+    if (result.Cancelled)
+        DynaMessOK(mkInformation, QStringLiteral("The copy was stopped. What was not copied completely was removed "
+                                                 "again; the files it came from are as they were."));
+    else if (!result.Ok())
         DynaMessOK(mkWarning, result.Message());
 }
 

@@ -35,6 +35,7 @@ class QLabel;
 class QListView;
 class QMainWindow;
 class QMenu;
+class QProgressDialog;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
@@ -103,6 +104,9 @@ public:
     // Hands a file to the desktop's program for it (QDesktopServices unless
     // a test sets it); False when the desktop has none.
     std::function<bool(const QUrl& File)> OpenWithDesktop;
+    // Called at each step of a paste's copy with its progress window (tests
+    // press its Cancel there).
+    std::function<void(QProgressDialog& Progress)> OnPasteProgress;
 
     QMainWindow* FMain;
     QToolBar* tbMainToolbar;

@@ -27,6 +27,7 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
@@ -423,6 +424,29 @@ TEST_F(FilesExplorerWindow, ChangesMadeOnDiskByOthersReachTheListAndKeepTheSelec
     EXPECT_TRUE(waitFor([&] { return window->CurrentFolder() == QDir(samples_).absolutePath(); }))
         << window->CurrentFolder().toStdString();
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join('|').toStdString();
+}
+
+TEST_F(FilesExplorerWindow, ALongPasteCanBeStoppedAndLeavesNoHalfFile)
+{
+    WriteFile(samples_ + "/Gross.bin", QByteArray(4 * 1024 * 1024, 'g'));
+    auto window = open();
+    ASSERT_TRUE(window->BrowseTo(samples_));
+    window->SelectNames({"Gross.bin"});
+    window->ctlListView->setFocus();
+    window->actCopy->trigger();
+    ASSERT_TRUE(window->BrowseTo(samples_ + "/Projekte"));
+    int steps = 0;
+    window->OnPasteProgress = [&steps](QProgressDialog& Progress) {
+        if (++steps == 2)
+            Progress.cancel();
+    };
+    window->actPaste->trigger();
+    EXPECT_EQ(steps, 2);
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].startsWith("The copy was stopped.")) << messages_[0].toStdString();
+    EXPECT_EQ(PythonVisibleNames(samples_ + "/Projekte"), QStringList());
+    EXPECT_TRUE(listedNames(*window).isEmpty());
+    EXPECT_EQ(QFileInfo(samples_ + "/Gross.bin").size(), 4 * 1024 * 1024);
 }
 
 }  // namespace
