@@ -11,6 +11,8 @@
 #include <QImageReader>
 #include <QLocale>
 #include <QMimeData>
+#include <QMutex>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -38,6 +40,18 @@ int compareValues(const T& Left, const T& Right)
 }
 
 }  // namespace
+
+// What the thumbnail readers hand back; shared with them, so it outlives a
+// model that goes while they still read.
+struct TThumbnailInbox {
+    struct TResult {
+        int Generation;
+        QString Path;
+        QImage Picture;
+    };
+    QMutex Lock;
+    std::vector<TResult> Results;
+};
 
 QString ExplorerTypeText(const TExplorerEntry& Entry)
 {
@@ -109,13 +123,56 @@ bool ListExplorerFolder(const QString& Folder, const TExplorerListOptions& Optio
 }
 
 TExplorerListModel::TExplorerListModel(QObject* Parent)
-    : QAbstractTableModel(Parent), icons_(new QFileIconProvider)
+    : QAbstractTableModel(Parent), icons_(new QFileIconProvider), inbox_(std::make_shared<TThumbnailInbox>()),
+      inboxTimer_(new QTimer(this))
 {
+    readers_.setMaxThreadCount(2);
+    inboxTimer_->setInterval(40);
+    connect(inboxTimer_, &QTimer::timeout, this, [this] { takeThumbnails(); });
 }
 
 TExplorerListModel::~TExplorerListModel()
 {
+    readers_.clear();
+    readers_.waitForDone();
     delete icons_;
+}
+
+void TExplorerListModel::forgetThumbnails()
+{
+    // Readers still running report to an old generation, which is dropped.
+    ++generation_;
+    readers_.clear();
+    pending_.clear();
+    thumbnails_.clear();
+    inboxTimer_->stop();
+}
+
+void TExplorerListModel::takeThumbnails()
+{
+    std::vector<TThumbnailInbox::TResult> results;
+    {
+        QMutexLocker locker(&inbox_->Lock);
+        results.swap(inbox_->Results);
+    }
+    for (TThumbnailInbox::TResult& result : results) {
+        if (result.Generation != generation_ || !pending_.remove(result.Path))
+            continue;
+        const int row = [this, &result] {
+            for (size_t i = 0; i < entries_.size(); ++i)
+                if (entries_[i].Path == result.Path)
+                    return int(i);
+            return -1;
+        }();
+        if (row < 0)
+            continue;
+        thumbnails_.insert(result.Path, result.Picture.isNull() ? icons_->icon(QFileInfo(result.Path))
+                                                                : QIcon(QPixmap::fromImage(result.Picture)));
+        const QModelIndex cell = index(row, ecName);
+        Q_EMIT dataChanged(cell, cell, {Qt::DecorationRole});
+    }
+    if (pending_.isEmpty())
+        inboxTimer_->stop();
 }
 
 bool TExplorerListModel::SetFolder(const QString& Folder, QString* Error)
@@ -126,7 +183,7 @@ bool TExplorerListModel::SetFolder(const QString& Folder, QString* Error)
     beginResetModel();
     folder_ = QFileInfo(Folder).absoluteFilePath();
     entries_ = std::move(entries);
-    thumbnails_.clear();
+    forgetThumbnails();
     endResetModel();
     return true;
 }
@@ -156,7 +213,7 @@ void TExplorerListModel::SetThumbnailHeight(int Height)
     if (Height == thumbnailHeight_)
         return;
     thumbnailHeight_ = Height;
-    thumbnails_.clear();
+    forgetThumbnails();
     if (!entries_.empty())
         Q_EMIT dataChanged(index(0, 0), index(int(entries_.size()) - 1, 0), {Qt::DecorationRole});
 }
@@ -179,19 +236,24 @@ QIcon TExplorerListModel::iconOf(const TExplorerEntry& Entry) const
     auto cached = thumbnails_.constFind(Entry.Path);
     if (cached != thumbnails_.constEnd())
         return *cached;
-    QIcon icon = fileIcon;
-    QImageReader reader(Entry.Path);
-    if (reader.canRead()) {
-        const QSize cell(thumbnailHeight_ - kThumbnailWidthLess, thumbnailHeight_ - kThumbnailWidthLess);
-        QSize size = reader.size();
-        if (size.isValid() && (size.width() > cell.width() || size.height() > cell.height()))
-            reader.setScaledSize(size.scaled(cell, Qt::KeepAspectRatio));
-        const QImage picture = reader.read();
-        if (!picture.isNull())
-            icon = QIcon(QPixmap::fromImage(picture));
+    if (!pending_.contains(Entry.Path)) {
+        pending_.insert(Entry.Path);
+        const int edge = thumbnailHeight_ - kThumbnailWidthLess;
+        readers_.start([inbox = inbox_, generation = generation_, path = Entry.Path, edge] {
+            QImage picture;
+            QImageReader reader(path);
+            if (reader.canRead()) {
+                const QSize size = reader.size();
+                if (size.isValid() && (size.width() > edge || size.height() > edge))
+                    reader.setScaledSize(size.scaled(edge, edge, Qt::KeepAspectRatio));
+                picture = reader.read();
+            }
+            QMutexLocker locker(&inbox->Lock);
+            inbox->Results.push_back({generation, path, std::move(picture)});
+        });
+        inboxTimer_->start();
     }
-    thumbnails_.insert(Entry.Path, icon);
-    return icon;
+    return fileIcon;
 }
 
 QVariant TExplorerListModel::data(const QModelIndex& Index, int Role) const

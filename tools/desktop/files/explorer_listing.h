@@ -14,11 +14,16 @@
 #include <QDateTime>
 #include <QHash>
 #include <QIcon>
+#include <QSet>
 #include <QString>
+#include <QThreadPool>
 
+#include <memory>
 #include <vector>
 
 class QFileIconProvider;
+class QTimer;
+struct TThumbnailInbox;
 
 struct TExplorerEntry {
     QString Name;
@@ -72,8 +77,12 @@ public:
     const TExplorerEntry* Entry(int Row) const;
     // The row of the entry named Name, or -1.
     int RowOf(const QString& Name) const;
-    // Pictures show as thumbnails of this height (0: the file's icon).
+    // Pictures show as thumbnails of this height (0: the file's icon). They
+    // are read by background threads (pictures only, nothing else is done
+    // there); until one has arrived its row shows the file's icon.
     void SetThumbnailHeight(int Height);
+    // Whether thumbnails are still being read.
+    bool ThumbnailsPending() const { return !pending_.isEmpty(); }
     int ThumbnailHeight() const { return thumbnailHeight_; }
     // Asked when the user renames an entry in place; answers whether the
     // entry now has the new name (the model reads the folder again then).
@@ -92,6 +101,8 @@ public:
 
 private:
     QIcon iconOf(const TExplorerEntry& Entry) const;
+    void forgetThumbnails();
+    void takeThumbnails();
 
     QString folder_;
     TExplorerListOptions options_;
@@ -99,4 +110,9 @@ private:
     int thumbnailHeight_ = 0;
     QFileIconProvider* icons_;
     mutable QHash<QString, QIcon> thumbnails_;
+    mutable QSet<QString> pending_;
+    mutable QThreadPool readers_;
+    std::shared_ptr<TThumbnailInbox> inbox_;
+    QTimer* inboxTimer_;
+    int generation_ = 0;
 };

@@ -5,7 +5,9 @@
 
 #include "tools/desktop/files/explorer_test_support.h"
 
+#include <QImage>
 #include <QMimeData>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -170,6 +172,35 @@ TEST_F(ExplorerListing, ARenameInPlaceGoesThroughTheWindowAndTheFolderIsReadAgai
     QCoreApplication::processEvents();
     EXPECT_GE(model.RowOf("LIESMICH"), 0);
     EXPECT_LT(model.RowOf("README"), 0);
+}
+
+TEST_F(ExplorerListing, ThumbnailsArriveFromTheReadersAndAnotherFolderDropsThem)
+{
+    QImage picture(400, 200, QImage::Format_RGB32);
+    picture.fill(QColor(0, 0, 255));
+    ASSERT_TRUE(picture.save(root_ + "/blue.png"));
+    TExplorerListModel model;
+    ASSERT_TRUE(model.SetFolder(root_, nullptr));
+    model.SetThumbnailHeight(82);
+    int changed = 0;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&changed] { ++changed; });
+    const QModelIndex blue = model.index(model.RowOf("blue.png"), ecName);
+    // At first the file's icon, then the picture.
+    model.data(blue, Qt::DecorationRole);
+    EXPECT_TRUE(model.ThumbnailsPending());
+    for (int i = 0; i < 200 && model.ThumbnailsPending(); ++i)
+        QTest::qWait(20);
+    EXPECT_FALSE(model.ThumbnailsPending());
+    EXPECT_EQ(changed, 1);
+    const QIcon icon = qvariant_cast<QIcon>(model.data(blue, Qt::DecorationRole));
+    const QList<QSize> sizes = icon.availableSizes();
+    ASSERT_EQ(sizes.size(), 1);
+    EXPECT_EQ(sizes[0], QSize(64, 32));  // 82 - 18 wide, the picture's shape kept
+    EXPECT_EQ(icon.pixmap(sizes[0]).toImage().pixelColor(10, 10), QColor(0, 0, 255));
+    // A text file gets no picture; another folder forgets what was pending.
+    model.data(model.index(model.RowOf("big.log"), ecName), Qt::DecorationRole);
+    ASSERT_TRUE(model.SetFolder(root_ + "/éclair", nullptr));
+    EXPECT_FALSE(model.ThumbnailsPending());
 }
 
 }  // namespace
