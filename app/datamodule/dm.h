@@ -2064,7 +2064,7 @@ public:
     // Reloads every open list for its window's current item: the section
     // windows' lists (TSectionWindow::RelatedLinksList; the calendar's for
     // the kind its window names), the files explorer's file links (the tool
-    // window "TFilesExplorer", invokable UpdateFileLinks) and each open task
+    // window "TFilesExplorer", its TFileLinksWindow::UpdateFileLinks) and each open task
     // editor (an item editor of class "TTaskEditorForm", app/sections/
     // item_editor.h, holding a task above 0 and a TRelatedLinksList), the
     // last opened first.
@@ -2100,6 +2100,15 @@ public:
     void actAddLinkedLocalFolderUpdate();
     // Links dropped files to the current item (the section windows' drop).
     void LinkFilesToCurrentItem(const QStringList& Files);
+    // The id of Path's FileLinkProperties row (the same text exactly), or
+    // -1: no such row, no open database, or a path of 250 characters or more.
+    int FindFileLinkId(const QString& Path);
+    // The files explorer's "Link Selected File To...": Path's row (appended
+    // when there is none) linked to an item the user chooses
+    // (ChooseAndLinkItem); every related-links list is refreshed after a
+    // link. The row's id in *LinkId (-1 when there is none); False when
+    // nothing was linked.
+    bool LinkFileToChosenItem(const QString& Path, int* LinkId = nullptr);
     // The disk folder picker (SelectDiskFolder of the program's pickers):
     // Prompt, the window caption, the folder in (the start) and out. The
     // program sets it; while it is empty the command says it is missing.

@@ -127,3 +127,42 @@ void Tdm::actAddLinkedLocalFolderExecute()
     linkFileRow(folder, ltDiskFolder, type, id);
     RefreshAllRelatedLinks();
 }
+
+int Tdm::FindFileLinkId(const QString& Path)
+{
+    if (Path.isEmpty() || Path.size() >= kLinkedPathLimit || !Connected() || !DatabaseOpen || !FileLinkProperties ||
+        !FileLinkProperties->GetActive())
+        return -1;
+    if (!FileLinkProperties->Locate("LinkedFileName", TVariant::FromWideString(Path.toStdU16String())))
+        return -1;
+    // The column's order may ignore case; a file name does not.
+    if (FileLinkProperties->GetAsWideString("LinkedFileName") != Path)
+        return -1;
+    return FileLinkProperties->GetAsInteger("id");
+}
+
+bool Tdm::LinkFileToChosenItem(const QString& Path, int* LinkId)
+{
+    if (LinkId)
+        *LinkId = -1;
+    if (Path.isEmpty() || Path.size() >= kLinkedPathLimit || !Connected() || !DatabaseOpen || !FileLinkProperties ||
+        !FileLinkProperties->GetActive())
+        return false;
+    int id = FindFileLinkId(Path);
+    if (id < 0) {
+        FileLinkProperties->Append();
+        FileLinkProperties->SetAsWideString("LinkedFileName", Path);
+        FileLinkProperties->SetAsInteger("ConnectionType", ltFile);
+        if (!FileLinkProperties->Post())
+            return false;
+        id = int(FileLinkProperties->GetLastAutoIncValue("id"));
+        if (id < 0)
+            return false;
+    }
+    if (LinkId)
+        *LinkId = id;
+    if (!ChooseAndLinkItem(ltFile, id))
+        return false;
+    RefreshAllRelatedLinks();
+    return true;
+}

@@ -129,6 +129,50 @@ TEST_F(TdmLinksMySQL, AListIsFilledRemovesALinkAndKeepsAPathAsItIs)
     EXPECT_EQ(module->Zentv->LastError, "");
 }
 
+
+TEST(TdmFileLinksBothEngines, AFileIsLinkedOnceAndFoundOnlyByItsExactPath)
+{
+    REQUIRE_MARIADB_SERVER();
+    auto scenario = [](Tdm& Module) {
+        QStringList seen;
+        TScopedDynaMessPresenter presenter{[&seen](TteDynaMess& Dialog) {
+            seen << "message: " + Dialog.MessageLabel->text();
+            return int(mrYesSlot);
+        }};
+        Module.UserSignedIn = true;
+        Module.DatabaseOpen = true;
+        for (int p : {1, 2, 3, 4, 23, 24})
+            Module.CurrentUser.Permissions[3 + p] = 1;
+        Module.ChooseItemDialog = [](Tdm::TChosenItem& Chosen) {
+            Chosen = {77, 602, {}};
+            return true;
+        };
+        const QString path = QStringLiteral("/home/ann/Документы/План 1.txt");
+        seen << QString::number(Module.FindFileLinkId(path));
+        int first = -1, second = -1;
+        const bool linked = Module.LinkFileToChosenItem(path, &first);
+        seen << QString::number(linked) + " " + QString::number(first);
+        seen << QString::number(Module.FindFileLinkId(path));
+        // The same file again: its row is used again, the link refused as a copy.
+        const bool again = Module.LinkFileToChosenItem(path, &second);
+        seen << QString::number(again) + " " + QString::number(second);
+        // A file name that differs in case is another file.
+        seen << QString::number(Module.FindFileLinkId(QStringLiteral("/home/ann/документы/план 1.txt")));
+        seen << QString::number(Module.FindFileLinkId(QStringLiteral("/") + QString(260, QLatin1Char('a'))));
+        seen << QString::number(Module.FileLinkProperties->GetRecordCount());
+        seen << QString::number(Module.CountLinks(first, ltFile));
+        return seen;
+    };
+    QStringList local, server;
+    RunOnBothEngines(scenario, local, server);
+    const QStringList expected = {"-1", "1 1", "1",
+                                  "message: This Related Link already exists between these two records. Therefore, "
+                                  "a new link has not been created.",
+                                  "1 1", "-1", "-1", "1", "1"};
+    EXPECT_EQ(local, expected);
+    EXPECT_EQ(server, expected);
+}
+
 } // namespace
 
 int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

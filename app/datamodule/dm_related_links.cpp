@@ -3,6 +3,7 @@
 // the lists' popup menu, double click and commands.
 #include "app/datamodule/dm.h"
 
+#include "app/datamodule/tool_windows.h"
 #include "app/links/item_url.h"
 #include "app/links/link_types.h"
 #include "app/links/related_links_list.h"
@@ -458,8 +459,8 @@ void Tdm::RefreshAllRelatedLinks()
         reload(12, s.CurrentSpreadSheetID, ltSpreadsheet);
     else
         reload(12, s.CurrentFinanceTransID, ltFinanceTransaction);
-    if (QWidget* explorer = ToolWindow(QStringLiteral("TFilesExplorer")))
-        QMetaObject::invokeMethod(explorer, "UpdateFileLinks", Qt::DirectConnection);
+    if (auto* explorer = dynamic_cast<TFileLinksWindow*>(ToolWindow(QStringLiteral("TFilesExplorer"))))
+        explorer->UpdateFileLinks();
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
         TItemEditor* editor = ItemEditorClass(*window) == QLatin1String("TTaskEditorForm") ? AsItemEditor(*window) : nullptr;

@@ -27,6 +27,14 @@ public:
     virtual void DropDeletedItems() = 0;
 };
 
+// The files explorer ("TFilesExplorer"): when links change the data module
+// asks it to look its selected file's links up again.
+class TFileLinksWindow {
+public:
+    virtual ~TFileLinksWindow() = default;
+    virtual void UpdateFileLinks() = 0;
+};
+
 // Makes a new top-level tool window; the caller owns it.
 using TToolWindowFactory = std::function<QWidget*()>;
 

@@ -34,6 +34,7 @@
 #include "tools/desktop/archive/backup_form.h"
 #include "tools/desktop/calculator/quick_calc_form.h"
 #include "tools/desktop/encryption/encrypt_files_forms.h"
+#include "tools/desktop/files/files_explorer.h"
 #include "tools/desktop/passgen/pass_gen_form.h"
 #include "tools/home/custom_home_page_form.h"
 #include "tools/home/home_form.h"
@@ -241,6 +242,7 @@ void RegisterToolWindows()
     RegisterQuickCalcWindow();
     RegisterIconLibrary(MainSettingsFile());
     RegisterBackupWindow();
+    RegisterFilesExplorer();
     // The import/export wizard and the device information window.
     RegisterImportExportWindows();
     RegisterPhrasesWindow();

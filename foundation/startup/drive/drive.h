@@ -168,6 +168,8 @@
 //   merge open|tab|choose|template|range|margins|orientation|paper|print|preview|state|sample|shot|close
 //                       (drive_merge.cpp) "Print Address Labels and Letters",
 //                       opened from the contacts window
+//   files open|folder|list|select|command|rename|openitem|sort|splitter|tab|links|close
+//                       (drive_files.cpp) the Files Explorer (F10)
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in
