@@ -32,9 +32,16 @@ function(run_driver name script)
     TIMEOUT 300)
   file(WRITE ${WORK}/${name}.log "${output}")
   # Every step must have done what it says: no failed command, no message
-  # box (a refused save asks or warns), no editor left unsaved. The one
-  # question expected is the index build's, which the script answers.
-  string(REGEX REPLACE "DIALOG: [^\n]*[|]This will build the Full Search Index[^\n]*" "" checked "${output}")
+  # box (a refused save asks or warns), no editor left unsaved. The messages
+  # expected are the index build's question, the vault's offer to set a
+  # password (declined), its password dialog and the word that the password
+  # was set.
+  set(checked "${output}")
+  foreach(expected "This will build the Full Search Index" "You have not set a password for your Vault section"
+                   "New Vault password was set successfully")
+    string(REGEX REPLACE "DIALOG: [^\n]*[|]${expected}[^\n]*" "" checked "${checked}")
+  endforeach()
+  string(REGEX REPLACE "PASSWORD DIALOG: [^\n]*Assign or Change Vault Password[^\n]*" "" checked "${checked}")
   if(NOT result EQUAL 0 OR checked MATCHES "ERROR: |DIALOG: |not-saved|EXIT")
     message(FATAL_ERROR "The sample database run ${name} failed (${result}); its output is in ${WORK}/${name}.log:\n${output}")
   endif()
@@ -42,15 +49,15 @@ function(run_driver name script)
 endfunction()
 
 set(database "${home}/out/${name}")
+get_filename_component(source ${SCRIPT} DIRECTORY)
 file(READ ${SCRIPT} script)
 string(REPLACE "@SAMPLE@" "${database}" script "${script}")
+string(REPLACE "@SOURCE@" "${source}" script "${script}")
+# The script ends with the full-text index over all of it, so the sample's
+# search finds its words.
 run_driver(fill "${script}")
-# The full-text index over all of it, so the sample's search finds its
-# words. It is built by a run of its own on the database opened as a user
-# opens it: within the run that filled it the pass finds nothing to index.
-run_driver(index "file ${database}.zt3\naction actOpenDatabase\nanswer 6\naction actBuildIndexTasks\nindex\nquit\n")
 if(NOT output MATCHES "INDEX words=[1-9]")
-  message(FATAL_ERROR "The sample database's index stayed empty; see ${WORK}/index.log")
+  message(FATAL_ERROR "The sample database's index stayed empty; see ${WORK}/fill.log")
 endif()
 
 file(MAKE_DIRECTORY ${TARGET_DIR})

@@ -7,6 +7,7 @@
 #include "engine/components/dataset.h"
 #include "engine/components/session.h"
 #include "engine/core/local_session.h"
+#include "engine/storage/database_file.h"
 #include "engine/storage/arrays.h"
 #include "platform/dataset/database_error.h"
 #include "platform/dataset/dataset.h"
@@ -16,12 +17,39 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace ruv {
 
 namespace {
 
 constexpr const char* kOpenDatabaseRefusal = "Cannot perform this operation on an open database";
+
+// The database files the components of this process hold open, by file
+// identity: how many hold each and whether its first holder is exclusive.
+struct THeldFile {
+    int Holders = 0;
+    bool Exclusive = false;
+};
+
+std::mutex& heldFilesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::string, THeldFile>& heldFiles()
+{
+    static std::map<std::string, THeldFile> files;
+    return files;
+}
+
+// The process's own databases ("MEMORY", "TEMP") and a component without a
+// file hold no file.
+bool holdsNoFile(const std::string& databaseName, const std::string& fileName)
+{
+    return fileName.empty() || databaseName == "MEMORY" || databaseName == "TEMP";
+}
 
 // Enters the session lock for a scope.
 class SessionEntry {
@@ -249,6 +277,32 @@ void TRUVDatabase::CheckInactive()
 
 // --- open and close ---
 
+void TRUVDatabase::holdFile()
+{
+    if (!LocalDatabase || holdsNoFile(databaseName_, databaseFileName_))
+        return;
+    const std::string identity = DatabaseFileIdentity(databaseFileName_);
+    std::lock_guard guard(heldFilesLock());
+    THeldFile& held = heldFiles()[identity];
+    if (held.Holders > 0 && (held.Exclusive || Exclusive))
+        RaiseFileOpenError(databaseFileName_, EBUSY);
+    if (held.Holders == 0)
+        held.Exclusive = Exclusive;
+    ++held.Holders;
+    heldFile_ = identity;
+}
+
+void TRUVDatabase::releaseFile()
+{
+    if (heldFile_.empty())
+        return;
+    std::lock_guard guard(heldFilesLock());
+    const auto held = heldFiles().find(heldFile_);
+    if (held != heldFiles().end() && --held->second.Holders <= 0)
+        heldFiles().erase(held);
+    heldFile_.clear();
+}
+
 std::unique_ptr<TRUVBaseSession> TRUVDatabase::CreateEngineSession()
 {
     if (!LocalDatabase)
@@ -291,7 +345,13 @@ void TRUVDatabase::Open()
             engine->ReadOnly = ReadOnly;
             engine->Exclusive = Exclusive;
         }
-        engine->SetConnected(true);
+        holdFile();
+        try {
+            engine->SetConnected(true);
+        } catch (...) {
+            releaseFile();
+            throw;
+        }
         ReadOnly = engine->ReadOnly;
         if (!LocalDatabase)
             Exclusive = engine->Exclusive;
@@ -332,6 +392,10 @@ void TRUVDatabase::Close()
                 if (other != this && other->handleBorrowed_ && other->engineSession_ == engine)
                     other->Close();
         std::unique_ptr<TRUVBaseSession> owned(engine);
+        struct TRelease {
+            TRUVDatabase& Database;
+            ~TRelease() { Database.releaseFile(); }
+        } release{*this};
         owned->SetConnected(false);
     }
     if (AfterDisconnect)

@@ -88,7 +88,12 @@ public:
     bool KeepConnection() const { return keepConnection_; }
     // Switching it off closes a database no dataset uses.
     void SetKeepConnection(bool value);
-    // Act at the next open.
+    // Act at the next open. An exclusive open of a file keeps out every
+    // other opener: other processes by the file's share lock, the other
+    // database components of this process (each with an engine session of
+    // its own) by a list of the files they hold. Either is refused with the
+    // engine's 30364, as is an exclusive open of a file another opener
+    // holds. Components borrowing a handle (HandleShared) share its open.
     bool ReadOnly = false;
     bool Exclusive = false;
     bool LocalDatabase = true;
@@ -240,6 +245,10 @@ private:
     void RunOperationStep(const std::string& step);
     void leaveSession();
     void joinSession(TRUVSession* session);
+    // Enters this component's file in the process's list of held files,
+    // refusing (30364) as described at Exclusive; releaseFile takes it off.
+    void holdFile();
+    void releaseFile();
 
     bool keepConnection_ = true;
     bool temporary_ = false;
@@ -250,6 +259,7 @@ private:
     std::string sessionName_;
     std::string databaseName_;
     std::string databaseFileName_;
+    std::string heldFile_;  // the identity holdFile entered, empty when none
     std::recursive_mutex networkLock_;
 };
 

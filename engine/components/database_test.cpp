@@ -316,6 +316,71 @@ TEST_F(DatabaseComponent, ExclusiveOpenShutsOutOtherProcesses)
     }
 }
 
+TEST_F(DatabaseComponent, ExclusiveOpenShutsOutTheOtherComponentsOfThisProcessAsItDoesOtherProcesses)
+{
+    const std::string file = path("held.zt3");
+    {
+        TRUVDatabase maker;
+        maker.SetDatabaseFileName(file);
+        maker.CreateDatabase();
+    }
+    // What another process is told while this one holds the file exclusively.
+    int otherProcess = 0;
+    {
+        ChildOpener child(file, true);
+        TRUVDatabase holder;
+        holder.SetDatabaseFileName(file);
+        holder.Exclusive = true;
+        holder.Open();
+        otherProcess = child.Run();
+    }
+    EXPECT_EQ(otherProcess, 30364 % 250 + 1);
+
+    struct Case {
+        bool firstExclusive;
+        bool secondExclusive;
+        int error;
+    };
+    for (const Case c : {Case{false, false, 0}, Case{true, false, 30364}, Case{false, true, 30364},
+                         Case{true, true, 30364}}) {
+        TRUVDatabase first;
+        first.SetDatabaseFileName(file);
+        first.Exclusive = c.firstExclusive;
+        first.Open();
+        TRUVDatabase second;
+        second.SetDatabaseFileName(file);
+        second.Exclusive = c.secondExclusive;
+        EXPECT_EQ(engineError([&] { second.Open(); }), c.error) << c.firstExclusive << c.secondExclusive;
+        EXPECT_EQ(second.Connected(), c.error == 0);
+        // Once the first lets go, the second opens as it asked.
+        first.Close();
+        second.Close();
+        second.Open();
+        EXPECT_TRUE(second.Connected());
+        EXPECT_EQ(engineError([&] { first.Open(); }), c.secondExclusive || c.firstExclusive ? 30364 : 0);
+    }
+    // A component that borrows the exclusive holder's handle shares its open.
+    TRUVDatabase holder;
+    holder.HandleShared = true;
+    holder.SetDatabaseName("Held");
+    holder.SetDatabaseFileName(file);
+    holder.Exclusive = true;
+    holder.Open();
+    TRUVDatabase borrower;
+    borrower.HandleShared = true;
+    borrower.SetDatabaseName("Held");
+    borrower.SetDatabaseFileName(file);
+    EXPECT_EQ(engineError([&] { borrower.Open(); }), 0);
+    EXPECT_TRUE(borrower.HandleBorrowed());
+    // A refused open leaves nothing held behind.
+    borrower.Close();
+    holder.Close();
+    TRUVDatabase last;
+    last.SetDatabaseFileName(file);
+    last.Exclusive = true;
+    EXPECT_EQ(engineError([&] { last.Open(); }), 0);
+}
+
 std::vector<uint8_t> message(std::initializer_list<uint8_t> bytes) { return bytes; }
 
 TEST_F(DatabaseComponent, ServerMessagesReachTheirHandlers)

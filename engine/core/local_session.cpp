@@ -50,6 +50,8 @@ bool SameFile(const std::string& a, const std::string& b)
 
 }  // namespace
 
+std::string DatabaseFileIdentity(const std::string& fileName) { return FileIdentity(fileName); }
+
 void TRUVLocalSession::SetDiskDatabaseMaker(DiskDatabaseMaker maker)
 {
     std::lock_guard guard(makerLock);

@@ -25,6 +25,10 @@ namespace ruv {
 class TRUVDatabaseData;
 class TRUVTransaction;
 
+// The identity of a database file as sessions match it (see above): device
+// and inode once the file exists, else its normalised absolute path.
+std::string DatabaseFileIdentity(const std::string& fileName);
+
 class TRUVLocalSession : public TRUVBaseSession {
 public:
     // Makes a disk database object for a session (its name and cipher

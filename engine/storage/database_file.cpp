@@ -283,6 +283,12 @@ std::string ErrorText(int error)
 
 }  // namespace
 
+void RaiseFileOpenError(const std::string& fileName, int error)
+{
+    throw ERUVException::Fmt(30364, "Cannot open file:'%s' Error code: %d. ErrorMessage: %s", fileName.c_str(), error,
+                             ErrorText(error).c_str());
+}
+
 // ---------------------------------------------------------- TRUVDatabaseFile
 
 TRUVDatabaseFile::~TRUVDatabaseFile()
@@ -427,8 +433,7 @@ void TRUVDatabaseFile::OpenFile(const std::string& fileName, uint8_t& accessMode
             lockFd_ = OpenLockDescriptor(fileName);
         return;
     }
-    throw ERUVException::Fmt(30364, "Cannot open file:'%s' Error code: %d. ErrorMessage: %s", fileName.c_str(), error,
-                             ErrorText(error).c_str());
+    RaiseFileOpenError(fileName, error);
 }
 
 void TRUVDatabaseFile::ReleaseAllLocks()

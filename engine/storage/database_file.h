@@ -42,6 +42,11 @@ bool RetryUntil(const TRUVLockParams& params, const std::function<bool()>& tryFn
 // The same, telling tryFn the try number counted from 1.
 bool RetryUntilWithAttempt(const TRUVLockParams& params, const std::function<bool(int32_t)>& tryFn);
 
+// Raises the error of a database file that cannot be opened: 30364 with the
+// system's error number and text. EBUSY stands for a file another opener's
+// share mode keeps this one out of (the file is in use).
+[[noreturn]] void RaiseFileOpenError(const std::string& fileName, int error);
+
 // A seam for crash tests: when set, called before every write, resize and
 // sync of a database file (and of its journal) in this process. The hook may
 // end the process there, or write part of the bytes itself first.

@@ -14,6 +14,7 @@
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/startup/drive/drive.h"
+#include "foundation/startup/drive/drive_typing.h"
 #include "platform/scheduler/scheduler_control.h"
 #include "platform/scheduler/scheduler_event.h"
 #include "sections/calendar/window/calendar_form.h"
@@ -53,7 +54,7 @@ void typeComments(TDriveContext& Context, const QString& Text)
     if (!editor || editor->rve->isReadOnly())
         return Context.Fail(QStringLiteral("calendar comments: the comments cannot be edited"));
     editor->rve->setFocus(Qt::OtherFocusReason);
-    QTest::keyClicks(editor->rve, Text);
+    DriveTypeText(editor->rve, Text);
     QApplication::processEvents();
     const int kind = CalendarForm->FCommentsItemKind, id = CalendarForm->FCommentsItemId;
     CalendarForm->actSaveCommentsUpdate();

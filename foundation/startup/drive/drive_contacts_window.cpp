@@ -61,6 +61,7 @@
 //                                 answered with FILE
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_action.h"
+#include "foundation/startup/drive/drive_typing.h"
 
 #include "app/datamodule/dm.h"
 #include "app/navigator/choose_item_folder_form.h"
@@ -118,7 +119,7 @@ void addFolder(TDriveContext& Context, TContactsForm& Window, QAction* Action, c
     if (!editor || !node || !node->Data())
         return Context.Fail(QStringLiteral("contacts: no folder caption editor opened"));
     editor->selectAll();
-    QTest::keyClicks(editor, Name);
+    DriveTypeText(editor, Name);
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     Context.Print(QStringLiteral("FOLDER %1").arg(node->Data()->Id));

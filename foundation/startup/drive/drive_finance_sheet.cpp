@@ -28,6 +28,7 @@
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_navigator.h"
 #include "foundation/startup/drive/drive_sheet_support.h"
+#include "foundation/startup/drive/drive_typing.h"
 
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_tree.h"
@@ -127,7 +128,7 @@ void RunFinanceSheetCommand(TDriveContext& Context, const QString& Verb, const Q
         QLineEdit* box = grid->cellTextBox();
         box->setFocus();
         box->selectAll();
-        QTest::keyClicks(box, Rest.section(QLatin1Char(' '), 1));
+        DriveTypeText(box, Rest.section(QLatin1Char(' '), 1));
         QTest::keyClick(box, Qt::Key_Return);
         QApplication::processEvents();
         window->UpdateFrameActions();
@@ -173,9 +174,9 @@ void RunFinanceSheetCommand(TDriveContext& Context, const QString& Verb, const Q
                           .arg(drivesheet::rangeName(chosen.range()), drivesheet::cellName(chosen.column, chosen.row)));
     } else if (Verb == QLatin1String("type")) {
         grid->view()->setFocus();
-        QTest::keyClicks(grid->view(), Rest.left(1));
+        DriveTypeText(grid->view(), Rest.left(1));
         if (Rest.size() > 1)
-            QTest::keyClicks(QApplication::focusWidget(), Rest.mid(1));
+            DriveTypeText(QApplication::focusWidget(), Rest.mid(1));
         drivesheet::pressKey(grid, QStringLiteral("Return"));
         window->UpdateFrameActions();
     } else if (Verb == QLatin1String("key")) {

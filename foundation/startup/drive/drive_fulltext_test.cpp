@@ -1,7 +1,8 @@
 // The full-text index built as a user builds it: a database whose note,
 // contact and mails were written with ztsql, the Tools menu's "Build
 // Complete Full Text Index (slow)" confirmed, the index window pictured
-// mid-pass, and the index's counts by owner afterwards.
+// mid-pass, and the index's counts by owner afterwards; and a note indexed
+// and found in the run that created its database.
 #include "foundation/startup/drive/drive_test_support.h"
 
 #include <QFile>
@@ -67,6 +68,39 @@ TEST(DriveFullText, TheBuildCommandIndexesNotesContactsAndMailButNotTheTrash)
     ASSERT_EQ(shots.size(), 1);
     EXPECT_TRUE(shots[0].endsWith("/screenshots/index-window.png"));
     EXPECT_TRUE(QFile::exists(shots[0].mid(11)));
+}
+
+// In the run that creates the database: a note written there is indexed
+// and found by the full search at once. (A script that queues an answer no
+// question takes, as "answer 7" after "Create Database" was, hands it to the
+// index question instead, which it declines: the index then stays empty.)
+TEST(DriveFullText, ANoteWrittenInTheRunThatCreatedTheDatabaseIsIndexedAndFound)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const QString fill = "file " + dir.path() + "/trip\naction actCreateDatabase\nsection 4\n"
+                         "notes add-notebook Travel\nnotes add-note Fjord trip\nnotes edit\n"
+                         "type Ferry across the Sognefjord at dawn.\nnotes save\n";
+    const QString build = "action actBuildIndexTasks\nindex\naction actLaunchQuerySearcher\n"
+                          "search full Sognefjord\nsearch result 1\nsearch close\nquit\n";
+    const TDriveRun run = RunDrive(home, fill + "answer 6\n" + build, {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    EXPECT_TRUE(run.Lines.contains("OWNER 202 7")) << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("SEARCH full ").value(0).section(' ', 0, 2), "SEARCH full results=1");
+    EXPECT_TRUE(run.LinesStartingWith("SEARCH result 1").value(0).endsWith("\tFjord trip\t"))
+        << run.Lines.join('\n').toStdString();
+
+    // The stale answer goes to the index question, which it declines.
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    ASSERT_TRUE(MakeQuietDriveHome(other.path() + "/home"));
+    const TDriveRun stale = RunDrive(other.path() + "/home",
+                                     QString(fill).replace(dir.path(), other.path()) + "answer 7\nanswer 6\naction actBuildIndexTasks\nindex\nquit\n",
+                                     {"-nosplash"});
+    ASSERT_EQ(stale.ExitCode, 0) << stale.Lines.join('\n').toStdString();
+    EXPECT_EQ(stale.LinesStartingWith("INDEX "), QStringList{"INDEX words=0"});
 }
 
 }  // namespace

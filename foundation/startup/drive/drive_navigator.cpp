@@ -14,6 +14,7 @@
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_navigator.h"
 #include "foundation/startup/drive/drive_action.h"
+#include "foundation/startup/drive/drive_typing.h"
 
 #include "app/datamodule/dm.h"
 #include "app/navigator/item_roles.h"
@@ -90,7 +91,7 @@ TNavNode* AddNamedFolder(TDriveContext& Context, TNavigatorTree& Tree, QAction* 
         return nullptr;
     }
     editor->selectAll();
-    QTest::keyClicks(editor, Name);
+    DriveTypeText(editor, Name);
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     return node;

@@ -14,6 +14,7 @@
 // The changes reach the database as a user's do.
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_navigator.h"
+#include "foundation/startup/drive/drive_typing.h"
 
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_tree.h"
@@ -81,7 +82,7 @@ ZT_DRIVE_COMMAND(rename)
     if (!editor)
         return Context.Fail(QStringLiteral("rename: the editor did not open"));
     editor->selectAll();
-    QTest::keyClicks(editor, Argument);
+    DriveTypeText(editor, Argument);
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     Context.Print(QStringLiteral("RENAMED %1 %2").arg(node->Data()->Id).arg(node->Data()->Name));
@@ -129,7 +130,7 @@ ZT_DRIVE_COMMAND(newflag)
         return Context.Fail(QStringLiteral("newflag: the menu offers no new flag marker"));
     }
     field->setFocus();
-    QTest::keyClicks(field, Argument.trimmed());
+    DriveTypeText(field, Argument.trimmed());
     QTest::keyClick(field, Qt::Key_Return);
     QApplication::processEvents();
     Context.Print(QStringLiteral("NEWFLAG %1 %2").arg(node->Data()->Id).arg(nodeFlag(node)));

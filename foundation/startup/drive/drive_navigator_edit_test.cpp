@@ -56,4 +56,30 @@ TEST(DriveNavigatorEdit, RenamesAFolderAndFlagsItThroughItsFlagMarker)
               "Name\tImageIndex\tShowOnHomePage\nUrgent\t1\t0\nLater\t1\t0\n");
 }
 
+// Letters of any script reach the in-place editor as typed: a new folder's
+// caption and a rename, mixing plain ASCII with accented, Greek, CJK and a
+// letter outside the basic plane, read back from the stored row.
+TEST(DriveNavigatorEdit, NamesOfAnyScriptAreTypedIntoTheCaptionEditor)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    const QString office = dir.path() + "/office.zt3";
+    ASSERT_TRUE(CopyDriveTemplate(office));
+    const QString made = QString::fromUtf8("Caf\u00e9 Z\u00fcrich \u65e5\u672c\u8a9e 2027");
+    const QString renamed = QString::fromUtf8("\u0395\u03bb\u03bb\u03ac\u03b4\u03b1 & \U0001F30D \u00c5ngstr\u00f6m");
+    const TDriveRun run = RunDrive(home,
+                                   "file " + office + "\naction actOpenDatabase\nsection 3\nnewfolder " + made +
+                                       "\ntree\nrename " + renamed + "\nquit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join("\n").toStdString();
+    const QStringList folders = run.LinesStartingWith("FOLDER ");
+    ASSERT_EQ(folders.size(), 1) << run.Lines.join("\n").toStdString();
+    const QString id = folders[0].mid(7);
+    EXPECT_EQ(run.Lines.filter(" " + made + " [id " + id + "]").size(), 1) << run.Lines.join("\n").toStdString();
+    EXPECT_EQ(run.LinesStartingWith("RENAMED "), QStringList{"RENAMED " + id + " " + renamed});
+    EXPECT_EQ(QString::fromStdString(editedZtsql(office, "SELECT Name FROM Folders WHERE id = " + id.toStdString())),
+              "Name\n" + renamed + "\n");
+}
+
 } // namespace

@@ -17,9 +17,11 @@
 //   notes edit-in-new-window  "Edit In New Window" on the open note;
 //                    "NOTES edit-in-new-window <id>" or "NOTES not-edited"
 //   close-section    the current section window's "Close This Window"
-//   type TEXT        TEXT typed into the widget with the focus
+//   type TEXT        TEXT typed into the widget with the focus (any Unicode:
+//                    see drive_typing.h)
 //   key SEQUENCE     a key sequence ("Ctrl+B", "Return") to the widget with the focus
 #include "foundation/startup/drive/drive.h"
+#include "foundation/startup/drive/drive_typing.h"
 
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_tree.h"
@@ -96,7 +98,7 @@ bool navigatorCommand(TDriveContext& Context, TNotesAndJournalsForm& Window, con
             return true;
         }
         editor->selectAll();
-        QTest::keyClicks(editor, Rest);
+        DriveTypeText(editor, Rest);
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
         Context.Print(QStringLiteral("NOTES renamed %1").arg(id));
@@ -196,7 +198,7 @@ ZT_DRIVE_COMMAND(type)
     QWidget* focus = QApplication::focusWidget();
     if (!focus)
         return Context.Fail(QStringLiteral("type: no widget has the focus"));
-    QTest::keyClicks(focus, Argument);
+    DriveTypeText(focus, Argument);
     Context.Print(QStringLiteral("TYPED %1").arg(Argument.size()));
 }
 

@@ -22,6 +22,7 @@
 //   (each prints "CALC expression=<text> result=<text> error=0|1"; copy
 //   prints "CLIPBOARD <text> secret=0|1" first)
 #include "foundation/startup/drive/drive.h"
+#include "foundation/startup/drive/drive_typing.h"
 
 #include "tools/minibar/small_main.h"
 
@@ -155,7 +156,7 @@ ZT_DRIVE_COMMAND(passgen)
             return;
         edit->setFocus();
         edit->selectAll();
-        QTest::keyClicks(edit, rest);
+        DriveTypeText(edit, rest);
         QTest::keyClick(edit, Qt::Key_Return);
     } else if (command == QLatin1String("generate")) {
         if (!passcalcClick(Context, window, "MMButton3"))
@@ -195,7 +196,7 @@ ZT_DRIVE_COMMAND(calc)
     } else if (command == QLatin1String("type")) {
         source->setFocus();
         source->end(false);
-        QTest::keyClicks(source, rest);
+        DriveTypeText(source, rest);
     } else if (command == QLatin1String("immediate")) {
         if (!passcalcClick(Context, window, "cbImmediate"))
             return;

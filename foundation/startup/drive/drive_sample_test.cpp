@@ -1,6 +1,8 @@
 // The sample database the home page offers, followed as a user follows
 // "ztsys://OpenSampleDatabase" on a fresh home: the user's own copy made
-// from the shipped file, each section showing its sample items, the notes
+// from the shipped file, each section showing its sample items (the mail,
+// the planner, the vault opened with the sample's password and the finance
+// section's spreadsheet among them), the notes
 // and contacts windows as pictures read back by OCR, a change kept for the
 // next opening, the shipped file untouched; the shipped file's rows counted
 // with ztsql.
@@ -60,6 +62,10 @@ TEST(DriveSample, TheSampleOpensAsTheUsersOwnCopyWithEverySectionFilled)
                                                     "section 6\nselect 13\nmindmaps list\nsection 13\nresources list\n"
                                                     "section 12\nfinance select-folder Finance/General\nfinance list\n"
                                                     "section 5\njournals marks\n"
+                                                    "section 9\nmail list\nsection 7\nplanner select 2027\nplanner list\n"
+                                                    "section 11\nvault unlock Sample-2027\nvault list\n"
+                                                    "section 12\nfinance select-folder Finance/Household budget\n"
+                                                    "sheet cell A2\nsheet cell B5\n"
                                                     "section 4\nselect 2\nnotes add-note My own note\nquit\n"),
                                      {QStringLiteral("-nosplash")}, environment);
     ASSERT_EQ(first.ExitCode, 0) << linesOf(first).toStdString() << first.ErrorOutput.toStdString();
@@ -86,6 +92,13 @@ TEST(DriveSample, TheSampleOpensAsTheUsersOwnCopyWithEverySectionFilled)
              "COUNTS 3 3 0 0 0 0 0 0", "Example recipes\thttps://www.example.org/recipes",
              "LIST 0 0: Holiday", "LIST 1 1: Packing", "Meeting room", "SAMPLE-1", "Office stationery",
              "MARK 2027-01-04",
+             "Lunch on Friday | Jordan Placeholder | bold", "Garden plans for the spring | Robin Sampleton | bold",
+             "Welcome to the Example Trading newsletter | Example Trading | bold", "COUNTS 3 3 3",
+             "ITEM zentv 1 2027-01-11 2027-01-16 5 Spring cleaning week", "ITEM zentv 2 2027-02-01 2027-02-06 7 Ski trip",
+             "ITEM zentv 3 2027-03-20 2027-03-22 1 Garden centre open days", "VAULT open",
+             "\tExample web mail\tWebsite\talex@example.org\tSample-mail-1\t",
+             "\tExample Savings Bank\tBanking\tSavings\t00-11-22\t", "\tHome wireless\tGeneral\tExampleNet\tSample-wifi-2\t",
+             "SHEET CELL A2 text Rent|left", "SHEET CELL B5 number 1165|right",
          })
         EXPECT_TRUE(output.contains(QString::fromUtf8(expected))) << expected;
     // The weekly meeting comes back the next Monday.
@@ -145,7 +158,8 @@ TEST(DriveSample, TheShippedFileHoldsTheSampleRows)
     } tables[] = {
         {"Contacts", "3"},     {"DayViewEvents", "4"}, {"TaskEvents", "3"},   {"Bookmarks", "2"},
         {"MindMapRecs", "3"},  {"Resources", "1"},     {"FinanceTrans", "1"}, {"NoteProperties", "3"},
-        {"DiaryProperties", "1"},
+        {"DiaryProperties", "1"}, {"EmailList", "3"},   {"PlannerRecs", "3"},  {"Vault", "3"},
+        {"SpreadSheets", "1"},
     };
     for (const auto& table : tables)
         EXPECT_EQ(countValue(DriveSql(kShippedSample, std::string("SELECT COUNT(*) FROM ") + table.Table)), table.Rows)
@@ -164,6 +178,12 @@ TEST(DriveSample, TheShippedFileHoldsTheSampleRows)
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^example\\.(org|com)$")).match(match.next().captured(1)).hasMatch())
             << contacts.toStdString();
     EXPECT_GE(mails, 3);  // each contact's address, in more than one column
+    // The vault's secrets are stored enciphered, its names as they are.
+    const std::string vault = DriveSql(kShippedSample, "SELECT * FROM Vault");
+    EXPECT_NE(vault.find("Example web mail"), std::string::npos) << vault;
+    for (const char* secret : {"Sample-mail-1", "00-11-22", "Sample-wifi-2", "ExampleNet"})
+        EXPECT_EQ(vault.find(secret), std::string::npos) << secret;
+    EXPECT_NE(vault.find("ztps1:"), std::string::npos) << vault;
     EXPECT_EQ(contacts.count(QRegularExpression(QStringLiteral("\\b555 01\\d\\d\\b"))), 3);
 }
 

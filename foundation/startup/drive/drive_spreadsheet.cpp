@@ -28,6 +28,7 @@
 // finance window's spreadsheet pane (drive_finance_sheet.cpp).
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_sheet_support.h"
+#include "foundation/startup/drive/drive_typing.h"
 
 #include "platform/spreadsheet/formula.h"
 #include "platform/spreadsheet/grid/sheet_grid.h"
@@ -203,9 +204,9 @@ ZT_DRIVE_COMMAND(sheet)
         grid->view()->setFocus();
     } else if (verb == QLatin1String("type")) {
         grid->view()->setFocus();
-        QTest::keyClicks(grid->view(), rest.left(1));
+        DriveTypeText(grid->view(), rest.left(1));
         if (rest.size() > 1)
-            QTest::keyClicks(QApplication::focusWidget(), rest.mid(1));
+            DriveTypeText(QApplication::focusWidget(), rest.mid(1));
         drivesheet::pressKey(grid, QStringLiteral("Return"));
     } else if (verb == QLatin1String("key")) {
         drivesheet::pressKey(grid, rest);

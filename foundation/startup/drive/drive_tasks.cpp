@@ -57,6 +57,7 @@
 // command changes them all.
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_action.h"
+#include "foundation/startup/drive/drive_typing.h"
 
 #include "app/datamodule/dm.h"
 #include "foundation/controls/splitter.h"
@@ -178,7 +179,7 @@ void typeIntoEditor(TDriveContext& Context, const QString& Text)
         return;
     }
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, Text);
+    DriveTypeText(editor, Text);
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     QApplication::processEvents();
@@ -487,7 +488,7 @@ ZT_DRIVE_COMMAND(tasks)
         if (!editor || editor->isReadOnly())
             return Context.Fail(QStringLiteral("tasks comments: the comments cannot be edited"));
         editor->setFocus(Qt::OtherFocusReason);
-        QTest::keyClicks(editor, unquoted(text));
+        DriveTypeText(editor, unquoted(text));
         QApplication::processEvents();
         run(Context, *window, window->actSaveComments);
     } else if (command == QLatin1String("find")) {

@@ -23,6 +23,9 @@ started = start_pop3(out_dir, messages, 'right-password')
 if started is None:
     print('skipped')
     sys.exit(0)
+if started is False:
+    print('dovecot did not start; see its log in ' + out_dir)
+    sys.exit(1)
 plain_port, tls_port, cert, stop = started
 env = dict(os.environ, SSL_CERT_FILE=cert, SSL_CERT_DIR=os.path.join(out_dir, 'nocerts'), MAILPROBE_TIMEOUT_MS='10000')
 checked = 0

@@ -4,7 +4,7 @@
 #       certificate file, stop function): a real dovecot with a passwd-file
 #       user "mailuser" whose Maildir holds the given messages (bytes), a
 #       plain port and a TLS port on a fixture certificate for "localhost".
-#       None when dovecot is not installed.
+#       None when dovecot is not installed, False when it would not start.
 #   start_smtp(folder, starttls=False, auth=None) -> (port, stop function):
 #       aiosmtpd writing each received message to folder/NNN.eml and its
 #       envelope recipients, one a line, to folder/NNN.rcpt. auth: a
@@ -13,7 +13,8 @@
 #   mail_peers.py smtp FOLDER   starts start_smtp and writes FOLDER/port
 #   mail_peers.py pop3 FOLDER PASSWORD FILE...  starts start_pop3 with the
 #       files' bytes and writes "plain-port tls-port certificate" to
-#       FOLDER/ports
+#       FOLDER/ports once both ports answer; exits 3 without dovecot, 4 when
+#       it would not start
 import os, pwd, socket, ssl, subprocess, sys, time, warnings
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -24,11 +25,23 @@ DOVECOT = '/usr/sbin/dovecot'
 
 
 def start_pop3(folder, messages, password):
+    """As described at the top; a start that finds a port taken is tried
+    again on other ports (a few times)."""
     if not os.path.exists(DOVECOT):
         return None
+    for _ in range(3):
+        started = start_pop3_once(folder, messages, password)
+        if started is not None:
+            return started
+    return False
+
+
+def start_pop3_once(folder, messages, password):
     os.makedirs(folder, exist_ok=True)
     cert, key = make_cert(folder)
     plain_port, tls_port = free_port(), free_port()
+    while tls_port == plain_port:
+        tls_port = free_port()
     uid, gid = os.getuid(), os.getgid()
     me = pwd.getpwuid(uid).pw_name
     login_user, internal_user = ('dovenull', 'dovecot') if uid == 0 else (me, me)
@@ -94,14 +107,21 @@ service imap-login {{
 }}
 '''.format(d=folder, cert=cert, key=key, login=login_user, internal=internal_user, plain=plain_port, tls=tls_port))
     server = subprocess.Popen([DOVECOT, '-F', '-c', config], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(100):
+    # Ready once both ports answer; a loaded machine may take a while. A
+    # server that ends first (a port taken meanwhile) or never answers is
+    # no server: None.
+    deadline = time.monotonic() + 60
+    while True:
         try:
             socket.create_connection(('127.0.0.1', plain_port), timeout=1).close()
             socket.create_connection(('127.0.0.1', tls_port), timeout=1).close()
             break
         except OSError:
-            if server.poll() is not None:
-                break
+            if server.poll() is not None or time.monotonic() > deadline:
+                if server.poll() is None:
+                    server.kill()
+                server.wait()
+                return None
             time.sleep(0.1)
 
     def stop():
@@ -157,6 +177,8 @@ if __name__ == '__main__' and len(sys.argv) >= 4 and sys.argv[1] == 'pop3':
     started = start_pop3(sys.argv[2], [open(name, 'rb').read() for name in sys.argv[4:]], sys.argv[3])
     if started is None:
         sys.exit(3)
+    if started is False:
+        sys.exit(4)
     plain, tls, cert, stop = started
     import signal
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))

@@ -355,7 +355,8 @@ bool TReceiveThread::Start(std::vector<TPop3Account> Accounts, int ConnectTimeou
         FThread.join();
     FSteps.ClearStop();
     FThreadDone.store(false);
-    FThread = std::thread([this, accounts = std::move(Accounts), ConnectTimeoutMs, Progress = std::move(Progress),
+    const unsigned run = ++FRun;
+    FThread = std::thread([this, run, accounts = std::move(Accounts), ConnectTimeoutMs, Progress = std::move(Progress),
                            Finished = std::move(Finished), rules = FRules]() mutable {
         auto post = [this, &Progress](const QString& Text) {
             if (Progress && !FSteps.StopRequested())
@@ -372,9 +373,8 @@ bool TReceiveThread::Start(std::vector<TPop3Account> Accounts, int ConnectTimeou
         }
         for (TPop3Account& account : accounts)
             account.Password.Clear();
-        FRunning.store(false);
-        if (Finished && !FSteps.StopRequested())
-            FSteps.Post([counts, Finished] { Finished(*counts); });
+        FSteps.FinishRun(FRunning, FRun, run,
+                         Finished ? std::function<void()>([counts, Finished] { Finished(*counts); }) : std::function<void()>());
         FThreadDone.store(true);
     });
     return true;

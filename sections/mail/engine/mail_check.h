@@ -108,7 +108,8 @@ void SetFeedFetchTimeout(int Milliseconds);
 
 // The receive thread: checks its accounts one after the other, then calls
 // Finished on the main thread. The main thread sets the running flag before
-// the thread starts, so a second start in between finds it set.
+// the thread starts, so a second start in between finds it set; it clears in
+// the main-thread step that calls Finished (TMailSteps::FinishRun).
 class TReceiveThread {
 public:
     TReceiveThread(Tdm& Module, TMailSteps& Steps);
@@ -129,6 +130,7 @@ private:
     TMailSteps& FSteps;
     std::atomic<bool> FRunning{false};
     std::atomic<bool> FThreadDone{true};
+    std::atomic<unsigned> FRun{0};  // counts the runs started
     std::thread FThread;
     std::shared_ptr<const TReceiveRules> FRules;
 };

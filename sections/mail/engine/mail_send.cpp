@@ -69,7 +69,8 @@ bool TSendThread::Start(int MessageId, int RepliedId, TSmtpAccount Account, int 
         FThread.join();
     FSteps.ClearStop();
     FThreadDone.store(false);
-    FThread = std::thread([this, MessageId, RepliedId, account = std::move(Account), ConnectTimeoutMs,
+    const unsigned run = ++FRun;
+    FThread = std::thread([this, run, MessageId, RepliedId, account = std::move(Account), ConnectTimeoutMs,
                            Progress = std::move(Progress), Finished = std::move(Finished)]() mutable {
         auto result = std::make_shared<TSendResult>();
         auto post = [this, &Progress](const QString& Text) {
@@ -107,9 +108,8 @@ bool TSendThread::Start(int MessageId, int RepliedId, TSmtpAccount Account, int 
             }
         }
         account.Password.Clear();
-        FRunning.store(false);
-        if (Finished && !FSteps.StopRequested())
-            FSteps.Post([result, Finished] { Finished(*result); });
+        FSteps.FinishRun(FRunning, FRun, run,
+                         Finished ? std::function<void()>([result, Finished] { Finished(*result); }) : std::function<void()>());
         FThreadDone.store(true);
     });
     return true;

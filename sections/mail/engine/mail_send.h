@@ -57,6 +57,7 @@ private:
     TMailSteps& FSteps;
     std::atomic<bool>& FRunning;
     std::atomic<bool> FThreadDone{true};
+    std::atomic<unsigned> FRun{0};  // counts the runs started
     std::thread FThread;
 };
 

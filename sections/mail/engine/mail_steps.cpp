@@ -65,6 +65,23 @@ void TMailSteps::Post(std::function<void()> Work)
     QMetaObject::invokeMethod(this, std::move(Work), Qt::QueuedConnection);
 }
 
+void TMailSteps::FinishRun(std::atomic<bool>& Running, const std::atomic<unsigned>& CurrentRun, unsigned ThisRun,
+                           std::function<void()> Finished)
+{
+    if (StopRequested()) {
+        Running.store(false);
+        return;
+    }
+    // A stop asked after this point finds the step queued: the stop's wait
+    // has cleared the flag already, and a run started since keeps its own.
+    Post([&Running, &CurrentRun, ThisRun, Finished = std::move(Finished)] {
+        if (CurrentRun.load() == ThisRun)
+            Running.store(false);
+        if (Finished)
+            Finished();
+    });
+}
+
 void TMailSteps::RequestStop()
 {
     {

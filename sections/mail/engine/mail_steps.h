@@ -38,6 +38,15 @@ public:
     TStepAnswer Run(std::function<bool()> Step);
     // Runs Work on the main thread later, without waiting (progress texts).
     void Post(std::function<void()> Work);
+    // From a mail thread, as its last call: ends run ThisRun of a thread
+    // whose runs CurrentRun counts. Without a stop request Running is
+    // cleared and Finished (when set) runs in one step on the main thread,
+    // so whoever sees Running clear finds the run's end handled (its summary
+    // shown, its commands enabled again); after a stop Running is cleared at
+    // once and Finished never runs. A step that runs after a newer run began
+    // leaves Running to that run.
+    void FinishRun(std::atomic<bool>& Running, const std::atomic<unsigned>& CurrentRun, unsigned ThisRun,
+                   std::function<void()> Finished);
 
     // Any thread: the stop request, and its reset before a new run.
     void RequestStop();

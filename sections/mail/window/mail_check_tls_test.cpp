@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QThread>
 
@@ -41,19 +42,35 @@ QByteArray python(const QString& Script, const QStringList& Arguments = {})
     return process.readAllStandardOutput() + process.readAllStandardError();
 }
 
-// A loopback port that was free a moment ago: nothing listens there.
-int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+// A loopback port held bound without listening while the object lives:
+// every connection there is refused, and no other program can take the
+// port meanwhile (a port only found free would be open to the next one).
+class TClosedPort {
+public:
+    TClosedPort()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~TClosedPort()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TClosedPort(const TClosedPort&) = delete;
+    TClosedPort& operator=(const TClosedPort&) = delete;
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 // The six messages, written by Python's email with CR LF line ends.
 const char* kMakeMessages = R"(
@@ -99,10 +116,17 @@ protected:
                                   QStringLiteral("pop3"), pop_, QStringLiteral("right-password")} +
                           files);
         ASSERT_TRUE(server_.waitForStarted());
-        ASSERT_TRUE(pumpUntil([this] { return QFile::exists(pop_ + "/ports") || server_.state() == QProcess::NotRunning; }));
+        // The ports are written once the server answers on both (it may
+        // take a while on a loaded machine); without dovecot it ends with 3.
+        ASSERT_TRUE(pumpUntil([this] { return QFile::exists(pop_ + "/ports") || server_.state() == QProcess::NotRunning; },
+                              240000));
         QFile ports(pop_ + "/ports");
-        if (!ports.open(QIODevice::ReadOnly))
-            GTEST_SKIP() << "dovecot is not installed";
+        if (!ports.open(QIODevice::ReadOnly)) {
+            if (server_.exitCode() == 3)
+                GTEST_SKIP() << "dovecot is not installed";
+            QFile log(pop_ + "/dovecot.log");
+            FAIL() << "dovecot did not start: " << (log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : "");
+        }
         const QList<QByteArray> words = ports.readAll().split(' ');
         ASSERT_EQ(words.size(), 3);
         plain_ = words[0].toInt();
@@ -123,10 +147,14 @@ protected:
         QApplication::processEvents();
         MailWindowTest::TearDown();
     }
-    // The account as a user enters it in the details dialog.
+    // The account as a user enters it in the details dialog: a POP3
+    // account, whatever the clipboard proposes.
     void addAccount(const QString& Host, int Port, bool Tls, const QString& Password)
     {
         TMailAccountsForm::SetDetailsPresenter([&](TMailAccDetailsForm& Dialog) {
+            // The dialog proposes a feed when an address is on the clipboard
+            // (an earlier test of this program may have left one there).
+            Dialog.rbTypePOP3->setChecked(true);
             Dialog.edName->setText(QStringLiteral("Loopback"));
             Dialog.edMailAddress->setText(QStringLiteral("me@example.org"));
             Dialog.edRecvHost->setText(Host);
@@ -155,9 +183,10 @@ protected:
         });
         const int before = int(module_->EmailList->GetRecordCount());
         mails->CheckAllAccounts();
+
         EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join('|').toStdString();
+        // The running flag clears in the step that handles the check's end.
         EXPECT_TRUE(pumpUntil([&] { return !slice().MailCheckRunning(); }));
-        pumpUntil([] { return false; }, 300);
         counts = mail::TCheckCounts{};
         counts->Stored = int(module_->EmailList->GetRecordCount()) - before;
         lastStatus_ = mails->tbStatusBar()->currentMessage();
@@ -243,8 +272,8 @@ TEST_F(MailTlsCheckTest, AnUntrustedCertificateAWrongPasswordAndAClosedPortEachF
             qputenv("SSL_CERT_FILE", cert_.toLocal8Bit());
         else
             qputenv("SSL_CERT_FILE", (dir_.path() + QStringLiteral("/none.pem")).toLocal8Bit());
-        // A port that was free a moment ago: nothing listens there.
-        const int port = c.Port < 0 ? closedPort() : tls_;
+        const TClosedPort closed;
+        const int port = c.Port < 0 ? closed.Port() : tls_;
         mail::TMailAccounts old;
         mail::LoadMailAccounts(*module_, slice().Passwords, old, nullptr);
         for (const auto& account : old)

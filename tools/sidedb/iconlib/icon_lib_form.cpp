@@ -11,6 +11,8 @@
 #include "foundation/launch/help_launcher.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/winutils/icon_library_choice.h"
+#include "tools/printing/window_placement.h"
+#include "tools/sidedb/foldertree/side_folder_tree.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,10 +45,8 @@
 namespace {
 
 constexpr int kIdRole = Qt::UserRole + 1;
-constexpr int kTypeRole = Qt::UserRole + 2;
 constexpr int kBox = 48;
 constexpr int kDeleteSlot = 6;
-constexpr int kMoveSlot = 6;
 constexpr int kStartCompactSlot = 6;
 constexpr int kBackupSlot = 7;
 
@@ -78,8 +78,8 @@ QString typeText(int DocumentType)
     }
 }
 
-int nodeId(const QTreeWidgetItem* Node) { return Node ? Node->data(0, kIdRole).toInt() : -1; }
-int nodeType(const QTreeWidgetItem* Node) { return Node ? Node->data(0, kTypeRole).toInt() : 0; }
+int nodeId(const QTreeWidgetItem* Node) { return SideFolderId(Node); }
+int nodeType(const QTreeWidgetItem* Node) { return SideFolderType(Node); }
 
 void tellError(const std::exception& Error) { DynaMessOK(mkError, QString::fromStdString(Error.what())); }
 
@@ -156,24 +156,10 @@ void TIconLibForm::buildWindow()
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto* left = new QVBoxLayout(Panel2);
     left->setContentsMargins(2, 2, 2, 2);
-    auto* folderBar = new QToolBar(QStringLiteral("Icon Folders"), Panel2);
-    folderBar->addActions({actAddFolder, actAddSubFolder, actRenameFolder, actMoveUp, actMoveDown, actDeleteFolder});
-    folderBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    left->addWidget(folderBar);
-    vst = new QTreeWidget(Panel2);
-    vst->setObjectName(QStringLiteral("vst"));
-    vst->setColumnCount(2);
-    vst->setHeaderHidden(true);
-    vst->header()->setStretchLastSection(false);
-    vst->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    vst->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    vst->setEditTriggers(QAbstractItemView::EditKeyPressed);
-    vst->setDragEnabled(true);
-    vst->setAcceptDrops(true);
-    vst->setDragDropMode(QAbstractItemView::DragDrop);
-    vst->viewport()->installEventFilter(this);
-    vst->setContextMenuPolicy(Qt::ActionsContextMenu);
-    vst->addActions({actAddFolder, actAddSubFolder, actRenameFolder, actMoveUp, actMoveDown, actDeleteFolder});
+    const QList<QAction*> folderCommands{actAddFolder, actAddSubFolder, actRenameFolder,
+                                         actMoveUp,    actMoveDown,     actDeleteFolder};
+    left->addWidget(MakeSideFolderBar(QStringLiteral("Icon Folders"), Panel2, folderCommands));
+    vst = MakeSideFolderTree(Panel2, folderCommands, this);
     left->addWidget(vst, 1);
 
     auto* right = new QWidget(ExSplitter1);
@@ -335,8 +321,7 @@ void TIconLibForm::loadTree()
     listing_ = true;
     auto* root = new QTreeWidgetItem(vst);
     root->setText(0, QStringLiteral("Icon Library"));
-    root->setData(0, kIdRole, top);
-    root->setData(0, kTypeRole, kIconTopFolderType);
+    SetSideFolderKeys(root, top, kIconTopFolderType);
     root->setFlags(root->flags() & ~Qt::ItemIsDragEnabled);
     addChildren(root, top, 1);
     listing_ = false;
@@ -349,25 +334,16 @@ void TIconLibForm::addChildren(QTreeWidgetItem* Node, int FolderId, int Depth)
     for (const TIconFolderRow& row : library_.ChildFolders(FolderId)) {
         auto* child = new QTreeWidgetItem(Node);
         child->setText(0, row.name);
-        if (row.numOfItems > 0) {
-            child->setText(1, QStringLiteral("(%1)").arg(row.numOfItems));
-            child->setForeground(1, QColor(0, 0, 128));
-        }
-        child->setData(0, kIdRole, row.id);
-        child->setData(0, kTypeRole, row.folderType);
+        if (row.numOfItems > 0)
+            ShowSideFolderCount(child, row.numOfItems);
+        SetSideFolderKeys(child, row.id, row.folderType);
         if (row.folderType == kIconFolderType)
             child->setFlags(child->flags() | Qt::ItemIsEditable);
         addChildren(child, row.id, Depth + 1);
     }
 }
 
-QTreeWidgetItem* TIconLibForm::NodeOf(int FolderId) const
-{
-    for (QTreeWidgetItemIterator it(vst); *it; ++it)
-        if (nodeId(*it) == FolderId)
-            return *it;
-    return nullptr;
-}
+QTreeWidgetItem* TIconLibForm::NodeOf(int FolderId) const { return FindSideFolderNode(*vst, FolderId); }
 
 bool TIconLibForm::SelectFolder(int FolderId)
 {
@@ -417,10 +393,9 @@ void TIconLibForm::restoreNodePath(const QString& Path)
 
 void TIconLibForm::renumberSiblings(QTreeWidgetItem* Parent)
 {
-    if (!Parent)
-        return;
-    for (int index = 0; index < Parent->childCount(); ++index)
-        library_.SetFolderOrder(nodeId(Parent->child(index)), index + 1);
+    int order = 0;
+    for (int id : SideChildFolderIds(Parent))
+        library_.SetFolderOrder(id, ++order);
 }
 
 void TIconLibForm::AddFolder(bool SubFolder)
@@ -444,8 +419,7 @@ void TIconLibForm::AddFolder(bool SubFolder)
         listing_ = true;
         auto* node = new QTreeWidgetItem(parent);
         node->setText(0, name);
-        node->setData(0, kIdRole, id);
-        node->setData(0, kTypeRole, kIconFolderType);
+        SetSideFolderKeys(node, id, kIconFolderType);
         node->setFlags(node->flags() | Qt::ItemIsEditable);
         listing_ = false;
         SelectFolder(id);
@@ -468,41 +442,24 @@ bool TIconLibForm::RenameFolder(const QString& Name)
 void TIconLibForm::MoveFolder(bool Up)
 {
     QTreeWidgetItem* node = vst->currentItem();
-    QTreeWidgetItem* parent = node ? node->parent() : nullptr;
-    if (!parent)
-        return;
-    const int index = parent->indexOfChild(node);
-    const int to = Up ? index - 1 : index + 1;
-    if (to < 0 || to >= parent->childCount())
-        return;
     listing_ = true;
-    const bool expanded = node->isExpanded();
-    parent->takeChild(index);
-    parent->insertChild(to, node);
-    node->setExpanded(expanded);
-    vst->setCurrentItem(node);
+    const bool moved = MoveSideFolderNode(*vst, node, Up);
     listing_ = false;
-    renumberSiblings(parent);
+    if (moved)
+        renumberSiblings(node->parent());
 }
 
 void TIconLibForm::DeleteFolder()
 {
     QTreeWidgetItem* node = vst->currentItem();
     // Not while a name is being edited in the tree.
-    QWidget* focus = QApplication::focusWidget();
-    if (nodeType(node) != kIconFolderType || (focus && focus != vst && vst->isAncestorOf(focus)))
+    if (nodeType(node) != kIconFolderType || SideFolderNameEditing(*vst))
         return;
     if (node->childCount() > 0) {
-        DynaMessOK(mkError, QStringLiteral("Any Folder that contains sub-items cannot be deleted. You must first delete "
-                                           "the sub-items before attempting to delete this Folder."));
+        TellSideFolderHasSubItems();
         return;
     }
-    const int answer = DynaMessThreeButtons(
-        mkWarning,
-        node->text(0) + QStringLiteral("\r\n\r\nAre you sure you want to delete this Folder? Once deleted, you will not "
-                                       "be able to retrieve it."),
-        {}, QStringLiteral("&Delete Folder"), QStringLiteral("Do &Not Delete"), QStringLiteral("&Cancel"));
-    if (answer != kDeleteSlot)
+    if (!AskDeleteSideFolder(node->text(0)))
         return;
     try {
         library_.DeleteFolder(nodeId(node));
@@ -510,13 +467,7 @@ void TIconLibForm::DeleteFolder()
         tellError(error);
         return;
     }
-    QTreeWidgetItem* parent = node->parent();
-    const int index = parent->indexOfChild(node);
-    QTreeWidgetItem* next = index + 1 < parent->childCount() ? parent->child(index + 1)
-                            : index > 0                      ? parent->child(index - 1)
-                                                             : parent;
-    vst->setCurrentItem(next);
-    delete node;
+    RemoveSideFolderNode(*vst, node);
 }
 
 bool TIconLibForm::CanDropFolder(int FolderId, int TargetId)
@@ -531,12 +482,7 @@ bool TIconLibForm::DropFolder(int FolderId, int TargetId)
         return false;
     QTreeWidgetItem* node = NodeOf(FolderId);
     QTreeWidgetItem* target = NodeOf(TargetId);
-    const int answer = DynaMessThreeButtons(
-        mkConfirmation,
-        QStringLiteral("Are you sure you want to move the Folder\"%1\" to be a sub-Folder item of \"%2\" ?")
-            .arg(node->text(0), target->text(0)),
-        {}, QStringLiteral("&Move"), QStringLiteral("Do &Not Move"), QStringLiteral("&Cancel"));
-    if (answer != kMoveSlot)
+    if (!AskMoveSideFolder(node->text(0), target->text(0)))
         return false;
     try {
         if (!library_.SetFolderParent(FolderId, TargetId))
@@ -654,8 +600,7 @@ void TIconLibForm::ShowFolderIcons()
     library_.SetFolderItemCount(currentFolderId_, int(listed.size()));
     if (QTreeWidgetItem* node = NodeOf(currentFolderId_)) {
         listing_ = true;
-        node->setText(1, listed.empty() ? QString() : QStringLiteral("(%1)").arg(listed.size()));
-        node->setForeground(1, QColor(0, 0, 128));
+        ShowSideFolderCount(node, int(listed.size()));
         listing_ = false;
     }
     UpdateActions();
@@ -949,21 +894,12 @@ void TIconLibForm::LoadSettings()
     TvelmRegistry registry(settingsFile_);
     if (!registry.KeyExists(kSection) || !registry.OpenKey(kSection, false))
         return;
-    if (registry.ValueExists("Maximized") && registry.ReadBool("Maximized")) {
-        setWindowState(windowState() | Qt::WindowMaximized);
-    } else if (registry.ValueExists("Width")) {
-        move(registry.ReadInteger("Left"), registry.ReadInteger("Top"));
-        resize(std::max(200, registry.ReadInteger("Width")), std::max(150, registry.ReadInteger("Height")));
-    }
+    ReadWindowPlacement(*this, registry);
     if (registry.ValueExists("LastFolderPathId"))
         lastFolderPath_ = registry.ReadString("LastFolderPathId");
     if (registry.ValueExists("LastFolderId"))
         lastFolderId_ = registry.ReadInteger("LastFolderId");
-    const bool shrunken = registry.ValueExists("ExSplitter1.shrunken") && registry.ReadBool("ExSplitter1.shrunken");
-    if (registry.ValueExists("Panel2.width") || shrunken) {
-        const int paneWidth = shrunken ? 0 : std::max(60, registry.ReadInteger("Panel2.width"));
-        ExSplitter1->setSizes({paneWidth, std::max(200, width() - paneWidth)});
-    }
+    ReadSideFolderPane(registry, *ExSplitter1, width(), 60);
 }
 
 void TIconLibForm::SaveSettings()
@@ -971,20 +907,10 @@ void TIconLibForm::SaveSettings()
     TvelmRegistry registry(settingsFile_);
     if (!registry.OpenKey(kSection, true))
         return;
-    const bool maximized = isMaximized();
-    if (!maximized) {
-        registry.WriteInteger("Top", y());
-        registry.WriteInteger("Left", x());
-        registry.WriteInteger("Width", width());
-        registry.WriteInteger("Height", height());
-    }
-    registry.WriteBool("Maximized", maximized);
+    WriteWindowPlacement(*this, registry);
     registry.WriteString("LastFolderPathId", nodePath(vst->currentItem()));
     registry.WriteInteger("LastFolderId", currentFolderId_ > 0 ? currentFolderId_ : 0);
-    const bool shrunken = ExSplitter1->sizes().value(0) == 0;
-    if (!shrunken)
-        registry.WriteInteger("Panel2.width", Panel2->width());
-    registry.WriteBool("ExSplitter1.shrunken", shrunken);
+    WriteSideFolderPane(registry, *ExSplitter1);
 }
 
 void TIconLibForm::closeEvent(QCloseEvent* event)

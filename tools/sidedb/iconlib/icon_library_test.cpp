@@ -2,6 +2,7 @@
 // and icon rows, and icon files as Python's PIL writes them.
 #include "tools/sidedb/iconlib/icon_library.h"
 
+#include "engine/base/errors.h"
 #include "engine/components/database.h"
 #include "engine/components/table.h"
 #include "foundation/testsupport/temp_dir.h"
@@ -201,4 +202,24 @@ TEST(IconLibrary, CompactingKeepsEveryRowAndReportsProgress)
     EXPECT_GE(last, 0);
     EXPECT_EQ(library.ListFolderIcons(top).size(), 5u);
     EXPECT_EQ(library.Folders().size(), 2u);
+}
+
+TEST(IconLibrary, ASecondLibraryOnTheSameFileIsRefusedWhileTheFirstHoldsIt)
+{
+    TestTempDir dir;
+    const QString file = Qs(dir.file("IconRepository.gir"));
+    TIconLibrary first;
+    ASSERT_TRUE(first.OpenIconLibrary(file));
+    TIconLibrary second;
+    try {
+        second.OpenIconLibrary(file);
+        ADD_FAILURE() << "the library is opened exclusively";
+    } catch (const ruv::ERUVException& error) {
+        EXPECT_EQ(error.NativeError(), 30364);
+    }
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(first.Folders().size(), 2u);
+    first.Close();
+    ASSERT_TRUE(second.OpenIconLibrary(file));
+    EXPECT_EQ(second.Folders().size(), 2u);
 }

@@ -12,6 +12,8 @@
 #include "foundation/settings/velm_registry.h"
 #include "platform/folders/folders.h"
 #include "tools/home/home_form.h"
+#include "tools/printing/window_placement.h"
+#include "tools/sidedb/foldertree/side_folder_tree.h"
 #include "tools/sidedb/phrases/phrases_import.h"
 
 #include <QAction>
@@ -43,37 +45,11 @@
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole + 1;
-constexpr int kTypeRole = Qt::UserRole + 2;
+// Phrase rows keep their id under the folder nodes' id role.
+constexpr int kIdRole = kSideFolderIdRole;
+constexpr int kTypeRole = kSideFolderTypeRole;
 const QString kSection = QStringLiteral("CommonPhrasesForm");
 const QString kTextSection = QStringLiteral("PhraseTextForm");
-
-void readPlacement(TvelmRegistry& Registry, QWidget& Window)
-{
-    if (Registry.ValueExists("Width")) {
-        Window.move(Registry.ReadInteger("Left"), Registry.ReadInteger("Top"));
-        Window.resize(std::max(200, Registry.ReadInteger("Width")), std::max(150, Registry.ReadInteger("Height")));
-    }
-    if (Registry.ValueExists("Maximized") && Registry.ReadBool("Maximized"))
-        Window.setWindowState(Window.windowState() | Qt::WindowMaximized);
-}
-
-void writePlacement(TvelmRegistry& Registry, const QWidget& Window)
-{
-    const bool maximized = Window.isMaximized();
-    Registry.WriteBool("Maximized", maximized);
-    if (!maximized) {
-        Registry.WriteInteger("Top", Window.y());
-        Registry.WriteInteger("Left", Window.x());
-        Registry.WriteInteger("Width", Window.width());
-        Registry.WriteInteger("Height", Window.height());
-    }
-}
-
-QString folderKindWord()
-{
-    return QStringLiteral("Folder");
-}
 
 // The folder properties dialog's services for a phrase folder: phrase
 // folders carry no flag.
@@ -150,7 +126,7 @@ TPhraseTextForm::TPhraseTextForm(const QString& SettingsFile, QWidget* Owner)
     });
     TvelmRegistry registry(settingsFile_);
     if (registry.KeyExists(kTextSection) && registry.OpenKey(kTextSection, false))
-        readPlacement(registry, *this);
+        ReadWindowPlacement(*this, registry);
 }
 
 void TPhraseTextForm::SetValues(const QString& Text, const QString& Author)
@@ -164,7 +140,7 @@ void TPhraseTextForm::saveSettings()
 {
     TvelmRegistry registry(settingsFile_);
     if (registry.OpenKey(kTextSection, true))
-        writePlacement(registry, *this);
+        WriteWindowPlacement(*this, registry);
 }
 
 void TPhraseTextForm::reject()
@@ -278,30 +254,14 @@ void TCommonPhrasesForm::buildWindow()
     panel2->setObjectName(QStringLiteral("Panel2"));
     auto* left = new QVBoxLayout(panel2);
     left->setContentsMargins(2, 2, 2, 2);
-    auto* folderBar = new QToolBar(panel2);
-    folderBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (QAction* action : {actAddFolder, actAddSubFolder, actRename, actProperties, actMoveUp, actMoveDown, actDelete})
-        folderBar->addAction(action);
-    left->addWidget(folderBar);
-    vst = new QTreeWidget(panel2);
-    vst->setObjectName(QStringLiteral("vst"));
-    vst->setColumnCount(2);
-    vst->setHeaderHidden(true);
-    vst->header()->setStretchLastSection(false);
-    vst->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    vst->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    vst->setEditTriggers(QAbstractItemView::EditKeyPressed);
-    vst->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (QAction* action : {actAddFolder, actAddSubFolder, actRename, actProperties, actMoveUp, actMoveDown, actDelete})
-        vst->addAction(action);
-    if (dm_.ImageListFolders)
-        vst->setIconSize(QSize(16, 16));
+    const QList<QAction*> folderCommands{actAddFolder, actAddSubFolder, actRename, actProperties,
+                                         actMoveUp,    actMoveDown,     actDelete};
+    left->addWidget(MakeSideFolderBar(QString(), panel2, folderCommands));
     // Folders are dragged onto folders, phrase rows onto folders; the drops
     // are handled here (eventFilter), never by the view itself.
-    vst->setDragEnabled(true);
-    vst->setAcceptDrops(true);
-    vst->setDragDropMode(QAbstractItemView::DragDrop);
-    vst->viewport()->installEventFilter(this);
+    vst = MakeSideFolderTree(panel2, folderCommands, this);
+    if (dm_.ImageListFolders)
+        vst->setIconSize(QSize(16, 16));
     left->addWidget(vst, 1);
 
     auto* right = new QWidget(ExSplitter1);
@@ -494,8 +454,7 @@ void TCommonPhrasesForm::paintFolderNode(QTreeWidgetItem* Node, const TPhraseFol
 {
     filling_ = true;
     Node->setText(0, Folder.name);
-    Node->setText(1, Folder.numOfItems > 0 ? QStringLiteral("(%1)").arg(Folder.numOfItems) : QString());
-    Node->setForeground(1, QColor(Qt::darkBlue));
+    ShowSideFolderCount(Node, Folder.numOfItems);
     int image = Folder.imageIndex;
     if (Folder.id == dm_.Options.HomePageQuoteFolderId)
         image = 12;
@@ -527,8 +486,7 @@ void TCommonPhrasesForm::paintFolderNode(QTreeWidgetItem* Node, const TPhraseFol
 QTreeWidgetItem* TCommonPhrasesForm::makeFolderNode(const TPhraseFolder& Folder, QTreeWidgetItem* Parent)
 {
     auto* node = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(vst);
-    node->setData(0, kIdRole, Folder.id);
-    node->setData(0, kTypeRole, Folder.type);
+    SetSideFolderKeys(node, Folder.id, Folder.type);
     paintFolderNode(node, Folder);
     node->setChildIndicatorPolicy(dm_.PhraseFolderHasChildren(Folder.id) ? QTreeWidgetItem::ShowIndicator
                                                                          : QTreeWidgetItem::DontShowIndicator);
@@ -562,13 +520,7 @@ void TCommonPhrasesForm::loadChildren(QTreeWidgetItem* Node)
                                                      : QTreeWidgetItem::DontShowIndicator);
 }
 
-QTreeWidgetItem* TCommonPhrasesForm::folderNode(int Id) const
-{
-    for (QTreeWidgetItemIterator it(vst); *it; ++it)
-        if ((*it)->data(0, kIdRole).toInt() == Id)
-            return *it;
-    return nullptr;
-}
+QTreeWidgetItem* TCommonPhrasesForm::folderNode(int Id) const { return FindSideFolderNode(*vst, Id); }
 
 QTreeWidgetItem* TCommonPhrasesForm::revealFolder(int Id)
 {
@@ -691,13 +643,8 @@ void TCommonPhrasesForm::updateActions()
 
 void TCommonPhrasesForm::renumberSiblings(QTreeWidgetItem* Node)
 {
-    QTreeWidgetItem* parent = Node->parent();
-    if (!parent)
-        return;
-    std::vector<int> ids;
-    for (int i = 0; i < parent->childCount(); ++i)
-        ids.push_back(parent->child(i)->data(0, kIdRole).toInt());
-    store_.RenumberFolders(ids);
+    if (QTreeWidgetItem* parent = Node->parent())
+        store_.RenumberFolders(SideChildFolderIds(parent));
 }
 
 void TCommonPhrasesForm::AddFolder(bool Sub)
@@ -792,19 +739,8 @@ void TCommonPhrasesForm::ShowFolderProperties()
 void TCommonPhrasesForm::MoveFolder(bool Up)
 {
     QTreeWidgetItem* node = vst->currentItem();
-    if (!node || !node->parent() || node->data(0, kTypeRole).toInt() != kPhrasesFolderType)
-        return;
-    QTreeWidgetItem* parent = node->parent();
-    const int at = parent->indexOfChild(node);
-    const int to = Up ? at - 1 : at + 1;
-    if (to < 0 || to >= parent->childCount())
-        return;
-    const bool expanded = node->isExpanded();
-    parent->takeChild(at);
-    parent->insertChild(to, node);
-    node->setExpanded(expanded);
-    vst->setCurrentItem(node);
-    renumberSiblings(node);
+    if (SideFolderType(node) == kPhrasesFolderType && MoveSideFolderNode(*vst, node, Up))
+        renumberSiblings(node);
 }
 
 void TCommonPhrasesForm::DeleteFolder()
@@ -813,36 +749,20 @@ void TCommonPhrasesForm::DeleteFolder()
     if (!node || node->data(0, kTypeRole).toInt() != kPhrasesFolderType)
         return;
     // Not while a name is being edited in place.
-    for (QLineEdit* editor : vst->viewport()->findChildren<QLineEdit*>())
-        if (editor->isVisible())
-            return;
+    if (SideFolderNameEditing(*vst))
+        return;
     const int id = node->data(0, kIdRole).toInt();
     if (id == dm_.Options.HomePageQuoteFolderId) {
         DynaMessOK(mkError, QStringLiteral("This folder cannot be removed because it is used by the Home Page."));
         return;
     }
-    const QString kind = folderKindWord();
     if (dm_.PhraseFolderHasChildren(id)) {
-        DynaMessOK(mkError, QStringLiteral("Any ") + kind
-                                + QStringLiteral(" that contains sub-items cannot be deleted. You must first delete the "
-                                                 "sub-items before attempting to delete this ")
-                                + kind + QStringLiteral("."));
+        TellSideFolderHasSubItems();
         return;
     }
-    const int answer = DynaMessThreeButtons(
-        mkWarning,
-        node->text(0) + QStringLiteral("\r\n\r\nAre you sure you want to delete this ") + kind
-            + QStringLiteral("? Once deleted, you will not be able to retrieve it."),
-        {}, QStringLiteral("&Delete ") + kind, QStringLiteral("Do &Not Delete"), QStringLiteral("&Cancel"));
-    if (answer != mrYesSlot)
+    if (!AskDeleteSideFolder(node->text(0)) || !store_.DeleteFolder(id))
         return;
-    if (!store_.DeleteFolder(id))
-        return;
-    QTreeWidgetItem* parent = node->parent();
-    const int at = parent->indexOfChild(node);
-    delete parent->takeChild(at);
-    QTreeWidgetItem* next = at < parent->childCount() ? parent->child(at) : (at > 0 ? parent->child(at - 1) : parent);
-    vst->setCurrentItem(next);
+    RemoveSideFolderNode(*vst, node);
 }
 
 void TCommonPhrasesForm::MoveFolderTo(int FolderId, int TargetId)
@@ -854,15 +774,7 @@ void TCommonPhrasesForm::MoveFolderTo(int FolderId, int TargetId)
     for (QTreeWidgetItem* up = target; up; up = up->parent())
         if (up == node)
             return;
-    const QString kind = folderKindWord();
-    const QString q = QStringLiteral("\"");
-    const int answer = DynaMessThreeButtons(
-        mkConfirmation,
-        QStringLiteral("Are you sure you want to move the ") + kind + q + node->text(0) + q
-            + QStringLiteral(" to be a sub-") + kind + QStringLiteral(" item of ") + q + target->text(0) + q
-            + QStringLiteral(" ?"),
-        {}, QStringLiteral("&Move"), QStringLiteral("Do &Not Move"), QStringLiteral("&Cancel"));
-    if (answer != mrYesSlot || !dm_.SetPhraseFolderParent(FolderId, TargetId))
+    if (!AskMoveSideFolder(node->text(0), target->text(0)) || !dm_.SetPhraseFolderParent(FolderId, TargetId))
         return;
     loadChildren(target);
     if (QTreeWidgetItem* parent = node->parent())
@@ -889,7 +801,7 @@ void TCommonPhrasesForm::MovePhrasesTo(int FolderId)
     if (QTreeWidgetItem* node = folderNode(source)) {
         const int left = std::max(0, store_.Folder(source).numOfItems - moved);
         dm_.SetPhraseFolderItemCount(source, left);
-        node->setText(1, left > 0 ? QStringLiteral("(%1)").arg(left) : QString());
+        ShowSideFolderCount(node, left);
     }
     vst->setCurrentItem(target);
 }
@@ -1151,13 +1063,8 @@ void TCommonPhrasesForm::loadSettings()
     TvelmRegistry registry(settingsFile_);
     int lastFolder = 0;
     if (registry.KeyExists(kSection) && registry.OpenKey(kSection, false)) {
-        readPlacement(registry, *this);
-        if (registry.ValueExists("Panel2.width")) {
-            const int width = std::max(80, registry.ReadInteger("Panel2.width"));
-            ExSplitter1->setSizes({width, std::max(200, this->width() - width)});
-        }
-        if (registry.ValueExists("ExSplitter1.shrunken") && registry.ReadBool("ExSplitter1.shrunken"))
-            ExSplitter1->setSizes({0, this->width()});
+        ReadWindowPlacement(*this, registry);
+        ReadSideFolderPane(registry, *ExSplitter1, width(), 80);
         if (registry.ValueExists("Panel5.height")) {
             const int height = std::max(30, registry.ReadInteger("Panel5.height"));
             ExSplitter2->setSizes({std::max(60, this->height() - height), height});
@@ -1198,18 +1105,14 @@ void TCommonPhrasesForm::saveSettings()
     TvelmRegistry registry(settingsFile_);
     if (!registry.OpenKey(kSection, true))
         return;
-    writePlacement(registry, *this);
+    WriteWindowPlacement(*this, registry);
     QTreeWidgetItem* node = vst->currentItem();
     QString path;
     for (QTreeWidgetItem* up = node; up; up = up->parent())
         path = up->data(0, kIdRole).toString() + (path.isEmpty() ? QString() : QStringLiteral("\\") + path);
     registry.WriteString("LastPhraseFolderPathId", path);
     registry.WriteInteger("LastPhraseFolderId", node ? node->data(0, kIdRole).toInt() : 0);
-    const QList<int> sizes1 = ExSplitter1->sizes();
-    const bool shrunken1 = sizes1.value(0) == 0;
-    if (!shrunken1)
-        registry.WriteInteger("Panel2.width", sizes1.value(0));
-    registry.WriteBool("ExSplitter1.shrunken", shrunken1);
+    WriteSideFolderPane(registry, *ExSplitter1);
     const QList<int> sizes2 = ExSplitter2->sizes();
     const bool shrunken2 = sizes2.value(1) == 0;
     if (!shrunken2)

@@ -19,6 +19,21 @@ QString blobText(const TSource& Source, const std::string& Field)
     return PhraseBodyText(Source.CreateBlobStream(Field, TBlobStreamMode::bmRead).get());
 }
 
+// Writes 1, 2, 3... into Column of the rows of Ids, in that order; ids no
+// longer there keep their number free.
+void renumber(TVelmDBTable& Table, const char* Column, const std::vector<int>& Ids)
+{
+    int number = 0;
+    for (int id : Ids) {
+        ++number;
+        if (!Table.Locate("id", TVariant::FromInteger(id)))
+            continue;
+        Table.Edit();
+        Table.SetAsInteger(Column, number);
+        Table.Post();
+    }
+}
+
 template <class TSource>
 TPhraseFolder readFolder(const TSource& Source)
 {
@@ -148,17 +163,8 @@ bool TPhrasesStore::RenameFolder(int Id, const QString& Name)
 
 void TPhrasesStore::RenumberFolders(const std::vector<int>& Ids)
 {
-    if (!IsOpen())
-        return;
-    int order = 0;
-    for (int id : Ids) {
-        ++order;
-        if (!dm_.PhraseFolders->Locate("id", TVariant::FromInteger(id)))
-            continue;
-        dm_.PhraseFolders->Edit();
-        dm_.PhraseFolders->SetAsInteger("order", order);
-        dm_.PhraseFolders->Post();
-    }
+    if (IsOpen())
+        renumber(*dm_.PhraseFolders, "order", Ids);
 }
 
 bool TPhrasesStore::DeleteFolder(int Id)
@@ -287,15 +293,6 @@ bool TPhrasesStore::MovePhrase(int Id, int FolderId)
 
 void TPhrasesStore::RenumberPhrases(const std::vector<int>& Ids)
 {
-    if (!IsOpen())
-        return;
-    int position = 0;
-    for (int id : Ids) {
-        ++position;
-        if (!dm_.PhraseProperties->Locate("id", TVariant::FromInteger(id)))
-            continue;
-        dm_.PhraseProperties->Edit();
-        dm_.PhraseProperties->SetAsInteger("Position", position);
-        dm_.PhraseProperties->Post();
-    }
+    if (IsOpen())
+        renumber(*dm_.PhraseProperties, "Position", Ids);
 }
