@@ -1163,11 +1163,7 @@ const TRUVPage* TRUVDiskRecordManager::FetchDataPage(int32_t sessionID, int32_t 
     dataPage.Placed = nullptr;
     dataPage.Noted = nullptr;
     dataPage.Page.reset();
-    // A text page read from the file for this record goes first when the
-    // cache needs room, as a BLOB's pages do: the rows and index pages that
-    // every load passes stay, and the next read takes its (warm) buffer. A
-    // text page a load finds cached is released as usual and stays.
-    dataPage.Page.emplace(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest_), true);
+    dataPage.Page.emplace(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest_));
     return dataPage.Page->Get();
 }
 

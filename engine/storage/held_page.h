@@ -14,21 +14,16 @@ class HeldPage {
 public:
     HeldPage() = default;
     HeldPage(TRUVPageManager* manager, TRUVPage* page) : manager_(manager), page_(page) {}
-    // With readOnce, every release of the page is ReleaseReadOncePage.
-    HeldPage(TRUVPageManager* manager, TRUVPage* page, bool readOnce)
-        : manager_(manager), page_(page), readOnce_(readOnce)
-    {
-    }
     ~HeldPage() noexcept(false)
     {
         if (page_ == nullptr)
             return;
         if (std::uncaught_exceptions() == 0) {
-            GiveBack(page_);
+            manager_->ReleasePage(page_);
             return;
         }
         try {
-            GiveBack(page_);
+            manager_->ReleasePage(page_);
         } catch (const ERUVException&) {
             // The error already on its way out is the one to report.
         }
@@ -44,7 +39,7 @@ public:
         TRUVPage* page = page_;
         page_ = nullptr;
         if (page != nullptr)
-            GiveBack(page);
+            manager_->ReleasePage(page);
     }
     // Gives the page back now as one read once (ReleaseReadOncePage).
     void ReleaseReadOnce()
@@ -63,17 +58,8 @@ public:
     }
 
 private:
-    void GiveBack(TRUVPage* page)
-    {
-        if (readOnce_)
-            manager_->ReleaseReadOncePage(page);
-        else
-            manager_->ReleasePage(page);
-    }
-
     TRUVPageManager* manager_ = nullptr;
     TRUVPage* page_ = nullptr;
-    bool readOnce_ = false;
 };
 
 }  // namespace ruv
