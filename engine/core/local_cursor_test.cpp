@@ -1180,6 +1180,72 @@ TEST_F(LocalCursorTest, AReaderOfSomeFieldsGetsTheOthersOnlyWhereTheIndexOrderNe
     c.Close();
 }
 
+// A reader of some fields by ID sees what another session committed at
+// its next read: a changed text it asks for, and records added past the
+// last ID (which go to a leaf of their own once the last one is full).
+TEST_F(LocalCursorTest, AReaderOfSomeFieldsByIDSeesAnotherSessionsCommitsAtItsNextRead)
+{
+    disktest::DiskFile file;
+    std::vector<uint8_t> record, old, readRecord, readOld;
+    TRUVLocalCursor writer;
+    writer.Session = &file.Connect();
+    writer.TableName = "Shared";
+    CreateIDAndTwoTexts(writer, {"ID"});
+    disktest::OpenWithBuffers(writer, record, old);
+    const auto insert = [&](int32_t id) {
+        NewRecord(writer, id, "a");
+        writer.SetFieldData(2, ("b/" + std::to_string(id)).c_str(), writer.RecordBuffer);
+        writer.PostRecord(true);
+        ASSERT_EQ(writer.ErrorCode, 0) << writer.ErrorText;
+    };
+    for (int32_t id = 0; id < 400; ++id)
+        insert(id);
+    TRUVLocalCursor reader;
+    reader.Session = &file.Connect();
+    reader.TableName = "Shared";
+    disktest::OpenWithBuffers(reader, readRecord, readOld);
+    const std::vector<bool> idAndB = {true, false, true};
+    reader.ReadFields = &idAndB;
+    std::vector<uint8_t> key(size_t(reader.KeyBufferSize), 0);
+    // B of the record of id as the reader finds it ("" when there is none).
+    const auto readB = [&](TRUVLocalCursor& c, int32_t id) {
+        c.SetIndexName("BY_ID");
+        c.InitKeyBuffer(key.data());
+        c.SetFieldData(0, &id, key.data());
+        c.SearchKeyBuffer = key.data();
+        c.SearchKeyFieldCount = 1;
+        const bool found = c.SeekKey(sctEqual) && c.GetRecord(CursorGetCurrent) == CursorRecordOK;
+        c.SearchKeyBuffer = nullptr;
+        char b[32] = {};
+        if (!found || IdOf(c) != id || !c.GetFieldData(2, b, c.RecordBuffer))
+            return std::string();
+        return std::string(b);
+    };
+    EXPECT_EQ(readB(reader, 123), "b/123");
+    // The writer changes B of 123 (autocommit): the reader's next read has it.
+    ASSERT_EQ(readB(writer, 123), "b/123");
+    StoreInt32LE(writer.RecordBuffer + writer.RecordDataSize, writer.CurrentRecordID.PageNo);
+    StoreUInt16LE(writer.RecordBuffer + writer.RecordDataSize + 4, writer.CurrentRecordID.PageItemNo);
+    std::copy(writer.RecordBuffer, writer.RecordBuffer + writer.RecordBufferSize, writer.OldRecordBuffer);
+    writer.BeginEdit();
+    writer.SetFieldData(2, "changed", writer.RecordBuffer);
+    writer.PostRecord(false);
+    ASSERT_EQ(writer.ErrorCode, 0) << writer.ErrorText;
+    EXPECT_EQ(readB(reader, 123), "changed");
+    // Past the last ID: more than a leaf's worth of new records, each found
+    // by the reader once it is in.
+    for (int32_t id = 400; id < 1200; ++id) {
+        ASSERT_EQ(readB(reader, id), "");
+        insert(id);
+        ASSERT_EQ(readB(reader, id), "b/" + std::to_string(id));
+    }
+    for (int32_t id = 0; id < 1200; id += 7)
+        ASSERT_EQ(readB(reader, id), id == 123 ? "changed" : "b/" + std::to_string(id));
+    reader.ReadFields = nullptr;
+    reader.Close();
+    writer.Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Tables, LocalCursorSuite,
                          ::testing::Values(CursorEngine{"Memory", false, craNone, false},
                                            CursorEngine{"DiskPlainShared", true, craNone, false},
