@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -67,6 +68,28 @@ public:
 
 private:
     TRUVLocalCursor& cursor_;
+};
+
+// The fields a step reads (the cursor's ReadFields) while it lives.
+class TReadFields {
+public:
+    TReadFields(TRUVLocalCursor& cursor, std::initializer_list<int32_t> fields) : cursor_(cursor)
+    {
+        for (const int32_t field : fields) {
+            if (size_t(field) >= read_.size())
+                read_.resize(size_t(field) + 1, false);
+            read_[size_t(field)] = true;
+        }
+        read_.resize(size_t(FieldBody) + 1, false);
+        cursor_.ReadFields = &read_;
+    }
+    ~TReadFields() { cursor_.ReadFields = nullptr; }
+    TReadFields(const TReadFields&) = delete;
+    TReadFields& operator=(const TReadFields&) = delete;
+
+private:
+    TRUVLocalCursor& cursor_;
+    std::vector<bool> read_;
 };
 
 class TEnginePimWorkload : public TPimWorkload {
@@ -180,6 +203,8 @@ public:
     {
         TRUVLocalCursor& c = *cursor_;
         c.SetIndexName("PK_Notes");
+        // The fields SQLite's "SELECT Body ... WHERE ID = ?" reads.
+        const TReadFields read(c, {FieldID, FieldBody});
         std::string body;
         int64_t bytes = 0;
         for (int64_t i = 0; i < options_.Count; ++i) {
@@ -199,6 +224,8 @@ public:
     {
         TRUVLocalCursor& c = *cursor_;
         c.SetIndexName("IX_Notes_Title");
+        // The fields of SQLite's "SELECT ID, Title ... WHERE FolderID = ?".
+        const TReadFields read(c, {FieldID, FieldFolder, FieldTitle});
         int64_t rows = 0;
         for (int32_t folder = 0; folder < PimFolderCount; ++folder) {
             TBatch batch(c);

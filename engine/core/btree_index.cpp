@@ -1254,6 +1254,16 @@ bool TRUVBTreeIndex::FindFirstEqual(int32_t sessionID, const TRUVScanSearchCondi
 
 // ----- keys -----
 
+bool TRUVBTreeIndex::KeyHeldBy(const std::vector<bool>& fields) const
+{
+    if (keyRef_.Columns.empty())
+        return false;  // not built yet
+    for (const TRUVBTreeKeyColumn& column : keyRef_.Columns)
+        if (column.FieldNo < 0 || size_t(column.FieldNo) >= fields.size() || !fields[size_t(column.FieldNo)])
+            return false;
+    return true;
+}
+
 int32_t TRUVBTreeIndex::CompareKeys(const uint8_t* recordBuffer, const uint8_t* keyBuffer, int32_t fieldCount)
 {
     KeyBytes first(size_t(keyRef_.KeySize));

@@ -78,6 +78,7 @@ public:
     bool VisitKeyRuns(int32_t sessionID, int32_t columnCount, const TRUVScanSearchCondition* start,
                       const TRUVScanSearchCondition* end, uint8_t* recordBuffer, TRUVKeyRunVisitor& visitor) override;
     int32_t CompareKeys(const uint8_t* recordBuffer, const uint8_t* keyBuffer, int32_t fieldCount) override;
+    bool KeyHeldBy(const std::vector<bool>& fields) const override;
     int32_t GetConditionDirection(const TRUVScanSearchCondition& condition,
                                   const TRUVScanSearchCondition* secondCondition) override;
     // Within 0..tableRecordCount.

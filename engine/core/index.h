@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace ruv {
 
@@ -114,6 +115,15 @@ public:
     // Compares a record's key with a key buffer over the first fieldCount
     // columns, honouring each column's direction and case rule.
     virtual int32_t CompareKeys(const uint8_t* recordBuffer, const uint8_t* keyBuffer, int32_t fieldCount) = 0;
+    // Whether a record buffer read with only the fields marked in fields
+    // (a field past its end is not marked) still holds this index's whole
+    // key, so that the step to the next record in this index's order can be
+    // found from it. No index knows that unless it says so.
+    virtual bool KeyHeldBy(const std::vector<bool>& fields) const
+    {
+        (void)fields;
+        return false;
+    }
     // -1 lower bound, 1 upper bound, 0 equality.
     virtual int32_t GetConditionDirection(const TRUVScanSearchCondition& condition,
                                           const TRUVScanSearchCondition* secondCondition) = 0;

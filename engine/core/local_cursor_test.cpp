@@ -30,10 +30,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <thread>
 
 namespace ruv {
@@ -135,6 +138,28 @@ protected:
         c.SetFieldData(0, &id, c.RecordBuffer);
         if (name != nullptr)
             c.SetFieldData(1, name, c.RecordBuffer);
+    }
+
+    // The cursor's table made: ID integer, A varchar(12), B varchar(24),
+    // and an index BY_<column> of each column named.
+    static void CreateIDAndTwoTexts(TRUVLocalCursor& cursor, std::initializer_list<const char*> indexed)
+    {
+        TRUVFieldDefs fields;
+        const std::pair<const char*, int32_t> columns[] = {{"ID", 0}, {"A", 12}, {"B", 24}};
+        for (const auto& [name, size] : columns) {
+            TRUVFieldDef* field = fields.AddFieldDef();
+            field->Name = name;
+            field->SetDataType(size == 0 ? AdvancedType::Integer : AdvancedType::Varchar, size);
+        }
+        TRUVIndexDefs indexes;
+        for (const char* column : indexed) {
+            TRUVIndexDef* index = indexes.AddIndexDef();
+            index->Name = std::string("BY_") + column;
+            index->SetColumnCount(1);
+            index->GetColumn(0).FieldName = column;
+        }
+        TRUVConstraintDefs constraints;
+        cursor.CreateTable(fields, indexes, constraints);
     }
 
     static int32_t IdOf(TRUVLocalCursor& c)
@@ -985,22 +1010,8 @@ TEST_F(LocalCursorTest, TwoThreadsReadADiskTableByIDWhileAThirdInserts)
         TRUVLocalCursor& cursor = *open.back();
         cursor.Session = &session;
         cursor.TableName = "Shared";
-        if (create) {
-            TRUVFieldDefs fields;
-            const std::pair<const char*, int32_t> columns[] = {{"ID", 0}, {"A", 12}, {"B", 24}};
-            for (const auto& [name, size] : columns) {
-                TRUVFieldDef* field = fields.AddFieldDef();
-                field->Name = name;
-                field->SetDataType(size == 0 ? AdvancedType::Integer : AdvancedType::Varchar, size);
-            }
-            TRUVIndexDefs indexes;
-            TRUVIndexDef* index = indexes.AddIndexDef();
-            index->Name = "BY_ID";
-            index->SetColumnCount(1);
-            index->GetColumn(0).FieldName = "ID";
-            TRUVConstraintDefs constraints;
-            cursor.CreateTable(fields, indexes, constraints);
-        }
+        if (create)
+            CreateIDAndTwoTexts(cursor, {"ID"});
         disktest::OpenWithBuffers(cursor, records.emplace_back(), olds.emplace_back());
         return cursor;
     };
@@ -1068,6 +1079,171 @@ TEST_F(LocalCursorTest, TwoThreadsReadADiskTableByIDWhileAThirdInserts)
     b.join();
     for (auto& c : open)
         c->Close();
+}
+
+// A reader that names the fields it looks at (ReadFields) gets the texts
+// it left out as NULL in an index's order too, as long as the fields it
+// names hold the index's key: the step to the next record is found from
+// that key. When they do not, every field is read, and the order stays right.
+TEST_F(LocalCursorTest, AReaderOfSomeFieldsGetsTheOthersOnlyWhereTheIndexOrderNeedsThem)
+{
+    disktest::DiskFile file;
+    std::vector<uint8_t> record, old;
+    TRUVLocalCursor c;
+    c.Session = &file.Connect();
+    c.TableName = "Some";
+    CreateIDAndTwoTexts(c, {"ID", "A"});
+    disktest::OpenWithBuffers(c, record, old);
+    constexpr int32_t Count = 300;
+    const auto aOf = [](int32_t id) {
+        char text[16];
+        std::snprintf(text, sizeof text, "a%03d", (id * 7919) % 1000);
+        return std::string(text);
+    };
+    const auto bOf = [](int32_t id) { return "b/" + std::to_string(id); };
+    for (int32_t id = Count - 1; id >= 0; --id) {
+        NewRecord(c, id, aOf(id).c_str());
+        c.SetFieldData(2, bOf(id).c_str(), c.RecordBuffer);
+        c.PostRecord(true);
+        ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+    }
+    std::vector<int32_t> byA(Count);
+    for (int32_t id = 0; id < Count; ++id)
+        byA[size_t(id)] = id;
+    std::sort(byA.begin(), byA.end(), [&](int32_t x, int32_t y) { return aOf(x) < aOf(y); });
+
+    struct Case {
+        const char* index;
+        std::vector<bool> read;  // empty: no ReadFields
+        bool aRead, bRead;
+    };
+    const Case cases[] = {
+        {"BY_ID", {true, false, true}, false, true},
+        {"BY_ID", {true, true, false}, true, false},
+        {"BY_ID", {true}, false, false},              // texts past the end are left out
+        {"BY_ID", {false, false, true}, true, true},  // the key left out: all read
+        {"BY_A", {true, false, true}, true, true},    // the key left out: all read
+        {"BY_A", {true, true, false}, true, false},
+        {"BY_A", {}, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.index << " reading " << ::testing::PrintToString(k.read));
+        c.ReadFields = k.read.empty() ? nullptr : &k.read;
+        c.SetIndexName(k.index);
+        c.SetToBOF();
+        int32_t n = 0;
+        while (c.GetRecord(CursorGetNext) == CursorRecordOK) {
+            ASSERT_LT(n, Count);
+            const int32_t id = IdOf(c);
+            ASSERT_EQ(id, std::string(k.index) == "BY_ID" ? n : byA[size_t(n)]);
+            char a[16] = {};
+            char b[32] = {};
+            ASSERT_EQ(c.GetFieldData(1, a, c.RecordBuffer), k.aRead);
+            ASSERT_EQ(c.GetFieldData(2, b, c.RecordBuffer), k.bRead);
+            if (k.aRead)
+                ASSERT_EQ(std::string(a), aOf(id));
+            if (k.bRead)
+                ASSERT_EQ(std::string(b), bOf(id));
+            ++n;
+        }
+        EXPECT_EQ(n, Count);
+        ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+        // Back again from the end, in the same order turned round.
+        c.SetToEOF();
+        while (c.GetRecord(CursorGetPrior) == CursorRecordOK) {
+            --n;
+            ASSERT_EQ(IdOf(c), std::string(k.index) == "BY_ID" ? n : byA[size_t(n)]);
+        }
+        EXPECT_EQ(n, 0);
+    }
+    // A lookup by ID that reads the fields SELECT B ... WHERE ID = ? needs.
+    const std::vector<bool> idAndB = {true, false, true};
+    c.ReadFields = &idAndB;
+    c.SetIndexName("BY_ID");
+    std::vector<uint8_t> key(size_t(c.KeyBufferSize), 0);
+    for (const int32_t id : {0, 151, Count - 1}) {
+        c.InitKeyBuffer(key.data());
+        c.SetFieldData(0, &id, key.data());
+        c.SearchKeyBuffer = key.data();
+        c.SearchKeyFieldCount = 1;
+        ASSERT_TRUE(c.SeekKey(sctEqual));
+        c.SearchKeyBuffer = nullptr;
+        ASSERT_EQ(c.GetRecord(CursorGetCurrent), CursorRecordOK);
+        char a[16] = {};
+        char b[32] = {};
+        EXPECT_EQ(IdOf(c), id);
+        EXPECT_FALSE(c.GetFieldData(1, a, c.RecordBuffer));
+        ASSERT_TRUE(c.GetFieldData(2, b, c.RecordBuffer));
+        EXPECT_EQ(std::string(b), bOf(id));
+    }
+    c.ReadFields = nullptr;
+    c.Close();
+}
+
+// A reader of some fields by ID sees what another session committed at
+// its next read: a changed text it asks for, and records added past the
+// last ID (which go to a leaf of their own once the last one is full).
+TEST_F(LocalCursorTest, AReaderOfSomeFieldsByIDSeesAnotherSessionsCommitsAtItsNextRead)
+{
+    disktest::DiskFile file;
+    std::vector<uint8_t> record, old, readRecord, readOld;
+    TRUVLocalCursor writer;
+    writer.Session = &file.Connect();
+    writer.TableName = "Shared";
+    CreateIDAndTwoTexts(writer, {"ID"});
+    disktest::OpenWithBuffers(writer, record, old);
+    const auto insert = [&](int32_t id) {
+        NewRecord(writer, id, "a");
+        writer.SetFieldData(2, ("b/" + std::to_string(id)).c_str(), writer.RecordBuffer);
+        writer.PostRecord(true);
+        ASSERT_EQ(writer.ErrorCode, 0) << writer.ErrorText;
+    };
+    for (int32_t id = 0; id < 400; ++id)
+        insert(id);
+    TRUVLocalCursor reader;
+    reader.Session = &file.Connect();
+    reader.TableName = "Shared";
+    disktest::OpenWithBuffers(reader, readRecord, readOld);
+    const std::vector<bool> idAndB = {true, false, true};
+    reader.ReadFields = &idAndB;
+    std::vector<uint8_t> key(size_t(reader.KeyBufferSize), 0);
+    // B of the record of id as the reader finds it ("" when there is none).
+    const auto readB = [&](TRUVLocalCursor& c, int32_t id) {
+        c.SetIndexName("BY_ID");
+        c.InitKeyBuffer(key.data());
+        c.SetFieldData(0, &id, key.data());
+        c.SearchKeyBuffer = key.data();
+        c.SearchKeyFieldCount = 1;
+        const bool found = c.SeekKey(sctEqual) && c.GetRecord(CursorGetCurrent) == CursorRecordOK;
+        c.SearchKeyBuffer = nullptr;
+        char b[32] = {};
+        if (!found || IdOf(c) != id || !c.GetFieldData(2, b, c.RecordBuffer))
+            return std::string();
+        return std::string(b);
+    };
+    EXPECT_EQ(readB(reader, 123), "b/123");
+    // The writer changes B of 123 (autocommit): the reader's next read has it.
+    ASSERT_EQ(readB(writer, 123), "b/123");
+    StoreInt32LE(writer.RecordBuffer + writer.RecordDataSize, writer.CurrentRecordID.PageNo);
+    StoreUInt16LE(writer.RecordBuffer + writer.RecordDataSize + 4, writer.CurrentRecordID.PageItemNo);
+    std::copy(writer.RecordBuffer, writer.RecordBuffer + writer.RecordBufferSize, writer.OldRecordBuffer);
+    writer.BeginEdit();
+    writer.SetFieldData(2, "changed", writer.RecordBuffer);
+    writer.PostRecord(false);
+    ASSERT_EQ(writer.ErrorCode, 0) << writer.ErrorText;
+    EXPECT_EQ(readB(reader, 123), "changed");
+    // Past the last ID: more than a leaf's worth of new records, each found
+    // by the reader once it is in.
+    for (int32_t id = 400; id < 1200; ++id) {
+        ASSERT_EQ(readB(reader, id), "");
+        insert(id);
+        ASSERT_EQ(readB(reader, id), "b/" + std::to_string(id));
+    }
+    for (int32_t id = 0; id < 1200; id += 7)
+        ASSERT_EQ(readB(reader, id), id == 123 ? "changed" : "b/" + std::to_string(id));
+    reader.ReadFields = nullptr;
+    reader.Close();
+    writer.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, LocalCursorSuite,

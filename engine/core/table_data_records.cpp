@@ -159,9 +159,15 @@ void TRUVTableData::TakeReadResult(TRUVCursor* cursor, const TRUVNavigationReque
 {
     TRUVNavigationRequest request = ReadRequestOf(cursor, direction);
     request.IndexID = cursor->CurrentIndexID;
-    // In an index's order the next record is found from this one's key.
-    if (request.IndexID == -1)
+    // In an index's order the next record is found from this one's key:
+    // the fields the reader asked for are enough only when they hold it.
+    if (cursor->ReadFields != nullptr && request.IndexID != -1) {
+        const TRUVIndex* index = IndexManager->FindOpenIndex(request.IndexID);
+        if (index != nullptr && index->KeyHeldBy(*cursor->ReadFields))
+            request.LoadFields = cursor->ReadFields;
+    } else if (request.IndexID == -1) {
         request.LoadFields = cursor->ReadFields;
+    }
     NavigateRecordOf(*this, sessionID, request);
     TakeReadResultOf(cursor, request);
     return request.Result;

@@ -393,7 +393,7 @@ void TRUVBTreePage::Insert(int32_t sessionID, const uint8_t* key, TRUVKeyPath& p
     FindItem(key, 0, 2, pos, outcome);
     InsertItemAt(key, recordID, pos);
     if (IsOverflow())
-        Split(sessionID, path);
+        Split(sessionID, path, pos);
     else
         SetDirty(true);
 }
@@ -408,17 +408,17 @@ void TRUVBTreePage::InsertChildEntry(int32_t sessionID, const uint8_t* key, TRUV
     StoreInt32LE(ref, childPageNo);
     InsertItemAt(key, ref, pos);
     if (IsOverflow())
-        Split(sessionID, path);
+        Split(sessionID, path, pos);
     else
         SetDirty(true);
 }
 
-void TRUVBTreePage::Split(int32_t sessionID, TRUVKeyPath& path)
+void TRUVBTreePage::Split(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt)
 {
     if (GetIsRoot())
         SplitRoot(sessionID);
     else
-        SplitPage(sessionID, path);
+        SplitPage(sessionID, path, insertedAt);
 }
 
 void TRUVBTreePage::SplitRoot(int32_t sessionID)
@@ -448,10 +448,15 @@ void TRUVBTreePage::SplitRoot(int32_t sessionID)
     SetDirty(true);
 }
 
-void TRUVBTreePage::SplitPage(int32_t sessionID, TRUVKeyPath& path)
+void TRUVBTreePage::SplitPage(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt)
 {
     const int32_t n = GetItemCount();
-    const int32_t h = n / 2;
+    // A key past the last of the last leaf (the next ID of a table, the
+    // newest date) leaves the full page as it is and starts the next one:
+    // keys that only grow then fill their leaves instead of leaving each
+    // half empty, and a lookup passes half as many leaves.
+    const bool appended = GetIsLeaf() && GetNextPageNo() == -1 && insertedAt == n - 1 && n >= 2;
+    const int32_t h = appended ? n - 1 : n / 2;
     TRUVBTreePageHolder newPage(source_, source_.NewPage(sessionID));
     newPage->CopyItemsFrom(*this, h, n - h);
     newPage->SetNextPageNo(GetNextPageNo());

@@ -250,9 +250,10 @@ private:
 
     // source_.FetchChecked.
     TRUVBTreePage* Fetch(int32_t sessionID, int32_t pageNo) const { return source_.FetchChecked(sessionID, pageNo); }
-    void Split(int32_t sessionID, TRUVKeyPath& path);
+    // insertedAt: the item the insert that overfilled the page put in.
+    void Split(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt);
     void SplitRoot(int32_t sessionID);
-    void SplitPage(int32_t sessionID, TRUVKeyPath& path);
+    void SplitPage(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt);
     // True when the page was merged away (and given back).
     bool TryMerge(int32_t sessionID, TRUVKeyPath& path);
     bool TryMergeWith(int32_t sessionID, TRUVKeyPath& path, int32_t siblingPageNo, bool siblingIsPrior);

@@ -302,6 +302,71 @@ TEST(BTreeNode, FiveByteKeysSplitAfter370LeafItems)
     EXPECT_EQ(tree.Source().Outstanding(), 0);
 }
 
+// The item counts of a tree's leaves, first to last.
+std::vector<int32_t> LeafItemCounts(TestTree& tree)
+{
+    int32_t pageNo = tree.RootPageNo();
+    for (;;) {
+        TRUVBTreePageHolder page(tree.Source(), tree.Source().GetPage(1, pageNo));
+        if (page->GetIsLeaf())
+            break;
+        pageNo = page->GetChildPageNo(0);
+    }
+    std::vector<int32_t> counts;
+    while (pageNo != -1) {
+        TRUVBTreePageHolder page(tree.Source(), tree.Source().GetPage(1, pageNo));
+        counts.push_back(page->GetItemCount());
+        pageNo = page->GetNextPageNo();
+    }
+    return counts;
+}
+
+// Keys that only grow (a table's IDs) fill their leaves: a key past the
+// last of the last leaf starts the next leaf instead of halving the full
+// one. Keys coming in any other order still split a leaf in halves.
+TEST(BTreeNode, GrowingKeysFillTheirLeavesOtherKeysSplitThemInHalves)
+{
+    constexpr int32_t PerLeaf = 370;
+    constexpr int32_t Count = 20 * PerLeaf + 17;
+    {
+        TestTree tree({{AdvancedType::Integer, 0, false, false}}, 4096);
+        for (int32_t i = 0; i < Count; ++i)
+            tree.Insert(IntKey(tree, i), RecordID(i, 0));
+        const std::vector<int32_t> counts = LeafItemCounts(tree);
+        // The root leaf's split halves it; every leaf after the first is
+        // full but the last.
+        ASSERT_GE(counts.size(), 3u);
+        EXPECT_EQ(counts.front(), PerLeaf / 2);
+        for (size_t i = 1; i + 1 < counts.size(); ++i)
+            EXPECT_EQ(counts[i], PerLeaf) << "leaf " << i;
+        EXPECT_EQ(counts.size(), size_t(1 + (Count - PerLeaf / 2 + PerLeaf - 1) / PerLeaf));
+        EXPECT_EQ(tree.Validate(), size_t(Count));
+        TRUVKeyPath path;
+        for (int32_t i = 0; i < Count; i += 37) {
+            const Bytes key = IntKey(tree, i);
+            EXPECT_TRUE(tree.FindExact(&key, RecordID(i, 0), path)) << "key " << i;
+        }
+        // Keys put in before the last one split their full leaf in halves.
+        tree.Insert(IntKey(tree, 400), RecordID(400, 1));
+        const std::vector<int32_t> after = LeafItemCounts(tree);
+        ASSERT_EQ(after.size(), counts.size() + 1);
+        EXPECT_EQ(after[1] + after[2], PerLeaf + 1);
+        EXPECT_LE(std::abs(after[1] - after[2]), 1);
+        EXPECT_EQ(tree.Validate(), size_t(Count + 1));
+    }
+    {
+        // Falling keys: every split halves the first leaf, where they go.
+        TestTree tree({{AdvancedType::Integer, 0, false, false}}, 4096);
+        for (int32_t i = Count - 1; i >= 0; --i)
+            tree.Insert(IntKey(tree, i), RecordID(i, 0));
+        const std::vector<int32_t> counts = LeafItemCounts(tree);
+        ASSERT_GE(counts.size(), 3u);
+        for (size_t i = 1; i < counts.size(); ++i)
+            EXPECT_LE(counts[i], PerLeaf / 2 + 1) << "leaf " << i;
+        EXPECT_EQ(tree.Validate(), size_t(Count));
+    }
+}
+
 TEST(BTreeNode, FirstInsertGoesToPositionZeroAndLastDeleteLeavesAnEmptyRoot)
 {
     TestTree tree({{AdvancedType::Integer, 0, false, false}}, 4096);

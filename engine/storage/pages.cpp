@@ -79,6 +79,7 @@ void TRUVPage::AllocBuffer()
 {
     Buffer = static_cast<uint8_t*>(MemoryManager.AllocPageMem(PageSize));
     OwnsBuffer = true;
+    OddSizedBuffer = false;
     InitHeader();
 }
 
@@ -98,6 +99,7 @@ void TRUVPage::FreeBuffer()
     if (OwnsBuffer)
         MemoryManager.FreeAndNillMem(Buffer);
     Buffer = nullptr;
+    OddSizedBuffer = false;
 }
 
 void TRUVPage::ReallocBuffer(int32_t newSize)
@@ -108,12 +110,14 @@ void TRUVPage::ReallocBuffer(int32_t newSize)
         throw ERUVException(20039, "Invalid page modification");
     if (OwnsBuffer) {
         MemoryManager.ReallocMem(Buffer, newSize, false);
+        OddSizedBuffer = OddSizedBuffer || newSize != PageSize;
         return;
     }
     auto* owned = static_cast<uint8_t*>(MemoryManager.GetPageMem(newSize));
     std::memcpy(owned, Buffer, PageSize);
     Buffer = owned;
     OwnsBuffer = true;
+    OddSizedBuffer = newSize != PageSize;
 }
 
 void TRUVPage::RefreshIfStale()
@@ -128,9 +132,11 @@ void TRUVPage::RefreshIfStale()
 void TRUVPage::Recycle()
 {
     // A buffer grown past the page size or borrowed from a memory store is
-    // not one a new page has.
+    // not one a new page has. (The flag, not the block's size: the block's
+    // header is seldom in the processor's cache when the cache lets go of a
+    // page.)
     uint8_t* kept = nullptr;
-    if (OwnsBuffer && Buffer != nullptr && MemoryManager.GetMemSize(Buffer) == PageSize)
+    if (OwnsBuffer && Buffer != nullptr && !OddSizedBuffer)
         std::swap(kept, Buffer);
     // Built anew, the page carries nothing of its former life (use count,
     // flags, hand-outs, serials, list place, counter) whatever fields it has.

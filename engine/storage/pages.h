@@ -147,6 +147,9 @@ public:
     bool FormerImage = false;
     // In the kept part of its list's order (TRUVPageList::MoveToKeptBack).
     bool Kept = false;
+    // ReallocBuffer gave the page an owned buffer of another size than
+    // PageSize (Recycle then lets it go instead of keeping it).
+    bool OddSizedBuffer = false;
     uint16_t DataOffset;
     uint16_t PageSize;
 };

@@ -736,6 +736,40 @@ TEST_F(PageCacheTest, ARecycledPageKeepsNothingOfItsFormerLife)
     reference.ReleasePage(cut);
 }
 
+// A page whose buffer grew (a node that took an item before it split) or
+// that was borrowed leaves its buffer behind when the cache recycles it: the
+// next image gets a buffer of the page's size, whatever the first one was.
+TEST_F(PageCacheTest, ARecycledPageTakesOnlyABufferOfThePageSize)
+{
+    const std::vector<int32_t> pages = NewCommittedPages(3);
+    manager_.CacheCapacity = 1;
+    TRUVPage* grown = manager_.GetPage(1, pages[0]);
+    grown->ReallocBuffer(8192);
+    ASSERT_EQ(MemoryManager.GetMemSize(grown->Buffer), 8192);
+    manager_.ReleasePage(grown);
+    // Grown and back to the page size still counts as grown: only the
+    // buffers a page is made with are kept.
+    TRUVPage* regrown = manager_.GetPage(1, pages[1]);
+    regrown->ReallocBuffer(8192);
+    regrown->ReallocBuffer(4096);
+    EXPECT_TRUE(regrown->OddSizedBuffer);
+    manager_.ReleasePage(regrown);
+    for (int round = 0; round < 2; ++round) {
+        for (const int32_t pageNo : pages) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", page " << pageNo);
+            TRUVPage* page = manager_.GetPage(1, pageNo);
+            EXPECT_EQ(MemoryManager.GetMemSize(page->Buffer), 4096);
+            EXPECT_FALSE(page->OddSizedBuffer);
+            EXPECT_EQ(page->GetData()[0], uint8_t('a' + (pageNo == pages[0] ? 0 : pageNo == pages[1] ? 1 : 2)));
+            if (round == 0 && pageNo == pages[2]) {
+                page->ReallocBuffer(12288);
+                EXPECT_TRUE(page->OddSizedBuffer);
+            }
+            manager_.ReleasePage(page);
+        }
+    }
+}
+
 // The store's lock: taken again by its holder, refused to every other
 // thread until the holder's last release; under contention it still keeps
 // its section to one thread at a time.
