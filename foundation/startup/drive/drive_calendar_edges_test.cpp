@@ -1,7 +1,8 @@
 // The first and last days dates are made for, reached as a user reaches
 // them: the journals window sent to 31 December 9999, the calendar's month,
 // week and day views stepped past December 9999 and before January of year
-// 1 with "Next/Previous Period/Day", and an iCalendar file whose event lies
+// 1 with "Next/Previous Period/Day" and the arrow keys (the month view
+// shown afterwards), and an iCalendar file whose event lies
 // on 30 February. Each of these once ended the program; now the views stay
 // where they are and the file is refused with its reason, nothing imported.
 #include "foundation/startup/drive/drive_test_support.h"
@@ -34,6 +35,8 @@ TEST(DriveCalendarEdges, TheLastAndFirstMonthsShowAndStepNoFurther)
                                        "sectionaction actPreviousDay\ncalendar view\n"
                                        "calendar view month 0001-01-01\nsectionaction actPreviousDay\ncalendar view\n"
                                        "calendar view day 0001-01-01\nsectionaction actPreviousDay\ncalendar view\n"
+                                       "calendar view day 9999-12-31\ncalendar key Right\ncalendar key Right\n"
+                                       "calendar view\nsectionaction ShowMonthCalendar\ncalendar view\n"
                                        "quit\n",
                                    {"-nosplash"});
     ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
@@ -47,7 +50,9 @@ TEST(DriveCalendarEdges, TheLastAndFirstMonthsShowAndStepNoFurther)
                            "CALENDAR view=day first=9999-12-31 days=1", "CALENDAR view=day first=9999-12-31 days=1",
                            "CALENDAR view=day first=9999-12-30 days=1",
                            "CALENDAR view=month first=0001-01-01 days=31", "CALENDAR view=month first=0001-01-01 days=31",
-                           "CALENDAR view=day first=0001-01-01 days=1", "CALENDAR view=day first=0001-01-01 days=1"}))
+                           "CALENDAR view=day first=0001-01-01 days=1", "CALENDAR view=day first=0001-01-01 days=1",
+                           "CALENDAR view=day first=9999-12-31 days=1", "CALENDAR view=day first=9999-12-31 days=1",
+                           "CALENDAR view=month first=9999-12-01 days=31"}))
         << run.Lines.join('\n').toStdString();
 }
 
