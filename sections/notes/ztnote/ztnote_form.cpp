@@ -324,13 +324,9 @@ bool TZtNoteForm::LoadFromFile(const QString& FileName)
 
 namespace {
 
-// What tells the open database from another: its file, or the server
-// database's name; empty without one.
 QString openDatabaseKey()
 {
-    if (!dm || !dm->Connected())
-        return {};
-    return dm->EngineDatabaseFileName() + QLatin1Char('\n') + dm->DatabaseStateSectionName(QString());
+    return dm ? dm->OpenDatabaseIdentity() : QString();
 }
 
 }  // namespace
