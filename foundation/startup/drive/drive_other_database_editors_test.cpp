@@ -7,7 +7,6 @@
 #include "foundation/startup/drive/drive_test_support.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -68,12 +67,9 @@ TEST(DriveZtNoteOtherDatabase, AWindowOfAClosedDatabasesNoteDoesNotSaveIntoTheNe
 }
 
 // The rows of Sql in Database, through ztsql (the header line left out).
-QStringList otherDatabaseRows(const QString& Database, const QString& Sql)
+QStringList otherDatabaseRows(const QString& Database, const std::string& Sql)
 {
-    QProcess ztsql;
-    ztsql.start(QStringLiteral(ZT_ZTSQL), {QStringLiteral("-c"), Sql, Database});
-    ztsql.waitForFinished(60000);
-    QStringList lines = QString::fromUtf8(ztsql.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines = QString::fromStdString(DriveSql(Database, Sql)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!lines.isEmpty())
         lines.removeFirst();
     return lines;
