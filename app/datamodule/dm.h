@@ -745,6 +745,10 @@ public:
     void CloseDatabase();
     // The engine database's file name: empty for a database on a server.
     QString EngineDatabaseFileName() const;
+    // What tells the open database from another (its file, or the server
+    // database's name); empty while none is open. An editor that keeps an
+    // item across a close compares it before writing the item's id.
+    QString OpenDatabaseIdentity() const;
     // Writes the per-database state of the open database (at exit).
     void SaveOpenDatabaseState();
     // The steps after every open: the MiniBar repaints, the home section

@@ -193,6 +193,13 @@ QString Tdm::EngineDatabaseFileName() const
     return Zentv ? QFile::decodeName(QByteArray::fromStdString(Zentv->GetDatabaseFileName())) : QString();
 }
 
+QString Tdm::OpenDatabaseIdentity() const
+{
+    if (!Connected())
+        return {};
+    return EngineDatabaseFileName() + QLatin1Char('\n') + FDatabaseName;
+}
+
 // ---- Opening.
 
 bool Tdm::OpenDatabaseFile(const QString& FileName)

@@ -110,6 +110,38 @@ TEST_F(DateNavigatorWidget, WeekNumbersFollowTheSettings)
     EXPECT_EQ(navigator_.Model().ContentRect(0).left(), withNumbers - navigator_.Model().Metrics().WeekNumberWidth);
 }
 
+TEST_F(DateNavigatorWidget, TheFirstAndLastMonthsOfTheCalendarPaintWithTheirWeekNumbers)
+{
+    // December 9999 and January of year 1 show days of the years beyond in
+    // their rows; painting them once ended the program. ISO weeks: the
+    // rows of December 9999 from 29 November are weeks 48 .. 52 and then
+    // week 1 of the year after; those of January 1 from 1 January
+    // (a Monday) weeks 1 .. 6 (Python's isocalendar for the days it knows).
+    navigator_.SetStartOfWeek(2);
+    navigator_.SetFirstWeekOfYear(3);
+    sizeFor(1, 1);
+    navigator_.SetDate(day(9999, 12, 31));
+    ASSERT_EQ(navigator_.Model().MonthStart(0), day(9999, 12, 1));
+    EXPECT_FALSE(navigator_.grab().isNull());
+    std::vector<int> weeks;
+    for (int row = 0; row < 6; ++row)
+        weeks.push_back(navigator_.Model().WeekNumber(0, row));
+    EXPECT_EQ(weeks, (std::vector<int>{48, 49, 50, 51, 52, 1}));
+    navigator_.SetDate(day(1, 1, 1));
+    ASSERT_EQ(navigator_.Model().MonthStart(0), day(1, 1, 1));
+    EXPECT_FALSE(navigator_.grab().isNull());
+    weeks.clear();
+    for (int row = 0; row < 6; ++row)
+        weeks.push_back(navigator_.Model().WeekNumber(0, row));
+    EXPECT_EQ(weeks, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    // Sunday weeks beginning with the week of 1 January: the grid of
+    // January 1 starts on Sunday 31 December of year 0, in week 1.
+    navigator_.SetStartOfWeek(1);
+    navigator_.SetFirstWeekOfYear(0);
+    EXPECT_EQ(navigator_.Model().WeekNumber(0, 0), 1);
+    EXPECT_FALSE(navigator_.grab().isNull());
+}
+
 TEST_F(DateNavigatorWidget, ClicksWithCtrlAndShiftKeepAnOrderedSelection)
 {
     click(day(2031, 1, 20));

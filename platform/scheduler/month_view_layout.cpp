@@ -13,9 +13,32 @@ int normalisedStartOfWeek(int StartOfWeek)
     return StartOfWeek >= 1 && StartOfWeek <= 7 ? StartOfWeek : 2;
 }
 
+// 1 January of Year. The grids of January of year 1 and December of 9999
+// show days of the years on either side, which dates cannot be made for, so
+// those two come from their neighbours (year 0 is a leap year).
+TDateTime januaryFirst(int Year)
+{
+    if (Year < 1)
+        return EncodeDate(1, 1, 1) - 366;
+    if (Year > 9999)
+        return EncodeDate(9999, 12, 31) + 1;
+    return EncodeDate(Year, 1, 1);
+}
+
+// The year of Day, counting the days before year 1 as year 0 and those
+// after 9999 as year 10000, which dates do not decode.
+int yearOf(TDateTime Day)
+{
+    if (Day < EncodeDate(1, 1, 1))
+        return 0;
+    if (Day > EncodeDate(9999, 12, 31))
+        return 10000;
+    return DecodeDate(Day).year;
+}
+
 TDateTime firstWeekStart(int Year, int StartOfWeek, int FirstWeekOfYear)
 {
-    const TDateTime january1 = EncodeDate(Year, 1, 1);
+    const TDateTime january1 = januaryFirst(Year);
     const TDateTime weekStart = StartOfWeekHolding(january1, StartOfWeek);
     const int daysInNewYear = 7 - static_cast<int>(january1 - weekStart);
     switch (FirstWeekOfYear) {
@@ -39,11 +62,11 @@ TDateTime StartOfWeekHolding(TDateTime Date, int StartOfWeek)
 int WeekOfYear(TDateTime Date, int StartOfWeek, int FirstWeekOfYear)
 {
     const TDateTime day = std::floor(Date);
-    const int year = DecodeDate(day).year;
+    const int year = yearOf(day);
     TDateTime first = firstWeekStart(year, StartOfWeek, FirstWeekOfYear);
     if (day < first)
         first = firstWeekStart(year - 1, StartOfWeek, FirstWeekOfYear);
-    else if (year < 9999 && day >= firstWeekStart(year + 1, StartOfWeek, FirstWeekOfYear))
+    else if (day >= firstWeekStart(year + 1, StartOfWeek, FirstWeekOfYear))
         first = firstWeekStart(year + 1, StartOfWeek, FirstWeekOfYear);
     return static_cast<int>((day - first) / 7) + 1;
 }

@@ -18,6 +18,13 @@
 
 namespace {
 
+// Whether the span From .. To lies within the days dates are made for
+// (years 1 to 9999): views of days beyond cannot be drawn or left again.
+bool withinCalendarDays(TDateTime From, TDateTime To)
+{
+    return From >= EncodeDate(1, 1, 1) && To <= EncodeDate(9999, 12, 31) + 1;
+}
+
 void call(const std::function<void()>& Callback)
 {
     if (Callback)
@@ -918,6 +925,8 @@ bool TSchedulerControl::moveEvent(TSchedulerEvent* Event, TDateTime NewStart, co
     const TSchedulerEventData& data = Event->Data();
     if (std::abs(NewStart - data.Start) < 1e-9 && (ResourceID.isEmpty() || ResourceID == data.ResourceID))
         return false;
+    if (!withinCalendarDays(NewStart, NewStart + (data.Finish - data.Start)))
+        return false;
     if (OnDropEvent && OnDropEvent(*Event, NewStart, ResourceID))
         return true;
     TSchedulerEventData values = data;
@@ -941,7 +950,7 @@ bool TSchedulerControl::DragEventTo(TSchedulerEvent* Event, TDateTime NewStart, 
 
 bool TSchedulerControl::SizeEventTo(TSchedulerEvent* Event, TDateTime NewStart, TDateTime NewFinish)
 {
-    if (!FStorage || !FStorage->Holds(Event) || NewFinish <= NewStart)
+    if (!FStorage || !FStorage->Holds(Event) || NewFinish <= NewStart || !withinCalendarDays(NewStart, NewFinish))
         return false;
     if (OnBeforeSizingEvent && !OnBeforeSizingEvent(*Event))
         return false;
@@ -989,6 +998,8 @@ void TSchedulerControl::moveSelection(int Key)
         return;
     }
     const TDateTime length = FSelAllDay ? 1.0 : step;
+    if (!withinCalendarDays(start, start + length))
+        return;
     ClearEventSelection();
     SetSelection(start, start + length, FSelAllDay);
     const auto days = SelectedDays();

@@ -193,6 +193,37 @@ TEST_F(SchedulerControl, DraggingMovesAndItsEdgesResizeAfterTheOwnersQuestion)
     EXPECT_FALSE(control_.SizeEventTo(event, At(2026, 2, 11, 9), At(2026, 2, 11, 8)));
 }
 
+TEST_F(SchedulerControl, KeysStopAtTheFirstAndLastDaysOfTheCalendar)
+{
+    // Past 31 December 9999 the day view once went on to days no view can
+    // show, and the month view then ended the program.
+    control_.GoToDate(At(9999, 12, 31), TGoToDateMode::OneDay);
+    control_.SetSelection(At(9999, 12, 31, 23, 30), At(9999, 12, 31, 23, 30) + 30.0 / 1440, false);
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down}) {
+        QTest::keyClick(&control_, key);
+        EXPECT_NEAR(control_.SelectionStart(), At(9999, 12, 31, 23, 30), 1e-9) << key;
+        EXPECT_EQ(control_.FirstSelectedDay(), At(9999, 12, 31)) << key;
+    }
+    QTest::keyClick(&control_, Qt::Key_Left);
+    EXPECT_EQ(control_.FirstSelectedDay(), At(9999, 12, 30));
+    EXPECT_NO_THROW(control_.GoToDate(control_.SelectionStart(), TGoToDateMode::Month));
+    control_.GoToDate(At(1, 1, 1), TGoToDateMode::OneDay);
+    control_.SetSelection(At(1, 1, 1), At(1, 1, 1) + 30.0 / 1440, false);
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Up}) {
+        QTest::keyClick(&control_, key);
+        EXPECT_NEAR(control_.SelectionStart(), At(1, 1, 1), 1e-9) << key;
+    }
+    EXPECT_NO_THROW(control_.GoToDate(control_.SelectionStart(), TGoToDateMode::Month));
+    EXPECT_FALSE(control_.grab().isNull());
+    // An event is neither dragged nor stretched past the last day.
+    TSchedulerEvent* last = AddEvent(storage_, "Last", At(9999, 12, 31, 20), At(9999, 12, 31, 22));
+    EXPECT_FALSE(control_.DragEventTo(last, At(9999, 12, 31, 23)));
+    EXPECT_FALSE(control_.SizeEventTo(last, At(9999, 12, 31, 20), At(9999, 12, 31, 20) + 1));
+    EXPECT_NEAR(last->Finish(), At(9999, 12, 31, 22), 1e-9);
+    EXPECT_TRUE(control_.DragEventTo(last, At(9999, 12, 31, 21)));
+    EXPECT_NEAR(last->Finish(), At(9999, 12, 31, 23), 1e-9);
+}
+
 TEST_F(SchedulerControl, KeysMoveTheSelectionEditAndDeleteThroughTheQuestion)
 {
     control_.GoToDate(At(2026, 2, 10), TGoToDateMode::OneDay);

@@ -22,7 +22,8 @@ bool TdmNotes::FindZtNoteWindow(int Id)
     std::vector<TZtNoteForm*> found;
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* note = dynamic_cast<TZtNoteForm*>(window);
-            note && note->isVisible() && (note->NoteId() == Id || note->JournalId() == Id))
+            note && note->isVisible() && note->EditsItemOfOpenDatabase() &&
+            (note->NoteId() == Id || note->JournalId() == Id))
             found.push_back(note);
     std::sort(found.begin(), found.end(),
               [](const TZtNoteForm* A, const TZtNoteForm* B) { return A->CreationOrder() > B->CreationOrder(); });

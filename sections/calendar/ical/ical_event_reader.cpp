@@ -380,6 +380,29 @@ bool readEvent(icalcomponent* Component, icalcomponent* Calendar, TReadEvent& Re
     return true;
 }
 
+// readEvent, with the dates the calendar cannot hold refused: a day its
+// month does not have (libical keeps "20270230" as it stands) and times
+// before year 1 or after 9999.
+bool readDatedEvent(icalcomponent* Component, icalcomponent* Calendar, TReadEvent& Read, QString& Error)
+{
+    static const QString kOutside =
+        QStringLiteral("An event of the file has a date the calendar cannot hold (a day its month does not have, "
+                       "or a year before 1 or after 9999).");
+    try {
+        if (!readEvent(Component, Calendar, Read, Error))
+            return false;
+    } catch (const EConvertError&) {
+        Error = kOutside;
+        return false;
+    }
+    const TDateTime last = EncodeDate(9999, 12, 31) + 1;
+    if (Read.Event.Finish >= last || Read.Event.Start >= last) {
+        Error = kOutside;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool MapRecurrenceRule(const QString& Rule, TDateTime Start, TRecurrenceInfo& Info)
@@ -414,7 +437,7 @@ TICalReadResult ReadICalendar(const QByteArray& Text)
         for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
              c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
             TReadEvent event;
-            if (!readEvent(c, calendar, event, result.Error))
+            if (!readDatedEvent(c, calendar, event, result.Error))
                 return {{}, result.Error};
             read.push_back(std::move(event));
         }

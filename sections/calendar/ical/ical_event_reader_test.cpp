@@ -173,6 +173,16 @@ TEST(ICalendarReader, ADamagedFileGivesNothingAndSaysWhy)
                                      "END:VCALENDAR\r\n"},
         {"a broken line", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Half\r\n"
                           "DTSTART:20260101T100000Z\r\nDTEND;:\r\n;;;garbage\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"},
+        // Dates the calendar cannot hold once ended the program.
+        {"a day its month does not have", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Thirtieth\r\n"
+                                          "DTSTART:20270230T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"},
+        {"year zero", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Early\r\n"
+                      "DTSTART:00000101T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"},
+        {"an end after 9999", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Late\r\n"
+                              "DTSTART:99991231T230000\r\nDURATION:PT2H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"},
+        {"an excluded day in year zero", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Weekly\r\n"
+                                         "DTSTART:20270105T100000\r\nRRULE:FREQ=WEEKLY\r\nEXDATE:00000105T100000\r\n"
+                                         "END:VEVENT\r\nEND:VCALENDAR\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -161,10 +161,30 @@ TDateTime AddCalendarMonths(TDateTime Date, int Months)
     const DateParts parts = DecodeDate(Date);
     int month = parts.month - 1 + Months;
     int year = parts.year + (month >= 0 ? month / 12 : (month - 11) / 12);
+    if (year < 1 || year > 9999)
+        return Date;
     month = ((month % 12) + 12) % 12 + 1;
     const int day = std::min(parts.day, DaysInMonth(year, month));
     return EncodeDate(year, month, day) + (Date - std::floor(Date));
 }
+
+namespace {
+
+// Whether Day lies within the days dates are made for (years 1 to 9999).
+bool withinCalendar(TDateTime Day)
+{
+    return Day >= EncodeDate(1, 1, 1) && Day < EncodeDate(9999, 12, 31) + 1;
+}
+
+// Move, or no move at all when it would leave the days of the calendar.
+TCalendarMove keptWithinCalendar(TCalendarMove Move)
+{
+    if (!withinCalendar(Move.First))
+        Move.None = true;
+    return Move;
+}
+
+}  // namespace
 
 TCalendarMove PeriodMove(TCalendarView View, bool Next, TDateTime FirstSelectedDay, int DayCount,
                          TDateTime SelectionStart)
@@ -174,6 +194,7 @@ TCalendarMove PeriodMove(TCalendarView View, bool Next, TDateTime FirstSelectedD
         move.Month = true;
         const TDateTime from = Next && SelectionStart > 1.0 ? std::floor(SelectionStart) : std::floor(FirstSelectedDay);
         move.First = AddCalendarMonths(from, Next ? 1 : -1);
+        move.None = move.First == from;
         return move;
     }
     switch (View) {
@@ -185,15 +206,15 @@ TCalendarMove PeriodMove(TCalendarView View, bool Next, TDateTime FirstSelectedD
     case TCalendarView::Week:
         move.Other = View;
         move.First = std::floor(FirstSelectedDay) + (Next ? 7 : -7);
-        return move;
+        return keptWithinCalendar(move);
     case TCalendarView::TimeGrid:
         move.Other = View;
         move.First = std::floor(FirstSelectedDay) + (Next ? 1 : -1);
-        return move;
+        return keptWithinCalendar(move);
     default:
         break;
     }
     move.DayCount = std::max(1, DayCount);
     move.First = std::floor(FirstSelectedDay) + (Next ? 1 : -1);
-    return move;
+    return keptWithinCalendar(move);
 }

@@ -98,7 +98,8 @@ struct TCalendarMove {
     // The week, time grid or year view on First; OneDay for the day view's
     // days (or the month, above).
     TCalendarView Other = TCalendarView::OneDay;
-    // Nothing moves (the year view's next and previous period).
+    // Nothing moves (the year view's next and previous period, a move out
+    // of the years 1 to 9999).
     bool None = false;
 };
 // "Go to Today": the year view, the time grid, the month, the week and the
@@ -109,8 +110,10 @@ TCalendarMove GoToTodayMove(TCalendarView View, TDateTime Today);
 // view by seven; the month view goes a calendar month on from the selection
 // start (when above 1.0, else the first selected day) or back from the
 // first selected day, the day number clamped to the month's last day; the
-// time grid's day by one; the year view does not move.
+// time grid's day by one; the year view does not move, nor does any view
+// whose move would leave the years 1 to 9999.
 TCalendarMove PeriodMove(TCalendarView View, bool Next, TDateTime FirstSelectedDay, int DayCount,
                          TDateTime SelectionStart);
-// A calendar month on or back, the day number clamped.
+// A calendar month on or back, the day number clamped; Date itself when
+// that month lies before year 1 or after 9999.
 TDateTime AddCalendarMonths(TDateTime Date, int Months);

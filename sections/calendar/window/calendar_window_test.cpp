@@ -307,6 +307,31 @@ TEST(CalendarCommands, MovesThroughTheDays)
         EXPECT_EQ(move.Month, c.month) << c.name;
         EXPECT_EQ(move.First, c.to) << c.name;
     }
+    // At the first and last days dates are made for, the move that would
+    // leave them leaves the view where it is (it once ended the program);
+    // the other way still moves.
+    struct Edge {
+        const char* name;
+        TCalendarView view;
+        bool next;
+        TDateTime first;
+        int days;
+        bool none;
+    } edges[] = {
+        {"the month after December 9999", TCalendarView::Month, true, CalAt(9999, 12, 1), 0, true},
+        {"the month before January of year 1", TCalendarView::Month, false, CalAt(1, 1, 1), 0, true},
+        {"the month before December 9999", TCalendarView::Month, false, CalAt(9999, 12, 1), 0, false},
+        {"the week after the last", TCalendarView::Week, true, CalAt(9999, 12, 27), 7, true},
+        {"the day after 31 December 9999", TCalendarView::OneDay, true, CalAt(9999, 12, 31), 1, true},
+        {"the day before 1 January of year 1", TCalendarView::OneDay, false, CalAt(1, 1, 1), 1, true},
+        {"the time grid's day before the first", TCalendarView::TimeGrid, false, CalAt(1, 1, 1), 1, true},
+        {"the day before 31 December 9999", TCalendarView::OneDay, false, CalAt(9999, 12, 31), 1, false},
+    };
+    for (const Edge& e : edges) {
+        TCalendarMove move;
+        ASSERT_NO_THROW(move = PeriodMove(e.view, e.next, e.first, e.days, 0)) << e.name;
+        EXPECT_EQ(move.None, e.none) << e.name;
+    }
     EXPECT_TRUE(GoToTodayMove(TCalendarView::WorkWeek, tuesday).WorkWeek);
     EXPECT_TRUE(GoToTodayMove(TCalendarView::Month, tuesday).Month);
     const TCalendarMove other = GoToTodayMove(TCalendarView::OtherDays, tuesday);

@@ -145,6 +145,7 @@ public:
 TContactEditorForm::TContactEditorForm(QWidget* Owner) : TWinMagnetForm(Owner, Qt::Window)
 {
     setObjectName(u"ContactEditorForm"_s);
+    FDatabaseIdentity = dm ? dm->OpenDatabaseIdentity() : QString();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
@@ -857,6 +858,7 @@ bool TContactEditorForm::LoadContact()
     fillControls(record);
     Loading = false;
     FModified = false;
+    FDatabaseIdentity = dm->OpenDatabaseIdentity();
     return true;
 }
 
@@ -950,6 +952,12 @@ void TContactEditorForm::InitNewContact()
     FileAsIndex = 0;
     FKeepStoredFileAs = false;
     FModified = false;
+    FDatabaseIdentity = dm ? dm->OpenDatabaseIdentity() : QString();
+}
+
+bool TContactEditorForm::HoldsRecord(int Id) const
+{
+    return ContactId == Id && dm && FDatabaseIdentity == dm->OpenDatabaseIdentity();
 }
 
 void TContactEditorForm::SetChosenFolder(int Id)
@@ -1019,6 +1027,11 @@ bool TContactEditorForm::SaveContact()
 {
     if (!dm || !dm->Connected())
         return false;
+    // Its id and folder belong to the database it came from.
+    if (FDatabaseIdentity != dm->OpenDatabaseIdentity()) {
+        DynaMessOK(mkError, u"Unable to save this contact because the database it came from has been closed."_s);
+        return false;
+    }
     if (FolderId < 1) {
         const int chosen = dm->ChooseFolder(600, -1, 601);
         // Nothing written: the window keeps asking before it closes.

@@ -87,6 +87,9 @@ public:
 
     // ---- The data module's item commands (app/sections/item_editor.h).
     int RecordId() const override { return ContactId; }
+    // Its record, and only while the database the editor was prepared on is
+    // the open one: after a close the same id is another database's row.
+    bool HoldsRecord(int Id) const override;
     void SetRecordId(int Id) override { ContactId = Id; }
     void InitNewItem() override { InitNewContact(); }
     void LoadItem() override { LoadContact(); }
@@ -307,6 +310,8 @@ private:
     bool FKeepStoredFileAs = false;
     // Unsaved changes in the editor's own controls (Modified).
     bool FModified = false;
+    // Tdm::OpenDatabaseIdentity when the contact was prepared or loaded.
+    QString FDatabaseIdentity;
     bool FShown = false;
     bool FSelectingTab = false;
     // The contact's own picture (HasImage), 32 bits a pixel.

@@ -55,9 +55,11 @@ double ReadJournalDateText(const QString& Text)
     QDate date = shown.isValid() ? shown : QLocale::system().toDate(text, QLocale::ShortFormat);
     if (!date.isValid())
         date = QDate::fromString(text, Qt::ISODate);
-    if (!date.isValid())
+    // Qt reads years below 1 ("14.03.-2031"), which no date is made for.
+    TDateTime day = 0;
+    if (!date.isValid() || !TryEncodeDate(date.year(), date.month(), date.day(), day))
         return 0;
-    return EncodeDate(date.year(), date.month(), date.day());
+    return day;
 }
 
 QString JournalRangeText(const TJournalDateNavigator& Navigator)

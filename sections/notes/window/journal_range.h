@@ -23,5 +23,5 @@ QString JournalDateText(double Day);
 // The day a user typed into the date box: in the short date format first,
 // then as the system's short date form (which may name the month, and is
 // what the box shows when the short date format does), then "yyyy-mm-dd".
-// 0 for an empty or unreadable text.
+// 0 for an empty or unreadable text, or a year before 1 or after 9999.
 double ReadJournalDateText(const QString& Text);

@@ -96,6 +96,13 @@ TEST_F(JournalRange, TheDateBoxReadsWhatItShows)
     dotted.dateSeparator = '.';
     SetDefaultFormatSettings(dotted);
     EXPECT_EQ(ReadJournalDateText(QStringLiteral("14.03.2031")), day);
+    // Years the calendar does not hold read as no date (a negative year
+    // once ended the program at "Go To Date").
+    for (const char* text : {"14.03.-2031", "14.03.-0001", "14.03.0000", "14.03.10000"})
+        EXPECT_EQ(ReadJournalDateText(QString::fromLatin1(text)), 0) << text;
+    SetDefaultFormatSettings(named);
+    for (const char* text : {"14 Mar -2031", "1 Jan -0001", "-0001-01-01"})
+        EXPECT_EQ(ReadJournalDateText(QString::fromLatin1(text)), 0) << text;
 }
 
 }  // namespace

@@ -322,6 +322,20 @@ bool TZtNoteForm::LoadFromFile(const QString& FileName)
     return true;
 }
 
+namespace {
+
+QString openDatabaseKey()
+{
+    return dm ? dm->OpenDatabaseIdentity() : QString();
+}
+
+}  // namespace
+
+bool TZtNoteForm::EditsItemOfOpenDatabase() const
+{
+    return DatabaseMode() && !FDatabaseKey.isEmpty() && FDatabaseKey == openDatabaseKey();
+}
+
 bool TZtNoteForm::OpenDatabaseItem(bool Journal, int Id, const QString& Title, const QByteArray& Document,
                                    bool Modified)
 {
@@ -335,6 +349,7 @@ bool TZtNoteForm::OpenDatabaseItem(bool Journal, int Id, const QString& Title, c
     FFromDatabase = true;
     FNoteId = Journal ? -1 : Id;
     FJournalId = Journal ? Id : -1;
+    FDatabaseKey = openDatabaseKey();
     SetOpenFilename(Title);
     setIsModified(Modified);
     return true;
@@ -348,6 +363,7 @@ void TZtNoteForm::leaveDatabaseMode()
     const int id = journal ? FJournalId : FNoteId;
     FFromDatabase = false;
     FNoteId = FJournalId = -1;
+    FDatabaseKey.clear();
     updateCaption();
     tellNotesWindow(journal, id);
 }
@@ -359,6 +375,11 @@ bool TZtNoteForm::saveToDatabase()
     if (!dm || !dm->Connected() || !dm->Folders || !dm->Folders->GetActive()) {
         DynaMessOK(mkError, QStringLiteral("No database is open, so this note was not saved. Use Save As to keep it "
                                            "as a file."));
+        return false;
+    }
+    if (!EditsItemOfOpenDatabase()) {
+        DynaMessOK(mkError, QStringLiteral("This note belongs to a database that is no longer open, so it was not "
+                                           "saved. Use Save As to keep it as a file."));
         return false;
     }
     std::unique_ptr<TNoteBodyStore> store = MakeModuleNoteStore(journal);

@@ -43,6 +43,10 @@ public:
     int NoteId() const { return FNoteId; }
     int JournalId() const { return FJournalId; }
     bool DatabaseMode() const { return FNoteId >= 0 || FJournalId >= 0; }
+    // Database mode and the database the item came from is the open one:
+    // after it was closed (and another opened) the item's id means another
+    // item, or none.
+    bool EditsItemOfOpenDatabase() const;
     // Puts the window in database mode on note (or, Journal, journal page)
     // Id titled Title, and shows Document (the native form): the notes
     // window's copy with its unsaved changes, which stay unsaved here
@@ -138,6 +142,8 @@ private:
     bool FFromDatabase = false;
     int FNoteId = -1;
     int FJournalId = -1;
+    // The open database when the item came (OpenDatabaseKey).
+    QString FDatabaseKey;
     int FCreationOrder = 0;
 };
 

@@ -154,6 +154,7 @@ QTime timeFromDay(double Value)
 TTaskEditorForm::TTaskEditorForm(QWidget* Owner) : TWinMagnetForm(Owner, Qt::Window)
 {
     setObjectName(u"TaskEditorForm"_s);
+    FDatabaseIdentity = dm ? dm->OpenDatabaseIdentity() : QString();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
@@ -594,8 +595,14 @@ bool TTaskEditorForm::LoadTask()
     actRemoveLink->setEnabled(false);
     FLoading = false;
     FModified = false;
+    FDatabaseIdentity = dm->OpenDatabaseIdentity();
     refreshReminderControls();
     return true;
+}
+
+bool TTaskEditorForm::HoldsRecord(int Id) const
+{
+    return FTaskId == Id && dm && FDatabaseIdentity == dm->OpenDatabaseIdentity();
 }
 
 void TTaskEditorForm::fillControls(const TaskRecord& Record)
@@ -660,6 +667,7 @@ void TTaskEditorForm::showRuleValues(const TaskRecord& Record)
 void TTaskEditorForm::InitNewTask()
 {
     FTaskId = -1;
+    FDatabaseIdentity = dm ? dm->OpenDatabaseIdentity() : QString();
     Tabs->TabItems()->Items(3)->SetVisible(false);
     actAddLink->setEnabled(false);
     actRemoveLink->setEnabled(false);
@@ -1384,6 +1392,11 @@ bool TTaskEditorForm::SaveTask()
 {
     if (!dm || !dm->Connected()) {
         DynaMessOK(mkError, u"Unable to save this record because the database has been closed."_s);
+        return false;
+    }
+    // Its id and folder belong to the database it came from.
+    if (FDatabaseIdentity != dm->OpenDatabaseIdentity()) {
+        DynaMessOK(mkError, u"Unable to save this record because the database it came from has been closed."_s);
         return false;
     }
     if (FFolderId <= 0) {

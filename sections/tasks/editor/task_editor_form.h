@@ -63,6 +63,9 @@ public:
 
     // ---- The item editors' interface.
     int RecordId() const override { return FTaskId; }
+    // Its task, and only while the database the editor was prepared on is
+    // the open one: after a close the same id is another database's row.
+    bool HoldsRecord(int Id) const override;
     void SetRecordId(int Id) override { FTaskId = Id; }
     void InitNewItem() override { InitNewTask(); }
     void LoadItem() override { LoadTask(); }
@@ -233,6 +236,8 @@ private:
     int FParentId = 0;
     int FFlagId = 0;
     int FFolderId = 0;
+    // Tdm::OpenDatabaseIdentity when the task was prepared or loaded.
+    QString FDatabaseIdentity;
     int FTypeId = 0;
     int FCategoryId = 0;
     QString FSoundPath;

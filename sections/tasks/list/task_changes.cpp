@@ -56,9 +56,9 @@ QString ChangedTaskStyle(int Kind, const QString& Style)
 
 TDateTime ChangedTaskDate(int Kind, TDateTime Stored, int Days, TDateTime Today)
 {
-    if (Kind == tckDueFromToday || Kind == tckStartFromToday)
-        return Today + Days;
-    return (Stored > 1 ? Stored : Today) + Days;
+    const TDateTime changed = (Kind == tckDueFromToday || Kind == tckStartFromToday ? Today : (Stored > 1 ? Stored : Today)) + Days;
+    // A day after 9999 could be stored but never shown or read back.
+    return changed < EncodeDate(9999, 12, 31) + 1 ? changed : Stored;
 }
 
 TDateTime TaskPaletteBase(TDateTime Stored, TDateTime Today) { return Stored > 1 ? std::floor(Stored) : Today; }

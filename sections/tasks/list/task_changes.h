@@ -58,7 +58,8 @@ const char* TaskDateColumn(int Kind);
 QString ChangedTaskStyle(int Kind, const QString& Style);
 // The date after a date kind: for 200 and 201 the stored date when it is
 // set (above 1, its time of day kept), else Today, plus Days; for 202 and
-// 203 Today plus Days. Today is midnight.
+// 203 Today plus Days. Today is midnight. A date that would fall after
+// 31 December 9999 leaves Stored as it is.
 TDateTime ChangedTaskDate(int Kind, TDateTime Stored, int Days, TDateTime Today);
 // The day a palette counts from: the stored date's day when it is set,
 // else Today.

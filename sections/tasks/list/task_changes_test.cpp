@@ -70,6 +70,12 @@ TEST(TaskChanges, DatesMoveFromTheirOwnDayWithTheTimeKeptOrFromToday)
     EXPECT_EQ(ChangedTaskDate(tckStartFromPalette, 1, 3, today), today + 3);
     EXPECT_EQ(ChangedTaskDate(tckStartFromToday, mayThird, 28, today), today + 28);
     EXPECT_EQ(ChangedTaskDate(tckDueFromToday, mayThird, 0, today), today);
+    // Past the last day dates are made for, the date stays (the list once
+    // showed such a due date as "0  0000").
+    const TDateTime lastDay = TestDay(9999, 12, 31, 9, 0);
+    EXPECT_EQ(ChangedTaskDate(tckDueFromPalette, lastDay, 1, today), lastDay);
+    EXPECT_EQ(ChangedTaskDate(tckStartFromPalette, lastDay - 27, 28, today), lastDay - 27);
+    EXPECT_EQ(ChangedTaskDate(tckDueFromPalette, lastDay - 28, 28, today), lastDay);
     EXPECT_EQ(TaskPaletteBase(mayThird, today), TestDay(2026, 5, 3));
     EXPECT_EQ(TaskPaletteBase(0.5, today), today);
     EXPECT_EQ(TaskPaletteCellDays(0, 0), 1);
