@@ -1,0 +1,43 @@
+// Every command of the vault, bookmarks, resources, finance, mind maps,
+// reports and mail windows run once on the sample database (questions
+// answered by their first button, other dialogs cancelled), which must
+// leave the program running.
+#include "foundation/startup/drive/drive_test_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kShippedSample = QStringLiteral(ZT_BINARY_DIR "/bin/System/Zentavo Sample Database.zt3");
+
+QString transcript(const TDriveRun& Run) { return Run.Lines.join('\n') + '\n' + Run.ErrorOutput; }
+
+TEST(DriveSweep, EveryCommandOfTheseSectionWindowsRunsOnceOnTheSampleDatabase)
+{
+    for (const int section : {6, 8, 9, 10, 11, 12, 13}) {
+        SCOPED_TRACE(section);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString file = dir.path() + "/sample.zt3";
+        ASSERT_TRUE(QFile::copy(kShippedSample, file));
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QString home = dir.path() + "/home";
+        ASSERT_TRUE(MakeQuietDriveHome(home, file));
+        // Closing the window, locking the vault and its password dialog end
+        // the sweep early or wait for typing; the rest runs.
+        const TDriveRun run = RunDrive(home,
+                                       "answer 7\nsection " + QString::number(section) +
+                                           "\ntrysectionactions actCloseWindow actLockVault actChangeVaultPassword\n"
+                                           "state\nquit\n",
+                                       {"-nosplash"});
+        ASSERT_EQ(run.ExitCode, 0) << transcript(run).toStdString();
+        EXPECT_GT(run.LinesStartingWith("TRY ").size(), 20) << transcript(run).toStdString();
+        EXPECT_TRUE(run.Lines.contains("TRY done")) << transcript(run).toStdString();
+        EXPECT_EQ(run.LinesStartingWith("STATE ").size(), 1) << transcript(run).toStdString();
+    }
+}
+
+}  // namespace
