@@ -1,7 +1,10 @@
-// Every command of the vault, bookmarks, resources, finance, mind maps,
-// reports and mail windows run once on the sample database (questions
-// answered by their first button, other dialogs cancelled), which must
-// leave the program running.
+// Two things a user meets outside any single command: a second start (a
+// database file opened from the file manager) while a section window's
+// password dialog is open, which waits for the dialog instead of closing the
+// window under it; and every command of the vault, bookmarks, resources,
+// finance, mind maps, reports and mail windows run once on the sample
+// database (questions answered by their first button, other dialogs
+// cancelled), which must leave the program running.
 #include "foundation/startup/drive/drive_test_support.h"
 
 #include <QFile>
@@ -14,6 +17,28 @@ namespace {
 const QString kShippedSample = QStringLiteral(ZT_BINARY_DIR "/bin/System/Zentavo Sample Database.zt3");
 
 QString transcript(const TDriveRun& Run) { return Run.Lines.join('\n') + '\n' + Run.ErrorOutput; }
+
+TEST(DriveHandOver, ADatabaseHandedOverWhileTheVaultPasswordDialogIsOpenWaitsForIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const QString other = dir.path() + "/other.zt3";
+    ASSERT_TRUE(QFile::copy(kShippedSample, other));
+    // The vault of a new database offers a lock password; its first button
+    // opens the password dialog, which stays open while the file comes in.
+    const TDriveRun run = RunDrive(home,
+                                   "file " + dir.path() + "/new\naction actCreateDatabase\nsection 11\n"
+                                   "handover " + other + "\nwait 600\nstate\nclosemodal\nwait 1000\nstate\nquit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << transcript(run).toStdString();
+    const QStringList states = run.LinesStartingWith("STATE ");
+    ASSERT_EQ(states.size(), 2) << transcript(run).toStdString();
+    EXPECT_TRUE(states[0].startsWith("STATE database=" + dir.path() + "/new.zt3 ")) << states[0].toStdString();
+    EXPECT_EQ(run.LinesStartingWith("MODAL "), QStringList{"MODAL closed QDialog"});
+    EXPECT_TRUE(states[1].startsWith("STATE database=" + other + " ")) << states[1].toStdString();
+}
 
 TEST(DriveSweep, EveryCommandOfTheseSectionWindowsRunsOnceOnTheSampleDatabase)
 {
