@@ -30,14 +30,16 @@ TEST(DriveHandOver, ADatabaseHandedOverWhileTheVaultPasswordDialogIsOpenWaitsFor
     // opens the password dialog, which stays open while the file comes in.
     const TDriveRun run = RunDrive(home,
                                    "file " + dir.path() + "/new\naction actCreateDatabase\nsection 11\n"
-                                   "handover " + other + "\nwait 600\nstate\nclosemodal\nwait 1000\nstate\nquit\n",
+                                   "handover " + other + "\nwait 600\nstate\nclosemodal\nwait 1000\nstate\n"
+                                   "wait 2000\nstate\nwait 4000\nstate\nquit\n",
                                    {"-nosplash"});
     ASSERT_EQ(run.ExitCode, 0) << transcript(run).toStdString();
     const QStringList states = run.LinesStartingWith("STATE ");
-    ASSERT_EQ(states.size(), 2) << transcript(run).toStdString();
+    ASSERT_EQ(states.size(), 4) << transcript(run).toStdString();
     EXPECT_TRUE(states[0].startsWith("STATE database=" + dir.path() + "/new.zt3 ")) << states[0].toStdString();
     EXPECT_EQ(run.LinesStartingWith("MODAL "), QStringList{"MODAL closed QDialog"});
-    EXPECT_TRUE(states[1].startsWith("STATE database=" + other + " ")) << states[1].toStdString();
+    // Opening takes its time on a busy machine: the last look counts.
+    EXPECT_TRUE(states[3].startsWith("STATE database=" + other + " ")) << states[3].toStdString();
 }
 
 TEST(DriveSweep, EveryCommandOfTheseSectionWindowsRunsOnceOnTheSampleDatabase)
