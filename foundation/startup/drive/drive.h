@@ -135,6 +135,10 @@
 //                       installed programs, the menu as a picture
 //   sectionframe CODE   (drive_sections.cpp) the window registered for CODE
 //                       forgotten: the common section frame stands in
+//   sectionactions, trysectionactions [SKIP...], handover ARGS, closemodal
+//                       (drive_try_actions.cpp) the current section window's
+//                       commands listed or all run once; a second start not
+//                       waited for; the open modal window cancelled
 //   mindmaps map|block|connect|pick|title|find|list|save  (drive_mindmaps.cpp)
 //                       the mind maps window's maps, blocks, title editing,
 //                       quick search and cells list
@@ -160,10 +164,6 @@
 //   passgen open|option|min|max|generate|copy|close, calc open|eval|type|immediate|put|clear|copy|insert|close
 //                       (drive_passcalc.cpp) the Password Generator (F8) and
 //                       the Expression Calculator (F7)
-//   sectionactions, trysectionactions [SKIP...], handover ARGS, closemodal
-//                       (drive_try_actions.cpp) the current section window's
-//                       commands listed or all run once; a second start not
-//                       waited for; the open modal window cancelled
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in
