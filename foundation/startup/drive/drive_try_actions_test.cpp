@@ -42,6 +42,23 @@ TEST(DriveHandOver, ADatabaseHandedOverWhileTheVaultPasswordDialogIsOpenWaitsFor
     EXPECT_TRUE(states[3].startsWith("STATE database=" + other + " ")) << states[3].toStdString();
 }
 
+// Quitting while the vault's first password dialog is still open ends the
+// program normally: the window closes with its dialog.
+TEST(DriveHandOver, QuittingWhileTheVaultPasswordDialogIsOpenEndsNormally)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const TDriveRun run = RunDrive(home,
+                                   "file " + dir.path() + "/new\naction actCreateDatabase\nsection 11\nwait 300\n"
+                                   "state\nquit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << transcript(run).toStdString();
+    EXPECT_EQ(run.LinesStartingWith("STATE ").size(), 1) << transcript(run).toStdString();
+    EXPECT_FALSE(run.ErrorOutput.contains("free()")) << run.ErrorOutput.toStdString();
+}
+
 TEST(DriveSweep, EveryCommandOfTheseSectionWindowsRunsOnceOnTheSampleDatabase)
 {
     for (const int section : {6, 8, 9, 10, 11, 12, 13}) {
