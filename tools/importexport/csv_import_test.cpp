@@ -323,6 +323,29 @@ TEST_F(TCsvImport, ExtraFieldsAreCountedInTheStatusLine)
     EXPECT_EQ(form->PreviewValue(0, 1), "2");
 }
 
+// Amounts that do not convert are 0, and so are "nan", "inf" and numbers too
+// large to hold: infinity or NaN in a row would be summed into every total
+// and refused by a MySQL server.
+TEST_F(TCsvImport, AmountsThatAreNoFiniteNumberAreStoredAsZero)
+{
+    const int folder = module->AddFolder(Top(1700, "Finance"), 1790, QString(), 1, 0, 0, "General");
+    auto form = Dialog(TCsvImportKind::FinanceTransactions,
+                       "Ref,Gross\r\nA1,12.50\r\nA2,abc\r\nA3,nan\r\nA4,-inf\r\nA5,1e400\r\nA6,Infinity\r\n",
+                       folder);
+    Map(*form, 0, QStringLiteral("TransactionRef"));
+    Map(*form, 1, QStringLiteral("GrossAmount"));
+    form->btnOK->click();
+    EXPECT_EQ(form->Label1->text(), "Added 6 records");
+    const char* refs[] = {"A6", "A5", "A4", "A3", "A2", "A1"};
+    const double amounts[] = {0, 0, 0, 0, 0, 12.5};
+    for (int skip = 0; skip < 6; ++skip) {
+        const std::vector<QVariant> row = NewestRow("FinanceTrans", {"TransactionRef", "GrossAmount"}, skip);
+        SCOPED_TRACE(refs[skip]);
+        EXPECT_EQ(row[0].toString(), QString::fromLatin1(refs[skip]));
+        EXPECT_DOUBLE_EQ(row[1].toDouble(), amounts[skip]);
+    }
+}
+
 TEST_F(TCsvImport, AFailingWriteKeepsTheRecordsPostedBeforeIt)
 {
     auto form = Dialog(TCsvImportKind::Contacts, "Last\r\nOne\r\nTwo\r\nThree\r\nFour\r\n", friends);

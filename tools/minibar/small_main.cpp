@@ -873,7 +873,20 @@ void TSmallMain::WMRemoteParams(const QStringList& arguments)
     FPendingRemote.push_back(arguments);
     if (FPendingRemote.size() > 1)
         return;
+    actOnPendingRemote();
+}
+
+void TSmallMain::actOnPendingRemote()
+{
     while (!FPendingRemote.empty()) {
+        // A modal window (a question, a password dialog) runs inside the
+        // code of the window that opened it: opening a database or a link
+        // now could close that window under it. The lists wait until the
+        // user has closed it.
+        if (QApplication::activeModalWidget()) {
+            QTimer::singleShot(kRemoteRetryMs, this, [this] { actOnPendingRemote(); });
+            return;
+        }
         actOnRemoteParams(FPendingRemote.front());
         FPendingRemote.pop_front();
     }

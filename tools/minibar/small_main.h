@@ -113,7 +113,8 @@ public:
     // nothing runs; a "-compose" request opens a new message (Tdm.ComposeMail)
     // while a database is connected and a user with the right to compose
     // mail (86) is signed in, otherwise it gets the message that one is
-    // needed.
+    // needed. While a modal window is open the lists wait, and are acted
+    // on in their order once none is.
     void WMRemoteParams(const QStringList& arguments);
     // The start-up message, posted once the window exists: the bar minimised
     // and hidden when ShowOrganizerMiniBar is off, the splash closed, the
@@ -267,6 +268,8 @@ private:
     QList<QAction*> FStandIns;
     QWidget* FBookmarkHint = nullptr;
     std::deque<QStringList> FPendingRemote;  // the list acted on first
+    static constexpr int kRemoteRetryMs = 200;  // how often a waiting list looks again
+    void actOnPendingRemote();
     void actOnRemoteParams(const QStringList& arguments);
     void showBookmarkHint(QAction* Item);
 };

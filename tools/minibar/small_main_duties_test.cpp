@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -36,6 +37,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -557,6 +559,29 @@ TEST_F(MiniBarDuties, ThePopupsAskTheDataModulesBuildersEachTimeTheyOpen)
 } // namespace
 
 namespace {
+
+// A start handing over while a modal window is open (a password dialog of a
+// section window, say) waits until it is closed: acting at once could close
+// the window whose code runs the dialog.
+TEST_F(MiniBarDuties, ALaterStartWaitsUntilNoModalWindowIsOpen)
+{
+    start();
+    QStringList opened;
+    bar->LinkOutlet = [&](const QString& url, TLinkSource) { opened << url; };
+    QDialog dialog;
+    QStringList whileOpen;
+    QTimer::singleShot(0, &dialog, [&] {
+        bar->WMRemoteParams({"-go", "contact://1/2"});
+        QTest::qWait(500);
+        whileOpen = opened;
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(whileOpen.isEmpty()) << whileOpen.join(' ').toStdString();
+    for (int i = 0; i < 50 && opened.isEmpty(); ++i)
+        QTest::qWait(50);
+    EXPECT_EQ(opened, QStringList{"contact://1/2"});
+}
 
 // A start handing over while another list is being acted on (an open lets
 // events through) waits until that list is done.

@@ -137,6 +137,10 @@
 //                       installed programs, the menu as a picture
 //   sectionframe CODE   (drive_sections.cpp) the window registered for CODE
 //                       forgotten: the common section frame stands in
+//   sectionactions, trysectionactions [SKIP...], handover ARGS, closemodal
+//                       (drive_try_actions.cpp) the current section window's
+//                       commands listed or all run once; a second start not
+//                       waited for; the open modal window cancelled
 //   mindmaps map|block|connect|pick|title|find|list|save  (drive_mindmaps.cpp)
 //                       the mind maps window's maps, blocks, title editing,
 //                       quick search and cells list

@@ -95,12 +95,13 @@ bool runVerb(TDriveContext& Context, TItemSectionForm& Window, const TDriveItemS
             RunWindowAction(Context, action, update);
         Context.Print(QStringLiteral("VIEW %1").arg(Window.CardViewShown() ? QStringLiteral("cards") : QStringLiteral("list")));
     } else if (Verb == QStringLiteral("comments")) {
-        if (Window.CurrentItemId() <= 0 || !Window.CommentsEditor || !Window.CommentsEditor->rve) {
+        // What the record card shows: the current item while the list holds it.
+        if (Window.ListedCurrentItemId() <= 0 || !Window.CommentsEditor || !Window.CommentsEditor->rve) {
             Context.Fail(command + QStringLiteral(" comments needs a current %1").arg(QLatin1String(Section.ItemWord)));
             return true;
         }
         Window.RecordTabs->SetTabIndex(1);
-        Section.ShowPreview(Window.CurrentItemId());
+        Section.ShowPreview(Window.ListedCurrentItemId());
         TvelmRichViewEdit* editor = Window.CommentsEditor->rve;
         editor->selectAll();
         editor->insertText(Rest);
@@ -110,7 +111,7 @@ bool runVerb(TDriveContext& Context, TItemSectionForm& Window, const TDriveItemS
                                                                                              : QStringLiteral("saved")));
     } else if (Verb == QStringLiteral("card")) {
         Window.RecordTabs->SetTabIndex(0);
-        Section.ShowPreview(Window.CurrentItemId());
+        Section.ShowPreview(Window.ListedCurrentItemId());
         for (const QString& line : Window.DetailsView->toPlainText().split(QLatin1Char('\n')))
             if (!line.trimmed().isEmpty())
                 Context.Print(QStringLiteral("CARD ") + line.trimmed());

@@ -741,10 +741,29 @@ void TItemSectionForm::NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node
     // The current item is selected again when the new list holds it.
     const QModelIndex index =
         FModel && CurrentItemId() >= 0 ? FindItemById(*FModel, CurrentItemId(), false) : QModelIndex();
-    if (index.isValid())
+    if (index.isValid()) {
         FocusAndSelectIndex(*List, index);
-    else
+    } else {
         ShowItemPreview(-1);
+        // Comments loaded for the item left must not be shown, or saved into
+        // it, while a folder without it is on view.
+        if (CommentsItemId >= 0) {
+            offerToSaveComments();
+            if (CommentsEditor) {
+                CommentsEditor->LoadFromXMLStringClean(std::string());
+                CommentsEditor->setIsModified(false);
+            }
+            CommentsItemId = -1;
+        }
+    }
+}
+
+void TItemSectionForm::offerToSaveComments()
+{
+    if (CommentsSaveAllowed() &&
+        DynaMessCustom2(mkConfirmation, QStringLiteral("Do you want to save changes to the Comments"), QString(),
+                        QStringLiteral("&Save Comments"), QStringLiteral("Do &Not Save")) == mrYesSlot)
+        SaveComments();
 }
 
 std::vector<int> TItemSectionForm::ListFolderIds(const TNavNodeData& FolderNode) const
@@ -879,10 +898,8 @@ void TItemSectionForm::ListChanged(int Id)
         return;
     }
     // Changed comments of the item being left are offered for saving.
-    if (Id != CommentsItemId && CommentsSaveAllowed() &&
-        DynaMessCustom2(mkConfirmation, QStringLiteral("Do you want to save changes to the Comments"), QString(),
-                        QStringLiteral("&Save Comments"), QStringLiteral("Do &Not Save")) == mrYesSlot)
-        SaveComments();
+    if (Id != CommentsItemId)
+        offerToSaveComments();
     SetCurrentItemId(Id);
     CommentsItemId = -1;
     if (RecordTabsTag == 0 || RecordTabsTag == 1)
@@ -916,10 +933,18 @@ void TItemSectionForm::RecordTabsChange(int NewTab)
     // Tabs past the card's pages (the resources' tabs 2 .. 12) show the links.
     FPageStack->setCurrentIndex(NewTab < FPageStack->count() ? NewTab : 2);
     if (NewTab == 0 || NewTab == 1)
-        ShowItemPreview(CurrentItemId());
+        ShowItemPreview(ListedCurrentItemId());
     else if (FPageStack->currentIndex() == 2)
         LoadItemLinks();
     OwnRecordTabChange(NewTab);
+}
+
+int TItemSectionForm::ListedCurrentItemId() const
+{
+    // The current id outlives a change of folder (the item is selected again
+    // when its folder comes back), so it may name an item of another folder.
+    const int id = CurrentItemId();
+    return FModel && id >= 0 && FindItemById(*FModel, id, false).isValid() ? id : -1;
 }
 
 void TItemSectionForm::AddRecordPage(QWidget* Page)

@@ -144,6 +144,9 @@ public:
     // The section's current item id in the data module (-1 none).
     virtual int CurrentItemId() const = 0;
     virtual void SetCurrentItemId(int Id) = 0;
+    // CurrentItemId when the list shows that item, else -1: the record card
+    // shows only an item of the folder on view.
+    int ListedCurrentItemId() const;
     // True while the window's content may not be reached (the vault's lock):
     // every update rule but the toggle-panel actions is then off.
     virtual bool ContentBlocked() const { return false; }
@@ -291,6 +294,9 @@ public:
     // "Save": the comments as the editor's document text, the row marked
     // for the full-text index; the editor's mark cleared.
     virtual void SaveComments();
+    // Changed comments that may be saved are offered for saving (the common
+    // question); "&Save Comments" saves them.
+    void offerToSaveComments();
     int CommentsItemId = -1;
     TNoteEditForm* CommentsEditor = nullptr;
 

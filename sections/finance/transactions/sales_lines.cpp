@@ -6,6 +6,15 @@
 
 #include <cmath>
 
+namespace {
+
+bool amountsCountable(const TSalesLineData& Line)
+{
+    return std::isfinite(Line.Net) && std::isfinite(Line.Tax) && std::isfinite(Line.Gross);
+}
+
+}  // namespace
+
 void RecomputeLine(TSalesLineData& Line)
 {
     Line.Net = Line.Quantity * Line.UnitCost;
@@ -19,6 +28,12 @@ void SetLineQuantityText(TSalesLineData& Line, const QString& Text, const QLocal
     const int quantity = Locale.toInt(Text.trimmed(), &ok);
     Line.Quantity = ok ? quantity : 0;
     RecomputeLine(Line);
+    // A product too large to count would be stored as infinity: such a
+    // quantity counts as no number.
+    if (!amountsCountable(Line)) {
+        Line.Quantity = 0;
+        RecomputeLine(Line);
+    }
 }
 
 void SetLineUnitCostText(TSalesLineData& Line, const QString& Text, const QLocale& Locale)
@@ -27,6 +42,10 @@ void SetLineUnitCostText(TSalesLineData& Line, const QString& Text, const QLocal
     const double cost = Locale.toDouble(Text.trimmed(), &ok);
     Line.UnitCost = ok && std::isfinite(cost) ? cost : 0;
     RecomputeLine(Line);
+    if (!amountsCountable(Line)) {
+        Line.UnitCost = 0;
+        RecomputeLine(Line);
+    }
 }
 
 void SetLineSerialText(TSalesLineData& Line, const QString& Text, const TLineResource* Found)
@@ -74,6 +93,10 @@ void SetLineTaxRate(TSalesLineData& Line, double Rate)
     Line.TaxPercent = Rate;
     Line.Tax = RoundTo2(Rate / 100 * Line.Net);
     Line.Gross = Line.Tax + Line.Net;
+    if (!amountsCountable(Line)) {
+        Line.TaxPercent = Line.Tax = 0;
+        Line.Gross = Line.Net;
+    }
 }
 
 bool LineHasContent(const TSalesLineData& Line)

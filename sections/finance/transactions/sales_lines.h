@@ -55,11 +55,13 @@ inline constexpr char kUnknownResource[] = "**Unknown Resource**";
 // Net := Quantity x UnitCost; Tax := RoundTo2(TaxPercent / 100 x Net);
 // Gross := Tax + Net.
 void RecomputeLine(TSalesLineData& Line);
-// A quantity typed: the text as a whole number (0 when it is not one), then
+// A quantity typed: the text as a whole number (0 when it is not one, or
+// when the line's amounts would then be too large to count), then
 // RecomputeLine.
 void SetLineQuantityText(TSalesLineData& Line, const QString& Text, const QLocale& Locale = QLocale());
 // A unit cost typed: a decimal number in Locale's format (0 when it is not
-// one), then RecomputeLine.
+// one, or when the line's amounts would then be too large to count), then
+// RecomputeLine.
 void SetLineUnitCostText(TSalesLineData& Line, const QString& Text, const QLocale& Locale = QLocale());
 // A serial number typed into Resource ID; Found is the resource whose
 // SerialNum equals Text exactly, or null. Found: the resource with quantity
@@ -73,7 +75,8 @@ void SetLineResource(TSalesLineData& Line, const TLineResource& Resource);
 // text after the first "=" as a number in "." or "," form); False for a line
 // without "=".
 bool TaxRateOfMenuLine(const QString& MenuLine, double& Rate);
-// Tax% := Rate, the tax from it, Gross := Tax + Net.
+// Tax% := Rate, the tax from it, Gross := Tax + Net; a rate whose tax or
+// gross would be too large to count gives Tax% 0 and no tax.
 void SetLineTaxRate(TSalesLineData& Line, double Rate);
 
 // A line that is not deleted has content when its gross is not 0, it has a

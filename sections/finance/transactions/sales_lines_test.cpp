@@ -58,6 +58,16 @@ TEST(SalesLines, EachChangeOfALineGivesItsAmounts)
          1, 40, 5, 40, 2, 42, "Widget"},
         {"rate chosen", [](TSalesLineData& L) { L = lineAt(0, 2, 50); SetLineTaxRate(L, 17.5); },
          2, 50, 17.5, 100, 17.5, 117.5, ""},
+        // Amounts too large to count are never made: infinity or NaN would be
+        // stored, summed into the totals and refused by a MySQL server.
+        {"unit cost overflowing the net",
+         [&](TSalesLineData& L) { L = lineAt(0, -2, 0); SetLineUnitCostText(L, "1e308", c); }, -2, 0, 0, 0, 0, 0, ""},
+        {"quantity overflowing the net",
+         [&](TSalesLineData& L) { L = lineAt(0, 1, 1e308); SetLineQuantityText(L, "3", c); }, 0, 1e308, 0, 0, 0, 0, ""},
+        {"unit cost overflowing the gross",
+         [&](TSalesLineData& L) { L = lineAt(50, 1, 0); SetLineUnitCostText(L, "1.5e308", c); }, 1, 0, 50, 0, 0, 0, ""},
+        {"rate overflowing the gross", [](TSalesLineData& L) { L = lineAt(0, 1, 1.5e308); SetLineTaxRate(L, 50); },
+         1, 1.5e308, 0, 1.5e308, 0, 1.5e308, ""},
         // Halfway cases of the tax go to the even hundredth.
         {"tax rounded half to even", [](TSalesLineData& L) { L = lineAt(12.5, 1, 0.5); }, 1, 0.5, 12.5, 0.5, 0.06,
          0.56, ""},

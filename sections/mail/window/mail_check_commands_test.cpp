@@ -343,6 +343,29 @@ TEST_F(MailCheckCommandsTest, TheEndOfACheckShowsItsSummaryAndTheStatusBarCarrie
     EXPECT_EQ(alerts_[0].Text, "There are no new messages in Zentavo.");
 }
 
+// The program closes the mail window while the new feed's dialog is open
+// (quitting): the dialog goes with it and no account is made.
+TEST_F(MailCheckCommandsTest, ClosingTheWindowWhileTheFeedDialogIsOpenLeavesNothingBehind)
+{
+    TMailsForm* window = open();
+    show(mail::SpecialMailFolderId(*module_, mail::kMailInbox));
+    int presented = 0;
+    TMailAccountsForm::SetDetailsPresenter([&](TMailAccDetailsForm& Dialog) {
+        ++presented;
+        EXPECT_EQ(Dialog.parent(), window_);
+        delete window_;
+        window_ = nullptr;
+        return int(QDialog::Accepted);
+    });
+    window->actAddFeedAccount->trigger();
+    TMailAccountsForm::SetDetailsPresenter({});
+    EXPECT_EQ(presented, 1);
+    TVelmDBQuery query(module_->Zentv.get());
+    query.GetSQL()->SetText("SELECT COUNT(*) AS n FROM EmailAccounts");
+    query.Open();
+    EXPECT_EQ(query.GetAsInteger("n"), 0);
+}
+
 TEST_F(MailCheckCommandsTest, AddingAFeedTakesTheClipboardAndShowsItsFolderAtOnce)
 {
     TMailsForm* window = open();

@@ -22,9 +22,12 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <memory>
 
 using namespace mail;
 
@@ -113,7 +116,11 @@ void TMailsForm::AddFeedAccount()
     TdmMail* slice = MailOf(*dm);
     if (!slice)
         return;
-    TMailAccDetailsForm dialog(this);
+    // A heap child: when the program closes this window while the dialog is
+    // open (quitting), the window takes the dialog along and nothing below
+    // runs on either.
+    const QPointer<TMailsForm> self(this);
+    const QPointer<TMailAccDetailsForm> dialog(new TMailAccDetailsForm(this));
     const QString clipboard = GetClipboardText().trimmed();
     TAccountPreset preset;
     preset.Feed = true;
@@ -121,16 +128,20 @@ void TMailsForm::AddFeedAccount()
         preset.RecvHost = clipboard;
         preset.Name = SiteNameFromURL(clipboard);
     }
-    dialog.Preset(preset);
-    dialog.rbTypePOP3->setChecked(false);
-    dialog.rbTypeIMAP->setChecked(false);
-    dialog.rbTypeFeed->setChecked(true);
-    dialog.UpdateLayout();
-    if (TMailAccountsForm::ShowDetails(dialog) != QDialog::Accepted)
+    dialog->Preset(preset);
+    dialog->rbTypePOP3->setChecked(false);
+    dialog->rbTypeIMAP->setChecked(false);
+    dialog->rbTypeFeed->setChecked(true);
+    dialog->UpdateLayout();
+    const int answer = TMailAccountsForm::ShowDetails(*dialog);
+    if (!self || !dialog)
+        return;
+    const std::unique_ptr<TMailAccDetailsForm> owned(dialog.data());
+    if (answer != QDialog::Accepted)
         return;
     TMailAccItemData account;
     account.id = -1;
-    dialog.TakeValues(account);
+    dialog->TakeValues(account);
     const int parent = FCurrentFolderId > 0 ? FCurrentFolderId : -1;
     int folder = 0;
     bool keyringMissing = false;

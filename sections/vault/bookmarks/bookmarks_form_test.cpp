@@ -510,6 +510,45 @@ TEST_F(BookmarksWindow, CommentsAreSavedAndOfferedOnLeaving)
     EXPECT_GT(module_->Bookmarks->GetAsDateTime("LastModificationTime"), 1);
 }
 
+// A folder that does not list the current bookmark shows no card and no
+// comments of it, on whichever record tab is chosen there: comments typed
+// then would go into a bookmark of another folder.
+TEST_F(BookmarksWindow, AFolderWithoutTheCurrentBookmarkShowsNothingOfIt)
+{
+    const int alpha = sample()[0];
+    const int empty = folder("Empty");
+    open();
+    const auto choose = [this](int Folder) {
+        TNavNode* node = module_->LoadAndSelectNodeById(window_->NavTree, Folder);
+        if (node)
+            module_->ActivateNavigatorNode(window_->NavTree, node);
+        return node != nullptr;
+    };
+    ASSERT_TRUE(choose(alpha));
+    ASSERT_GT(model().Count(), 0);
+    window_->FocusAndSelectRow(0);
+    const int first = module_->DatabaseState.CurrentBookmarkID;
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(module_->Bookmarks->Locate("id", TVariant::FromInteger(first)));
+    const QString title = module_->Bookmarks->GetAsWideString("Title");
+    module_->Bookmarks->Edit();
+    module_->Bookmarks->SetWideMemo("Comments", QStringLiteral("kept words"));
+    module_->Bookmarks->Post();
+    for (const int tab : {0, 1}) {
+        SCOPED_TRACE(tab);
+        window_->RecordTabs->SetTabIndex(tab == 0 ? 1 : 0);
+        ASSERT_TRUE(choose(empty));
+        ASSERT_EQ(model().Count(), 0);
+        window_->RecordTabs->SetTabIndex(tab);
+        EXPECT_EQ(window_->CommentsItemId, -1);
+        QString comments;
+        window_->CommentsEditor->SaveToXMLString(comments);
+        EXPECT_FALSE(comments.contains(QStringLiteral("kept words")));
+        EXPECT_FALSE(window_->DetailsView->toPlainText().contains(title));
+        ASSERT_TRUE(choose(alpha));
+    }
+}
+
 TEST_F(BookmarksWindow, LayoutsAndTheirSettings)
 {
     open();

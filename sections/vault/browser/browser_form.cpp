@@ -70,6 +70,14 @@ QString searchHost()
     return host.isEmpty() ? QStringLiteral("https://www.google.com") : host;
 }
 
+// The address of the box when it names a page another browser can show:
+// empty for none and for the blank page, which is this browser's own.
+QString outsideAddress(const QString& Address)
+{
+    const QString address = Address.trimmed();
+    return address.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0 ? QString() : address;
+}
+
 QString homePage()
 {
     const QString page = dm ? dm->Options.Browser_HomePage.trimmed() : QString();
@@ -254,7 +262,7 @@ void TBrowserForm::makeActions()
         runPageCommand(TPageCommand::Unselect);
     });
     connect(actOpenInExternalBrowser, &QAction::triggered, this, [this] {
-        const QString address = UsersURL->currentText();
+        const QString address = outsideAddress(UsersURL->currentText());
         if (!address.isEmpty())
             LaunchLink(address, true);
     });
@@ -450,7 +458,7 @@ void TBrowserForm::UpdateActions()
     const bool selectAll = view && view->PageCommandEnabled(TPageCommand::SelectAll);
     enableOrHide(actSelectAll, selectAll);
     enableOrHide(actSelectAllCopy, selectAll);
-    actOpenInExternalBrowser->setEnabled(!UsersURL->currentText().isEmpty());
+    actOpenInExternalBrowser->setEnabled(!outsideAddress(UsersURL->currentText()).isEmpty());
 }
 
 void TBrowserForm::runPageCommand(TPageCommand Command)

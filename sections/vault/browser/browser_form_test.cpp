@@ -162,6 +162,19 @@ TEST_F(BrowserPanelTest, TheAddressBoxNavigatesOnlyToANewAddressUnlessChosenFrom
     EXPECT_EQ(view(0).Calls.size(), calls + 1);
 }
 
+// The blank page of a browser without a home page is no address another
+// browser could show: the command is off and asks nothing about a file.
+TEST_F(BrowserPanelTest, TheBlankPageIsNotOpenedInAnOutsideBrowser)
+{
+    panel->actHome->trigger();
+    ASSERT_EQ(panel->UsersURL->currentText(), "about:blank");
+    panel->UpdateActions();
+    EXPECT_FALSE(panel->actOpenInExternalBrowser->isEnabled());
+    panel->actOpenInExternalBrowser->setEnabled(true);
+    panel->actOpenInExternalBrowser->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
 TEST_F(BrowserPanelTest, WebSearchGoesToTheSearchHostWithTheTextEncoded)
 {
     module->Options.Browser_SearchHost = "https://search.example.org";

@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
@@ -48,6 +49,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -495,10 +497,13 @@ void TPasswordsForm::offerPassword()
 {
     if (!dm || !dm->Options.ConfirmVaultPasswordIsNeeded)
         return;
+    // The program may close this window while the question is open.
+    const QPointer<TPasswordsForm> self(this);
     if (DynaMessCustom2DontShow(dm->Options.ConfirmVaultPasswordIsNeeded, mkWarning,
                                 QStringLiteral("You have not set a password for your Vault section. In order to protect "
                                                "your confidential information in Vault, you need to set a password"),
-                                QString(), QStringLiteral("&Set Password..."), QStringLiteral("&Cancel")) == mrYesSlot)
+                                QString(), QStringLiteral("&Set Password..."), QStringLiteral("&Cancel")) == mrYesSlot &&
+        self)
         ChangeVaultPassword();
 }
 
@@ -521,17 +526,26 @@ void TPasswordsForm::ChangeVaultPassword()
     TVelmDB* db = mainDb();
     if (Locked() || !db)
         return;
-    TPasswdChangeForm dialog(this);
-    dialog.Label7->setText(QStringLiteral("Vault"));
-    dialog.CheckExistingPassword = [db](const QString& Existing) { return vault::VerifyVaultPassword(*db, Existing); };
-    dialog.setWindowTitle(QStringLiteral("Zentavo - Assign or Change Vault Password"));
-    dialog.HideOptions();
-    if (PresentPasswdChange(dialog) != QDialog::Accepted)
+    // The dialog lives on the heap as this window's child: when the program
+    // closes the window while the dialog is open (quitting, a database
+    // handed over), the window takes the dialog with it and nothing below
+    // runs on either.
+    const QPointer<TPasswordsForm> self(this);
+    const QPointer<TPasswdChangeForm> dialog(new TPasswdChangeForm(this));
+    dialog->Label7->setText(QStringLiteral("Vault"));
+    dialog->CheckExistingPassword = [db](const QString& Existing) { return vault::VerifyVaultPassword(*db, Existing); };
+    dialog->setWindowTitle(QStringLiteral("Zentavo - Assign or Change Vault Password"));
+    dialog->HideOptions();
+    const int answer = PresentPasswdChange(*dialog);
+    if (!self || !dialog)
         return;
-    QString existing = dialog.TeEdit1->text(), fresh = dialog.TeEdit2->text(), again = dialog.TeEdit3->text();
-    dialog.TeEdit1->clear();
-    dialog.TeEdit2->clear();
-    dialog.TeEdit3->clear();
+    const std::unique_ptr<TPasswdChangeForm> owned(dialog.data());
+    if (answer != QDialog::Accepted)
+        return;
+    QString existing = dialog->TeEdit1->text(), fresh = dialog->TeEdit2->text(), again = dialog->TeEdit3->text();
+    dialog->TeEdit1->clear();
+    dialog->TeEdit2->clear();
+    dialog->TeEdit3->clear();
     const auto wipe = [&] {
         for (QString* text : {&existing, &fresh, &again})
             vault::WipeText(*text);
@@ -564,7 +578,8 @@ void TPasswordsForm::ChangeVaultPassword()
     if (removed)
         DynaMessOK(mkInformation, QStringLiteral("The Vault has no password now: it opens only for this user on this "
                                                  "computer, through the desktop's keyring."));
-    UpdateFrameActions();
+    if (self)
+        UpdateFrameActions();
 }
 
 // ---- Guardian pictures

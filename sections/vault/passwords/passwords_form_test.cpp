@@ -4,6 +4,7 @@
 // settings of section "Passwords".
 #include "sections/vault/passwords/passwords_form_test_support.h"
 
+#include "app/dialogs/passwd_change_form.h"
 #include "foundation/controls/tabset/tabset.h"
 #include <QCheckBox>
 #include <QTextBrowser>
@@ -81,6 +82,30 @@ TEST_F(VaultWindow, NewDatabaseOpensUnlockedAndOffersThePasswordOnce)
     open();
     QApplication::processEvents();
     EXPECT_EQ(messages.Texts.size(), 2u);
+}
+
+// The program closes the vault window while its password dialog is open
+// (quitting, or a database handed over by a second start): the dialog goes
+// with the window and nothing runs on either afterwards.
+TEST_F(VaultWindow, ClosingTheWindowWhileThePasswordDialogIsOpenLeavesNothingBehind)
+{
+    Messages messages;
+    messages.Answer = mrYesSlot;  // "&Set Password..."
+    int presented = 0;
+    const TPasswdChangePresenter previous = SetPasswdChangePresenter([&](TPasswdChangeForm& Dialog) {
+        ++presented;
+        EXPECT_EQ(Dialog.parent(), window_);
+        delete window_;
+        window_ = nullptr;
+        return int(QDialog::Rejected);
+    });
+    open();
+    QApplication::processEvents();
+    SetPasswdChangePresenter(previous);
+    EXPECT_EQ(presented, 1);
+    EXPECT_EQ(window_, nullptr);
+    EXPECT_EQ(messages.Texts.size(), 1u);
+    EXPECT_FALSE(vault::HasVaultPassword(db()));
 }
 
 TEST_F(VaultWindow, WithAPasswordThePanelCoversTheWindowAndTheListHoldsNothing)

@@ -15,6 +15,7 @@
 
 #include <QLocale>
 
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -83,7 +84,8 @@ double toFloat(const QString& Text)
     double value = QLocale().toDouble(trimmed, &ok);
     if (!ok)
         value = QLocale::c().toDouble(trimmed, &ok);
-    return ok ? value : 0;
+    // "nan" and "inf" read as numbers, but no amount or date can be one.
+    return ok && std::isfinite(value) ? value : 0;
 }
 
 TDateTime toDateTime(const QString& Text)
