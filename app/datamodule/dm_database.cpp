@@ -235,6 +235,9 @@ bool Tdm::connectLocal(const QString& FileName)
         return false;
     probe.close();
     ruv::TRUVDatabase& engine = *db.EngineDatabase();
+    // The engine keeps a file it cannot write read-only and says so in this
+    // flag, which would then ask the next file to open read-only too.
+    engine.ReadOnly = false;
     if (engine.IsEncrypted()) {
         engine.CryptoParams.SetPassword({});
         if (engine.IsPasswordProtected()) {

@@ -9,6 +9,7 @@
 #include "foundation/appstate/app_state.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/progress_forms.h"
+#include "foundation/testsupport/python_reference.h"
 #include "platform/folders/folders.h"
 
 #include <QCloseEvent>
@@ -130,6 +131,32 @@ TEST_F(TdmDatabase, OpeningSetsTheCurrentFileAndTheRecentListAndClosingSavesTheS
     const QByteArray text = states.readAll();
     EXPECT_TRUE(text.contains("[office0]"));
     EXPECT_TRUE(text.contains("CurrentTaskID=41"));
+}
+
+TEST_F(TdmDatabase, AFileOpenedAfterAReadOnlyOneCanBeChanged)
+{
+    ASSERT_TRUE(QFile::setPermissions(office, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    openThroughRecentList(office);
+    ASSERT_TRUE(module->DatabaseOpen);
+    EXPECT_TRUE(module->Zentv->EngineDatabase()->ReadOnly);
+    EXPECT_ANY_THROW({
+        module->Contacts->Append();
+        module->Contacts->Post();
+    });
+    module->Contacts->Cancel();
+
+    openThroughRecentList(family);
+    ASSERT_TRUE(module->DatabaseOpen);
+    EXPECT_EQ(module->EngineDatabaseFileName(), family);
+    EXPECT_FALSE(module->Zentv->EngineDatabase()->ReadOnly);
+    module->Contacts->Append();
+    module->Contacts->SetAsString("FirstName", "Ada");
+    EXPECT_NO_THROW(module->Contacts->Post());
+    module->CloseDatabase();
+    EXPECT_EQ(RunProgram({ZT_ZTSQL, "-c", "SELECT FirstName FROM Contacts",
+                          family.toStdString()})
+                  .output,
+              "FirstName\nAda\n");
 }
 
 TEST_F(TdmDatabase, TheOpenFileChosenAgainIsNotEvenClosed)

@@ -6,6 +6,8 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "data/schema/open/schema_open.h"
+#include "engine/components/database.h"
+#include "engine/components/table.h"
 #include "foundation/controls/palette.h"
 #include "foundation/dialogs/dyna_mess.h"
 
@@ -67,6 +69,12 @@ bool Tdm::OpenTables()
     StepOpenProgress(QStringLiteral("Opening tables..."));
 
     const auto all = ZentvTables();
+    // The table objects outlive a database: one the engine kept read-only
+    // (a file it cannot write) would leave them read-only for the next file.
+    if (const ruv::TRUVDatabase* engine = Zentv->Kind() == dbkLocal ? Zentv->EngineDatabase() : nullptr)
+        for (TVelmDBTable* table : all)
+            if (ruv::TRUVTable* local = table->EngineTable(); local && !local->Active())
+                local->SetReadOnly(engine->ReadOnly);
     if (Zentv->Kind() == dbkMySQL)
         requireServerTables(*Zentv, all);
     const schema::TPrepareReport report = schema::PrepareTables(

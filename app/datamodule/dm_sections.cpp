@@ -233,6 +233,12 @@ void Tdm::ShowSectionForm(TBaseSubForm* Form)
         Main->activateWindow();
         return;
     }
+    // A docked window that holds the main window's focus gives it up first:
+    // taken out to a window of its own, it would leave the main window
+    // remembering a focus widget that closing the section later frees.
+    if (QWidget* focused = Form->window()->focusWidget(); focused && Form->window() != Form &&
+                                                          (focused == Form || Form->isAncestorOf(focused)))
+        focused->clearFocus();
     Form->setParent(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     // HideSectionForm disabled it; a free window the user cannot use helps nobody.

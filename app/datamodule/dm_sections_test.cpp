@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolBar>
 
@@ -221,6 +222,35 @@ TEST_F(TdmSections, SingleAndMultipleWindowsModes)
     EXPECT_TRUE(module->CloseSectionWindows(true));
     for (int code = 0; code < 14; ++code)
         EXPECT_EQ(module->SectionWindow(code), nullptr);
+}
+
+TEST_F(TdmSections, AWindowTakenOutOfTheMainWindowLeavesItNoFocusBehind)
+{
+    TRecordingRegistrations registered({0, 2}, log);
+    OpenDatabase();
+    SignIn({2});
+    module->CurrentUser.ResourceID = QStringLiteral("{clerk}");
+    module->Options.ConfirmSignOut = false;
+    module->ShowSection(2);
+    ASSERT_NE(Main, nullptr);
+    auto* edit = new QLineEdit(Recording(2));
+    edit->show();
+    QApplication::setActiveWindow(Main);
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Main->focusWidget(), edit);
+
+    module->actFormsModeFree->trigger();
+    ASSERT_TRUE(module->SectionWindow(2)->isWindow());
+    QWidget* kept = Main->focusWidget();
+    EXPECT_TRUE(!kept || kept->window() == Main) << "the main window still points into the free window";
+    // Signing out closes the free window and docks home again; the main
+    // window must not reach the freed editor then.
+    module->UpdateActions();
+    module->actSignOut->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(module->SectionWindow(2), nullptr);
+    EXPECT_EQ(VisibleWindows(), std::vector<int>{0});
 }
 
 struct ActionCase {

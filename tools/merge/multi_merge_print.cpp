@@ -55,6 +55,9 @@ const QString kWindowSection = QStringLiteral("MultiMergePrint");
 const QString kNoPrinter = QStringLiteral(
     "A default printer must be defined first. Please consult the Windows help on setting up a default printer.");
 constexpr int kMaxMarginMM = 200;
+// Margins that leave less than this of the paper (millimetres, either way)
+// would set each word on a page of its own: nothing is printed then.
+constexpr double kLeastPrintableMM = 5;
 constexpr int kContactsSection = 2;
 constexpr int kContactItemType = 602;
 
@@ -720,6 +723,16 @@ int TMultiMergePrint::PrintMerged(bool Print)
         DynaMessOK(mkInformation, QStringLiteral("Choose a template to print first."));
         return 0;
     }
+    const PrintMargins margins = Margins();
+    const QSizeF paper = FModule.Printer().pageLayout().fullRect(QPageLayout::Millimeter).size();
+    if (paper.width() - margins.left - margins.right < kLeastPrintableMM ||
+        paper.height() - margins.top - margins.bottom < kLeastPrintableMM) {
+        DynaMessOK(mkWarning, QStringLiteral("The margins leave no room to print on paper of %1 x %2 mm. Make them "
+                                             "smaller first.")
+                                  .arg(qRound(paper.width()))
+                                  .arg(qRound(paper.height())));
+        return 0;
+    }
     std::vector<int> ids;
     try {
         ids = ChosenContactIds();
@@ -736,7 +749,6 @@ int TMultiMergePrint::PrintMerged(bool Print)
         DynaMessOK(mkError, QStringLiteral("This file could not be read as a ZtNote:\n%1").arg(FTemplateFile));
         return 0;
     }
-    const PrintMargins margins = Margins();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TPrintPreviewOpenMark mark(FModule);
     TPrintPrev preview(this, FModule);

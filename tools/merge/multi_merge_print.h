@@ -70,7 +70,8 @@ public:
     void UpdateStatus();
     // "Print Preview..." (False) and "Print..." (True) after their checks:
     // the merged copies of the chosen contacts in the print preview, shown
-    // or printed. Answers how many copies were built (0 after a message).
+    // or printed. Answers how many copies were built (0 after a message;
+    // margins that leave less than 5 mm of the paper either way get one).
     int PrintMerged(bool Print);
     // The two buttons as the user presses them: first the printer check.
     void PrintPreviewClick();

@@ -254,6 +254,48 @@ TEST_F(MergeWindow, NothingToPrintIsSaidPlainlyAndNoPrintDialogOpens)
     window->close();
 }
 
+TEST_F(MergeWindow, MarginsWiderThanThePaperAreSaidAndNothingIsPrinted)
+{
+    const QString label = Template("Label.ztn", {"{FirstName} {LastName} {BusinessAddressCity}"});
+    TMergeMessages messages;
+    int dialogs = 0;
+    TScopedPrintPresenters presenters([&dialogs](TPrintDialog&, QPrinter&) { return ++dialogs, false; });
+    TMultiMergePrint* window = OpenWindow();
+    ASSERT_TRUE(window->LoadTemplate(label));
+    ChooseMergePaper(*window, "A6");  // 105 x 148 mm
+    window->SetRange(TMergeRange::AllContacts);
+    // Each case: left, right, top, bottom; whether the copies are made.
+    const struct {
+        int left, right, top, bottom;
+        bool prints;
+    } cases[] = {
+        {60, 60, 10, 10, false},   // wider than the paper
+        {50, 51, 10, 10, false},   // 4 mm left
+        {10, 10, 80, 80, false},   // taller than the paper
+        {50, 50, 10, 10, true},    // 5 mm left: a narrow label still prints
+        {10, 10, 10, 10, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << " " << c.right << " " << c.top << " " << c.bottom);
+        messages.Shown.clear();
+        window->seLeftMargin->setValue(c.left);
+        window->seRightMargin->setValue(c.right);
+        window->seTopMargin->setValue(c.top);
+        window->seBottomMargin->setValue(c.bottom);
+        const int copies = window->PrintMerged(true);
+        if (c.prints) {
+            EXPECT_EQ(copies, int(ids.size()));
+            EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.join('\n').toStdString();
+        } else {
+            EXPECT_EQ(copies, 0);
+            EXPECT_EQ(messages.Shown, QStringList{"The margins leave no room to print on paper of 105 x 148 mm. Make "
+                                                  "them smaller first."});
+        }
+    }
+    EXPECT_EQ(dialogs, 2);  // only the two that fit reached the print dialog
+    window->close();
+}
+
 TEST_F(MergeWindow, AllContactsTakesEveryContactByFileAs)
 {
     const QString label = Template("Label.ztn", {"{LastName}"});

@@ -191,6 +191,22 @@ TEST_F(DriveDatabaseTest, TheOpenPathsAnswerAsTheUserExpects)
     EXPECT_EQ(notDatabase.LinesStartingWith("STATE "), QStringList{noDatabase()});
 }
 
+// A database the engine keeps read-only (a file without write permission)
+// leaves the next database as writable as its file is.
+TEST_F(DriveDatabaseTest, TheDatabaseOpenedAfterAReadOnlyOneTakesNewItems)
+{
+    const QString archive = copyOfTemplate("archive.zt3");
+    ASSERT_TRUE(QFile::setPermissions(archive, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const QString office = copyOfTemplate("office.zt3");
+    const TDriveRun run = drive("file " + archive + "\naction actOpenDatabase\nfile " + office +
+                                "\naction actOpenDatabase\nstate\nsection 4\nnotes add-notebook Budget\nquit\n");
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("STATE "), QStringList{openState(office)});
+    EXPECT_TRUE(run.LinesStartingWith("DIALOG: ").filter("read-only").isEmpty()) << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("NOTES added ").size(), 1) << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(ztsql(office, "SELECT Name FROM Folders WHERE Name = 'Budget'").output, "Name\nBudget\n");
+}
+
 TEST_F(DriveDatabaseTest, AnEncryptedDatabaseAsksForItsPassword)
 {
     const QString file = copyOfTemplate("secret.zt3");

@@ -55,4 +55,26 @@ TEST(DriveSections, ACodeWithoutAWindowShowsTheSectionFrameInBothModes)
     EXPECT_GT(multiple.width(), 300);
 }
 
+// A section opened in the main window and then made a window of its own
+// (Multiple Windows) closes with the database and with a sign-out without
+// taking the program down.
+TEST(DriveSections, AWindowMadeFreeAfterItWasDockedClosesWithTheDatabase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const TDriveRun run = RunDrive(home,
+                                   CreateDatabaseScript(dir.path() + "/new") +
+                                       "section 2\naction actFormsModeFree\nwindows\naction actCloseDatabase\n"
+                                       "state\nwindows\nquit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    EXPECT_TRUE(run.LinesStartingWith("WINDOW code=2 ").value(0).endsWith(" free")) << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("STATE "),
+              QStringList{"STATE database= connected=0 open=0 signedin=0 section=0 user="});
+    EXPECT_EQ(run.LinesStartingWith("WINDOW ").last(), "WINDOW code=0 class=THomeForm visible=1 docked");
+    EXPECT_FALSE(run.Lines.contains("EXIT"));
+}
+
 } // namespace
