@@ -10,6 +10,7 @@
 #include "app/datamodule/dm_spelling.h"
 #include "app/linkscan/link_scanner.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
+#include "foundation/dialogs/dyna_mess.h"
 #include "foundation/launch/link_launcher.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/actions/rich_actions.h"
@@ -330,6 +331,9 @@ bool TBaseRichEditForm::editorKey(QKeyEvent* Event)
         if (item && item->kind == ItemKind::Control && item->control.className == QLatin1String("TVelmRVAnnotate")) {
             if (OpenAnnotation)
                 OpenAnnotation(rve->currentItemNo());
+            else
+                DynaMessOK(mkInformation,
+                           QStringLiteral("Opening annotations is not available in this version of Zentavo yet."));
             return true;
         }
         return false;

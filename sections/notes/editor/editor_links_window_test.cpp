@@ -430,6 +430,18 @@ TEST_F(EditorLinks, SelectionCopyAnnotationsLiveSpellingAndTheRefreshedList)
     QTest::keyClick(&edit(), Qt::Key_Return, Qt::AltModifier);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(plainText(edit().document()), before);
+    // With nothing to open it, the user is told so.
+    {
+        QStringList told;
+        TScopedDynaMessPresenter presenter([&](TteDynaMess& Dialog) {
+            told << Dialog.MessageLabel->text();
+            return 1;
+        });
+        form->OpenAnnotation = {};
+        QTest::keyClick(&edit(), Qt::Key_Return, Qt::AltModifier);
+        EXPECT_EQ(told, (QStringList{"Opening annotations is not available in this version of Zentavo yet."}));
+        EXPECT_EQ(plainText(edit().document()), before);
+    }
 
     // The list refreshed after each scan while the setting is on.
     module->Options.AutoRefreshHyperlinksList = true;
