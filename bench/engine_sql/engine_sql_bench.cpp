@@ -22,6 +22,8 @@
 //   id_lookup        SELECT BODY FROM notes WHERE ID = ? for 20,000 random
 //                    ids of a 100,000-row table of an indexed ID, a TITLE
 //                    and a BODY text, one prepared statement on each side
+//   title_list       SELECT ID, TITLE FROM notes: every id and title of that
+//                    table, no body
 // Every case reads every row and column of its result (the engine through
 // TRUVQuery with its defaults, no RequestLive; SQLite through
 // sqlite3_column_text). Before the timing each case checks that both engines
@@ -178,6 +180,7 @@ const Case Cases[] = {
      false},
     {"group_by_count_sum", "SELECT GRP, COUNT(*) AS C, SUM(QTY) AS S FROM items GROUP BY GRP", false},
     {"folder_item_counts", "SELECT FOLDER, COUNT(*) AS C FROM items WHERE FOLDER >= 100 GROUP BY FOLDER", false},
+    {"title_list", "SELECT ID, TITLE FROM notes", false},
 };
 
 using Rows = std::vector<std::string>;  // one "v|v|v" line a row
