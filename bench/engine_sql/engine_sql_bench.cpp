@@ -19,6 +19,11 @@
 //                    SELECT FOLDER, COUNT(*) FROM items WHERE FOLDER >= 100
 //                    GROUP BY FOLDER: a section's item count per folder,
 //                    FOLDER (300 folders) indexed
+//   id_lookup        SELECT BODY FROM notes WHERE ID = ? for 20,000 random
+//                    ids of a 100,000-row table of an indexed ID, a TITLE
+//                    and a BODY text, one prepared statement on each side
+//   title_list       SELECT ID, TITLE FROM notes: every id and title of that
+//                    table, no body
 // Every case reads every row and column of its result (the engine through
 // TRUVQuery with its defaults, no RequestLive; SQLite through
 // sqlite3_column_text). Before the timing each case checks that both engines
@@ -130,7 +135,33 @@ std::vector<TableData> MakeTables()
     TableData lb{"LB", {{"ID", false, 0}, {"NAME", true, 30}}, {"ID"}, {}};
     for (int32_t i = 0; i < 300; ++i)
         lb.rows.push_back({Number(i), Text(word() + " b" + std::to_string(i))});
-    return {items, la, lb};
+    TableData notes{"notes", {{"ID", false, 0}, {"TITLE", true, 100}, {"BODY", true, 1000}}, {"ID"}, {}};
+    notes.rows.reserve(RowCount);
+    for (int32_t i = 1; i <= RowCount; ++i) {
+        std::string body;
+        while (body.size() < 300)
+            body += word() + " ";
+        notes.rows.push_back({Number(i), Text(word() + " " + word() + " " + std::to_string(i)),
+                              Text(body + std::to_string(i))});
+    }
+    return {items, la, lb, notes};
+}
+
+constexpr int32_t LookupCount = 20000;
+constexpr const char* LookupEngineSQL = "SELECT BODY FROM notes WHERE ID = :id";
+constexpr const char* LookupSQLiteSQL = "SELECT BODY FROM notes WHERE ID = ?";
+
+// The ids the lookups ask for, the same on both sides.
+const std::vector<int32_t>& LookupIds()
+{
+    static const std::vector<int32_t> ids = [] {
+        std::mt19937 random(77);
+        std::vector<int32_t> list;
+        for (int32_t i = 0; i < LookupCount; ++i)
+            list.push_back(1 + static_cast<int32_t>(random() % static_cast<uint32_t>(RowCount)));
+        return list;
+    }();
+    return ids;
 }
 
 struct Case {
@@ -149,6 +180,7 @@ const Case Cases[] = {
      false},
     {"group_by_count_sum", "SELECT GRP, COUNT(*) AS C, SUM(QTY) AS S FROM items GROUP BY GRP", false},
     {"folder_item_counts", "SELECT FOLDER, COUNT(*) AS C FROM items WHERE FOLDER >= 100 GROUP BY FOLDER", false},
+    {"title_list", "SELECT ID, TITLE FROM notes", false},
 };
 
 using Rows = std::vector<std::string>;  // one "v|v|v" line a row
@@ -184,6 +216,23 @@ public:
                 keep->push_back(line);
         }
         query.Close();
+        return sum;
+    }
+
+    // The lookups by id through one prepared statement; the bodies' lengths.
+    int64_t Lookups()
+    {
+        TRUVQuery query;
+        query.SetDatabaseName("BENCH");
+        query.SetSQL(LookupEngineSQL);
+        int64_t sum = 0;
+        for (int32_t id : LookupIds()) {
+            query.ParamByName("id").SetAsInteger(id);
+            query.Open();
+            if (!query.Eof())
+                sum += static_cast<int64_t>(query.Fields()[0]->AsString().size());
+            query.Close();
+        }
         return sum;
     }
 
@@ -273,6 +322,20 @@ public:
         return sum;
     }
 
+    int64_t Lookups()
+    {
+        sqlite3_stmt* statement = anchor_.Prepare(LookupSQLiteSQL);
+        int64_t sum = 0;
+        for (int32_t id : LookupIds()) {
+            sqlite3_bind_int(statement, 1, id);
+            if (sqlite3_step(statement) == SQLITE_ROW)
+                sum += sqlite3_column_bytes(statement, 0);
+            sqlite3_reset(statement);
+        }
+        sqlite3_finalize(statement);
+        return sum;
+    }
+
 private:
     bench::TSQLiteAnchor anchor_;
 };
@@ -316,20 +379,16 @@ bool SameRows(const Case& c, std::string& problem)
     return true;
 }
 
-// One row a case: the two sides take turns, an engine run then a SQLite
-// run, so that a slow spell of the machine falls on both rather than on one
-// side's runs alone; each side's figure is its fastest run.
-void BM_Turns(benchmark::State& state, const Case* c)
+// The two sides take turns, an engine run then a SQLite run, so that a slow
+// spell of the machine falls on both rather than on one side's runs alone;
+// each side's figure is its fastest run.
+template <typename Work>
+void TakeTurns(benchmark::State& state, const std::string& name, const Work& work)
 {
-    std::string problem;
-    if (!SameRows(*c, problem)) {
-        state.SkipWithError(problem.c_str());
-        return;
-    }
     double engineFastest = 1e30, sqliteFastest = 1e30;
     auto timed = [&](auto& side) {
         const auto start = Clock::now();
-        benchmark::DoNotOptimize(side.Run(c->sql, nullptr));
+        benchmark::DoNotOptimize(work(side));
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
     for (auto _ : state) {
@@ -339,15 +398,40 @@ void BM_Turns(benchmark::State& state, const Case* c)
         sqliteFastest = std::min(sqliteFastest, sqlite);
         state.SetIterationTime(engine);
     }
-    engineSeconds[c->name] = engineFastest;
-    sqliteSeconds[c->name] = sqliteFastest;
+    engineSeconds[name] = engineFastest;
+    sqliteSeconds[name] = sqliteFastest;
     state.counters["engine_ms"] = engineFastest * 1000;
     state.counters["sqlite_ms"] = sqliteFastest * 1000;
     state.counters["ratio"] = engineFastest / sqliteFastest;
 }
 
+// One row a case.
+void BM_Turns(benchmark::State& state, const Case* c)
+{
+    std::string problem;
+    if (!SameRows(*c, problem)) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    TakeTurns(state, c->name, [c](auto& side) { return side.Run(c->sql, nullptr); });
+}
+
+// The id lookups; both sides must read the same bodies.
+void BM_IdLookups(benchmark::State& state)
+{
+    if (Sides::Get().engine.Lookups() != Sides::Get().sqlite.Lookups()) {
+        state.SkipWithError("id_lookup: the bodies differ");
+        return;
+    }
+    TakeTurns(state, "id_lookup", [](auto& side) { return side.Lookups(); });
+}
+
 void RegisterCases()
 {
+    benchmark::RegisterBenchmark("id_lookup", BM_IdLookups)
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     for (const Case& c : Cases)
         benchmark::RegisterBenchmark(c.name, BM_Turns, &c)
             ->Iterations(5)
@@ -364,11 +448,10 @@ int main(int argc, char** argv)
     ruv::RegisterCases();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const ruv::Case& c : ruv::Cases) {
-        const auto engine = ruv::engineSeconds.find(c.name);
-        const auto sqlite = ruv::sqliteSeconds.find(c.name);
-        if (engine != ruv::engineSeconds.end() && sqlite != ruv::sqliteSeconds.end() && sqlite->second > 0)
-            std::printf("ratio %s %.3f\n", c.name, engine->second / sqlite->second);
+    for (const auto& [name, engine] : ruv::engineSeconds) {
+        const auto sqlite = ruv::sqliteSeconds.find(name);
+        if (sqlite != ruv::sqliteSeconds.end() && sqlite->second > 0)
+            std::printf("ratio %s %.3f\n", name.c_str(), engine / sqlite->second);
     }
     return 0;
 }

@@ -1364,5 +1364,162 @@ TEST_F(SelectQuery, ATestedConditionReadsItsFieldsAndTheRowsComeWhole)
     EXPECT_EQ(Result("SELECT id, code FROM p WHERE name = 'pine'"), "id,code|2,c2");
 }
 
+// A select of one table reads only the fields its statement names (select
+// list, computed columns, WHERE, ORDER BY, DISTINCT, TOP); each statement's
+// rows equal those of the same statement read with every field (a column of
+// a subquery in its select list makes it read whole records) and, for a
+// few, the rows written here.
+TEST_F(SelectQuery, APlainSelectReadsTheFieldsItNamesAndItsRowsLackNothing)
+{
+    Exec("CREATE TABLE notes (id INTEGER, folder INTEGER, title VARCHAR(30), body MEMO, wtitle WIDEVARCHAR(20),"
+         " pic BLOB, PRIMARY KEY (id));"
+         "CREATE INDEX nt ON notes (title); CREATE INDEX nf ON notes (folder, title);"
+         "CREATE TABLE other (id INTEGER, name VARCHAR(30))");
+    TRUVQuery insert;
+    insert.SetDatabaseName("DB");
+    insert.SetSQL("INSERT INTO notes VALUES (:id, :folder, :title, :body, :wtitle, :pic)");
+    for (int id = 1; id <= 60; ++id) {
+        insert.ParamByName("id").SetAsInteger(id);
+        insert.ParamByName("folder").SetAsInteger(id % 4);
+        if (id % 7 == 0)
+            insert.ParamByName("title").Clear();
+        else
+            insert.ParamByName("title").SetAsString("title " + std::to_string(100 - id));
+        if (id % 5 == 0)
+            insert.ParamByName("body").Clear();
+        else
+            insert.ParamByName("body").SetAsString("body of " + std::to_string(id) + std::string(size_t(id * 40), 'b'));
+        insert.ParamByName("wtitle").SetAsString("w" + std::to_string(id % 9));
+        insert.ParamByName("pic").SetAsBlob(std::vector<uint8_t>(size_t(id), uint8_t(id)));
+        insert.ExecSQL();
+    }
+    Exec("INSERT INTO other VALUES (3, 'title 97'); INSERT INTO other VALUES (8, 'title 50');"
+         "INSERT INTO other VALUES (9, 'nothing')");
+    // The rows as text, BLOBs by size and first byte.
+    auto rowsOf = [](TRUVQuery& query) {
+        std::string out;
+        // The whole-record run's extra column is left out.
+        const int count = query.FieldCount() - 
+                          SameNameAscii(query.Fields()[query.FieldCount() - 1]->FieldName(), "WHOLEROW");
+        for (int i = 0; i < count; ++i)
+            out += (i > 0 ? "," : "") + query.Fields()[i]->FieldName();
+        for (query.First(); !query.Eof(); query.Next()) {
+            out += "|";
+            for (int i = 0; i < count; ++i) {
+                TField* field = query.Fields()[i];
+                std::string value = "-";
+                if (!field->IsNull() && field->DataType() == ftBlob) {
+                    const std::vector<uint8_t> bytes = field->AsBytes();
+                    value = "blob" + std::to_string(bytes.size()) + ":" + std::to_string(bytes.empty() ? 0 : bytes[0]);
+                } else if (!field->IsNull()) {
+                    value = field->AsString();
+                }
+                out += (i > 0 ? "," : "") + value;
+            }
+        }
+        return out;
+    };
+    // The statement with a subquery column that reads whole records.
+    auto whole = [](std::string sql) {
+        if (sql.compare(0, 9, "SELECT * ") == 0)
+            sql.replace(7, 1, "notes.*");
+        const size_t from = sql.find(" FROM notes");
+        return sql.insert(from, ", (SELECT MAX(id) FROM other) AS WHOLEROW");
+    };
+    auto run = [&](const std::string& sql, bool wholeRecords) {
+        try {
+            TRUVQuery query;
+            query.SetDatabaseName("DB");
+            query.SetSQL(wholeRecords ? whole(sql) : sql);
+            query.Open();
+            return rowsOf(query);
+        } catch (const ERUVException& e) {
+            return "!" + std::to_string(e.NativeError());
+        }
+    };
+    struct NamedCase {
+        const char* sql;
+        bool someFields;       // whether the run reads only the fields named
+        const char* expected;  // the rows, or nullptr: only compared with the whole-record run
+    };
+    const NamedCase cases[] = {
+        {"SELECT body FROM notes WHERE id = 4", true, nullptr},
+        {"SELECT id, title FROM notes WHERE id = 7", true, "id,title|7,-"},
+        {"SELECT body FROM notes WHERE id = 5", true, "body|-"},
+        {"SELECT id FROM notes WHERE title = 'title 90'", true, "id|10"},
+        {"SELECT id FROM notes WHERE body LIKE 'body of 1%' AND folder = 2", true, "id|14|18"},
+        {"SELECT id FROM notes WHERE wtitle = 'w3' ORDER BY title", true, "id|21|57|48|39|30|12|3"},
+        {"SELECT id FROM notes WHERE folder = 1 ORDER BY body DESC", true, nullptr},
+        {"SELECT id FROM notes ORDER BY body DESC, id", true, nullptr},
+        {"SELECT TOP 4 folder FROM notes ORDER BY wtitle, body", true, nullptr},
+        {"SELECT id, folder FROM notes WHERE body IS NOT NULL", true, nullptr},
+        {"SELECT id FROM notes WHERE id > 50 AND wtitle > 'w4'", true, "id|51|52|53|59|60"},
+        {"SELECT id, folder FROM notes WHERE folder = 3 ORDER BY title", true, nullptr},
+        {"SELECT title, id FROM notes ORDER BY folder, title", true, nullptr},
+        {"SELECT n.title AS t, n.id FROM notes n WHERE n.id < 10 ORDER BY t DESC", true,
+         "t,id|title 99,1|title 98,2|title 97,3|title 96,4|title 95,5|title 94,6|title 92,8|title 91,9|-,7"},
+        {"SELECT id, '[' || title || ']' AS framed FROM notes WHERE id IN (1, 2, 7)", true,
+         "id,framed|1,[title 99]|2,[title 98]|7,-"},
+        {"SELECT UPPER(title) AS u, LENGTH(body) AS n FROM notes WHERE id = 3", true, nullptr},
+        {"SELECT DISTINCT folder FROM notes WHERE body IS NULL ORDER BY folder", true, "folder|0|1|2|3"},
+        {"SELECT DISTINCT wtitle FROM notes WHERE folder = 0 ORDER BY wtitle", true, nullptr},
+        {"SELECT TOP 3 id, body FROM notes WHERE folder = 2 ORDER BY title", true, nullptr},
+        {"SELECT TOP 2 title FROM notes ORDER BY id DESC", true, "title|title 40|title 41"},
+        {"SELECT pic, id FROM notes WHERE id = 9", true, "pic,id|blob9:9,9"},
+        {"SELECT id FROM notes WHERE pic IS NULL", true, "id"},
+        {"SELECT id, body FROM notes WHERE title IN (SELECT name FROM other)", true,
+         nullptr},
+        {"SELECT id FROM notes WHERE EXISTS (SELECT id FROM other WHERE name = 'nothing') AND id < 3", true,
+         "id|1|2"},
+        {"SELECT id, (SELECT MAX(name) FROM other) AS m FROM notes WHERE id = 1", false, nullptr},
+        // A subquery cannot read the outer row: the same answer (an error) either way.
+        {"SELECT id FROM notes n WHERE EXISTS (SELECT id FROM other o WHERE o.id = n.id)", false, nullptr},
+        // A condition on a computed column is tested on the rows read: whole records.
+        {"SELECT id, folder * 10 AS f FROM notes WHERE f > 20 AND title LIKE 'title 5%'", false, nullptr},
+        {"SELECT * FROM notes WHERE id = 12", false, nullptr},
+        {"SELECT notes.* FROM notes WHERE id = 12", true, nullptr},
+    };
+    EXPECT_EQ(run("SELECT body FROM notes WHERE id = 4", false), "body|body of 4" + std::string(160, 'b'));
+    EXPECT_EQ(run("SELECT id FROM notes WHERE nosuch = 1", false), "!30144");
+    for (const NamedCase& row : cases) {
+        SCOPED_TRACE(row.sql);
+        const std::string some = run(row.sql, false);
+        EXPECT_EQ(some, run(row.sql, true));
+        if (row.expected != nullptr)
+            EXPECT_EQ(some, row.expected);
+        if (some[0] == '!')
+            continue;
+        RunSelectStatement(row.sql, [&](TRUVSQLSelect& select, TRUVQuery&, bool&) {
+            EXPECT_EQ(select.ReadSomeFields, row.someFields);
+        });
+        RunSelectStatement(whole(row.sql).c_str(), [&](TRUVSQLSelect& select, TRUVQuery&, bool&) {
+            EXPECT_FALSE(select.ReadSomeFields);
+        });
+    }
+    // A prepared lookup by id run again with another parameter, inside a
+    // transaction that changed the record.
+    database_->StartTransaction();
+    EXPECT_EQ(Exec("UPDATE notes SET body = 'changed', title = 'new' WHERE id = 6"), 1);
+    TRUVQuery lookup;
+    lookup.SetDatabaseName("DB");
+    lookup.SetSQL("SELECT body FROM notes WHERE id = :id");
+    for (const auto& [id, body] : {std::pair<int, const char*>{6, "changed"}, {10, nullptr}, {6, "changed"}}) {
+        lookup.ParamByName("id").SetAsInteger(id);
+        lookup.Open();
+        ASSERT_FALSE(lookup.Eof());
+        EXPECT_EQ(lookup.Fields()[0]->IsNull(), body == nullptr) << id;
+        if (body != nullptr)
+            EXPECT_EQ(lookup.Fields()[0]->AsString(), body);
+        lookup.Close();
+    }
+    database_->Rollback();
+    // INSERT ... SELECT copies the columns its select list names.
+    Exec("CREATE TABLE copied (id INTEGER, body MEMO, title VARCHAR(30))");
+    EXPECT_EQ(Exec("INSERT INTO copied (id, body) SELECT id, body FROM notes WHERE folder = 1"), 15);
+    EXPECT_EQ(run("SELECT id, body FROM copied WHERE id < 30", false),
+              run("SELECT id, body FROM notes WHERE folder = 1 AND id < 30", true));
+    EXPECT_EQ(run("SELECT id FROM copied WHERE title IS NOT NULL", false), "id");
+}
+
 }  // namespace
 }  // namespace ruv

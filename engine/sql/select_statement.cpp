@@ -531,12 +531,12 @@ std::vector<TRUVExpression*> AggregatedExpressions(const std::vector<std::unique
     return aggregated;
 }
 
-// The table fields a grouping of one table reads from the rows: the GROUP
+// The table fields a select of one table reads from the rows: the GROUP
 // BY columns, the result's table columns, and what the result's
 // expressions (aggregates among them), the select list's and HAVING read
 // from buffer. False when some expression could read more than its field
 // references say; the rows are then read whole.
-bool GroupedFieldsRead(const std::vector<TRUVResultColumn>& columns, const std::vector<TRUVGroupColumn>& groupColumns,
+bool RowFieldsRead(const std::vector<TRUVResultColumn>& columns, const std::vector<TRUVGroupColumn>& groupColumns,
                        const std::vector<const TRUVExpression*>& expressions, const uint8_t* buffer,
                        int32_t fieldCount, std::vector<bool>& fields)
 {
@@ -566,6 +566,22 @@ bool GroupedFieldsRead(const std::vector<TRUVResultColumn>& columns, const std::
                 return false;
     }
     return true;
+}
+
+// Marks the table fields node names by name (WHERE's conjuncts on the
+// cursor test the records with fields of their own; naming them too lets a
+// read in an index's order over them leave the other fields out).
+void MarkFieldsNamed(const TRUVExprNode* node, const TRUVFieldDefs& defs, std::vector<bool>& fields)
+{
+    if (node == nullptr)
+        return;
+    if (const auto* field = dynamic_cast<const TRUVExprNodeField*>(node)) {
+        const int32_t fieldNo = defs.IndexOfName(field->FieldName);
+        if (fieldNo >= 0 && size_t(fieldNo) < fields.size())
+            fields[size_t(fieldNo)] = true;
+    }
+    for (const TRUVExprNode* child : node->Children)
+        MarkFieldsNamed(child, defs, fields);
 }
 
 }  // namespace
@@ -689,6 +705,7 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     root_.reset();
     GroupRowsRead = -1;
     GroupedFromIndexKeys = false;
+    ReadSomeFields = false;
     RunSubqueries();
     const bool grouped = IsGrouped();
     if (Having != nullptr && !grouped)
@@ -772,6 +789,7 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     // Counting groups of whole numbers an index orders needs its keys alone
     // when nothing else of the rows is read.
     bool keyRuns = inputSorted && !groupColumns.empty();
+    std::vector<bool> whereFields;
     std::vector<int32_t> keyFieldNos;
     for (const TRUVGroupColumn& column : groupColumns) {
         keyRuns = keyRuns && IsWholeNumberType(cursor.TableFieldDefs.GetFieldDef(column.FieldNo)->BaseType);
@@ -790,6 +808,8 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
         }
         table->CountByKeyRuns(std::move(keyFieldNos), Where.get());
     } else if (Where != nullptr && !Where->IsEmpty()) {
+        whereFields.assign(size_t(cursor.TableFieldDefs.GetCount()), false);
+        MarkFieldsNamed(Where->Root, cursor.TableFieldDefs, whereFields);
         // The WHERE conjuncts on the table's columns go to the table
         // operator; those naming a select-list alias of a computed column
         // wait for the second placement, once the select list is bound
@@ -815,9 +835,9 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
         if (Having != nullptr)
             expressions.push_back(Having.get());
         if (!keyRuns && !table->HasRowFilter() &&
-            GroupedFieldsRead(columns, groupColumns, expressions, table->CursorRows().Buffer(),
-                              cursor.TableFieldDefs.GetCount(), groupedReadFields_))
-            cursor.ReadFields = &groupedReadFields_;
+            RowFieldsRead(columns, groupColumns, expressions, table->CursorRows().Buffer(),
+                              cursor.TableFieldDefs.GetCount(), readFields_))
+            cursor.ReadFields = &readFields_;
         auto groups = std::make_unique<TRUVAOGroupBy>(std::move(root), groupColumns,
                                                       AggregatedExpressions(SelectExpressions), Having.get(),
                                                       inputSorted);
@@ -825,7 +845,20 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
             groups->SetCountAllShortcut(countAll);
         grouping = groups.get();
         root = std::move(groups);
+    } else if (!requestLive && !AllFields && !table->HasRowFilter() &&
+               (Where == nullptr || Where->IsEmpty()) &&
+               RowFieldsRead(columns, {}, {}, table->CursorRows().Buffer(), cursor.TableFieldDefs.GetCount(),
+                                 readFields_)) {
+        // A copy of the rows reads what its columns (hidden ORDER BY columns
+        // among them) and computed columns take from each row; the
+        // conditions on the cursor test the records with fields of their
+        // own. Conditions left for the rows read (on computed columns) may
+        // read any field: the rows are then read whole.
+        for (size_t fieldNo = 0; fieldNo < whereFields.size() && fieldNo < readFields_.size(); ++fieldNo)
+            readFields_[fieldNo] = readFields_[fieldNo] || whereFields[fieldNo];
+        cursor.ReadFields = &readFields_;
     }
+    ReadSomeFields = cursor.ReadFields != nullptr;
     // Without RequestLive the result is a copy, read under the table's lock.
     OpenResultTree(root, grouping, std::move(columns), served ? TRUVResultSort{} : sort, !keyRuns);
     cursor.ReadFields = nullptr;

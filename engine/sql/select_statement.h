@@ -119,14 +119,17 @@ public:
     // Whether the last run's grouping counted the runs of an index's keys
     // and read no record.
     bool GroupedFromIndexKeys = false;
+    // Whether the last run read only the table fields the statement names
+    // (a select of one table); false: every field.
+    bool ReadSomeFields = false;
     // Set by a query expression: parsing ends without an error at UNION,
     // EXCEPT, MINUS, INTERSECT and ")".
     bool PartOfQueryExpression = false;
 
 private:
-    // The table fields a grouping of one table reads (its cursor's
-    // ReadFields while the rows are read).
-    std::vector<bool> groupedReadFields_;
+    // The table fields a select of one table reads (its cursor's
+    // ReadFields while the rows are read or copied).
+    std::vector<bool> readFields_;
     // Runs the subqueries of the statement's expressions before any table
     // of its own is read.
     void RunSubqueries();

@@ -36,7 +36,11 @@ int32_t CountedValue(uint16_t value) { return value == PageEntryUnused ? 0 : val
 
 std::function<uint32_t()> DefaultRandomNumber()
 {
-    auto engine = std::make_shared<std::minstd_rand>(std::random_device{}());
+    // Each table's maps get a generator of their own, seeded from one
+    // generator a thread seeds from the system once: opening the system's
+    // random source at every open of a table cost more than a key lookup.
+    thread_local std::mt19937 seeds{std::random_device{}()};
+    auto engine = std::make_shared<std::minstd_rand>(seeds());
     return [engine] { return static_cast<uint32_t>((*engine)() % 2147483647u); };
 }
 

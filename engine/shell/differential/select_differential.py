@@ -173,6 +173,17 @@ QUERIES = [
     ("SELECT id, w || v AS wv FROM t WHERE wv LIKE 'a%' AND n > 0", 0),
     ("SELECT n + id AS s, id FROM t WHERE s BETWEEN 10 AND 60 ORDER BY s, id", 2),
     ("SELECT DISTINCT n * n AS q FROM t WHERE q < 100", 0),
+    # Columns left out of the result but read by WHERE, ORDER BY, DISTINCT,
+    # expressions and aliases.
+    ("SELECT id FROM t WHERE v LIKE 'a%'", 0),
+    ("SELECT id, f FROM t WHERE w = 'plum' AND v IS NOT NULL", 0),
+    ("SELECT id FROM t WHERE id = 77", 0),
+    ("SELECT v FROM t WHERE id = 123", 0),
+    ("SELECT x.id AS k, x.n FROM t x WHERE x.w < 'd'", 0),
+    ("SELECT DISTINCT w FROM t WHERE v LIKE '%1'", 0),
+    ("SELECT id, v || '!' FROM t WHERE n > 40", 0),
+    ("SELECT id, v FROM t WHERE w IN (SELECT name FROM le)", 0),
+    ("SELECT w FROM t WHERE n > 45 ORDER BY w", 1),
 ]
 
 # Joins: (SQL, ordered keys as in QUERIES). Chains of LEFT JOINs shaped like
@@ -386,6 +397,11 @@ TOPS = [
      "SELECT n, COUNT(*) AS c FROM t GROUP BY n ORDER BY c DESC, n LIMIT 3"),
     ("SELECT TOP 5, 2 n * 3 AS m, id FROM t WHERE m > 30 ORDER BY m, id",
      "SELECT n * 3 AS m, id FROM t WHERE m > 30 ORDER BY m, id LIMIT 5 OFFSET 1"),
+    # The sort key read for the order only, the result without it.
+    ("SELECT TOP 6 id FROM t WHERE v IS NOT NULL ORDER BY v DESC, id",
+     "SELECT id FROM t WHERE v IS NOT NULL ORDER BY v DESC, id LIMIT 6"),
+    ("SELECT TOP 9 id, n FROM t WHERE n IS NOT NULL ORDER BY f, id",
+     "SELECT id, n FROM t WHERE n IS NOT NULL ORDER BY f, id LIMIT 9"),
 ]
 
 # TOP windows against the engine's own whole ordered result: the window
