@@ -12,6 +12,7 @@
 #include <sys/sysinfo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -393,6 +394,28 @@ int32_t TRUVMemoryManager::GetMemSize(const void* p) const
 
 int32_t TRUVMemoryManager::GetAvailableMemory()
 {
+    // Every statement's result asks; the kernel's estimate is read again
+    // once the last reading is older than a tenth of a second.
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    const int64_t readAt = availableReadAt_.load(std::memory_order_acquire);
+    int32_t available = 0;
+    if (readAt != kNeverRead && now - readAt >= 0 && now - readAt < kAvailableMemoryReuseNs)
+        available = availablePhysicalMemory_.load();
+    else {
+        available = ReadAvailableMemory();
+        availablePhysicalMemory_.store(available);
+        availableReadAt_.store(now, std::memory_order_release);
+    }
+    const int32_t limit = memoryLimit_.load();
+    if (limit != 0 && available >= limit)
+        return limit;
+    return available;
+}
+
+int32_t TRUVMemoryManager::ReadAvailableMemory()
+{
     // Free memory plus what the system can reclaim at once (its caches),
     // as the kernel estimates it; plain free memory where that is missing.
     int64_t available = -1;
@@ -412,10 +435,6 @@ int32_t TRUVMemoryManager::GetAvailableMemory()
     available = std::max<int64_t>(available, 0);
     if (available > std::numeric_limits<int32_t>::max())
         available = std::numeric_limits<int32_t>::max();
-    availablePhysicalMemory_.store(static_cast<int32_t>(available));
-    const int32_t limit = memoryLimit_.load();
-    if (limit != 0 && available >= limit)
-        return limit;
     return static_cast<int32_t>(available);
 }
 

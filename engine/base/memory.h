@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 
 namespace ruv {
@@ -84,7 +85,8 @@ public:
     // User size of a block; 0 for nullptr; 30005 for a foreign pointer.
     int32_t GetMemSize(const void* p) const;
     // Available physical memory in bytes (capped at INT32_MAX); when a limit
-    // is set and the memory is at least the limit, the limit.
+    // is set and the memory is at least the limit, the limit. A reading of
+    // the system's figure serves the calls of the next 100 ms.
     int32_t GetAvailableMemory();
     // A copy that is correct when the ranges overlap.
     static void MoveOverlapping(const void* source, void* dest, int32_t count);
@@ -108,11 +110,16 @@ public:
 private:
     void* GetMemUncounted(int32_t size, bool pooled = false);
     void FreeUncounted(void*& p);
+    static int32_t ReadAvailableMemory();
+
+    static constexpr int64_t kNeverRead = std::numeric_limits<int64_t>::min();
+    static constexpr int64_t kAvailableMemoryReuseNs = 100'000'000;
 
     std::atomic<int32_t> memoryLimit_{0};
     int64_t allocated_ = 0;
     int64_t peak_ = 0;
     std::atomic<int32_t> availablePhysicalMemory_{0};
+    std::atomic<int64_t> availableReadAt_{kNeverRead};
     std::atomic<int32_t> allocMemCalls_{0};
     std::atomic<int32_t> getMemCalls_{0};
     std::atomic<int32_t> freeCalls_{0};
