@@ -329,6 +329,12 @@ bool TPrintPrev::printPages(int From, int To, int Copies, bool Collate)
 bool TPrintPrev::TBItem8Click()
 {
     const int count = RVPrint1.pageCount();
+    // An empty document has no page: offering pages 1 to 1 would print
+    // nothing without a word.
+    if (count == 0) {
+        DynaMessOK(mkInformation, QStringLiteral("There is nothing to print."));
+        return false;
+    }
     TPrintDialog& dialog = FModule.PrintDialog1;
     dialog.MinPage = 1;
     dialog.MaxPage = std::max(1, count);

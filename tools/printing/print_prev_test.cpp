@@ -327,6 +327,26 @@ TEST_F(PrintPreview, ListsPrintThroughTheDataModule)
     EXPECT_FALSE(module->PrintTreeList(nullptr, 1));
 }
 
+TEST_F(PrintPreview, AnEmptyDocumentSaysThereIsNothingToPrintInsteadOfOfferingAPage)
+{
+    preview->prve->document().items.clear();
+    preview->PreparePages();
+    ASSERT_EQ(preview->RVPrint1.pageCount(), 0);
+    bool asked = false;
+    TScopedPrintPresenters presenters([&](TPrintDialog&, QPrinter&) {
+        asked = true;
+        return true;
+    });
+    QStringList messages;
+    TScopedDynaMessPresenter messagePresenter([&](TteDynaMess& dialog) {
+        messages << dialog.MessageLabel->text();
+        return 1;
+    });
+    EXPECT_FALSE(preview->TBItem8Click());
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(messages, QStringList{"There is nothing to print."});
+}
+
 TEST_F(PrintPreview, NothingToPrintWithSaysSoInPreviewModeToo)
 {
     InstallPrintPreview(*module);

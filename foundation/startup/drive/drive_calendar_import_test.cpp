@@ -270,4 +270,15 @@ TEST_F(DriveCalendarImport, TheDetailsCommentsAndCalendarPrintToPdfFiles)
               "3000\t" + appointment + "\t2000\t" + ann + "\n71000\t" + sam + "\t2000\t" + ann + "\n");
 }
 
+TEST_F(DriveCalendarImport, PrintingTheDetailsOfNoAppointmentSaysThereIsNothingToPrint)
+{
+    const TDriveRun printed = run("calendar print details " + dir.path() + "/empty.pdf\n");
+    ASSERT_EQ(printed.ExitCode, 0) << printed.ErrorOutput.toStdString() << printed.Lines.join('\n').toStdString();
+    EXPECT_EQ(printed.LinesStartingWith("PRINTED "), QStringList{"PRINTED details written=0"});
+    EXPECT_EQ(printed.LinesStartingWith("DIALOG: ").filter("There is nothing to print.").size(), 1)
+        << printed.Lines.join('\n').toStdString();
+    // No print dialog was offered for a document without pages.
+    EXPECT_TRUE(printed.LinesStartingWith("PRINT offered=").isEmpty()) << printed.Lines.join('\n').toStdString();
+}
+
 }  // namespace
