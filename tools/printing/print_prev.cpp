@@ -271,6 +271,10 @@ void TPrintPrev::SetMarginsFromPageSettings()
 void TPrintPrev::FormatPages()
 {
     RVPrint1.format(prve->document());
+    if (!fitToPageWidth_)
+        return;
+    if (std::optional<RichDocument> fitted = FitTreeTableToWidth(prve->document(), RVPrint1.printArea().width()))
+        RVPrint1.format(*fitted);
 }
 
 void TPrintPrev::BindPreview()
@@ -503,6 +507,7 @@ void TPrintPrev::TilePicture()
 void TPrintPrev::AddTreeTable(const QAbstractItemView& Tree)
 {
     AppendTreeTable(prve->document(), Tree);
+    fitToPageWidth_ = true;
 }
 
 bool TPrintPrev::ImportHtml(const QByteArray& Html, const HtmlImageRequest& Request, QString* Error)
