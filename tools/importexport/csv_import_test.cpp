@@ -163,9 +163,18 @@ TEST_F(TCsvImport, TasksTakeTheDefaultsAndDatesInTheLocalesForm)
     Map(*form, 0, QStringLiteral("Subject"));
     Map(*form, 1, QStringLiteral("DueDate"));
     Map(*form, 2, QStringLiteral("Done"));
+    QStringList messages;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
+        messages << dialog.MessageLabel->text();
+        return 1;
+    });
     form->btnOK->click();
     EXPECT_EQ(form->result(), 1);
-    EXPECT_EQ(form->Label1->text(), "Added 2 records");
+    // The date it cannot read is told, with its row, and not stored as a day.
+    const QString unread = "Added 2 records; 1 row had a date that could not be read (row 2), it came in without it";
+    EXPECT_EQ(form->Label1->text(), unread);
+    EXPECT_EQ(messages, QStringList{unread + "."});
+    EXPECT_EQ(form->UnreadDateRows(), std::vector<int>{2});
     const std::vector<const char*> columns = {"Subject", "DueDate", "FolderId", "Status", "Priority",
                                               "EventTypeName", "FontSize", "BackColor", "FontColor",
                                               "PercentComplete", "Done", "StartDate", "CompletedDate"};
@@ -185,7 +194,76 @@ TEST_F(TCsvImport, TasksTakeTheDefaultsAndDatesInTheLocalesForm)
     EXPECT_DOUBLE_EQ(good[11].toDouble(), 0);
     EXPECT_DOUBLE_EQ(good[12].toDouble(), 0);
     EXPECT_EQ(bad[0].toString(), "Bad date");
-    EXPECT_DOUBLE_EQ(bad[1].toDouble(), 0);  // did not convert
+    EXPECT_DOUBLE_EQ(bad[1].toDouble(), 0);  // did not convert: the default, no date
+}
+
+// The date texts a file brings, read as Python's datetime reads them (day
+// counts from 30 December 1899), and texts that are no date.
+TEST(CsvDateTexts, TheUsersFormTheOtherTimeSeparatorAndIsoAreReadAsPythonReadsThem)
+{
+    struct Case {
+        const char* text;
+        const char* python;  // strptime's format; empty: not a date
+    } const cases[] = {
+        {"2027-01-05 10:00", "%Y-%m-%d %H:%M"},
+        {"2027-01-05T10:00:30", "%Y-%m-%dT%H:%M:%S"},
+        {"2027-1-5", "%Y-%m-%d"},
+        {" 2024-02-29 23:59 ", "%Y-%m-%d %H:%M"},
+        {"12/24/2026", "%m/%d/%Y"},
+        {"12/24/2026 3:15 PM", "%m/%d/%Y %I:%M %p"},
+        {"12/24/2026 15.15", "%m/%d/%Y %H.%M"},
+        {"notadate", ""},
+        {"soon", ""},
+        {"2027-02-30", ""},
+        {"2027-13-01 10:00", ""},
+        {"2027-01-05 25:00", ""},
+        {"2027-01-05 10:00 junk", ""},
+    };
+    std::string script = "import datetime\nbase = datetime.datetime(1899, 12, 30)\n";
+    for (const Case& c : cases)
+        if (*c.python)
+            script += std::string("print(repr((datetime.datetime.strptime(") + "'" + QString::fromLatin1(c.text).trimmed().toStdString() +
+                      "', '" + c.python + "') - base) / datetime.timedelta(days=1)))\n";
+    const ProgramResult python = RunProgram({"/usr/bin/python3", "-c", script});
+    ASSERT_EQ(python.exitCode, 0) << python.output;
+    const QStringList expected = QString::fromStdString(python.output).split(u'\n', Qt::SkipEmptyParts);
+    int next = 0;
+    for (const Case& c : cases) {
+        const std::optional<TDateTime> read = ReadCsvDateTime(QString::fromLatin1(c.text));
+        if (!*c.python) {
+            EXPECT_FALSE(read.has_value()) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(read.has_value()) << c.text;
+        ASSERT_LT(next, expected.size());
+        EXPECT_NEAR(*read, expected[next++].toDouble(), 1e-8) << c.text;
+    }
+    EXPECT_FALSE(ReadCsvDateTime(QString()).has_value());
+}
+
+TEST_F(TCsvImport, AppointmentsWithIsoDatesComeInAndUnreadableOnesAreReported)
+{
+    auto form = Dialog(TCsvImportKind::Appointments,
+                       "What,Start\r\nDentist,2027-01-05 10:00\r\nGarage,notadate\r\nBank,2027-01-06T09:30\r\n"
+                       "Vet,tomorrow\r\n",
+                       0);
+    form->ResourceId = QStringLiteral("ann");
+    Map(*form, 0, QStringLiteral("Subject"));
+    Map(*form, 1, QStringLiteral("StartDate"));
+    QStringList messages;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
+        messages << dialog.MessageLabel->text();
+        return 1;
+    });
+    form->btnOK->click();
+    EXPECT_EQ(form->ImportedCount(), 4);
+    EXPECT_EQ(form->UnreadDateRows(), (std::vector<int>{2, 4}));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0],
+              "Added 4 records; 2 rows had a date that could not be read (rows 2, 4), they came in without it.");
+    EXPECT_DOUBLE_EQ(NewestRow("DayViewEvents", {"StartDate"}, 3)[0].toDouble(), EncodeDate(2027, 1, 5) + 10.0 / 24);
+    EXPECT_DOUBLE_EQ(NewestRow("DayViewEvents", {"StartDate"}, 1)[0].toDouble(), EncodeDate(2027, 1, 6) + 9.5 / 24);
+    EXPECT_DOUBLE_EQ(NewestRow("DayViewEvents", {"StartDate"}, 2)[0].toDouble(), 0);
 }
 
 TEST_F(TCsvImport, AppointmentsGetTheResourceAndFolderZero)

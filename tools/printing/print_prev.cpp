@@ -271,6 +271,10 @@ void TPrintPrev::SetMarginsFromPageSettings()
 void TPrintPrev::FormatPages()
 {
     RVPrint1.format(prve->document());
+    if (!fitToPageWidth_)
+        return;
+    if (std::optional<RichDocument> fitted = FitTreeTableToWidth(prve->document(), RVPrint1.printArea().width()))
+        RVPrint1.format(*fitted);
 }
 
 void TPrintPrev::BindPreview()
@@ -329,6 +333,12 @@ bool TPrintPrev::printPages(int From, int To, int Copies, bool Collate)
 bool TPrintPrev::TBItem8Click()
 {
     const int count = RVPrint1.pageCount();
+    // An empty document has no page: offering pages 1 to 1 would print
+    // nothing without a word.
+    if (count == 0) {
+        DynaMessOK(mkInformation, QStringLiteral("There is nothing to print."));
+        return false;
+    }
     TPrintDialog& dialog = FModule.PrintDialog1;
     dialog.MinPage = 1;
     dialog.MaxPage = std::max(1, count);
@@ -497,6 +507,7 @@ void TPrintPrev::TilePicture()
 void TPrintPrev::AddTreeTable(const QAbstractItemView& Tree)
 {
     AppendTreeTable(prve->document(), Tree);
+    fitToPageWidth_ = true;
 }
 
 bool TPrintPrev::ImportHtml(const QByteArray& Html, const HtmlImageRequest& Request, QString* Error)

@@ -85,7 +85,8 @@ public:
     // ---- The callers' steps.
     // RVPrint1's margins from the data module's page settings.
     void SetMarginsFromPageSettings();
-    // Paginates prve's document.
+    // Paginates prve's document; one holding a list's table is set smaller
+    // when it is wider than the page (FitTreeTableToWidth).
     void FormatPages();
     // rvpp shows RVPrint1's pages.
     void BindPreview();
@@ -119,7 +120,8 @@ public:
     // The size of one tile: the printer's printable size less the margins,
     // in screen pixels (empty when the printer gives none).
     QSize PrintableSizeInScreenPixels();
-    // Appends the table of Tree's visible columns and the total line.
+    // Appends the table of Tree's visible columns and the total line; the
+    // pages then keep every column within the page's width.
     void AddTreeTable(const QAbstractItemView& Tree);
     // Imports html into prve's document with rvhi's fonts; pictures only
     // through Request. False with the message in *Error when refused.
@@ -188,6 +190,7 @@ private:
 
     Tdm& FModule;
     bool pictureMode_ = false;
+    bool fitToPageWidth_ = false;
     TPageRenderer pageRenderer_;
     bool showHints_ = true;
     int zoom_ = 100;

@@ -327,6 +327,64 @@ TEST_F(PrintPreview, ListsPrintThroughTheDataModule)
     EXPECT_FALSE(module->PrintTreeList(nullptr, 1));
 }
 
+TEST_F(PrintPreview, AListWiderThanThePageKeepsEveryColumnWithinTheMargins)
+{
+    InstallPrintPreview(*module);
+    // Twelve columns of long words: far wider than an A4 page at 8 points.
+    QStandardItemModel model;
+    QStringList captions;
+    for (int c = 0; c < 12; ++c)
+        captions << QStringLiteral("Caption%1Col").arg(c, 2, 10, QLatin1Char('0'));
+    model.setHorizontalHeaderLabels(captions);
+    QList<QStandardItem*> row;
+    for (int c = 0; c < 12; ++c)
+        row << new QStandardItem(QStringLiteral("Value%1Cell").arg(c, 2, 10, QLatin1Char('0')));
+    model.appendRow(row);
+    QTreeView view;
+    view.setModel(&model);
+    TestTempDir dir;
+    const std::string pdf = dir.file("wide.pdf");
+    TScopedPrintPresenters presenters([&](TPrintDialog& dialog, QPrinter& printer) {
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        dialog.PrintRange = TPrintDialog::TPrintRange::AllPages;
+        return true;
+    });
+    ASSERT_TRUE(module->PrintTreeList(&view, 1));
+    const std::string boxes = RunProgram({"pdftotext", "-bbox", pdf, "-"}).output;
+    std::smatch page;
+    ASSERT_TRUE(std::regex_search(boxes, page, std::regex("<page width=\"([0-9.]+)\"")));
+    // The right margin in points (the page settings keep millimetres).
+    const double rightEdge = std::stod(page[1]) - module->PrintPageSettings.RightMargin * 72 / 25.4;
+    for (int c = 0; c < 12; ++c)
+        for (const char* word : {"Caption%1Col", "Value%1Cell"}) {
+            const std::string text = QString::fromLatin1(word).arg(c, 2, 10, QLatin1Char('0')).toStdString();
+            std::smatch match;
+            ASSERT_TRUE(std::regex_search(boxes, match, std::regex("xMax=\"([0-9.]+)\"[^>]*>" + text + "</word>")))
+                << text << "\n" << boxes;
+            EXPECT_LE(std::stod(match[1]), rightEdge + 0.5) << text;
+        }
+}
+
+TEST_F(PrintPreview, AnEmptyDocumentSaysThereIsNothingToPrintInsteadOfOfferingAPage)
+{
+    preview->prve->document().items.clear();
+    preview->PreparePages();
+    ASSERT_EQ(preview->RVPrint1.pageCount(), 0);
+    bool asked = false;
+    TScopedPrintPresenters presenters([&](TPrintDialog&, QPrinter&) {
+        asked = true;
+        return true;
+    });
+    QStringList messages;
+    TScopedDynaMessPresenter messagePresenter([&](TteDynaMess& dialog) {
+        messages << dialog.MessageLabel->text();
+        return 1;
+    });
+    EXPECT_FALSE(preview->TBItem8Click());
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(messages, QStringList{"There is nothing to print."});
+}
+
 TEST_F(PrintPreview, NothingToPrintWithSaysSoInPreviewModeToo)
 {
     InstallPrintPreview(*module);

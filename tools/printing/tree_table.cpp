@@ -2,12 +2,14 @@
 #include "tools/printing/tree_table.h"
 
 #include "platform/richtext/document/rich_document.h"
+#include "platform/richtext/view/rich_layout.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTreeView>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -123,4 +125,32 @@ int AppendTreeTable(RichDocument& Document, const QAbstractItemView& View)
     Document.items.addParagraph(QStringLiteral("Total number of items: "), kTreeTableTotalStyle);
     Document.items.addText(QString::number(rows.size()), kTreeTableCountStyle);
     return static_cast<int>(rows.size());
+}
+
+namespace {
+
+bool widerThan(const RichDocument& Document, int Width)
+{
+    return RichLayout(Document, Width).documentWidth() > Width;
+}
+
+} // namespace
+
+std::optional<RichDocument> FitTreeTableToWidth(const RichDocument& Document, int Width)
+{
+    RichDocument fitted = Document;
+    DocumentFields& fields = fitted.fields;
+    fields.leftMargin = fields.rightMargin = fields.topMargin = fields.bottomMargin = 0;
+    if (Width <= 0 || !widerThan(fitted, Width))
+        return std::nullopt;
+    bool smaller = true;
+    while (smaller && widerThan(fitted, Width)) {
+        smaller = false;
+        for (TextStyle& style : fitted.style.textStyles)
+            if (style.size > kTreeTableLeastPoints) {
+                --style.size;
+                smaller = true;
+            }
+    }
+    return fitted;
 }

@@ -6,6 +6,8 @@
 // live here so a test needs no window.
 #pragma once
 
+#include <optional>
+
 class QAbstractItemView;
 class RichDocument;
 
@@ -20,3 +22,12 @@ inline constexpr int kTreeTableCountStyle = 1;
 // styles above). Returns the number of rows listed (the count printed).
 // A view without a model gives a table of no rows and a count of 0.
 int AppendTreeTable(RichDocument& Document, const QAbstractItemView& View);
+
+// The smallest text size, in points, FitTreeTableToWidth sets.
+inline constexpr int kTreeTableLeastPoints = 4;
+
+// A list of more columns than the page is wide: a copy of Document (margins
+// left out, as the pages lay it out) whose text styles are set a point
+// smaller at a time, down to kTreeTableLeastPoints, until it is at most Width
+// pixels wide. Nothing when Document fits as it is.
+std::optional<RichDocument> FitTreeTableToWidth(const RichDocument& Document, int Width);

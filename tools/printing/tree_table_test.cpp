@@ -4,6 +4,7 @@
 #include "tools/printing/tree_table.h"
 
 #include "platform/richtext/document/rich_document.h"
+#include "platform/richtext/view/rich_layout.h"
 
 #include <QHeaderView>
 #include <QStandardItemModel>
@@ -124,6 +125,53 @@ TEST(TreeTable, FlatListsAndAnEmptyView)
     EXPECT_EQ(AppendTreeTable(nothing, empty), 0);
     ASSERT_EQ(nothing.items.count(), 2);
     EXPECT_EQ(nothing.items[1].text, "0");
+}
+
+TEST(TreeTable, AListWiderThanTheWidthIsSetSmallerUntilItFits)
+{
+    QStandardItemModel model;
+    QStringList captions;
+    for (int c = 0; c < 12; ++c)
+        captions << QStringLiteral("LongCaption%1").arg(c);
+    model.setHorizontalHeaderLabels(captions);
+    QTreeView view;
+    view.setModel(&model);
+    RichDocument document;
+    document.items.clear();
+    document.style.textStyles.assign(4, TextStyle{});
+    for (TextStyle& style : document.style.textStyles)
+        style.size = 8;
+    AppendTreeTable(document, view);
+    const int natural = RichLayout(document, 1).documentWidth();
+    const int leftMargin = document.fields.leftMargin;
+
+    // Room enough: nothing changes.
+    EXPECT_FALSE(FitTreeTableToWidth(document, natural + 100).has_value());
+    struct Case {
+        int width;
+        bool least;  // only the smallest size is left
+    } const cases[] = {{natural * 3 / 4, false}, {natural / 2, false}, {natural / 50, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const std::optional<RichDocument> fitted = FitTreeTableToWidth(document, c.width);
+        ASSERT_TRUE(fitted.has_value());
+        const int size = fitted->style.textStyles[kTreeTableCellStyle].size;
+        EXPECT_LT(size, 8);
+        if (c.least) {
+            EXPECT_EQ(size, kTreeTableLeastPoints);
+        } else {
+            EXPECT_LE(RichLayout(*fitted, c.width).documentWidth(), c.width);
+            // One point larger would not have fitted.
+            RichDocument larger = *fitted;
+            for (TextStyle& style : larger.style.textStyles)
+                ++style.size;
+            EXPECT_GT(RichLayout(larger, c.width).documentWidth(), c.width);
+        }
+        EXPECT_EQ(fitted->fields.leftMargin, 0);
+    }
+    // The document itself keeps its sizes and margins.
+    EXPECT_EQ(document.style.textStyles[kTreeTableCellStyle].size, 8);
+    EXPECT_EQ(document.fields.leftMargin, leftMargin);
 }
 
 } // namespace

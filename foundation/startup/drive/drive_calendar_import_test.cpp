@@ -270,4 +270,37 @@ TEST_F(DriveCalendarImport, TheDetailsCommentsAndCalendarPrintToPdfFiles)
               "3000\t" + appointment + "\t2000\t" + ann + "\n71000\t" + sam + "\t2000\t" + ann + "\n");
 }
 
+TEST_F(DriveCalendarImport, PrintingTheDetailsOfNoAppointmentSaysThereIsNothingToPrint)
+{
+    const TDriveRun printed = run("calendar print details " + dir.path() + "/empty.pdf\n");
+    ASSERT_EQ(printed.ExitCode, 0) << printed.ErrorOutput.toStdString() << printed.Lines.join('\n').toStdString();
+    EXPECT_EQ(printed.LinesStartingWith("PRINTED "), QStringList{"PRINTED details written=0"});
+    EXPECT_EQ(printed.LinesStartingWith("DIALOG: ").filter("There is nothing to print.").size(), 1)
+        << printed.Lines.join('\n').toStdString();
+    // No print dialog was offered for a document without pages.
+    EXPECT_TRUE(printed.LinesStartingWith("PRINT offered=").isEmpty()) << printed.Lines.join('\n').toStdString();
+}
+
+TEST_F(DriveCalendarImport, ACsvFileOfIsoDatesComesInAndItsUnreadableDatesAreReported)
+{
+    QFile csv(dir.path() + "/iso.csv");
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("Subject,Start,End\r\nDentist,2027-01-05 10:00,2027-01-05 11:00\r\nGarage,notadate,notadate\r\n"
+              "Bank,2027-01-06T09:30,2027-01-06T10:00\r\n");
+    csv.close();
+    const TDriveRun imported = run("calendar select-resource R-ADA\ncalendar view workweek 2027-01-04\n"
+                                   "calendar import " + csv.fileName() + " csv 1,2,3,0,0\ncalendar events\n");
+    ASSERT_EQ(imported.ExitCode, 0) << imported.ErrorOutput.toStdString() << imported.Lines.join('\n').toStdString();
+    EXPECT_EQ(imported.LinesStartingWith("IMPORTED "), QStringList{"IMPORTED 3"});
+    EXPECT_EQ(imported.LinesStartingWith("DIALOG: ")
+                  .filter("1 row had a date that could not be read (row 2), it came in without it.")
+                  .size(),
+              1)
+        << imported.Lines.join('\n').toStdString();
+    EXPECT_EQ(imported.LinesStartingWith("EVENT 2027-01-05T10:00").size(), 1) << imported.Lines.join('\n').toStdString();
+    EXPECT_EQ(imported.LinesStartingWith("EVENT 2027-01-06T09:30").size(), 1) << imported.Lines.join('\n').toStdString();
+    // The row itself came in, with the appointments' "no date".
+    EXPECT_EQ(importZtsql(file, "SELECT COUNT(*) FROM DayViewEvents WHERE Subject = 'Garage'").section('\n', 1, 1), "1");
+}
+
 }  // namespace

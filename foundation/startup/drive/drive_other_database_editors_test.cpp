@@ -110,3 +110,86 @@ TEST(DriveOtherDatabaseEditors, ContactAndTaskEditorsOfAClosedDatabaseDoNotSaveI
 }
 
 }  // namespace
+
+// An editor of the other sections kept open across "Close Current
+// Database": what it makes in each database (%1 the database's word, the
+// same id in both), how the user opens it again on the first database's
+// item and types into it, what opens the section again in the second
+// database before "editor save", and the rows both databases end with.
+struct TOtherDatabaseEditorCase {
+    const char* Name;
+    const char* Fill;
+    const char* Edit;
+    const char* Reopen;
+    const char* Sql;
+    const char* Table;
+};
+
+const TOtherDatabaseEditorCase kOtherDatabaseEditors[] = {
+    {"resource", "section 13\nresource new\neditor set edName %1 chair\neditor save\n",
+     "resource edit %1\neditor set edName Typed chair\n", "section 13\n",
+     "SELECT Caption FROM Resources WHERE Caption LIKE '%chair'", "Resources"},
+    {"vault item", "section 11\nvault password Pa55word\nvault new\neditor type 40\neditor set Name %1\neditor save\n",
+     "vault edit %1\neditor set Name Typed\n", "section 11\nvault unlock Pa55word\n",
+     "SELECT Name FROM Vault", "Vault"},
+    {"bookmark", "section 10\nbookmarks new\neditor set URL http://%1.example/\neditor set Title %1\neditor save\n",
+     "bookmarks edit %1\neditor set Title Typed\n", "section 10\n", "SELECT Title FROM Bookmarks", "Bookmarks"},
+    {"general transaction",
+     "section 12\nfinance select-folder Finance/General\nfinance new general\neditor set edTransactionRef %1\n"
+     "editor set edDescription Stamps\neditor set edNetAmount 10\neditor save\n",
+     "finance edit %1\neditor set edTransactionRef Typed\n", "section 12\n",
+     "SELECT TransactionRef FROM FinanceTrans", "FinanceTrans"},
+    {"sales transaction",
+     "section 12\nfinance select-folder Finance/Sales\nfinance new sales\neditor set edTransactionRef %1\n"
+     "editor line-add\neditor line-set 1 Description Ink\neditor line-set 1 Qty 1\neditor line-set 1 UnitCost 10\n"
+     "editor save\n",
+     "finance edit %1\neditor set edTransactionRef Typed\n", "section 12\n",
+     "SELECT TransactionRef FROM FinanceTrans", "FinanceTrans"},
+    {"bank transaction",
+     "section 12\nfinance select-folder Finance/Banking\nfinance new bank\neditor set edTransactionRef %1\n"
+     "editor line-add\neditor line-set 1 Payee Shop\neditor line-set 1 DepositCR 10\neditor save\n",
+     "finance edit %1\neditor set edTransactionRef Typed\n", "section 12\n",
+     "SELECT TransactionRef FROM FinanceTrans", "FinanceTrans"},
+};
+
+TEST(DriveOtherDatabaseEditors, TheOtherEditorsOfAClosedDatabaseDoNotSaveIntoTheNextOne)
+{
+    for (const TOtherDatabaseEditorCase& each : kOtherDatabaseEditors) {
+        SCOPED_TRACE(each.Name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString home = dir.path() + "/home";
+        ASSERT_TRUE(MakeQuietDriveHome(home));
+        const QString first = dir.path() + "/first", second = dir.path() + "/second";
+        const QString fill = QString::fromLatin1(each.Fill);
+        const TDriveRun made = RunDrive(home,
+                                        CreateDatabaseScript(second) + fill.arg("Second") + "action actCloseDatabase\n" +
+                                            CreateDatabaseScript(first) + fill.arg("First") + "quit\n",
+                                        {"-nosplash"});
+        ASSERT_EQ(made.ExitCode, 0) << made.Lines.join('\n').toStdString() << made.ErrorOutput.toStdString();
+        ASSERT_EQ(otherDatabaseLines(made, "EDITOR saved ").size(), 2) << made.Lines.join('\n').toStdString();
+        // The newest row of each database has the same id.
+        const std::string newest = std::string("SELECT MAX(id) FROM ") + each.Table;
+        const QStringList ids = otherDatabaseRows(second + ".zt3", newest);
+        ASSERT_EQ(ids.size(), 1);
+        ASSERT_EQ(otherDatabaseRows(first + ".zt3", newest), ids);
+        const QString id = ids[0];
+
+        const QString reopen = QString::fromLatin1(each.Reopen);
+        const TDriveRun run = RunDrive(
+            home,
+            "file " + first + ".zt3\naction actOpenDatabase\n" + reopen + QString::fromLatin1(each.Edit).arg(id) +
+                "action actCloseDatabase\nfile " + second + ".zt3\naction actOpenDatabase\n" + reopen +
+                "editor save\nanswer 7\nquit\n",
+            {"-nosplash"});
+        ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+        EXPECT_EQ(otherDatabaseLines(run, "DIALOG: ").filter("the database it came from has been closed").size(), 1)
+            << run.Lines.join('\n').toStdString();
+        EXPECT_EQ(otherDatabaseLines(run, "EDITOR not-saved").size(), 1) << run.Lines.join('\n').toStdString();
+
+        const std::string sql = each.Sql;
+        EXPECT_EQ(otherDatabaseRows(second + ".zt3", sql).join('|').toStdString().find("Typed"), std::string::npos);
+        EXPECT_EQ(otherDatabaseRows(first + ".zt3", sql).join('|').toStdString().find("Typed"), std::string::npos);
+        EXPECT_FALSE(otherDatabaseRows(second + ".zt3", sql).filter("Second").isEmpty()) << each.Name;
+    }
+}

@@ -205,6 +205,7 @@ TResourceItemEditor2Form::TResourceItemEditor2Form(QWidget* Owner)
     : TWinMagnetForm(Owner, Qt::Window), CalendarHost(std::make_unique<TProgramCalendarHost>())
 {
     setObjectName(QStringLiteral("ResourceItemEditor2Form"));
+    FDatabaseIdentity = dm ? dm->OpenDatabaseIdentity() : QString();
     setAttribute(Qt::WA_DeleteOnClose);
     // A window of its own on the taskbar, with a minimise box but none to
     // maximise.
@@ -940,6 +941,7 @@ void TResourceItemEditor2Form::LoadResource()
 {
     if (ResourceId < 0)
         return;
+    FDatabaseIdentity = dm ? dm->OpenDatabaseIdentity() : QString();
     if (!resourcesOpen() || !dm->Resources->Locate("id", TVariant::FromInteger(ResourceId))) {
         SetModified(false);
         QTimer::singleShot(0, this, [this] { close(); });
@@ -964,6 +966,7 @@ void TResourceItemEditor2Form::LoadResource()
 void TResourceItemEditor2Form::InitNewResource()
 {
     FLoading = true;
+    FDatabaseIdentity = dm ? dm->OpenDatabaseIdentity() : QString();
     const int folder = dm ? dm->CurrentFolders[size_t(kResourcesSection)].Id : 0;
     if (folder > 0) {
         FFolderId = folder;
@@ -975,6 +978,11 @@ void TResourceItemEditor2Form::InitNewResource()
         newSignIn();
     FLoading = false;
     SetModified(false);
+}
+
+bool TResourceItemEditor2Form::HoldsRecord(int Id) const
+{
+    return ResourceId == Id && dm && FDatabaseIdentity == dm->OpenDatabaseIdentity();
 }
 
 // ---- Saving
@@ -1002,6 +1010,12 @@ bool TResourceItemEditor2Form::SaveResource()
     // 1. A connected database.
     if (!resourcesOpen())
         return false;
+    // Its id and folder belong to the database it came from.
+    if (FDatabaseIdentity != dm->OpenDatabaseIdentity()) {
+        DynaMessOK(mkError, QStringLiteral("Unable to save this resource because the database it came from has been closed."));
+        FSaveRefused = true;
+        return false;
+    }
     const bool isNew = ResourceId < 0;
     if (!dm->HasPermission(isNew ? kAddResources : kEditResources)) {
         DynaMessOK(mkError, isNew ? QStringLiteral("You do not have the permission to add resources.")

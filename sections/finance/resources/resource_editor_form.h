@@ -72,6 +72,8 @@ public:
     void SetRecordId(int Id) override { ResourceId = Id; }
     void InitNewItem() override { InitNewResource(); }
     void LoadItem() override { LoadResource(); }
+    // Its record id in the database it was prepared or loaded in only.
+    bool HoldsRecord(int Id) const override;
     void SetLinkRequest(const TItemLinkRequest& Request) override { LinkRequest = Request; }
     bool Modified() const override;
     void SetModified(bool Value) override;
@@ -371,6 +373,8 @@ private:
     // The last save was refused (no right, a failed write): the window
     // stays open.
     bool FSaveRefused = false;
+    // Tdm::OpenDatabaseIdentity when the resource was prepared or loaded.
+    QString FDatabaseIdentity;
     QString FTaxCodeName;
     // Sign-in.
     QByteArray FRights;      // the 308-byte block being edited

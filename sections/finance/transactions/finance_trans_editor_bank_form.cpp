@@ -206,6 +206,8 @@ void TFinanceTransEditorBankForm::showEvent(QShowEvent* Event)
 
 bool TFinanceTransEditorBankForm::HoldsRecord(int Id) const
 {
+    if (!FromOpenDatabase())
+        return false;
     if (Id == TransactionId)
         return true;
     for (const TBankLineData& line : FModel->Lines())

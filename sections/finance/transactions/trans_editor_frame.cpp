@@ -243,6 +243,7 @@ void TTransLineGrid::drawRow(QPainter* Painter, const QStyleOptionViewItem& Opti
 TTransEditorFrame::TTransEditorFrame(const TTransEditorMember& Member, QWidget* Owner)
     : TWinMagnetForm(Owner, Qt::Window), FMember(Member)
 {
+    FDatabaseIdentity = dm ? dm->OpenDatabaseIdentity() : QString();
     setAttribute(Qt::WA_DeleteOnClose);
     // A window of its own on the taskbar, not owned by the MiniBar.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -426,8 +427,25 @@ QString TTransEditorFrame::freeReferenceOfNow() const
     return FreeReference(base, [](const QString& Reference) { return ReferenceTaken(*dm, Reference); });
 }
 
+void TTransEditorFrame::LoadItem()
+{
+    FDatabaseIdentity = dm ? dm->OpenDatabaseIdentity() : QString();
+    LoadTransaction();
+}
+
+bool TTransEditorFrame::HoldsRecord(int Id) const
+{
+    return TransactionId == Id && FromOpenDatabase();
+}
+
+bool TTransEditorFrame::FromOpenDatabase() const
+{
+    return dm && FDatabaseIdentity == dm->OpenDatabaseIdentity();
+}
+
 void TTransEditorFrame::InitNewTransaction()
 {
+    FDatabaseIdentity = dm ? dm->OpenDatabaseIdentity() : QString();
     Updating = true;
     const int last = dm ? dm->DatabaseState.LastFinanceFolderId : 0;
     ShowFolder(last > 0 ? last : 0);
@@ -795,6 +813,11 @@ bool TTransEditorFrame::SaveTransaction()
 {
     if (!dm || !dm->Connected())
         return false;
+    // Its id, lines and folder belong to the database it came from.
+    if (!FromOpenDatabase()) {
+        DynaMessOK(mkError, QStringLiteral("Unable to save this transaction because the database it came from has been closed."));
+        return false;
+    }
     if (FFolderId <= 0) {
         const int chosen =
             dm->ChooseFolder(TFolderType(kFinanceTopFolderType), -1, TFolderType(FMember.NewFolderType));

@@ -82,7 +82,9 @@ public:
     int RecordId() const override { return TransactionId; }
     void SetRecordId(int Id) override { TransactionId = Id; }
     void InitNewItem() override { InitNewTransaction(); }
-    void LoadItem() override { LoadTransaction(); }
+    void LoadItem() override;
+    // Its transaction in the database it was prepared or loaded in only.
+    bool HoldsRecord(int Id) const override;
     void SetLinkRequest(const TItemLinkRequest& Request) override;
     bool Modified() const override { return FModified; }
     void SetModified(bool Value) override { FModified = Value; }
@@ -159,6 +161,9 @@ public:
     void GridMouseUp(const QPoint& Position, Qt::MouseButton Button);
 
 protected:
+    // Whether the database open now is the one the transaction came from.
+    bool FromOpenDatabase() const;
+
     // ---- The member's hooks.
     // Every line of the grid, deleted ones included.
     virtual int LineCount() const { return 0; }
@@ -245,6 +250,8 @@ private:
     int FContactId = 0;
     bool FModified = false;
     bool FPosted = false;  // this editor's grid message is pending
+    // Tdm::OpenDatabaseIdentity when the transaction was prepared or loaded.
+    QString FDatabaseIdentity;
 };
 
 // The lines of a grid member as its grid shows them. A member says how

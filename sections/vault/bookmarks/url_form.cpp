@@ -118,6 +118,7 @@ bool CaptureDesktopPart()
 TURLForm::TURLForm(QWidget* Owner) : TWinMagnetForm(Owner, Qt::Window)
 {
     setObjectName(QStringLiteral("URLForm"));
+    FDatabaseIdentity = dm ? dm->OpenDatabaseIdentity() : QString();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -613,10 +614,16 @@ void TURLForm::paintGauge()
 
 // ---- Loading
 
+bool TURLForm::HoldsRecord(int Id) const
+{
+    return FBookmarkId == Id && dm && FDatabaseIdentity == dm->OpenDatabaseIdentity();
+}
+
 void TURLForm::LoadBookmark()
 {
     if (FBookmarkId < 0)
         return;
+    FDatabaseIdentity = dm ? dm->OpenDatabaseIdentity() : QString();
     if (!bookmarksTableOpen() || !dm->Bookmarks->Locate("id", TVariant::FromInteger(FBookmarkId))) {
         SetModified(false);
         QTimer::singleShot(0, this, [this] { close(); });
@@ -689,6 +696,7 @@ void TURLForm::SetNewBookmark(const QString& URL, const QString& Title, bool Vis
 
 void TURLForm::InitNewBookmark()
 {
+    FDatabaseIdentity = dm ? dm->OpenDatabaseIdentity() : QString();
     if (dm && dm->CurrentBookmarkFolderId > 0) {
         FFolderId = dm->CurrentBookmarkFolderId;
         showFolder();
@@ -1070,6 +1078,11 @@ bool TURLForm::SaveBookmark()
         DynaMessOK(mkError, QStringLiteral("Unable to save this record because the database has been closed."));
         SetModified(false);
         QTimer::singleShot(0, this, [this] { close(); });
+        return false;
+    }
+    // Its id and folder belong to the database it came from.
+    if (FDatabaseIdentity != dm->OpenDatabaseIdentity()) {
+        DynaMessOK(mkError, QStringLiteral("Unable to save this bookmark because the database it came from has been closed."));
         return false;
     }
     if (!dm->HasPermission(FBookmarkId < 0 ? kAddBookmarks : kEditBookmarks)) {

@@ -50,6 +50,8 @@ public:
     int RecordId() const override { return FBookmarkId; }
     void SetRecordId(int Id) override { FBookmarkId = Id; }
     void InitNewItem() override { InitNewBookmark(); }
+    // Its record id in the database it was prepared or loaded in only.
+    bool HoldsRecord(int Id) const override;
     void LoadItem() override { LoadBookmark(); }
     void SetLinkRequest(const TItemLinkRequest& Request) override;
     bool Modified() const override;
@@ -169,6 +171,8 @@ private:
     void setLessDetails(bool Less);
 
     int FBookmarkId = -1;
+    // Tdm::OpenDatabaseIdentity when the bookmark was prepared or loaded.
+    QString FDatabaseIdentity;
     bool FModified = false;
     bool FLoading = false;
     int FHasPendingLink = 0;

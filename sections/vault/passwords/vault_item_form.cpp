@@ -74,6 +74,7 @@ QString shownMemo(QString Text) { return Text.replace(QStringLiteral("\r\n"), QS
 TVaultItemForm::TVaultItemForm(QWidget* Owner) : TWinMagnetForm(Owner, Qt::Window)
 {
     setObjectName(QStringLiteral("VaultItemForm"));
+    FDatabaseIdentity = dm ? dm->OpenDatabaseIdentity() : QString();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -529,6 +530,7 @@ void TVaultItemForm::SetModified(bool Value)
 
 void TVaultItemForm::InitNew()
 {
+    FDatabaseIdentity = dm ? dm->OpenDatabaseIdentity() : QString();
     if (dm && dm->DatabaseState.LastPasswordFolderId > 0) {
         FFolderId = dm->DatabaseState.LastPasswordFolderId;
         showFolder();
@@ -543,10 +545,16 @@ void TVaultItemForm::InitNew()
     SetModified(false);
 }
 
+bool TVaultItemForm::HoldsRecord(int Id) const
+{
+    return ItemId == Id && dm && FDatabaseIdentity == dm->OpenDatabaseIdentity();
+}
+
 void TVaultItemForm::LoadItem()
 {
     if (ItemId < 0)
         return;
+    FDatabaseIdentity = dm ? dm->OpenDatabaseIdentity() : QString();
     TVelmDB* db = dm && dm->Connected() ? dm->Zentv.get() : nullptr;
     if (!db || !vaultTableOpen() || !dm->Vault->Locate("id", TVariant::FromInteger(ItemId))) {
         SetModified(false);
@@ -630,6 +638,11 @@ bool TVaultItemForm::SaveItem()
     TVelmDB* db = dm && dm->Connected() ? dm->Zentv.get() : nullptr;
     if (!db || !vaultTableOpen())
         return false;
+    // Its id and folder belong to the database it came from.
+    if (FDatabaseIdentity != dm->OpenDatabaseIdentity()) {
+        DynaMessOK(mkError, QStringLiteral("Unable to save this item because the database it came from has been closed."));
+        return false;
+    }
     const bool isNew = ItemId < 0;
     if (!dm->HasPermission(isNew ? kAddVault : kEditVault)) {
         DynaMessOK(mkError, isNew ? QStringLiteral("You do not have the permission to add items to the Vault.")

@@ -49,6 +49,8 @@ public:
     void SetRecordId(int Id) override { ItemId = Id; }
     void InitNewItem() override { InitNew(); }
     void LoadItem() override;
+    // Its record id in the database it was prepared or loaded in only.
+    bool HoldsRecord(int Id) const override;
     void SetHidePasswords(bool Hide) override { StarPasswords = Hide; }
     bool Modified() const override;
     void SetModified(bool Value) override;
@@ -101,6 +103,8 @@ public:
     void SavePlacement();
 
     int ItemId = -1;
+    // Tdm::OpenDatabaseIdentity when the item was prepared or loaded.
+    QString FDatabaseIdentity;
     bool StarPasswords = false;
 
     // ---- Controls, by their form names.

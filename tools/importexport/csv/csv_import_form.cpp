@@ -52,6 +52,24 @@ QString longLinesNote(int Count)
                             .arg(Count);
 }
 
+// The rows of Rows, the first ten and "..." after them.
+QString unreadDatesNote(const std::vector<int>& Rows)
+{
+    if (Rows.empty())
+        return QString();
+    QStringList numbers;
+    for (size_t i = 0; i < Rows.size() && i < 10; ++i)
+        numbers << QString::number(Rows[i]);
+    if (Rows.size() > 10)
+        numbers << QStringLiteral("...");
+    return Rows.size() == 1
+               ? QStringLiteral("; 1 row had a date that could not be read (row %1), it came in without it")
+                     .arg(numbers.join(QStringLiteral(", ")))
+               : QStringLiteral("; %1 rows had a date that could not be read (rows %2), they came in without it")
+                     .arg(Rows.size())
+                     .arg(numbers.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 // The preview grid: the file's rows as read, the columns' captions, hints
@@ -406,6 +424,7 @@ void TImportCSVForm::ReadFile(const QString& File, bool Import)
     std::unique_ptr<TCsvRowWriter> writer;
     if (Import) {
         FImported = 0;
+        FUnreadDateRows.clear();
         std::vector<TCsvTarget> targets;
         for (int j = 0; j < int(FColumns.size()); ++j) {
             const int index = FColumns[size_t(j)].FieldIndex;
@@ -431,8 +450,10 @@ void TImportCSVForm::ReadFile(const QString& File, bool Import)
     });
     const auto finishStatus = [&] {
         const int count = Import ? (writer ? writer->Count() : 0) : reader.LineCount();
+        if (writer)
+            FUnreadDateRows = writer->UnreadDateRows();
         Label1->setText((Import ? QStringLiteral("Added %1 records") : QStringLiteral("Read %1 lines")).arg(count) +
-                        longLinesNote(reader.LongLineCount()));
+                        longLinesNote(reader.LongLineCount()) + (Import ? unreadDatesNote(FUnreadDateRows) : QString()));
         ProgressBar1->setValue(0);
     };
     try {
@@ -514,6 +535,9 @@ void TImportCSVForm::beginImporting()
         return;
     }
     QApplication::restoreOverrideCursor();
+    // The dialog closes: what its status line says of unread dates is told.
+    if (!FUnreadDateRows.empty())
+        DynaMessOK(mkWarning, Label1->text() + QLatin1Char('.'));
     saveMapTelling();
     done(1);
 }

@@ -76,6 +76,9 @@ public:
     void ResetColumns();
     // The number of records the last import added.
     int ImportedCount() const { return FImported; }
+    // The data rows of the last import (1 the first after the header) with a
+    // date that could not be read; the records came in without that date.
+    const std::vector<int>& UnreadDateRows() const { return FUnreadDateRows; }
 
     // ---- Controls.
     QTableView* vst = nullptr;
@@ -104,6 +107,7 @@ private:
     std::vector<TCsvColumn> FColumns;
     std::unique_ptr<class TCsvPreviewModel> FModel;
     int FImported = 0;
+    std::vector<int> FUnreadDateRows;
     bool FShownOnce = false;
     bool FPreviewed = false;
     bool FPlacementWritten = false;

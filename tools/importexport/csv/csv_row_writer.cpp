@@ -14,6 +14,7 @@
 #include "platform/dataset/fields.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <map>
@@ -88,17 +89,38 @@ double toFloat(const QString& Text)
     return ok && std::isfinite(value) ? value : 0;
 }
 
-TDateTime toDateTime(const QString& Text)
+std::optional<TDateTime> readDateTime(const std::string& Text, const TFormatSettings& Settings)
 {
-    const QByteArray utf8 = Text.trimmed().toUtf8();
-    if (utf8.isEmpty())
-        return 0;
-    const std::optional<TDateTime> value =
-        TryStrToDateTime(std::string_view(utf8.constData(), size_t(utf8.size())), DefaultFormatSettings());
-    return value ? *value : 0;
+    return TryStrToDateTime(std::string_view(Text), Settings);
 }
 
 } // namespace
+
+std::optional<TDateTime> ReadCsvDateTime(const QString& Text)
+{
+    const QString trimmed = Text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression iso(
+        QStringLiteral("^(\\d{4}-\\d{1,2}-\\d{1,2})(?:[ T](\\d{1,2}:\\d{2}(?::\\d{2})?))?$"));
+    if (const QRegularExpressionMatch match = iso.match(trimmed); match.hasMatch()) {
+        TFormatSettings settings = DefaultFormatSettings();
+        settings.dateSeparator = '-';
+        settings.shortDateFormat = "yyyy-mm-dd";
+        settings.timeSeparator = ':';
+        return readDateTime((match.captured(1) + QLatin1Char(' ') + match.captured(2)).trimmed().toStdString(), settings);
+    }
+    const std::string utf8 = trimmed.toStdString();
+    const TFormatSettings user = DefaultFormatSettings();
+    if (std::optional<TDateTime> value = readDateTime(utf8, user))
+        return value;
+    // The time's parts written with the other of "." and ":".
+    TFormatSettings other = user;
+    other.timeSeparator = user.timeSeparator == '.' ? ':' : '.';
+    if (other.timeSeparator == '.' && other.decimalSeparator == '.')
+        other.decimalSeparator = ',';
+    return readDateTime(utf8, other);
+}
 
 void AppendListEntry(QString& List, QString* Primary, const QString& Label, const QString& Value)
 {
@@ -246,7 +268,17 @@ void TCsvRowWriter::writeValue(const TColumnPlan& Plan, const QString& Value, bo
         if (!Contacts)
             FTable.SetAsFloat(Plan.Name, toFloat(Value));
         break;
-    case ftDateTime: FTable.SetAsDateTime(Plan.Name, toDateTime(Value)); break;
+    case ftDateTime:
+        if (Value.trimmed().isEmpty()) {
+            FTable.SetAsDateTime(Plan.Name, 0);
+        } else if (const std::optional<TDateTime> date = ReadCsvDateTime(Value)) {
+            FTable.SetAsDateTime(Plan.Name, *date);
+        } else if (FUnreadDateRows.empty() || FUnreadDateRows.back() != FRow) {
+            // Left as the table's default (no date) and reported, never a
+            // made-up day.
+            FUnreadDateRows.push_back(FRow);
+        }
+        break;
     default: break;  // logical, currency, small and large integers, dates or times alone
     }
 }
@@ -382,6 +414,7 @@ void TCsvRowWriter::WriteLine(const std::vector<QString>& Values)
 {
     if (!IsCsvImportTable(FTableName))
         return;
+    ++FRow;
     if (!FInTransaction) {
         FModule.StartTransaction();
         FInTransaction = true;

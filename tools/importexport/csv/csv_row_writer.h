@@ -13,7 +13,10 @@
 
 #include <QString>
 
+#include "foundation/datetime/datetime.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,12 @@ int TextColumnCapacity(const TVelmDBTable& Table, const std::string& Name);
 // holds, so a long value is shortened, never refused.
 void SetTextColumn(TVelmDBTable& Table, const std::string& Name, const QString& Text);
 
+// A date column's text read in the user's short date and time form, with
+// "." or ":" between the time's parts, or in the ISO form
+// "yyyy-mm-dd[ hh:nn[:ss]]" ("T" before the time too); nothing when it is
+// none of them.
+std::optional<TDateTime> ReadCsvDateTime(const QString& Text);
+
 // The tables the import writes into.
 bool IsCsvImportTable(const QString& Table);
 
@@ -73,6 +82,9 @@ public:
     // marks the table's full-text change. Called once, also after a failure.
     void Finish();
     int Count() const { return FCount; }
+    // The data rows (1 the first after the header) with a date that could
+    // not be read: that date was left as the table's default, no date.
+    const std::vector<int>& UnreadDateRows() const { return FUnreadDateRows; }
 
 private:
     struct TColumnPlan;
@@ -89,6 +101,8 @@ private:
     QString FResourceId;
     std::vector<TColumnPlan> FPlans;
     int FCount = 0;
+    int FRow = 0;
+    std::vector<int> FUnreadDateRows;
     int FUncommitted = 0;
     bool FInTransaction = false;
     bool FFinished = false;
