@@ -13,6 +13,7 @@
 #include "platform/folders/folders.h"
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/actions/rich_ruler.h"
+#include "platform/richtext/annotation/annotation_object.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "sections/notes/editor/editor_html_import.h"
 #include "sections/notes/editor/editor_tool_panel.h"
