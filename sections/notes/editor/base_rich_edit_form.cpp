@@ -116,8 +116,10 @@ QString RichEditorSettingsFile()
 void TBaseRichEditForm::RegisterDocumentClasses()
 {
     // The picture kinds the layer draws are known to its readers by
-    // themselves; the embedded note is the control class to register.
+    // themselves; the embedded note and the annotation marker are the
+    // control classes to register.
     RegisterEmbeddedNoteClass();
+    RegisterAnnotationClass();
 }
 
 TBaseRichEditForm::TBaseRichEditForm(QWidget* Parent, bool Embedded)
