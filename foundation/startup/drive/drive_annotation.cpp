@@ -91,10 +91,8 @@ ZT_DRIVE_COMMAND(annotation)
         const std::vector<int> after = markerItems(*form);
         if (int(after.size()) <= before)
             return Context.Print(QStringLiteral("ANNOTATION not-inserted"));
+        // The new marker stands before the caret.
         QString title;
-        for (int n : after)
-            if (auto* marker = markerWidget(*form, form->rve->document().items[n]); marker && marker->hasFocus() == false)
-                title = marker->TitleCaption();
         if (const RichItem* current = form->rve->currentItem(); current && current->kind == ItemKind::Control)
             if (auto* marker = markerWidget(*form, *current))
                 title = marker->TitleCaption();
