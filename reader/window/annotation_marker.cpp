@@ -8,90 +8,12 @@
 #include <QPainter>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QtEndian>
 
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
-#include "platform/richtext/native/rich_native.h"
 
 namespace reader {
-
-namespace {
-
-int annotationNumber(const QByteArray& bytes, int fallback) {
-  if (bytes.size() == 4) return qFromLittleEndian<qint32>(bytes.constData());
-  bool ok = false;
-  const int value = QString::fromLatin1(bytes).trimmed().toInt(&ok);
-  return ok ? value : fallback;
-}
-
-}  // namespace
-
-void AnnotationObject::readProperties(const ControlProperties& properties) {
-  properties_ = properties;
-  for (const auto& [name, value] : properties) {
-    if (name == QLatin1String(kAnnotationProperty)) {
-      NoteRead = false;
-      if (value.size() < 4) continue;
-      const qint64 length = qFromLittleEndian<quint32>(value.constData());
-      if (length > value.size() - 4) continue;
-      RichDocument read;
-      if (loadRichNative(value.mid(4, qsizetype(length)), read)) {
-        Note = std::move(read);
-        NoteRead = true;
-      }
-    } else if (name == QLatin1String("TitleCaption")) {
-      TitleCaption = QString::fromUtf8(value);
-    } else if (name == QLatin1String("ImageIndexOpen")) {
-      ImageIndexOpen = annotationNumber(value, -1);
-    } else if (name == QLatin1String("LastWidth")) {
-      LastWidth = annotationNumber(value, 200);
-    } else if (name == QLatin1String("LastHeight")) {
-      LastHeight = annotationNumber(value, 200);
-    }
-  }
-}
-
-void RegisterAnnotationClass() {
-  ControlRegistry::instance().registerClass(QString::fromLatin1(kAnnotationClass),
-                                            [] { return std::make_unique<AnnotationObject>(); });
-}
-
-QString AnnotationHintText(const QString& plain) {
-  const QString text = plain.left(250).trimmed();
-  constexpr int kColumns = 50;
-  auto breaksAfter = [](QChar c) {
-    return c == QLatin1Char('\t') || c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('.');
-  };
-  QString out;
-  QString line;
-  for (const QChar c : text) {
-    if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-      if (c == QLatin1Char('\n')) {
-        out += line + QLatin1Char('\n');
-        line.clear();
-      }
-      continue;
-    }
-    line += c;
-    if (line.size() > kColumns) {
-      // Break after the last break character that leaves a line of at most
-      // the width; a line without one stays whole.
-      int at = -1;
-      for (int i = std::min<int>(kColumns, int(line.size())) - 1; i >= 0; --i)
-        if (breaksAfter(line[i])) {
-          at = i + 1;
-          break;
-        }
-      if (at > 0) {
-        out += line.left(at) + QLatin1Char('\n');
-        line = line.mid(at);
-      }
-    }
-  }
-  return out + line + QStringLiteral("...");
-}
 
 TVelmRVAnnotate::TVelmRVAnnotate(const AnnotationObject* object, QWidget* parent)
     : QWidget(parent), object_(object) {

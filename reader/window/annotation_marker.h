@@ -2,13 +2,9 @@
 // small picture in the text that opens a floating read-only note on a click
 // and previews the note's text in a hint while the pointer rests on it.
 //
-// The stored control keeps its properties as they are; "VelmRVAnnotate" holds
-// a 32-bit little-endian length n, then n bytes of the note in the native
-// form; "TitleCaption" is the note's title, "ImageIndexOpen" the picture
-// shown (+ 10 while the note is open), "LastWidth" and "LastHeight" the
-// note's size (200 by 200 when not stored). Numbers are 4 bytes
-// little-endian, or text; texts are UTF-8. Pages are read-only here, so the
-// marker never writes anything back. Main thread only.
+// The stored control (platform/richtext/annotation) keeps its properties as
+// they are: pages are read-only here, so the marker never writes anything
+// back. Main thread only.
 #pragma once
 
 #include <QPointer>
@@ -17,6 +13,7 @@
 
 #include <functional>
 
+#include "platform/richtext/annotation/annotation_object.h"
 #include "platform/richtext/document/controls.h"
 #include "platform/richtext/document/rich_document.h"
 #include "platform/richtext/document/text_document.h"
@@ -26,32 +23,12 @@ class TVelmRVE;
 
 namespace reader {
 
-inline constexpr const char* kAnnotationClass = "TVelmRVAnnotate";
-inline constexpr const char* kAnnotationProperty = "VelmRVAnnotate";
-
-// The live object of a marker inside a page.
-class AnnotationObject : public RichControl {
- public:
-  void readProperties(const ControlProperties& properties) override;
-  ControlProperties writeProperties() const override { return properties_; }
-
-  QString TitleCaption;
-  int ImageIndexOpen = -1;
-  int LastWidth = 200, LastHeight = 200;
-  RichDocument Note;
-  bool NoteRead = false;  // "VelmRVAnnotate" held a readable note
-
- private:
-  ControlProperties properties_;
-};
-
-// Registers the class with the control registry (idempotent).
-void RegisterAnnotationClass();
-
-// The hint of a marker: the first 250 characters of the note's plain text,
-// trimmed, wrapped at 50 columns (breaking after a tab, blank, "-" or "."),
-// followed by "...".
-QString AnnotationHintText(const QString& plain);
+// The stored object, its registration and the hint text are the editor's too.
+using ::AnnotationHintText;
+using ::AnnotationObject;
+using ::kAnnotationClass;
+using ::kAnnotationProperty;
+using ::RegisterAnnotationClass;
 
 class TVelmRVAnnotate : public QWidget {
  public:

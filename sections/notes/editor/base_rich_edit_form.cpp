@@ -13,6 +13,7 @@
 #include "platform/folders/folders.h"
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/actions/rich_ruler.h"
+#include "platform/richtext/annotation/annotation_object.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "sections/notes/editor/editor_html_import.h"
 #include "sections/notes/editor/editor_tool_panel.h"
@@ -115,8 +116,10 @@ QString RichEditorSettingsFile()
 void TBaseRichEditForm::RegisterDocumentClasses()
 {
     // The picture kinds the layer draws are known to its readers by
-    // themselves; the embedded note is the control class to register.
+    // themselves; the embedded note and the annotation marker are the
+    // control classes to register.
     RegisterEmbeddedNoteClass();
+    RegisterAnnotationClass();
 }
 
 TBaseRichEditForm::TBaseRichEditForm(QWidget* Parent, bool Embedded)

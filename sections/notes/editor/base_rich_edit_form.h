@@ -125,8 +125,15 @@ public:
     // Shows the "Insert Common Phrase" menu at a screen point (tests and the
     // driver look at it); unset: the menu runs modally there.
     std::function<void(QMenu* Menu, const QPoint& At)> PopupPhraseMenu;
-    // Alt+Enter on an annotation at the caret; none until annotations land.
+    // Alt+Enter on an annotation at the caret: opens (or closes) the note of
+    // the caret level's item ItemNo (OpenAnnotationItem); tests may replace it.
     std::function<void(int ItemNo)> OpenAnnotation;
+    void OpenAnnotationItem(int ItemNo);
+    // "Change Annotation Icon": picture Index of the large (Tag 16) or small
+    // (Tag 10) palette for the marker the menu was opened on.
+    void ChangeAnnotationIcon(int Tag, int Index);
+    // The menu of annotation markers ("Change Annotation Icon").
+    QMenu* pmAnnotation = nullptr;
     // How many scans ran (a pass that started, after the selection test).
     int ScanCount = 0;
     TEditorToolPanel* ToolPanel = nullptr;
@@ -195,6 +202,9 @@ protected:
 private:
     void makeToolbars();
     void editorChanged();
+    // The marker widget of an annotation item (null for any other item).
+    QWidget* CreateAnnotationWidget(const RichItem& Item, QWidget* Parent);
+    void MakeAnnotationMenu();
     void installLinkHandlers();
     bool editorKey(QKeyEvent* Event);
     void editorMouseUp(const ItemHit& Hit, QMouseEvent* Event, bool AfterDoubleClick);

@@ -16,6 +16,7 @@
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/actions/rich_ruler.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
+#include "sections/notes/editor/note_annotation.h"
 #include "platform/richtext/html/rich_html.h"
 #include "platform/richtext/rtf/rich_rtf.h"
 #include "platform/spelling/auto_correct.h"
@@ -159,7 +160,11 @@ void TBaseRichEditForm::installLinkHandlers()
     rve->viewport()->installEventFilter(this);
     // Embedded notes of a loaded document take the window's change, jump and
     // click handlers; a click on the control selects it (the editor's own).
+    MakeAnnotationMenu();
+    OpenAnnotation = [this](int ItemNo) { OpenAnnotationItem(ItemNo); };
     rve->controlFactory = [this](const RichItem& Item, QWidget* Parent) -> QWidget* {
+        if (QWidget* marker = CreateAnnotationWidget(Item, Parent))
+            return marker;
         QWidget* widget = CreateEmbeddedNoteWidget(Item, Parent);
         if (auto* note = dynamic_cast<TVelmRVE*>(widget)) {
             // The note's own handler keeps its edits in the document's
@@ -332,8 +337,7 @@ bool TBaseRichEditForm::editorKey(QKeyEvent* Event)
             if (OpenAnnotation)
                 OpenAnnotation(rve->currentItemNo());
             else
-                DynaMessOK(mkInformation,
-                           QStringLiteral("Opening annotations is not available in this version of Zentavo yet."));
+                OpenAnnotationItem(rve->currentItemNo());
             return true;
         }
         return false;

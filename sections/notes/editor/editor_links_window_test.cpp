@@ -430,7 +430,7 @@ TEST_F(EditorLinks, SelectionCopyAnnotationsLiveSpellingAndTheRefreshedList)
     QTest::keyClick(&edit(), Qt::Key_Return, Qt::AltModifier);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(plainText(edit().document()), before);
-    // With nothing to open it, the user is told so.
+    // Without a replacement the window opens the marker's note itself.
     {
         QStringList told;
         TScopedDynaMessPresenter presenter([&](TteDynaMess& Dialog) {
@@ -439,7 +439,12 @@ TEST_F(EditorLinks, SelectionCopyAnnotationsLiveSpellingAndTheRefreshedList)
         });
         form->OpenAnnotation = {};
         QTest::keyClick(&edit(), Qt::Key_Return, Qt::AltModifier);
-        EXPECT_EQ(told, (QStringList{"Opening annotations is not available in this version of Zentavo yet."}));
+        EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
+        QWidget* popup = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == QLatin1String("AnnotationPopup") && window->isVisible())
+                popup = window;
+        EXPECT_NE(popup, nullptr);
         EXPECT_EQ(plainText(edit().document()), before);
     }
 

@@ -18,6 +18,7 @@
 #include "platform/folders/folders.h"
 #include "platform/richtext/actions/paste_as_dialog.h"
 #include "platform/richtext/actions/rich_actions.h"
+#include "platform/richtext/annotation/annotation_object.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "platform/richtext/html/rich_html.h"
 #include "platform/screencapture/desktop_area_capture.h"
@@ -25,6 +26,7 @@
 #include "sections/notes/editor/base_rich_edit_form.h"
 #include "sections/notes/editor/csv_import_form.h"
 #include "sections/notes/editor/editor_command_texts.h"
+#include "sections/notes/editor/note_annotation.h"
 #include "sections/notes/editor/rich_hyperlink_form.h"
 
 #include <QAction>
@@ -247,6 +249,7 @@ void TRichEditCommands::makeActions()
     add("tnaInsertTemplate", "Insert Template From File...", "", [this] { InsertTemplate(); });
     add("tnaInsertOLE", "OLE Object", "", [this] { InsertOle(); });
     add("tnaInsertEmbeddedNote", "Embedded Note", "", [this] { InsertEmbeddedNote(); });
+    add("tnaInsertAnnotation", "Annotation", "", [this] { InsertAnnotation(); });
     add("tnaInsertDateAndTime", "Date And Time", "F8", [this] { InsertDateAndTime(); });
     add("tnaInsertDate", "Date", "Ctrl+F8", [this] { InsertDate(); });
     add("tnaInsertTime", "Time", "Ctrl+Shift+F8", [this] { InsertTime(); });
@@ -370,6 +373,7 @@ void TRichEditCommands::UpdateActions()
         set(name, canWrite);
     set("tnaInsertOLE", canWrite && FForm.AllowOle, FForm.AllowOle);
     set("tnaInsertEmbeddedNote", canWrite && FForm.AllowEmbeddedNotes, FForm.AllowEmbeddedNotes);
+    set("tnaInsertAnnotation", canWrite && FForm.AllowAnnotations, FForm.AllowAnnotations);
     set("tnaInsertDBField", canWrite && FForm.AllowFieldMarkers, FForm.AllowFieldMarkers);
     const bool selected = editor().hasSelection();
     set("tnaCopyAsHTML", selected, selected);
@@ -575,6 +579,29 @@ bool TRichEditCommands::InsertEmbeddedNote()
             break;
         }
     return true;
+}
+
+bool TRichEditCommands::InsertAnnotation()
+{
+    if (!writable() || !FForm.AllowAnnotations)
+        return false;
+    RegisterAnnotationClass();
+    // A new marker shows picture 0 and holds its title as its text.
+    AnnotationObject marker;
+    marker.TitleCaption = NewAnnotationTitle(editor().currentItem());
+    marker.ImageIndexOpen = 0;
+    RichDocument note;
+    note.items.addParagraph(marker.TitleCaption, 0);
+    marker.SetNote(std::move(note));
+    RichEdit& edit = editor();
+    const int scrolled = edit.verticalScrollBar()->value();
+    edit.setUpdatesEnabled(false);
+    const bool inserted = edit.insertControl(QString::fromLatin1(kAnnotationClass), QStringLiteral("VelmRVAnnotate"), 10,
+                                             16, false, VerticalAlign::Baseline, marker.writeProperties());
+    edit.verticalScrollBar()->setValue(scrolled);
+    edit.setUpdatesEnabled(true);
+    edit.viewport()->update();
+    return inserted;
 }
 
 void TRichEditCommands::InsertOle()

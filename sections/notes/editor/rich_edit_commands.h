@@ -94,6 +94,7 @@ public:
     bool InsertHLine(int Number);  // 1 .. 5
     bool InsertFieldMarker(const QString& Name);
     bool InsertEmbeddedNote();
+    bool InsertAnnotation();
     // The template dialog, then InsertTemplateFile.
     bool InsertTemplate();
     // FromRecent: chosen from the recent list (a missing file has its own

@@ -148,7 +148,7 @@ void TRichEditCommands::makeMenus()
     smInsert->addMenu(smTemplates);
     addAll(smInsert, {std("tnaInsertOLE"), std("tnaInsertScreenCapArea")});
     smInsert->addMenu(smDBField);
-    addAll(smInsert, {std("tnaInsertEmbeddedNote"), std("InsertSymbol"), std("InsertPageBreak")});
+    addAll(smInsert, {std("tnaInsertEmbeddedNote"), std("tnaInsertAnnotation"), std("InsertSymbol"), std("InsertPageBreak")});
     smInsert->addSeparator();
     smInsert->addAction(std("tnaInsertDateAndTime"));
     smInsert->addMenu(smInsertDate);

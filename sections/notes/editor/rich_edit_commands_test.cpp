@@ -460,7 +460,7 @@ TEST_F(EditorCommands, MenusHoldTheirCommandsInOrder)
     EXPECT_EQ(captions(commands->smInsert),
               (QStringList{"Insert Common Phrase", "Insert a Picture...", "Insert a &File...", "Insert Template",
                            "OLE Object", "Capture Area of Screen", "Database Field Marker", "Embedded Note",
-                           "&Symbol...", "Insert Page &Break", "Date And Time", "Date", "Time", "Quick Bullet",
+                           "Annotation", "&Symbol...", "Insert Page &Break", "Date And Time", "Date", "Time", "Quick Bullet",
                            "Horizontal Line", "Hyperlink...", "Auto-detect Hyperlinks and URLs",
                            "Quick Scan and Mark URLs", "Clear Auto Marked URLs", "Launch Hyperlink"}));
     EXPECT_EQ(captions(commands->smSpelling),
