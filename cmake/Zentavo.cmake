@@ -49,8 +49,6 @@ set(ZT_UNITY_EXCLUDE
   foundation/ebook/ebook_stream.cpp
   foundation/ebook/ebook_stream_test.cpp
   foundation/forms/section/section_rules_test.cpp
-  foundation/startup/drive/drive_annotation.cpp
-  foundation/startup/drive/drive_annotation_test.cpp
   legacy/container/oldformats_test.cpp
   legacy/container/page_file_manager.cpp
   platform/mime/mime_message.cpp

@@ -42,6 +42,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
@@ -79,7 +80,7 @@ TBaseRichEditForm* docStatsEditor()
     return newest;
 }
 
-QString escapedLines(QString Text)
+QString statisticsClipboardLines(QString Text)
 {
     return Text.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
 }
@@ -213,7 +214,7 @@ ZT_DRIVE_COMMAND(docstats)
     } else if (command == QLatin1String("copy") || command == QLatin1String("copylines")) {
         form->vst->selectAll();
         (command == QLatin1String("copylines") ? form->btnCopyLines : form->btnCopy)->click();
-        Context.Print(QStringLiteral("CLIPBOARD ") + escapedLines(QApplication::clipboard()->text()));
+        Context.Print(QStringLiteral("CLIPBOARD ") + statisticsClipboardLines(QApplication::clipboard()->text()));
     } else if (command == QLatin1String("close")) {
         form->btnClose->click();
         Context.Print(QStringLiteral("DOCSTATS closed"));
