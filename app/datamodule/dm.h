@@ -199,6 +199,9 @@ public:
     // The id of the Folders row the table's locate finds first for that
     // type; 0 when none or while Folders is closed (dm_folders.cpp).
     int GetFolderIdByType(int FolderType);
+    // Whether Folders takes new rows: False while it is closed or open on a
+    // file the engine keeps read-only (dm_folders.cpp).
+    bool FoldersWritable() const;
     // The special folder types found at open, in the order they are looked for.
     static const std::array<int, 12> SpecialFolderTypes;
 

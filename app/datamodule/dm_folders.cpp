@@ -11,6 +11,7 @@
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
+#include "engine/components/table.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/datetime/datetime.h"
 
@@ -68,6 +69,14 @@ QString* keptTemplate(TAppOptions& options, TFolderType type)
 int Tdm::GetFolderIdByType(int FolderType)
 {
     return Folders ? FolderIdByType(*Folders, FolderType) : 0;
+}
+
+bool Tdm::FoldersWritable() const
+{
+    if (!Folders || !Folders->GetActive())
+        return false;
+    const ruv::TRUVTable* local = Folders->EngineTable();
+    return !local || !local->ReadOnly();
 }
 
 const TFolderStyle& Tdm::GetTypeStyle(TFolderType FolderType) const

@@ -634,7 +634,9 @@ void Tdm::SetUpSectionTree(int Section, TBaseSubForm* Window)
     }
     if (!Folders || !Folders->GetActive())
         return;
-    if (GetFolderIdByType(info->TopFolderType) == 0) {
+    // A database that takes no writes shows the folders it has; the user
+    // hears of it on the first change, not on opening the section.
+    if (GetFolderIdByType(info->TopFolderType) == 0 && FoldersWritable()) {
         QString caption;
         GetFolderTypeCaption(info->TopFolderType, false, caption);
         AddFolder(0, info->TopFolderType, QString(), 0, 0, GetFolderTypeImageIndex(info->TopFolderType), caption);

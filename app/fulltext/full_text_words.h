@@ -20,6 +20,14 @@ constexpr int kLongestLexiconWord = 40;
 // the 8-bit form of older index files stored it.
 QString StoredWordForm(const QString& Word);
 
+// The forms a search looks Word up in, so that it finds the word whatever
+// the casing of its letters in the item and as typed: the stored form of
+// Word first, then each casing of its letters outside A to Z (one UTF-16
+// unit for one, so all have the stored form's length) with A to Z lowered.
+// Past 6 such letters only the stored form and the forms with all of them
+// lowered and all of them raised are given.
+QStringList SearchWordForms(const QString& Word);
+
 // The distinct words of one item in the order of first appearance; a word
 // already held in another casing is not added again (the first casing stays).
 class TItemWordList {

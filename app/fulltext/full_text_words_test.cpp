@@ -58,4 +58,34 @@ TEST(FullTextWords, OnlyAToZAreLoweredInTheStoredForm)
         EXPECT_EQ(StoredWordForm(c.word), c.stored) << c.word.toStdString();
 }
 
+TEST(FullTextWords, ASearchLooksUpTheStoredFormThenEveryCasing)
+{
+    const struct {
+        QString typed;
+        QStringList forms;
+    } cases[] = {
+        {"ALPHA", {"alpha"}},
+        {QString::fromUtf8("MÜLLER"), {QString::fromUtf8("mÜller"), QString::fromUtf8("müller")}},
+        {QString::fromUtf8("école"), {QString::fromUtf8("école"), QString::fromUtf8("École")}},
+        {QString::fromUtf8("JÖRG"), {QString::fromUtf8("jÖrg"), QString::fromUtf8("jörg")}},
+        {"2008", {"2008"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SearchWordForms(c.typed), c.forms) << c.typed.toStdString();
+    // The stored form of an item's word in any casing is among the forms of
+    // the word typed in any casing, and every form keeps the length.
+    const QStringList items = {QString::fromUtf8("ÉCOLE"), QString::fromUtf8("Éclat"), QString::fromUtf8("ÇaÑÖ"),
+                               QString::fromUtf8("Москва"), QString::fromUtf8("МОСКВА")};
+    for (const QString& item : items)
+        for (const QString& typed : {item, item.toLower(), item.toUpper()}) {
+            const QStringList forms = SearchWordForms(typed);
+            EXPECT_TRUE(forms.contains(StoredWordForm(item))) << item.toStdString() << " typed " << typed.toStdString();
+            for (const QString& form : forms)
+                EXPECT_EQ(form.size(), item.size()) << form.toStdString();
+        }
+    // Many letters outside A to Z: a few forms, never thousands.
+    const QString many = QString::fromUtf8("ДОСТОПРИМЕЧАТЕЛЬНОСТЬ");
+    EXPECT_EQ(SearchWordForms(many), (QStringList{many, many.toLower()}));
+}
+
 }  // namespace

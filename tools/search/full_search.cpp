@@ -42,14 +42,23 @@ TWordLookup LookUpSearchWords(TVelmDB& Index, const QStringList& Words)
         word.Stored = StoredWordForm(text.trimmed());
         const int length = int(word.Stored.size());
         if (length >= kShortestIndexedWord && length <= kLongestIndexedWord) {
-            // Closed, a query of the server forgets its text and parameters.
+            for (const QString& form : SearchWordForms(text.trimmed())) {
+                // Closed, a query of the server forgets its text and parameters.
+                query.Close();
+                query.GetSQL()->SetText("SELECT id FROM FTLexicon WHERE WordText = :w");
+                query.ParamByName("w").SetAsWideString(form.toStdU16String());
+                query.Open();
+                for (query.First(); !query.GetEof(); query.Next()) {
+                    // A server comparing without regard to case finds one
+                    // row under several forms.
+                    const int id = query.GetAsInteger("id");
+                    if (!word.LexiconIds.contains(id))
+                        word.LexiconIds << id;
+                }
+            }
             query.Close();
-            query.GetSQL()->SetText("SELECT id FROM FTLexicon WHERE WordText = :w");
-            query.ParamByName("w").SetAsWideString(word.Stored.toStdU16String());
-            query.Open();
-            query.First();
-            if (!query.GetEof())
-                word.LexiconId = query.GetAsInteger("id");
+            if (!word.LexiconIds.isEmpty())
+                word.LexiconId = word.LexiconIds.first();
         }
         if (word.LexiconId >= 0)
             lookup.Suggestion += word.Text + QLatin1Char(' ');
@@ -67,8 +76,15 @@ QString FullSearchStatement(const QList<TSearchWord>& Words)
         if (i)
             from += QStringLiteral(", ");
         from += FullTextTableName(int(Words[i].Stored.size())) + QLatin1Char(' ') + alias;
-        where += (i ? QStringLiteral(" AND ") : QString()) + alias + QStringLiteral(".WordId = ") +
-                 QString::number(Words[i].LexiconId);
+        where += (i ? QStringLiteral(" AND ") : QString()) + alias;
+        if (Words[i].LexiconIds.size() > 1) {
+            QStringList ids;
+            for (int id : Words[i].LexiconIds)
+                ids << QString::number(id);
+            where += QStringLiteral(".WordId IN (") + ids.join(QStringLiteral(", ")) + QLatin1Char(')');
+        } else {
+            where += QStringLiteral(".WordId = ") + QString::number(Words[i].LexiconId);
+        }
         if (i)
             where += QStringLiteral(" AND %1.OwnerTableid = b0.OwnerTableid AND %1.OwnerRecId = b0.OwnerRecId").arg(alias);
     }

@@ -33,6 +33,9 @@ struct TSearchWord {
     QString Text;        // as typed
     QString Stored;      // in the index's stored form
     int LexiconId = -1;  // -1: not in the lexicon
+    // Every lexicon id the word was found under (an older index file may
+    // hold it in more than one casing); empty: LexiconId alone.
+    QList<int> LexiconIds;
 };
 
 struct TWordLookup {
@@ -43,8 +46,9 @@ struct TWordLookup {
     bool AllFound() const { return !Words.isEmpty() && FoundCount() == Words.size(); }
 };
 
-// Each word lowered by the index's own rule and looked up in FTLexicon by
-// exact text (a bound value). Words of fewer than 3 or more than 32
+// Each word looked up in FTLexicon by exact text (bound values) in each of
+// its search forms (SearchWordForms), so that it is found in any casing in
+// an index built now or before. Words of fewer than 3 or more than 32
 // characters are never found, since the index holds no rows for them.
 // REQUIRES: Index is connected. Engine errors reach the caller.
 TWordLookup LookUpSearchWords(TVelmDB& Index, const QStringList& Words);

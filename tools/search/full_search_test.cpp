@@ -8,6 +8,8 @@
 
 #include <QMap>
 
+#include <algorithm>
+
 namespace {
 
 class FullSearch : public FullTextTest {
@@ -103,6 +105,58 @@ TEST_F(FullSearch, ReadingSkipsIdsBelowOneKeepsEachPairOnceAndStopsAfter2001Rows
     EXPECT_EQ(pairs[1], (TFoundPair{602, 1}));
     for (const TFoundPair& pair : pairs)
         EXPECT_GT(pair.Id, 0);
+}
+
+TEST_F(FullSearch, AWordIsFoundInAnyCasingInAnIndexBuiltNow)
+{
+    const int jorg = AddContact("Jorg", "J\xC3\xB6rg M\xC3\xBCller, \xC3\x89" "cole Normale");
+    const int other = AddContact("Other", "Zoe Muller");
+    UpdateFullTextIndex(host_, "Contacts", -1, true);
+    for (const char* typed : {"M\xC3\x9CLLER", "m\xC3\xBCller", "M\xC3\xBCller", "J\xC3\x96RG m\xC3\x9Cller",
+                              "\xC3\x89" "COLE", "\xC3\xA9" "cole"})
+        EXPECT_EQ(IdsOf(Find(QString::fromUtf8(typed))), QList<int>{jorg}) << typed;
+    EXPECT_EQ(IdsOf(Find("MULLER")), QList<int>{other});
+}
+
+TEST_F(FullSearch, AWordIsFoundInAnyCasingInAnIndexBuiltBefore)
+{
+    // The rows an index file written before holds: A to Z lowered, the
+    // other letters as the items had them ("ÉCOLE" and "École" stored once
+    // as "École", "MÜNCHEN" as "mÜnchen", "école" as "école").
+    const auto oldRow = [this](const char* Stored, int Id) {
+        lexicon_->Append();
+        lexicon_->SetAsWideString("WordText", QString::fromUtf8(Stored));
+        lexicon_->Post();
+        const int word = int(lexicon_->GetLastAutoIncValue("id"));
+        const QString length = QString::number(QString::fromUtf8(Stored).size());
+        TVelmDBQuery insert(index_.get());
+        insert.GetSQL()->SetText(("INSERT INTO FTBase_" + length +
+                                  " (OwnerTableid, OwnerRecId, WordId, WrdPosition) VALUES (602, " +
+                                  QString::number(Id) + ", " + QString::number(word) + ", 1)")
+                                     .toStdString());
+        insert.ExecSQL();
+    };
+    oldRow("\xC3\x89" "cole", 1011);
+    oldRow("\xC3\xA9" "cole", 1012);
+    oldRow("m\xC3\x9Cnchen", 1013);
+    oldRow("m\xC3\xBCnchen", 1014);
+    for (const char* typed : {"\xC3\x89" "COLE", "\xC3\x89" "cole", "\xC3\xA9" "cole", "\xC3\xA9" "COLE"})
+        EXPECT_EQ(IdsOf(Find(QString::fromUtf8(typed))), (QList<int>{1011, 1012})) << typed;
+    for (const char* typed : {"M\xC3\x9CNCHEN", "m\xC3\xBCnchen", "M\xC3\xBCnchen"})
+        EXPECT_EQ(IdsOf(Find(QString::fromUtf8(typed))), (QList<int>{1013, 1014})) << typed;
+
+    // The same file indexed on from now: a new item's word joins the older
+    // rows, and one search finds both.
+    const int added = AddContact("Added", "\xC3\x89" "COLE");
+    UpdateFullTextIndex(host_, "Contacts", added, true);
+    QList<int> ecole = IdsOf(Find(QString::fromUtf8("\xC3\xA9" "cole")));
+    std::sort(ecole.begin(), ecole.end());
+    EXPECT_EQ(ecole, (QList<int>{added, 1011, 1012}));
+    const TWordLookup two = LookUpSearchWords(*index_, {QString::fromUtf8("\xC3\x89" "cole"), "m\xC3\xBCnchen"});
+    ASSERT_TRUE(two.AllFound());
+    // The new item's "ÉCOLE" is stored in the file's own "École" row.
+    EXPECT_EQ(two.Words[0].LexiconIds.size(), 2);
+    EXPECT_TRUE(FullSearchStatement(two.Words).contains(" b0.WordId IN ("));
 }
 
 TEST(FullSearchTexts, StatusesAndTheNoteQuery)

@@ -207,6 +207,31 @@ TEST_F(DriveDatabaseTest, TheDatabaseOpenedAfterAReadOnlyOneTakesNewItems)
     EXPECT_EQ(ztsql(office, "SELECT Name FROM Folders WHERE Name = 'Budget'").output, "Name\nBudget\n");
 }
 
+TEST_F(DriveDatabaseTest, TheMailWindowOpensOnAReadOnlyDatabaseWithTheFoldersItHas)
+{
+    // One file without mail folders, one whose folders the mail window made.
+    const QString bare = copyOfTemplate("bare.zt3");
+    const QString mailed = copyOfTemplate("mailed.zt3");
+    const TDriveRun made = drive("file " + mailed + "\naction actOpenDatabase\nsection 9\nquit\n");
+    ASSERT_EQ(made.ExitCode, 0) << made.Lines.join('\n').toStdString();
+    const QString folders = "SELECT COUNT(*) AS n FROM Folders WHERE Name IN ('Inbox', 'Sent')";
+    ASSERT_EQ(ztsql(mailed, folders).output, "n\n2\n");
+    for (const QString& file : {bare, mailed}) {
+        SCOPED_TRACE(file.toStdString());
+        const QString before = ztsql(file, "SELECT COUNT(*) AS n FROM Folders").output;
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        const TDriveRun run = drive("file " + file + "\naction actOpenDatabase\nsection 9\ntree\nquit\n");
+        const QString output = run.Lines.join('\n');
+        EXPECT_EQ(run.ExitCode, 0) << output.toStdString();
+        EXPECT_EQ(run.LinesStartingWith("SECTION "), QStringList{"SECTION current=9 window=TMailsForm"})
+            << output.toStdString();
+        EXPECT_TRUE(run.LinesStartingWith("ERROR").isEmpty()) << output.toStdString();
+        EXPECT_TRUE(run.LinesStartingWith("DIALOG: ").filter("read-only").isEmpty()) << output.toStdString();
+        EXPECT_EQ(output.contains(" Inbox [id "), file == mailed) << output.toStdString();
+        EXPECT_EQ(ztsql(file, "SELECT COUNT(*) AS n FROM Folders").output, before);
+    }
+}
+
 TEST_F(DriveDatabaseTest, AnEncryptedDatabaseAsksForItsPassword)
 {
     const QString file = copyOfTemplate("secret.zt3");

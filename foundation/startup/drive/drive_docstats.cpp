@@ -17,7 +17,8 @@
 //   csvtable FILE        "Import CSV as Table..." of the focused editor on
 //                        FILE, OK pressed: "CSVTABLE inserted rows=<r>
 //                        columns=<c>" or "CSVTABLE not-inserted" (the
-//                        dialog then cancelled)
+//                        dialog then cancelled); the next command runs once
+//                        the command has ended, the table inserted
 //   csvtable open FILE   the same, the dialog left open
 //   csvtable show        "CSVPREVIEW columns=<n> rows=<n> caption=<caption>
 //                        geometry=<x>,<y>,<w>,<h>", one "CSVROW <field>|..."
@@ -39,6 +40,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -46,6 +48,8 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <memory>
 
 namespace {
 
@@ -128,10 +132,16 @@ void printCsvPreview(TDriveContext& Context, TCSVImportForm& Form)
         Context.Print(QStringLiteral("CSVLIMITS ") + Form.lblLimits->text());
 }
 
+// The longest wait for a whole import before the command fails.
+constexpr int kLongestCsvImportMs = 150000;
+
 // Runs the editor's "Import CSV as Table..." on File, queued so that the
 // dialog's modal loop runs under the script; Then runs inside that loop
-// once the dialog shows.
-bool startCsvImport(TDriveContext& Context, const QString& File, std::function<void(TCSVImportForm&)> Then)
+// once the dialog shows. With WaitForEnd it returns only once the command
+// has ended: a large table's insert lets events through as it goes, and the
+// script's next line must not run inside it.
+bool startCsvImport(TDriveContext& Context, const QString& File, std::function<void(TCSVImportForm&)> Then,
+                    bool WaitForEnd = false)
 {
     TBaseRichEditForm* form = docStatsEditor();
     TRichEditCommands* commands = TRichEditCommands::Of(form);
@@ -150,7 +160,8 @@ bool startCsvImport(TDriveContext& Context, const QString& File, std::function<v
         return false;
     Context.Files.push_back(File);
     QPointer<QAction> guarded(action);
-    QTimer::singleShot(0, qApp, [guarded, Then = std::move(Then)] {
+    const auto ended = std::make_shared<bool>(false);
+    QTimer::singleShot(0, qApp, [guarded, Then = std::move(Then), ended] {
         if (Then)
             QTimer::singleShot(0, qApp, [Then] {
                 if (TCSVImportForm* dialog = openDriveDialog<TCSVImportForm>())
@@ -158,9 +169,22 @@ bool startCsvImport(TDriveContext& Context, const QString& File, std::function<v
             });
         if (guarded)
             guarded->trigger();
+        *ended = true;
     });
-    Context.Wait(200);
-    return true;
+    if (!WaitForEnd) {
+        Context.Wait(200);
+        return true;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (!*ended && clock.elapsed() < kLongestCsvImportMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (*ended)
+        return true;
+    if (TCSVImportForm* dialog = openDriveDialog<TCSVImportForm>())
+        dialog->reject();
+    Context.Fail(QStringLiteral("csvtable: the import did not end"));
+    return false;
 }
 
 }  // namespace
@@ -246,7 +270,7 @@ ZT_DRIVE_COMMAND(csvtable)
                 context->Print(QStringLiteral("CSVTABLE not-inserted"));
                 Dialog.reject();
             }
-        });
+        }, true);
         return;
     }
     TCSVImportForm* dialog = openDriveDialog<TCSVImportForm>();

@@ -135,4 +135,40 @@ TEST(DriveDocStats, TheNotesStatisticsAndACsvTableReachTheSavedNote)
     EXPECT_TRUE(again.Lines.join('\n').contains("Smith, John")) << again.Lines.join('\n').toStdString();
 }
 
+// A large file lets events through as its table goes in: the script's next
+// line runs only once the table is in the note, and quitting right after
+// ends the program cleanly.
+TEST(DriveDocStats, ALargeCsvTableIsWholeBeforeTheNextLineRuns)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString csv = dir.path() + "/big.csv";
+    constexpr int kRows = 20000;
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int row = 1; row <= kRows; ++row)
+            file.write(QString("r%1a,r%1b,r%1c\r\n").arg(row).toUtf8());
+    }
+    const TDriveRun run = RunDrive(dir.path() + "/home",
+                                   CreateDatabaseScript(dir.path() + "/big") +
+                                       "section 4\nnotes add-notebook Data\nnotes add-note Rows\nnotes edit\n"
+                                       "csvtable " + csv + "\nnotes text\nnotes save\nquit\n",
+                                   {"-nosplash"});
+    const QString output = run.Lines.join('\n');
+    ASSERT_EQ(run.ExitCode, 0) << output.toStdString() << run.ErrorOutput.toStdString();
+    const qsizetype inserted = run.Lines.indexOf(QString("CSVTABLE inserted rows=%1 columns=3").arg(kRows));
+    ASSERT_GE(inserted, 0) << output.toStdString();
+    qsizetype firstText = -1, lastRow = -1;
+    for (qsizetype i = 0; i < run.Lines.size(); ++i) {
+        if (run.Lines[i].startsWith("TEXT ") && firstText < 0)
+            firstText = i;
+        if (run.Lines[i].startsWith("TEXT ") && run.Lines[i].contains(QString("r%1c").arg(kRows)))
+            lastRow = i;
+    }
+    EXPECT_GT(firstText, inserted) << output.toStdString();
+    EXPECT_GT(lastRow, inserted) << output.toStdString();
+    EXPECT_EQ(run.LinesStartingWith("NOTES saved").size(), 1) << output.toStdString();
+}
+
 }  // namespace

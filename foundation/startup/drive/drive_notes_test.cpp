@@ -245,4 +245,59 @@ TEST(DriveNotes, AUserWithoutTheRightToEditNotesSignsInAndSeesThemReadOnly)
     EXPECT_EQ(notesZtsql(file, "SELECT DocumentBody FROM NoteProperties WHERE NoteId=" + osloId), before);
 }
 
+TEST(DriveNotes, ANoteTheReadOnlyDatabaseDoesNotTakeNeverKeepsTheProgramFromClosing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    const QString file = dir.path() + "/trips.zt3";
+    const TDriveRun made = RunDrive(home,
+                                    "file " + dir.path() + "/trips\naction actCreateDatabase\nsection 4\n"
+                                    "notes add-notebook Trips\nnotes add-note Oslo\nnotes edit\ntype Harbour walk\nquit\n",
+                                    {"-nosplash"});
+    ASSERT_EQ(made.ExitCode, 0) << made.Lines.join('\n').toStdString();
+    const QStringList added = notesWithPrefix(made, "NOTES added ");
+    ASSERT_EQ(added.size(), 2);
+    const QString oslo = added[1].mid(12);
+    const QString before = notesZtsql(file, "SELECT DocumentBody FROM NoteProperties WHERE NoteId=" + oslo);
+    ASSERT_TRUE(before.contains("Harbour walk"));
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+
+    const QString edit = "file " + file + "\naction actOpenDatabase\nsection 4\nselect " + oslo +
+                         "\nnotes edit\nkey Ctrl+End\ntype  at dawn\n";
+    const QString question = "DIALOG: Velm Zentavo  - Error|The note could not be saved.";
+    // Each quit answers the exit question first (6), then the note's.
+    // Cancel stays in the window with the changes; "Close Without Saving"
+    // then lets the program end.
+    const TDriveRun stay = RunDrive(
+        home, edit + "answer 6\nanswer 2\nquit\nnotes state\nnotes text\nanswer 6\nanswer 7\nquit\n", {"-nosplash"});
+    ASSERT_EQ(stay.ExitCode, 0) << stay.Lines.join('\n').toStdString() << stay.ErrorOutput.toStdString();
+    const QStringList asked = notesWithPrefix(stay, question);
+    EXPECT_EQ(asked.size(), 2) << stay.Lines.join('\n').toStdString();
+    for (const QString& line : asked)
+        EXPECT_TRUE(line.contains("read-only")) << line.toStdString();
+    EXPECT_EQ(notesWithPrefix(stay, "NOTES state "), QStringList{"NOTES state open=" + oslo + " modified=1 readonly=0"});
+    EXPECT_EQ(notesWithPrefix(stay, "TEXT "), QStringList{"TEXT Harbour walk at dawn"});
+
+    // "Save to a File..." keeps the text in a note file and closes.
+    const QString kept = dir.path() + "/kept.ztn";
+    const TDriveRun saved = RunDrive(home, edit + "answer 6\nanswer 6\nfile " + kept + "\nquit\n", {"-nosplash"});
+    ASSERT_EQ(saved.ExitCode, 0) << saved.Lines.join('\n').toStdString() << saved.ErrorOutput.toStdString();
+    EXPECT_EQ(notesWithPrefix(saved, question).size(), 1) << saved.Lines.join('\n').toStdString();
+    QFile note(kept);
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly)) << saved.Lines.join('\n').toStdString();
+    // The note file holds its text as UTF-16.
+    const QString text = "Harbour walk at dawn";
+    EXPECT_TRUE(note.readAll().contains(QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)));
+
+    // A file dialog cancelled keeps the window: nothing is lost unasked.
+    const TDriveRun cancelled =
+        RunDrive(home, edit + "answer 6\nanswer 6\nfile cancel\nquit\nnotes state\nanswer 6\nanswer 7\nquit\n",
+                 {"-nosplash"});
+    ASSERT_EQ(cancelled.ExitCode, 0) << cancelled.Lines.join('\n').toStdString();
+    EXPECT_EQ(notesWithPrefix(cancelled, "NOTES state "),
+              QStringList{"NOTES state open=" + oslo + " modified=1 readonly=0"});
+    EXPECT_EQ(notesZtsql(file, "SELECT DocumentBody FROM NoteProperties WHERE NoteId=" + oslo), before);
+}
+
 } // namespace

@@ -91,7 +91,9 @@ int TdmMail::Pop3ConnectTimeout() const
 
 int TdmMail::EnsureDefaultMailFolders()
 {
-    if (!FModule.Folders || !FModule.Folders->GetActive())
+    // A database that takes no writes (a read-only file) shows the folders
+    // it has; the user hears of it on the first change, not on opening.
+    if (!FModule.FoldersWritable())
         return 0;
     int root = FModule.GetFolderIdByType(kMailTopFolder);
     int general = 0;

@@ -77,7 +77,8 @@ public:
     // The default mail folders (the top folder "Mailer", VLM, Inbox,
     // Outbox, Drafts, Sent, Deleted, Spam and the user folder "General")
     // when the database has no top mail folder, and the VLM folder of older
-    // databases; the id of a new "General" folder, else 0.
+    // databases; the id of a new "General" folder, else 0. A database that
+    // cannot be written is left as it is.
     int EnsureDefaultMailFolders();
 
     // What a check asks of its caller, all on the main thread.

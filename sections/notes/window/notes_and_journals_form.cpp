@@ -345,7 +345,7 @@ bool TNotesAndJournalsForm::EditInNewWindow()
     return true;
 }
 
-bool TNotesAndJournalsForm::SaveCurrentDocument()
+bool TNotesAndJournalsForm::writeCurrentDocument(QString& Error)
 {
     if (!dm || !dm->Connected() || !dm->Folders || !dm->Folders->GetActive())
         return true;
@@ -358,14 +358,47 @@ bool TNotesAndJournalsForm::SaveCurrentDocument()
         return true;
     }
     FEditor->setIsModified(true);
-    DynaMessOK(mkError, QStringLiteral("The note could not be saved; it stays open with your changes.\n\n%1")
-                            .arg(bodyStore().LastError()));
+    Error = bodyStore().LastError();
     return false;
+}
+
+bool TNotesAndJournalsForm::SaveCurrentDocument()
+{
+    QString error;
+    if (writeCurrentDocument(error))
+        return true;
+    DynaMessOK(mkError,
+               QStringLiteral("The note could not be saved; it stays open with your changes.\n\n%1").arg(error));
+    return false;
+}
+
+bool TNotesAndJournalsForm::SaveBeforeClosing()
+{
+    QString error;
+    if (writeCurrentDocument(error))
+        return true;
+    // A database that takes no writes (a read-only file, a lost server)
+    // must not keep the window, and so the program, from closing: the user
+    // keeps the text in a file or lets it go, and only Cancel stays.
+    const int answer = DynaMessThreeButtons(
+        mkError,
+        QStringLiteral("The note could not be saved.\n\n%1\n\nYou can save its text to a file, close without "
+                       "saving it, or cancel and stay in the window.")
+            .arg(error),
+        {}, QStringLiteral("&Save to a File..."), QStringLiteral("Close &Without Saving"), QStringLiteral("&Cancel"));
+    if (answer == mrYesSlot) {
+        if (!ExportNote(false))
+            return false;
+    } else if (answer != mrNoSlot) {
+        return false;
+    }
+    FEditor->setIsModified(false);
+    return true;
 }
 
 bool TNotesAndJournalsForm::FormCloseQuery()
 {
-    if (!SaveCurrentDocument())
+    if (!SaveBeforeClosing())
         return false;
     if (FEditor) {
         try {

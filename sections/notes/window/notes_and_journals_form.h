@@ -99,6 +99,11 @@ public:
     // safe (nothing to write, or written); False when the write failed: the
     // user was told, the note stays open and modified.
     bool SaveCurrentDocument();
+    // Before the window closes: the open note written back, or, when the
+    // database does not take it, the user's choice of keeping its text in a
+    // file ("Export to File..."), closing without saving or staying. True
+    // when the window may close.
+    bool SaveBeforeClosing();
     // A single-note window saved item Id or let it go (closed, or turned
     // into a file): when the editor shows it unmodified it is read again,
     // editable once no such window holds it.
@@ -326,6 +331,9 @@ private:
     void showNote(int Id);
     QString layoutSection() const;
     TNoteBodyStore& bodyStore();
+    // SaveCurrentDocument without the message: False with the store's
+    // reason in Error when the write failed.
+    bool writeCurrentDocument(QString& Error);
 
     bool FJournalMode = false;
     TNoteEditForm* FEditor = nullptr;

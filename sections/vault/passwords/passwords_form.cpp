@@ -495,15 +495,22 @@ void TPasswordsForm::velmButton1Click()
 
 void TPasswordsForm::offerPassword()
 {
-    if (!dm || !dm->Options.ConfirmVaultPasswordIsNeeded)
+    // Asked once at a time: a section change while the question or the
+    // dialog is up runs the lock command again.
+    if (!dm || !dm->Options.ConfirmVaultPasswordIsNeeded || FAskingPassword)
         return;
     // The program may close this window while the question is open.
     const QPointer<TPasswordsForm> self(this);
-    if (DynaMessCustom2DontShow(dm->Options.ConfirmVaultPasswordIsNeeded, mkWarning,
+    FAskingPassword = true;
+    const bool set =
+        DynaMessCustom2DontShow(dm->Options.ConfirmVaultPasswordIsNeeded, mkWarning,
                                 QStringLiteral("You have not set a password for your Vault section. In order to protect "
                                                "your confidential information in Vault, you need to set a password"),
-                                QString(), QStringLiteral("&Set Password..."), QStringLiteral("&Cancel")) == mrYesSlot &&
-        self)
+                                QString(), QStringLiteral("&Set Password..."), QStringLiteral("&Cancel")) == mrYesSlot;
+    if (!self)
+        return;
+    FAskingPassword = false;
+    if (set)
         ChangeVaultPassword();
 }
 
@@ -524,7 +531,7 @@ void TPasswordsForm::LockVault()
 void TPasswordsForm::ChangeVaultPassword()
 {
     TVelmDB* db = mainDb();
-    if (Locked() || !db)
+    if (Locked() || !db || FAskingPassword)
         return;
     // The dialog lives on the heap as this window's child: when the program
     // closes the window while the dialog is open (quitting, a database
@@ -536,8 +543,12 @@ void TPasswordsForm::ChangeVaultPassword()
     dialog->CheckExistingPassword = [db](const QString& Existing) { return vault::VerifyVaultPassword(*db, Existing); };
     dialog->setWindowTitle(QStringLiteral("Zentavo - Assign or Change Vault Password"));
     dialog->HideOptions();
+    FAskingPassword = true;
     const int answer = PresentPasswdChange(*dialog);
-    if (!self || !dialog)
+    if (!self)
+        return;
+    FAskingPassword = false;
+    if (!dialog)
         return;
     const std::unique_ptr<TPasswdChangeForm> owned(dialog.data());
     if (answer != QDialog::Accepted)

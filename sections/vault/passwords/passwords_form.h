@@ -145,6 +145,8 @@ private:
     TVaultLock FLock;
     bool FKeplarAdded = false;  // the last Keplar import made a folder or an item
     bool FCommentsUnreadable = false;
+    // The "set password" question or dialog is up: neither is opened again.
+    bool FAskingPassword = false;
     TVaultListModel* FModel = nullptr;
     std::unique_ptr<TVelmDBQuery> FQuery;
 };

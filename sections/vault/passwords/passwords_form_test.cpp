@@ -108,6 +108,34 @@ TEST_F(VaultWindow, ClosingTheWindowWhileThePasswordDialogIsOpenLeavesNothingBeh
     EXPECT_FALSE(vault::HasVaultPassword(db()));
 }
 
+// Another section shown while the "set password" dialog is up (a script,
+// a global hot key) locks the vault as it leaves: no second question and no
+// second dialog over the first.
+TEST_F(VaultWindow, GoingElsewhereWhileThePasswordDialogIsUpOpensNoSecondOne)
+{
+    Messages messages;
+    messages.Answer = mrYesSlot;  // "&Set Password..."
+    module_->Options.VaultLockAlways = true;
+    int presented = 0;
+    const TPasswdChangePresenter previous = SetPasswdChangePresenter([&](TPasswdChangeForm&) {
+        if (++presented == 1) {
+            module_->ShowSection(2);
+            window_->actLockVault->trigger();
+        }
+        return int(QDialog::Rejected);
+    });
+    open();
+    QApplication::processEvents();
+    SetPasswdChangePresenter(previous);
+    EXPECT_EQ(presented, 1);
+    EXPECT_EQ(messages.Texts.size(), 1u);
+    // Once the dialog is gone the command offers the password again.
+    window_->UpdateFrameActions();
+    messages.Answer = mrNoSlot;
+    window_->actLockVault->trigger();
+    EXPECT_EQ(messages.Texts.size(), 2u);
+}
+
 TEST_F(VaultWindow, WithAPasswordThePanelCoversTheWindowAndTheListHoldsNothing)
 {
     sample();
