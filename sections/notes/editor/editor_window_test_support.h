@@ -49,6 +49,9 @@ protected:
         environment.Set("XDG_CONFIG_HOME", (dir.path() + "/config").toStdString());
         UseProgramResources(ZentavoArtwork());
         ruv::StartDatabaseEngine();
+        // The control classes documents may hold, as the program registers
+        // them at start.
+        TBaseRichEditForm::RegisterDocumentClasses();
         module = std::make_unique<Tdm>();
         // The spelling thread is not what these tests look at.
         module->Options.SpellAsYouType = false;
