@@ -1,10 +1,10 @@
 // Barwright's window rules without a screen.
 #include "designer/designer_logic.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "foundation/settings/ini_values.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QDir>
 #include <QFileInfo>

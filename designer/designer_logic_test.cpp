@@ -2,7 +2,7 @@
 #include "designer/designer_logic.h"
 
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,8 +12,8 @@
 #include "foundation/minibardef/minibar_drawing.h"
 #include "foundation/minibardef/minibar_folders.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
-#include "platform/themes/theme_registry.h"
+#include "foundation/folders/folders.h"
+#include "foundation/themes/theme_registry.h"
 
 #include <QCloseEvent>
 #include <QColorDialog>

@@ -10,7 +10,7 @@
 #include "foundation/minibardef/minibar_drawing.h"
 #include "foundation/minibardef/minibar_folders.h"
 #include "foundation/controls/splitter.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QApplication>
 #include <QComboBox>

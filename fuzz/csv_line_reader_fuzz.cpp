@@ -3,7 +3,7 @@
 // separator and the block size. A crash, a leak, a loop that never ends, a
 // header beyond its limit or a line of another width than the header is a
 // fault.
-#include "tools/importexport/csv/csv_line_reader.h"
+#include "app/csv/csv_line_reader.h"
 
 #include <QBuffer>
 

@@ -2,7 +2,7 @@
 // and sequence definitions as a database file holds them. The first byte picks
 // the list, the rest is its stream. A refusal with ERUVException is fine; a
 // crash, another exception or a leak is a fault.
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/streams.h"
 

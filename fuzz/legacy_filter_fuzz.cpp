@@ -7,10 +7,10 @@
 // dataset layer's error) is fine; a crash, another exception, a hang or a
 // leak is a fault.
 #include "fuzz/legacy_filter_table.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "legacy/dataset/table.h"
 #include "legacy/storage/legacy_errors.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/database_error.h"
 
 #include <cstddef>
 #include <cstdint>

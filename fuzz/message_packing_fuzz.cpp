@@ -6,7 +6,7 @@
 // is fine; a crash, a leak, an allocation past the stated limit or a round
 // trip that does not give back its message is a fault.
 #include "crypto/engine/crypto_front.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/core/message_packing.h"
 

@@ -1,7 +1,7 @@
 // Server messages reaching a networked database component: any buffer gives
 // a handled message or an engine error, and nothing is read or allocated past
 // the buffer.
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/streams.h"
 #include "engine/components/session.h"
 #include "engine/components/stand_in_session.h"

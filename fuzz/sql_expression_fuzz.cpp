@@ -3,10 +3,10 @@
 // formatter's conversion errors, which TODATE passes on) are expected;
 // crashes, sanitizer reports, hangs and memory past the parser's limits are
 // findings.
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/lexer.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // libFuzzer target: the SQL tokenizer over arbitrary text, every command of it,
 // with one bound parameter. Engine errors are expected; crashes, sanitizer
 // reports and hangs are findings.
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/sql_params.h"
 

@@ -2,7 +2,7 @@
 // parameter as a server reads a client's command. Engine errors are the
 // expected answer to bad bytes; anything else (a crash, a sanitizer report,
 // an allocation the stream cannot back) is a finding.
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/streams.h"
 #include "engine/sql/sql_params.h"
 

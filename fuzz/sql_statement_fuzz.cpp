@@ -4,14 +4,14 @@
 // hands a user's text on, and INSERT with its rows of values or its SELECT.
 // Only parsing: nothing is run. Engine errors are
 // expected; crashes, sanitizer reports and hangs are findings.
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/query.h"
 #include "engine/components/session.h"
 #include "engine/sql/insert_statement.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/sql_command.h"
 #include "engine/sql/union_statement.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <cstddef>
 #include <cstdint>

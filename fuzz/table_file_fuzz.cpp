@@ -3,7 +3,7 @@
 // refusal is an engine error (10923 for anything the stream reader refuses)
 // and fine; a crash, any other exception, a leak or a table left behind by a
 // refused file is a fault. A file that loads is dropped again.
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
 #include "engine/core/engine_databases.h"

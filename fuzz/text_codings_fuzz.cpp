@@ -3,7 +3,7 @@
 // time. A refusal (ETextCoding, no value) is fine; a crash, another
 // exception or a leak is a fault.
 #include "crypto/engine/text_coding.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 
 #include <cstddef>
 #include <cstdint>

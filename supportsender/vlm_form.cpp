@@ -10,7 +10,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/launch/launch_switches.h"
 #include "foundation/launch/link_launcher.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QApplication>
 #include <QCloseEvent>

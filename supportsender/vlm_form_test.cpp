@@ -8,8 +8,8 @@
 #include "foundation/controls/graytheme/skinned_controls.h"
 #include "foundation/controls/scrolling/wrappers.h"
 #include "foundation/launch/launch_test_support.h"
-#include "foundation/testsupport/file_size_limit.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/file_size_limit.h"
+#include "testing/support/python_reference.h"
 #include "supportsender/program/sendora_artwork.h"
 #include "supportsender/vlm_test_support.h"
 

@@ -2,7 +2,7 @@
 // Service (the desktop keyring daemon on a private D-Bus bus, started by the
 // keyring layer's fixture) and without any bus, and the program started as a
 // new user would start it.
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "supportsender/vlm_settings.h"
 #include "supportsender/vlm_test_support.h"
 

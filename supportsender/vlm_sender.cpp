@@ -1,7 +1,7 @@
 // The sending of a support message on Qt's network access; see vlm_sender.h.
 #include "supportsender/vlm_sender.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "foundation/utils/text_utils.h"
 
 #include <QBuffer>

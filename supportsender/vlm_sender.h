@@ -13,7 +13,7 @@
 // ever contacted, and nothing here logs or stores it in the clear.
 #pragma once
 
-#include "foundation/support/support_service.h"
+#include "platform/support/support_service.h"
 
 #include <QByteArray>
 #include <QString>

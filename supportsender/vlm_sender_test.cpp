@@ -4,8 +4,8 @@
 // addresses and certificates, and the reply files.
 #include "supportsender/vlm_sender.h"
 
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/scoped_environment.h"
 #include "supportsender/vlm_test_support.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 #include "supportsender/vlm_settings.h"
 
 #include "crypto/engine/secure_buffer.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "foundation/filesaving/file_saving.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/secrets/keyring.h"
 
 #include <QFile>

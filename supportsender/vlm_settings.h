@@ -10,7 +10,7 @@
 // number. When no keyring answers, the number is kept nowhere.
 #pragma once
 
-#include "foundation/support/support_service.h"
+#include "platform/support/support_service.h"
 #include "supportsender/vlm_sender.h"
 
 #include <QString>

@@ -7,7 +7,7 @@
 #include "platform/secrets/keyring.h"
 #include "supportsender/vlm_settings.h"
 
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <QFile>
 #include <QJsonArray>

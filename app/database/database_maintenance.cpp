@@ -3,7 +3,7 @@
 
 #include "engine/components/database.h"
 #include "engine/components/table.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <QStringList>
 

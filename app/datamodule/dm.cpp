@@ -1,7 +1,11 @@
 // The data module's life cycle, its owned objects and the settings file
 // (see dm.h).
 #include "app/datamodule/dm.h"
+#include "app/datamodule/browser_slice.h"
 #include "app/datamodule/mail_slice.h"
+#include "app/datamodule/theme_colors.h"
+#include "app/settings/app_options.h"
+#include "foundation/launch/launch_host.h"
 
 #include "app/datamodule/contacts_slice.h"
 #include "app/datamodule/theme_palette.h"
@@ -21,8 +25,8 @@
 #include "foundation/forms/main_host.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/desktop/autostart.h"
-#include "platform/folders/folders.h"
+#include "foundation/desktop/autostart.h"
+#include "foundation/folders/folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,24 +8,15 @@
 // added by the subsystems that own them.
 #pragma once
 
-#include "app/datamodule/browser_slice.h"
-#include "app/datamodule/calendar_slice.h"
 #include "app/datamodule/print_page_settings.h"
-#include "app/datamodule/theme_colors.h"
 #include "app/dialogs/settings_pages.h"
-#include "app/folders/folder_types.h"
-#include "app/folders/folder_visibility.h"
-#include "app/folders/nav_node_data.h"
 #include "app/links/link_history.h"
-#include "app/links/link_schemes.h"
 #include "app/navigator/navigator_handlers.h"
 #include "app/sections/item_editor.h"
-#include "app/settings/app_options.h"
 #include "app/settings/database_state.h"
 #include "crypto/engine/secure_buffer.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/forms/section/section_host.h"
-#include "foundation/launch/launch_host.h"
 #include "foundation/winutils/print_dialogs.h"
 
 #include <QByteArray>
@@ -43,6 +34,15 @@
 #include <optional>
 #include <vector>
 
+class TBrowserSlice;
+class TCalendarSlice;
+struct TNamedColor;
+struct TFolderViewer;
+struct TNavNodeData;
+struct TFolderStyle;
+struct TOpenZtNote;
+struct TAppOptions;
+class TLaunchHost;
 class QAbstractItemView;
 class QPrinter;
 class QAction;

@@ -3,7 +3,7 @@
 #include "app/datamodule/dm.h"
 
 #include "app/datamodule/tool_windows.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/scoped_environment.h"
 
 #include <QAction>
 #include <QDialog>

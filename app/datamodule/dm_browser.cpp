@@ -1,6 +1,7 @@
 // The data module's side of the program's own browser (see dm.h, "The
 // program's own browser").
 #include "app/datamodule/dm.h"
+#include "app/datamodule/browser_slice.h"
 
 #include <QAction>
 #include <QMenu>

@@ -3,7 +3,7 @@
 #include "app/datamodule/dm.h"
 
 #include "app/datamodule/calendar_slice.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QTimer>
 

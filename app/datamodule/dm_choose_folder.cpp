@@ -5,6 +5,9 @@
 // it. The dialog reads the folders through the host below, which answers
 // from the module's Folders table by the chooser's visibility rule.
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
+#include "app/folders/folder_visibility.h"
+#include "app/folders/nav_node_data.h"
 
 #include "app/folders/folder_rows.h"
 #include "app/navigator/choose_item_folder_form.h"

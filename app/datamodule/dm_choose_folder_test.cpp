@@ -9,7 +9,7 @@
 #include "app/datamodule/dm_navigator_test_support.h"
 
 #include "app/navigator/choose_item_folder_form.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QApplication>
 #include <QDir>

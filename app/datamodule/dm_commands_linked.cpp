@@ -15,7 +15,7 @@
 #include "app/sections/item_editor.h"
 #include "app/sections/section_window.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/forms/section/base_sub_form.h"
 

@@ -9,7 +9,7 @@
 #include "app/splash/splash_form.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/database.h"
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/palette.h"
@@ -18,7 +18,7 @@
 #include "foundation/dialogs/passwd_form.h"
 #include "foundation/dialogs/progress_forms.h"
 #include "foundation/forms/main_host.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -9,8 +9,8 @@
 #include "foundation/appstate/app_state.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/progress_forms.h"
-#include "foundation/testsupport/python_reference.h"
-#include "platform/folders/folders.h"
+#include "testing/support/python_reference.h"
+#include "foundation/folders/folders.h"
 
 #include <QCloseEvent>
 #include <QDir>

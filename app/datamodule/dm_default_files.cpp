@@ -6,8 +6,8 @@
 #include "app/settings/default_files.h"
 #include "app/settings/list_files.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "platform/desktop/desktop_open.h"
-#include "platform/folders/folders.h"
+#include "foundation/desktop/desktop_open.h"
+#include "foundation/folders/folders.h"
 
 #include <QAction>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "app/datamodule/dm_test_support.h"
 #include "app/datamodule/list_export.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "platform/richtext/probe/libreoffice_support.h"
 
 #include <QApplication>

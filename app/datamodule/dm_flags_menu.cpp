@@ -6,6 +6,7 @@
 // puts it there. The flag cache and the flag pictures it uses are
 // dm_caches.cpp; the pending click is dm_navigator_edit.cpp.
 #include "app/datamodule/dm.h"
+#include "app/folders/nav_node_data.h"
 
 #include "app/datamodule/flag_marker_menu.h"
 #include "app/navigator/navigator_tree.h"

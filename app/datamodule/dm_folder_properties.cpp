@@ -3,6 +3,9 @@
 // and on "&Save" the rows of the nodes in its scope written and their nodes
 // repainted, and the type's default style replaced when the user asks.
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
+#include "app/folders/nav_node_data.h"
+#include "app/settings/app_options.h"
 
 #include "app/datamodule/tool_windows.h"
 #include "app/folders/folder_rows.h"

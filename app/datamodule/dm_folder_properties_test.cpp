@@ -6,15 +6,17 @@
 // tabs as screenshots.
 #include "app/datamodule/dm.h"
 #include "app/datamodule/dm_navigator_test_support.h"
+#include "app/folders/folder_types.h"
+#include "app/folders/nav_node_data.h"
 
 #include "app/dialogs/edit_category_list.h"
 #include "app/dialogs/generic_categories_form.h"
 #include "app/navigator/folder_properties_form.h"
 #include "data/front/velm_db_query.h"
 #include "foundation/controls/palette.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "foundation/winutils/icon_library_choice.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QCheckBox>
 #include <QComboBox>

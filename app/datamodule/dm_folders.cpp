@@ -4,6 +4,9 @@
 // transaction wrappers (see dm.h). The work itself is app/folders'; this
 // slice hands it the module's tables and options.
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
+#include "app/folders/nav_node_data.h"
+#include "app/settings/app_options.h"
 
 #include "app/datamodule/phrase_text.h"
 #include "app/datamodule/tool_windows.h"
@@ -13,7 +16,7 @@
 #include "data/front/velm_db_table.h"
 #include "engine/components/table.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QMetaObject>
 #include <QRandomGenerator>

@@ -3,20 +3,22 @@
 // back while mail is received, the transaction wrappers, the lookup caches,
 // the flag pictures and the custom folder icons.
 #include "app/datamodule/dm.h"
+#include "app/folders/nav_node_data.h"
+#include "app/settings/app_options.h"
 
 #include "app/folders/folder_rows.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema_engine.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/session.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
-#include "foundation/datetime/datetime.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/launch/launch_switches.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/scoped_environment.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -3,6 +3,7 @@
 // this file gives them the module's databases, its dbBoss values and its
 // fixed-type folders, and runs the section loops in the index window.
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
 
 #include "app/fulltext/db_ft_progress_form.h"
 #include "app/fulltext/index_pass.h"

@@ -13,8 +13,8 @@
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/scoped_environment.h"
 
 #include <QLabel>
 #include <QMenu>

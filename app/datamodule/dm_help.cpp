@@ -6,7 +6,7 @@
 #include "app/dialogs/db_connection_form.h"
 #include "app/dialogs/update_check.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QAction>
 #include <QApplication>

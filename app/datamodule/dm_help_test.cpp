@@ -7,8 +7,8 @@
 
 #include "app/dialogs/about_form.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/testsupport/test_certificates.h"
-#include "platform/folders/folders.h"
+#include "testing/support/test_certificates.h"
+#include "foundation/folders/folders.h"
 
 #include <QAction>
 #include <QDir>

@@ -2,6 +2,7 @@
 // links the dispatcher follows and the "Back", "Forward" and "Clear Related
 // Links History" commands over TLinkHistory (app/links/link_history.h).
 #include "app/datamodule/dm.h"
+#include "app/links/link_schemes.h"
 
 #include "foundation/controls/pngimagelist/png_image_list.h"
 

@@ -2,6 +2,7 @@
 // (the detail and preview panes; see dm.h): a click on a link follows it
 // through the dispatcher, and the pointer over one shows what a click does.
 #include "app/datamodule/dm.h"
+#include "app/links/link_schemes.h"
 
 #include "platform/richtext/document/picture.h"
 #include "platform/richtext/view/rich_view.h"

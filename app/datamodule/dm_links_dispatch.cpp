@@ -6,6 +6,8 @@
 // forms); the section windows answer through TSectionWindow. A section whose
 // window has not landed shows its frame, which says so.
 #include "app/datamodule/dm.h"
+#include "app/datamodule/browser_slice.h"
+#include "app/links/link_schemes.h"
 
 #include "app/datamodule/link_windows.h"
 #include "app/datamodule/sample_database.h"
@@ -24,7 +26,7 @@
 #include "foundation/forms/section/base_sub_form.h"
 #include "foundation/winutils/window_utils.h"
 #include "platform/canvas/mindscape.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QAbstractItemView>
 #include <QAction>

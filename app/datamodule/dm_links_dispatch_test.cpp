@@ -5,6 +5,7 @@
 // read back as "section, folder selected, item selected" and from the
 // windows' log; links that leave the program are recorded at the outlets.
 #include "app/datamodule/dm.h"
+#include "app/links/link_schemes.h"
 
 #include "foundation/controls/panel.h"
 #include "app/datamodule/dm_sections_test_support.h"
@@ -13,13 +14,13 @@
 #include "app/navigator/item_roles.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/launch/launch_host.h"
 #include "foundation/launch/launch_switches.h"
 #include "foundation/launch/link_launcher.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/python_reference.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/python_reference.h"
 
 #include <QAction>
 #include <QFile>

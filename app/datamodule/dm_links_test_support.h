@@ -13,8 +13,8 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/python_reference.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/python_reference.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,6 +2,7 @@
 // a list row by id, record and restore a node's path, and scroll a note to
 // a named anchor (see dm.h). The walks themselves are app/navigator's.
 #include "app/datamodule/dm.h"
+#include "app/folders/nav_node_data.h"
 
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_tree.h"

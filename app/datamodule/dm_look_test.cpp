@@ -9,8 +9,8 @@
 #include "foundation/controls/scrolling/wrappers.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/forms/section/base_sub_form.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/scoped_environment.h"
 
 #include <QTemporaryDir>
 #include <QToolBar>

@@ -3,6 +3,7 @@
 // the progress events they show and the event log that keeps nothing (see
 // dm.h, "Database maintenance").
 #include "app/datamodule/dm.h"
+#include "app/settings/app_options.h"
 
 #include "app/database/database_maintenance.h"
 #include "app/database/full_text_index.h"
@@ -17,9 +18,9 @@
 #include "engine/components/database.h"
 #include "engine/components/param_editors.h"
 #include "engine/components/table.h"
-#include "foundation/codepage/codepage.h"
-#include "foundation/datetime/datetime.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/codepage/codepage.h"
+#include "base/datetime/datetime.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/progress_forms.h"
 #include "foundation/settings/velm_registry.h"

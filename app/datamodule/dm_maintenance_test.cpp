@@ -12,19 +12,19 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema_engine.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/param_editors.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/passwd_form.h"
 #include "foundation/dialogs/progress_forms.h"
 #include "foundation/dialogs/file_dialog.h"
-#include "platform/dataset/definitions.h"
-#include "platform/dataset/fields.h"
+#include "base/dataset/definitions.h"
+#include "base/dataset/fields.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "data/front/mariadb_test_environment.h"
 #include "engine/components/session.h"
 #include "foundation/controls/program_resources.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -8,7 +8,7 @@
 #include "data/front/velm_db.h"
 #include "data/schema/schema.h"
 #include "data/schema/schema_engine.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/scoped_environment.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

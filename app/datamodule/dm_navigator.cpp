@@ -6,6 +6,9 @@
 // nodes and the section frame's "Add New Folder"). The tree itself is
 // app/navigator's; the walks that find nodes by id are dm_locate.cpp.
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
+#include "app/folders/nav_node_data.h"
+#include "app/settings/app_options.h"
 
 #include "app/folders/folder_rows.h"
 #include "app/folders/folder_visibility.h"
@@ -21,8 +24,8 @@
 #include "foundation/controls/palette.h"
 #include "foundation/controls/panel.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
-#include "foundation/datetime/datetime.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/forms/section/base_sub_form.h"
 
 #include <QAction>

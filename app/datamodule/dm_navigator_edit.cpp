@@ -9,6 +9,8 @@
 // plain functions in app/navigator/navigator_drag.h; the flag menu is
 // dm_flags_menu.cpp.
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
+#include "app/folders/nav_node_data.h"
 
 #include "app/navigator/navigator_drag.h"
 #include "app/navigator/navigator_tree.h"

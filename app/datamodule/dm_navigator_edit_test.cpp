@@ -7,13 +7,14 @@
 // a folder's own icon.
 #include "app/datamodule/dm.h"
 #include "app/datamodule/dm_navigator_test_support.h"
+#include "app/folders/nav_node_data.h"
 
 #include "data/front/velm_db_query.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/program_resources.h"
 #include "foundation/dialogs/balloon.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "foundation/winutils/icon_library_choice.h"
 
 #include <QAction>

@@ -5,6 +5,7 @@
 // node paths and rich-text anchors.
 #include "app/datamodule/dm.h"
 #include "app/datamodule/dm_navigator_test_support.h"
+#include "app/folders/nav_node_data.h"
 
 #include "app/navigator/item_roles.h"
 #include "app/navigator/navigator_tree.h"
@@ -17,8 +18,8 @@
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "foundation/launch/launch_switches.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/scoped_environment.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -15,9 +15,9 @@
 #include "engine/components/session.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "foundation/launch/launch_switches.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/scoped_environment.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // rich-text view, and a stored document inserted into an editor (see dm.h).
 #include "app/datamodule/dm.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/edit/rich_edit.h"
 #include "platform/richtext/view/rich_view.h"

@@ -4,7 +4,7 @@
 #include "app/datamodule/dm.h"
 
 #include "engine/components/session.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/scoped_environment.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/edit/rich_edit.h"
 #include "platform/richtext/view/rich_view.h"

@@ -14,13 +14,13 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema.h"
-#include "foundation/datetime/datetime.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/progress_forms.h"
 #include "engine/components/session.h"
 #include "data/schema/schema_engine.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,7 +30,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/scoped_environment.h"
 
 namespace {
 

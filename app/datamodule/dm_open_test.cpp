@@ -8,15 +8,15 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema_engine.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "foundation/controls/palette.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/progress_forms.h"
 #include "foundation/launch/launch_switches.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -27,7 +27,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/scoped_environment.h"
 
 namespace {
 

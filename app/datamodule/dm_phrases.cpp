@@ -14,12 +14,12 @@
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/component_defs.h"
 #include "engine/components/database.h"
 #include "engine/components/table.h"
-#include "foundation/codepage/codepage.h"
-#include "foundation/datetime/datetime.h"
+#include "base/codepage/codepage.h"
+#include "base/datetime/datetime.h"
 
 #include <QAction>
 #include <QDialog>

@@ -7,7 +7,7 @@
 #include "app/datamodule/dm_test_support.h"
 #include "data/front/velm_db_table.h"
 #include "engine/components/session.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <QAction>
 #include <QApplication>

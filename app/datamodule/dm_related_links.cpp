@@ -2,6 +2,7 @@
 // list with everything linked to an item, refreshing every open list, and
 // the lists' popup menu, double click and commands.
 #include "app/datamodule/dm.h"
+#include "app/links/link_schemes.h"
 
 #include "app/datamodule/tool_windows.h"
 #include "app/links/item_url.h"

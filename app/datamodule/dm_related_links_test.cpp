@@ -6,7 +6,7 @@
 #include "app/datamodule/dm_links_test_support.h"
 
 #include "app/sections/item_editor.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/utils/date_texts.h"
 #include "foundation/utils/web_texts.h"

@@ -5,6 +5,7 @@
 // program registers (dm_print.cpp); the research, send-to and new-linked
 // commands are dm_content_commands.cpp.
 #include "app/datamodule/dm.h"
+#include "app/links/link_schemes.h"
 
 #include "app/datamodule/rich_view_menu.h"
 #include "app/datamodule/web_research.h"

@@ -16,7 +16,7 @@
 #include "foundation/forms/section/base_sub_form.h"
 #include "foundation/forms/win_magnet_form.h"
 #include "foundation/settings/fast_ini_file.h"
-#include "platform/themes/theme_registry.h"
+#include "foundation/themes/theme_registry.h"
 
 #include <QAction>
 #include <QApplication>

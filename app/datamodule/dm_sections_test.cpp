@@ -10,8 +10,8 @@
 #include "foundation/controls/panel.h"
 #include "foundation/forms/main_host.h"
 #include "foundation/forms/win_magnet_form.h"
-#include "foundation/testsupport/python_reference.h"
-#include "platform/folders/folders.h"
+#include "testing/support/python_reference.h"
+#include "foundation/folders/folders.h"
 
 #include <QApplication>
 #include <QDir>

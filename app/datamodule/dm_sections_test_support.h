@@ -12,7 +12,7 @@
 #include "engine/components/session.h"
 #include "foundation/controls/panel.h"
 #include "foundation/forms/section/base_sub_form.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/scoped_environment.h"
 
 #include <QAction>
 #include <QCloseEvent>

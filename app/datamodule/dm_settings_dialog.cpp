@@ -3,6 +3,7 @@
 // and after OK applies what takes effect at once and saves the settings
 // file (see dm.h).
 #include "app/datamodule/dm.h"
+#include "app/settings/app_options.h"
 
 #include "app/datamodule/link_windows.h"
 #include "app/dialogs/settings_form.h"

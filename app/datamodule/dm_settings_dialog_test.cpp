@@ -13,8 +13,8 @@
 #include "foundation/appstate/app_state.h"
 #include "foundation/launch/launch_switches.h"
 #include "foundation/settings/velm_registry.h"
-#include "foundation/testsupport/python_reference.h"
-#include "platform/folders/folders.h"
+#include "testing/support/python_reference.h"
+#include "foundation/folders/folders.h"
 
 #include <QAction>
 #include <QApplication>

@@ -10,8 +10,8 @@
 #include "app/navigator/folder_properties_form.h"
 #include "foundation/appstate/app_state.h"
 #include "foundation/launch/launch_switches.h"
-#include "foundation/testsupport/python_reference.h"
-#include "platform/folders/folders.h"
+#include "testing/support/python_reference.h"
+#include "foundation/folders/folders.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -9,8 +9,8 @@
 #include "app/datamodule/link_windows.h"
 #include "app/datamodule/tool_windows.h"
 #include "app/navigator/navigator_tree.h"
-#include "foundation/datetime/datetime.h"
-#include "platform/folders/folders.h"
+#include "base/datetime/datetime.h"
+#include "foundation/folders/folders.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 #include "app/datamodule/dm.h"
 
 #include "foundation/settings/velm_registry.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/scoped_environment.h"
 
 #include <QTemporaryDir>
 

@@ -1,15 +1,16 @@
 // The data module's life cycle and its start-up settings.
 #include "app/datamodule/dm.h"
+#include "app/settings/app_options.h"
 
 #include "app/settings/app_settings.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
 #include "engine/base/constants.h"
 #include "foundation/launch/launch_switches.h"
-#include "platform/desktop/autostart.h"
+#include "foundation/desktop/autostart.h"
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/scoped_environment.h"
 
 namespace {
 

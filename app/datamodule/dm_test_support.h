@@ -6,8 +6,8 @@
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/forms/section/base_sub_form.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/scoped_environment.h"
 
 #include <QApplication>
 #include <QSize>

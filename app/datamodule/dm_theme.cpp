@@ -2,6 +2,7 @@
 // colour palette, the theme and font commands, the rich-text colour table,
 // Do Not Disturb and the calendar's automatic refresh switch (see dm.h).
 #include "app/datamodule/dm.h"
+#include "app/datamodule/theme_colors.h"
 
 #include "app/datamodule/theme_palette.h"
 #include "app/sections/section_codes.h"

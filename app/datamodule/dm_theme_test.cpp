@@ -3,6 +3,7 @@
 // Not Disturb and the calendar's refresh switch, and the menu's screenshot.
 #include "app/datamodule/dm.h"
 #include "app/datamodule/dm_sections_test_support.h"
+#include "app/datamodule/theme_colors.h"
 #include "app/datamodule/theme_palette.h"
 #include "app/settings/database_state.h"
 #include "data/front/velm_db.h"
@@ -10,11 +11,11 @@
 #include "engine/components/session.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/font_dialog.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "platform/folders/folders.h"
-#include "platform/themes/theme_registry.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/scoped_environment.h"
+#include "foundation/folders/folders.h"
+#include "foundation/themes/theme_registry.h"
 
 #include <QApplication>
 #include <QColor>

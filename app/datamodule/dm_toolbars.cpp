@@ -7,7 +7,7 @@
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QAction>
 #include <QApplication>

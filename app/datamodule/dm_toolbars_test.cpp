@@ -7,9 +7,9 @@
 
 #include "foundation/forms/section/base_sub_form.h"
 #include "foundation/settings/velm_registry.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "platform/folders/folders.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/scoped_environment.h"
+#include "foundation/folders/folders.h"
 
 #include <QAction>
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "foundation/settings/fast_ini_file.h"
-#include "platform/keystore/key_store.h"
+#include "foundation/keystore/key_store.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -9,8 +9,8 @@
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "platform/keystore/key_store.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "foundation/keystore/key_store.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -11,7 +11,7 @@
 #include "data/front/velm_db_table.h"
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 
 #include <QAction>

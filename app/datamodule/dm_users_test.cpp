@@ -15,10 +15,10 @@
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
 #include "foundation/appstate/app_state.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/scoped_environment.h"
 
 #include <QTemporaryDir>
 #include <QAction>

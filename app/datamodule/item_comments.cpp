@@ -4,7 +4,7 @@
 #include "app/datamodule/dm.h"
 #include "app/datamodule/module_transaction.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QtGlobal>
 

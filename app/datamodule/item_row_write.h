@@ -5,7 +5,7 @@
 // to the user stays with it (contact_store.h, task_store.h).
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 #include "app/datamodule/web_research.h"
 
 #include "app/settings/app_settings.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

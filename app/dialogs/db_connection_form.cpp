@@ -5,7 +5,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/launch/help_launcher.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/secrets/keyring.h"
 
 #include <QApplication>

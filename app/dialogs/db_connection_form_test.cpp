@@ -8,11 +8,11 @@
 
 #include "foundation/controls/program_resources.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "foundation/testsupport/temp_dir.h"
-#include "platform/folders/folders.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/scoped_environment.h"
+#include "testing/support/temp_dir.h"
+#include "foundation/folders/folders.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -12,7 +12,7 @@
 #include "foundation/launch/help_launcher.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/hotkeys/global_hotkeys.h"
 #include "platform/sound/sound_player.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/folders/folder_types.h"
 #include "app/navigator/folder_properties_form.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/launch/help_launcher.h"
 
 #include <QCheckBox>

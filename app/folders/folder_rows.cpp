@@ -5,7 +5,7 @@
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QByteArray>
 

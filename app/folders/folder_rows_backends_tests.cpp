@@ -12,13 +12,13 @@
 #include "data/schema/schema.h"
 #include "data/schema/schema_engine.h"
 #include "data/schema/schema_test_tables.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
-#include "foundation/datetime/datetime.h"
-#include "foundation/testsupport/python_reference.h"
+#include "base/datetime/datetime.h"
+#include "testing/support/python_reference.h"
 
 #include <gtest/gtest.h>
 

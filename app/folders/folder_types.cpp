@@ -1,7 +1,7 @@
 // The folder type code table and the lookups over it (see folder_types.h).
 #include "app/folders/folder_types.h"
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 
 #include <algorithm>
 #include <array>

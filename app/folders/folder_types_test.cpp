@@ -3,8 +3,8 @@
 // the four sets, and the new-folder name templates.
 #include "app/folders/folder_types.h"
 
-#include "foundation/datetime/datetime.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime.h"
+#include "base/datetime/datetime_format.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include "data/front/velm_db_query.h"
 #include "engine/base/data_types.h"
 #include "engine/components/component_defs.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/utils/web_texts.h"
-#include "platform/dataset/fields.h"
+#include "base/dataset/fields.h"
 
 #include <QByteArray>
 

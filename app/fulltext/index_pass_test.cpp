@@ -4,7 +4,7 @@
 #include "app/fulltext/fulltext_test_support.h"
 
 #include "app/fulltext/index_tables.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/xml/rich_xml.h"

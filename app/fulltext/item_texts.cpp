@@ -1,7 +1,7 @@
 // The document and mail texts of the full-text index (see item_texts.h).
 #include "app/fulltext/item_texts.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "foundation/utils/web_texts.h"
 #include "platform/mime/mime_message.h"
 #include "platform/richtext/document/document_text.h"

@@ -2,7 +2,7 @@
 // email module.
 #include "app/fulltext/item_texts.h"
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/xml/rich_xml.h"

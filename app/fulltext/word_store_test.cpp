@@ -2,7 +2,7 @@
 // by word length and the removal of rows.
 #include "app/fulltext/fulltext_test_support.h"
 #include "app/fulltext/full_text_words.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Filling item link templates.
 #include "app/links/item_url.h"
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 
 #include <gtest/gtest.h>
 

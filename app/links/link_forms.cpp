@@ -1,7 +1,7 @@
 // Reading the link forms and the dates of links (see link_forms.h).
 #include "app/links/link_forms.h"
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 
 #include <QRegularExpression>
 

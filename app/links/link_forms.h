@@ -7,7 +7,7 @@
 // older locale-dependent form still open.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // day numbers where a date is involved.
 #include "app/links/link_forms.h"
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 
 #include <gtest/gtest.h>
 

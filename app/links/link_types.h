@@ -6,7 +6,7 @@
 // related-links list (related_links_list.h); nothing here touches a table.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

@@ -10,7 +10,7 @@
 // per row, the view is told once at the end. Main thread only.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 #include <QTreeView>

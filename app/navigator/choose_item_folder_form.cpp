@@ -6,7 +6,7 @@
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

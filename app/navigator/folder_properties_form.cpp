@@ -5,7 +5,7 @@
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/winutils/icon_library_choice.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QApplication>
 #include <QButtonGroup>

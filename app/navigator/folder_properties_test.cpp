@@ -6,8 +6,8 @@
 
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/settings/velm_registry.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "platform/folders/folders.h"
+#include "testing/support/scoped_environment.h"
+#include "foundation/folders/folders.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "foundation/appstate/app_state.h"
 #include "foundation/launch/launch_switches.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QFileInfo>
 

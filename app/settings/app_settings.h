@@ -63,7 +63,7 @@ QString PlannerEventTypeKey(int index, const QString& field);
 QString FolderStyleKey(int slot, const QString& field);
 
 // The data folder: "Data Files" in the folder where the program keeps the
-// files it writes (DataFolder of platform/folders).
+// files it writes (DataFolder of foundation/folders).
 QString DataFilesFolder();
 // The default of an entry, its folder base resolved.
 TOptionValue OptionDefault(const TOptionEntry& entry);

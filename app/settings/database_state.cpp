@@ -3,7 +3,7 @@
 #include "app/settings/database_state.h"
 
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

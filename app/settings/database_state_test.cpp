@@ -5,8 +5,8 @@
 #include "app/settings/settings_test_support.h"
 
 #include "foundation/settings/velm_registry.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/temp_dir.h"
 
 #include <QFile>
 

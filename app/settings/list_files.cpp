@@ -1,7 +1,7 @@
 // Line list files (see list_files.h).
 #include "app/settings/list_files.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "foundation/filesaving/file_saving.h"
 
 #include <QFile>

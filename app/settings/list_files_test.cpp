@@ -2,8 +2,8 @@
 // back.
 #include "app/settings/list_files.h"
 
-#include "foundation/testsupport/file_size_limit.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/file_size_limit.h"
+#include "testing/support/temp_dir.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/program_resources.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 // seen by secret-tool, and replaced by one an administrator stores.
 #include "app/users/password_forms.h"
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <gtest/gtest.h>
 

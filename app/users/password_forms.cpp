@@ -5,7 +5,7 @@
 #include "crypto/components/base64.h"
 #include "crypto/components/rijndael_component.h"
 #include "crypto/engine/os_random.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "platform/secrets/keyring.h"
 
 #include <openssl/crypto.h>

@@ -4,7 +4,7 @@
 // Windows-1252 bytes (Python makes those bytes and runs openssl).
 #include "app/users/password_forms.h"
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <QByteArray>
 

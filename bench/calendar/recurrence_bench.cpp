@@ -9,7 +9,7 @@
 // The counter "ratio" is the calendar's time / libical's time.
 #include "bench/engine_support/engine_bench.h"
 #include "bench/quick.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/scheduler/recurrence_rules.h"
 
 #include <benchmark/benchmark.h>

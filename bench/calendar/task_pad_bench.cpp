@@ -12,7 +12,7 @@
 #include "bench/engine_support/engine_bench.h"
 #include "bench/quick.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "sections/calendar/taskpad/task_filter_file.h"
 #include "sections/calendar/window/calendar_form.h"
 #include "sections/calendar/window/calendar_section.h"

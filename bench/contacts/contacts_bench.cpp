@@ -9,6 +9,7 @@
 // column) beside QSortFilterProxyModel filtering all 43 columns of an item
 // model holding the same texts. The counter "ratio" is ours / the anchor's.
 #include "app/datamodule/dm.h"
+#include "app/folders/nav_node_data.h"
 #include "app/navigator/item_roles.h"
 #include "app/navigator/navigator_tree.h"
 #include "bench/anchor/sqlite_anchor.h"
@@ -18,7 +19,7 @@
 #include "bench/quick.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/utils/date_texts.h"
 #include "sections/contacts/window/contact_columns.h"
 #include "sections/contacts/window/contact_entries_model.h"

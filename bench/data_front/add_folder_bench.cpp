@@ -7,6 +7,7 @@
 // engine's file commits). Both sides start each iteration from empty tables.
 // The counter "ratio" is data-module time / SQLite time.
 #include "app/datamodule/dm.h"
+#include "app/settings/app_options.h"
 #include "bench/anchor/sqlite_anchor.h"
 #include "bench/data_front/bench_application.h"
 #include "bench/data_front/bench_module.h"

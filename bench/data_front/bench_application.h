@@ -4,7 +4,7 @@
 // program's pictures registered.
 #pragma once
 
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QApplication>
 

@@ -7,7 +7,7 @@
 
 #include "data/front/velm_db_query.h"
 #include "foundation/dialogs/progress_forms.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QFile>
 #include <QLabel>

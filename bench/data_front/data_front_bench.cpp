@@ -17,7 +17,7 @@
 #include "engine/components/query.h"
 #include "engine/components/table.h"
 #include "engine/core/local_cursor.h"
-#include "platform/dataset/fields.h"
+#include "base/dataset/fields.h"
 
 #include <benchmark/benchmark.h>
 

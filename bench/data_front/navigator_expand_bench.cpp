@@ -7,6 +7,7 @@
 // result row. Each iteration expands afresh (the node is reset first). The
 // counter "ratio" is data-module time / SQLite time.
 #include "app/datamodule/dm.h"
+#include "app/folders/nav_node_data.h"
 #include "app/navigator/item_roles.h"
 #include "app/navigator/navigator_tree.h"
 #include "bench/data_front/bench_application.h"

@@ -9,7 +9,7 @@
 #include "bench/engine_support/engine_bench.h"
 #include "data/schema/schema.h"
 #include "data/schema/schema_engine.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QFile>
 

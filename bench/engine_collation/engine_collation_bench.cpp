@@ -4,7 +4,7 @@
 // but for case, identical texts, and accented texts that still go to ICU.
 #include "engine/collation/collation.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/ucol.h>

@@ -5,7 +5,7 @@
 // count is not what it must be.
 #include "bench/engine_pim/pim_workload.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -41,7 +41,7 @@
 #include "engine/components/session.h"
 #include "engine/core/local_cursor.h"
 #include "engine/core/session_base.h"
-#include "platform/dataset/fields.h"
+#include "base/dataset/fields.h"
 
 #include <benchmark/benchmark.h>
 

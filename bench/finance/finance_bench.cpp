@@ -8,6 +8,7 @@
 // per group. Then the same load ungrouped beside the same anchor without
 // the GROUP BY. The counter "ratio" is ours / the anchor's.
 #include "app/datamodule/dm.h"
+#include "app/folders/nav_node_data.h"
 #include "bench/anchor/sqlite_anchor.h"
 #include "bench/data_front/bench_application.h"
 #include "bench/data_front/bench_module.h"

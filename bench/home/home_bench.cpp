@@ -12,7 +12,7 @@
 #include "bench/quick.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "tools/home/home_form.h"
 #include "tools/home/home_panels.h"

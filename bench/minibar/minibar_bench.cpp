@@ -6,7 +6,7 @@
 // small fraction of it.
 #include "foundation/controls/program_resources.h"
 #include "foundation/minibardef/minibar_drawing.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 #include "tools/minibar/minibar_logic.h"
 
 #include <QGuiApplication>

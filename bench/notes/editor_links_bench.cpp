@@ -14,7 +14,7 @@
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/probe/samples.h"
 #include "sections/notes/editor/base_rich_edit_form.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 
 #include <QRegularExpression>
 

@@ -26,7 +26,7 @@
 #include "bench/quick.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "platform/canvas/mindscape.h"
 #include "platform/richtext/html/rich_html.h"
 #include "platform/richtext/probe/samples.h"

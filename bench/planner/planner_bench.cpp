@@ -14,7 +14,7 @@
 #include "bench/quick.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/yearplanner/yearplanner.h"
 #include "sections/planner/planner_data.h"
 

@@ -5,7 +5,7 @@
 //     of the same bytes (decoding dominates both).
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/pngimagelist/png_loading.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QImage>
 #include <QPainter>

@@ -6,7 +6,7 @@
 #include "bench/engine_support/engine_bench.h"
 #include "bench/quick.h"
 #include "platform/richtext/print/rich_print.h"
-#include "tools/printing/page_strip.h"
+#include "app/printing/page_strip.h"
 
 #include <QApplication>
 #include <QImage>

@@ -5,6 +5,7 @@
 // SQLite filling a QStandardItemModel with the same eighteen column texts.
 // The counter "ratio" is ours / the anchor's.
 #include "app/datamodule/dm.h"
+#include "app/folders/nav_node_data.h"
 #include "app/navigator/item_roles.h"
 #include "bench/anchor/sqlite_anchor.h"
 #include "bench/data_front/bench_application.h"

@@ -14,7 +14,7 @@
 #include "bench/quick.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
-#include "tools/search/choose_folder_form.h"
+#include "app/choosers/choose_folder_form.h"
 
 #include <QStandardItemModel>
 #include <QTreeWidget>

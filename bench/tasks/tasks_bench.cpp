@@ -6,6 +6,7 @@
 // same columns for the rows; the tasks have a due date and a parent id of 0.
 // The counter "ratio" is the list's time / SQLite's.
 #include "app/datamodule/dm.h"
+#include "app/folders/nav_node_data.h"
 #include "app/navigator/item_roles.h"
 #include "app/navigator/navigator_tree.h"
 #include "bench/anchor/sqlite_anchor.h"

@@ -6,6 +6,8 @@
 // card view (a card per bookmark with its lines, arranged once) beside the
 // same load in list view. The counter "ratio" is ours / the anchor's.
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
+#include "app/folders/nav_node_data.h"
 #include "app/navigator/item_roles.h"
 #include "bench/anchor/sqlite_anchor.h"
 #include "bench/data_front/bench_application.h"

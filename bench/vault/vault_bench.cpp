@@ -6,6 +6,7 @@
 // filling a QStandardItemModel with the same seven column texts. The
 // counter "ratio" is ours / the anchor's.
 #include "app/datamodule/dm.h"
+#include "app/folders/nav_node_data.h"
 #include "app/navigator/item_roles.h"
 #include "bench/anchor/sqlite_anchor.h"
 #include "bench/data_front/bench_application.h"

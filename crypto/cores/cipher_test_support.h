@@ -7,7 +7,7 @@
 // Header-only so that no test helper ends up in a library.
 #pragma once
 
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

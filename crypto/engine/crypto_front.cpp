@@ -6,7 +6,7 @@
 #include "crypto/engine/block_ciphers.h"
 #include "crypto/engine/byte_routines.h"
 #include "crypto/engine/os_random.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 
 #include "crypto/engine/hash.h"
 #include "crypto/engine/test_helpers.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

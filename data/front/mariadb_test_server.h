@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/temp_dir.h"
 
 class MariaDbTestServer {
  public:

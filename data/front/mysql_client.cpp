@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "platform/dataset/field_type.h"
-#include "platform/dataset/name_compare.h"
+#include "base/dataset/field_type.h"
+#include "base/dataset/name_compare.h"
 
 int TMySQLResult::ColumnIndex(std::string_view name) const {
   for (size_t i = 0; i < columns_.size(); ++i)

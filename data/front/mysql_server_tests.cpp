@@ -12,10 +12,10 @@
 #include "data/front/velm_db_field.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/codepage/codepage.h"
-#include "foundation/datetime/datetime_format.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "foundation/testsupport/test_certificates.h"
+#include "base/codepage/codepage.h"
+#include "base/datetime/datetime_format.h"
+#include "testing/support/scoped_environment.h"
+#include "testing/support/test_certificates.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "data/front/mysql_text.h"
 
 #include "data/front/velm_db_field.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 class TvelmDBField;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/dataset/field_type.h"
+#include "base/dataset/field_type.h"
 
 namespace {
 

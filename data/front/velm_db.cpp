@@ -1,7 +1,7 @@
 // The database handle; see velm_db.h.
 #include "data/front/velm_db.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/database.h"
 
 TVelmDB::TVelmDB(const std::string& databaseName) : databaseName_(databaseName) {}

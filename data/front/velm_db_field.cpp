@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "data/front/mysql_text.h"
-#include "foundation/codepage/codepage.h"
-#include "platform/dataset/field_type.h"
-#include "platform/dataset/number_text.h"
+#include "base/codepage/codepage.h"
+#include "base/dataset/field_type.h"
+#include "base/dataset/number_text.h"
 
 std::optional<int64_t> ReadMySQLInteger(std::string_view text) {
   if (text.find_first_of("$xX") != std::string_view::npos) return std::nullopt;  // decimal only

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 class TvelmDBField {
  public:

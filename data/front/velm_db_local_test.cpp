@@ -10,14 +10,14 @@
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
-#include "foundation/datetime/datetime.h"
-#include "platform/dataset/database_error.h"
-#include "platform/dataset/fields.h"
+#include "base/datetime/datetime.h"
+#include "base/dataset/database_error.h"
+#include "base/dataset/fields.h"
 
 namespace {
 

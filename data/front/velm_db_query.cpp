@@ -9,9 +9,9 @@
 #include "engine/base/data_types.h"
 #include "engine/components/component_defs.h"
 #include "engine/components/query.h"
-#include "foundation/codepage/codepage.h"
-#include "platform/dataset/fields.h"
-#include "platform/dataset/number_text.h"
+#include "base/codepage/codepage.h"
+#include "base/dataset/fields.h"
+#include "base/dataset/number_text.h"
 
 TVelmDBQuery::TVelmDBQuery(TVelmDB* db) : db_(db) {
   if (db_) kind_ = db_->Kind();

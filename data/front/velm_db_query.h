@@ -21,9 +21,9 @@
 #include <string>
 
 #include "data/front/velm_db.h"
-#include "platform/dataset/params.h"
-#include "platform/dataset/streams.h"
-#include "platform/dataset/string_list.h"
+#include "base/dataset/params.h"
+#include "base/dataset/streams.h"
+#include "base/dataset/string_list.h"
 
 class TField;
 class TFields;
@@ -72,7 +72,7 @@ class TVelmDBQuery {
   // (empty for earlier ones and for 0); empty for every other type. MySQL:
   // the column's text.
   QString GetFieldText(int index) const;
-  // The result column's field type (platform/dataset/field_type.h), on both
+  // The result column's field type (base/dataset/field_type.h), on both
   // back ends: local, the engine field's type (ftString, ftWideString,
   // ftInteger, ftAutoInc, ftFloat, ftBoolean, ftDate, ftDateTime, ftMemo for
   // memos and wide memos, ftBlob ...); MySQL, the type the server reports

@@ -6,9 +6,9 @@
 #include "data/front/mysql_text.h"
 #include "data/front/mysql_types.h"
 #include "engine/components/table.h"
-#include "platform/dataset/field_type.h"
-#include "platform/dataset/fields.h"
-#include "platform/dataset/name_compare.h"
+#include "base/dataset/field_type.h"
+#include "base/dataset/fields.h"
+#include "base/dataset/name_compare.h"
 
 namespace {
 

@@ -27,9 +27,9 @@
 
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_field.h"
-#include "platform/dataset/dataset.h"
-#include "platform/dataset/streams.h"
-#include "platform/dataset/variant.h"
+#include "base/dataset/dataset.h"
+#include "base/dataset/streams.h"
+#include "base/dataset/variant.h"
 
 class TField;
 namespace ruv {

@@ -8,8 +8,8 @@
 #include "data/front/mysql_text.h"
 #include "data/front/mysql_types.h"
 #include "data/front/velm_db_field.h"
-#include "foundation/datetime/datetime_format.h"
-#include "platform/dataset/field_type.h"
+#include "base/datetime/datetime_format.h"
+#include "base/dataset/field_type.h"
 
 TEST(TVelmDB, WithoutBackEndEverythingAnswersItsDefault) {
   TVelmDB db("Zentv");

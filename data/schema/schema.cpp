@@ -8,7 +8,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "platform/dataset/field_type.h"
+#include "base/dataset/field_type.h"
 
 namespace schema {
 namespace {

@@ -162,7 +162,7 @@ std::vector<FinalIndex> FinalIndexes(const TableDesc& table);
 std::string DescribeLine(const std::string& table, const FinalIndex& index);
 std::string DescribeFinalStructure();
 
-// The data front's type code (platform/dataset/field_type.h) of a column of
+// The data front's type code (base/dataset/field_type.h) of a column of
 // this type on a MySQL server: 3 integer, 5 Boolean, 6 float, 11 date-time,
 // 24 wide string, 1 text, 15 BLOB.
 uint8_t FrontFieldType(const ColumnType& type);

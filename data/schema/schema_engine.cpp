@@ -12,7 +12,7 @@
 #include "engine/components/component_defs.h"
 #include "engine/components/database.h"
 #include "engine/components/table.h"
-#include "platform/dataset/fields.h"
+#include "base/dataset/fields.h"
 
 namespace schema {
 namespace {

@@ -4,7 +4,7 @@
 // engine's namespace as well.
 #pragma once
 
-#include "platform/dataset/field_type.h"
+#include "base/dataset/field_type.h"
 
 namespace ruv {
 

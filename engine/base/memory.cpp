@@ -6,7 +6,7 @@
 #include "engine/base/memory.h"
 
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 
 #include <sys/mman.h>
 #include <sys/sysinfo.h>

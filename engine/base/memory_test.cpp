@@ -1,6 +1,6 @@
 // Tests of the guarded-block memory manager and the engine constants.
 #include "engine/base/constants.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/test_support.h"
 

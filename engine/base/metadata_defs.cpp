@@ -9,7 +9,7 @@
 
 #include "engine/base/ansi_case.h"
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/stored_integers.h"
 #include "engine/base/streams.h"
 

@@ -4,7 +4,7 @@
 #include "engine/base/metadata_defs.h"
 
 #include "engine/base/ansi_case.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/streams.h"
 

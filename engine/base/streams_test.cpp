@@ -1,5 +1,5 @@
 // Tests of the engine streams, temporary names and checked transfers.
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/streams.h"
 #include "engine/base/test_support.h"

@@ -5,8 +5,8 @@
 // answer). Header-only so that nothing of it is compiled into the engine.
 #pragma once
 
-#include "engine/base/errors.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "base/errors/errors.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

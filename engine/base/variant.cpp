@@ -9,14 +9,14 @@
 
 #include "engine/base/byte_order.h"
 #include "engine/base/constants.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/extended_float.h"
 #include "engine/base/memory.h"
 #include "engine/base/stored_integers.h"
 #include "engine/base/streams.h"
-#include "foundation/codepage/codepage.h"
-#include "foundation/datetime/datetime_format.h"
-#include "platform/dataset/number_text.h"
+#include "base/codepage/codepage.h"
+#include "base/datetime/datetime_format.h"
+#include "base/dataset/number_text.h"
 
 #include <charconv>
 #include <cmath>

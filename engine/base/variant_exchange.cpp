@@ -2,9 +2,9 @@
 // fields (see variant.h).
 #include "engine/base/variant.h"
 
-#include "engine/base/errors.h"
-#include "platform/dataset/fields.h"
-#include "platform/dataset/variant.h"
+#include "base/errors/errors.h"
+#include "base/dataset/fields.h"
+#include "base/dataset/variant.h"
 
 #include <vector>
 

@@ -2,9 +2,9 @@
 // the unsupported codes, and writing every field kind of a dataset.
 #include "engine/base/variant.h"
 
-#include "engine/base/errors.h"
-#include "foundation/datetime/datetime.h"
-#include "platform/dataset/test_dataset.h"
+#include "base/errors/errors.h"
+#include "base/datetime/datetime.h"
+#include "base/dataset/test_dataset.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 
 #include "engine/base/byte_order.h"
 #include "engine/base/constants.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/extended_float.h"
 #include "engine/base/memory.h"
 #include "engine/base/streams.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "engine/collation/quick_order.h"
 #include "engine/collation/root_collator.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <algorithm>
 #include <array>

@@ -25,7 +25,7 @@ int32_t CompareTextW(const char16_t* left, int32_t leftLength, const char16_t* r
 int32_t CompareStoredTextW(const uint8_t* left, const uint8_t* right, int32_t maxUnits, bool caseInsensitive);
 
 // Compares two Windows-1252 ("ANSI") texts the same way; each byte is taken
-// as the character the code page gives it (foundation/codepage). Length -1 = up to the zero byte.
+// as the character the code page gives it (base/codepage). Length -1 = up to the zero byte.
 int32_t CompareTextA(const char* left, int32_t leftLength, const char* right, int32_t rightLength,
                      bool caseInsensitive);
 

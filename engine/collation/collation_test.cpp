@@ -2,7 +2,7 @@
 // way ICU's secondary strength defines it, punctuation significant.
 #include "engine/collation/collation.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <gtest/gtest.h>
 

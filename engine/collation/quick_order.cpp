@@ -22,7 +22,7 @@
 #include "engine/collation/quick_order.h"
 
 #include "engine/collation/root_collator.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ucoleitr.h>

@@ -5,7 +5,7 @@
 #include "engine/collation/quick_order.h"
 
 #include "engine/collation/collation.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ucol.h>

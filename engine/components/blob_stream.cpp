@@ -2,12 +2,12 @@
 // stream interface.
 #include "engine/components/blob_stream.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/streams.h"
 #include "engine/components/dataset.h"
 #include "engine/core/local_blob_stream.h"
-#include "platform/dataset/database_error.h"
-#include "platform/dataset/fields.h"
+#include "base/dataset/database_error.h"
+#include "base/dataset/fields.h"
 
 #include <algorithm>
 #include <climits>

@@ -8,7 +8,7 @@
 // the value changed, tells the dataset so.
 #pragma once
 
-#include "platform/dataset/streams.h"
+#include "base/dataset/streams.h"
 
 #include <cstdint>
 

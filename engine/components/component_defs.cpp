@@ -3,11 +3,11 @@
 #include "engine/components/component_defs.h"
 
 #include "engine/base/ansi_case.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/variant.h"
 #include "engine/core/constraint_manager.h"
-#include "platform/dataset/definitions.h"
+#include "base/dataset/definitions.h"
 
 #include <algorithm>
 #include <stdexcept>

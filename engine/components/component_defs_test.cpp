@@ -1,10 +1,10 @@
 #include "engine/components/component_defs.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/component_test_support.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/variant.h"
-#include "platform/dataset/definitions.h"
+#include "base/dataset/definitions.h"
 
 #include <gtest/gtest.h>
 

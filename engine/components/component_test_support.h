@@ -1,13 +1,13 @@
 // Small helpers shared by the component tests.
 #pragma once
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/query.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/database_error.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

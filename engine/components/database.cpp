@@ -2,15 +2,15 @@
 // questions, transactions, event dispatch and server messages.
 #include "engine/components/database.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/streams.h"
 #include "engine/components/dataset.h"
 #include "engine/components/session.h"
 #include "engine/core/local_session.h"
 #include "engine/storage/database_file.h"
 #include "engine/storage/arrays.h"
-#include "platform/dataset/database_error.h"
-#include "platform/dataset/dataset.h"
+#include "base/dataset/database_error.h"
+#include "base/dataset/dataset.h"
 
 #include <sys/stat.h>
 

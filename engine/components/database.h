@@ -16,7 +16,7 @@
 
 #include "engine/base/variant.h"
 #include "engine/components/param_editors.h"
-#include "platform/dataset/component.h"
+#include "base/dataset/component.h"
 
 #include <cstdint>
 #include <functional>

@@ -7,7 +7,7 @@
 // original byte for byte as it was.
 #include "engine/components/database.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/component_defs.h"
 #include "engine/components/table.h"
 #include "engine/components/table_copy.h"
@@ -15,7 +15,7 @@
 #include "engine/core/local_session.h"
 #include "engine/storage/page_reclaim.h"
 #include "engine/storage/arrays.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/database_error.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,13 +5,13 @@
 // compacting, and a database another process holds open all leave the
 // original file byte for byte as it was; a table damaged on purpose is
 // repaired from what can be read, in the table and in the whole file.
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/component_defs.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/table.h"
 #include "engine/core/local_cursor.h"
-#include "platform/dataset/fields.h"
+#include "base/dataset/fields.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "engine/components/database.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/streams.h"
 #include "engine/components/session.h"
 #include "engine/components/stand_in_session.h"
 #include "engine/core/session_base.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/database_error.h"
 
 #include <gtest/gtest.h>
 

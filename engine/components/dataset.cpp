@@ -5,16 +5,16 @@
 #include "engine/base/ansi_case.h"
 #include "engine/base/byte_order.h"
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/extended_float.h"
 #include "engine/base/stored_integers.h"
 #include "engine/components/component_defs.h"
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/core/cursor.h"
-#include "platform/dataset/database_error.h"
-#include "platform/dataset/number_text.h"
-#include "platform/dataset/timestamp.h"
+#include "base/dataset/database_error.h"
+#include "base/dataset/number_text.h"
+#include "base/dataset/timestamp.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,5 @@
 // TRUVDataSet: the engine's dataset on the plain-C++ dataset layer
-// (platform/dataset/dataset.h). It drives one engine cursor (engine/core/
+// (base/dataset/dataset.h). It drives one engine cursor (engine/core/
 // cursor.h) and shows its records to data-aware code; TRUVTable (table.h)
 // and the query component build on it and it is never used on its own.
 //
@@ -29,7 +29,7 @@
 #include "engine/base/metadata_defs.h"
 #include "engine/base/variant.h"
 #include "engine/storage/arrays.h"
-#include "platform/dataset/dataset.h"
+#include "base/dataset/dataset.h"
 
 #include <array>
 #include <cstdint>

@@ -4,10 +4,10 @@
 #include "engine/components/dataset.h"
 
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/database.h"
 #include "engine/core/cursor.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/database_error.h"
 
 #include <cstring>
 #include <memory>

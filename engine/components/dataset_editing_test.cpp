@@ -14,7 +14,7 @@
 #include "engine/core/cursor.h"
 #include "engine/core/expression_services.h"
 #include "engine/core/local_cursor.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/database_error.h"
 
 #include <gtest/gtest.h>
 

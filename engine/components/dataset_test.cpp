@@ -6,14 +6,14 @@
 #include "engine/components/table.h"
 
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/component_defs.h"
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/core/local_cursor.h"
 #include "engine/core/local_session.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/database_error.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "engine/components/dataset.h"
 
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/blob_stream.h"
 #include "engine/core/cursor.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/database_error.h"
 
 #include <climits>
 #include <cstring>

@@ -2,7 +2,7 @@
 #include "engine/components/param_editors.h"
 
 #include "engine/base/constants.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/core/connect_params.h"
 #include "engine/core/session_base.h"
 

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "crypto/engine/crypto_front.h"
-#include "platform/dataset/component.h"
+#include "base/dataset/component.h"
 
 #include <array>
 #include <cstdint>

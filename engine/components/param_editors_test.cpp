@@ -1,6 +1,6 @@
 #include "engine/components/param_editors.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/core/connect_params.h"
 
 #include <gtest/gtest.h>

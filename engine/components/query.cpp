@@ -2,13 +2,13 @@
 #include "engine/components/query.h"
 
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/database.h"
 #include "engine/core/cursor.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/sql_command.h"
-#include "platform/dataset/database_error.h"
-#include "platform/dataset/fields.h"
+#include "base/dataset/database_error.h"
+#include "base/dataset/fields.h"
 
 namespace ruv {
 

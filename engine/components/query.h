@@ -18,9 +18,9 @@
 #pragma once
 
 #include "engine/components/dataset.h"
-#include "platform/dataset/data_links.h"
-#include "platform/dataset/params.h"
-#include "platform/dataset/string_list.h"
+#include "base/dataset/data_links.h"
+#include "base/dataset/params.h"
+#include "base/dataset/string_list.h"
 
 #include <cstdint>
 #include <memory>

@@ -7,17 +7,17 @@
 #include "engine/components/query.h"
 
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/component_defs.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
 #include "engine/core/local_cursor.h"
-#include "foundation/codepage/codepage.h"
-#include "foundation/datetime/datetime.h"
-#include "platform/dataset/data_links.h"
-#include "platform/dataset/fields.h"
+#include "base/codepage/codepage.h"
+#include "base/datetime/datetime.h"
+#include "base/dataset/data_links.h"
+#include "base/dataset/fields.h"
 
 #include <gtest/gtest.h>
 

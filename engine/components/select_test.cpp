@@ -3,7 +3,7 @@
 // the table, ORDER BY through an index, a live (editable) result with
 // RequestLive and a read-only one without, and the errors of building the
 // result.
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/variant.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
@@ -17,7 +17,7 @@
 #include "engine/sql/select_join.h"
 #include "engine/sql/select_statement.h"
 #include "engine/sql/sql_params.h"
-#include "platform/dataset/fields.h"
+#include "base/dataset/fields.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

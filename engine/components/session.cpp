@@ -1,7 +1,7 @@
 // Session list, session activation and the acquiring of databases.
 #include "engine/components/session.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/collation/collation.h"
 #include "engine/components/database.h"
 #include "engine/components/sql_table_access.h"
@@ -10,7 +10,7 @@
 #include "engine/sql/aggregate.h"
 #include "engine/sql/sql_component_services.h"
 #include "engine/sql/sql_services.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/database_error.h"
 
 #include <algorithm>
 #include <cstdio>

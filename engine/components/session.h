@@ -15,7 +15,7 @@
 // AcquireDatabase; nested entries on one thread never block.
 #pragma once
 
-#include "platform/dataset/component.h"
+#include "base/dataset/component.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "engine/components/session.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/database.h"
 #include "engine/core/expression_services.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/database_error.h"
 
 #include <gtest/gtest.h>
 

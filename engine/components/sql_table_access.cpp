@@ -2,7 +2,7 @@
 #include "engine/components/sql_table_access.h"
 
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/variant.h"
 #include "engine/components/component_defs.h"
 #include "engine/components/database.h"
@@ -14,8 +14,8 @@
 #include "engine/sql/ddl_statements.h"
 #include "engine/sql/sql_component_services.h"
 #include "engine/storage/arrays.h"
-#include "platform/dataset/database_error.h"
-#include "platform/dataset/fields.h"
+#include "base/dataset/database_error.h"
+#include "base/dataset/fields.h"
 
 #include <memory>
 

@@ -1,13 +1,13 @@
 // TRUVTable: properties, opening, index choice and definitions.
 #include "engine/components/table.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/component_defs.h"
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/core/local_cursor.h"
-#include "platform/dataset/data_links.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/data_links.h"
+#include "base/dataset/database_error.h"
 
 #include <memory>
 

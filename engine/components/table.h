@@ -12,7 +12,7 @@
 #pragma once
 
 #include "engine/components/dataset.h"
-#include "platform/dataset/definitions.h"
+#include "base/dataset/definitions.h"
 
 #include <cstdint>
 #include <functional>

@@ -5,8 +5,8 @@
 #include "engine/components/component_defs.h"
 #include "engine/components/database.h"
 #include "engine/components/table.h"
-#include "platform/dataset/dataset.h"
-#include "platform/dataset/fields.h"
+#include "base/dataset/dataset.h"
+#include "base/dataset/fields.h"
 
 #include <cstdint>
 #include <exception>

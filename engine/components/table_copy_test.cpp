@@ -6,13 +6,13 @@
 #include "engine/components/table_copy.h"
 
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/component_defs.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/table.h"
-#include "platform/dataset/fields.h"
-#include "platform/dataset/test_dataset.h"
+#include "base/dataset/fields.h"
+#include "base/dataset/test_dataset.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // database bound only while it runs.
 #include "engine/components/table.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/streams.h"
 #include "engine/components/component_defs.h"
 #include "engine/core/cursor.h"

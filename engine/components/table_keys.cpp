@@ -9,11 +9,11 @@
 #include "engine/components/table.h"
 
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/core/cursor.h"
 #include "engine/storage/btree_node.h"
-#include "platform/dataset/data_links.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/data_links.h"
+#include "base/dataset/database_error.h"
 
 #include <cstring>
 

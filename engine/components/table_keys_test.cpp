@@ -3,14 +3,14 @@
 // and ranges are checked against a std::multimap model of the index.
 #include "engine/components/table.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/test_support.h"
 #include "engine/components/component_defs.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/session.h"
-#include "platform/dataset/data_links.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/data_links.h"
+#include "base/dataset/database_error.h"
 
 #include <gtest/gtest.h>
 

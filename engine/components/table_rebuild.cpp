@@ -5,13 +5,13 @@
 // with the user's records under the original name.
 #include "engine/components/table.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/component_defs.h"
 #include "engine/components/database.h"
 #include "engine/components/table_copy.h"
 #include "engine/core/cursor.h"
 #include "engine/storage/arrays.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/database_error.h"
 
 #include <exception>
 #include <memory>

@@ -5,7 +5,7 @@
 // numbering, and keep the original under its name when the final rename
 // fails; the repair of the whole file keeps the other tables and the
 // original file beside the repaired one.
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/component_defs.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
@@ -15,7 +15,7 @@
 #include "engine/core/local_session.h"
 #include "engine/storage/disk_page_manager.h"
 #include "engine/storage/page_reclaim.h"
-#include "platform/dataset/fields.h"
+#include "base/dataset/fields.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // their own, opened exclusively; the database stays bound only for the call.
 #include "engine/components/table.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/component_defs.h"
 #include "engine/components/database.h"
 #include "engine/core/local_cursor.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/database_error.h"
 
 #include <memory>
 

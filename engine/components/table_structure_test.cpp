@@ -6,7 +6,7 @@
 // process.
 #include "engine/components/table.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/test_support.h"
 #include "engine/base/variant.h"
 #include "engine/components/component_defs.h"
@@ -15,7 +15,7 @@
 #include "engine/components/session.h"
 #include "engine/components/stand_in_session.h"
 #include "engine/core/local_cursor.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/database_error.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 // record events (record path, query component as sender), hostile names and
 // values, an UPDATE that fails part-way, INSERT ... SELECT and INSERT of
 // several rows of VALUES.
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/query.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
-#include "platform/dataset/fields.h"
+#include "base/dataset/fields.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "engine/core/btree_index.h"
 
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/cursor.h"
 #include "engine/core/cursor_access.h"

@@ -7,10 +7,10 @@
 // existing records, temporary indexes and the bounds of the estimate.
 #include "engine/core/btree_index.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/test_support.h"
-#include "engine/core/disk_table_support.h"
+#include "engine/core/disk_table_test_support.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/field_manager.h"
 #include "engine/core/index_manager.h"

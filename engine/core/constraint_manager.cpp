@@ -1,7 +1,7 @@
 // The constraint manager of a table; see constraint_manager.h.
 #include "engine/core/constraint_manager.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/field_manager.h"
 #include "engine/core/index_manager.h"

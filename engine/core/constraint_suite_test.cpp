@@ -3,7 +3,7 @@
 #include "engine/core/constraint_suite.h"
 
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/streams.h"
 #include "engine/core/constraint_manager.h"
 #include "engine/core/core_fakes.h"

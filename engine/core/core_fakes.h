@@ -6,7 +6,7 @@
 // the index interface. Test code only.
 #pragma once
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/database_data.h"
 #include "engine/core/field_manager.h"

@@ -4,7 +4,7 @@
 #include "engine/core/cursor.h"
 
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/streams.h"
 #include "engine/base/test_support.h"

@@ -3,7 +3,7 @@
 
 #include "engine/base/ansi_case.h"
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/cursor_access.h"
 #include "engine/core/table_data.h"

@@ -1,7 +1,7 @@
 // The shared object of one database file; see disk_database.h.
 #include "engine/core/disk_database.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/streams.h"
 #include "engine/core/cursor.h"
 #include "engine/core/cursor_access.h"

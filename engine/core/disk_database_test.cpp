@@ -6,10 +6,10 @@
 #include "engine/core/disk_database.h"
 
 #include "crypto/engine/crypto_front.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/core/local_session.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "engine/storage/blob_place.h"
 #include "engine/base/byte_order.h"
 #include "engine/storage/disk_record_test_table.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/storage/held_page.h"
 #include "engine/base/memory.h"
 

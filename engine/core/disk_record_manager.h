@@ -31,7 +31,7 @@
 
 #include "engine/core/record_manager.h"
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/storage/held_page.h"
 #include "engine/storage/table_page_maps.h"
 

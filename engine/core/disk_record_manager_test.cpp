@@ -9,7 +9,7 @@
 #include "engine/storage/compression.h"
 #include "engine/base/constants.h"
 #include "engine/storage/disk_record_test_table.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/storage/free_space.h"
 #include "engine/storage/held_page.h"
 #include "engine/base/memory.h"

@@ -4,7 +4,7 @@
 // autoincrement values and batch updates. See disk_table.h.
 #include "engine/core/disk_table.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/streams.h"

@@ -5,11 +5,11 @@
 // adds record pages and splits index pages. Every wait is on the child
 // itself or on a pipe, never on a clock.
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/streams.h"
 #include "engine/core/constraint_manager.h"
-#include "engine/core/disk_table_support.h"
+#include "engine/core/disk_table_test_support.h"
 #include "engine/core/local_cursor.h"
 #include "engine/storage/btree_node.h"
 #include "engine/storage/database_file.h"

@@ -4,14 +4,14 @@
 // closed and opened again against a model; the table's page maps read by an
 // independent Python reader; and two processes sharing one file.
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/streams.h"
 #include "engine/core/constraint_manager.h"
 #include "engine/core/disk_table.h"
-#include "engine/core/disk_table_support.h"
+#include "engine/core/disk_table_test_support.h"
 #include "engine/core/local_cursor.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The registry of the expression services; see expression_services.h.
 #include "engine/core/expression_services.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 
 #include <atomic>
 

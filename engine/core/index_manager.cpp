@@ -1,7 +1,7 @@
 // The indexes of one table; see index_manager.h.
 #include "engine/core/index_manager.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/cursor_access.h"
 #include "engine/core/index.h"

@@ -2,7 +2,7 @@
 #include "engine/core/local_blob_stream.h"
 
 #include "engine/storage/compressed_blob_stream.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 
 namespace ruv {
 

@@ -3,7 +3,7 @@
 
 #include "engine/base/byte_order.h"
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/core/constraint_manager.h"
 #include "engine/core/database_data.h"

@@ -7,10 +7,10 @@
 // memory tables and on disk tables, plain and AES-256, shared and exclusive.
 #include "engine/core/local_cursor.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/core/constraint_manager.h"
 #include "engine/core/core_fakes.h"
-#include "engine/core/disk_table_support.h"
+#include "engine/core/disk_table_test_support.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/field_manager.h"
 #include "engine/core/index_manager.h"
@@ -26,7 +26,7 @@
 #include "engine/base/byte_order.h"
 #include "engine/storage/blob_place.h"
 #include "engine/storage/compression.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "engine/core/local_session.h"
 
 #include "engine/base/ansi_case.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/core/database_data.h"
 #include "engine/core/disk_database.h"
 #include "engine/core/memory_database.h"

@@ -10,7 +10,7 @@
 #include "engine/core/record_bitmap.h"
 #include "engine/core/sequence_manager.h"
 #include "engine/core/session_base.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/storage/memory_pages.h"
 
 #include <mutex>

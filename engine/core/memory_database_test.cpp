@@ -14,7 +14,7 @@
 #include "engine/core/record_suite_support.h"
 #include "engine/core/temporary_database.h"
 #include "engine/base/variant.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 
 #include <gtest/gtest.h>

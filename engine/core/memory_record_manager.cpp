@@ -5,7 +5,7 @@
 #include "engine/base/metadata_defs.h"
 #include "engine/core/table_data.h"
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/streams.h"
 

@@ -10,8 +10,8 @@
 #include "engine/core/index_manager.h"
 #include "engine/core/memory_database.h"
 #include "engine/storage/compression.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

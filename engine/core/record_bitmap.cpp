@@ -1,7 +1,7 @@
 // The filtered record set of a cursor; see record_bitmap.h.
 #include "engine/core/record_bitmap.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/core/table_data.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 #include "crypto/engine/crypto_front.h"
 #include "engine/core/core_fakes.h"
-#include "engine/core/disk_table_support.h"
+#include "engine/core/disk_table_test_support.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/field_manager.h"
 #include "engine/core/memory_database.h"

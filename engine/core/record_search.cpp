@@ -9,7 +9,7 @@
 #include "engine/core/table_data.h"
 
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/cursor.h"
 #include "engine/core/cursor_access.h"

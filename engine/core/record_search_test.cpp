@@ -6,7 +6,7 @@
 // registers the services.
 #include "engine/core/table_data.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/core/cursor.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/expression_services.h"

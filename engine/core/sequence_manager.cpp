@@ -1,7 +1,7 @@
 // Sequence values per session; see sequence_manager.h.
 #include "engine/core/sequence_manager.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/session_base.h"
 

@@ -2,7 +2,7 @@
 // wiping of its secrets, its named values, and the engine-running marker.
 #include "engine/core/session_base.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 
 #include <mutex>
 

@@ -2,7 +2,7 @@
 // values per session and the engine-running marker.
 #include "engine/core/session_base.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/core/bare_session.h"
 #include "engine/core/core_fakes.h"
 

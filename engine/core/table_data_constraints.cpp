@@ -4,7 +4,7 @@
 // rules themselves are the constraint manager's (constraint_manager.h).
 #include "engine/core/table_data.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/constraint_manager.h"
 #include "engine/core/cursor_access.h"

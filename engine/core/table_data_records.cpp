@@ -19,7 +19,7 @@
 #include "engine/storage/blob_place.h"
 #include "engine/storage/compressed_blob_stream.h"
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 
 #include <cstring>

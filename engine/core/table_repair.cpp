@@ -7,7 +7,7 @@
 #include "engine/core/local_cursor.h"
 
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/streams.h"
 #include "engine/base/variant.h"

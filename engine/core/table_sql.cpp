@@ -15,14 +15,14 @@
 #include "engine/base/byte_order.h"
 #include "engine/base/constants.h"
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/streams.h"
 #include "engine/base/variant.h"
 #include "engine/core/table_data.h"
 #include "engine/storage/compression.h"
-#include "foundation/codepage/codepage.h"
-#include "foundation/datetime/datetime.h"
+#include "base/codepage/codepage.h"
+#include "base/datetime/datetime.h"
 
 #include <algorithm>
 #include <charconv>

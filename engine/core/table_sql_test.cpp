@@ -8,8 +8,8 @@
 #include "engine/base/metadata_defs.h"
 #include "engine/base/variant.h"
 #include "engine/core/memory_stream_damage.h"
-#include "foundation/datetime/datetime.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime.h"
+#include "base/datetime/datetime_format.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "engine/base/byte_order.h"
 #include "engine/storage/compressed_blob_stream.h"
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/storage/memory_pages.h"
 #include "engine/base/streams.h"
 

@@ -14,11 +14,11 @@
 #include "engine/core/temporary_record_manager.h"
 #include "engine/core/stream_mutations.h"
 #include "engine/core/temporary_stream_damage.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/streams.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

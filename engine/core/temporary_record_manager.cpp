@@ -2,7 +2,7 @@
 // temporary_record_manager.h.
 #include "engine/core/temporary_record_manager.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/streams.h"
 

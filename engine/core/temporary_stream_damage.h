@@ -8,7 +8,7 @@
 // room plus a few times the input, and such a refusal aborts.
 #pragma once
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/streams.h"

@@ -6,7 +6,7 @@
 
 #include "engine/base/byte_order.h"
 #include "engine/base/constants.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/stored_integers.h"
 #include "engine/base/variant.h"

@@ -8,9 +8,9 @@
 #include "engine/components/table.h"
 #include "engine/core/cursor.h"
 #include "engine/sql/lexer.h"
-#include "foundation/codepage/codepage.h"
-#include "platform/dataset/dataset.h"
-#include "platform/dataset/fields.h"
+#include "base/codepage/codepage.h"
+#include "base/dataset/dataset.h"
+#include "base/dataset/fields.h"
 
 #include <cctype>
 #include <exception>

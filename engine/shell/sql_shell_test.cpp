@@ -12,8 +12,8 @@
 #include "engine/components/session.h"
 #include "engine/components/table.h"
 #include "engine/sql/lexer.h"
-#include "foundation/codepage/codepage.h"
-#include "platform/dataset/fields.h"
+#include "base/codepage/codepage.h"
+#include "base/dataset/fields.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/sql/aggregate.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/stored_integers.h"
 #include "engine/core/value_ops.h"
 

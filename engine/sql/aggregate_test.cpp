@@ -3,7 +3,7 @@
 // declared types, and DISTINCT through the registered value set.
 #include "engine/sql/aggregate.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/test_support.h"
 #include "engine/sql/expr_test_support.h"
 

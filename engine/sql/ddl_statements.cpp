@@ -2,7 +2,7 @@
 #include "engine/sql/ddl_statements.h"
 
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/variant.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/sql_params.h"

@@ -4,7 +4,7 @@
 
 #include "engine/base/ansi_case.h"
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/cursor.h"
 #include "engine/core/value_ops.h"
@@ -12,7 +12,7 @@
 #include "engine/sql/select_list.h"
 #include "engine/storage/arrays.h"
 #include "engine/storage/like_matcher.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <cmath>
 #include <cstring>

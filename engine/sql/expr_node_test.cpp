@@ -4,7 +4,7 @@
 // buffers; index scan support; ISNULL, arithmetic and CAST.
 #include "engine/sql/expr_node.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/test_support.h"
 #include "engine/sql/expr_test_support.h"

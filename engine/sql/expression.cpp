@@ -11,7 +11,7 @@
 #include "engine/storage/arrays.h"
 #include "engine/base/byte_order.h"
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 
 #include <algorithm>

@@ -14,8 +14,8 @@
 #include "engine/sql/query_nodes.h"
 #include "engine/sql/scalar_functions.h"
 #include "engine/sql/sql_limits.h"
-#include "engine/base/errors.h"
-#include "foundation/codepage/codepage.h"
+#include "base/errors/errors.h"
+#include "base/codepage/codepage.h"
 
 #include <charconv>
 #include <cstring>

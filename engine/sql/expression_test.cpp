@@ -6,7 +6,7 @@
 #include "engine/sql/expression.h"
 
 #include "engine/storage/arrays.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/test_support.h"
 #include "engine/sql/aggregate.h"
@@ -16,7 +16,7 @@
 #include "engine/sql/select_list.h"
 #include "engine/sql/sql_limits.h"
 #include "engine/sql/sql_params.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 // same rows must remain.
 #include "engine/sql/foreign_key_suite.h"
 
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "engine/base/byte_order.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/constraint_manager.h"
-#include "engine/core/disk_table_support.h"
+#include "engine/core/disk_table_test_support.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/local_cursor.h"
 #include "engine/core/local_session.h"

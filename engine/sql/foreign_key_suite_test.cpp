@@ -4,7 +4,7 @@
 // cycles that delete each record once and end.
 #include "engine/sql/foreign_key_suite.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/core/constraint_manager.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/temporary_database.h"

@@ -2,7 +2,7 @@
 // DEFAULT VALUES and INSERT ... SELECT.
 #include "engine/sql/insert_statement.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/variant.h"
 #include "engine/sql/ddl_statements.h"
 #include "engine/sql/expression.h"

@@ -5,7 +5,7 @@
 #include "engine/sql/lexer.h"
 
 #include "engine/base/constants.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/variant.h"
 #include "engine/sql/sql_limits.h"
 #include "engine/sql/sql_params.h"

@@ -4,7 +4,7 @@
 #include "engine/sql/lexer.h"
 
 #include "engine/base/constants.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/sql/sql_params.h"
 
 #include <gtest/gtest.h>

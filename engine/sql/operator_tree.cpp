@@ -1,7 +1,7 @@
 // The operator tree of a SELECT.
 #include "engine/sql/operator_tree.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/variant.h"
 #include "engine/core/cursor.h"

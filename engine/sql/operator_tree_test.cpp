@@ -3,7 +3,7 @@
 // CanEvaluateIn, values read through the operator), the placement of WHERE
 // conjuncts on the lowest operator that can evaluate them
 // (DistributeConditions), and the filter and row limit of a wrapper.
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/core/value_ops.h"
 #include "engine/sql/expr_test_support.h"
 #include "engine/sql/expression.h"

@@ -1,7 +1,7 @@
 // Subqueries and LASTAUTOINC.
 #include "engine/sql/query_nodes.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/cursor.h"
 #include "engine/sql/select_result.h"

@@ -6,10 +6,10 @@
 #include "engine/sql/record_search_suite.h"
 
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/streams.h"
 #include "engine/core/btree_index.h"
-#include "engine/core/disk_table_support.h"
+#include "engine/core/disk_table_test_support.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/expression_services.h"
 #include "engine/core/index_manager.h"

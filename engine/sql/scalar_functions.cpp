@@ -1,11 +1,11 @@
 #include "engine/sql/scalar_functions.h"
 
 #include "engine/base/ansi_case.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/storage/date_formatter.h"
 #include "engine/storage/value_text.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <unicode/ustring.h>
 

@@ -4,11 +4,11 @@
 // codec); and the string function cases as table rows.
 #include "engine/sql/scalar_functions.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/test_support.h"
 #include "engine/sql/expr_test_support.h"
-#include "foundation/codepage/codepage.h"
-#include "foundation/datetime/datetime.h"
+#include "base/codepage/codepage.h"
+#include "base/datetime/datetime.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "engine/base/ansi_case.h"
 #include "engine/base/data_types.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/variant.h"
 #include "engine/core/cursor.h"

@@ -3,7 +3,7 @@
 
 #include "engine/core/record_manager.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/streams.h"
 #include "engine/base/variant.h"

@@ -1,7 +1,7 @@
 // The SELECT statement's parser and its run over one table reference.
 #include "engine/sql/select_statement.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/cursor.h"
 #include "engine/storage/arrays.h"

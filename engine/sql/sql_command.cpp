@@ -2,7 +2,7 @@
 // the in-process SQL processor.
 #include "engine/sql/sql_command.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/core/cursor.h"
 #include "engine/sql/ddl_statements.h"
 #include "engine/sql/expression.h"

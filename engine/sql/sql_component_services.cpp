@@ -1,7 +1,7 @@
 // The one registration slot of the component layer's services.
 #include "engine/sql/sql_component_services.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 
 #include <atomic>
 

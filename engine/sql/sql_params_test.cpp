@@ -2,7 +2,7 @@
 // the documented layout, and every value form read back equal.
 #include "engine/sql/sql_params.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/streams.h"
 #include "engine/base/test_support.h"

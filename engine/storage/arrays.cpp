@@ -3,7 +3,7 @@
 // a BLOB's block table both live in them.
 #include "engine/storage/arrays.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/streams.h"
 

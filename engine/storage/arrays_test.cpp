@@ -1,6 +1,6 @@
 // Tests of the engine arrays against std:: containers and the growth steps.
 #include "engine/storage/arrays.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/streams.h"
 #include "engine/base/test_support.h"
 

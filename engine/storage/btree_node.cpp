@@ -10,7 +10,7 @@
 #include "engine/storage/btree_node.h"
 
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 
 #include <cstring>

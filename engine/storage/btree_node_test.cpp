@@ -4,7 +4,7 @@
 #include "engine/storage/btree_node.h"
 
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/test_support.h"
 #include "engine/storage/arrays.h"

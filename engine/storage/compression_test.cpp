@@ -3,7 +3,7 @@
 // of BLOB blocks and the cap on decompressed output.
 #include "engine/storage/compression.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/test_support.h"
 
 #include <gtest/gtest.h>

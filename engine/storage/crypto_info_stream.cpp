@@ -5,7 +5,7 @@
 #include "crypto/engine/crypto_front.h"
 #include "crypto/engine/secure_buffer.h"
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/streams.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "engine/storage/crypto_info_stream.h"
 
 #include "crypto/engine/crypto_front.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/streams.h"
 #include "engine/base/test_support.h"
 

@@ -5,7 +5,7 @@
 // allocates across a map boundary and into a new interval.
 #include "engine/base/byte_order.h"
 #include "engine/base/constants.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/test_support.h"
 #include "engine/storage/disk_page_manager.h"

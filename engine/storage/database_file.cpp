@@ -5,7 +5,7 @@
 // no shared system file pointer for a forked child to move.
 #include "engine/storage/database_file.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/transfer_loop.h"
 #include "engine/storage/store_lock.h"
 

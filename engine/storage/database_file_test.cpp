@@ -1,7 +1,7 @@
 // Tests of the database file object: modes, errors, byte locks within one
 // process and across processes (fork), and the retry rule.
 #include "engine/storage/database_file.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // TDateFormater: cutting a format into items, writing and reading by them.
 #include "engine/storage/date_formatter.h"
 
-#include "engine/base/errors.h"
-#include "foundation/datetime/datetime.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/errors/errors.h"
+#include "base/datetime/datetime.h"
+#include "base/datetime/datetime_format.h"
 
 #include <algorithm>
 #include <cctype>

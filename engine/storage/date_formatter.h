@@ -57,7 +57,7 @@ private:
 };
 
 // Calendar parts of a value, its time rounded to the millisecond as
-// foundation/datetime decodes it. Outside 0001-9999 the parts are 0.
+// base/datetime decodes it. Outside 0001-9999 the parts are 0.
 int YearOfDate(TDateTimeValue value);
 TDateTimeValue FirstDayOfYear(TDateTimeValue value);
 int DayOfYear(TDateTimeValue value);

@@ -1,8 +1,8 @@
 // Tests of the SQL date formatter: item cutting, writing, reading back and
 // the calendar routines, checked against std::chrono's civil calendar.
 #include "engine/storage/date_formatter.h"
-#include "engine/base/errors.h"
-#include "foundation/datetime/datetime.h"
+#include "base/errors/errors.h"
+#include "base/datetime/datetime.h"
 
 #include <gtest/gtest.h>
 

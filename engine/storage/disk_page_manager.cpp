@@ -4,7 +4,7 @@
 
 #include "engine/base/byte_order.h"
 #include "engine/base/constants.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/storage/free_space.h"
 #include "engine/storage/page_reclaim.h"

@@ -3,7 +3,7 @@
 // addressing, page parts, encryption and the free-space maps.
 #include "engine/base/byte_order.h"
 #include "engine/base/constants.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/test_support.h"
 #include "engine/storage/disk_page_manager.h"
 #include "engine/storage/free_space.h"

@@ -3,7 +3,7 @@
 // it holds. An error already on its way out wins over one from the release.
 #pragma once
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/storage/pages.h"
 
 #include <exception>

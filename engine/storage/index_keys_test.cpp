@@ -2,7 +2,7 @@
 #include "engine/storage/index_keys.h"
 
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/variant.h"

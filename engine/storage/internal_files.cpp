@@ -2,7 +2,7 @@
 #include "engine/storage/internal_files.h"
 
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/storage/database_file.h"
 #include "engine/storage/disk_page_manager.h"

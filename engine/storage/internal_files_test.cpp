@@ -1,6 +1,6 @@
 // Tests of the cached and locked internal files.
 #include "engine/base/constants.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/test_support.h"
 #include "engine/storage/disk_page_manager.h"
 #include "engine/storage/internal_files.h"

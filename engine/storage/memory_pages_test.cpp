@@ -1,5 +1,5 @@
 // Tests of the memory and temporary page stores.
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/streams.h"
 #include "engine/base/test_support.h"
 #include "engine/storage/memory_pages.h"

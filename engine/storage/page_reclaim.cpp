@@ -3,7 +3,7 @@
 
 #include "engine/base/byte_order.h"
 #include "engine/base/constants.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/streams.h"
 #include "engine/storage/btree_node.h"

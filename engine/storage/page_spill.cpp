@@ -2,7 +2,7 @@
 // written and read with vectored transfers.
 #include "engine/storage/page_spill.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/streams.h"
 
 #include <algorithm>

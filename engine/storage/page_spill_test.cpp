@@ -2,7 +2,7 @@
 // memory for the session's spill file, come back right, never show to other
 // sessions or processes before the commit, and a rollback or a killed
 // process leaves the file as it was.
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/test_support.h"
 #include "engine/storage/disk_page_manager.h"
 #include "engine/storage/pages.h"

@@ -1,6 +1,6 @@
 // Tests of the page cache and session page changes, on the disk store.
 #include "engine/base/constants.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/test_support.h"
 #include "engine/storage/disk_page_manager.h"

@@ -2,7 +2,7 @@
 #include "engine/storage/rollback_journal.h"
 
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/storage/database_file.h"
 
 #include <fcntl.h>

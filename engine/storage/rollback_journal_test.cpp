@@ -6,7 +6,7 @@
 #include "engine/storage/rollback_journal.h"
 
 #include "engine/base/constants.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/test_support.h"
 #include "engine/storage/disk_page_manager.h"
 #include "engine/storage/free_space.h"

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "engine/base/constants.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/streams.h"
 #include "engine/storage/btree_node.h"
 #include "engine/storage/compressed_blob_stream.h"

@@ -4,7 +4,7 @@
 #include "engine/base/ansi_case.h"
 #include "engine/base/byte_order.h"
 #include "engine/base/constants.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/streams.h"
 #include "engine/storage/disk_page_manager.h"
 

@@ -2,7 +2,7 @@
 // metadata files, and the Windows-1252 upper-casing of names.
 #include "engine/base/ansi_case.h"
 #include "engine/base/constants.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/streams.h"
 #include "engine/base/test_support.h"
 #include "engine/storage/disk_page_manager.h"

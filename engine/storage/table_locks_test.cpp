@@ -1,7 +1,7 @@
 // Tests of table and record locks: the compatibility matrix in one process
 // and across processes, counters, record locks, exclusive files and the
 // release of a dead process's locks.
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/test_support.h"
 #include "engine/storage/disk_page_manager.h"
 #include "engine/storage/system_files.h"

@@ -2,7 +2,7 @@
 #include "engine/storage/value_compare.h"
 
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/base/extended_float.h"
 #include "engine/collation/collation.h"
 

@@ -13,9 +13,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "foundation/testsupport/file_size_limit.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/file_size_limit.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/temp_dir.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ TEST(ZentavoArtwork, EveryPictureIsAValidRgbaPngOfItsSize)
 {
     const QString folder = QStringLiteral(ZT_BINARY_DIR "/artwork/zentavo");
     const ProgramResult result = RunProgram(
-        {"python3", ZT_SOURCE_DIR "/foundation/testsupport/png_check.py", "--tree", folder.toStdString()});
+        {"python3", ZT_SOURCE_DIR "/testing/support/png_check.py", "--tree", folder.toStdString()});
     ASSERT_EQ(result.exitCode, 0);
     const QStringList lines = QString::fromStdString(result.output).split('\n', Qt::SkipEmptyParts);
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/temp_dir.h"
 
 namespace zt::blockstream {
 namespace {

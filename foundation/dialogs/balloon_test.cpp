@@ -5,7 +5,7 @@
 
 #include "foundation/controls/palette.h"
 #include "foundation/controls/program_resources.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "foundation/dialogs/passwd_form.h"
 
 #include "crypto/engine/secure_buffer.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/panel.h"
 

@@ -4,7 +4,7 @@
 #include "foundation/dialogs/progress_forms.h"
 
 #include "foundation/controls/program_resources.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QApplication>
 #include <QDir>

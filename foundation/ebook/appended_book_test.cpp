@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "foundation/testsupport/file_size_limit.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/file_size_limit.h"
+#include "testing/support/temp_dir.h"
 
 namespace zt::ebook {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/codepage/codepage.h"
-#include "foundation/datetime/datetime.h"
+#include "base/codepage/codepage.h"
+#include "base/datetime/datetime.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/utils/text_utils.h"
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "foundation/settings/fast_ini_file.h"
-#include "foundation/testsupport/allocation_probe.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/allocation_probe.h"
+#include "testing/support/temp_dir.h"
 #include "foundation/utils/text_utils.h"
 
 namespace zt::ebook {

@@ -3,8 +3,8 @@
 // old file byte for byte and leaves no temporary file.
 #include "foundation/filesaving/file_saving.h"
 
-#include "foundation/testsupport/file_size_limit.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/file_size_limit.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "foundation/forms/editor_placement.h"
 
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QWidget>
 

@@ -6,7 +6,7 @@
 #include "foundation/controls/panel.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QApplication>
 #include <QCloseEvent>

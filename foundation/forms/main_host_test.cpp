@@ -5,10 +5,10 @@
 #include "foundation/forms/main_host.h"
 
 #include "foundation/controls/panel.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "foundation/testsupport/temp_dir.h"
-#include "platform/folders/folders.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/scoped_environment.h"
+#include "testing/support/temp_dir.h"
+#include "foundation/folders/folders.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -4,9 +4,9 @@
 #include "foundation/controls/program_resources.h"
 #include "foundation/filesaving/file_saving.h"
 #include "foundation/utils/text_utils.h"
-#include "platform/desktop/desktop_open.h"
-#include "platform/desktop/mail_client.h"
-#include "platform/folders/folders.h"
+#include "foundation/desktop/desktop_open.h"
+#include "foundation/desktop/mail_client.h"
+#include "foundation/folders/folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

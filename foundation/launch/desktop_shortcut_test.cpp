@@ -5,8 +5,8 @@
 
 #include "foundation/controls/program_resources.h"
 #include "foundation/launch/launch_test_support.h"
-#include "foundation/testsupport/file_size_limit.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "testing/support/file_size_limit.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QCoreApplication>
 #include <QImage>

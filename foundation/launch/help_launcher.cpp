@@ -1,9 +1,9 @@
 // The help viewer's requests; see help_launcher.h.
 #include "foundation/launch/help_launcher.h"
 
-#include "platform/folders/folders.h"
-#include "platform/instance/single_instance.h"
-#include "platform/keystore/key_store.h"
+#include "foundation/folders/folders.h"
+#include "foundation/instance/single_instance.h"
+#include "foundation/keystore/key_store.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,7 +1,7 @@
 // Help: topics and searches go to the help viewer, the e-book reader program
 // "Help/zthelp" in the program folder. The request is written first as
 // "LastParams" in the key store under "Software\Velm\vUdov Avavav\"; a
-// running viewer holds the single-instance lock "zthelp" (platform/instance)
+// running viewer holds the single-instance lock "zthelp" (foundation/instance)
 // and is handed the arguments over its socket; otherwise the viewer is
 // started with "-nosplash" and the request as separate arguments.
 #pragma once

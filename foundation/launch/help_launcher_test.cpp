@@ -4,7 +4,7 @@
 #include "foundation/launch/help_launcher.h"
 
 #include "foundation/launch/launch_test_support.h"
-#include "platform/keystore/key_store.h"
+#include "foundation/keystore/key_store.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/launch/launch_host.h"
 #include "foundation/launch/launch_switches.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "foundation/testsupport/temp_dir.h"
-#include "platform/folders/folders.h"
+#include "testing/support/scoped_environment.h"
+#include "testing/support/temp_dir.h"
+#include "foundation/folders/folders.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include "foundation/launch/launch_switches.h"
 #include "foundation/utils/text_utils.h"
 #include "foundation/utils/web_texts.h"
-#include "platform/desktop/desktop_open.h"
+#include "foundation/desktop/desktop_open.h"
 
 #include <QDir>
 #include <QFile>

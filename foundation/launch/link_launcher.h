@@ -4,7 +4,7 @@
 // client, files and folders to the program the desktop associates with them,
 // note documents and database files into the program itself, and phone
 // numbers to the desktop's dialer. Everything reaches the desktop through
-// xdg-open with the target as one argument (platform/desktop), never through
+// xdg-open with the target as one argument (foundation/desktop), never through
 // a shell. Links never start programs: executables, scripts and desktop
 // entries are refused whatever the switches say. Questions go through the
 // common message dialog (foundation/dialogs), so tests answer them with a

@@ -2,8 +2,8 @@
 // HTTPS one with a self-signed certificate made by openssl.
 #include "foundation/launch/web_request.h"
 
-#include "foundation/testsupport/scoped_environment.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/scoped_environment.h"
+#include "testing/support/temp_dir.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Reading and writing MiniBar definition files.
 #include "foundation/minibardef/minibar_definition.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "foundation/filesaving/file_saving.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/ini_values.h"

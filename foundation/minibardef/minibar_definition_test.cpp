@@ -4,7 +4,7 @@
 
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/ini_values.h"
-#include "foundation/testsupport/file_size_limit.h"
+#include "testing/support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Folders of the MiniBar definitions.
 #include "foundation/minibardef/minibar_folders.h"
 
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QDir>
 #include <QFileInfo>

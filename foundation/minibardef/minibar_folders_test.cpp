@@ -1,7 +1,7 @@
 // Tests of where MiniBar definitions are found and saved.
 #include "foundation/minibardef/minibar_folders.h"
 
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QDir>
 #include <QFile>

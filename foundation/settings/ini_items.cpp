@@ -3,7 +3,7 @@
 
 #include "foundation/settings/ini_items.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/utils/text_utils.h"
 

@@ -3,7 +3,7 @@
 
 #include "foundation/settings/ini_values.h"
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 
 #include <QStringList>
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 // --- integers ---------------------------------------------------------------
 
@@ -41,7 +41,7 @@ bool ParseIniFloat(const QString& text, double& value);
 // --- fixed date-time --------------------------------------------------------
 //
 // Written and read by FormatDateTime and TryStrToDate/TryStrToTime
-// (foundation/datetime) with fixed settings, so these texts follow the same
+// (base/datetime) with fixed settings, so these texts follow the same
 // rules as every other date text of the program.
 
 // "dd-mm-yyyy hh:nn:ss" of value (to the whole millisecond, then the seconds

@@ -3,7 +3,7 @@
 
 #include "foundation/settings/ini_values.h"
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/scoped_environment.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Helpers shared by the settings tests: whole-file reads and writes and a limit
 // on the file size that makes saving fail half-way. Python as an outside reader
-// comes from foundation/testsupport/python_reference.h.
+// comes from testing/support/python_reference.h.
 #pragma once
 
 #include <QByteArray>
@@ -9,7 +9,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "foundation/testsupport/file_size_limit.h"
+#include "testing/support/file_size_limit.h"
 
 #include <string>
 

@@ -13,7 +13,7 @@
 // written as they stand.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,7 @@
 
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/settings_test_support.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <gtest/gtest.h>
 

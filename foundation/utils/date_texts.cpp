@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/utils/locale_dates.h"
 
 namespace {

@@ -2,14 +2,14 @@
 // reminders and the home page: display dates, ages, anniversaries, zodiac
 // signs, due/ago/elapsed texts and the names of the date-range filters.
 //
-// Dates are TDateTime day counts (foundation/datetime/datetime.h); a value of
+// Dates are TDateTime day counts (base/datetime/datetime.h); a value of
 // 1 or less means "no date" to the display functions. All formatting goes
 // through FormatDateTime with the installed locale settings.
 #pragma once
 
 #include <QString>
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 // Short date and, when the value has a time of day, short time ("ddddd t"
 // or "ddddd"); empty for values <= 1.

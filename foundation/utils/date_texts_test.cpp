@@ -10,9 +10,9 @@
 
 #include <fstream>
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/utils/test_support.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/scoped_environment.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 
 class QLocale;
 

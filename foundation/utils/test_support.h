@@ -6,6 +6,6 @@
 
 #include <ostream>
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

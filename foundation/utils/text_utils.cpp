@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/utils/test_support.h"
 
 TEST(UnitConversion, RoundsHalvesToEven) {

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <string>
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "foundation/utils/text_utils.h"
 
 namespace {

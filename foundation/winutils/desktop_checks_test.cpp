@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/scoped_environment.h"
 
 #include <gtest/gtest.h>
 

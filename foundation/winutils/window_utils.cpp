@@ -3,7 +3,7 @@
 
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/filesaving/file_saving.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -3,11 +3,11 @@
 #include "foundation/winutils/window_utils.h"
 
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/testsupport/file_size_limit.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "foundation/testsupport/temp_dir.h"
-#include "platform/folders/folders.h"
+#include "testing/support/file_size_limit.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/scoped_environment.h"
+#include "testing/support/temp_dir.h"
+#include "foundation/folders/folders.h"
 
 #include <QApplication>
 #include <QDir>

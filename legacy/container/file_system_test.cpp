@@ -9,7 +9,7 @@
 
 #include "crypto/engine/byte_routines.h"
 
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "legacy/container/container_errors.h"
 #include "legacy/container/container_test_support.h"
 
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

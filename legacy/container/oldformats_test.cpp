@@ -6,7 +6,7 @@
 #include "legacy/storage/legacy_test_support.h"
 
 #include "crypto/engine/byte_routines.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "legacy/container/single_file_system.h"
 #include "legacy/storage/checksums.h"
 
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // kinds, and the registry of file systems.
 #include "legacy/container/plain_file_systems.h"
 
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 #include "legacy/storage/legacy_errors.h"
 #include "legacy/storage/legacy_test_support.h"
 

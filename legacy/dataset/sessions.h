@@ -10,7 +10,7 @@
 // Failures are OTblException with the engine's codes.
 #pragma once
 
-#include "platform/dataset/component.h"
+#include "base/dataset/component.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,11 +2,11 @@
 #include "legacy/dataset/table.h"
 
 #include "engine/base/byte_order.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "legacy/dataset/session_lock.h"
 #include "legacy/storage/plain_files.h"
 #include "legacy/storage/legacy_errors.h"
-#include "platform/dataset/name_compare.h"
+#include "base/dataset/name_compare.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,8 +19,8 @@
 #include "legacy/dataset/database.h"
 #include "legacy/dataset/search_parser.h"
 #include "legacy/table/blob_stream.h"
-#include "platform/dataset/data_links.h"
-#include "platform/dataset/dataset.h"
+#include "base/dataset/data_links.h"
+#include "base/dataset/dataset.h"
 
 #include <cstdint>
 #include <memory>

@@ -6,7 +6,7 @@
 
 #include "engine/base/byte_order.h"
 #include "legacy/storage/legacy_errors.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/database_error.h"
 
 #include <cstring>
 

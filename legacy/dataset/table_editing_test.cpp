@@ -8,7 +8,7 @@
 #include "legacy/storage/legacy_errors.h"
 #include "legacy/storage/plain_files.h"
 #include "legacy/table/table_test_support.h"
-#include "platform/dataset/database_error.h"
+#include "base/dataset/database_error.h"
 
 #include <gtest/gtest.h>
 

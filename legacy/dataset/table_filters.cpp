@@ -6,8 +6,8 @@
 
 #include "engine/base/byte_order.h"
 #include "engine/collation/collation.h"
-#include "foundation/codepage/codepage.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/codepage/codepage.h"
+#include "base/datetime/datetime_format.h"
 #include "legacy/storage/collation.h"
 #include "legacy/storage/legacy_errors.h"
 #include "legacy/storage/patterns.h"

@@ -3,7 +3,7 @@
 // generator wrote, and the dataset's finds and key searches.
 #include "legacy/dataset/table.h"
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "legacy/storage/legacy_errors.h"
 #include "legacy/table/table_test_support.h"
 

@@ -6,9 +6,9 @@
 #include "legacy/dataset/table.h"
 
 #include "engine/base/byte_order.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "legacy/storage/legacy_errors.h"
-#include "platform/dataset/name_compare.h"
+#include "base/dataset/name_compare.h"
 
 #include <cmath>
 #include <mutex>

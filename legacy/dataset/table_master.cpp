@@ -3,7 +3,7 @@
 #include "legacy/dataset/session_lock.h"
 #include "legacy/dataset/table.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "legacy/storage/legacy_errors.h"
 
 namespace ruv::legacy {

@@ -4,7 +4,7 @@
 #include "legacy/dataset/table.h"
 
 #include "legacy/table/table_test_support.h"
-#include "platform/dataset/data_links.h"
+#include "base/dataset/data_links.h"
 
 #include <gtest/gtest.h>
 

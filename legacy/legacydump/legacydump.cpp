@@ -69,7 +69,7 @@
 #include "legacy/container/plain_file_systems.h"
 #include "legacy/dataset/database.h"
 #include "legacy/dataset/table.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "legacy/container/single_file_system.h"
 #include "legacy/storage/checksums.h"
 #include "legacy/storage/cipher_units.h"

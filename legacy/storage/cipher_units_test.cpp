@@ -4,7 +4,7 @@
 
 #include "crypto/engine/cipher.h"
 #include "crypto/engine/text_coding.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "legacy/storage/patterns.h"
 
 #include "engine/collation/collation.h"
-#include "foundation/codepage/codepage.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "base/codepage/codepage.h"
+#include "testing/support/scoped_environment.h"
 
 #include <gtest/gtest.h>
 

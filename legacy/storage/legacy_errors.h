@@ -8,7 +8,7 @@
 // databases, id fields and temporary indexes.
 #pragma once
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -3,7 +3,7 @@
 // interpreter that imports Debian's Python packages).
 #pragma once
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "legacy/storage/legacy_errors.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "legacy/storage/legacy_errors.h"
 #include "legacy/storage/legacy_test_support.h"
 
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

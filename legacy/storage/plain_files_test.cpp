@@ -2,7 +2,7 @@
 // files behave alike wherever they lie, with the differences each kind has.
 #include "legacy/storage/plain_files.h"
 
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 #include "legacy/storage/legacy_errors.h"
 #include "legacy/storage/legacy_test_support.h"
 

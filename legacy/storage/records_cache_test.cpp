@@ -2,7 +2,7 @@
 // disk, with the free-memory figure and the clock set by the tests.
 #include "legacy/storage/records_cache.h"
 
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 #include "legacy/storage/legacy_errors.h"
 #include "legacy/storage/plain_files.h"
 

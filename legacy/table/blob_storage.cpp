@@ -5,7 +5,7 @@
 // header). Values are compressed with the table's mode, enciphered as one
 // unit on an encrypted table and carry the check value of their bytes.
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/storage/compression.h"
 #include "legacy/storage/blob_compression.h"
 #include "legacy/storage/cipher_units.h"

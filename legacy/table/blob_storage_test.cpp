@@ -4,7 +4,7 @@
 // written, allocated, deleted and moved by our code and read by Python.
 #include "legacy/table/data_manager.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/storage/compression.h"
 #include "legacy/storage/blob_compression.h"
 #include "legacy/storage/legacy_errors.h"

@@ -4,7 +4,7 @@
 // that the older engine's dataset implements.
 #pragma once
 
-#include "platform/dataset/streams.h"
+#include "base/dataset/streams.h"
 
 #include <cstdint>
 

@@ -12,7 +12,7 @@
 #include "legacy/storage/legacy_test_support.h"
 #include "legacy/storage/plain_files.h"
 
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

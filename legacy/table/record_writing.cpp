@@ -6,7 +6,7 @@
 #include "engine/base/byte_order.h"
 #include "legacy/storage/legacy_errors.h"
 #include "legacy/storage/plain_files.h"
-#include "platform/dataset/definitions.h"
+#include "base/dataset/definitions.h"
 
 #include <chrono>
 #include <cstdio>

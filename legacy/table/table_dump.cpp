@@ -2,7 +2,7 @@
 #include "legacy/table/table_dump.h"
 
 #include "engine/base/byte_order.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "legacy/table/data_manager.h"
 
 #include <openssl/sha.h>

@@ -8,7 +8,7 @@
 #include "legacy/storage/plain_files.h"
 #include "legacy/table/data_manager.h"
 
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

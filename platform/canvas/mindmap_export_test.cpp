@@ -6,9 +6,9 @@
 
 #include "platform/canvas/mindscape_model.h"
 
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/file_size_limit.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/file_size_limit.h"
+#include "testing/support/temp_dir.h"
 
 #include <QGuiApplication>
 

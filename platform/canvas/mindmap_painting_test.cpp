@@ -7,8 +7,8 @@
 // arrow, circle and square heads and marks, and the connector preview.
 #include "platform/canvas/mindmap_painting.h"
 
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/temp_dir.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

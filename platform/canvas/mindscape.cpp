@@ -4,7 +4,7 @@
 #include "foundation/controls/scrolling/bar_drawing.h"
 #include "platform/canvas/mindmap_export.h"
 #include "platform/canvas/mindmap_painting.h"
-#include "platform/rangebar/range_bar.h"
+#include "foundation/rangebar/range_bar.h"
 
 #include "foundation/controls/scrolling/inplace_scroll_bar.h"
 #include "platform/richtext/embeddednote/embedded_note.h"

@@ -2,7 +2,7 @@
 // configure. It is the canvas model (mindscape_model.h: cells, settings,
 // layout, extent and scroll positions, under the names the windows use) with
 // a paint buffer drawn by RenderTo (mindmap_painting.h), two themed range bars
-// (platform/rangebar) lying over its right and bottom edges, and the
+// (foundation/rangebar) lying over its right and bottom edges, and the
 // published events. Mouse, wheel and keys go through the interaction rules
 // (mindscape_input.h); the cells' editors lie over the canvas as children.
 #pragma once

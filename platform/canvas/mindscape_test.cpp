@@ -6,7 +6,7 @@
 #include "platform/canvas/mindscape.h"
 
 #include "foundation/controls/palette.h"
-#include "platform/rangebar/range_bar.h"
+#include "foundation/rangebar/range_bar.h"
 
 #include <QApplication>
 #include <QMouseEvent>

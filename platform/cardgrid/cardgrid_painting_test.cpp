@@ -4,8 +4,8 @@
 // four positions, link lines, an empty grid, back pictures and a dark palette.
 #include "platform/cardgrid/cardgrid_painting.h"
 
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/temp_dir.h"
 
 #include <QImage>
 

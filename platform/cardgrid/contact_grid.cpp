@@ -3,7 +3,7 @@
 
 #include "foundation/controls/scrolling/bar_drawing.h"
 #include "platform/cardgrid/cardgrid_painting.h"
-#include "platform/rangebar/range_bar.h"
+#include "foundation/rangebar/range_bar.h"
 
 #include <QAbstractScrollArea>  // inplace_scroll_bar.h keeps guarded pointers to one
 

@@ -5,10 +5,10 @@
 #include "platform/cardgrid/contact_grid.h"
 
 #include "foundation/controls/pngimagelist/png_image_list.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/temp_dir.h"
 #include "platform/cardgrid/cardgrid_painting.h"
-#include "platform/rangebar/range_bar.h"
+#include "foundation/rangebar/range_bar.h"
 
 #include <QAbstractScrollArea>  // inplace_scroll_bar.h keeps guarded pointers to one
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/codepage/charsetmap.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/charsetmap.h"
+#include "base/codepage/codepage.h"
 #include "platform/mime/mime_decode.h"
 #include "platform/mime/mime_message.h"
 

@@ -21,7 +21,7 @@
 
 #include <stdexcept>
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 class FeedError : public std::runtime_error {
  public:

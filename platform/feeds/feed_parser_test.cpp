@@ -15,9 +15,9 @@
 
 #include <functional>
 
-#include "foundation/testsupport/limited_child.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/limited_child.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/temp_dir.h"
 
 namespace {
 

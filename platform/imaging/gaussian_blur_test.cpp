@@ -3,7 +3,7 @@
 // pixel for pixel, and its edge cases.
 #include "platform/imaging/gaussian_blur.h"
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <QImage>
 

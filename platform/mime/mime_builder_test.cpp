@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/temp_dir.h"
 #include "platform/mime/mime_encode.h"
 
 namespace {

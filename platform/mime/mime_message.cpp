@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <map>
 
-#include "foundation/codepage/charsetmap.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/charsetmap.h"
+#include "base/codepage/codepage.h"
 #include "platform/mime/mime_decode.h"
 #include "platform/mime/mime_encode.h"
 

@@ -11,7 +11,7 @@
 // The parts form a flat list in document order; part 0 is the message itself
 // (parent -1), every other part names its parent's index. A message/rfc822
 // part is one attachment holding the inner message's bytes. Charsets are read
-// through the charset map (foundation/codepage/charsetmap.h); the dates
+// through the charset map (base/codepage/charsetmap.h); the dates
 // through foundation/datetime.
 //
 // Every size limit is a parameter (MimeLimits); a message beyond one is
@@ -26,7 +26,7 @@
 
 #include <stdexcept>
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 // Why a message was refused.
 class MimeError : public std::runtime_error {

@@ -2,7 +2,7 @@
 #include "platform/scheduler/date_navigator.h"
 
 #include "foundation/controls/palette.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>

@@ -14,7 +14,7 @@
 // last dates shown are those two corners.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QPoint>
 #include <QRect>

@@ -2,7 +2,7 @@
 // mode, preset with the date the caller gives (the calendar's current one).
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/scheduler/scheduler_control.h"
 
 #include <QDialog>

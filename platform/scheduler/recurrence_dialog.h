@@ -13,7 +13,7 @@
 // first occurrence) or, after "Remove Recurrence", makes them plain again.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/scheduler/scheduler_event.h"
 
 #include <QDialog>

@@ -10,7 +10,7 @@
 // Plain value type, no Qt widgets.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QByteArray>
 

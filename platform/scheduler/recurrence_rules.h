@@ -23,7 +23,7 @@
 // so even a day that never comes ends the walk.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/scheduler/recurrence_info.h"
 
 #include <vector>

@@ -4,7 +4,7 @@
 // later limit, the exceptions, and the English wording.
 #include "platform/scheduler/recurrence_rules.h"
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "platform/scheduler/recurrence_text.h"
 #include "platform/scheduler/scheduler_test_support.h"
 

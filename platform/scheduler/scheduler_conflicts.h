@@ -7,7 +7,7 @@
 // conflict). Series count by their occurrences.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/scheduler/scheduler_event.h"
 
 #include <optional>

@@ -9,7 +9,7 @@
 // one: ItemId and ItemKind -1, numbers 0, texts empty.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/scheduler/recurrence_info.h"
 
 #include <QString>

@@ -20,7 +20,7 @@
 // pattern's own values, so they hold across runs. Main thread only.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/scheduler/callback_list.h"
 
 #include <functional>

@@ -6,7 +6,7 @@
 #include "platform/scheduler/recurrence_info.h"
 #include "platform/scheduler/reminder_leads.h"
 #include "platform/scheduler/scheduler_test_support.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // timed event put into a store.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/scheduler/scheduler_storage.h"
 
 inline TDateTime At(int Year, int Month, int Day, int Hour = 0, int Minute = 0, int Second = 0)

@@ -7,7 +7,7 @@
 // (London); an index outside the table falls back to UTC.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QByteArray>
 

@@ -4,7 +4,7 @@
 // paints what they computed.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QRect>
 #include <QString>

@@ -2,7 +2,7 @@
 #include "platform/scheduler/day_view_layout.h"
 #include "platform/scheduler/month_view_layout.h"
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "platform/scheduler/scheduler_test_support.h"
 
 #include <gtest/gtest.h>

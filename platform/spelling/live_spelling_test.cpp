@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/scoped_environment.h"
 
 namespace {
 

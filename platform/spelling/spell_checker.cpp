@@ -1,7 +1,7 @@
 #include "platform/spelling/spell_checker.h"
 
 #include "foundation/filesaving/file_saving.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/testsupport/file_size_limit.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/file_size_limit.h"
+#include "testing/support/scoped_environment.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Reading vCard text (see vcard_reader.h).
 #include "platform/vcard/vcard_reader.h"
 
-#include "foundation/codepage/charsetmap.h"
-#include "foundation/codepage/codepage.h"
-#include "foundation/datetime/datetime.h"
+#include "base/codepage/charsetmap.h"
+#include "base/codepage/codepage.h"
+#include "base/datetime/datetime.h"
 #include "platform/mime/mime_decode.h"
 
 #include <QRegularExpression>

@@ -4,8 +4,8 @@
 // with the same values; and the cards and lines that cannot be read.
 #include "platform/vcard/vcard_reader.h"
 
-#include "foundation/datetime/datetime.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "base/datetime/datetime.h"
+#include "testing/support/temp_dir.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 // profile with its download handling.
 #include "platform/webengine/qt_web_engine.h"
 
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,9 +4,9 @@
 // fetches dropped by Abort or by destroying the fetcher.
 #include "platform/webfetch/async_http_fetcher.h"
 
-#include "foundation/testsupport/scoped_environment.h"
-#include "foundation/testsupport/temp_dir.h"
-#include "foundation/testsupport/test_certificates.h"
+#include "testing/support/scoped_environment.h"
+#include "testing/support/temp_dir.h"
+#include "testing/support/test_certificates.h"
 #include "platform/webfetch/webfetch_test_support.h"
 
 #include <QElapsedTimer>

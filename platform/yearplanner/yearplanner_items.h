@@ -7,7 +7,7 @@
 // program's own changes of an item report nothing.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

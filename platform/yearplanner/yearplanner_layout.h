@@ -14,7 +14,7 @@
 // start's day.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QPoint>
 #include <QRect>

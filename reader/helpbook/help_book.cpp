@@ -14,7 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <gtest/gtest.h>
 
 #include "foundation/controls/program_resources.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/ebook/ebook_stream.h"
 #include "foundation/launch/help_launcher.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/scoped_environment.h"
+#include "testing/support/temp_dir.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/document/rich_document.h"
 #include "reader/program/lectoria_artwork.h"

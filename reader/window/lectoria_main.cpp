@@ -13,8 +13,8 @@
 #include "foundation/controls/program_resources.h"
 #include "foundation/controls/pngimagelist/png_loading.h"
 #include "foundation/launch/help_launcher.h"
-#include "platform/instance/single_instance.h"
-#include "platform/keystore/key_store.h"
+#include "foundation/instance/single_instance.h"
+#include "foundation/keystore/key_store.h"
 #include "reader/window/main_reader_form.h"
 #include "reader/window/reader_commands.h"
 

@@ -1,5 +1,5 @@
 // The reader program's start: one running reader per program file name
-// (platform/instance, under the lower-cased base name, so "lectoria" and the
+// (foundation/instance, under the lower-cased base name, so "lectoria" and the
 // help viewer "zthelp" run side by side), "LastParams" written to the key
 // store, a later start's parameters handed over to the running reader and
 // acted on there by the window's one parser, the start-up splash, the main

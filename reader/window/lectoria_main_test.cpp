@@ -18,10 +18,10 @@
 #include <gtest/gtest.h>
 
 #include "foundation/launch/help_launcher.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "foundation/testsupport/temp_dir.h"
-#include "platform/instance/single_instance.h"
-#include "platform/keystore/key_store.h"
+#include "testing/support/scoped_environment.h"
+#include "testing/support/temp_dir.h"
+#include "foundation/instance/single_instance.h"
+#include "foundation/keystore/key_store.h"
 #include "reader/program/lectoria_artwork.h"
 #include "reader/window/main_reader_form.h"
 #include "reader/window/reader_test_support.h"

@@ -29,7 +29,7 @@
 
 #include "foundation/ebook/appended_book.h"
 #include "foundation/controls/splitter.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "reader/window/page_search.h"
 #include "platform/richtext/print/rich_print.h"
 #include "reader/window/reader_lexicon.h"

@@ -26,14 +26,14 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/ebook/appended_book.h"
 #include "foundation/launch/launch_test_support.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/scoped_environment.h"
+#include "testing/support/temp_dir.h"
 #include "reader/program/lectoria_artwork.h"
 #include "reader/views/board_view.h"
 #include "reader/window/book_tree_model.h"
 #include "reader/window/reader_test_support.h"
 #include "foundation/controls/splitter.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/testsupport/scoped_environment.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/scoped_environment.h"
+#include "testing/support/temp_dir.h"
 #include "reader/window/reader_test_support.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include <string>
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "foundation/controls/panel.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/utils/text_utils.h"

@@ -22,7 +22,7 @@
 #include "foundation/controls/panel.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/fast_ini_file.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 #include "foundation/utils/text_utils.h"
 #include "reader/window/page_search.h"
 #include "reader/window/reader_utils.h"

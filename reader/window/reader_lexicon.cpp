@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/param_editors.h"
 #include "engine/components/query.h"
 #include "engine/components/session.h"

@@ -21,8 +21,8 @@
 #include <set>
 
 #include "foundation/controls/program_resources.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/scoped_environment.h"
+#include "testing/support/temp_dir.h"
 #include "platform/richtext/document/document_text.h"
 #include "reader/program/lectoria_artwork.h"
 #include "reader/window/main_reader_form.h"

@@ -23,10 +23,10 @@
 #include <gtest/gtest.h>
 
 #include "foundation/controls/pngimagelist/png_image_list.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/ebook/ebook_stream.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/scoped_environment.h"
+#include "testing/support/temp_dir.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/native/rich_native.h"
 #include "reader/program/lectoria_artwork.h"

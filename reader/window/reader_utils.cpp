@@ -11,8 +11,8 @@
 
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/launch/link_launcher.h"
-#include "platform/desktop/desktop_open.h"
-#include "platform/folders/folders.h"
+#include "foundation/desktop/desktop_open.h"
+#include "foundation/folders/folders.h"
 
 const QString ReaderMessageCaption = QStringLiteral("vUdov Avavav 4.6 - ");
 const QString ReaderProductCaption = QStringLiteral("Velm vUdov Avavav");

@@ -5,7 +5,7 @@
 // (reader_dialogs.h, page_search.h) use them.
 //
 // Links leave the reader only through the launching layer's desktop opener
-// (platform/desktop, xdg-open with the target as its one argument): web and
+// (foundation/desktop, xdg-open with the target as its one argument): web and
 // mail links go to the desktop, an existing file only after a confirmation
 // and never when it is a program, a script or a desktop entry, and any other
 // text never reaches the system.

@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/scoped_environment.h"
+#include "testing/support/temp_dir.h"
 #include "reader/program/lectoria_artwork.h"
 #include "reader/window/main_reader_form.h"
 #include "reader/window/reader_test_support.h"

@@ -1,7 +1,7 @@
 // Block descriptions between the column and the editor (see mindmap_descriptions.h).
 #include "sections/mindmaps/mindmap_descriptions.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "platform/canvas/mindmap_cell.h"
 #include "platform/canvas/mindscape_model.h"
 #include "platform/richtext/document/document_text.h"

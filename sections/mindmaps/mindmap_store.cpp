@@ -9,7 +9,7 @@
 #include "platform/canvas/bitmap_file.h"
 #include "platform/canvas/mindmap_cell.h"
 #include "platform/canvas/mindscape_model.h"
-#include "platform/dataset/streams.h"
+#include "base/dataset/streams.h"
 
 #include <QImage>
 

@@ -4,7 +4,7 @@
 // read by the window, PDF files read back by poppler and the exported block
 // read back by richdoc_probe.
 #include "sections/mindmaps/mindmaps_probe_support.h"
-#include "tools/printing/print_test_support.h"
+#include "app/printing/print_test_support.h"
 
 #include <QImage>
 

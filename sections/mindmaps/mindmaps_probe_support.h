@@ -5,8 +5,8 @@
 
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/scoped_environment.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "sections/mindmaps/mindmap_descriptions.h"
 #include "sections/mindmaps/mindscape_hyperlink_dialog.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <QClipboard>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "sections/mindmaps/mindscape_form.h"
 
 #include "app/datamodule/dm.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/filesaving/file_saving.h"
@@ -17,7 +17,7 @@
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "platform/richtext/native/rich_native.h"
 #include "sections/mindmaps/mindscape_output.h"
-#include "tools/printing/print_prev.h"
+#include "app/printing/print_prev.h"
 
 #include <QAction>
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "sections/notes/ztnote/ztnote_form.h"
 
 #include "app/datamodule/tool_windows.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "platform/richtext/native/rich_native.h"

@@ -8,7 +8,7 @@
 // server the writes answer False.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/yearplanner/yearplanner_items.h"
 
 #include <QRect>

@@ -6,7 +6,7 @@
 #include "foundation/controls/palette.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/launch/help_launcher.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/yearplanner/yearplanner.h"
 #include "sections/notes/editor/note_edit_form.h"

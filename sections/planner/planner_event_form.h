@@ -8,7 +8,7 @@
 // kept in section "PlannerEventForm".
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/forms/win_magnet_form.h"
 
 #include <QString>

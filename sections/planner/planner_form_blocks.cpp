@@ -6,6 +6,7 @@
 #include "sections/planner/planner_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/nav_node_data.h"
 #include "app/navigator/navigator_tree.h"
 #include "foundation/controls/palette.h"
 #include "platform/canvas/mindscape.h"

@@ -13,7 +13,7 @@
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/utils/locale_dates.h"
 #include "foundation/utils/web_texts.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/richtext/html/rich_html.h"
 #include "platform/richtext/xml/rich_xml.h"
 #include "platform/yearplanner/yearplanner.h"

@@ -9,7 +9,7 @@
 #include "app/users/permissions.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/splitter.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/planner/planner_legend.h"
 
 #include <QAction>

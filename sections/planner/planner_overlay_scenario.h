@@ -13,7 +13,7 @@
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "platform/scheduler/scheduler_storage.h"
 #include "platform/yearplanner/yearplanner.h"

@@ -11,7 +11,7 @@
 // its start and due dates: both move by the whole days the item moved.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/yearplanner/yearplanner_items.h"
 
 #include <QString>

@@ -12,10 +12,10 @@
 
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "app/datamodule/tool_windows.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "data/front/velm_db_query.h"
 
 #include <QAction>

@@ -2,6 +2,7 @@
 // content area, its cards filled from the panels of home_panels.h, its
 // links, its three roll-up commands and the printed summary.
 #include "app/datamodule/dm.h"
+#include "app/links/link_schemes.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_loading.h"
 #include "foundation/dialogs/dyna_mess.h"
@@ -11,9 +12,9 @@
 #include "platform/richtext/document/picture.h"
 #include "tools/home/home_form.h"
 #include "tools/home/home_panels.h"
-#include "tools/printing/print_prev.h"
-#include "tools/printing/preview_rules.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "app/printing/print_prev.h"
+#include "app/printing/preview_rules.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 
 #include <QAction>
 #include <QApplication>

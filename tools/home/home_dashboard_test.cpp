@@ -7,10 +7,10 @@
 #include "tools/home/home_test_support.h"
 
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "foundation/winutils/print_dialogs.h"
 #include "platform/cardgrid/contact_grid.h"
-#include "tools/printing/print_test_support.h"
+#include "app/printing/print_test_support.h"
 
 #include <QAction>
 #include <QDir>

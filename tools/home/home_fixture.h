@@ -11,7 +11,7 @@
 #include "app/users/password_forms.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/scheduler/scheduler_storage.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 // The home page's documents and rules (see home_pages.h).
 #include "tools/home/home_pages.h"
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 
 #include <QDir>
 

@@ -6,7 +6,7 @@
 // width steps. THomeForm (home_form.h) applies them; the tests need no screen.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/richtext/document/rich_document.h"
 
 #include <QString>

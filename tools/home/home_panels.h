@@ -12,7 +12,7 @@
 #include "app/settings/database_state.h"
 #include "foundation/controls/palette.h"
 #include "platform/richtext/document/style_sheet.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "tools/home/home_ranges.h"
 
 #include <QList>

@@ -7,7 +7,7 @@
 // tests call it.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 namespace home {
 

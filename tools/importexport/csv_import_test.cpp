@@ -7,13 +7,13 @@
 
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
-#include "foundation/datetime/datetime.h"
-#include "platform/folders/folders.h"
+#include "base/datetime/datetime.h"
+#include "foundation/folders/folders.h"
 #include "sections/vault/passwords/vault_secrets.h"
-#include "tools/importexport/csv/csv_field_map.h"
-#include "tools/importexport/csv/csv_import_form.h"
-#include "tools/importexport/csv/csv_import_kinds.h"
-#include "tools/importexport/csv/csv_row_writer.h"
+#include "app/csv/csv_field_map.h"
+#include "app/csv/csv_import_form.h"
+#include "app/csv/csv_import_kinds.h"
+#include "app/csv/csv_row_writer.h"
 #include "tools/importexport/csv_secret_protectors.h"
 
 #include <QAction>

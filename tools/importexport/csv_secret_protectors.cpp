@@ -5,7 +5,7 @@
 #include "data/front/velm_db.h"
 #include "sections/vault/bookmarks/bookmarks_form.h"
 #include "sections/vault/passwords/vault_imports.h"
-#include "tools/importexport/csv/csv_row_writer.h"
+#include "app/csv/csv_row_writer.h"
 
 void RegisterCsvSecretProtectors()
 {

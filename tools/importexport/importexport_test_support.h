@@ -8,9 +8,9 @@
 
 #include "app/datamodule/dm_links_test_support.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime.h"
-#include "foundation/testsupport/temp_dir.h"
-#include "platform/dataset/streams.h"
+#include "base/datetime/datetime.h"
+#include "testing/support/temp_dir.h"
+#include "base/dataset/streams.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "data/front/velm_db_query.h"
 #include "foundation/dialogs/passwd_form.h"
 #include "tools/importexport/import_export_form.h"
-#include "tools/search/chooser_links.h"
+#include "app/choosers/chooser_links.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,11 @@
 #include "tools/importexport/record_scope.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
+#include "app/folders/folder_visibility.h"
 #include "data/front/velm_db_query.h"
 #include "tools/importexport/wizard_rules.h"
-#include "tools/search/chooser_tables.h"
+#include "app/choosers/chooser_tables.h"
 
 #include <QHash>
 #include <QRegularExpression>

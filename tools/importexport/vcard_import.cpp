@@ -4,7 +4,7 @@
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/vcard/vcard_reader.h"
 #include "sections/contacts/window/contact_vcard_card.h"
 

@@ -6,7 +6,7 @@
 #include "tools/importexport/importexport_test_support.h"
 
 #include "data/front/velm_db_query.h"
-#include "tools/importexport/csv/csv_import_form.h"
+#include "app/csv/csv_import_form.h"
 #include "tools/importexport/import_export_form.h"
 #include "tools/importexport/vcard_import.h"
 

@@ -4,7 +4,7 @@
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "tools/merge/merge_test_support.h"
 #include "tools/merge/merge_values.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 
 #include <QTemporaryDir>
 

@@ -7,7 +7,7 @@
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "foundation/winutils/print_dialogs.h"
 #include "platform/richtext/native/rich_native.h"
 #include "tools/importexport/list_window_stand_in.h"

@@ -2,9 +2,9 @@
 #include "tools/merge/merge_values.h"
 
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/utils/date_texts.h"
-#include "platform/dataset/field_type.h"
+#include "base/dataset/field_type.h"
 
 #include <cmath>
 

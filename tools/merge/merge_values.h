@@ -3,7 +3,7 @@
 // for the row the table object stands on.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

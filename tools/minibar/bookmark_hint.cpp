@@ -2,8 +2,8 @@
 #include "tools/minibar/bookmark_hint.h"
 
 #include "data/front/velm_db_table.h"
-#include "platform/dataset/streams.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/dataset/streams.h"
+#include "base/datetime/datetime_format.h"
 
 #include <QFontMetrics>
 #include <QPainter>

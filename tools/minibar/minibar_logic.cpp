@@ -5,7 +5,7 @@
 #include "foundation/minibardef/minibar_drawing.h"
 #include "foundation/minibardef/minibar_folders.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QFileInfo>
 

@@ -4,8 +4,8 @@
 #include "tools/minibar/exit_check.h"
 #include "tools/minibar/minibar_logic.h"
 
-#include "foundation/testsupport/scoped_environment.h"
-#include "platform/folders/folders.h"
+#include "testing/support/scoped_environment.h"
+#include "foundation/folders/folders.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The real MiniBar through minibar_probe: the shipped bar's buttons, hints,
 // sections, dragging and rights; auto-hide restored by a tick; small
 // definitions as a table; the menus as text.
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/scoped_environment.h"
 
 #include <QDir>
 #include <QFile>

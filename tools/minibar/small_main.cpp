@@ -5,8 +5,9 @@
 #include "tools/minibar/small_main.h"
 
 #include "app/datamodule/dm.h"
-#include "foundation/datetime/datetime.h"
-#include "foundation/datetime/datetime_format.h"
+#include "app/links/link_schemes.h"
+#include "base/datetime/datetime.h"
+#include "base/datetime/datetime_format.h"
 #include "platform/hotkeys/global_hotkeys.h"
 #include "platform/sound/sound_player.h"
 #include "tools/minibar/bookmark_hint.h"
@@ -29,8 +30,8 @@
 #include "foundation/winutils/window_utils.h"
 #include "foundation/minibardef/minibar_folders.h"
 #include "foundation/settings/fast_ini_file.h"
-#include "platform/folders/folders.h"
-#include "platform/themes/theme_registry.h"
+#include "foundation/folders/folders.h"
+#include "foundation/themes/theme_registry.h"
 #include "tools/minibar/database_menu.h"
 #include "tools/minibar/exit_check.h"
 

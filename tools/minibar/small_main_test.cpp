@@ -12,10 +12,10 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "foundation/forms/unsaved_editor.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "platform/folders/folders.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/scoped_environment.h"
+#include "foundation/folders/folders.h"
 #include "tools/desktop/encryption/encrypt_files_forms.h"
 
 #include <QAction>

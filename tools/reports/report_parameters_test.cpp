@@ -2,7 +2,7 @@
 // writes of edits and menu choices.
 #include "tools/reports/report_parameters.h"
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "tools/reports/report_statement.h"
 #include "tools/reports/report_test_support.h"
 

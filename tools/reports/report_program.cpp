@@ -5,8 +5,8 @@
 #include "app/settings/app_settings.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/fast_ini_file.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
-#include "tools/printing/print_prev.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
+#include "app/printing/print_prev.h"
 #include "tools/reports/report_settings.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "platform/richtext/xml/rich_xml.h"
 #include "platform/scheduler/recurrence_info.h"
 #include "tools/reports/report_settings.h"
-#include "tools/search/chooser_tables.h"
+#include "app/choosers/chooser_tables.h"
 #include "tools/reports/report_statement.h"
 #include "tools/reports/report_texts.h"
 

@@ -13,7 +13,7 @@
 // driver and report_probe run it alike.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/richtext/document/rich_document.h"
 
 #include <QString>

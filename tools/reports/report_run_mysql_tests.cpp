@@ -12,7 +12,7 @@
 #include "tools/reports/report_settings.h"
 
 #include "engine/components/session.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // configparser reads them back; the reading rules are checked directly.
 #include "tools/reports/report_settings.h"
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "tools/reports/report_fields.h"
 #include "tools/reports/report_test_support.h"

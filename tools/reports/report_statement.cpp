@@ -1,7 +1,7 @@
 // The report statement builder (see report_statement.h).
 #include "tools/reports/report_statement.h"
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 
 #include <QStringList>
 

@@ -12,7 +12,7 @@
 // once per run, and how a condition's text becomes a typed value.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "tools/reports/report_fields.h"
 #include "tools/reports/report_settings.h"
 

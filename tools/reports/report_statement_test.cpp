@@ -2,7 +2,7 @@
 // of cases, and the value conversions and moments directly.
 #include "tools/reports/report_statement.h"
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "tools/reports/report_test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // "Due Duration" words of a task.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // The report tree and the overview texts (see report_tree.h).
 #include "tools/reports/report_tree.h"
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "tools/reports/report_fields.h"
 
 #include <QFileInfo>

@@ -12,7 +12,7 @@
 #include "platform/richtext/document/rich_document.h"
 #include "platform/richtext/xml/rich_xml.h"
 #include "tools/search/busy_bar.h"
-#include "tools/search/chooser_fixture.h"
+#include "app/choosers/chooser_fixture.h"
 #include "tools/search/sql_files.h"
 
 #include <QApplication>

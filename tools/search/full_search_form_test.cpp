@@ -4,9 +4,9 @@
 // occurrences of the words, the history across windows, and the screenshot.
 #include "tools/search/all_search_form.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/document/rich_document.h"
-#include "tools/search/chooser_fixture.h"
+#include "app/choosers/chooser_fixture.h"
 #include "tools/search/full_search_view.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The full search end to end through search_probe: the fixture database
 // closed, its index built by "search_probe index", then searched by words
 // as the administrator and as a user who may see one contacts folder.
-#include "tools/search/chooser_fixture.h"
+#include "app/choosers/chooser_fixture.h"
 
 #include <QtEndian>
 

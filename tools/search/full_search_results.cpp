@@ -6,9 +6,9 @@
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
-#include "platform/dataset/streams.h"
-#include "tools/search/chooser_links.h"
-#include "tools/search/chooser_rows.h"
+#include "base/dataset/streams.h"
+#include "app/choosers/chooser_links.h"
+#include "app/choosers/chooser_rows.h"
 #include "tools/search/search_runs.h"
 #include "tools/search/search_tables.h"
 

@@ -10,11 +10,11 @@
 #include "data/schema/schema.h"
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/scoped_environment.h"
 #include "platform/richtext/document/rich_document.h"
 #include "tools/search/all_search_form.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // search_probe over the fixture's closed database file: the statement and
 // rows of a field search, as the administrator and as a user who may see
 // one contacts folder, a body search, and the SQL tab's answers.
-#include "tools/search/chooser_fixture.h"
+#include "app/choosers/chooser_fixture.h"
 
 #include <QtEndian>
 

@@ -2,7 +2,7 @@
 #include "tools/search/search_rows.h"
 
 #include "data/front/velm_db_query.h"
-#include "platform/dataset/field_type.h"
+#include "base/dataset/field_type.h"
 
 #include <QBrush>
 

@@ -2,7 +2,7 @@
 #include "tools/search/search_tables.h"
 
 #include "data/schema/schema.h"
-#include "platform/dataset/field_type.h"
+#include "base/dataset/field_type.h"
 
 #include <QRegularExpression>
 

@@ -7,7 +7,7 @@
 #include "tools/search/sql_files.h"
 
 #include "foundation/utils/test_support.h"
-#include "platform/dataset/field_type.h"
+#include "base/dataset/field_type.h"
 
 #include <QTemporaryDir>
 

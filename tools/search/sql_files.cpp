@@ -1,7 +1,7 @@
 // The SQL tab's text files (see sql_files.h).
 #include "tools/search/sql_files.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <QFile>
 #include <QSaveFile>

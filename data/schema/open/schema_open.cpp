@@ -8,8 +8,8 @@
 #include "data/schema/schema.h"
 #include "data/schema/schema_engine.h"
 #include "engine/components/table.h"
-#include "platform/dataset/field_type.h"
-#include "platform/dataset/fields.h"
+#include "base/dataset/field_type.h"
+#include "base/dataset/fields.h"
 
 #include <algorithm>
 #include <map>

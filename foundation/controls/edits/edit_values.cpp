@@ -1,7 +1,7 @@
 // Typed readings of an edit's text (see edit_values.h).
 #include "foundation/controls/edits/edit_values.h"
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/utils/locale_dates.h"
 
 #include <charconv>

@@ -2,10 +2,10 @@
 // (asinteger, asfloat, asdate): whole numbers, reals in the locale's decimal
 // separator and dates in the user's short date format. Plain functions, so
 // the rules are tested without a window; the dates go through the program's
-// one formatter and reader (foundation/datetime).
+// one formatter and reader (base/datetime).
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // locales, checked against the program's date formatter.
 #include "foundation/controls/edits/edit_values.h"
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/utils/locale_dates.h"
 
 #include <QLocale>

@@ -2,7 +2,7 @@
 #include "foundation/controls/edits/num_edit.h"
 
 #include "foundation/controls/drawing.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QAction>
 #include <QApplication>

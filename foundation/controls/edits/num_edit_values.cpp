@@ -1,8 +1,8 @@
 // The numeric edit's window-free rules (see num_edit_values.h).
 #include "foundation/controls/edits/num_edit_values.h"
 
-#include "foundation/datetime/datetime.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime.h"
+#include "base/datetime/datetime_format.h"
 
 #include <algorithm>
 #include <cmath>

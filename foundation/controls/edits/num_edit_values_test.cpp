@@ -3,7 +3,7 @@
 // stepping, the gauge and the track bar's arithmetic.
 #include "foundation/controls/edits/num_edit_values.h"
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QProcess>
 #include <QStringList>

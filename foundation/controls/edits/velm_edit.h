@@ -7,7 +7,7 @@
 
 #include "foundation/controls/palette.h"
 #include "foundation/controls/panel.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QLineEdit>
 

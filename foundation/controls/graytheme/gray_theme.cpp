@@ -7,7 +7,7 @@
 #include "foundation/controls/graytheme/skinned_controls.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/scrolling/bar_drawing.h"
-#include "platform/themes/theme_registry.h"
+#include "foundation/themes/theme_registry.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Colour and size rules of the gray toolbar theme (see gray_theme_rules.h).
 #include "foundation/controls/graytheme/gray_theme_rules.h"
 
-#include "platform/themes/theme_registry.h"
+#include "foundation/themes/theme_registry.h"
 
 TColor GrayItemTextColor(const TGrayItemState& State)
 {

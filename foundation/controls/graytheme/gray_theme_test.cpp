@@ -4,7 +4,7 @@
 
 #include "foundation/controls/graytheme/gray_theme_rules.h"
 #include "foundation/controls/graytheme/skinned_controls.h"
-#include "platform/themes/theme_registry.h"
+#include "foundation/themes/theme_registry.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/pngimagelist/png_loading.h"
 #include "foundation/controls/program_resources.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,7 +18,7 @@
 #include <cmath>
 #include <deque>
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 namespace {
 
@@ -273,7 +273,7 @@ TEST_F(ZentavoPictures, CopyPngImageListScaledGivesSmallerPngsWithAlpha)
     LoadPngIconResources(&source, "MainToolbar_", 43);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    std::vector<std::string> arguments{"python3", ZT_SOURCE_DIR "/foundation/testsupport/png_check.py"};
+    std::vector<std::string> arguments{"python3", ZT_SOURCE_DIR "/testing/support/png_check.py"};
     for (const int side : {24, 16}) {
         TVelmPngImageList dest;
         dest.Width = dest.Height = side;

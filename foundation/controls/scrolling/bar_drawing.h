@@ -6,7 +6,7 @@
 #pragma once
 
 #include "foundation/controls/palette.h"
-#include "platform/rangebar/range_bar.h"
+#include "foundation/rangebar/range_bar.h"
 
 class QPainter;
 class QRect;

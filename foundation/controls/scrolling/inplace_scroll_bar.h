@@ -13,7 +13,7 @@
 #pragma once
 
 #include "foundation/controls/scrolling/velm_control.h"
-#include "platform/rangebar/range_bar.h"
+#include "foundation/rangebar/range_bar.h"
 
 #include <QObject>
 #include <QPointer>

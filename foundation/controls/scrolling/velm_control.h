@@ -9,7 +9,7 @@
 // Bar numbers follow the desktop convention: 0 horizontal, 1 vertical.
 #pragma once
 
-#include "platform/rangebar/range_bar.h"
+#include "foundation/rangebar/range_bar.h"
 
 #include <QRect>
 #include <QWidget>

@@ -7,7 +7,7 @@
 //
 // The memo needs no buffered repaint (Qt paints it without flicker). The
 // rich-text view, editor and print preview wrappers live in
-// foundation/controls/richwrappers, beside the rich-text layer they wrap.
+// platform/richwrappers, beside the rich-text layer they wrap.
 #pragma once
 
 #include "foundation/controls/panel.h"

@@ -6,7 +6,7 @@
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/pngimagelist/png_loading.h"
 #include "foundation/controls/tabset/tabset.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/forms/main_host.h"
 #include "foundation/forms/section/section_host.h"

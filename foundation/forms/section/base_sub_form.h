@@ -9,7 +9,7 @@
 #pragma once
 
 #include "foundation/forms/win_magnet_form.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QHash>
 #include <QList>

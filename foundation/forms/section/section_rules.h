@@ -3,7 +3,7 @@
 // and edit commands are offered. TBaseSubForm (base_sub_form.h) calls them.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "foundation/controls/pngimagelist/png_loading.h"
 #include "foundation/controls/program_resources.h"
 #include "foundation/forms/section/section_host.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QHash>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "foundation/forms/section/section_frame_parts.h"
 
 #include "foundation/settings/velm_registry.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

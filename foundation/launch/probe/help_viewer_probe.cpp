@@ -1,7 +1,7 @@
 // A stand-in for the help viewer: help_viewer_probe RECORD-FILE claims the
 // viewer's instance name, prints "ready", writes the first arguments handed
 // over to RECORD-FILE (one a line) and ends. It gives up after 20 seconds.
-#include "platform/instance/single_instance.h"
+#include "foundation/instance/single_instance.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -27,7 +27,7 @@
 #include "platform/mime/mbox.h"
 #include "platform/mime/mime_builder.h"
 #include "platform/mime/mime_message.h"
-#include "foundation/codepage/charsetmap.h"
+#include "base/codepage/charsetmap.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/richtext/actions/paste_as_dialog.h"
 
 #include "platform/richtext/edit/rich_edit.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "foundation/filesaving/file_saving.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/formats/rich_formats.h"

@@ -16,7 +16,7 @@
 #include "platform/richtext/probe/probe_test_support.h"
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/view/rich_painting.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "platform/richtext/clipboard/rich_clipboard.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/document/picture.h"
 #include "platform/richtext/formats/rich_formats.h"

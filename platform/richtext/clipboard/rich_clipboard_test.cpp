@@ -5,7 +5,7 @@
 // RTF refused without harm.
 #include "platform/richtext/clipboard/rich_clipboard.h"
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/document/picture.h"

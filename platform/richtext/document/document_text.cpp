@@ -1,7 +1,7 @@
 // Plain text, wrapped text, words and counts of a document.
 #include "platform/richtext/document/document_text.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <QStringList>
 

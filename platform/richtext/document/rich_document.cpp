@@ -1,7 +1,7 @@
 // Items, tables and the document operations.
 #include "platform/richtext/document/rich_document.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <algorithm>
 #include <iterator>

@@ -8,7 +8,7 @@
 #include "platform/richtext/probe/libreoffice_support.h"
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/rtf/rich_rtf.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <QFile>
 #include <QStringList>

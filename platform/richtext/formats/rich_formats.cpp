@@ -5,8 +5,8 @@
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/native/rich_native.h"
 
-#include "foundation/codepage/charsetmap.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/charsetmap.h"
+#include "base/codepage/codepage.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // making paragraphs. The XML form is not tried here; callers that keep XML
 // try it first (see xml/rich_xml.h).
 //
-// Text is read as 8-bit Windows-1252 (through foundation/codepage), as
+// Text is read as 8-bit Windows-1252 (through base/codepage), as
 // UTF-16, or as a detection finds: a byte-order mark (UTF-16 either way
 // round, UTF-8), else a test of the first 500 bytes for UTF-16. Content of
 // only zero bytes, and no content at all, is an empty document.

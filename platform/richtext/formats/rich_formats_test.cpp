@@ -6,7 +6,7 @@
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/probe/samples.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 // run styles, lists and table shapes.
 #include "platform/richtext/htmlimport/html_import.h"
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "platform/mime/mime_message.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/html/rich_html.h"

@@ -2,7 +2,7 @@
 // on a background, each with a border and a shadow, at a zoom in percent or
 // fitted whole into the view. The print preview window and the mail merge's
 // live preview show their pages in it; TvelmRVPrintPreview
-// (foundation/controls/richwrappers) is the themed wrapper with the palette's
+// (platform/richwrappers) is the themed wrapper with the palette's
 // bars.
 //
 // Both scroll bars count pixels; moving the vertical bar a step moves the

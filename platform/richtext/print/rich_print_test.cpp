@@ -3,7 +3,7 @@
 // the rest runs the paginator in process.
 #include "platform/richtext/print/rich_print.h"
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/view/rich_painting.h"
 #include "platform/richtext/xml/rich_xml.h"

@@ -4,7 +4,7 @@
 // parallel never share one; tests skip when soffice is not installed.
 #pragma once
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <QDir>
 #include <QFile>

@@ -97,7 +97,7 @@
 #include "platform/spelling/document_spelling.h"
 #include "platform/spelling/spell_checker.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // The reader takes RTF from other programs: pasted, dropped, imported,
 // attached to mail. It reads groups and destinations (unknown "\*"
 // destinations skipped), code pages (\ansicpg, \fcharset, \cpg, converted
-// through foundation/codepage), \uN with its \ucN fallback, the font, colour
+// through base/codepage), \uN with its \ucN fallback, the font, colour
 // and style tables, character and paragraph formatting (turned into text and
 // paragraph styles found or added in the sheet), lists (\listtable and the
 // older \pn forms), tables (nested ones too) with merged cells, pictures, HYPERLINK and

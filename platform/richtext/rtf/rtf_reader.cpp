@@ -21,7 +21,7 @@
 
 #include "platform/richtext/document/document_reading.h"
 
-#include "foundation/codepage/charsetmap.h"
+#include "base/codepage/charsetmap.h"
 
 #include <QtEndian>
 

@@ -7,7 +7,7 @@
 
 #include <QSet>
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -5,8 +5,8 @@
 // Where a row depends on the font, the case reads it from a layout of its own.
 #include "platform/richtext/view/rich_layout.h"
 
-#include "foundation/testsupport/file_size_limit.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/file_size_limit.h"
+#include "testing/support/python_reference.h"
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/xml/rich_xml.h"
 

@@ -11,7 +11,7 @@
 // each text box (onTextPainted) and over the whole document (onPainted).
 // Controls in the document are live child widgets the owner makes
 // (controlFactory), placed where the layout puts them. The themed wrapper
-// with the palette's bars is TvelmRichView (foundation/controls/richwrappers).
+// with the palette's bars is TvelmRichView (platform/richwrappers).
 // Main thread only.
 #pragma once
 

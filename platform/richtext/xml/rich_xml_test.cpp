@@ -4,7 +4,7 @@
 // note) and xmllint check what the writer produces.
 #include "platform/richtext/xml/rich_xml.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/probe/samples.h"

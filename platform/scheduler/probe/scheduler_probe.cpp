@@ -10,7 +10,7 @@
 //       prints the English text of the pattern.
 //
 // Exit code 2 for bad arguments.
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/scheduler/recurrence_info.h"
 #include "platform/scheduler/recurrence_rules.h"
 #include "platform/scheduler/recurrence_text.h"

@@ -14,7 +14,7 @@
 // one item a line, "TAG START END" with YYYY-MM-DD[THH:MM] dates, the end
 // exclusive as the planner keeps it. N is 1 Sunday .. 7 Saturday (default 2,
 // Monday). Exit code 2 for bad arguments.
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/yearplanner/yearplanner_layout.h"
 
 #include <QFile>

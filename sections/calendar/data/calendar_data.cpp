@@ -6,6 +6,7 @@
 #include "sections/calendar/data/resource_states.h"
 
 #include "app/datamodule/dm.h"
+#include "app/settings/app_options.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
@@ -13,7 +14,7 @@
 #include "foundation/controls/palette.h"
 #include "foundation/utils/date_texts.h"
 #include "foundation/utils/text_utils.h"
-#include "platform/dataset/streams.h"
+#include "base/dataset/streams.h"
 #include "platform/scheduler/scheduler_reminders.h"
 #include "platform/scheduler/scheduler_storage.h"
 #include "platform/sound/sound_player.h"

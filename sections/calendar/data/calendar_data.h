@@ -13,7 +13,7 @@
 #pragma once
 
 #include "app/datamodule/calendar_slice.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/scheduler/scheduler_event.h"
 #include "sections/calendar/data/task_alarms.h"
 

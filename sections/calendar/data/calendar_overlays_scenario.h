@@ -6,9 +6,10 @@
 #pragma once
 
 #include "app/datamodule/dm.h"
+#include "app/settings/app_options.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/utils/date_texts.h"
 #include "platform/scheduler/scheduler_storage.h"
 #include "sections/calendar/data/calendar_data.h"

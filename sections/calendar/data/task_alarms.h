@@ -6,7 +6,7 @@
 // the time it is given, so tests run it on the test clock.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

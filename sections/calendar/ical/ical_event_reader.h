@@ -12,7 +12,7 @@
 // what it reads. Plain code, tested with files written by python3-icalendar.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/scheduler/recurrence_info.h"
 
 #include <QByteArray>

@@ -7,7 +7,7 @@
 // set TZ before anything reads the clock.
 #pragma once
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <QDir>
 #include <QFile>

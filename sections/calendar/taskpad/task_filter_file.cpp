@@ -2,7 +2,7 @@
 #include "sections/calendar/taskpad/task_filter_file.h"
 
 #include "foundation/settings/fast_ini_file.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 namespace {
 

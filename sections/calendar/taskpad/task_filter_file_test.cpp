@@ -3,7 +3,7 @@
 // other kinds left out, and the file as Python's configparser reads it.
 #include "sections/calendar/taskpad/task_filter_file.h"
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // days, the order by a column and the hover balloon's text.
 #include "sections/calendar/taskpad/task_pad_rows.h"
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/utils/date_texts.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "sections/tasks/list/task_rows.h"
 
 #include <array>

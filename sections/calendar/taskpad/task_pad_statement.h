@@ -12,7 +12,7 @@
 #pragma once
 
 #include "app/settings/database_state.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "sections/tasks/list/task_node_data.h"
 
 #include <QString>

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "foundation/controls/palette.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/scheduler/scheduler_event.h"
 #include "sections/tasks/editor/task_record.h"
 

@@ -15,7 +15,7 @@
 // schemes "file:///", "dialer://", "mailto:" and a web address's own.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 #include <QStringList>

@@ -8,11 +8,11 @@
 #include "data/schema/schema_engine.h"
 #include "engine/base/test_support.h"
 #include "engine/components/session.h"
-#include "foundation/testsupport/html_reference.h"
+#include "testing/support/html_reference.h"
 #include "foundation/utils/date_texts.h"
 #include "foundation/utils/locale_dates.h"
 #include "platform/scheduler/recurrence_info.h"
-#include "platform/dataset/field_type.h"
+#include "base/dataset/field_type.h"
 #include "platform/scheduler/scheduler_event.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // them with the data module's state; tests ask them with tables.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

@@ -8,9 +8,9 @@
 
 #include "app/links/related_links_list.h"
 #include "app/fulltext/index_tables.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
-#include "foundation/testsupport/html_reference.h"
+#include "testing/support/html_reference.h"
 #include "sections/notes/editor/note_edit_form.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The calendar's look as plain rules (see calendar_drawing.h).
 #include "sections/calendar/window/calendar_drawing.h"
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/utils/date_texts.h"
 #include "foundation/utils/text_utils.h"
 #include "foundation/utils/web_texts.h"

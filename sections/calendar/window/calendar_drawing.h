@@ -8,7 +8,7 @@
 #pragma once
 
 #include "foundation/controls/palette.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QPoint>
 #include <QString>

@@ -4,7 +4,7 @@
 // formatted notes; its row read by the mariadb client; loaded again and
 // every value shown back in the editor; then deleted through the editor.
 #include "app/datamodule/dm.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "platform/richtext/actions/rich_actions.h"
@@ -14,7 +14,7 @@
 #include "sections/calendar/window/calendar_cards.h"
 #include "sections/calendar/window/calendar_event_editor.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/testsupport/html_reference.h"
+#include "testing/support/html_reference.h"
 #include "foundation/utils/locale_dates.h"
 #include "platform/scheduler/recurrence_info.h"
 #include "platform/scheduler/scheduler_event.h"

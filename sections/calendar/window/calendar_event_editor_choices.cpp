@@ -15,7 +15,7 @@
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/launch/link_launcher.h"
 #include "foundation/winutils/tree_nodes.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/scheduler/scheduler_conflicts.h"
 #include "platform/scheduler/scheduler_storage.h"
 #include "platform/sound/sound_player.h"

@@ -11,10 +11,10 @@
 #include "app/links/related_links_list.h"
 #include "app/sections/item_editor.h"
 #include "app/sections/task_pad_host.h"
-#include "tools/printing/print_prev.h"
+#include "app/printing/print_prev.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/winutils/desktop_checks.h"
-#include "tools/importexport/csv/csv_dialog_test_support.h"
+#include "app/csv/csv_dialog_test_support.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

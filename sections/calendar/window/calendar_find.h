@@ -5,7 +5,7 @@
 // events of the range; tests hand in tables.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

@@ -9,7 +9,7 @@
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/scheduler/date_navigator.h"
 #include "platform/scheduler/go_to_date_dialog.h"
 #include "platform/scheduler/resources_dialog.h"

@@ -15,7 +15,7 @@
 
 #include "app/sections/section_window.h"
 #include "app/sections/task_pad_host.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "platform/scheduler/scheduler_control.h"
 

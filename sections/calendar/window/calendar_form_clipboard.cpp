@@ -9,7 +9,7 @@
 #include "app/datamodule/dm.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/scheduler/date_navigator.h"
 #include "platform/scheduler/scheduler_storage.h"
 #include "sections/calendar/window/calendar_commands.h"

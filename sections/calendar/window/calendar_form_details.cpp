@@ -12,7 +12,7 @@
 #include "data/front/velm_db_table.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/utils/date_texts.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/richtext/document/picture.h"
 #include "platform/scheduler/scheduler_control.h"
 #include "platform/scheduler/scheduler_event.h"
@@ -22,7 +22,7 @@
 #include "sections/finance/frame/item_section_parts.h"
 #include "sections/finance/frame/preview_card.h"
 #include "sections/notes/editor/note_edit_form.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "sections/notes/window/module_note_store.h"
 #include "sections/notes/window/note_body_store.h"
 

@@ -21,9 +21,9 @@
 #include "sections/calendar/data/calendar_data.h"
 #include "sections/calendar/ical/ical_appointment_import.h"
 #include "sections/calendar/window/calendar_exchange_commands.h"
-#include "tools/importexport/csv/csv_import_kinds.h"
-#include "tools/printing/print_prev.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "app/csv/csv_import_kinds.h"
+#include "app/printing/print_prev.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "sections/notes/editor/note_edit_form.h"
 
 #include <QAbstractItemView>

@@ -9,6 +9,7 @@
 #include "app/datamodule/dm.h"
 #include "app/datamodule/flag_marker_menu.h"
 #include "app/links/item_url.h"
+#include "app/links/link_schemes.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"

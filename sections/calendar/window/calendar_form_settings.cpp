@@ -12,7 +12,7 @@
 #include "foundation/controls/panel.h"
 #include "foundation//controls/tabset/tabset.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/scheduler/date_navigator.h"
 #include "platform/scheduler/scheduler_storage.h"
 

@@ -11,7 +11,7 @@
 #include "sections/notes/window/note_body_store.h"
 #include "app/fulltext/index_tables.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,6 +4,8 @@
 #include "sections/calendar/window/calendar_task_pad.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
+#include "app/links/link_schemes.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"

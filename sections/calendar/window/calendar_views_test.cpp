@@ -9,7 +9,7 @@
 #include "app/settings/app_settings.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/scheduler/date_navigator.h"
 #include "platform/scheduler/resources_dialog.h"
 #include "platform/scheduler/recurrence_info.h"

@@ -6,7 +6,7 @@
 #include "sections/calendar/window/calendar_form.h"
 #include "sections/calendar/window/calendar_window_test_support.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "platform/scheduler/go_to_date_dialog.h"
 #include "sections/calendar/data/calendar_test_support.h"
 #include "sections/calendar/window/calendar_commands.h"

@@ -9,7 +9,7 @@
 #include "sections/calendar/window/calendar_form.h"
 #include "sections/calendar/window/calendar_section.h"
 #include "sections/calendar/window/scheduler_reminder_form.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QAction>
 #include <QDir>

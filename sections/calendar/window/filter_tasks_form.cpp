@@ -2,13 +2,14 @@
 #include "sections/calendar/window/filter_tasks_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
 #include "data/front/velm_db_query.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/utils/date_texts.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/calendar/taskpad/task_filter_file.h"
 
 #include <QAction>

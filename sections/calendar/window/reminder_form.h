@@ -18,7 +18,7 @@
 #pragma once
 
 #include "app/datamodule/tool_windows.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/forms/win_magnet_form.h"
 #include "sections/calendar/data/calendar_data.h"
 

@@ -7,16 +7,16 @@
 // pictures of both windows.
 #include "sections/calendar/window/calendar_window_test_support.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/splitter.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/xml/rich_xml.h"
 #include "platform/sound/sound_player.h"
 #include "sections/calendar/window/reminder_form.h"
 #include "sections/calendar/window/reminder_pane.h"
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

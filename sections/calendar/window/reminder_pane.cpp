@@ -3,10 +3,10 @@
 
 #include "app/datamodule/dm.h"
 #include "foundation/controls/program_resources.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QAction>
 #include <QIcon>

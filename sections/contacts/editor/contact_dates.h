@@ -3,7 +3,7 @@
 // (the editor passes Today() of the program's clock).
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

@@ -14,14 +14,14 @@
 #include "foundation/utils/text_utils.h"
 #include "foundation/winutils/desktop_checks.h"
 #include "platform/colorchoice/color_choice_button.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/screencapture/desktop_area_capture.h"
 #include "platform/vcard/vcard_reader.h"
 #include "sections/contacts/editor/contact_address_copy.h"
 #include "sections/contacts/editor/contact_picture.h"
 #include "sections/contacts/editor/contact_vcard.h"
 #include "sections/notes/editor/note_edit_form.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 
 #include <QAction>
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "app/datamodule/tool_windows.h"
 #include "data/front/velm_db_query.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 #include "platform/colorchoice/color_choice_button.h"
 #include "platform/screencapture/desktop_area_capture.h"
 #include "sections/contacts/editor/contact_picture.h"

@@ -13,7 +13,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/utils/text_utils.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "foundation/winutils/desktop_checks.h"
 #include "platform/colorchoice/color_choice_button.h"
 #include "sections/contacts/editor/contact_dates.h"

@@ -14,7 +14,7 @@
 #include "sections/contacts/editor/contact_store.h"
 #include "sections/contacts/editor/contacts_editor_test_support.h"
 #include "sections/notes/editor/note_edit_form.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 
 #include "foundation/controls/edits/mf_edits.h"
 

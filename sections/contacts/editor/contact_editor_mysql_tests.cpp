@@ -14,8 +14,8 @@
 #include "data/schema/schema.h"
 #include "engine/components/session.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/scoped_environment.h"
 
 #include <QAction>
 #include <QApplication>

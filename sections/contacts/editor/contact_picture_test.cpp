@@ -3,7 +3,7 @@
 // the bounded file reader and the placeholder.
 #include "sections/contacts/editor/contact_picture.h"
 
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <QColor>
 

@@ -3,7 +3,7 @@
 
 #include "data/front/velm_db_table.h"
 #include "foundation/utils/text_utils.h"
-#include "platform/dataset/streams.h"
+#include "base/dataset/streams.h"
 
 #include <memory>
 #include <stdexcept>

@@ -8,7 +8,7 @@
 // written (CutToColumns), so a save never fails on a text that is too long.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "sections/contacts/editor/contact_multi_value.h"
 
 #include <QByteArray>

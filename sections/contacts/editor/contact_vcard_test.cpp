@@ -6,9 +6,9 @@
 #include "sections/contacts/editor/contact_editor_form.h"
 
 #include "data/front/velm_db_query.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/vcard/vcard_reader.h"
 #include "app/sections/item_editor.h"

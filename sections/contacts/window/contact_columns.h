@@ -6,7 +6,7 @@
 // program's collation service, dates, due and age numerically).
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

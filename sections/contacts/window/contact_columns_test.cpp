@@ -4,8 +4,8 @@
 // collation service checked against ICU through Python.
 #include "sections/contacts/window/contact_columns.h"
 
-#include "foundation/datetime/datetime.h"
-#include "foundation/testsupport/python_reference.h"
+#include "base/datetime/datetime.h"
+#include "testing/support/python_reference.h"
 #include "foundation/utils/date_texts.h"
 #include "sections/contacts/window/contact_node_data.h"
 

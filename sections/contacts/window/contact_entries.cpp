@@ -3,7 +3,7 @@
 
 #include "data/front/velm_db_query.h"
 #include "platform/cardgrid/cardgrid_model.h"
-#include "platform/dataset/streams.h"
+#include "base/dataset/streams.h"
 #include "sections/contacts/window/contact_columns.h"
 #include "sections/contacts/window/contact_list_statement.h"
 

@@ -5,7 +5,7 @@
 // in a card grid with its eight kinds of line, its colours and its picture.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "sections/contacts/window/contact_node_data.h"
 
 #include <QByteArray>

@@ -4,7 +4,7 @@
 // Contacts fields offered to the CSV import dialog, in menu order.
 #pragma once
 
-#include "tools/importexport/csv/csv_import_kinds.h"
+#include "app/csv/csv_import_kinds.h"
 
 #include <vector>
 

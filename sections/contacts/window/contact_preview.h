@@ -13,7 +13,7 @@
 // imports the filled page into its details view.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,14 +3,14 @@
 
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/utils/text_utils.h"
 #include "platform/vcard/vcard_reader.h"
 #include "platform/vcard/vcard_writer.h"
 #include "sections/contacts/editor/contact_editor_files.h"
 #include "sections/contacts/editor/contact_names.h"
 #include "sections/contacts/window/contact_node_data.h"
-#include "tools/importexport/csv/csv_row_writer.h"
+#include "app/csv/csv_row_writer.h"
 
 #include <stdexcept>
 

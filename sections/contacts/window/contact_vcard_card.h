@@ -6,7 +6,7 @@
 // File As rule is the contact editor's (contact_names.h).
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QByteArray>
 #include <QString>

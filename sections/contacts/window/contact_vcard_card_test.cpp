@@ -6,7 +6,7 @@
 // and the database.
 #include "sections/contacts/window/contact_vcard_card.h"
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "platform/vcard/vcard_reader.h"
 #include "sections/contacts/editor/contact_names.h"
 #include "sections/contacts/window/contact_node_data.h"

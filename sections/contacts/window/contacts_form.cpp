@@ -2,6 +2,7 @@
 #include "sections/contacts/window/contacts_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/nav_node_data.h"
 #include "app/links/link_types.h"
 #include "app/links/related_links_list.h"
 #include "app/navigator/item_roles.h"
@@ -17,14 +18,14 @@
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/controls/tabset/tabset.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/launch/link_launcher.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/winutils/desktop_checks.h"
 #include "foundation/winutils/tree_nodes.h"
 #include "platform/cardgrid/contact_grid.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/contacts/window/contact_entries.h"
 #include "sections/contacts/window/contact_entries_model.h"
 #include "sections/contacts/window/contact_list_statement.h"
@@ -34,7 +35,7 @@
 #include "sections/finance/frame/section_layout.h"
 #include "platform/richtext/actions/rich_ruler.h"
 #include "sections/notes/editor/note_edit_form.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/forms/section/section_frame_parts.h"
 
 #include <QAction>

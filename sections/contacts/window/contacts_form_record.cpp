@@ -11,9 +11,9 @@
 #include "app/datamodule/tool_windows.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/launch/link_launcher.h"
 #include "foundation/winutils/desktop_checks.h"
@@ -25,7 +25,7 @@
 #include "sections/finance/frame/preview_card.h"
 #include "sections/finance/frame/record_card_view.h"
 #include "sections/notes/editor/note_edit_form.h"
-#include "tools/printing/print_prev.h"
+#include "app/printing/print_prev.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,18 +6,18 @@
 // screenshot of the card.
 #include "sections/contacts/window/contacts_form_test_support.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
-#include "foundation/testsupport/python_reference.h"
+#include "foundation/folders/folders.h"
+#include "testing/support/python_reference.h"
 #include "foundation/winutils/print_dialogs.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/document/picture.h"
 #include "sections/contacts/window/contact_columns.h"
 #include "sections/notes/editor/note_edit_form.h"
-#include "tools/printing/print_test_support.h"
+#include "app/printing/print_test_support.h"
 
 #include <QAction>
 #include <QDir>

@@ -15,7 +15,7 @@
 #include "sections/contacts/window/contact_quick_search.h"
 #include "sections/finance/frame/quick_search_menus.h"
 #include "sections/notes/editor/note_edit_form.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,11 +7,11 @@
 // and the screenshot of a hit with the bar open.
 #include "sections/contacts/window/contacts_form_test_support.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/testsupport/python_reference.h"
-#include "platform/folders/folders.h"
+#include "testing/support/python_reference.h"
+#include "foundation/folders/folders.h"
 #include "platform/richtext/document/document_text.h"
 #include "sections/contacts/window/contact_columns.h"
 #include "sections/contacts/window/contact_quick_search.h"

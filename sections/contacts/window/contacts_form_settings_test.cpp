@@ -9,9 +9,9 @@
 #include "foundation/controls/splitter.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/settings/velm_registry.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "platform/cardgrid/contact_grid.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QAction>
 #include <QSpinBox>

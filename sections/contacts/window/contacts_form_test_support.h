@@ -11,14 +11,14 @@
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/scoped_environment.h"
 #include "sections/contacts/window/contact_entries_model.h"
 #include "sections/contacts/window/contacts_form.h"
 
-#include "platform/dataset/streams.h"
+#include "base/dataset/streams.h"
 
 #include <QApplication>
 #include <QBuffer>

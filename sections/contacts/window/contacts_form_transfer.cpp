@@ -18,7 +18,7 @@
 #include "sections/contacts/window/contact_file_transfer.h"
 #include "sections/contacts/window/contact_node_data.h"
 #include "sections/contacts/window/contact_vcard_card.h"
-#include "tools/importexport/csv/csv_import_kinds.h"
+#include "app/csv/csv_import_kinds.h"
 
 #include <QAction>
 #include <QFile>

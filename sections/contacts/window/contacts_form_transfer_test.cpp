@@ -12,11 +12,11 @@
 #include "app/users/permissions.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "foundation/dialogs/file_dialog.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "platform/vcard/vcard_writer.h"
 #include "sections/contacts/window/contact_columns.h"
-#include "tools/importexport/csv/csv_import_form.h"
-#include "tools/importexport/csv/csv_import_kinds.h"
+#include "app/csv/csv_import_form.h"
+#include "app/csv/csv_import_kinds.h"
 
 #include <QAction>
 #include <QDialog>

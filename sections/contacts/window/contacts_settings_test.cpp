@@ -5,7 +5,7 @@
 #include "sections/contacts/window/contacts_settings.h"
 
 #include "foundation/settings/velm_registry.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 // column's bytes, and a card's colours and picture.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
-#include "platform/dataset/streams.h"
+#include "base/datetime/datetime.h"
+#include "base/dataset/streams.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,6 +2,7 @@
 #include "sections/finance/frame/item_section_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/nav_node_data.h"
 #include "app/links/related_links_list.h"
 #include "app/navigator/item_roles.h"
 #include "app/navigator/locate.h"
@@ -15,7 +16,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/cardgrid/contact_grid.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/finance/frame/card_view_commands.h"
 #include "sections/finance/frame/item_list_statement.h"
 #include "sections/finance/frame/navigator_folders.h"

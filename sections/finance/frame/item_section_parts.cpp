@@ -2,6 +2,8 @@
 #include "sections/finance/frame/item_section_parts.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
+#include "app/folders/nav_node_data.h"
 #include "app/navigator/navigator_tree.h"
 #include "app/settings/database_state.h"
 #include "data/front/velm_db.h"

@@ -3,6 +3,8 @@
 #include "sections/finance/frame/navigator_folders.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
+#include "app/folders/nav_node_data.h"
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_tree.h"
 #include "app/sections/window_helpers.h"

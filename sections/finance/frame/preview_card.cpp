@@ -5,7 +5,7 @@
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
 #include "foundation/utils/date_texts.h"
-#include "platform/dataset/field_type.h"
+#include "base/dataset/field_type.h"
 
 #include <QLocale>
 

@@ -3,10 +3,10 @@
 
 #include "app/datamodule/dm.h"
 #include "foundation/controls/palette.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/winutils/desktop_checks.h"
-#include "tools/printing/print_prev.h"
+#include "app/printing/print_prev.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

@@ -7,6 +7,7 @@
 #include "sections/finance/resources/resources_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/dialogs/dyna_mess.h"
@@ -14,7 +15,7 @@
 #include "sections/finance/frame/item_section_parts.h"
 #include "sections/finance/resources/resource_permissions.h"
 #include "sections/finance/resources/resource_records.h"
-#include "tools/importexport/csv/csv_import_form.h"
+#include "app/csv/csv_import_form.h"
 
 #include <QAction>
 #include <QApplication>

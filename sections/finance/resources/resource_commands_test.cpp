@@ -12,7 +12,7 @@
 #include "data/front/velm_db_query.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "sections/finance/resources/resource_permissions.h"
-#include "tools/importexport/csv/csv_dialog_test_support.h"
+#include "app/csv/csv_dialog_test_support.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -7,6 +7,7 @@
 #include "sections/finance/resources/resource_editor_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
 #include "app/folders/nav_node_data.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"

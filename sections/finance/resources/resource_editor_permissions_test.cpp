@@ -8,7 +8,7 @@
 
 #include "app/navigator/choose_item_folder_form.h"
 #include "app/navigator/navigator_tree.h"
-#include "platform/dataset/streams.h"
+#include "base/dataset/streams.h"
 #include "sections/finance/frame/item_entry_texts.h"
 #include "sections/finance/resources/resource_permissions.h"
 

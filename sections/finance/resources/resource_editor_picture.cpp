@@ -7,7 +7,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/forms/main_host.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/screencapture/desktop_area_capture.h"
 
 #include <QApplication>

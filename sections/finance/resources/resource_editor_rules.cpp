@@ -2,7 +2,7 @@
 #include "sections/finance/resources/resource_editor_rules.h"
 
 #include "app/settings/list_files.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "sections/finance/resources/resource_records.h"
 #include "sections/finance/resources/tax_rates.h"
 

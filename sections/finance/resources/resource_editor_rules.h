@@ -7,7 +7,7 @@
 // the values it loads and saves are resource_editor_values.h.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QByteArray>
 #include <QImage>

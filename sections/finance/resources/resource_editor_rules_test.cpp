@@ -7,7 +7,7 @@
 #include "sections/finance/resources/resource_editor_rules.h"
 #include "sections/finance/resources/resource_editor_values.h"
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "sections/finance/resources/resource_editor_values.h"
 
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime.h"
-#include "platform/dataset/streams.h"
+#include "base/datetime/datetime.h"
+#include "base/dataset/streams.h"
 #include "sections/finance/frame/item_entry_texts.h"
 #include "sections/finance/resources/resource_records.h"
 

@@ -8,7 +8,7 @@
 // read with the row.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "sections/finance/frame/item_entry_texts.h"
 
 #include <QByteArray>

@@ -6,7 +6,7 @@
 #include "sections/finance/resources/resource_records.h"
 #include "sections/finance/resources/tax_rates.h"
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "data/front/velm_db_query.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/utils/date_texts.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "sections/finance/frame/card_view_commands.h"
 #include "sections/finance/frame/preview_card.h"

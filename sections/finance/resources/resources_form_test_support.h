@@ -8,9 +8,10 @@
 #pragma once
 
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime.h"
-#include "foundation/testsupport/python_reference.h"
+#include "base/datetime/datetime.h"
+#include "testing/support/python_reference.h"
 #include "sections/finance/frame/item_section_test_support.h"
 #include "sections/finance/resources/resource_list_model.h"
 #include "sections/finance/resources/resource_records.h"

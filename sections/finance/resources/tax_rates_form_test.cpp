@@ -6,7 +6,7 @@
 
 #include "sections/finance/resources/resources_form_test_support.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "sections/finance/transactions/general_amounts.h"
 #include "sections/finance/transactions/recent_banks.h"
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <QFile>
 #include <QTemporaryDir>

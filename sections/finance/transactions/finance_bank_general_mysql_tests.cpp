@@ -16,9 +16,9 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "engine/components/session.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 #include "sections/finance/transactions/finance_slice.h"
 
 #include <QApplication>

@@ -7,6 +7,8 @@
 #include "sections/finance/transactions/finance_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
+#include "app/folders/nav_node_data.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/dialogs/dyna_mess.h"

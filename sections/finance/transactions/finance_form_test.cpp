@@ -12,7 +12,7 @@
 #include "foundation/controls/palette.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/finance/transactions/finance_slice.h"
 
 #include <QAction>

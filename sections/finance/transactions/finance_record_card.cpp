@@ -10,7 +10,7 @@
 #include "app/links/related_links_list.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/winutils/tree_nodes.h"

@@ -7,7 +7,7 @@
 // screenshots of a sales card and its lines.
 #include "sections/finance/transactions/finance_form_test_support.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/document/document_text.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "sections/finance/frame/preview_card.h"

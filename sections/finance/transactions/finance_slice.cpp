@@ -2,6 +2,7 @@
 #include "sections/finance/transactions/finance_slice.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
 #include "app/settings/database_state.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"

@@ -9,6 +9,7 @@
 #include "app/datamodule/contacts_slice.h"
 #include "app/datamodule/dm.h"
 #include "app/datamodule/flag_marker_menu.h"
+#include "app/folders/folder_types.h"
 #include "app/links/link_types.h"
 #include "app/navigator/item_roles.h"
 #include "app/navigator/navigator_tree.h"
@@ -21,9 +22,9 @@
 #include "sections/finance/transactions/ledger_rules.h"
 #include "sections/finance/transactions/record_visits.h"
 #include "sections/finance/transactions/transaction_commands.h"
-#include "tools/importexport/csv/csv_import_kinds.h"
-#include "tools/search/choose_folder_form.h"
-#include "tools/search/item_chooser.h"
+#include "app/csv/csv_import_kinds.h"
+#include "app/choosers/choose_folder_form.h"
+#include "app/choosers/item_chooser.h"
 
 #include <QAction>
 #include <QItemSelectionModel>

@@ -12,9 +12,9 @@
 #include "app/navigator/navigator_drag.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "sections/finance/transactions/transaction_commands.h"
-#include "tools/importexport/csv/csv_dialog_test_support.h"
-#include "tools/search/choose_folder_form.h"
-#include "tools/search/item_chooser.h"
+#include "app/csv/csv_dialog_test_support.h"
+#include "app/choosers/choose_folder_form.h"
+#include "app/choosers/item_chooser.h"
 
 #include <QAction>
 #include <QItemSelectionModel>

@@ -10,11 +10,11 @@
 
 #include "app/sections/item_editor.h"
 #include "app/settings/list_files.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "platform/colorchoice/color_choice_button.h"
 #include "sections/tasks/editor/task_date_box.h"
-#include "tools/search/choose_folder_form.h"
-#include "tools/search/item_chooser.h"
+#include "app/choosers/choose_folder_form.h"
+#include "app/choosers/item_chooser.h"
 
 #include <QDir>
 #include <QFile>

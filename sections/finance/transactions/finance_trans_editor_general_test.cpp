@@ -15,8 +15,8 @@
 #include "foundation/controls/tabset/tabset.h"
 #include "platform/colorchoice/color_choice_button.h"
 #include "sections/tasks/editor/task_date_box.h"
-#include "tools/search/choose_folder_form.h"
-#include "tools/search/item_chooser.h"
+#include "app/choosers/choose_folder_form.h"
+#include "app/choosers/item_chooser.h"
 
 #include <QDir>
 #include <QLineEdit>

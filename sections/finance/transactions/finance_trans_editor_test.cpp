@@ -11,8 +11,8 @@
 #include "app/sections/item_editor.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "sections/tasks/editor/task_date_box.h"
-#include "tools/search/choose_folder_form.h"
-#include "tools/search/item_chooser.h"
+#include "app/choosers/choose_folder_form.h"
+#include "app/choosers/item_chooser.h"
 
 #include <QDir>
 #include <QDoubleSpinBox>

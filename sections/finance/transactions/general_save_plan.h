@@ -7,7 +7,7 @@
 // here shows anything. Main thread only.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "sections/finance/transactions/general_amounts.h"
 #include "sections/finance/transactions/trans_editor_rules.h"
 

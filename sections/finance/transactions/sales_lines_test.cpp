@@ -5,7 +5,7 @@
 #include "sections/finance/transactions/sales_lines.h"
 #include "sections/finance/transactions/trans_editor_rules.h"
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QLocale>
 

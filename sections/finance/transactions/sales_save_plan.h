@@ -14,7 +14,7 @@
 // these; nothing here shows anything. Main thread only.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "sections/finance/transactions/sales_lines.h"
 #include "sections/finance/transactions/trans_editor_rules.h"
 #include "sections/finance/transactions/trans_row_writer.h"

@@ -6,6 +6,7 @@
 #include "app/datamodule/dm.h"
 #include "app/datamodule/flag_marker_menu.h"
 #include "app/dialogs/edit_category_list.h"
+#include "app/folders/folder_types.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -16,12 +17,12 @@
 #include "foundation/launch/help_launcher.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/colorchoice/color_choice_button.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/finance/transactions/finance_form.h"
 #include "sections/finance/transactions/ledger_rules.h"
 #include "sections/finance/transactions/sales_save_plan.h"
-#include "tools/search/choose_folder_form.h"
-#include "tools/search/item_chooser.h"
+#include "app/choosers/choose_folder_form.h"
+#include "app/choosers/item_chooser.h"
 #include "sections/finance/frame/item_editor_shared.h"
 
 #include <QAction>

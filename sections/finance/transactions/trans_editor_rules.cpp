@@ -1,7 +1,7 @@
 // The plain rules of the transaction editors' frame (see trans_editor_rules.h).
 #include "sections/finance/transactions/trans_editor_rules.h"
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 
 QString ReferenceOfTime(TDateTime When) { return QString::fromStdString(FormatDateTime("yymmddhhnnss", When)); }
 

@@ -7,7 +7,7 @@
 // none. Main thread only; nothing here shows anything.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "sections/finance/transactions/trans_editor_rules.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 #include "app/datamodule/dm.h"
 #include "app/sections/window_helpers.h"
 #include "data/front/velm_db_table.h"
-#include "platform/dataset/field_type.h"
+#include "base/dataset/field_type.h"
 #include "sections/finance/frame/preview_card.h"
 #include "sections/finance/resources/resource_preview.h"
 #include "sections/finance/transactions/ledger_rules.h"

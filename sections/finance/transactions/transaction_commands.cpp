@@ -3,6 +3,7 @@
 #include "sections/finance/transactions/transaction_commands.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
 #include "app/links/link_types.h"
 #include "app/navigator/navigator_drag.h"
 #include "data/front/velm_db.h"

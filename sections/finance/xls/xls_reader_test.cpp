@@ -1,6 +1,6 @@
 // The reader over workbooks the test assembles byte by byte: the container's
 // chains, the record walk's rules, formula translation, and damaged files.
-#include "foundation/testsupport/allocation_probe.h"
+#include "testing/support/allocation_probe.h"
 #include "platform/spreadsheet/sheet_book.h"
 #include "sections/finance/xls/xls_compound_file.h"
 #include "sections/finance/xls/xls_formula_translator.h"

@@ -3,8 +3,8 @@
 // message count, and damaged chains that end their message inside the file.
 #include "sections/mail/dbx/dbx_reader.h"
 
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "crypto/engine/secure_buffer.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

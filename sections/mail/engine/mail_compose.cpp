@@ -1,6 +1,6 @@
 #include "sections/mail/engine/mail_compose.h"
 
-#include "foundation/codepage/charsetmap.h"
+#include "base/codepage/charsetmap.h"
 #include "sections/mail/engine/mail_store.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/document/picture.h"

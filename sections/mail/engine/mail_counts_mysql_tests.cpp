@@ -7,7 +7,7 @@
 #include "app/datamodule/dm_mysql_test_main.h"
 #include "data/front/mariadb_test_environment.h"
 #include "engine/components/session.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 #include "sections/mail/engine/mail_counts_test_support.h"
 
 #include <QApplication>

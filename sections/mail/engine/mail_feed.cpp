@@ -1,9 +1,9 @@
 // Feed downloads and feed items as messages; see mail_feed.h.
 #include "sections/mail/engine/mail_feed.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "foundation/launch/web_request.h"
-#include "foundation/support/support_service.h"
+#include "platform/support/support_service.h"
 #include "platform/mime/mime_builder.h"
 
 #include <QEventLoop>

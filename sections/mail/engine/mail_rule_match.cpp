@@ -1,7 +1,7 @@
 // The rule matcher (see mail_rule_match.h).
 #include "sections/mail/engine/mail_rule_match.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "platform/mime/mime_message.h"
 #include "sections/mail/engine/block_lists.h"
 

@@ -1,7 +1,7 @@
 // The mail rule records and their stored forms (see mail_rules.h).
 #include "sections/mail/engine/mail_rules.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <algorithm>
 #include <cstring>

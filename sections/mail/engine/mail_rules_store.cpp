@@ -6,9 +6,9 @@
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/winutils/desktop_checks.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/mail/engine/mail_slice.h"
 
 #include <QFile>

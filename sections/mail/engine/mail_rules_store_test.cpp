@@ -6,10 +6,10 @@
 #include "data/schema/schema.h"
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "platform/folders/folders.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/scoped_environment.h"
+#include "foundation/folders/folders.h"
 #include "sections/mail/engine/mail_rules_store_test_support.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // installation's rules file, built by Python's struct from its layout.
 #include "sections/mail/engine/mail_rules.h"
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <QFile>
 #include <QTemporaryDir>

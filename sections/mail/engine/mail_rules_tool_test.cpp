@@ -1,8 +1,8 @@
 // The mail rules through mailtool: rules added and listed as the editor
 // saves them, and the matcher's answers for a table of messages written by
 // Python's email package, the sender lists read from the data folder.
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/scoped_environment.h"
 #include "sections/mail/engine/mail_test_peers.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/utils/text_utils.h"
 #include "foundation/utils/web_texts.h"
 #include "sections/mail/engine/mail_slice.h"

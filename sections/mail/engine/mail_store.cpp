@@ -3,8 +3,8 @@
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/utils/text_utils.h"
 #include "platform/mime/mime_message.h"
 

@@ -1,7 +1,7 @@
 // The support feed account; see mail_support.h.
 #include "sections/mail/engine/mail_support.h"
 
-#include "foundation/support/support_service.h"
+#include "platform/support/support_service.h"
 #include "platform/secrets/keyring.h"
 #include "sections/mail/engine/mail_accounts.h"
 #include "sections/mail/engine/mail_store.h"

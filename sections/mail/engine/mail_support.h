@@ -1,7 +1,7 @@
 // The support feed as a mail account: the pseudo account (id -99, the VLM
 // folder, "Velm Vantline Messaging") that a check appends when the user lets
 // support messages in, built from the service address Sendora keeps and the
-// registration number in the keyring (foundation/support). Without a usable
+// registration number in the keyring (platform/support). Without a usable
 // address or a number there is no support feed: it takes no part in checks
 // and its menu items are disabled.
 #pragma once

@@ -1,10 +1,10 @@
 #include "sections/mail/engine/mail_templates.h"
 
 #include "app/settings/app_settings.h"
-#include "foundation/codepage/codepage.h"
-#include "foundation/datetime/datetime.h"
+#include "base/codepage/codepage.h"
+#include "base/datetime/datetime.h"
 #include "foundation/utils/web_texts.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/richtext/document/rich_document.h"
 
 #include <QDir>

@@ -40,7 +40,7 @@ QString RichTemplateDefaultName(TTemplateKind Kind);
 // The built-in plain text of a kind (CR LF line ends, placeholders unfilled).
 QString BuiltInTemplateText(TTemplateKind Kind);
 
-// The program's clock (foundation/datetime Now(), a test clock while one is
+// The program's clock (base/datetime Now(), a test clock while one is
 // set) as a local date and time.
 QDateTime MailClockNow();
 

@@ -8,7 +8,7 @@
 #include "foundation/launch/web_request.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/utils/web_texts.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/window/mail_check_run.h"
 

@@ -2,7 +2,7 @@
 #include "sections/mail/window/mail_cards.h"
 
 #include "foundation/controls/palette.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/utils/web_texts.h"
 #include "platform/mime/mime_message.h"
 

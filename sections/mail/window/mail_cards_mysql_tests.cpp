@@ -7,7 +7,7 @@
 #include "data/front/mariadb_test_environment.h"
 #include "engine/components/session.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "platform/mime/mime_message.h"
 #include "sections/mail/engine/mail_slice.h"

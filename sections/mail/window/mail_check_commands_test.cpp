@@ -6,7 +6,7 @@
 
 #include "data/front/velm_db_query.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/support/support_service.h"
+#include "platform/support/support_service.h"
 #include "foundation/winutils/desktop_checks.h"
 #include "sections/mail/engine/mail_feed.h"
 #include "sections/mail/engine/mail_send.h"

@@ -1,6 +1,7 @@
 #include "sections/mail/window/mail_check_run.h"
 
 #include "app/datamodule/dm.h"
+#include "app/settings/app_options.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_summary.h"

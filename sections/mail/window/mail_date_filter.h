@@ -5,7 +5,7 @@
 // how the user's locale writes a date. Plain functions; no window needed.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // header view, no "Mailer:" line, and the screenshot.
 #include "sections/mail/window/mail_window_test_support.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/document/document_text.h"
 #include "sections/mail/engine/mail_feed.h"
 #include "sections/mail/window/mail_preview.h"

@@ -1,6 +1,6 @@
 #include "sections/mail/window/mail_grouping.h"
 
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/utils/date_texts.h"
 
 #include <QHash>

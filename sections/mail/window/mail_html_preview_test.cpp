@@ -3,7 +3,7 @@
 // a file or an address left out unread.
 #include "sections/mail/window/mail_window_test_support.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/document/document_text.h"
 #include "sections/mail/window/mail_preview.h"
 

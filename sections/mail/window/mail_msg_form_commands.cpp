@@ -7,7 +7,7 @@
 
 #include "app/datamodule/dm.h"
 #include "app/navigator/locate.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/winutils/desktop_checks.h"

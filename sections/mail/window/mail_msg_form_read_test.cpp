@@ -9,7 +9,7 @@
 
 #include "app/navigator/choose_item_folder_form.h"
 #include "foundation/controls/palette.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
@@ -18,7 +18,7 @@
 #include "sections/mail/engine/mail_commands.h"
 #include "sections/mail/engine/mail_counts.h"
 #include "sections/mail/window/mail_list_model.h"
-#include "tools/printing/print_prev.h"
+#include "app/printing/print_prev.h"
 
 #include <QBuffer>
 #include <QClipboard>

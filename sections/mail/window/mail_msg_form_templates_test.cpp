@@ -6,10 +6,10 @@
 // the toggle and its setting; the panel hidden in read mode; the screenshot.
 #include "sections/mail/window/mail_window_test_support.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/richtext/document/document_text.h"
 #include "sections/mail/engine/mail_commands.h"
 #include "sections/mail/engine/mail_compose.h"

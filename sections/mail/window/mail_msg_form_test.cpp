@@ -4,7 +4,7 @@
 // mark; the reply without a Reply-To, the close question and the screenshot.
 #include "sections/mail/window/mail_window_test_support.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "platform/richtext/document/document_text.h"
 #include "sections/mail/window/mail_msg_form.h"

@@ -1,7 +1,7 @@
 #include "sections/mail/window/mail_preview.h"
 
-#include "foundation/codepage/charsetmap.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/codepage/charsetmap.h"
+#include "base/datetime/datetime_format.h"
 #include "platform/mime/mime_message.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/htmlimport/html_import.h"

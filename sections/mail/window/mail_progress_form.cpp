@@ -2,7 +2,7 @@
 
 #include "foundation/dialogs/progress_forms.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>

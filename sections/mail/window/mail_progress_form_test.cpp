@@ -6,7 +6,7 @@
 
 #include "foundation/dialogs/progress_forms.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/mail/window/mail_progress_form.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 // mail window's model shows and the tests read.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "sections/mail/engine/mail_store.h"
 
 #include <QString>

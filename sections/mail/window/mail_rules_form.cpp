@@ -13,7 +13,7 @@
 #include "foundation/launch/help_launcher.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/colorchoice/color_choice_button.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/mail/engine/mail_rules_store.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"

@@ -1,7 +1,7 @@
 // The mail rules window's plain logic (see mail_rules_form_editor.h).
 #include "sections/mail/window/mail_rules_form_editor.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <algorithm>
 #include <utility>

@@ -11,7 +11,7 @@
 #include "data/front/velm_db_query.h"
 #include "engine/components/session.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 #include "sections/mail/engine/mail_rules_store.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"

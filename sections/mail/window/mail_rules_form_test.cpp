@@ -14,7 +14,7 @@
 #include "foundation/settings/velm_registry.h"
 #include "platform/colorchoice/color_choice_button.h"
 #include "data/front/velm_db_query.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/mail/engine/mail_rules_store.h"
 #include "sections/mail/window/mail_rules_form.h"
 

@@ -12,8 +12,8 @@
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/launch/link_launcher.h"
 #include "sections/mail/window/mail_attachment_rules.h"
-#include "tools/plaintext/plain_text_form.h"
-#include "tools/printing/image_view_form.h"
+#include "app/plaintext/plain_text_form.h"
+#include "app/printing/image_view_form.h"
 
 #include <QAction>
 #include <QApplication>

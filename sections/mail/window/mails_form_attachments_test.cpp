@@ -9,8 +9,8 @@
 #include "foundation/dialogs/file_dialog.h"
 #include "sections/contacts/editor/contact_editor_form.h"
 #include "foundation/launch/launch_test_support.h"
-#include "tools/plaintext/plain_text_form.h"
-#include "tools/printing/image_view_form.h"
+#include "app/plaintext/plain_text_form.h"
+#include "app/printing/image_view_form.h"
 
 #include <QBuffer>
 #include <QCheckBox>

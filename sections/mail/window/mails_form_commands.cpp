@@ -7,6 +7,7 @@
 
 #include "app/datamodule/dm.h"
 #include "app/datamodule/flag_marker_menu.h"
+#include "app/folders/nav_node_data.h"
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_tree.h"
 #include "app/sections/window_helpers.h"

@@ -10,7 +10,7 @@
 #include "app/links/related_links_list.h"
 #include "app/navigator/navigator_tree.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "sections/finance/frame/card_view_commands.h"
 #include "sections/mail/window/mails_form_layout.h"

@@ -7,7 +7,7 @@
 
 #include "platform/cardgrid/contact_grid.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/finance/frame/card_view_commands.h"
 #include "sections/mail/window/mail_list_model.h"
 #include "sections/mail/window/mails_form_layout.h"

@@ -14,7 +14,7 @@
 #include "data/front/velm_db_query.h"
 #include "engine/components/session.h"
 #include "foundation/controls/tabset/tabset.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 #include "platform/mime/mime_message.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"

@@ -12,7 +12,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
 #include "data/front/velm_db_query.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/webengine/fake_web_engine.h"
 #include "sections/vault/browser/browser_form.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/datamodule/dm.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "platform/richtext/document/rich_document.h"
 #include "sections/mail/engine/mail_slice.h"

@@ -7,8 +7,8 @@
 #include "sections/mail/window/mail_window_test_support.h"
 
 #include "foundation/controls/pngimagelist/png_image_list.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
-#include "foundation/testsupport/test_certificates.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
+#include "testing/support/test_certificates.h"
 #include "platform/richtext/document/rich_document.h"
 #include "platform/webfetch/webfetch_test_support.h"
 #include "sections/mail/window/mail_picture_cache.h"

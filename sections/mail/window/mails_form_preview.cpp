@@ -6,14 +6,15 @@
 
 #include "app/datamodule/dm.h"
 #include "app/linkscan/link_scanner.h"
-#include "foundation/codepage/codepage.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "app/settings/app_options.h"
+#include "base/codepage/codepage.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/balloon.h"
 #include "foundation/launch/link_launcher.h"
 #include "sections/mail/engine/mail_store.h"
 #include "sections/mail/window/mail_flag_balloon.h"
 #include "sections/mail/window/mail_list_model.h"
-#include "tools/plaintext/plain_text_form.h"
+#include "app/plaintext/plain_text_form.h"
 
 #include <QAction>
 #include <QActionGroup>

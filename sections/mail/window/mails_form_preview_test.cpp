@@ -5,11 +5,11 @@
 // and the flag balloon over the list's flag column.
 #include "sections/mail/window/mail_window_test_support.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/balloon.h"
 #include "platform/richtext/document/document_text.h"
 #include "sections/mail/window/mail_list_model.h"
-#include "tools/plaintext/plain_text_form.h"
+#include "app/plaintext/plain_text_form.h"
 
 #include <QAction>
 #include <QLabel>

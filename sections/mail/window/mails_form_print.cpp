@@ -10,7 +10,7 @@
 #include "app/datamodule/dm.h"
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_tree.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
@@ -18,7 +18,7 @@
 #include "sections/mail/engine/mail_export.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/window/mail_list_model.h"
-#include "tools/printing/print_prev.h"
+#include "app/printing/print_prev.h"
 
 #include <QAction>
 #include <QApplication>

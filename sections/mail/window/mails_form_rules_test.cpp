@@ -4,7 +4,7 @@
 #include "sections/mail/window/mail_window_test_support.h"
 
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "sections/mail/engine/block_list_zone_test_support.h"
 #include "sections/mail/engine/block_lists.h"
 #include "sections/mail/engine/mail_rules_store.h"

@@ -5,7 +5,7 @@
 // preview's rules as tables of cases.
 #include "sections/mail/window/mail_window_test_support.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/document/document_text.h"
 #include "sections/mail/window/mail_list_model.h"
 #include "sections/mail/window/mail_preview.h"

@@ -8,7 +8,7 @@
 
 #include "data/front/velm_db_query.h"
 #include "foundation/controls/tabset/tabset.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/mail/window/mail_grouping.h"
 #include "sections/mail/window/mail_list_model.h"
 

@@ -70,7 +70,7 @@
 #include "data/front/velm_db_query.h"
 #include "engine/components/session.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 #include "platform/canvas/mindmap_cell.h"
 #include "platform/canvas/mindscape.h"
 #include "sections/mindmaps/mindmap_descriptions.h"

@@ -6,11 +6,11 @@
 
 #include "app/datamodule/dm.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/actions/rich_ruler.h"
 #include "platform/richtext/annotation/annotation_object.h"

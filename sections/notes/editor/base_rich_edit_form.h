@@ -15,7 +15,7 @@
 // window frees itself when closed. Main thread only.
 #pragma once
 
-#include "sections/notes/editor/editor_link_rules.h"
+#include "app/links/editor_link_rules.h"
 #include "sections/notes/editor/rich_document_store.h"
 
 #include <QString>

@@ -7,9 +7,9 @@
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/launch/help_launcher.h"
 #include "foundation/settings/fast_ini_file.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/richtext/edit/rich_edit.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "sections/notes/editor/base_rich_edit_form.h"
 
 #include <QApplication>

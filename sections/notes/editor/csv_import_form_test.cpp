@@ -5,11 +5,11 @@
 // and reopen, and a screenshot checked for the preview it shows.
 #include "sections/notes/editor/csv_import_form.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
-#include "platform/dataset/streams.h"
-#include "platform/folders/folders.h"
+#include "base/dataset/streams.h"
+#include "foundation/folders/folders.h"
 #include "sections/notes/editor/editor_window_test_support.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/notes/editor/rich_edit_commands.h"

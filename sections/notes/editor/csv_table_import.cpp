@@ -2,7 +2,7 @@
 // csv_table_import.h.
 #include "sections/notes/editor/csv_table_import.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "platform/richtext/document/document_text.h"
 

@@ -5,7 +5,7 @@
 // Files are read as RFC 4180 describes them: a field in double quotes may
 // hold commas, line breaks and doubled quotes; records end with CR LF, LF
 // or CR. The text is UTF-8 (a leading byte-order mark dropped) unless the
-// bytes are not valid UTF-8, then Windows-1252 (foundation/codepage).
+// bytes are not valid UTF-8, then Windows-1252 (base/codepage).
 // TCSVImportForm (csv_import_form.h) shows the preview and calls
 // MakeCsvTable on OK. Main thread only.
 #pragma once

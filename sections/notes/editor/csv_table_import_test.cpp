@@ -6,8 +6,8 @@
 #include "sections/notes/editor/csv_table_import.h"
 
 #include "foundation/settings/fast_ini_file.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/temp_dir.h"
 #include "platform/richtext/document/document_text.h"
 
 #include <QFile>

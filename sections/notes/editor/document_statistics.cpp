@@ -4,7 +4,7 @@
 
 #include "engine/components/session.h"
 #include "engine/components/table.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/spelling/spell_checker.h"
 

@@ -3,7 +3,7 @@
 // the data module's launcher, and a screenshot checked for what it shows.
 #include "sections/notes/editor/document_statistics_form.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "sections/notes/editor/editor_window_test_support.h"
 #include "sections/notes/editor/note_edit_form.h"

@@ -5,8 +5,8 @@
 #include "sections/notes/editor/document_statistics.h"
 
 #include "engine/components/table.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/temp_dir.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/spelling/spell_checker.h"
 

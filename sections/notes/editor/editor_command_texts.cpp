@@ -1,8 +1,8 @@
 // The editor's insert rules (see editor_command_texts.h).
 #include "sections/notes/editor/editor_command_texts.h"
 
-#include "foundation/datetime/datetime_format.h"
-#include "platform/folders/folders.h"
+#include "base/datetime/datetime_format.h"
+#include "foundation/folders/folders.h"
 
 TStampChoice& StampChoice()
 {

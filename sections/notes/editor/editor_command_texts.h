@@ -6,7 +6,7 @@
 // template messages. rich_edit_commands.h turns them into actions.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 #include <QStringList>

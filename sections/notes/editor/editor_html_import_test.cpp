@@ -4,7 +4,7 @@
 #include "sections/notes/editor/editor_html_import.h"
 
 #include "engine/base/test_support.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/view/rich_view.h"

@@ -2,7 +2,7 @@
 // timer's bookkeeping, the link style, click words, hints, the Hyperlinks
 // page's rows and copies, the Table page's width and background rules, and
 // the colour bar's hit cells.
-#include "sections/notes/editor/editor_link_rules.h"
+#include "app/links/editor_link_rules.h"
 #include "sections/notes/editor/editor_table_tools.h"
 #include "sections/notes/editor/editor_tool_panel.h"
 

@@ -5,7 +5,7 @@
 #include "sections/notes/editor/base_rich_edit_form.h"
 
 #include "app/datamodule/rich_view_menu.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/embeddednote/embedded_note.h"

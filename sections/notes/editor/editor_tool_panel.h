@@ -11,7 +11,7 @@
 // RefreshHyperlinkList by name.
 #pragma once
 
-#include "sections/notes/editor/editor_link_rules.h"
+#include "app/links/editor_link_rules.h"
 #include "sections/notes/editor/editor_table_tools.h"
 
 #include <QObject>

@@ -6,7 +6,7 @@
 #include "sections/notes/editor/editor_tool_panel.h"
 
 #include "app/datamodule/theme_colors.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "platform/richtext/edit/document_editing.h"

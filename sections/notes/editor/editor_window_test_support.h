@@ -6,8 +6,8 @@
 #include "app/datamodule/dm.h"
 #include "engine/components/session.h"
 #include "foundation/controls/program_resources.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/scoped_environment.h"
 #include "sections/notes/editor/note_edit_form.h"
 
 #include <QImage>

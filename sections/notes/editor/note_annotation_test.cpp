@@ -4,7 +4,7 @@
 // and what the window shows.
 #include "sections/notes/editor/note_annotation.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/embeddednote/embedded_note.h"

@@ -1,7 +1,7 @@
 // The embedded note editor and its layout settings (see note_edit_form.h).
 #include "sections/notes/editor/note_edit_form.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/richtext/actions/rich_ruler.h"

@@ -4,9 +4,9 @@
 #include "sections/notes/editor/note_edit_form.h"
 
 #include "engine/base/test_support.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/splitter.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "sections/notes/editor/rich_document_store.h"
 
 #include "data/front/velm_db_table.h"
-#include "foundation/codepage/codepage.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
-#include "platform/dataset/streams.h"
+#include "base/codepage/codepage.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
+#include "base/dataset/streams.h"
 #include "platform/richtext/edit/rich_edit.h"
 #include "platform/richtext/formats/rich_formats.h"
 #include "platform/richtext/xml/rich_xml.h"

@@ -3,8 +3,8 @@
 // engine.
 #include "sections/notes/editor/rich_document_store.h"
 
-#include "foundation/codepage/codepage.h"
-#include "platform/dataset/streams.h"
+#include "base/codepage/codepage.h"
+#include "base/dataset/streams.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/edit/rich_edit.h"
 #include "platform/richtext/native/rich_native.h"

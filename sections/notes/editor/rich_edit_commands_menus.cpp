@@ -5,7 +5,7 @@
 
 #include "app/datamodule/dm.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/actions/rich_ruler.h"
 #include "platform/spelling/spelling_actions.h"

@@ -6,7 +6,7 @@
 #include "foundation/controls/palette.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/notes/editor/rich_hyperlink_rules.h"
 
 #include <QApplication>

@@ -9,9 +9,9 @@
 #include "engine/components/session.h"
 #include "foundation/controls/program_resources.h"
 #include "foundation/dialogs/file_dialog.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "platform/folders/folders.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/scoped_environment.h"
+#include "foundation/folders/folders.h"
 #include "sections/notes/editor/rich_hyperlink_rules.h"
 
 #include <gtest/gtest.h>

@@ -1,17 +1,18 @@
 #include "sections/notes/transfer/note_transfer.h"
 
 #include "app/datamodule/dm.h"
+#include "app/links/link_schemes.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/rtf/rich_rtf.h"
 #include "platform/richtext/view/rich_view.h"
 #include "sections/notes/transfer/send_note_form.h"
 #include "sections/notes/transfer/sticky_message.h"
-#include "tools/search/item_chooser.h"
+#include "app/choosers/item_chooser.h"
 
 #include <QAction>
 #include <QApplication>

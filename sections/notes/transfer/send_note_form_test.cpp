@@ -1,7 +1,7 @@
 #include "sections/notes/transfer/send_note_form.h"
 
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "sections/notes/transfer/note_transfer_test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "sections/notes/window/journal_range.h"
 
 #include "foundation/controls/edits/edit_values.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 
 #include <QDate>
 #include <QLocale>

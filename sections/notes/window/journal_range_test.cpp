@@ -2,8 +2,8 @@
 // with several selected days, in the user's short date format.
 #include "sections/notes/window/journal_range.h"
 
-#include "foundation/datetime/datetime.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime.h"
+#include "base/datetime/datetime_format.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "sections/notes/window/journal_redate.h"
 
 #include "data/front/velm_db_table.h"
-#include "platform/dataset/variant.h"
+#include "base/dataset/variant.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -12,9 +12,9 @@
 #include "data/front/velm_db.h"
 #include "data/schema/schema.h"
 #include "foundation/controls/edits/velm_edit.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/scoped_environment.h"
 #include "platform/scheduler/date_navigator.h"
 #include "sections/notes/window/notes_and_journals_form.h"
 

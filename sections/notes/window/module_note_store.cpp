@@ -3,7 +3,7 @@
 
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 std::unique_ptr<TNoteBodyStore> MakeModuleNoteStore(bool Journal)
 {

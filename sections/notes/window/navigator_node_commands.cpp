@@ -2,6 +2,7 @@
 #include "sections/notes/window/navigator_node_commands.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/nav_node_data.h"
 #include "app/navigator/navigator_tree.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/winutils/tree_nodes.h"

@@ -2,9 +2,9 @@
 #include "sections/notes/window/note_body_store.h"
 
 #include "data/front/velm_db_table.h"
-#include "engine/base/errors.h"
-#include "foundation/datetime/datetime.h"
-#include "platform/dataset/streams.h"
+#include "base/errors/errors.h"
+#include "base/datetime/datetime.h"
+#include "base/dataset/streams.h"
 #include "sections/notes/editor/rich_document_store.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 // names each filter forces and the filters a selection offers.
 #include "sections/notes/window/note_export.h"
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/edit/rich_edit.h"
 #include "platform/richtext/probe/samples.h"

@@ -1,7 +1,7 @@
 // Reading files as new notes (see note_file_import.h).
 #include "sections/notes/window/note_file_import.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "platform/mime/mime_message.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/document/picture.h"

@@ -4,8 +4,8 @@
 // its pictures, a template file in the native form and a text file.
 #include "sections/notes/window/note_file_import.h"
 
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/scoped_environment.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/document/picture.h"
 #include "platform/richtext/document/rich_document.h"

@@ -10,7 +10,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/winutils/desktop_checks.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/richtext/document/rich_document.h"
 #include "platform/richtext/native/rich_native.h"
 #include "sections/notes/window/note_file_import.h"

@@ -7,6 +7,7 @@
 #include "sections/notes/window/notes_and_journals_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/nav_node_data.h"
 #include "app/links/link_types.h"
 #include "app/links/related_links_list.h"
 #include "app/navigator/navigator_tree.h"
@@ -17,7 +18,7 @@
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/scheduler/date_navigator.h"
 #include "sections/notes/window/journal_marks.h"
 #include "sections/notes/window/journal_range.h"

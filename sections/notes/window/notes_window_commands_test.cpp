@@ -8,7 +8,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/dialogs/passwd_form.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "foundation/winutils/print_dialogs.h"
 #include "platform/richtext/edit/rich_edit.h"
 #include "platform/richtext/native/rich_native.h"
@@ -16,7 +16,7 @@
 #include "data/front/velm_db_query.h"
 #include "sections/notes/window/note_export.h"
 #include "sections/notes/window/note_file_import.h"
-#include "tools/printing/print_prev.h"
+#include "app/printing/print_prev.h"
 
 #include <QDir>
 #include <QFile>

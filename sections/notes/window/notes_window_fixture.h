@@ -12,10 +12,10 @@
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "platform/dataset/streams.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/scoped_environment.h"
+#include "base/dataset/streams.h"
 #include "platform/richtext/document/document_text.h"
 
 #include <gtest/gtest.h>

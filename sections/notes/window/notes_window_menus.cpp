@@ -9,7 +9,7 @@
 #include "app/datamodule/dm.h"
 #include "app/datamodule/dm_spelling.h"
 #include "foundation/controls/panel.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/spelling/spelling_actions.h"
 #include "sections/notes/editor/note_edit_form.h"

@@ -14,14 +14,14 @@
 #include "data/schema/schema.h"
 #include "engine/components/session.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/scoped_environment.h"
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/edit/document_formatting.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/notes/window/notes_and_journals_form.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

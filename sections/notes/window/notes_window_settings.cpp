@@ -11,10 +11,10 @@
 #include "foundation/controls/splitter.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/canvas/mindscape.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/finance/frame/list_layout.h"
 #include "sections/notes/editor/note_edit_form.h"
-#include "tools/printing/window_placement.h"
+#include "app/printing/window_placement.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -6,8 +6,8 @@
 #include "sections/notes/window/notes_window_fixture.h"
 
 #include "foundation/settings/velm_registry.h"
-#include "foundation/testsupport/python_reference.h"
-#include "platform/folders/folders.h"
+#include "testing/support/python_reference.h"
+#include "foundation/folders/folders.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>

@@ -5,13 +5,13 @@
 #include "app/datamodule/dm.h"
 #include "crypto/engine/secure_buffer.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/passwd_form.h"
 #include "foundation/ebook/ebook_stream.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/winutils/desktop_checks.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QProgressDialog>
 

@@ -4,7 +4,7 @@
 // passwords, the content kinds, the folder fonts and files cut short.
 #include "sections/notes/window/older_notes_import.h"
 
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 
 #include <QDir>
 #include <QFile>

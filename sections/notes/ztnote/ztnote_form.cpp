@@ -3,15 +3,16 @@
 
 #include "app/datamodule/dm.h"
 #include "app/datamodule/tool_windows.h"
+#include "app/settings/app_options.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/filesaving/file_saving.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/richtext/edit/rich_edit.h"
-#include "platform/dataset/streams.h"
+#include "base/dataset/streams.h"
 #include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/document/rich_document.h"
 

@@ -4,7 +4,7 @@
 #include "data/front/velm_db_table.h"
 #include "foundation/utils/date_texts.h"
 #include "foundation/utils/locale_dates.h"
-#include "platform/dataset/field_type.h"
+#include "base/dataset/field_type.h"
 #include "sections/finance/frame/preview_card.h"
 #include "sections/tasks/list/task_columns.h"
 

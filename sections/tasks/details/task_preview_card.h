@@ -12,7 +12,7 @@
 // break, the attachment links) carry tags.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // what text a reader sees.
 #include "sections/tasks/details/task_preview_card.h"
 
-#include "foundation/testsupport/html_reference.h"
+#include "testing/support/html_reference.h"
 #include "foundation/utils/date_texts.h"
 #include "foundation/utils/locale_dates.h"
 #include "sections/tasks/list/task_table_test_support.h"

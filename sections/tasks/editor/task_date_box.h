@@ -4,7 +4,7 @@
 // "not set"; anything of 1 or less given to it reads as not set.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QWidget>
 

@@ -8,6 +8,7 @@
 #include "app/links/related_links_list.h"
 #include "app/navigator/navigator_tree.h"
 #include "app/sections/task_pad_host.h"
+#include "app/settings/app_options.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
@@ -21,12 +22,12 @@
 #include "foundation/settings/velm_registry.h"
 #include "foundation/utils/text_utils.h"
 #include "foundation/winutils/tree_nodes.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/sound/sound_player.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/tasks/editor/task_date_box.h"
 #include "sections/tasks/window/tasks_form.h"
-#include "tools/search/choose_folder_form.h"
+#include "app/choosers/choose_folder_form.h"
 
 #include <QAction>
 #include <QApplication>

@@ -17,13 +17,13 @@
 #include "data/front/velm_db_query.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/sound/sound_player.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/tasks/editor/task_date_box.h"
 #include "sections/tasks/editor/task_editor_test_support.h"
 #include "sections/tasks/editor/task_store.h"
-#include "tools/search/choose_folder_form.h"
+#include "app/choosers/choose_folder_form.h"
 #include "app/dialogs/edit_category_list.h"
 
 #include <QApplication>

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "foundation/controls/palette.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

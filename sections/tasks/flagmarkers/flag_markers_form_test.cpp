@@ -16,9 +16,9 @@
 #include "engine/components/session.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/scoped_environment.h"
 #include "foundation/winutils/icon_library_choice.h"
 #include "sections/tasks/editor/task_editor_form.h"
 

@@ -10,7 +10,7 @@
 #include "data/front/velm_db_table.h"
 #include "engine/components/session.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QApplication>
 #include <QLabel>

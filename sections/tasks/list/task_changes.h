@@ -4,7 +4,7 @@
 // list's rows. Plain rules; today is given.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

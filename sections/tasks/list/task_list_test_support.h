@@ -4,7 +4,7 @@
 
 #include "sections/tasks/list/task_node_data.h"
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

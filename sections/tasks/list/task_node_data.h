@@ -5,7 +5,7 @@
 // the row's item id (the navigator's drop, the locate walks).
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 

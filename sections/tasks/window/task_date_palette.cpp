@@ -2,7 +2,7 @@
 #include "sections/tasks/window/task_date_palette.h"
 
 #include "foundation/controls/palette.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "sections/tasks/list/task_changes.h"
 
 #include <QHelpEvent>

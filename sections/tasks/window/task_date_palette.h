@@ -7,7 +7,7 @@
 // cell's days to OnChoose.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QWidget>
 

@@ -16,7 +16,7 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "sections/tasks/list/task_changes.h"
@@ -25,7 +25,7 @@
 #include "sections/tasks/window/task_flag_menu.h"
 #include "sections/tasks/window/task_list_model.h"
 #include "sections/tasks/window/task_window_action.h"
-#include "tools/importexport/csv/csv_import_kinds.h"
+#include "app/csv/csv_import_kinds.h"
 
 #include <QAction>
 #include <QApplication>

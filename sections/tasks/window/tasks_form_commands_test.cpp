@@ -10,16 +10,16 @@
 #include "app/navigator/item_roles.h"
 #include "data/front/velm_db_query.h"
 #include "app/users/permissions.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "sections/tasks/list/task_changes.h"
 #include "sections/tasks/list/task_rows.h"
 #include "sections/tasks/window/task_date_palette.h"
 #include "sections/tasks/window/task_flag_menu.h"
 #include "sections/tasks/window/task_list_model.h"
-#include "tools/importexport/csv/csv_import_form.h"
+#include "app/csv/csv_import_form.h"
 
 #include <QAction>
 #include <QDir>

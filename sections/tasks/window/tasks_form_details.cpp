@@ -12,9 +12,9 @@
 #include "app/datamodule/item_comments.h"
 #include "app/links/link_types.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/winutils/desktop_checks.h"
 #include "platform/richtext/htmlimport/html_import.h"
@@ -25,7 +25,7 @@
 #include "sections/tasks/list/task_rows.h"
 #include "sections/tasks/window/task_list_model.h"
 #include "sections/tasks/window/task_window_action.h"
-#include "tools/printing/print_prev.h"
+#include "app/printing/print_prev.h"
 
 #include <QAction>
 #include <QApplication>

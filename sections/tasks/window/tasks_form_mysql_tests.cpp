@@ -17,17 +17,17 @@
 #include "data/schema/schema.h"
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "platform/folders/folders.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/scoped_environment.h"
+#include "foundation/folders/folders.h"
 #include "sections/tasks/list/task_tree.h"
 #include "sections/tasks/window/task_list_model.h"
-#include "tools/importexport/csv/csv_import_form.h"
+#include "app/csv/csv_import_form.h"
 
 #include <QAction>
 #include <QApplication>

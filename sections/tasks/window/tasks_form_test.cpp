@@ -12,7 +12,7 @@
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/tasks/list/task_columns.h"
 #include "sections/tasks/list/task_tree.h"
 #include "sections/tasks/window/task_list_delegate.h"

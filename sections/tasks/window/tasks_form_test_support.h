@@ -11,9 +11,9 @@
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
-#include "foundation/datetime/datetime.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/testsupport/scoped_environment.h"
+#include "base/datetime/datetime.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/scoped_environment.h"
 #include "sections/tasks/window/tasks_form.h"
 
 #include <QApplication>

@@ -7,11 +7,12 @@
 #include "sections/vault/bookmarks/bookmarks_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
 #include "app/links/related_links_list.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/tabset/tabset.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/launch/launch_switches.h"
 #include "foundation/launch/url_check.h"

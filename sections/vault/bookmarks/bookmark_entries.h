@@ -4,7 +4,7 @@
 // bookmark's card with its two link lines and thumbnail.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "sections/finance/frame/item_entry_texts.h"
 
 #include <QByteArray>

@@ -14,9 +14,9 @@
 #include "sections/vault/bookmarks/bookmark_imports.h"
 #include "sections/vault/bookmarks/bookmark_records.h"
 #include "sections/vault/bookmarks/imports/browser_bookmarks.h"
-#include "tools/importexport/csv/csv_import_kinds.h"
-#include "tools/importexport/csv/csv_row_writer.h"
-#include "tools/importexport/csv/import_file_choice.h"
+#include "app/csv/csv_import_kinds.h"
+#include "app/csv/csv_row_writer.h"
+#include "app/csv/import_file_choice.h"
 
 #include <QAction>
 #include <QFile>

@@ -11,7 +11,7 @@
 
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/dialogs/passwd_form.h"
-#include "tools/importexport/csv/csv_dialog_test_support.h"
+#include "app/csv/csv_dialog_test_support.h"
 
 #include <QAction>
 #include <QDir>

@@ -2,17 +2,18 @@
 #include "sections/vault/bookmarks/bookmark_imports.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_types.h"
 #include "app/folders/imported_levels.h"
 #include "app/settings/app_options.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/codepage/codepage.h"
-#include "foundation/datetime/datetime.h"
+#include "base/codepage/codepage.h"
+#include "base/datetime/datetime.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/utils/text_utils.h"
 #include "sections/vault/bookmarks/bookmark_records.h"
 #include "sections/vault/bookmarks/imports/tabbed_list.h"
 #include "sections/vault/bookmarks/imports/tidelo_file.h"
-#include "tools/importexport/csv/csv_row_writer.h"
+#include "app/csv/csv_row_writer.h"
 
 #include <QDir>
 #include <QFile>

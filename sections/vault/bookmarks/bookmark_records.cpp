@@ -4,10 +4,10 @@
 #include "app/datamodule/dm.h"
 #include "crypto/engine/secure_buffer.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/utils/text_utils.h"
 #include "foundation/utils/web_texts.h"
-#include "platform/dataset/streams.h"
+#include "base/dataset/streams.h"
 #include "platform/secrets/protector.h"
 
 #include <stdexcept>

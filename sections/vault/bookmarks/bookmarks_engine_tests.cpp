@@ -10,7 +10,7 @@
 
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/launch/launch_switches.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "platform/webengine/qt_web_engine.h"
 #include "sections/vault/browser/browser_engine_test_support.h"
 #include "sections/vault/browser/browser_form.h"

@@ -10,7 +10,7 @@
 #include "foundation/controls/palette.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/controls/tabset/tabset.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/utils/date_texts.h"
 #include "foundation/launch/launch_switches.h"

@@ -8,7 +8,7 @@
 #include "platform/screencapture/desktop_area_capture.h"
 
 #include "foundation/controls/tabset/tabset.h"
-#include "foundation/testsupport/test_certificates.h"
+#include "testing/support/test_certificates.h"
 #include "foundation/winutils/window_utils.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/tasks/editor/task_date_box.h"

@@ -5,7 +5,7 @@
 // wait that lets events through until a condition holds.
 #pragma once
 
-#include "foundation/testsupport/test_certificates.h"
+#include "testing/support/test_certificates.h"
 
 #include <QApplication>
 #include <QByteArray>

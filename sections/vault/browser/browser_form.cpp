@@ -8,7 +8,7 @@
 #include "foundation/launch/link_launcher.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/utils/web_texts.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/webengine/qt_web_engine.h"
 #include "sections/vault/browser/browser_tabs.h"
 

@@ -7,7 +7,7 @@
 #include "app/datamodule/dm_test_support.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/webengine/fake_web_engine.h"
 
 #include <QAction>

@@ -3,6 +3,7 @@
 #include "sections/vault/browser/browser_slice.h"
 
 #include "app/datamodule/dm.h"
+#include "app/links/link_schemes.h"
 #include "app/sections/item_editor.h"
 #include "app/sections/section_codes.h"
 #include "data/front/velm_db.h"

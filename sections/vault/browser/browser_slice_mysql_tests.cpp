@@ -7,7 +7,7 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "engine/components/session.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 #include "platform/webengine/fake_web_engine.h"
 #include "sections/vault/browser/browser_form.h"
 #include "sections/vault/browser/browser_slice.h"

@@ -3,7 +3,7 @@
 
 #include "foundation/settings/velm_registry.h"
 #include "foundation/utils/web_texts.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QUrl>
 

@@ -4,9 +4,9 @@
 #include "sections/vault/browser/browser_tabs.h"
 
 #include "foundation/settings/velm_registry.h"
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/scoped_environment.h"
+#include "testing/support/temp_dir.h"
 
 #include <QFile>
 

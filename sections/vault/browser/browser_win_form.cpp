@@ -4,7 +4,7 @@
 #include "app/datamodule/dm.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -2,7 +2,7 @@
 // too (not what a link points to); folders and their contents stay.
 #include "sections/vault/browser/download_cache.h"
 
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 // under way, and downloadprobe.
 #include "sections/vault/browser/download_data_form.h"
 
-#include "foundation/testsupport/python_reference.h"
-#include "foundation/testsupport/scoped_environment.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/scoped_environment.h"
+#include "testing/support/temp_dir.h"
 #include "platform/webfetch/async_http_fetcher.h"
 #include "platform/webfetch/webfetch_test_support.h"
 

@@ -9,14 +9,14 @@
 #include "data/front/velm_db_query.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/dialogs/passwd_form.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "foundation/utils/text_utils.h"
 #include "sections/vault/passwords/keplar/keplar_test_files.h"
 #include "sections/vault/passwords/keplar_import.h"
 #include "sections/vault/passwords/vault_imports.h"
 #include "sections/vault/passwords/vault_item_types.h"
 #include "sections/vault/passwords/vault_item_pages.h"
-#include "tools/importexport/csv/csv_import_form.h"
+#include "app/csv/csv_import_form.h"
 
 #include <QAction>
 #include <QFile>

@@ -6,9 +6,9 @@
 #include "sections/vault/passwords/passwords_form_test_support.h"
 
 #include "app/navigator/choose_item_folder_form.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/richtext/document/document_text.h"
 #include "sections/vault/passwords/vault_item_form.h"
 #include "sections/vault/passwords/vault_item_types.h"

@@ -12,7 +12,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/cardgrid/contact_grid.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/vault/passwords/vault_item_types.h"
 
 #include <QAction>

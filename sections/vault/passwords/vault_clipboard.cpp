@@ -1,7 +1,7 @@
 // Secrets on the clipboard (see vault_clipboard.h).
 #include "sections/vault/passwords/vault_clipboard.h"
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "sections/vault/passwords/vault_secrets.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // "Copy Password to Clipboard". The text goes as Unicode plain text with
 // the "x-kde-passwordManagerHint" format set to "secret", so clipboard
 // managers keep no history of it, and it is taken off the clipboard 30
-// seconds later (on the program's clock, foundation/datetime) when the
+// seconds later (on the program's clock, base/datetime) when the
 // clipboard still holds it. Main thread only.
 #pragma once
 

@@ -12,9 +12,9 @@
 #include "sections/vault/passwords/passwords_form.h"
 #include "sections/vault/passwords/vault_item_types.h"
 #include "sections/vault/passwords/vault_secrets.h"
-#include "tools/importexport/csv/csv_import_form.h"
-#include "tools/importexport/csv/csv_row_writer.h"
-#include "tools/importexport/csv/import_file_choice.h"
+#include "app/csv/csv_import_form.h"
+#include "app/csv/csv_row_writer.h"
+#include "app/csv/import_file_choice.h"
 
 #include <QAction>
 #include <QApplication>

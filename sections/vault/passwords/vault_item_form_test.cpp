@@ -8,7 +8,7 @@
 
 #include "app/navigator/choose_item_folder_form.h"
 #include "data/front/velm_db_query.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/tasks/editor/task_date_box.h"
 #include "sections/vault/passwords/vault_item_form.h"

@@ -2,7 +2,7 @@
 #include "sections/vault/passwords/vault_item_pages.h"
 
 #include "data/front/velm_db_table.h"
-#include "platform/dataset/field_type.h"
+#include "base/dataset/field_type.h"
 #include "sections/vault/passwords/vault_secrets.h"
 
 #include <array>

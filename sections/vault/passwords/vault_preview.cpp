@@ -3,8 +3,8 @@
 
 #include "data/front/velm_db_table.h"
 #include "foundation/utils/date_texts.h"
-#include "platform/dataset/field_type.h"
-#include "platform/folders/folders.h"
+#include "base/dataset/field_type.h"
+#include "foundation/folders/folders.h"
 #include "sections/finance/frame/preview_card.h"
 #include "sections/vault/passwords/vault_entries.h"
 #include "sections/vault/passwords/vault_item_pages.h"

@@ -9,7 +9,7 @@
 #include "data/schema/open/schema_open.h"
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "foundation/utils/text_utils.h"
 #include "sections/vault/passwords/keplar/keplar_test_files.h"
 

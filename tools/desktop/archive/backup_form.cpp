@@ -5,8 +5,8 @@
 #include "foundation/launch/help_launcher.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/utils/date_texts.h"
-#include "tools/printing/sel_disk_folder_form.h"
-#include "tools/printing/window_placement.h"
+#include "app/printing/sel_disk_folder_form.h"
+#include "app/printing/window_placement.h"
 
 #include <QApplication>
 #include <QCheckBox>

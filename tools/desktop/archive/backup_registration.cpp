@@ -2,7 +2,7 @@
 #include "app/datamodule/tool_windows.h"
 
 #include "app/settings/app_settings.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "tools/desktop/archive/backup_form.h"
 
 #include <QApplication>

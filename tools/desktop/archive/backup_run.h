@@ -6,7 +6,7 @@
 // worker thread; everything here is also called directly by the tests.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QString>
 #include <QStringList>

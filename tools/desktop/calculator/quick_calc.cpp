@@ -1,7 +1,7 @@
 // The Expression Calculator's rules (see quick_calc.h).
 #include "tools/desktop/calculator/quick_calc.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <exception>
 

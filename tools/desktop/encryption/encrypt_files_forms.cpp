@@ -5,7 +5,7 @@
 #include "foundation/settings/velm_registry.h"
 #include "foundation/utils/date_texts.h"
 #include "foundation/utils/text_utils.h"
-#include "tools/printing/sel_disk_folder_form.h"
+#include "app/printing/sel_disk_folder_form.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -7,7 +7,7 @@
 // (passwords never).
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/forms/win_magnet_form.h"
 #include "tools/desktop/encryption/file_runs.h"
 

@@ -4,7 +4,7 @@
 #include "tools/desktop/encryption/encrypt_files_forms.h"
 
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

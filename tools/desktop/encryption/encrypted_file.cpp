@@ -6,7 +6,7 @@
 
 #include "crypto/components/numbered_ciphers.h"
 #include "crypto/components/rijndael_component.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 
 #include "crypto/components/cipher_component.h"
 #include "crypto/cores/cipher_test_support.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

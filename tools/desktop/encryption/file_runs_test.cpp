@@ -2,7 +2,7 @@
 // files, and the deletion of originals that only touches verified outputs.
 #include "tools/desktop/encryption/file_runs.h"
 
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

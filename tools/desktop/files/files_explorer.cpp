@@ -5,16 +5,16 @@
 #include "app/links/link_types.h"
 #include "app/links/related_links_list.h"
 #include "foundation/controls/palette.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/richtext/native/rich_native.h"
 #include "tools/desktop/files/explorer_file_ops.h"
 #include "tools/desktop/files/explorer_listing.h"
 #include "tools/desktop/files/explorer_picture_view.h"
 #include "tools/desktop/files/explorer_rules.h"
-#include "tools/plaintext/plain_text_rules.h"
+#include "app/plaintext/plain_text_rules.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -4,12 +4,12 @@
 // and picture commands, and bad input told in a message with nothing lost.
 #include "tools/desktop/files/files_explorer.h"
 
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "app/links/related_links_list.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/native/rich_native.h"
-#include "tools/plaintext/plain_text_rules.h"
+#include "app/plaintext/plain_text_rules.h"
 #include "tools/desktop/files/explorer_listing.h"
 #include "tools/desktop/files/explorer_picture_view.h"
 #include "tools/desktop/files/explorer_rules.h"

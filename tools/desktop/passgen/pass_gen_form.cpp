@@ -7,7 +7,7 @@
 #include "foundation/forms/dialog_header.h"
 #include "foundation/launch/help_launcher.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "sections/vault/passwords/vault_clipboard.h"
 
 #include <QButtonGroup>

@@ -18,7 +18,7 @@
 #include "data/front/velm_db_query.h"
 #include "engine/components/session.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 #include "sections/calendar/data/calendar_data.h"
 #include "tools/home/home_form.h"
 

@@ -39,14 +39,14 @@
 #include "engine/components/session.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/passwd_form.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "tools/importexport/csv/csv_import_form.h"
-#include "tools/importexport/csv/csv_import_kinds.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "app/csv/csv_import_form.h"
+#include "app/csv/csv_import_kinds.h"
 #include "tools/importexport/csv_secret_protectors.h"
 #include "tools/importexport/import_export_form.h"
 #include "tools/importexport/list_window_stand_in.h"
 #include "tools/importexport/vcard_import.h"
-#include "tools/search/chooser_links.h"
+#include "app/choosers/chooser_links.h"
 
 #include <QApplication>
 #include <QFileInfo>

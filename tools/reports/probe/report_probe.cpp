@@ -35,7 +35,7 @@
 // The data folder (whose "Reports" folder must exist before a change is
 // written) is the folder above the settings file's folder unless --data DIR
 // names one. Exit code 0, 2 for bad arguments.
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "platform/scheduler/recurrence_info.h"
 #include "tools/reports/report_fields.h"

@@ -4,10 +4,10 @@
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db.h"
 #include "engine/components/session.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 #include "foundation/winutils/print_dialogs.h"
 #include "tools/reports/window/reports_form.h"
 

@@ -5,8 +5,8 @@
 
 #include "data/front/velm_db_table.h"
 #include "engine/components/session.h"
-#include "foundation/startup/program/zentavo_artwork.h"
-#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "program/startup/program/zentavo_artwork.h"
+#include "platform/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/document/document_text.h"
 #include "tools/reports/window/reports_form.h"
 

@@ -3,15 +3,16 @@
 
 #include "app/datamodule/dm.h"
 #include "app/datamodule/tool_windows.h"
+#include "app/folders/folder_types.h"
 #include "app/settings/app_settings.h"
-#include "engine/base/errors.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/errors/errors.h"
+#include "base/datetime/datetime_format.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/launch/help_launcher.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/winutils/icon_library_choice.h"
-#include "tools/printing/window_placement.h"
+#include "app/printing/window_placement.h"
 #include "tools/sidedb/foldertree/side_folder_tree.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 #include "foundation/winutils/icon_library_choice.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
-#include "foundation/codepage/codepage.h"
-#include "platform/dataset/fields.h"
-#include "platform/dataset/variant.h"
+#include "base/codepage/codepage.h"
+#include "base/dataset/fields.h"
+#include "base/dataset/variant.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -9,7 +9,7 @@
 // answer a neutral value (0, -1, False, empty) while the tables are closed.
 #pragma once
 
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -2,10 +2,10 @@
 // and icon rows, and icon files as Python's PIL writes them.
 #include "tools/sidedb/iconlib/icon_library.h"
 
-#include "engine/base/errors.h"
+#include "base/errors/errors.h"
 #include "engine/components/database.h"
 #include "engine/components/table.h"
-#include "foundation/testsupport/temp_dir.h"
+#include "testing/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

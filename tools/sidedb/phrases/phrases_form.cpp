@@ -10,9 +10,9 @@
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "tools/home/home_form.h"
-#include "tools/printing/window_placement.h"
+#include "app/printing/window_placement.h"
 #include "tools/sidedb/foldertree/side_folder_tree.h"
 #include "tools/sidedb/phrases/phrases_import.h"
 

@@ -3,8 +3,8 @@
 
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/codepage/codepage.h"
-#include "foundation/datetime/datetime.h"
+#include "base/codepage/codepage.h"
+#include "base/datetime/datetime.h"
 #include "tools/sidedb/phrases/phrases_store.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 
 #include "data/front/velm_db_table.h"
 #include "engine/components/session.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "tools/sidedb/phrases/phrases_store.h"
 #include "tools/sidedb/phrases/phrases_test_support.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "sections/mail/engine/mailtool/mailtool_views.h"
 
 #include "app/datamodule/dm.h"
-#include "foundation/datetime/datetime.h"
-#include "foundation/datetime/datetime_format.h"
+#include "base/datetime/datetime.h"
+#include "base/datetime/datetime_format.h"
 #include "sections/mail/engine/mail_store.h"
 #include "sections/mail/window/mail_date_filter.h"
 #include "sections/mail/window/mail_grouping.h"

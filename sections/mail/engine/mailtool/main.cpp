@@ -67,13 +67,13 @@
 // database with sign-in on needs it); the commands then act for that user's
 // mail group.
 #include "app/datamodule/dm.h"
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "engine/components/session.h"
-#include "foundation/datetime/datetime.h"
+#include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 #include "sections/mail/engine/mailtool/mailtool_views.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/document/picture.h"
@@ -92,11 +92,11 @@
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"
 #include "sections/mail/engine/mail_templates.h"
-#include "platform/folders/folders.h"
+#include "foundation/folders/folders.h"
 #include "platform/mime/mime_message.h"
 #include "app/settings/app_settings.h"
 #include "sections/mail/window/mail_msg_form.h"
-#include "tools/printing/print_prev.h"
+#include "app/printing/print_prev.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -17,7 +17,7 @@
 #include "data/front/velm_db.h"
 #include "engine/components/session.h"
 #include "foundation/controls/program_resources.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 #include "sections/vault/bookmarks/bookmark_imports.h"
 #include "sections/vault/bookmarks/bookmarks_form.h"
 #include "sections/vault/bookmarks/imports/browser_bookmarks.h"

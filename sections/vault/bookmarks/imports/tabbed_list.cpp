@@ -1,7 +1,7 @@
 // The tab-indented bookmark list (see tabbed_list.h).
 #include "sections/vault/bookmarks/imports/tabbed_list.h"
 
-#include "foundation/codepage/codepage.h"
+#include "base/codepage/codepage.h"
 
 #include <string_view>
 

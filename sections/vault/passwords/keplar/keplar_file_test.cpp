@@ -7,7 +7,7 @@
 
 #include "crypto/components/rc5_component.h"
 #include "crypto/components/rc6_component.h"
-#include "foundation/testsupport/python_reference.h"
+#include "testing/support/python_reference.h"
 #include "sections/vault/passwords/keplar/keplar_test_files.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include "data/front/velm_db.h"
 #include "engine/components/session.h"
 #include "foundation/controls/program_resources.h"
-#include "foundation/startup/program/zentavo_artwork.h"
+#include "program/startup/program/zentavo_artwork.h"
 #include "sections/vault/passwords/keplar_import.h"
 #include "sections/vault/passwords/passwords_form.h"
 #include "sections/vault/passwords/vault_lock_password.h"

@@ -1,7 +1,0 @@
-// The zentavo executable: everything happens in ZentavoMain.
-#include "foundation/startup/zentavo_main.h"
-
-int main(int argc, char** argv)
-{
-    return ZentavoMain(argc, argv);
-}

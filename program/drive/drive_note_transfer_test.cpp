@@ -1,0 +1,136 @@
+// Notes between two running programs: the receiver switches its note server
+// on (on 127.0.0.2 and a free port), the sender sends a note with a picture
+// as rich text and a typed note as plain text through the send dialog; the
+// stored files hold exactly what was sent and both notes open on arrival.
+#include "program/drive/drive_test_support.h"
+
+#include "testing/support/python_reference.h"
+#include "platform/richtext/document/rich_document.h"
+#include "platform/richtext/native/rich_native.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray pictureNote()
+{
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    RichDocument doc;
+    doc.items.append(RichItem::makeText(QStringLiteral("Harbour map"), 0), true, 0);
+    doc.items.append(RichItem::makePicture(Picture{QStringLiteral("png"), png}, 6, 4), true, 0);
+    return saveRichNative(doc);
+}
+
+TEST(DriveNoteTransfer, TwoProgramsSendRichAndPlainNotes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString receiverHome = dir.path() + "/receiver";
+    const QString senderHome = dir.path() + "/sender";
+    ASSERT_TRUE(MakeQuietDriveHome(receiverHome));
+    ASSERT_TRUE(MakeQuietDriveHome(senderHome));
+    {
+        // The receiver opens each note at once.
+        QFile settings(receiverHome + "/ZentavoSettings.ini");
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[App]\nConfirmZentvExit=0\nShowRecdNoteMode=2\n");
+    }
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress("127.0.0.2"), 0));
+        port = probe.serverPort();
+    }
+    const QString picture = dir.path() + "/Harbour.ztn";
+    {
+        QFile f(picture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pictureNote());
+    }
+
+    // The receiver runs beside the sender, in its own process and home.
+    QProcess receiver;
+    StartDrive(receiver, receiverHome, {"-nosplash"});
+    ASSERT_TRUE(receiver.waitForStarted());
+    receiver.write(QStringLiteral("noteserver on %1 127.0.0.2\nreceived 2\nztnote windows\nquit\n").arg(port).toUtf8());
+    receiver.closeWriteChannel();
+    QByteArray receiverOut;
+    QElapsedTimer timer;
+    timer.start();
+    while (!receiverOut.contains("NOTESERVER on") && timer.elapsed() < 90000 && receiver.state() == QProcess::Running) {
+        receiver.waitForReadyRead(500);
+        receiverOut += receiver.readAllStandardOutput();
+    }
+    ASSERT_TRUE(receiverOut.contains(QStringLiteral("NOTESERVER on %1").arg(port).toUtf8())) << receiverOut.data();
+
+    const TDriveRun sender = RunDrive(senderHome,
+                                      QStringLiteral("ztnote open %1\n"
+                                                     "send-note 127.0.0.2 %2 Harbour rich Bob Sender\n"
+                                                     "ztnote new\nztnote type Plain words for Ann\n"
+                                                     "send-note 127.0.0.2 %2 Words.txt plain Bob Sender\n"
+                                                     "send-note localhost %2 Words plain Bob\n"
+                                                     "answer 7\nquit\n")
+                                          .arg(picture)
+                                          .arg(port),
+                                      {"-nosplash"});
+    EXPECT_EQ(sender.ExitCode, 0) << sender.ErrorOutput.toStdString();
+    EXPECT_EQ(sender.LinesStartingWith("SEND-NOTE"),
+              (QStringList{"SEND-NOTE sent", "SEND-NOTE sent", "SEND-NOTE not sent"}))
+        << sender.Lines.join("\n").toStdString();
+    EXPECT_EQ(sender.LinesStartingWith("DIALOG: ").filter("Error|").size(), 1);
+    EXPECT_TRUE(sender.LinesStartingWith("DIALOG: ").filter("Error|").value(0).endsWith("|You can't send it to yourself."))
+        << sender.Lines.join("\n").toStdString();
+
+    if (!receiver.waitForFinished(90000))
+        receiver.kill();
+    receiverOut += receiver.readAllStandardOutput();
+    const QStringList lines = QString::fromUtf8(receiverOut).split('\n', Qt::SkipEmptyParts);
+    QStringList received;
+    for (const QString& line : lines)
+        if (line.startsWith("RECEIVED "))
+            received << line;
+    ASSERT_EQ(received.size(), 2) << receiverOut.data();
+    const QString richPath = received[0].section(' ', 3);
+    const QString plainPath = received[1].section(' ', 3);
+    EXPECT_TRUE(received[0].startsWith("RECEIVED Bob Sender ")) << received[0].toStdString();
+    EXPECT_TRUE(richPath.endsWith("/Received Notes/Harbour.ztn")) << richPath.toStdString();
+    EXPECT_TRUE(plainPath.endsWith("/Received Notes/Words.ztn")) << plainPath.toStdString();
+
+    QFile plain(plainPath);
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    EXPECT_EQ(plain.readAll(), "Plain words for Ann");
+    const ProgramResult native = RunProgram(
+        {"python3", ZT_SOURCE_DIR "/platform/richtext/native/testdata/read_native.py", richPath.toStdString()});
+    ASSERT_EQ(native.exitCode, 0);
+    EXPECT_NE(native.output.find("Harbour map"), std::string::npos) << native.output;
+    EXPECT_NE(native.output.find("\"picture\""), std::string::npos) << native.output;
+    // The server's state is kept at exit: on in the receiver, off in the sender.
+    const char* readState = "import configparser,sys; c=configparser.ConfigParser(); c.optionxform=str; "
+                            "c.read(sys.argv[1]); print(c['App'].get('CanRecvLANNotes'))";
+    EXPECT_EQ(RunProgram({"/usr/bin/python3", "-c", readState, (receiverHome + "/ZentavoSettings.ini").toStdString()})
+                  .output.substr(0, 1),
+              "1");
+    EXPECT_EQ(RunProgram({"/usr/bin/python3", "-c", readState, (senderHome + "/ZentavoSettings.ini").toStdString()})
+                  .output.substr(0, 1),
+              "0");
+    // Mode 2: each note opened once in a window of its own.
+    int opened = 0;
+    for (const QString& line : lines)
+        opened += line.startsWith("ZTNOTE ") && (line.contains(richPath) || line.contains(plainPath));
+    EXPECT_EQ(opened, 2) << receiverOut.data();
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// A report run from the running program: a database made with "Create
+// Database...", contacts written by ztsql, a report settings file in the
+// data folder, then "report run" twice; the document's text, the print
+// preview showing it (its picture), the settings file's record of the runs
+// read by configparser, and no question on the second run. Then the reports
+// window: a report made in it, run, printed and exported.
+#include "program/drive/drive_test_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A quiet home in Dir and the database Dir/Name.zt3 made by "Create Database...".
+void makeReportsDatabase(const QTemporaryDir& Dir, const QString& Name)
+{
+    ASSERT_TRUE(Dir.isValid());
+    ASSERT_TRUE(MakeQuietDriveHome(Dir.path() + "/home"));
+    const TDriveRun run =
+        RunDrive(Dir.path() + "/home", "file " + Dir.path() + "/" + Name + "\naction actCreateDatabase\n", {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString();
+}
+
+TEST(DriveReports, AReportRunsInTheProgramAndItsDocumentShows)
+{
+    QTemporaryDir dir;
+    ASSERT_NO_FATAL_FAILURE(makeReportsDatabase(dir, "reports"));
+    const QString home = dir.path() + "/home";
+    const QString file = dir.path() + "/reports.zt3";
+    DriveSql(file, "INSERT INTO Contacts (FileAs, CompanyName, Body) VALUES ('Ann Archer', 'Acme', 'Met at the fair')");
+    DriveSql(file, "INSERT INTO Contacts (FileAs, CompanyName, Body) VALUES ('Bob Brown', '', 'Owes a call')");
+    const QString reports = home + "/Data Files/Reports";
+    QDir().mkpath(reports);
+    QFile settings(reports + "/ReportSettings.ztr");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[ReportsConfig]\r\nNumOfReports=1\r\n"
+                   "[ReportsDefs_1]\r\nReportName=People\r\nReportTable=Contacts\r\nReportTitle=People I know\r\n"
+                   "ReportSortColumn=FileAs\r\nStartOfReportText=[Count] people\r\nNumOfColumns=3\r\n"
+                   "HeaderText=[ReportTitle]\r\n"
+                   "[ReportsDefs_1_Column_1]\r\nDataField=FileAs\r\nColumnTitle=Name\r\n"
+                   "[ReportsDefs_1_Column_2]\r\nDataField=CompanyName\r\nColumnTitle=Company\r\n"
+                   "[ReportsDefs_1_Column_3]\r\nDataField=Body\r\nColumnTitle=Notes\r\n");
+    settings.close();
+
+    const TDriveRun second = RunDrive(home,
+                                      "report list\n"
+                                      "preview status|shot reports-preview\n"
+                                      "report run 1\n"
+                                      "preview status\n"
+                                      "report run 1 vertical\n",
+                                      {"-nosplash"});
+    ASSERT_EQ(second.ExitCode, 0) << second.Lines.join('\n').toStdString();
+    EXPECT_EQ(second.LinesStartingWith("REPORTS "), QStringList({"REPORTS 1|People|Contacts"}));
+    EXPECT_EQ(second.LinesStartingWith("REPORT "),
+              QStringList({"REPORT Reported 2 matching record(s) in 1 second(s).",
+                           "REPORT Reported 2 matching record(s) in 1 second(s)."}));
+    const QStringList lines = second.LinesStartingWith("REPORTLINE ");
+    ASSERT_GE(lines.size(), 6) << second.Lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], "REPORTLINE 2 people");
+    EXPECT_EQ(lines[1], "REPORTLINE Met at the fair");
+    EXPECT_EQ(lines[2], "REPORTLINE Owes a call");
+    EXPECT_TRUE(second.Lines.join('\n').contains("Ann Archer")) << second.Lines.join('\n').toStdString();
+    EXPECT_EQ(second.LinesStartingWith("PREVIEW ").size(), 2);
+    EXPECT_EQ(second.LinesStartingWith("SCREENSHOT ").size(), 1);
+    // Neither run asks: the second one follows the first within the second.
+    EXPECT_TRUE(second.LinesStartingWith("DIALOG: ").isEmpty()) << second.Lines.join('\n').toStdString();
+    EXPECT_EQ(RunPython("import configparser\n"
+                        "c = configparser.ConfigParser(interpolation=None)\n"
+                        "c.read(r'''" + (reports + "/ReportSettings.ztr").toStdString() + "''')\n"
+                        "print(c['ReportsDefs_1']['NumOfItems'], c['ReportsDefs_1']['TimeTaken'])\n"),
+              "2 1\n");
+    EXPECT_TRUE(QFile::exists(reports + "/People_Report_1.ztn"));
+}
+
+// In the reports window: a user makes a report of the tasks due this week in
+// the Tasks group, runs it, prints it to a PDF file and exports it as HTML.
+TEST(DriveReports, ATasksReportMadeInTheReportsWindowRunsPrintsAndExports)
+{
+    QTemporaryDir dir;
+    ASSERT_NO_FATAL_FAILURE(makeReportsDatabase(dir, "week"));
+    const QString home = dir.path() + "/home";
+    const QString file = dir.path() + "/week.zt3";
+    for (const char* row : {"('Pay the rent', '12/17/2026 12:00:00')", "('Call the plumber', '12/19/2026 09:00:00')",
+                            "('Renew the passport', '01/20/2027 12:00:00')"})
+        DriveSql(file, std::string("INSERT INTO TaskEvents (Subject, DueDate) VALUES ") + row);
+
+    const QString pdf = dir.path() + "/week.pdf";
+    const TDriveRun run = RunDrive(home,
+                                   "clock 2026-12-16 10:00\n"
+                                   "section 8\n"
+                                   "report select -2\n"
+                                   "report new\n"
+                                   "report condition Due Date|Less Than Or Equal To|End of Week\n"
+                                   "report compile\n"
+                                   "report print " + pdf + "\n"
+                                   "report export 5 " + dir.path() + "/week\n"
+                                   "screenshot reports-window-driven\n"
+                                   "report select -2\n"
+                                   "quit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    const QString all = run.Lines.join('\n');
+    EXPECT_EQ(run.LinesStartingWith("SECTION "), QStringList{"SECTION current=8 window=TReportsForm"}) << all.toStdString();
+    EXPECT_EQ(run.LinesStartingWith("REPORTNEW "), QStringList{"REPORTNEW 1 Tasks Report 1"});
+    EXPECT_EQ(run.LinesStartingWith("REPORTCONDITION "),
+              QStringList{"REPORTCONDITION Due Date less or equal = End of Week"});
+    const QStringList view = run.LinesStartingWith("REPORTVIEW ");
+    EXPECT_TRUE(view.join('\n').contains("Pay the rent")) << all.toStdString();
+    EXPECT_TRUE(view.join('\n').contains("Call the plumber"));
+    EXPECT_FALSE(view.join('\n').contains("passport"));
+    ASSERT_EQ(run.LinesStartingWith("REPORTPRINT ").size(), 1) << all.toStdString();
+    EXPECT_NE(run.LinesStartingWith("REPORTPRINT ").first(), "REPORTPRINT 0");
+    EXPECT_EQ(run.LinesStartingWith("REPORTEXPORT "), QStringList{"REPORTEXPORT week.htm"}) << all.toStdString();
+    EXPECT_TRUE(QFile::exists(pdf));
+    const ProgramResult lint = RunProgram({"xmllint", "--html", "--noout", (dir.path() + "/week.htm").toStdString()});
+    EXPECT_EQ(lint.exitCode, 0) << lint.output;
+    // The group's overview shows the one report.
+    EXPECT_EQ(run.LinesStartingWith("REPORTSELECTED ").last(), "REPORTSELECTED -2 kind=2 overview=1 groups=");
+    EXPECT_EQ(run.LinesStartingWith("SCREENSHOT ").size(), 1);
+}
+
+}  // namespace
