@@ -827,22 +827,16 @@ bool TAllSearchForm::mayChangeData() const
 void TAllSearchForm::runSqlStatement()
 {
     const QString sql = SQLText->toPlainText();
-    if (!IsQueryStatement(sql)) {
-        if (!mayChangeData()) {
-            StatusBar->setText(QStringLiteral("Error executing SQL: ") + AdministratorOnlyMessage());
-            return;
-        }
-        StatusBar->setText(RunStatement(*FModule.Zentv, sql).Status);
+    TSearchOutcome outcome = RunSqlTabText(*FModule.Zentv, sql, mayChangeData(), [this] { return keepGoing(); });
+    StatusBar->setText(outcome.Status);
+    if (!outcome.FillsGrid)
         return;
-    }
-    TSearchOutcome outcome = RunGridQuery(*FModule.Zentv, sql, nullptr, [this] { return keepGoing(); }, {});
     FResultTag = FSectionTag;
     FResultFromBody = false;
     FResultFromSql = true;
     const TSearchSection* section = SearchSectionOf(FSectionTag);
     FSqlRowsOpenRecords = section && outcome.Result.Columns.contains(QStringLiteral("id")) &&
                           SingleTableOfQuery(sql).compare(QLatin1String(section->Table), Qt::CaseInsensitive) == 0;
-    StatusBar->setText(outcome.Status);
     fillGrid(std::move(outcome.Result), true);
 }
 
