@@ -696,6 +696,7 @@ bool TAllSearchForm::ShowIndexNeededIfEmpty()
         if (FModule.Zentv->Kind() != dbkLocal) {
             WriteIndexNeeded(rvft->document(), false, true);
             rvft->format();
+            StatusBar->clear();  // an earlier search's count says nothing of this page
             return true;
         }
         return false;
@@ -704,6 +705,7 @@ bool TAllSearchForm::ShowIndexNeededIfEmpty()
         return false;
     WriteIndexNeeded(rvft->document(), FModule.HasPermission(users::kPermissionBuildIndex));
     rvft->format();
+    StatusBar->clear();  // an earlier search's count says nothing of this page
     return true;
 }
 
@@ -742,9 +744,9 @@ void TAllSearchForm::runFullSearch()
 {
     SearchTimer->stop();
     Typing.Stop();
+    StatusBar->clear();
     if (!FullTextIndexUsable(FModule) || ShowIndexNeededIfEmpty())
         return;
-    StatusBar->clear();
     const QString text = edSearchWords->text();
     if (!text.trimmed().isEmpty())
         MRUFullSearch.Add(text);
