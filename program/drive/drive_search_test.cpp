@@ -172,3 +172,30 @@ TEST(DriveSearch, AUserWithTheSqlRightRunsOnlyOneReadOnlyQuery)
         << searches.last().toStdString();
     EXPECT_EQ(sqlState(file), before);
 }
+
+// A full search on a database whose index was never built, after a field
+// search: the index-needed page, and nothing of the field search's count in
+// the status.
+TEST(DriveSearch, TheIndexNeededPageAfterAFieldSearchHasAnEmptyStatus)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + "/fresh.zt3";
+    ASSERT_TRUE(CopyDriveTemplate(file));
+    searchZtsql(file, "INSERT INTO Folders (ParentId, FolderType, Name) VALUES (0, 300, 'Tasks');"
+                      "INSERT INTO TaskEvents (Subject, FolderId) VALUES ('harbour ferry', (SELECT MAX(id) FROM Folders))");
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home, file));
+    const TDriveRun run = RunDrive(home, QStringLiteral("action actLaunchQuerySearcher\n"
+                                                        "search field 6|Subject|harbour\n"
+                                                        "search full harbour\n"
+                                                        "search view\n"
+                                                        "search close\n"
+                                                        "quit\n"));
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    const QStringList lines = run.LinesStartingWith("SEARCH ");
+    ASSERT_GE(lines.size(), 3) << run.Lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("SEARCH rows=1 status=Found: 1 matching records in ")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "SEARCH full results=0 status=");
+    EXPECT_TRUE(lines[2].startsWith("SEARCH view Zentavo uses an indexed search")) << lines[2].toStdString();
+}
