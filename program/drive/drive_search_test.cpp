@@ -199,3 +199,28 @@ TEST(DriveSearch, TheIndexNeededPageAfterAFieldSearchHasAnEmptyStatus)
     EXPECT_EQ(lines[1], "SEARCH full results=0 status=");
     EXPECT_TRUE(lines[2].startsWith("SEARCH view Zentavo uses an indexed search")) << lines[2].toStdString();
 }
+
+// "After any changes or additions" (IndexBuildMode 1): a note saved in the
+// notes window is found by the full search at once, with no index pass.
+TEST(DriveSearch, WithIndexingAfterChangesASavedNoteIsFoundAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    QFile settings(home + "/ZentavoSettings.ini");
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("IndexBuildMode=1\n");
+    settings.close();
+    const TDriveRun run = RunDrive(home,
+                                   CreateDatabaseScript(dir.path() + "/auto") +
+                                       "section 4\nnotes add-notebook Trips\nnotes add-note Oslo\n"
+                                       "notes edit\ntype The ferry to the quayside leaves early.\nnotes save\n"
+                                       "action actLaunchQuerySearcher\nsearch full quayside\nsearch close\nquit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    EXPECT_EQ(run.LinesStartingWith("NOTES saved").size(), 1) << run.Lines.join('\n').toStdString();
+    const QStringList full = run.LinesStartingWith("SEARCH full ");
+    ASSERT_EQ(full.size(), 1) << run.Lines.join('\n').toStdString();
+    EXPECT_TRUE(full[0].startsWith("SEARCH full results=1 status=Found 1 matching result")) << full[0].toStdString();
+}
