@@ -1296,8 +1296,6 @@ public:
     void actPDAimportExecute();
     void actPDAexportExecute();
     void actPDAinfoExecute();
-    // The wizard's start page for Import (else export) in Section.
-    static int PocketPCStartStep(bool Import, int Section);
 
     // The other programs of the maker installed for the user, added once at
     // creation to the end of the Tools menu from the key store's sub-keys of

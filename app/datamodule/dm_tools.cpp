@@ -4,7 +4,6 @@
 // answered by platform/mobiledevice, which reaches none on this system.
 #include "app/datamodule/dm.h"
 
-#include "app/datamodule/import_export_wizard.h"
 #include "app/datamodule/tool_windows.h"
 #include "app/sections/section_codes.h"
 #include "foundation/controls/palette.h"
@@ -29,7 +28,6 @@ constexpr int kYesResult = 6;
 
 const QString kPhrasesWindow = QStringLiteral("TCommonPhrasesForm");
 const QString kBackupWindow = QStringLiteral("TBackupForm");
-const QString kWizardWindow = QStringLiteral("TImportExportForm");
 
 // The launchers that show a kept window of the registry, with what the user
 // is told while it has not been registered.
@@ -142,16 +140,6 @@ void Tdm::actBackupFilesExecute()
             mainForm->close();
 }
 
-int Tdm::PocketPCStartStep(bool Import, int Section)
-{
-    switch (Section) {
-    case 2: return Import ? 34 : 40;  // contacts
-    case 1: return Import ? 30 : 36;  // calendar
-    case 3: return Import ? 32 : 38;  // tasks
-    default: return 3;                // the choice page
-    }
-}
-
 void Tdm::runPocketPCWizard(bool Import)
 {
     if (!SignedIn() || !HasPermission(Import ? kPermissionImport : kPermissionExport)
@@ -160,15 +148,9 @@ void Tdm::runPocketPCWizard(bool Import)
     const TSectionInfo* section = SectionInfo(CurrentSection());
     if (section && section->Permission > 0 && !HasPermission(section->Permission))
         return;
-    std::unique_ptr<QWidget> window(MakeToolWindow(kWizardWindow));
-    auto* dialog = dynamic_cast<QDialog*>(window.get());
-    if (!dialog) {
-        toolNotAvailable(QStringLiteral("The import and export wizard"));
-        return;
-    }
-    if (auto* wizard = dynamic_cast<TImportExportWizard*>(dialog))
-        wizard->ShowStep(PocketPCStartStep(Import, CurrentSection()));
-    dialog->exec();
+    // No device layer here: the wizard's device road could only say so from
+    // its start page, so the command says it and opens nothing.
+    DynaMessOK(mkInformation, MobileDevicesUnavailableText());
 }
 
 void Tdm::actPDAimportExecute() { runPocketPCWizard(true); }
@@ -180,5 +162,5 @@ void Tdm::actPDAinfoExecute()
     // that nothing is connected.
     TMobileDeviceInfo info;
     if (!ReadMobileDeviceInfo(2000, info))
-        DynaMessOK(mkError, MobileDevicesUnavailableText());
+        DynaMessOK(mkInformation, MobileDevicesUnavailableText());
 }

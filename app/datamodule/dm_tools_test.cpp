@@ -283,7 +283,9 @@ TEST_F(TdmTools, TheLabelStandsAloneWhenNoProgramIsUsable)
     EXPECT_TRUE(module->ToolList.isEmpty());
 }
 
-TEST_F(TdmTools, PocketPCCommandsOpenTheWizardAtTheSectionsStep)
+// No device can be reached here: with the rights, each transfer command says
+// so and never makes the wizard; without them it does nothing at all.
+TEST_F(TdmTools, PocketPCCommandsSaySoAndNeverMakeTheWizard)
 {
     QStringList log;
     RegisterToolWindow("TImportExportForm", [&] { return new TRecordingDialog(2, log); });
@@ -298,29 +300,28 @@ TEST_F(TdmTools, PocketPCCommandsOpenTheWizardAtTheSectionsStep)
     const struct {
         int section;
         QAction* action;
-        const char* step;
     } cases[] = {
-        {1, module->actPDAimport, "step 30"}, {1, module->actPDAexport, "step 36"},
-        {9, module->actPDAimport, "step 3"},  {9, module->actPDAexport, "step 3"},
-        {2, module->actPDAimport, "step 34"}, {3, module->actPDAexport, "step 38"},
+        {1, module->actPDAimport}, {1, module->actPDAexport}, {9, module->actPDAimport},
+        {9, module->actPDAexport}, {2, module->actPDAimport}, {3, module->actPDAexport},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.step);
-        log.clear();
+        SCOPED_TRACE(c.section);
+        messages.clear();
         module->SetCurrentSection(c.section);
         c.action->trigger();
-        EXPECT_EQ(log, (QStringList{c.step, "run modal=1", "freed"}));
+        EXPECT_EQ(messages, QStringList{"Pocket PC devices are not available on this system."});
     }
+    EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString();
     // Without the device right, the import or export right or the section's
-    // right: no wizard.
+    // right: not a word.
     module->SetCurrentSection(1);
+    messages.clear();
     for (const auto& refused : {std::vector<int>{112}, std::vector<int>{13}, std::vector<int>{1}}) {
         SignIn(allBut({refused[0]}));
-        log.clear();
         module->actPDAimport->trigger();
-        EXPECT_TRUE(log.isEmpty()) << refused[0];
+        EXPECT_TRUE(messages.isEmpty()) << refused[0];
     }
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(log.isEmpty());
     module->CloseDatabase();
 }
 

@@ -26,6 +26,10 @@
 //   hyperlink TARGET | go TARGET | cancel  the next item hyperlink dialog
 //                        answered: the target typed and "&OK" or "&Go"
 //                        pressed; prints "HYPERLINK type=<n> target=<text>"
+//                        items=<0|1> custom=<0|1>" (database items allowed,
+//                        colours shown)
+//   hyperlink shot NAME  the next answered dialog also as a picture NAME.png
+//                        (in the folder of "screenshot"; prints "SCREENSHOT <path>")
 //                        and, for "&Go", "LAUNCH <target>" as it is opened
 #include "program/drive/drive.h"
 
@@ -42,6 +46,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QImage>
@@ -267,15 +273,35 @@ ZT_DRIVE_COMMAND(pasteas)
 
 ZT_DRIVE_COMMAND(hyperlink)
 {
+    static QString pendingShot;  // the picture the next answer also takes
     const QString mode = Argument.section(QLatin1Char(' '), 0, 0);
+    if (mode == QLatin1String("shot")) {
+        pendingShot = Argument.section(QLatin1Char(' '), 1).trimmed();
+        if (pendingShot.isEmpty() || pendingShot.contains(QLatin1Char('/')))
+            return Context.Fail(QStringLiteral("hyperlink shot needs a picture name"));
+        return;
+    }
     const bool go = mode == QLatin1String("go");
     const bool cancel = mode == QLatin1String("cancel");
     const QString target = go ? Argument.section(QLatin1Char(' '), 1).trimmed() : Argument.trimmed();
     SetRichHyperlinkPresenter([&Context, go, cancel, target](TRichHyperlinkForm& Form) {
         SetRichHyperlinkPresenter({});  // one answer, one dialog
-        Context.Print(QStringLiteral("HYPERLINK type=%1 target=%2")
+        Context.Print(QStringLiteral("HYPERLINK type=%1 target=%2 items=%3 custom=%4")
                           .arg(Form.HyperlinkType())
-                          .arg(Form.txtTarget->currentText()));
+                          .arg(Form.txtTarget->currentText())
+                          .arg(Form.AllowDatabaseItems ? 1 : 0)
+                          .arg(Form.ShowCustomisation ? 1 : 0));
+        if (!pendingShot.isEmpty()) {
+            QString folder = qEnvironmentVariable("ZENTAVO_SCREENSHOTS");
+            if (folder.isEmpty())
+                folder = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots")).absolutePath();
+            QDir().mkpath(folder);
+            const QString path = folder + QLatin1Char('/') + pendingShot + QStringLiteral(".png");
+            pendingShot.clear();
+            Form.adjustSize();
+            if (Form.grab().save(path))
+                Context.Print(QStringLiteral("SCREENSHOT ") + path);
+        }
         if (cancel)
             return int(QDialog::Rejected);
         Form.txtTarget->setEditText(target);

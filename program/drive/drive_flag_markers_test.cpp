@@ -157,23 +157,20 @@ TEST_F(DriveFlagMarkers, ManyTasksAtOnceThenPrintExportAndImport)
               "Αναφορά 报告\t\t5/21/2026\t\t-16777211\n");
 }
 
-// Both Outlook items open the wizard, which says that Outlook is missing
-// here and stays at its start page.
-TEST_F(DriveFlagMarkers, TheOutlookItemsOpenTheWizardAtItsStartPageAndSaySo)
+// Both Outlook items say that Outlook is missing here and open nothing: no
+// wizard is left for the script to close.
+TEST_F(DriveFlagMarkers, TheOutlookItemsSaySoAndOpenNothing)
 {
     const TDriveRun run = RunDrive(home,
                                    "section 3\nnewfolder Work\n"
-                                   "tasks outlook import\nwait 300\nimportexport state\nimportexport close\nwait 200\n"
-                                   "tasks outlook export\nwait 300\nimportexport state\nimportexport close\nwait 200\n"
+                                   "tasks outlook import\nwait 300\n"
+                                   "tasks outlook export\nwait 300\n"
                                    "quit\n",
                                    {file, "-nosplash"});
     ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join('\n').toStdString();
     EXPECT_EQ(run.LinesStartingWith("DIALOG: "),
               QStringList(2, "DIALOG: Velm Zentavo  - Information|Outlook is not available on this system."));
-    const QStringList pages = run.LinesStartingWith("WIZARD ");
-    ASSERT_EQ(pages.size(), 2) << run.Lines.join('\n').toStdString();
-    for (const QString& page : pages)
-        EXPECT_TRUE(page.startsWith("WIZARD step=0 page=tsBegin ")) << page.toStdString();
+    EXPECT_TRUE(run.LinesStartingWith("WIZARD ").isEmpty()) << run.Lines.join('\n').toStdString();
     EXPECT_EQ(run.LinesStartingWith("TASKS outlook closed").size(), 2);
 }
 

@@ -218,4 +218,38 @@ TEST(DriveImportExport, MailFilesAndTheOlderNoteProductsFile)
               "Name\tName_1\nOld notebook\tNotes\nOld page\tOld notebook\n");
 }
 
+// The device commands and every window's Outlook commands: each says in one
+// Information sentence that it is not available here and opens nothing, so
+// the run ends by itself with no wizard left open.
+TEST(DriveImportExport, DeviceAndOutlookCommandsSaySoAndOpenNothing)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/home";
+    ASSERT_FALSE(newDatabaseWithContactsFolders(dir, home, {"Friends"}).isEmpty());
+    const struct {
+        const char* Command;
+        const char* Sentence;
+    } commands[] = {
+        {"action actPDAimport", "Pocket PC devices are not available on this system."},
+        {"action actPDAexport", "Pocket PC devices are not available on this system."},
+        {"action actPDAinfo", "Pocket PC devices are not available on this system."},
+        {"section 1\nsectionaction actImportFromOutlook", "Outlook is not available on this system."},
+        {"section 1\nsectionaction actExportToOutlook", "Outlook is not available on this system."},
+        {"section 2\nsectionaction actImportFromOutlook", "Outlook is not available on this system."},
+        {"section 2\nsectionaction actExportContactDetails", "Outlook is not available on this system."},
+        {"section 3\nsectionaction SpTBXItem72", "Outlook is not available on this system."},
+        {"section 3\nsectionaction SpTBXItem125", "Outlook is not available on this system."},
+        {"section 4\nsectionaction actImportFromOutllook", "Outlook is not available on this system."},
+    };
+    for (const auto& c : commands) {
+        // No "quit": the run must end on its own once the command answered.
+        const TDriveRun run = RunDrive(home, QString::fromLatin1(c.Command) + "\n", {"-nosplash"});
+        ASSERT_EQ(run.ExitCode, 0) << c.Command << run.Lines.join('\n').toStdString();
+        const QStringList dialogs = run.LinesStartingWith("DIALOG: ").filter("Information");
+        EXPECT_EQ(dialogs, QStringList{"DIALOG: Velm Zentavo  - Information|" + QString::fromLatin1(c.Sentence)})
+            << c.Command << run.Lines.join('\n').toStdString();
+        EXPECT_TRUE(run.LinesStartingWith("WIZARD ").isEmpty()) << c.Command;
+    }
+}
+
 } // namespace

@@ -15,12 +15,18 @@
 //                           First" or "Find Next Match"; "MINDMAPS found <index>"
 //   mindmaps list           "LIST <depth> <text>" per row of the "List" tab
 //   mindmaps save           the map saved; "MINDMAPS saved <0|1>"
+//   mindmaps hyperlink INDEX  block INDEX's text selected and its "Hyperlink..."
+//                           run (answered by "hyperlink"); then "MINDMAPS link
+//                           <target>|text=<colour>|back=..|hover=..|hoverback=.."
+//                           per link item of the block and "MINDMAPS changed <0|1>"
 #include "program/drive/drive.h"
 
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_tree.h"
 #include "platform/canvas/mindmap_cell.h"
 #include "platform/canvas/mindscape.h"
+#include "platform/richtext/actions/rich_actions.h"
+#include "platform/richtext/embeddednote/embedded_note.h"
 #include "sections/mindmaps/mindmap_descriptions.h"
 #include "sections/mindmaps/mindscape_form.h"
 
@@ -87,6 +93,28 @@ ZT_DRIVE_COMMAND(mindmaps)
         canvas.ConnectorPointsValid = false;
         window->MarkChanged();
         window->RefreshViews();
+    } else if (command == QLatin1String("hyperlink")) {
+        TmmObjectBase* cell = mindmapsBlock(*window, rest.trimmed());
+        if (!cell || !cell->Editor)
+            return Context.Fail(QStringLiteral("mindmaps hyperlink: no block %1").arg(rest));
+        canvas.SelectAll(false);
+        canvas.FocusedCell = cell;
+        canvas.SetCellSelected(cell, true);
+        window->RefreshViews();
+        cell->Editor->selectAll();
+        window->RichActions->setTarget(cell->Editor);
+        window->RichActions->trigger(QStringLiteral("InsertHyperlink"));
+        const RichDocument& document = cell->Editor->document();
+        const auto colour = [](TColor Colour) { return QString::number(uint(Colour), 16); };
+        for (const RichItem& item : document.items.items()) {
+            if (item.tag.isEmpty())
+                continue;
+            const TextStyle& style = document.style.textStyle(item.styleNo);
+            Context.Print(QStringLiteral("MINDMAPS link %1|text=%2|back=%3|hover=%4|hoverback=%5")
+                              .arg(item.tag, colour(style.color), colour(style.backColor), colour(style.hoverColor),
+                                   colour(style.hoverBackColor)));
+        }
+        Context.Print(QStringLiteral("MINDMAPS changed %1").arg(window->ChangePending() ? 1 : 0));
     } else if (command == QLatin1String("pick")) {
         canvas.SelectAll(false);
         canvas.FocusedCell = nullptr;

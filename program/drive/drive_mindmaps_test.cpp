@@ -81,4 +81,46 @@ TEST(DriveMindMaps, AMapIsDrawnSearchedListedPrintedAndExported)
     EXPECT_NE(text.output.find("trips cost money"), std::string::npos) << text.output;
 }
 
+// A block's "Hyperlink..." is the item hyperlink dialog with database items
+// and its colours: cancel changes nothing, OK links the text with the
+// dialog's colours, "&Go" opens the link first and links it too.
+TEST(DriveMindMaps, ABlocksHyperlinkGoesThroughTheItemHyperlinkDialog)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    const TDriveRun run = RunDrive(home,
+                                   "file " + dir.path() + "/links\naction actCreateDatabase\n"
+                                   "section 6\n"
+                                   "mindmaps map Links\n"
+                                   "mindmaps block 40 40 Site | Visit the site\n"
+                                   "mindmaps save\n"
+                                   "hyperlink cancel\n"
+                                   "mindmaps hyperlink 0\n"
+                                   "hyperlink shot mindmaps-item-hyperlink\n"
+                                   "hyperlink https://example.org/ok\n"
+                                   "mindmaps hyperlink 0\n"
+                                   "mindmaps save\n"
+                                   "hyperlink go https://example.org/go\n"
+                                   "mindmaps hyperlink 0\n"
+                                   "mindmaps save\n"
+                                   "close-section\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    const QString all = run.Lines.join('\n');
+    const QStringList asked = mindmapsLines(run, "HYPERLINK ");
+    ASSERT_EQ(asked.size(), 3) << all.toStdString();
+    for (const QString& line : asked)
+        EXPECT_TRUE(line.endsWith(" items=1 custom=1")) << line.toStdString();
+    // Blue text, red when hovered: the dialog's colours in the block.
+    EXPECT_EQ(mindmapsLines(run, "MINDMAPS link "),
+              (QStringList{"MINDMAPS link https://example.org/ok|text=ff0000|back=1fffffff|hover=ff|hoverback=1fffffff",
+                           "MINDMAPS link https://example.org/go|text=ff0000|back=1fffffff|hover=ff|hoverback=1fffffff"}))
+        << all.toStdString();
+    EXPECT_EQ(mindmapsLines(run, "MINDMAPS changed "),
+              (QStringList{"MINDMAPS changed 0", "MINDMAPS changed 1", "MINDMAPS changed 1"}));
+    EXPECT_EQ(mindmapsLines(run, "LAUNCH "), QStringList{"LAUNCH https://example.org/go"});
+    EXPECT_EQ(mindmapsLines(run, "SCREENSHOT ").size(), 1);
+}
+
 }  // namespace

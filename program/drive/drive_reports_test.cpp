@@ -6,7 +6,12 @@
 // window: a report made in it, run, printed and exported.
 #include "program/drive/drive_test_support.h"
 
+#include "testing/support/python_reference.h"
+
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -119,6 +124,136 @@ TEST(DriveReports, ATasksReportMadeInTheReportsWindowRunsPrintsAndExports)
     // The group's overview shows the one report.
     EXPECT_EQ(run.LinesStartingWith("REPORTSELECTED ").last(), "REPORTSELECTED -2 kind=2 overview=1 groups=");
     EXPECT_EQ(run.LinesStartingWith("SCREENSHOT ").size(), 1);
+}
+
+// The rows of an exported report's table and its links, as Python's
+// html.parser reads them: "links=<n> <href>..." first, then one line per
+// table row, its cells joined by "|".
+QStringList reportHtml(const QString& File)
+{
+    const char* script = R"(
+import sys
+from html.parser import HTMLParser
+class Reader(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.links, self.rows, self.cell = [], [], None
+    def handle_starttag(self, tag, attrs):
+        if tag == 'a':
+            self.links.append(dict(attrs).get('href', ''))
+        elif tag == 'tr':
+            self.rows.append([])
+        elif tag in ('td', 'th'):
+            self.cell = ''
+    def handle_endtag(self, tag):
+        if tag in ('td', 'th') and self.cell is not None and self.rows:
+            self.rows[-1].append(' '.join(self.cell.split()))
+            self.cell = None
+    def handle_data(self, data):
+        if self.cell is not None:
+            self.cell += data
+reader = Reader()
+reader.feed(open(sys.argv[1], encoding='utf-8', errors='replace').read())
+print('links=%d %s' % (len(reader.links), ' '.join(reader.links)))
+for row in reader.rows:
+    print('|'.join(row))
+)";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("read.py");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(script) < 0)
+        return {};
+    out.close();
+    const ProgramResult result = RunPythonFile(path.toStdString(), {File.toStdString()});
+    return QString::fromStdString(result.output).split('\n', Qt::SkipEmptyParts);
+}
+
+// A field chosen twice shows twice with the same values; the notes report's
+// cells are no links in its HTML, HTML with stylesheet and RTF exports,
+// while a contacts report keeps its record links.
+TEST(DriveReports, AFieldChosenTwiceShowsTwiceAndOnlyRecordsAreLinks)
+{
+    const bool officeThere = !QStandardPaths::findExecutable("soffice").isEmpty();
+    if (!officeThere && qEnvironmentVariable("CI") == "true")
+        FAIL() << "soffice (Debian libreoffice-writer-nogui) is missing";
+    QTemporaryDir dir;
+    ASSERT_NO_FATAL_FAILURE(makeReportsDatabase(dir, "twice"));
+    const QString home = dir.path() + "/home", file = dir.path() + "/twice.zt3", out = dir.path();
+    DriveSql(file, "INSERT INTO Folders (ParentId, FolderType, Name) VALUES (0, 200, 'Notes')");
+    DriveSql(file, "INSERT INTO Folders (ParentId, FolderType, Name, CreationDate) VALUES "
+                   "((SELECT MAX(id) FROM Folders), 202, 'Groceries', '12/25/2026 12:11:56')");
+    DriveSql(file, "INSERT INTO TaskEvents (Subject, DueDate) VALUES ('Pay the rent', '12/18/2026 12:00:00')");
+    DriveSql(file, "INSERT INTO Contacts (FileAs, FullName) VALUES ('Ann Lee', 'Ann Lee')");
+    const TDriveRun run = RunDrive(home,
+                                   "clock 2026-12-16 10:00\n"
+                                   "section 8\n"
+                                   "report select -4\nreport new\nreport column Name\nreport compile\n"
+                                   "report print " + out + "/notes.pdf\n"
+                                   "report export 5 " + out + "/notes\n"
+                                   "report export 6 " + out + "/notescss\n"
+                                   "report export 2 " + out + "/notes\n"
+                                   "report select -2\nreport new\n"
+                                   "report column Due Duration\nreport column Due Duration\nreport compile\n"
+                                   "report print " + out + "/tasks.pdf\n"
+                                   "report export 5 " + out + "/tasks\n"
+                                   "report select -1\nreport new\nreport compile\n"
+                                   "report export 5 " + out + "/contacts\n"
+                                   "quit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    const QString all = run.Lines.join('\n');
+    EXPECT_FALSE(all.contains("Error in report")) << all.toStdString();
+    EXPECT_EQ(run.LinesStartingWith("REPORTEXPORT "),
+              (QStringList{"REPORTEXPORT notes.htm", "REPORTEXPORT notescss.htm", "REPORTEXPORT notes.rtf",
+                           "REPORTEXPORT tasks.htm", "REPORTEXPORT contacts.htm"}))
+        << all.toStdString();
+
+    // The notes: "Name" twice, each row's name in both, no link anywhere.
+    for (const char* name : {"/notes.htm", "/notescss.htm"}) {
+        const QStringList notes = reportHtml(out + name);
+        ASSERT_GE(notes.size(), 3) << name;
+        EXPECT_EQ(notes[0], "links=0 ") << name;
+        EXPECT_EQ(notes[1], "Name|Creation Date|Name") << name;
+        EXPECT_TRUE(notes[2].startsWith("Groceries|")) << notes[2].toStdString();
+        EXPECT_TRUE(notes[2].endsWith("|Groceries")) << notes[2].toStdString();
+    }
+    const ProgramResult notesPdf = RunProgram({"pdftotext", "-layout", (out + "/notes.pdf").toStdString(), "-"});
+    ASSERT_EQ(notesPdf.exitCode, 0);
+    EXPECT_EQ(QString::fromStdString(notesPdf.output).count("Groceries"), 2) << notesPdf.output;
+
+    // The tasks: "Due Duration" twice with the same words.
+    const QStringList tasks = reportHtml(out + "/tasks.htm");
+    ASSERT_GE(tasks.size(), 3);
+    EXPECT_TRUE(tasks[1].endsWith("|Due Duration|Due Duration")) << tasks[1].toStdString();
+    bool rent = false;
+    for (const QString& row : tasks)
+        if (row.startsWith("Pay the rent|")) {
+            rent = true;
+            EXPECT_TRUE(row.endsWith("|Due in 2 days.|Due in 2 days.")) << row.toStdString();
+        }
+    EXPECT_TRUE(rent) << tasks.join('\n').toStdString();
+    const ProgramResult tasksPdf = RunProgram({"pdftotext", (out + "/tasks.pdf").toStdString(), "-"});
+    EXPECT_EQ(QString::fromStdString(tasksPdf.output).count("Due Duration"), 2) << tasksPdf.output;
+    EXPECT_EQ(QString::fromStdString(tasksPdf.output).count("Due in 2 days."), 2) << tasksPdf.output;
+
+    // A contacts report keeps its record links.
+    const QStringList contacts = reportHtml(out + "/contacts.htm");
+    ASSERT_FALSE(contacts.isEmpty());
+    EXPECT_TRUE(contacts[0].startsWith("links=1 contact://")) << contacts[0].toStdString();
+
+    // The RTF export as LibreOffice reads it: the names, and no link.
+    if (!officeThere)
+        GTEST_SKIP() << "soffice (Debian libreoffice-writer-nogui) is missing";
+    QTemporaryDir profile;
+    const ProgramResult office = RunProgram(
+        {"soffice", ("-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString()).toStdString(),
+         "--headless", "--convert-to", "html", "--outdir", profile.path().toStdString(),
+         (out + "/notes.rtf").toStdString()});
+    ASSERT_EQ(office.exitCode, 0) << office.output;
+    const QStringList rtf = reportHtml(QDir(profile.path()).filePath("notes.html"));
+    ASSERT_FALSE(rtf.isEmpty()) << office.output;
+    EXPECT_EQ(rtf[0], "links=0 ") << rtf.join('\n').toStdString();
+    EXPECT_TRUE(rtf.join('\n').contains("Groceries|")) << rtf.join('\n').toStdString();
 }
 
 }  // namespace

@@ -106,3 +106,121 @@ TEST(DriveSearch, FullSearchFindsEverySectionsRecordsAndOpensOne)
 }
 
 } // namespace
+
+namespace {
+
+// What a statement could have changed: the contacts, the users' status and
+// which tables exist, read by ztsql.
+QString sqlState(const QString& File)
+{
+    QString state;
+    for (const char* sql : {"SELECT id, FileAs FROM Contacts ORDER BY id", "SELECT ResourceID, Status FROM Resources",
+                            "SELECT COUNT(*) AS N FROM Junk", "SELECT COUNT(*) AS N FROM Junk2"})
+        state += searchZtsql(File, QString::fromLatin1(sql)) + QLatin1Char('\n');
+    return state;
+}
+
+}  // namespace
+
+// The SQL tab in the running program, signed in as a user of status 3 who
+// holds the SQL right: every text that hides a change behind a query is
+// refused with the administrator sentence and changes nothing; one query runs.
+TEST(DriveSearch, AUserWithTheSqlRightRunsOnlyOneReadOnlyQuery)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home", file = dir.path() + "/rights.zt3";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const TDriveRun first = RunDrive(home,
+                                     CreateDatabaseScript(dir.path() + "/rights") +
+                                         "section 13\nresource new\neditor set edName Ann Admin\neditor page 7\n"
+                                         "editor access admin\neditor set edUsername ann\n"
+                                         "editor set edPassword ann pw\neditor save\n"
+                                         "resource new\neditor set edName Uma User\neditor page 7\n"
+                                         "editor access user\neditor set edUsername uma\n"
+                                         "editor set edPassword uma pw\neditor right 21 on\neditor save\nquit\n",
+                                     {"-nosplash"});
+    ASSERT_EQ(first.ExitCode, 0) << first.Lines.join('\n').toStdString();
+    searchZtsql(file, "INSERT INTO Contacts (FileAs) VALUES ('Ann'); INSERT INTO Contacts (FileAs) VALUES ('Bob');"
+                      "CREATE TABLE Junk (a INTEGER)");
+    ASSERT_TRUE(searchZtsql(file, "SELECT Username, Status FROM Resources ORDER BY id").endsWith("uma\t3\n"));
+    const QString before = sqlState(file);
+
+    const QStringList refused = {
+        "select id from Folders where id=1; delete from Contacts where FileAs='Bob'",
+        "select id from Folders where id=1; drop table Junk",
+        "select id from Folders where id=1; update Resources set Status=1 where Username='uma'",
+        "select * into Junk2 from Folders",
+        "select id from Folders /* ; */ where id=1; delete from Contacts where FileAs='Bob'",
+        "SeLeCt id FrOm Folders; DrOp TaBlE Junk",
+        "(select id from Folders); delete from Contacts where FileAs='Bob'",
+    };
+    QString script = "signin uma uma pw\naction actLaunchQuerySearcher\n";
+    for (const QString& sql : refused)
+        script += "search sql " + sql + "\n";
+    script += "search sql select FileAs from Contacts where FileAs <> 'a;b';\nsearch close\nquit\n";
+    const TDriveRun second = RunDrive(home, script, {"-nosplash"});
+    ASSERT_EQ(second.ExitCode, 0) << second.Lines.join('\n').toStdString();
+    EXPECT_EQ(second.LinesStartingWith("SIGNIN "), QStringList{"SIGNIN ok"});
+    const QStringList searches = second.LinesStartingWith("SEARCH rows=");
+    ASSERT_EQ(searches.size(), refused.size() + 1) << second.Lines.join('\n').toStdString();
+    for (int i = 0; i < refused.size(); ++i)
+        EXPECT_TRUE(searches[i].endsWith("status=Error executing SQL: Only an administrator may run statements that "
+                                         "change the database."))
+            << refused[i].toStdString() << " " << searches[i].toStdString();
+    EXPECT_TRUE(searches.last().startsWith("SEARCH rows=2 status=Found: 2 matching records in "))
+        << searches.last().toStdString();
+    EXPECT_EQ(sqlState(file), before);
+}
+
+// A full search on a database whose index was never built, after a field
+// search: the index-needed page, and nothing of the field search's count in
+// the status.
+TEST(DriveSearch, TheIndexNeededPageAfterAFieldSearchHasAnEmptyStatus)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + "/fresh.zt3";
+    ASSERT_TRUE(CopyDriveTemplate(file));
+    searchZtsql(file, "INSERT INTO Folders (ParentId, FolderType, Name) VALUES (0, 300, 'Tasks');"
+                      "INSERT INTO TaskEvents (Subject, FolderId) VALUES ('harbour ferry', (SELECT MAX(id) FROM Folders))");
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home, file));
+    const TDriveRun run = RunDrive(home, QStringLiteral("action actLaunchQuerySearcher\n"
+                                                        "search field 6|Subject|harbour\n"
+                                                        "search full harbour\n"
+                                                        "search view\n"
+                                                        "search close\n"
+                                                        "quit\n"));
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    const QStringList lines = run.LinesStartingWith("SEARCH ");
+    ASSERT_GE(lines.size(), 3) << run.Lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("SEARCH rows=1 status=Found: 1 matching records in ")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "SEARCH full results=0 status=");
+    EXPECT_TRUE(lines[2].startsWith("SEARCH view Zentavo uses an indexed search")) << lines[2].toStdString();
+}
+
+// "After any changes or additions" (IndexBuildMode 1): a note saved in the
+// notes window is found by the full search at once, with no index pass.
+TEST(DriveSearch, WithIndexingAfterChangesASavedNoteIsFoundAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    QFile settings(home + "/ZentavoSettings.ini");
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("IndexBuildMode=1\n");
+    settings.close();
+    const TDriveRun run = RunDrive(home,
+                                   CreateDatabaseScript(dir.path() + "/auto") +
+                                       "section 4\nnotes add-notebook Trips\nnotes add-note Oslo\n"
+                                       "notes edit\ntype The ferry to the quayside leaves early.\nnotes save\n"
+                                       "action actLaunchQuerySearcher\nsearch full quayside\nsearch close\nquit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    EXPECT_EQ(run.LinesStartingWith("NOTES saved").size(), 1) << run.Lines.join('\n').toStdString();
+    const QStringList full = run.LinesStartingWith("SEARCH full ");
+    ASSERT_EQ(full.size(), 1) << run.Lines.join('\n').toStdString();
+    EXPECT_TRUE(full[0].startsWith("SEARCH full results=1 status=Found 1 matching result")) << full[0].toStdString();
+}

@@ -34,9 +34,8 @@
 //                             answers the CSV dialog with "csvimport" while it
 //                             is open; "TASKS import closed" once it is gone
 //   tasks outlook import|export  "Import from Outlook..." / "Export Tasks to
-//                             Outlook...", run after this command as above
-//                             (the wizard answers with "importexport");
-//                             "TASKS outlook closed" once it is gone
+//                             Outlook...", run after this command as above;
+//                             "TASKS outlook closed" once it has answered
 //   tasks layout              "LAYOUT nav=W navshrunken=0|1 det=H detshrunken=0|1"
 //   tasks list                one line per row, indented two blanks a level:
 //                             the subject (a group row: its text and count),

@@ -105,7 +105,9 @@ TEST_F(DriveTools, OtherInstalledProgramsStartWithoutArguments)
     EXPECT_EQ(run.LinesStartingWith("STARTED "), QStringList{"STARTED " + barwright + " args=0"});
 }
 
-TEST_F(DriveTools, PocketPCCommandsOpenTheWizardAtTheSectionsPage)
+// No device layer here: each Pocket PC command says so as Information and
+// never makes the wizard.
+TEST_F(DriveTools, PocketPCCommandsSaySoAndOpenNoWizard)
 {
     const TDriveRun run = RunDrive(home,
                                    "tools record TImportExportForm 2\n"
@@ -114,12 +116,11 @@ TEST_F(DriveTools, PocketPCCommandsOpenTheWizardAtTheSectionsPage)
                                    "action actPDAinfo\naction actPPCsync\nquit\n",
                                    {file, "-nosplash"});
     ASSERT_EQ(run.ExitCode, 0) << all(run).toStdString();
-    EXPECT_EQ(run.LinesStartingWith("STEP "), (QStringList{"STEP TImportExportForm 30", "STEP TImportExportForm 36",
-                                                            "STEP TImportExportForm 3"}))
+    EXPECT_TRUE(run.LinesStartingWith("STEP ").isEmpty()) << all(run).toStdString();
+    EXPECT_TRUE(run.LinesStartingWith("RUN ").isEmpty()) << all(run).toStdString();
+    EXPECT_EQ(run.LinesStartingWith("DIALOG: ").filter("Pocket PC"),
+              QStringList(4, "DIALOG: Velm Zentavo  - Information|Pocket PC devices are not available on this system."))
         << all(run).toStdString();
-    EXPECT_EQ(run.LinesStartingWith("RUN ").size(), 3);
-    EXPECT_EQ(run.LinesStartingWith("DIALOG: "),
-              QStringList{"DIALOG: Velm Zentavo  - Error|Pocket PC devices are not available on this system."});
     EXPECT_TRUE(run.Lines.contains("ACTION actPPCsync disabled"));
 }
 

@@ -24,8 +24,8 @@
 #include "sections/mindmaps/mindscape_block_search.h"
 #include "sections/mindmaps/mindscape_cells_list.h"
 #include "sections/mindmaps/mindscape_drop_rules.h"
-#include "sections/mindmaps/mindscape_hyperlink_dialog.h"
 #include "sections/mindmaps/mindscape_link_hint.h"
+#include "sections/notes/editor/rich_hyperlink_form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -389,10 +389,10 @@ void TMindscapeForm::buildFlagAndLinks()
     const QList<QAction*> cellMenu = pmCell->actions();
     pmCell->insertAction(cellMenu.value(1), actEditCellTitle);
 
-    // The blocks' hyperlinks: a link may lead to a database item; its
-    // colours are the user's.
+    // The blocks' hyperlinks: the item hyperlink dialog, where a link may
+    // lead to a database item and its colours are the user's.
     RichActions->hyperlinkDialog = [this](QWidget*, const HyperlinkChoice& Current) -> std::optional<HyperlinkChoice> {
-        std::optional<HyperlinkChoice> choice = AskBlockHyperlink(this, Current);
+        std::optional<HyperlinkChoice> choice = AskRichHyperlink(this, Current, true, true);
         if (choice)
             MarkChanged();
         return choice;

@@ -9,12 +9,13 @@
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "sections/mindmaps/mindmap_descriptions.h"
-#include "sections/mindmaps/mindscape_hyperlink_dialog.h"
+#include "sections/notes/editor/rich_hyperlink_form.h"
 #include "testing/support/python_reference.h"
 
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
@@ -58,26 +59,46 @@ TEST_F(MindscapeFormListTest, TheHyperlinkDialogLinksGoesOrLeavesTheTextAlone)
     TmmObjectBase* cell = storedBlock();
     std::vector<QString> launched;
     module_->LaunchLinkOutlet = [&launched](const QString& Link) { launched.push_back(Link); };
+    enum class TClose { Cancel, Ok, Go };
     struct TCase {
-        TBlockHyperlinkClose Close;
+        TClose Close;
         const char* Target;
         bool Linked;
         bool Launched;
-    } cases[] = {{TBlockHyperlinkClose::Cancel, "https://example.org/none", false, false},
-                 {TBlockHyperlinkClose::Ok, "https://example.org/ok", true, false},
-                 {TBlockHyperlinkClose::Go, "https://example.org/go", true, true}};
+    } cases[] = {{TClose::Cancel, "https://example.org/none", false, false},
+                 {TClose::Ok, "https://example.org/ok", true, false},
+                 {TClose::Go, "https://example.org/go", true, true}};
     for (const TCase& c : cases) {
         launched.clear();
         window_->SaveMindMap();
         cell->Editor->selectAll();
         window_->RichActions->setTarget(cell->Editor);
-        TBlockHyperlinkPresenter previous = SetBlockHyperlinkPresenter([&c](TBlockHyperlinkDialog& Dialog) {
-            Dialog.edTarget->setText(QString::fromLatin1(c.Target));
-            return c.Close;
+        bool itemsAllowed = false, customisationShown = false;
+        TRichHyperlinkPresenter previous = SetRichHyperlinkPresenter([&](TRichHyperlinkForm& Form) {
+            itemsAllowed = Form.AllowDatabaseItems;
+            customisationShown = Form.ShowCustomisation && !Form.gbCustomization->isHidden();
+            Form.txtTarget->setEditText(QString::fromLatin1(c.Target));
+            // The colours as the pickers hold them after a choice.
+            Form.cmbText->setProperty("ztColor", uint(RGBColor(0, 128, 0)));
+            Form.cmbHoverTextBack->setProperty("ztColor", uint(RGBColor(255, 255, 0)));
+            if (c.Close == TClose::Cancel)
+                return int(QDialog::Rejected);
+            c.Close == TClose::Go ? Form.ClickGo() : Form.ClickOk();
+            return Form.result();
         });
         window_->RichActions->trigger(QStringLiteral("InsertHyperlink"));
-        SetBlockHyperlinkPresenter(previous);
+        SetRichHyperlinkPresenter(previous);
+        EXPECT_TRUE(itemsAllowed);
+        EXPECT_TRUE(customisationShown);
         EXPECT_EQ(linkOf(*cell) == QString::fromLatin1(c.Target), c.Linked) << c.Target;
+        if (c.Linked) {
+            const RichDocument& document = cell->Editor->document();
+            for (const RichItem& item : document.items.items())
+                if (item.tag == QString::fromLatin1(c.Target)) {
+                    EXPECT_EQ(document.style.textStyle(item.styleNo).color, RGBColor(0, 128, 0));
+                    EXPECT_EQ(document.style.textStyle(item.styleNo).hoverBackColor, RGBColor(255, 255, 0));
+                }
+        }
         EXPECT_EQ(window_->ChangePending(), c.Linked) << c.Target;
         EXPECT_EQ(!launched.empty(), c.Launched) << c.Target;
         if (c.Launched)

@@ -205,11 +205,11 @@ TImportExportForm::TImportExportForm(Tdm& Module, QWidget* Owner)
                                 {actBack, "actBack"}, {actNext, "actNext"}, {actHelp, "actHelp"}})
         action->setObjectName(QLatin1String(name));
     actBeginSyncOutlook->setToolTip(OutlookUnavailableText());
-    actBeginSyncPPC->setToolTip(DeviceUnavailableText());
+    actBeginSyncPPC->setToolTip(MobileDevicesUnavailableText());
     connect(actBeginImport, &QAction::triggered, this, [this] { ShowStep(42); });
     connect(actBeginExport, &QAction::triggered, this, [this] { ShowStep(59); });
     connect(actBeginSyncOutlook, &QAction::triggered, this, [this] { unavailable(OutlookUnavailableText()); });
-    connect(actBeginSyncPPC, &QAction::triggered, this, [this] { unavailable(DeviceUnavailableText()); });
+    connect(actBeginSyncPPC, &QAction::triggered, this, [this] { unavailable(MobileDevicesUnavailableText()); });
     connect(actBack, &QAction::triggered, this, [this] {
         if (BackStep != -1)
             ShowStep(BackStep);
@@ -392,7 +392,7 @@ QWidget* TImportExportForm::buildDevicePage(bool Export)
     layout->addWidget(new QRadioButton(QStringLiteral("Always add new record"), page));
     layout->addWidget(new QCheckBox(Export ? QStringLiteral("Update PocketPC record") : QStringLiteral("Update Zentavo record"), page));
     auto* start = new QPushButton(QStringLiteral("Start"), page);
-    connect(start, &QPushButton::clicked, this, [this] { unavailable(DeviceUnavailableText()); });
+    connect(start, &QPushButton::clicked, this, [this] { unavailable(MobileDevicesUnavailableText()); });
     layout->addWidget(start);
     (Export ? vstPPCexport : vstPPC) = tree;
     return page;
@@ -519,7 +519,7 @@ void TImportExportForm::ShowStep(int Step)
         // No Outlook to automate and no device layer on this system: the
         // window offers what it can instead of a page that cannot work.
         ShowStep(0);
-        unavailable(IsOutlookStep(Step) ? OutlookUnavailableText() : DeviceUnavailableText());
+        unavailable(IsOutlookStep(Step) ? OutlookUnavailableText() : MobileDevicesUnavailableText());
         return;
     }
     const int oldStep = CurrentStep;

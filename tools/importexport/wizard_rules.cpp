@@ -87,7 +87,7 @@ QString UnavailableHint(TChoicePage Page, const TChoiceButton& Button)
         return {};
     switch (Page) {
     case TChoicePage::OutlookOptions: return OutlookUnavailableText();
-    case TChoicePage::PPCOptions: return DeviceUnavailableText();
+    case TChoicePage::PPCOptions: return MobileDevicesUnavailableText();
     case TChoicePage::GenImport: return ImportUnavailableText();
     default: return ExportUnavailableText();
     }

@@ -184,10 +184,6 @@ bool IsOutlookStep(int Step) { return (Step >= 9 && Step <= 14) || (Step >= 19 &
 
 bool IsDeviceStep(int Step) { return Step == 3 || (Step >= 30 && Step <= 40); }
 
-QString OutlookUnavailableText() { return QStringLiteral("Outlook is not available on this system."); }
-
-QString DeviceUnavailableText() { return QStringLiteral("Pocket PC devices are not available on this system."); }
-
 QString ExportUnavailableText() { return QStringLiteral("This export is not available."); }
 
 QString ImportUnavailableText() { return QStringLiteral("This import is not available."); }

@@ -6,6 +6,9 @@
 // (import_export_form.h) turns an entry into what it shows.
 #pragma once
 
+#include "platform/mobiledevice/mobile_device.h"
+#include "platform/outlook/outlook.h"
+
 #include <QString>
 
 // The pages of the wizard's page stack, in stack order.
@@ -53,7 +56,5 @@ QString ImportPageText(int Step);
 // The roads that need Outlook or a Windows CE device.
 bool IsOutlookStep(int Step);  // 9 .. 14 and 19 .. 24
 bool IsDeviceStep(int Step);   // 3 and 30 .. 40
-QString OutlookUnavailableText();
-QString DeviceUnavailableText();
 QString ExportUnavailableText();
 QString ImportUnavailableText();

@@ -23,6 +23,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -177,10 +178,19 @@ public:
         for (const TRepColumnDefs& column : statement.WalkedColumns) {
             const QString number = QString::number(tableColumns + 1);
             TextStyle data = styleOf(QStringLiteral("Data") + number, fontOf(column.DataFont, window));
-            data.hyperlink = table;
             labelStyles.push_back(
                 sheet.addTextStyle(styleOf(QStringLiteral("Label") + number, fontOf(column.LabelFont, window))));
-            dataStyles.push_back(sheet.addTextStyle(data));
+            // Only the kinds whose rows carry a record link write their
+            // cells as links; a cell whose link could not be built is text.
+            const bool linked = table && linkKindOf(kind) != 0;
+            plainDataStyles.push_back(sheet.addTextStyle(data));
+            if (linked) {
+                data.name += QStringLiteral(" Link");
+                data.hyperlink = true;
+                dataStyles.push_back(sheet.addTextStyle(data));
+            } else {
+                dataStyles.push_back(plainDataStyles.back());
+            }
             if (!column.LongText)
                 ++tableColumns;
         }
@@ -269,12 +279,16 @@ private:
     void WriteValue(TVelmDBQuery& Query, int Index, const TReportSelectItem& Item, const TRepColumnDefs& Column,
                     int Row, const QString& Target)
     {
-        const std::string name = Item.Alias.toStdString();
+        const std::string name = Item.Field.toStdString();
+        // The hidden companions of a field follow it in the statement.
+        const auto companion = [&](int Offset) {
+            return statement.Items[size_t(Index + Offset)].Field.toStdString();
+        };
         const int labelStyle = labelStyles[size_t(Item.Column)];
-        const int dataStyle = dataStyles[size_t(Item.Column)];
+        const int dataStyle = Target.isEmpty() ? plainDataStyles[size_t(Item.Column)] : dataStyles[size_t(Item.Column)];
         if (Item.Alias == QLatin1String("Due Duration")) {
             Put(Row, Item.TableColumn, Column, labelStyle, dataStyle,
-                DueDurationText(Query.GetAsDateTime(name), Query.GetAsBoolean("DueDone"), moments.Today), Target);
+                DueDurationText(Query.GetAsDateTime(name), Query.GetAsBoolean(companion(1)), moments.Today), Target);
             return;
         }
         QString text;
@@ -288,7 +302,7 @@ private:
             case ValueKind::Date: text = dateText(Query.GetAsDateTime(name), def.CustomDateFormat, options); break;
             case ValueKind::Blob:
                 if (kind == rpkAppointments && Column.DataField == QLatin1String("RecurrenceInfo"))
-                    text = RecurrenceSentence(Query, name);
+                    text = RecurrenceSentence(Query, name, companion);
                 break;
             case ValueKind::Memo:
                 if (kind == rpkContacts && Column.DataField == QLatin1String("ExtraFields")) {
@@ -321,9 +335,12 @@ private:
         return text;
     }
 
-    QString RecurrenceSentence(TVelmDBQuery& Query, const std::string& Name)
+    // Companion(n): the field n places after the recurrence (its event type,
+    // start, end and options).
+    QString RecurrenceSentence(TVelmDBQuery& Query, const std::string& Name,
+                               const std::function<std::string(int)>& Companion)
     {
-        const int type = Query.GetAsInteger("RIEventType");
+        const int type = Query.GetAsInteger(Companion(1));
         QString sentence;
         switch (type) {
         case 1: sentence = QStringLiteral("A recurring event "); break;
@@ -333,15 +350,15 @@ private:
         default: return QString();
         }
         if (type == 1 || type == 4) {
-            const TDateTime start = Query.GetAsDateTime("RIStartDate");
+            const TDateTime start = Query.GetAsDateTime(Companion(2));
             const TRecurrenceInfo pattern = TRecurrenceInfo::Decode(blobBytes(Query, Name), start);
             sentence += QStringLiteral(" occurs ") + RecurrenceDescription(pattern);
-            if ((Query.GetAsInteger("RIOptions") & 1) != 0)
+            if ((Query.GetAsInteger(Companion(4)) & 1) != 0)
                 sentence += QStringLiteral(" for the whole day ");
             else
                 sentence += QStringLiteral(" from ") + FormatDateTimeText(QStringLiteral("t"), start) +
                             QStringLiteral(" to ") +
-                            FormatDateTimeText(QStringLiteral("t"), Query.GetAsDateTime("RIEndDate"));
+                            FormatDateTimeText(QStringLiteral("t"), Query.GetAsDateTime(Companion(3)));
         }
         return sentence;
     }
@@ -460,6 +477,7 @@ private:
     const TReportMoments& moments;
     const int emailGroup;
     std::vector<int> labelStyles, dataStyles;  // per walked column
+    std::vector<int> plainDataStyles;          // the data styles without the link
     RichDocument* doc = nullptr;
     RichTable* grid_ = nullptr;
 };

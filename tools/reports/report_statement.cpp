@@ -3,6 +3,7 @@
 
 #include "base/datetime/datetime_format.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <cmath>
@@ -282,6 +283,14 @@ TReportStatement BuildReportStatement(const TReportDefinition& Definition, int K
     // The walk of the data columns: a column whose field the list does not
     // hold (an empty one, or a field no longer offered) takes no place.
     QStringList items;
+    QSet<QString> usedFields;  // upper-cased: the engine matches names without regard to case
+    const auto uniqueField = [&usedFields](const QString& Wanted) {
+        QString name = Wanted;
+        for (int n = 2; usedFields.contains(name.toUpper()); ++n)
+            name = Wanted + QLatin1Char(' ') + QString::number(n);
+        usedFields.insert(name.toUpper());
+        return name;
+    };
     for (const TReportColumn& column : Definition.Columns) {
         if (int(statement.TableColumns.size()) == kMaxReportTableColumns)
             break;
@@ -307,8 +316,10 @@ TReportStatement BuildReportStatement(const TReportDefinition& Definition, int K
             statement.TableColumns.push_back(def);
 
         auto add = [&](const char* Expression, const char* Alias, bool Shown) {
-            items << item(QString::fromLatin1(Expression), QString::fromLatin1(Alias));
-            statement.Items.push_back({QString::fromLatin1(Alias), Shown ? walked : -1, Shown ? tableColumn : -1});
+            const QString field = uniqueField(QString::fromLatin1(Alias));
+            items << item(QString::fromLatin1(Expression), field);
+            statement.Items.push_back(
+                {QString::fromLatin1(Alias), field, Shown ? walked : -1, Shown ? tableColumn : -1});
         };
         if (field->Expression == QLatin1String("DueDuration")) {
             add("DueDate", "Due Duration", true);
@@ -320,8 +331,9 @@ TReportStatement BuildReportStatement(const TReportDefinition& Definition, int K
             add("EndDate", "RIEndDate", false);
             add("Options", "RIOptions", false);
         } else {
-            items << item(field->Expression, field->Caption);
-            statement.Items.push_back({field->Caption, walked, tableColumn});
+            const QString name = uniqueField(field->Caption);
+            items << item(field->Expression, name);
+            statement.Items.push_back({field->Caption, name, walked, tableColumn});
         }
     }
     if (items.isEmpty())
@@ -330,8 +342,8 @@ TReportStatement BuildReportStatement(const TReportDefinition& Definition, int K
         const QString folderAlias = QString::fromLatin1(kind->LinkFolderAlias);
         items << QString::fromLatin1(kind->LinkId) + QStringLiteral(" as \"RUid\"")
               << QString::fromLatin1(kind->LinkFolder) + QStringLiteral(" as \"") + folderAlias + QLatin1Char('"');
-        statement.Items.push_back({QStringLiteral("RUid"), -1, -1});
-        statement.Items.push_back({folderAlias, -1, -1});
+        statement.Items.push_back({QStringLiteral("RUid"), QStringLiteral("RUid"), -1, -1});
+        statement.Items.push_back({folderAlias, folderAlias, -1, -1});
     }
     const QString selectList = items.join(QStringLiteral(", "));
 

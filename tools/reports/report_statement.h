@@ -69,7 +69,13 @@ struct TRepColumnDefs {
 
 // What one result field of the statement stands for, in select order.
 struct TReportSelectItem {
+    // What the item is ("Name", "Due Duration", "DueDone"): the rules of
+    // the run go by it.
     QString Alias;
+    // The result field's own name: Alias the first time, made unique for a
+    // field chosen again ("Name 2"), since one statement names each of its
+    // result fields once.
+    QString Field;
     int Column = -1;        // the walked column it shows (WalkedColumns); -1 for a hidden item
     int TableColumn = -1;   // its table column (TableColumns); -1 for long texts and hidden items
 };

@@ -5,6 +5,8 @@
 #include "base/datetime/datetime_format.h"
 #include "tools/reports/report_test_support.h"
 
+#include <QSet>
+
 namespace {
 
 struct StatementCase {
@@ -165,3 +167,40 @@ TEST(ReportValues, ConditionValuesAreConvertedByType)
 }
 
 }  // namespace
+
+// A field chosen twice (and the fields whose hidden companions follow them)
+// gives every result field a name of its own, so the engine accepts the
+// statement; what each item is stays as it was.
+TEST(ReportStatementNames, AFieldChosenTwiceNamesEachResultFieldOnce)
+{
+    const TReportMoments moments = TReportMoments::At(EncodeDate(2026, 12, 16));
+    const struct {
+        int Kind;
+        const char* Field;
+        QStringList Aliases;
+    } cases[] = {
+        {rpkTasks, "DueDuration", {"Due Duration", "DueDone", "Due Duration", "DueDone"}},
+        {rpkAppointments, "RecurrenceInfo",
+         {"Recurrence", "RIEventType", "RIStartDate", "RIEndDate", "RIOptions", "Recurrence", "RIEventType",
+          "RIStartDate", "RIEndDate", "RIOptions"}},
+        {rpkTasks, "Subject", {"Subject", "Subject"}},
+    };
+    for (const auto& c : cases) {
+        TReportDefinition definition;
+        for (int n = 1; n <= 2; ++n) {
+            TReportColumn column;
+            column.Number = n;
+            column.DataField = QString::fromLatin1(c.Field);
+            definition.Columns.push_back(column);
+        }
+        const TReportStatement statement = BuildReportStatement(definition, c.Kind, false, moments);
+        QStringList aliases, fields;
+        for (const TReportSelectItem& item : statement.Items) {
+            aliases << item.Alias;
+            fields << item.Field.toUpper();
+        }
+        EXPECT_EQ(aliases, c.Aliases) << c.Field;
+        EXPECT_EQ(QSet<QString>(fields.begin(), fields.end()).size(), fields.size()) << c.Field;
+        EXPECT_TRUE(statement.Sql.contains(" as \"" + c.Aliases[0] + " 2\"")) << statement.Sql.toStdString();
+    }
+}

@@ -696,6 +696,7 @@ bool TAllSearchForm::ShowIndexNeededIfEmpty()
         if (FModule.Zentv->Kind() != dbkLocal) {
             WriteIndexNeeded(rvft->document(), false, true);
             rvft->format();
+            StatusBar->clear();  // an earlier search's count says nothing of this page
             return true;
         }
         return false;
@@ -704,6 +705,7 @@ bool TAllSearchForm::ShowIndexNeededIfEmpty()
         return false;
     WriteIndexNeeded(rvft->document(), FModule.HasPermission(users::kPermissionBuildIndex));
     rvft->format();
+    StatusBar->clear();  // an earlier search's count says nothing of this page
     return true;
 }
 
@@ -742,9 +744,9 @@ void TAllSearchForm::runFullSearch()
 {
     SearchTimer->stop();
     Typing.Stop();
+    StatusBar->clear();
     if (!FullTextIndexUsable(FModule) || ShowIndexNeededIfEmpty())
         return;
-    StatusBar->clear();
     const QString text = edSearchWords->text();
     if (!text.trimmed().isEmpty())
         MRUFullSearch.Add(text);
@@ -827,22 +829,16 @@ bool TAllSearchForm::mayChangeData() const
 void TAllSearchForm::runSqlStatement()
 {
     const QString sql = SQLText->toPlainText();
-    if (!IsQueryStatement(sql)) {
-        if (!mayChangeData()) {
-            StatusBar->setText(QStringLiteral("Error executing SQL: ") + AdministratorOnlyMessage());
-            return;
-        }
-        StatusBar->setText(RunStatement(*FModule.Zentv, sql).Status);
+    TSearchOutcome outcome = RunSqlTabText(*FModule.Zentv, sql, mayChangeData(), [this] { return keepGoing(); });
+    StatusBar->setText(outcome.Status);
+    if (!outcome.FillsGrid)
         return;
-    }
-    TSearchOutcome outcome = RunGridQuery(*FModule.Zentv, sql, nullptr, [this] { return keepGoing(); }, {});
     FResultTag = FSectionTag;
     FResultFromBody = false;
     FResultFromSql = true;
     const TSearchSection* section = SearchSectionOf(FSectionTag);
     FSqlRowsOpenRecords = section && outcome.Result.Columns.contains(QStringLiteral("id")) &&
                           SingleTableOfQuery(sql).compare(QLatin1String(section->Table), Qt::CaseInsensitive) == 0;
-    StatusBar->setText(outcome.Status);
     fillGrid(std::move(outcome.Result), true);
 }
 

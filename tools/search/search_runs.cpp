@@ -9,6 +9,7 @@
 #include "platform/richtext/formats/rich_formats.h"
 #include "platform/richtext/xml/rich_xml.h"
 #include "tools/search/search_tables.h"
+#include "tools/search/sql_text_rule.h"
 
 #include <QElapsedTimer>
 
@@ -189,6 +190,7 @@ TSearchOutcome RunGridQuery(TVelmDB& Database, const QString& Sql, const QString
         return outcome;
     }
     const int found = int(outcome.Result.Rows.size());
+    outcome.FillsGrid = true;
     outcome.Status = outcome.Result.Stopped ? StoppedStatus(found)
                                             : QStringLiteral("Found: %1 matching records in %2 seconds")
                                                   .arg(found)
@@ -219,6 +221,63 @@ TSearchOutcome RunStatement(TVelmDB& Database, const QString& Sql)
         outcome.Status = QStringLiteral("Query has finished. (%1 seconds)").arg(seconds(clock.elapsed()));
     }
     return outcome;
+}
+
+namespace {
+
+// Runs a read-only query on a server inside a read-only transaction, so that
+// not even a function it calls can change a table. Inside a transaction the
+// program already holds, START TRANSACTION would commit that one: the
+// query then runs within it.
+TSearchOutcome runReadOnlyOnServer(TVelmDB& Database, const QString& Sql, const TKeepGoing& KeepGoing)
+{
+    const bool own = !Database.InTransaction();
+    if (own) {
+        const TSearchOutcome begun = RunStatement(Database, QStringLiteral("START TRANSACTION READ ONLY"));
+        if (begun.Failed) {
+            TSearchOutcome refused;
+            refused.Failed = true;
+            refused.Error = begun.Error;
+            refused.Status = QStringLiteral("Error in SQL: ") + begun.Error;
+            return refused;
+        }
+    }
+    TSearchOutcome outcome = RunGridQuery(Database, Sql, nullptr, KeepGoing, {});
+    if (own)
+        RunStatement(Database, QStringLiteral("ROLLBACK"));
+    return outcome;
+}
+
+}  // namespace
+
+TSearchOutcome RunSqlTabText(TVelmDB& Database, const QString& Sql, bool MayChangeData, const TKeepGoing& KeepGoing)
+{
+    const bool server = Database.Kind() == dbkMySQL;
+    const TSqlTextVerdict verdict = CheckSqlText(Sql, server ? TSqlDialect::MariaDB : TSqlDialect::LocalEngine);
+    if (verdict.Kind == TSqlTextKind::Unreadable) {
+        // The engine's own lexer refuses it before anything runs.
+        TSearchOutcome outcome;
+        outcome.Failed = true;
+        outcome.Error = verdict.Error;
+        outcome.Status = QStringLiteral("Error in SQL: ") + verdict.Error;
+        return outcome;
+    }
+    if (!MayChangeData) {
+        if (verdict.Kind != TSqlTextKind::ReadOnlyQuery) {
+            TSearchOutcome outcome;
+            outcome.Failed = true;
+            outcome.Error = AdministratorOnlyMessage();
+            outcome.Status = QStringLiteral("Error executing SQL: ") + outcome.Error;
+            return outcome;
+        }
+        // The statement exactly as the tokenizer read it, without its ";".
+        const QString query = verdict.Commands.front();
+        return server ? runReadOnlyOnServer(Database, query, KeepGoing)
+                      : RunGridQuery(Database, query, nullptr, KeepGoing, {});
+    }
+    if (verdict.LastIsQuery)
+        return RunGridQuery(Database, Sql, nullptr, KeepGoing, {});
+    return RunStatement(Database, Sql);
 }
 
 bool BodyContains(const QByteArray& Body, bool MailBody, const QString& Text)
@@ -308,6 +367,7 @@ TSearchOutcome RunBodySearch(TVelmDB& Database, int Tag, const QString& Text, co
                          return CompareResultRows(a, b, 0) < 0;
                      });
     const int found = int(outcome.Result.Rows.size());
+    outcome.FillsGrid = true;
     outcome.Status = outcome.Result.Stopped ? StoppedStatus(found)
                                             : QStringLiteral("Found: %1 matching records").arg(found);
     return outcome;

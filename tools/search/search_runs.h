@@ -58,6 +58,8 @@ struct TSearchOutcome {
     QString Status;
     bool Failed = false;
     QString Error;
+    // The result belongs in the grid (a query ran).
+    bool FillsGrid = false;
 };
 
 // Runs a statement that fills the grid (Pattern bound to ":SearchText"
@@ -76,6 +78,14 @@ TSearchOutcome RunFieldSearch(TVelmDB& Database, const TFieldSearchStatement& St
 // "Error executing SQL: " + the message. The caller decides whether it may
 // run at all (AdministratorOnlyMessage).
 TSearchOutcome RunStatement(TVelmDB& Database, const QString& Sql);
+
+// The SQL tab's run of Sql. Without MayChangeData only a text that
+// CheckSqlText reads as one read-only query runs (on a server inside a
+// read-only transaction); anything else gives "Error executing SQL: " +
+// AdministratorOnlyMessage() and runs nothing. With it the text runs as
+// written: opened for the grid when its last statement is a query, else
+// executed ("Query has finished.").
+TSearchOutcome RunSqlTabText(TVelmDB& Database, const QString& Sql, bool MayChangeData, const TKeepGoing& KeepGoing);
 
 // The body search of a section tag (4 notes, 2 journal pages, 7 mail) for
 // Text: the rows read, each body loaded and searched without regard to

@@ -102,9 +102,9 @@ QString SqlStringLiteral(const QString& Value, bool ForMySQL);
 QString StatementWithLiteral(const TFieldSearchStatement& Statement, bool ForMySQL);
 
 // ---- The SQL tab's statements.
-// Whether a statement is opened as a query that fills the grid: its first
-// keyword (after blanks, comments and opening parentheses) is SELECT. Any
-// other statement is executed.
+// Whether a statement begins as a query: its first keyword (after blanks,
+// comments and opening parentheses) is SELECT. Only a first look (for the
+// grid's record links); what the SQL tab may run is sql_text_rule.h's.
 bool IsQueryStatement(const QString& Statement);
 // The one table a query reads when it reads exactly one (no join, no
 // second table in FROM, no sub-query); empty otherwise.

@@ -338,10 +338,10 @@ TEST_F(CalendarExchange, TheLinkedItemMenuAndTheOutlookCommandsAreThere)
                                    "actAddLinkedMindscape", "actAddLinkedAppointment", "actAddLinkedTask",
                                    "actAddLinkedMail", "actAddLinkedBookmark", "actAddLinkedResource",
                                    "actAddLinkedTransaction", "actAddLinkedFile", "actAddLinkedLocalFolder"}));
-    // Without the wizard in this program the Outlook commands say why.
+    // No Outlook here: the commands say so and open nothing.
     form_->actImportFromOutlook->trigger();
     form_->actExportToOutlook->trigger();
-    EXPECT_EQ(dialogs_.filter("Microsoft Outlook is not available on this system.").size(), 2);
+    EXPECT_EQ(dialogs_.filter("Outlook is not available on this system.").size(), 2);
     for (QAction* hidden : {form_->actExportAppointmentsToFile, form_->actExportDetails, form_->actExportComments,
                             form_->actExportTaskList})
         EXPECT_FALSE(hidden->isVisible());

@@ -300,7 +300,8 @@ public:
     void ImportCalendarFile(const QString& File);
     // The records the last import from a file added (the driver reads it).
     int LastImportCount = 0;
-    // The wizard opened at Step (9 import, 19 export of appointments).
+    // The Outlook commands of Step (9 import, 19 export of appointments):
+    // Outlook is not available here, which the command says.
     void RunOutlookWizard(int Step);
     // Mode 0 preview, 1 print.
     void PrintCalendarItem(TPrintSubject What, int Mode);

@@ -25,6 +25,7 @@
 #include "app/printing/print_prev.h"
 #include "platform/richwrappers/rich_view_wrapper.h"
 #include "sections/notes/editor/note_edit_form.h"
+#include "platform/outlook/outlook.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -178,12 +179,12 @@ void TCalendarForm::LinkCurrentItem(int Kind, int Id)
 
 // ---- Exchange.
 
-void TCalendarForm::RunOutlookWizard(int Step)
+void TCalendarForm::RunOutlookWizard(int /*Step*/)
 {
     if (!dm || !dm->Connected())
         return;
-    if (!dm->ShowImportExportAt(Step))
-        DynaMessOK(mkInformation, QStringLiteral("Microsoft Outlook is not available on this system."));
+    // The wizard's Outlook road could only say this from its start page.
+    DynaMessOK(mkInformation, OutlookUnavailableText());
 }
 
 void TCalendarForm::ImportAppointmentsFromFile()

@@ -179,8 +179,9 @@ public:
     // "Export Contacts List": the 43 columns as shown into a comma-separated
     // file.
     void ExportContactsList();
-    // The import/export wizard at Step (13 contacts from Outlook, 23
-    // contacts to Outlook), modal; the right "Import" or "Export" first.
+    // The Outlook commands of Step (13 contacts from Outlook, 23 contacts
+    // to Outlook): with the right "Import" or "Export", the sentence that
+    // Outlook is not available here.
     void RunImportExportWizard(int Step);
     QAction *actImportFromOutlook = nullptr, *actExportContactDetails = nullptr,
             *actExportContactComments = nullptr, *actExportContactsList = nullptr;

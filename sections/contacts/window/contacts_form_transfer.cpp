@@ -19,6 +19,7 @@
 #include "sections/contacts/window/contact_node_data.h"
 #include "sections/contacts/window/contact_vcard_card.h"
 #include "app/csv/csv_import_kinds.h"
+#include "platform/outlook/outlook.h"
 
 #include <QAction>
 #include <QFile>
@@ -227,6 +228,6 @@ void TContactsForm::RunImportExportWizard(int Step)
 {
     if (!dm || !dm->Connected() || !holdsRight(Step == 23 ? kExportContactsRight : kImportContactsRight))
         return;
-    if (!dm->ShowImportExportAt(Step))
-        DynaMessOK(mkInformation, u"The import and export wizard is not available in this program."_s);
+    // The wizard's Outlook road could only say this from its start page.
+    DynaMessOK(mkInformation, OutlookUnavailableText());
 }

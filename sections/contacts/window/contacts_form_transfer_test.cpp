@@ -9,6 +9,7 @@
 
 #include "app/datamodule/import_export_wizard.h"
 #include "app/datamodule/tool_windows.h"
+#include "foundation/dialogs/dyna_mess.h"
 #include "app/users/permissions.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "foundation/dialogs/file_dialog.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
@@ -639,9 +641,18 @@ TEST_F(ContactsTransferTest, TheWizardCommandsNeedTheWizardAndTheirRights)
     window_->UpdateContactActions();
     ASSERT_TRUE(window_->actImportFromOutlook->isEnabled());
     ASSERT_TRUE(window_->actExportContactDetails->isEnabled());
-    window_->actImportFromOutlook->trigger();
-    window_->actExportContactDetails->trigger();
-    EXPECT_EQ(steps, std::vector<int>({13, 23}));
+    QStringList texts;
+    {
+        const TScopedDynaMessPresenter presenter([&texts](TteDynaMess& Dialog) {
+            texts << Dialog.windowTitle() + QLatin1Char('|') + Dialog.MessageLabel->text();
+            return mrYesSlot;
+        });
+        window_->actImportFromOutlook->trigger();
+        window_->actExportContactDetails->trigger();
+    }
+    // No Outlook here: each says so and the wizard is never opened.
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(texts, QStringList(2, AppTitlePrefix + QStringLiteral(" - Information|Outlook is not available on this system.")));
     // Without the rights the commands are hidden and do nothing.
     users::RefusePermission(module_->CurrentUser.Permissions, 13);
     users::RefusePermission(module_->CurrentUser.Permissions, 14);
@@ -649,9 +660,17 @@ TEST_F(ContactsTransferTest, TheWizardCommandsNeedTheWizardAndTheirRights)
     for (QAction* action : {window_->actImportFromOutlook, window_->actExportContactDetails, window_->SpTBXItem75,
                             window_->SpTBXItem76, window_->actExportContactsList})
         EXPECT_FALSE(action->isVisible()) << action->text().toStdString();
-    window_->RunImportExportWizard(13);
-    window_->RunImportExportWizard(23);
-    EXPECT_EQ(steps.size(), 2u);
+    texts.clear();
+    {
+        const TScopedDynaMessPresenter presenter([&texts](TteDynaMess& Dialog) {
+            texts << Dialog.MessageLabel->text();
+            return mrYesSlot;
+        });
+        window_->RunImportExportWizard(13);
+        window_->RunImportExportWizard(23);
+    }
+    EXPECT_TRUE(steps.empty());
+    EXPECT_TRUE(texts.isEmpty());
     RegisterToolWindow(wizard, {});
 }
 

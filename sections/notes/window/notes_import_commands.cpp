@@ -15,6 +15,7 @@
 #include "platform/richtext/native/rich_native.h"
 #include "sections/notes/window/note_file_import.h"
 #include "sections/notes/window/older_notes_database.h"
+#include "platform/outlook/outlook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -180,6 +181,6 @@ void TNotesAndJournalsForm::actImportFromOutllookExecute()
 {
     if (!dm || !dm->Connected() || !dm->HasRight(QStringLiteral("Import")))
         return;
-    if (!dm->ShowImportExportAt(15))
-        DynaMessOK(mkInformation, QStringLiteral("The import from Outlook is not available on this system."));
+    // No Outlook to read notes from; the wizard has no road for them either.
+    DynaMessOK(mkInformation, OutlookUnavailableText());
 }

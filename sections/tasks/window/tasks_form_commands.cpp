@@ -26,6 +26,7 @@
 #include "sections/tasks/window/task_list_model.h"
 #include "sections/tasks/window/task_window_action.h"
 #include "app/csv/csv_import_kinds.h"
+#include "platform/outlook/outlook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -493,7 +494,6 @@ void TTasksForm::RunOutlookWizard(int Step)
 {
     if (!dm || !dm->Connected() || !holds(Step == 21 ? kExportRight : kImportRight))
         return;
-    // The wizard opens modally at the page of the step it is asked for.
-    if (!dm->ShowImportExportAt(Step))
-        DynaMessOK(mkInformation, QStringLiteral("Microsoft Outlook is not available on this system."));
+    // The wizard's Outlook road could only say this from its start page.
+    DynaMessOK(mkInformation, OutlookUnavailableText());
 }

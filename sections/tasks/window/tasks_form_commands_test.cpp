@@ -359,8 +359,8 @@ TEST_F(TaskCommandsTest, PrintExportAndImportGoToTheirServicesOrSaySo)
     window->SpTBXItem72->trigger();
     window->SpTBXItem125->trigger();
     SetFileDialogPresenter(previous);
-    EXPECT_EQ(messages.texts, QStringList({"Microsoft Outlook is not available on this system.",
-                                           "Microsoft Outlook is not available on this system."}));
+    EXPECT_EQ(messages.texts, QStringList({"Outlook is not available on this system.",
+                                           "Outlook is not available on this system."}));
 
     // Without the rights the commands are hidden and do nothing.
     for (int permission : {13, 14, 19})

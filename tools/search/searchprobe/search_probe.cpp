@@ -242,17 +242,11 @@ int main(int argc, char** argv)
                 const int tag = args[2].toInt();
                 printResult(RunBodySearch(*module.Zentv, tag, args[3], {}, visibility(module, tag, true, keep)));
             } else {
-                const QString sql = args[2];
-                if (!IsQueryStatement(sql)) {
-                    print(module.CurrentUser.IsAdministrator
-                              ? RunStatement(*module.Zentv, sql).Status
-                              : QStringLiteral("Error executing SQL: ") + AdministratorOnlyMessage());
-                } else {
-                    const TSearchOutcome outcome = RunGridQuery(*module.Zentv, sql, nullptr, {}, {});
-                    print(outcome.Status);
-                    if (!outcome.Failed)
-                        printResult(outcome);
-                }
+                const TSearchOutcome outcome =
+                    RunSqlTabText(*module.Zentv, args[2], module.CurrentUser.IsAdministrator, {});
+                print(outcome.Status);
+                if (outcome.FillsGrid)
+                    printResult(outcome);
             }
         }
         if (module.Connected())
