@@ -5,7 +5,7 @@
 //
 //   pictures [all] [WINDOW]
 //     PICTURE <place> "<text>" <source> <resource> <picture> | <role>
-//       place    toolbar:NAME, menu:TITLE, tree:NAME, header:NAME or minibar
+//       place    toolbar:NAME/ACTION, menu:TITLE, tree:NAME, header:NAME or minibar
 //       source   theme, composed, drawn or unused (a program picture, by its
 //                role map), desktop (an icon the desktop theme gave by
 //                name), other (a picture of the user's content: a page's
@@ -113,7 +113,9 @@ struct TPictureReport {
                 auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
                 if (!button || !button->isVisible())
                     continue;  // edits and boxes on a toolbar are not pictures
-                addIcon(QStringLiteral("toolbar:") + toolbar->objectName(), action->text(), button->icon());
+                // A button on a toolbar through a widget action shows its own text.
+                addIcon(QStringLiteral("toolbar:%1/%2").arg(toolbar->objectName(), action->objectName()),
+                        action->text().isEmpty() ? button->text() : action->text(), button->icon());
             }
         }
         for (QMenuBar* bar : Window->findChildren<QMenuBar*>()) {

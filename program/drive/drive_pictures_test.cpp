@@ -82,7 +82,7 @@ TEST(DrivePictures, EveryWindowShowsRolePicturesAndEveryMainToolbarButtonHasOne)
         }
         QStringList mainButtons;
         for (const QString& line : report.Pictures)
-            if (line.startsWith(QLatin1String("PICTURE toolbar:tbMain ")))
+            if (line.startsWith(QLatin1String("PICTURE toolbar:tbMain/")))
                 mainButtons << line;
         if (!mainButtons.isEmpty())
             ++sectionsWithMainToolbar;

@@ -26,6 +26,7 @@
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/velm_registry.h"
 #include "program/startup/program/zentavo_artwork.h"
+#include "foundation/controls/command_pictures.h"
 #include "foundation/controls/program_resources.h"
 #include "foundation/utils/locale_dates.h"
 #include "foundation/desktop/mail_client.h"
@@ -292,6 +293,7 @@ int ZentavoMain(int argc, char** argv)
         if (productIcon.loadFromData(FindProgramResource(QStringLiteral("ICON"), QStringLiteral("PRODUCT"))))
             QApplication::setWindowIcon(QIcon(productIcon));
     }
+    InstallCommandPictures();
     // The program's toolbar theme; the MiniBar selects it when it is created.
     InstallVelmGrayTheme();
     // Every date text of the program follows the user's locale from here on.
