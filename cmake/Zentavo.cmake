@@ -137,20 +137,35 @@ function(zt_benchmark name)
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# zt_program_artwork(NAME PROGRAM program TABLE file FUNCTION name)
+# zt_program_artwork(NAME PROGRAM program TABLE file ROLES file FUNCTION name [ICON resource])
 #   A static library holding one program's pictures: the build's artwork tool
-#   draws every entry of TABLE (icon-theme pictures and placeholders) into
-#   build/artwork/<program>/ and compiles them into the library; FUNCTION()
-#   returns the set for UseProgramResources.
-set(ZT_ICON_THEME /usr/share/icons/Adwaita CACHE PATH "The freedesktop icon theme the program's pictures come from")
+#   makes every entry of TABLE as the role map ROLES says (icon-theme pictures,
+#   composed icons, the program's SVG drawings in the folder "artwork" beside
+#   the tables) into build/artwork/<program>/ and compiles them into the
+#   library; FUNCTION() returns the set for UseProgramResources. ICON names
+#   the "ICON" entry that is the program's own icon: it is written beside the
+#   program as well (build/bin/<program>.png), for its desktop entries.
+set(ZT_ICON_THEMES /usr/share/icons/breeze:/usr/share/icons/Adwaita CACHE STRING
+    "The freedesktop icon themes the programs' pictures come from, searched in order")
 function(zt_program_artwork name)
-  cmake_parse_arguments(ARG "" "PROGRAM;TABLE;FUNCTION" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "PROGRAM;TABLE;ROLES;FUNCTION;ICON" "" ${ARGN})
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${ARG_PROGRAM}_artwork.cpp)
+  set(drawings ${CMAKE_CURRENT_SOURCE_DIR}/artwork)
+  file(GLOB drawing_files CONFIGURE_DEPENDS ${drawings}/*.svg)
+  set(copy_icon)
+  if(ARG_ICON)
+    string(TOLOWER ${ARG_ICON} icon)
+    set(copy_icon COMMAND ${CMAKE_COMMAND} -E copy_if_different
+        ${CMAKE_BINARY_DIR}/artwork/${ARG_PROGRAM}/icon/${icon}.png ${CMAKE_BINARY_DIR}/bin/${ARG_PROGRAM}.png)
+  endif()
   add_custom_command(OUTPUT ${source}
     COMMAND zt_artwork --program ${ARG_PROGRAM} --table ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_TABLE}
-            --theme ${ZT_ICON_THEME} --png-folder ${CMAKE_BINARY_DIR}/artwork/${ARG_PROGRAM}
+            --roles ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_ROLES} --themes ${ZT_ICON_THEMES} --drawings ${drawings}
+            --png-folder ${CMAKE_BINARY_DIR}/artwork/${ARG_PROGRAM}
             --source ${source} --function ${ARG_FUNCTION}
-    DEPENDS zt_artwork ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_TABLE}
+    ${copy_icon}
+    DEPENDS zt_artwork ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_TABLE} ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_ROLES}
+            ${drawing_files}
     COMMENT "Drawing the pictures of ${ARG_PROGRAM}"
     VERBATIM)
   add_library(${name} STATIC ${source})

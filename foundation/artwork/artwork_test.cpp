@@ -1,5 +1,6 @@
-// The artwork table, the placeholders, and the pictures the build wrote for
-// Zentavo, read back by an independent PNG reader (Python's zlib and struct).
+// The artwork table and role map, the theme and drawn pictures, and the
+// pictures the build wrote for Zentavo, read back by an independent PNG
+// reader (Python's zlib and struct).
 #include "foundation/artwork/artwork_drawing.h"
 #include "foundation/artwork/artwork_table.h"
 
@@ -50,31 +51,111 @@ TEST(ArtworkTable, RejectsMalformedLinesNamingTheLine)
     }
 }
 
-TEST(ArtworkPlaceholder, IsDeterministicDistinctAndHasSoftTransparentEdges)
+TEST(ArtworkRoleMap, GivesEveryEntryItsPictureAndRoleOrNamesTheOneWithout)
 {
-    TArtworkEntry entry{QStringLiteral("PNGICON"), QStringLiteral("IL1_0007"), 16, 16, {}};
-    const QImage first = DrawPlaceholder(entry);
-    EXPECT_EQ(first, DrawPlaceholder(entry));
-    ASSERT_EQ(first.size(), QSize(16, 16));
-    EXPECT_EQ(qAlpha(first.pixel(0, 0)), 0);
-    EXPECT_EQ(qAlpha(first.pixel(15, 15)), 0);
-    EXPECT_EQ(qAlpha(first.pixel(8, 8)), 255);
-    const int edge = qAlpha(first.pixel(8, 0));
-    EXPECT_GT(edge, 0);
-    EXPECT_LT(edge, 255);
-    for (const char* neighbour : {"IL1_0006", "IL1_0008"}) {
-        entry.Name = QString::fromLatin1(neighbour);
-        const QImage other = DrawPlaceholder(entry);
-        EXPECT_NE(other, first) << neighbour;
-        // A body pixel away from the mark differs in colour, not only in shape.
-        EXPECT_NE(other.pixel(3, 8), first.pixel(3, 8)) << neighbour;
+    QVector<TArtworkEntry> entries = ParseArtworkTable(QStringLiteral(
+        "PNGICON IL1_0000-0003 16\n"
+        "BITMAP SPLASH 40x20\n"));
+    ApplyRoleMap(entries, QStringLiteral(
+        "IL1_0000-0003 unused   nothing shows it\n"
+        "il1_0001 edit-copy     copy   # a later line wins\n"
+        "IL1_0002 folder+emblem-important an important folder\n"
+        "SPLASH svg:splash.svg  the splash window\n"));
+    const struct {
+        int index;
+        const char* picture;
+        const char* role;
+        TArtworkSource source;
+    } expected[] = {
+        {0, "unused", "nothing shows it", TArtworkSource::Unused},
+        {1, "edit-copy", "copy", TArtworkSource::Theme},
+        {2, "folder+emblem-important", "an important folder", TArtworkSource::Composed},
+        {3, "unused", "nothing shows it", TArtworkSource::Unused},
+        {4, "svg:splash.svg", "the splash window", TArtworkSource::Drawn},
+    };
+    for (const auto& e : expected) {
+        EXPECT_EQ(entries[e.index].IconName, e.picture) << e.index;
+        EXPECT_EQ(entries[e.index].Role, e.role) << e.index;
+        EXPECT_EQ(ArtworkSourceOf(entries[e.index]), e.source) << e.index;
+    }
+
+    QVector<TArtworkEntry> missing = ParseArtworkTable(QStringLiteral("PNGICON A 16\nPNGICON B 16\n"));
+    try {
+        ApplyRoleMap(missing, QStringLiteral("A edit-copy copy\n"));
+        ADD_FAILURE() << "an entry without a role was accepted";
+    } catch (const EArtworkTableError& e) {
+        EXPECT_NE(std::string(e.what()).find("PNGICON B"), std::string::npos) << e.what();
+    }
+    for (const char* text : {"A edit-copy\n", "A svg:../outside.svg the drawing\n", "A a+b+c three icons\n"}) {
+        QVector<TArtworkEntry> one = ParseArtworkTable(QStringLiteral("PNGICON A 16\n"));
+        EXPECT_THROW(ApplyRoleMap(one, QString::fromLatin1(text)), EArtworkTableError) << text;
     }
 }
 
 TEST(ArtworkTheme, AMissingIconIsAnError)
 {
-    EXPECT_THROW(LoadThemeIcon(QStringLiteral(ZT_BINARY_DIR "/no-such-theme"), QStringLiteral("edit-copy"), 16, 16),
+    EXPECT_THROW(LoadThemeIcon({QStringLiteral(ZT_BINARY_DIR "/no-such-theme")}, QStringLiteral("edit-copy"), 16, 16),
                  EArtworkTableError);
+}
+
+// Both theme layouts are read, a later theme fills the gaps of an earlier
+// one, and composed and unused pictures come out at the entry's size. The
+// themes are the ones the build uses.
+TEST(ArtworkTheme, ReadsBothLayoutsInOrderAndComposesEmblems)
+{
+    const QStringList breezeFirst{QStringLiteral("/usr/share/icons/breeze"), QStringLiteral("/usr/share/icons/Adwaita")};
+    for (const QString& folder : breezeFirst)
+        if (!QDir(folder).exists()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                FAIL() << folder.toStdString() << " is missing";
+            GTEST_SKIP() << folder.toStdString() << " is missing";
+        }
+    const QImage breeze = LoadThemeIcon(breezeFirst, QStringLiteral("document-save"), 22, 22);
+    const QImage adwaita = LoadThemeIcon({breezeFirst[1]}, QStringLiteral("document-save"), 22, 22);
+    ASSERT_EQ(breeze.size(), QSize(22, 22));
+    ASSERT_EQ(adwaita.size(), QSize(22, 22));
+    EXPECT_NE(breeze, adwaita) << "the first theme that has the icon gives it";
+
+    auto opaquePixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qAlpha(image.pixel(x, y)) > 128;
+        return count;
+    };
+    EXPECT_GT(opaquePixels(breeze), 22 * 22 / 5);
+
+    TArtworkEntry entry{QStringLiteral("PNGICON"), QStringLiteral("A"), 32, 32, QStringLiteral("folder"), QStringLiteral("r")};
+    const TArtworkSources sources{breezeFirst, {}};
+    const QImage plain = DrawArtworkEntry(entry, sources);
+    entry.IconName = QStringLiteral("folder+emblem-important");
+    const QImage composed = DrawArtworkEntry(entry, sources);
+    ASSERT_EQ(composed.size(), QSize(32, 32));
+    // The emblem sits in the lower right corner; the upper left stays the folder.
+    EXPECT_EQ(composed.pixel(4, 8), plain.pixel(4, 8));
+    EXPECT_NE(composed.copy(20, 20, 12, 12), plain.copy(20, 20, 12, 12));
+    entry.IconName = QStringLiteral("unused");
+    EXPECT_EQ(opaquePixels(DrawArtworkEntry(entry, sources)), 0);
+    entry.IconName = QStringLiteral("no-such-icon-anywhere");
+    EXPECT_THROW(DrawArtworkEntry(entry, sources), EArtworkTableError);
+}
+
+TEST(ArtworkDrawing, RendersTheProgramsSvgAtTheEntrySize)
+{
+    TestTempDir dir;
+    WriteTestFile(dir.file("box.svg"),
+                  "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10' viewBox='0 0 20 10'>"
+                  "<rect width='20' height='10' fill='#336699'/></svg>");
+    TArtworkEntry entry{QStringLiteral("PNGGRAPHIC"), QStringLiteral("BOX"), 40, 40, QStringLiteral("svg:box.svg"),
+                        QStringLiteral("a box")};
+    const QImage image = DrawArtworkEntry(entry, TArtworkSources{{}, QString::fromStdString(dir.path())});
+    ASSERT_EQ(image.size(), QSize(40, 40));
+    // Kept in proportion: a 40 x 20 band in the middle, clear above and below.
+    EXPECT_EQ(qAlpha(image.pixel(20, 5)), 0);
+    EXPECT_EQ(image.pixel(20, 20), qRgb(0x33, 0x66, 0x99));
+    EXPECT_EQ(qAlpha(image.pixel(20, 35)), 0);
+    entry.IconName = QStringLiteral("svg:missing.svg");
+    EXPECT_THROW(DrawArtworkEntry(entry, TArtworkSources{{}, QString::fromStdString(dir.path())}), EArtworkTableError);
 }
 
 // Every picture the build wrote for Zentavo is a valid RGBA PNG of its table
@@ -87,7 +168,9 @@ TEST(ArtworkTool, AShortWriteKeepsTheOldSource)
     TestTempDir dir;
     const std::vector<std::string> command{ZT_BINARY_DIR "/devtools/zt_artwork", "--program", "sendora",
                                            "--table", ZT_SOURCE_DIR "/supportsender/program/sendora_artwork.txt",
-                                           "--theme", "/usr/share/icons/Adwaita",
+                                           "--roles", ZT_SOURCE_DIR "/supportsender/program/sendora_roles.txt",
+                                           "--themes", "/usr/share/icons/breeze:/usr/share/icons/Adwaita",
+                                           "--drawings", ZT_SOURCE_DIR "/supportsender/program/artwork",
                                            "--png-folder", dir.file("png"),
                                            "--source", dir.file("artwork.cpp"),
                                            "--function", "SendoraArtwork"};

@@ -7,6 +7,7 @@ namespace {
 
 struct ResourceIndex {
     QHash<QString, const TProgramResource*> byKey;
+    QHash<qint64, const TProgramResource*> byIcon;
 };
 
 ResourceIndex& currentIndex()
@@ -31,6 +32,7 @@ void UseProgramResources(const TProgramResourceSet& Set)
 {
     ResourceIndex& index = currentIndex();
     index.byKey.clear();
+    index.byIcon.clear();
     index.byKey.reserve(static_cast<qsizetype>(Set.Count));
     for (std::size_t i = 0; i < Set.Count; ++i) {
         const TProgramResource& resource = Set.Resources[i];
@@ -57,6 +59,22 @@ QByteArray LoadProgramResource(const QString& Type, const QString& Name)
     if (!ProgramResourceExists(Type, Name))
         throw EResNotFound(Name);
     return FindProgramResource(Type, Name);
+}
+
+const TProgramResource* FindProgramResourceEntry(const QString& Type, const QString& Name)
+{
+    return currentIndex().byKey.value(keyOf(Type, Name), nullptr);
+}
+
+void RecordPictureOrigin(qint64 CacheKey, const TProgramResource* Resource)
+{
+    if (Resource)
+        currentIndex().byIcon.insert(CacheKey, Resource);
+}
+
+const TProgramResource* PictureOriginOf(qint64 CacheKey)
+{
+    return currentIndex().byIcon.value(CacheKey, nullptr);
 }
 
 QString NumberedResourceName(const QString& Prefix, int Number)

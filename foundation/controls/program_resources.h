@@ -19,6 +19,9 @@ struct TProgramResource {
     const char* Name;
     const unsigned char* Data;
     std::size_t Size;
+    const char* Role = "";     // what the picture stands for, from the role map
+    const char* Source = "";   // "theme", "composed", "drawn" or "unused"
+    const char* Picture = "";  // the icon name, "base+emblem" or "svg:file"
 };
 
 // A program's whole set, as the build generates it.
@@ -46,6 +49,14 @@ bool ProgramResourceExists(const QString& Type, const QString& Name);
 
 // As FindProgramResource, but a missing resource raises EResNotFound naming it.
 QByteArray LoadProgramResource(const QString& Type, const QString& Name);
+
+// The compiled resource Type/Name itself (with its role), or null.
+const TProgramResource* FindProgramResourceEntry(const QString& Type, const QString& Name);
+
+// The resource a picture handed out as an icon came from: image lists record
+// each icon's cache key (QIcon::cacheKey) with the resource of its picture.
+void RecordPictureOrigin(qint64 CacheKey, const TProgramResource* Resource);
+const TProgramResource* PictureOriginOf(qint64 CacheKey);
 
 // Format("%s%4.4d", Prefix, Number): the numbered names of the icon series.
 QString NumberedResourceName(const QString& Prefix, int Number);

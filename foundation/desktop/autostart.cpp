@@ -21,7 +21,8 @@ QString AutostartEntryText(const QString& programPath)
                           "Comment=Start Zentavo with the desktop\n"
                           "Exec=%1\n"
                           "Terminal=false\n")
-        .arg(QuoteDesktopExecArgument(programPath));
+               .arg(QuoteDesktopExecArgument(programPath)) +
+           DesktopEntryIconLine(programPath);
 }
 
 bool SetAutostart(bool on, const QString& programPath, QString& error)

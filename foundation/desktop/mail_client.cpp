@@ -6,6 +6,7 @@
 #include "foundation/desktop/desktop_open.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -42,6 +43,16 @@ QString QuoteDesktopExecArgument(const QString& argument)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QString DesktopEntryIconLine(const QString& programPath)
+{
+    // The build writes the program's icon beside it as "<program>.png".
+    const QFileInfo program(programPath);
+    QString value = program.absolutePath() + QLatin1Char('/') + program.completeBaseName() + QStringLiteral(".png");
+    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    value.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return QStringLiteral("Icon=") + value + QLatin1Char('\n');
+}
+
 QString MailDesktopEntryText(const QString& programPath)
 {
     return QStringLiteral("[Desktop Entry]\n"
@@ -52,7 +63,8 @@ QString MailDesktopEntryText(const QString& programPath)
                           "MimeType=x-scheme-handler/mailto;\n"
                           "NoDisplay=true\n"
                           "Terminal=false\n")
-        .arg(QuoteDesktopExecArgument(programPath));
+               .arg(QuoteDesktopExecArgument(programPath)) +
+           DesktopEntryIconLine(programPath);
 }
 
 bool IsDefaultMailClient(const QString& programPath)

@@ -13,6 +13,10 @@ QString MailDesktopEntryPath();
 // The text of the desktop entry for the program file programPath.
 QString MailDesktopEntryText(const QString& programPath);
 
+// The "Icon=" line of the program's desktop entries: the program's icon the
+// build writes beside the program file ("<folder>/<program>.png").
+QString DesktopEntryIconLine(const QString& programPath);
+
 // programPath quoted for an Exec line (and escaped for the entry's value rules).
 QString QuoteDesktopExecArgument(const QString& argument);
 

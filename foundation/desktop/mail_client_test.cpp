@@ -39,7 +39,10 @@ TEST_F(MailClientTest, RegistrationMakesUsTheMailtoHandler)
     EXPECT_EQ(MailDesktopEntryPath(), dir_.path() + "/data/applications/zentavo-mail.desktop");
     QFile entry(MailDesktopEntryPath());
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(entry.readAll().contains("Exec=\"/opt/Zentavo 3/zentavo\" -compose %u\n"));
+    const QByteArray text = entry.readAll();
+    EXPECT_TRUE(text.contains("Exec=\"/opt/Zentavo 3/zentavo\" -compose %u\n"));
+    // The picture is the program's own icon, which the build writes beside it.
+    EXPECT_TRUE(text.contains("\nIcon=/opt/Zentavo 3/zentavo.png\n")) << text.toStdString();
     EXPECT_TRUE(IsDefaultMailClient(program));
     // The same registration for a program moved elsewhere is not ours any more.
     EXPECT_FALSE(IsDefaultMailClient("/usr/local/bin/zentavo"));

@@ -174,6 +174,9 @@
 //                       opened from the contacts window
 //   files open|folder|list|select|command|rename|openitem|sort|splitter|tab|links|close
 //                       (drive_files.cpp) the Files Explorer (F10)
+//   pictures [all]      (drive_pictures.cpp) every picture the shown window
+//                       shows in its toolbars, menus, trees, lists and
+//                       headers, with its role and source, and their counts
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in
@@ -225,6 +228,12 @@ public:
     bool Finished = false;  // no further command runs
     TSmallMain* Form = nullptr;
 };
+
+// The window a user looks at now: the open modal window, else the active
+// window when it is not the MiniBar, else the current section's window, else
+// the MiniBar ("screenshot" and "pictures" take it).
+class QWidget;
+QWidget* DriveShownWindow(TDriveContext& Context);
 
 using TDriveHandler = std::function<void(TDriveContext& Context, const QString& Argument)>;
 

@@ -33,7 +33,9 @@ QAction* findAction(const QString& name)
     return nullptr;
 }
 
-QWidget* screenshotWindow(TDriveContext& context)
+} // namespace
+
+QWidget* DriveShownWindow(TDriveContext& context)
 {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
@@ -50,6 +52,8 @@ QWidget* screenshotWindow(TDriveContext& context)
         return active;
     return context.MainForm();
 }
+
+namespace {
 
 std::optional<QString> answerOrCancel(const QString& argument)
 {
@@ -88,7 +92,7 @@ ZT_DRIVE_COMMAND(screenshot)
     if (folder.isEmpty())
         folder = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots")).absolutePath();
     QDir().mkpath(folder);
-    QWidget* window = screenshotWindow(Context);
+    QWidget* window = DriveShownWindow(Context);
     if (!window)
         return Context.Fail(QStringLiteral("screenshot: no window is shown"));
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");

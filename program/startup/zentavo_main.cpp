@@ -26,6 +26,8 @@
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/velm_registry.h"
 #include "program/startup/program/zentavo_artwork.h"
+#include "foundation/controls/command_pictures.h"
+#include "foundation/controls/program_resources.h"
 #include "foundation/utils/locale_dates.h"
 #include "foundation/desktop/mail_client.h"
 #include "foundation/folders/folders.h"
@@ -64,6 +66,8 @@
 #include "tools/sidedb/phrases/phrases_form.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -284,6 +288,12 @@ int ZentavoMain(int argc, char** argv)
     resetStartState();
     // Every picture the windows load comes from Zentavo's own compiled set.
     UseProgramResources(ZentavoArtwork());
+    {
+        QPixmap productIcon;
+        if (productIcon.loadFromData(FindProgramResource(QStringLiteral("ICON"), QStringLiteral("PRODUCT"))))
+            QApplication::setWindowIcon(QIcon(productIcon));
+    }
+    InstallCommandPictures();
     // The program's toolbar theme; the MiniBar selects it when it is created.
     InstallVelmGrayTheme();
     // Every date text of the program follows the user's locale from here on.

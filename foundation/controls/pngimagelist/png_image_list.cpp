@@ -1,6 +1,8 @@
 // The PNG image list and its drawing (see png_image_list.h).
 #include "foundation/controls/pngimagelist/png_image_list.h"
 
+#include "foundation/controls/program_resources.h"
+
 #include <QBuffer>
 #include <QIODevice>
 #include <QImageWriter>
@@ -136,7 +138,14 @@ QIcon TVelmPngImageList::Icon(int Index)
     QIcon icon;
     icon.addPixmap(QPixmap::fromImage(*picture), QIcon::Normal);
     icon.addPixmap(QPixmap::fromImage(WithMasterAlpha(*picture, kDisabledAlpha)), QIcon::Disabled);
+    RecordPictureOrigin(icon.cacheKey(), images_[Index].Origin);
     return icon;
+}
+
+void TVelmPngImageList::SetOrigin(int Index, const TProgramResource* Origin)
+{
+    if (Index >= 0 && Index < Count())
+        images_[Index].Origin = Origin;
 }
 
 QImage WithMasterAlpha(const QImage& Picture, int Alpha)

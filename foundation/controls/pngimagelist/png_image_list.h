@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 class QIODevice;
+struct TProgramResource;
 class QPainter;
 class QRect;
 class QSize;
@@ -37,6 +38,7 @@ struct TPngImageEntry {
     int Height = -1;
     int Spare = -1;       // kept for the layout of the entry; never used
     QByteArray Data;      // the complete PNG file
+    const TProgramResource* Origin = nullptr;  // the program picture it was made from, if any
 };
 
 // One decoded picture of the cache.
@@ -97,6 +99,10 @@ public:
     // index is out of range or the entry holds fewer than 2 bytes.
     // Throws EInvalidGraphic as GetImageSize.
     const QImage* DecodedPicture(int Index);
+
+    // Notes which program picture entry Index was made from; its icons carry
+    // that origin (PictureOriginOf), so a window can say what each shows.
+    void SetOrigin(int Index, const TProgramResource* Origin);
 
     // Read access for callers that inspect the lists.
     const TPngImageEntry& Entry(int Index) const { return images_[Index]; }

@@ -13,13 +13,14 @@ namespace {
 const QString kPngIcon = QStringLiteral("PNGICON");
 const QString kSmallIcon = QStringLiteral("SICON");
 
-// Appends the small icon Bytes to List; false when the bytes are no picture.
-bool addSmallIcon(TVelmPngImageList* List, const QByteArray& bytes)
+// Appends the small icon resource Name to List; false when its bytes are no picture.
+bool addSmallIcon(TVelmPngImageList* List, const QString& name)
 {
     QImage icon;
-    if (!icon.loadFromData(bytes))
+    if (!icon.loadFromData(FindProgramResource(kSmallIcon, name)))
         return false;
     List->AddIcon(&icon, true, true);
+    List->SetOrigin(List->Count() - 1, FindProgramResourceEntry(kSmallIcon, name));
     return true;
 }
 
@@ -29,8 +30,10 @@ void LoadPngIconResources(TVelmPngImageList* List, const QString& Prefix, int La
 {
     if (List == nullptr)
         return;
-    for (int n = 0; n <= LastIndex; ++n)
-        List->AddPngStream(LoadProgramResource(kPngIcon, NumberedResourceName(Prefix, n)));
+    for (int n = 0; n <= LastIndex; ++n) {
+        const QString name = NumberedResourceName(Prefix, n);
+        List->AddPngStream(LoadProgramResource(kPngIcon, name)).Origin = FindProgramResourceEntry(kPngIcon, name);
+    }
 }
 
 void PngToBitmap32(const QByteArray& Png, QImage* Bitmap)
@@ -58,7 +61,7 @@ void CopyPngImageListScaled(TVelmPngImageList* Source, TVelmPngImageList* Dest)
         // lend no colour to their neighbours.
         const QImage scaled = bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                   .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        Dest->AddPngStream(EncodePng(scaled.convertToFormat(QImage::Format_ARGB32)));
+        Dest->AddPngStream(EncodePng(scaled.convertToFormat(QImage::Format_ARGB32))).Origin = Source->Entry(i).Origin;
     }
 }
 
@@ -71,7 +74,7 @@ void LoadSmallIconList(TVelmPngImageList* List, const QString& Prefix, int LastI
         const QString name = NumberedResourceName(Prefix, n);
         if (!ProgramResourceExists(kSmallIcon, name))
             break;
-        addSmallIcon(List, FindProgramResource(kSmallIcon, name));
+        addSmallIcon(List, name);
     }
 }
 
@@ -81,7 +84,7 @@ void LoadSmallIcon(TVelmPngImageList* List, const QString& ResName)
         return;
     List->Clear();
     if (ProgramResourceExists(kSmallIcon, ResName))
-        addSmallIcon(List, FindProgramResource(kSmallIcon, ResName));
+        addSmallIcon(List, ResName);
 }
 
 void LoadPngResourceToBitmap(QImage* Bitmap, const QString& ResName)

@@ -492,11 +492,49 @@ void TBaseSubForm::setToolButtonMenu(QToolBar* Toolbar, QAction* Action, QMenu* 
     }
 }
 
+namespace {
+
+// The main toolbar's commands and their pictures in the main lists
+// (ImageListMain16/24/32): the role map of the program's pictures names each.
+constexpr struct {
+    const char* Action;
+    int Image;
+} kMainToolbarPictures[] = {
+    {"actBackupDatabase", 0},      {"actShowCalculator", 1},       {"actOpenZtNote", 11},
+    {"actNewZtNote", 12},          {"actAddNewJournal", 13},       {"actAddNewAppointment", 14},
+    {"actAddNewContact", 15},      {"actAddNewNote", 16},          {"actAddNewMindscape", 17},
+    {"actAddNewDraft", 18},        {"actAddNewPassword", 19},      {"actStartCheckingMails", 20},
+    {"actAddNewTask", 21},         {"actAddNewBookmark", 22},      {"actAddNewMail", 24},
+    {"actNoteServerOn", 25},       {"actNoteServerOff", 26},       {"actLaunchZtBrowser", 27},
+    {"actLaunchIconLibrary", 28},  {"actLaunchFilesExplorer", 29}, {"actPasswordGenerator", 31},
+    {"actOpenDatabase", 32},       {"actCreateDatabase", 33},      {"actPocketPCtools", 35},
+    {"actIncrementalIndex", 38},   {"actBuildIndexTasks", 42},     {"actLaunchCommonPhrases", 8},
+    {"actLaunchQuerySearcher", 9}, {"actSettings", 10},
+};
+
+}  // namespace
+
 void TBaseSubForm::setToolbarImages(QToolBar* Toolbar, TVelmPngImageList* List)
 {
     FToolbarImages[Toolbar] = List;
     const int side = List ? List->Height : 24;
     Toolbar->setIconSize(QSize(side, side));
+    giveMainToolbarPictures(Toolbar);
+}
+
+void TBaseSubForm::giveMainToolbarPictures(QToolBar* Toolbar)
+{
+    TSectionHost* h = host();
+    TVelmPngImageList* list = h ? h->ImageLists().Main32 : nullptr;
+    TVelmPngImageList* shown = FToolbarImages.value(Toolbar);
+    if (!list || !shown || (shown != h->ImageLists().Main16 && shown != h->ImageLists().Main24 && shown != list))
+        return;
+    // The largest picture: the toolbar draws it at its own size, and menus
+    // showing the same command scale it down.
+    for (QAction* action : Toolbar->actions())
+        for (const auto& picture : kMainToolbarPictures)
+            if (action->objectName() == QLatin1String(picture.Action) && picture.Image < list->Count())
+                action->setIcon(list->Icon(picture.Image));
 }
 
 TVelmPngImageList* TBaseSubForm::ToolbarImages(QToolBar* Toolbar) const { return FToolbarImages.value(Toolbar); }
@@ -752,6 +790,7 @@ bool TBaseSubForm::AddToolbarItem(QToolBar* Toolbar, const QString& ActionName, 
         setToolButtonMenu(Toolbar, action, FZtNoteMenu, QToolButton::MenuButtonPopup);
     else if (ActionName == QLatin1String("actPocketPCtools"))
         setToolButtonMenu(Toolbar, action, pocketPCMenu(), QToolButton::InstantPopup);
+    giveMainToolbarPictures(Toolbar);
     // Qt keeps one caption mode per toolbar: the last item added sets it.
     SetToolbarCaptionMode(Toolbar, Placement);
     return true;

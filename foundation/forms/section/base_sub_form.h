@@ -111,6 +111,9 @@ private:
     QAction* moduleAction(const QString& Name, const QString& Caption, const QString& Hint = {});
     void attachToolbarsMenu(QWidget* Widget);
     void setToolbarImages(QToolBar* Toolbar, TVelmPngImageList* List);
+    // Gives the main toolbar's commands on Toolbar their main-list pictures
+    // when Toolbar shows the main lists.
+    void giveMainToolbarPictures(QToolBar* Toolbar);
     void setToolButtonMenu(QToolBar* Toolbar, QAction* Action, QMenu* Menu, int PopupMode);
     void headerReleased(int X);
 
