@@ -20,6 +20,10 @@
 #include <map>
 #include <stdexcept>
 
+// The contact list a column fills. Not local to this file: the writer's
+// column plan holds one.
+enum class TCsvListKind { None, Telephone, Email, Url, Extra };
+
 namespace {
 
 // Records are committed in batches: one transaction a record would cost a
@@ -51,19 +55,18 @@ std::map<TSecretKey, TCsvSecretProtector>& protectors()
 
 bool sameName(const QString& A, const char* B) { return A.compare(QLatin1String(B), Qt::CaseInsensitive) == 0; }
 
-enum class TListKind { None, Telephone, Email, Url, Extra };
 
-TListKind listKindOf(const QString& FieldName)
+TCsvListKind listKindOf(const QString& FieldName)
 {
     if (FieldName == QLatin1String("PrimaryTelephoneNumber") || FieldName == QLatin1String("TelephoneNumbers"))
-        return TListKind::Telephone;
+        return TCsvListKind::Telephone;
     if (FieldName == QLatin1String("PrimaryEmailAddress") || FieldName == QLatin1String("EmailAddresses"))
-        return TListKind::Email;
+        return TCsvListKind::Email;
     if (FieldName == QLatin1String("PrimaryURL") || FieldName == QLatin1String("URLs"))
-        return TListKind::Url;
+        return TCsvListKind::Url;
     if (FieldName == QLatin1String("ExtraFields"))
-        return TListKind::Extra;
-    return TListKind::None;
+        return TCsvListKind::Extra;
+    return TCsvListKind::None;
 }
 
 bool isTextType(TFieldType Type)
@@ -199,7 +202,7 @@ struct TCsvRowWriter::TColumnPlan {
     std::string Name;
     TFieldType Type = ftUnknown;
     bool Exists = false;
-    TListKind List = TListKind::None;
+    TCsvListKind List = TCsvListKind::None;
     bool Secret = false;
     TCsvSecretProtector Protector;
     int Capacity = -1;  // characters a text column holds, -1 no limit known
@@ -217,7 +220,7 @@ TCsvRowWriter::TCsvRowWriter(Tdm& Module, TVelmDBTable& Table, int FolderId, con
         plan.Header = target.Header;
         plan.FieldName = target.FieldName;
         plan.Name = target.FieldName.toStdString();
-        plan.List = contacts ? listKindOf(target.FieldName) : TListKind::None;
+        plan.List = contacts ? listKindOf(target.FieldName) : TCsvListKind::None;
         plan.Exists = Table.FieldExists(plan.Name);
         if (plan.Exists) {
             plan.Type = TFieldType(Table.GetFieldType(plan.Name));
@@ -375,11 +378,11 @@ void TCsvRowWriter::writeContact(const std::vector<QString>& Values)
             continue;
         const QString& value = Values[size_t(plan.Column)];
         switch (plan.List) {
-        case TListKind::Telephone: AppendListEntry(telephones, &primaryTelephone, plan.Header, value); continue;
-        case TListKind::Email: AppendListEntry(emails, &primaryEmail, plan.Header, value); continue;
-        case TListKind::Url: AppendListEntry(urls, &primaryUrl, plan.Header, value); continue;
-        case TListKind::Extra: AppendListEntry(extraFields, nullptr, plan.Header, value); continue;
-        case TListKind::None: break;
+        case TCsvListKind::Telephone: AppendListEntry(telephones, &primaryTelephone, plan.Header, value); continue;
+        case TCsvListKind::Email: AppendListEntry(emails, &primaryEmail, plan.Header, value); continue;
+        case TCsvListKind::Url: AppendListEntry(urls, &primaryUrl, plan.Header, value); continue;
+        case TCsvListKind::Extra: AppendListEntry(extraFields, nullptr, plan.Header, value); continue;
+        case TCsvListKind::None: break;
         }
         writeValue(plan, value, true);
         if (!plan.Exists || !isTextType(plan.Type))

@@ -59,6 +59,8 @@ QTimer* newTimer(QObject* owner, int interval)
 
 Tdm::Tdm(QObject* Owner)
     : QObject(Owner),
+      ReminderTimer(newTimer(this, 10000)),
+      MailCheckerTimer(newTimer(this, 1800000)),
       ImageListSectionsSmall(newImageList(this, 16)),
       ImageListSectionsMedium(newImageList(this, 24)),
       ImageListSectionsLarge(newImageList(this, 32)),
@@ -69,9 +71,7 @@ Tdm::Tdm(QObject* Owner)
       ImageListMain24(newImageList(this, 24)),
       ImageListMain16(newImageList(this, 16)),
       ImageListFolders(newImageList(this, 16)),
-      ImageListFlagMarkers(newImageList(this, 16)),
-      ReminderTimer(newTimer(this, 10000)),
-      MailCheckerTimer(newTimer(this, 1800000))
+      ImageListFlagMarkers(newImageList(this, 16))
 {
     // Every page manager copies the cache size when it is made, so the
     // program's larger cache must be in place before any database opens.

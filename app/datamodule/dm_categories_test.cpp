@@ -43,8 +43,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(TdmCategories, TheNineCommandsOpenTheirListsWhileSignedIn)
 {
     const struct {
@@ -136,8 +134,11 @@ TEST_F(TdmCategories, AfterASaveTheTypeNameIsReadAfreshAndCancelKeepsTheCaches)
     });
     module->Action(QStringLiteral("actTaskTypes"))->trigger();
     for (TVelmDBTable* cache : module->CacheTables())
-        if (cache)
+        if (cache) {
             EXPECT_EQ(cache->GetTableName(), "CacheFlagMarkers");
+        }
     module->GetTypeName(module->TaskTypes.get(), id, name, false);
     EXPECT_EQ(name, "Phone call");
 }
+
+}  // namespace

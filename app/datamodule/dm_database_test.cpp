@@ -222,8 +222,9 @@ protected:
     {
         QDir().mkpath(dir.path() + "/prog/System");
         ASSERT_TRUE(QFile::copy(office, dir.path() + "/prog/System/Defaults.ds3"));
-        if (withIndexTemplate)
+        if (withIndexTemplate) {
             ASSERT_TRUE(QFile::copy(ZT_BINARY_DIR "/bin/System/Defaults.ds3si", dir.path() + "/prog/System/Defaults.ds3si"));
+        }
         SetProgramFolder(dir.path() + "/prog");
     }
     void TearDown() override

@@ -242,8 +242,9 @@ TEST_F(TdmListExport, ATreeListIsWrittenWholeAndReadBackByPython)
     EXPECT_TRUE(bytes.contains("\"say \"\"hi\"\" to \"\"Bob\"\"\",\"High\",\"\",\"ann\"\r\n"));
     EXPECT_TRUE(bytes.endsWith("\"last\",\"Normal\",\"a,b\",\"cy\"\r\n"));
     EXPECT_EQ(readWithPython(answer, ','), kTaskTreeRows);
-    if (libreOfficeAvailable())
+    if (libreOfficeAvailable()) {
         EXPECT_EQ(readWithLibreOffice(answer, ','), withoutTrailingEmptyCells(kTaskTreeRows));
+    }
 }
 
 TEST_F(TdmListExport, KindTwoWritesTabsIntoTheChosenCsvFile)
@@ -258,8 +259,9 @@ TEST_F(TdmListExport, KindTwoWritesTabsIntoTheChosenCsvFile)
     EXPECT_TRUE(bytes.contains("\"Subject\"\t\"Priority\"\t\"Notes\"\t\"Owner\"\r\n"));
     EXPECT_FALSE(bytes.contains("\",\""));
     EXPECT_EQ(readWithPython(answer, '\t'), kTaskTreeRows);
-    if (libreOfficeAvailable())
+    if (libreOfficeAvailable()) {
         EXPECT_EQ(readWithLibreOffice(answer, '\t'), withoutTrailingEmptyCells(kTaskTreeRows));
+    }
 }
 
 TEST_F(TdmListExport, AListWithoutRowsGivesTheHeaderAlone)

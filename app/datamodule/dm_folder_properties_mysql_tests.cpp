@@ -68,8 +68,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(TdmFolderPropertiesMySQL, AnInboxKeepsItsNameAndANotesFolderReachesEveryNoteBelow)
 {
     Server().Sql("INSERT INTO FlagMarkers (Name, Position) VALUES ('Urgent', 1);");
@@ -139,5 +137,7 @@ TEST_F(TdmFolderPropertiesMySQL, TheTypesEditorSavesItsListOnTheServer)
     module->GetTypeName(module->TaskTypes.get(), id, name, false);
     EXPECT_EQ(name, QStringLiteral("Письмо"));
 }
+
+}  // namespace
 
 int main(int argc, char** argv) { return RunWindowTestsWithMariaDbServer(argc, argv); }

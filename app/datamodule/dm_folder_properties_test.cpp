@@ -85,8 +85,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(TdmFolderProperties, AMailInboxIsRestyledAndFlaggedButKeepsItsNameAndANoteIsRenamed)
 {
     const int mailTop = Top(1300);
@@ -392,3 +390,5 @@ TEST_F(TdmFolderProperties, ScreenshotsOfBothTabsOnAStyledFolder)
         },
         false);
 }
+
+}  // namespace

@@ -586,9 +586,9 @@ TEST_F(TdmFolders, CalendarResourcesAreFoundFromTheLast)
 {
     Tdm& m = *module_;
     EXPECT_EQ(m.FindResourceData("R1"), nullptr);
-    m.CalendarResources = {{.ResourceID = "R1", .Caption = "First", .ImageIndex = 1},
-                           {.ResourceID = "R2", .Caption = "Room", .ImageIndex = 2},
-                           {.ResourceID = "R1", .Caption = "Second", .ImageIndex = 3}};
+    m.CalendarResources = {{.ResourceID = "R1", .Caption = "First", .Notes = {}, .ImageIndex = 1},
+                           {.ResourceID = "R2", .Caption = "Room", .Notes = {}, .ImageIndex = 2},
+                           {.ResourceID = "R1", .Caption = "Second", .Notes = {}, .ImageIndex = 3}};
     ASSERT_NE(m.FindResourceData("R1"), nullptr);
     EXPECT_EQ(m.FindResourceData("R1")->Caption, "Second");
     EXPECT_EQ(m.FindResourceData("R2")->ImageIndex, 2);

@@ -203,8 +203,9 @@ TEST_F(TdmLinks, EveryKindOfLinkReachesItsSectionFolderAndItem)
     for (const auto& c : cases) {
         const QString before = QString::number(module->CurrentSection());
         const size_t entries = module->LinkHistory.Entries().size();
-        if (c.link.startsWith("plennick://id.0"))
+        if (c.link.startsWith("plennick://id.0")) {
             EXPECT_EQ(module->SectionWindow(4), nullptr);
+        }
         module->OpenLink(c.link, true);
         const QString where = Where();
         if (c.where.isEmpty())
@@ -212,8 +213,9 @@ TEST_F(TdmLinks, EveryKindOfLinkReachesItsSectionFolderAndItem)
         else
             EXPECT_EQ(where, c.where) << c.link.toStdString();
         EXPECT_EQ(module->LinkHistory.Entries().size(), entries + size_t(c.history)) << c.link.toStdString();
-        if (c.link.startsWith("plennick://id.0"))
+        if (c.link.startsWith("plennick://id.0")) {
             EXPECT_EQ(module->DatabaseState.CurrentNoteID, 0);
+        }
     }
     EXPECT_GT(Window(4)->Editor()->verticalScrollBar()->value(), 0);
     EXPECT_EQ(world.Log, QStringList({"search budget", "launch CONTACT://3/5",
@@ -339,8 +341,9 @@ TEST_F(TdmLinks, CommandLinksOfDocumentsAskAndUntrustedFilesAreRefused)
         module->OpenLink(c.link, true, c.source);
         EXPECT_EQ(runs, c.runs) << c.name;
         EXPECT_EQ(said.size(), c.dialogs) << c.name << ": " << said.join(" | ").toStdString();
-        if (!c.said.isEmpty() && !said.isEmpty())
+        if (!c.said.isEmpty() && !said.isEmpty()) {
             EXPECT_TRUE(said.last().contains(c.said)) << c.name << ": " << said.last().toStdString();
+        }
     }
     EXPECT_TRUE(module->DatabaseOpen);
     int customized = 0;

@@ -103,8 +103,9 @@ inline void RunOnBothEngines(const std::function<QStringList(Tdm&)>& scenario, Q
                 mariadb_test::Server().Sql("SET GLOBAL sql_mode = REPLACE(@@GLOBAL.sql_mode, 'ANSI_QUOTES', '');");
         }
     } quotes{ansiQuotes};
-    if (ansiQuotes)
+    if (ansiQuotes) {
         ASSERT_EQ(mariadb_test::Server().Sql("SET GLOBAL sql_mode = CONCAT(@@GLOBAL.sql_mode, ',ANSI_QUOTES');").exitCode, 0);
+    }
     QTemporaryDir dir;
     ScopedEnvironment environment;
     environment.Set("ZENTAVO_HOME", dir.path().toStdString());

@@ -180,7 +180,7 @@ TEST(TdmNavigatorMySQL, DropsReachTheServer)
                                                   QItemSelectionModel::ClearAndSelect);
     TNavDragItems events;
     events.Source = TNavDragSource::PlannerYearGrid;
-    for (const std::string& id : {"MIN", "MAX"})
+    for (const std::string id : {"MIN", "MAX"})
         events.Ids.push_back(std::stoi(Server().Value("SELECT " + id + "(id) FROM PlannerRecs")));
     events.Ids.insert(events.Ids.begin() + 1, events.Ids[0] + 1);
     bool accept = false;

@@ -532,8 +532,9 @@ TEST_F(TdmNavigator, TheSectionFrameShowsItsTreeAddsFoldersAndKeepsItsExpandedNo
     ASSERT_NE(tree, nullptr);
     const int top = module->GetFolderIdByType(600);
     EXPECT_GT(top, 0);
-    if (before > 0)
+    if (before > 0) {
         EXPECT_EQ(top, before);
+    }
     ASSERT_EQ(tree->Model()->RootCount(), 1);
     EXPECT_EQ(tree->Model()->RootAt(0)->Data()->Id, top);
     EXPECT_TRUE(tree->IsExpanded(tree->Model()->RootAt(0)));

@@ -183,8 +183,9 @@ TEST_F(TdmCreation, OwnsItsDatabaseObjectsTimersAndStateAtCreation)
     // Without a settings file every option has the catalogue's default,
     // the launching switches included.
     for (const TOptionEntry& entry : AppOptionCatalogue())
-        if (entry.Owner == ooDataModule && entry.Key != "LastParams")
+        if (entry.Owner == ooDataModule && entry.Key != "LastParams") {
             EXPECT_EQ(entry.Get(module.Options), OptionDefault(entry)) << entry.Key.toStdString();
+        }
     EXPECT_TRUE(LaunchURLsInOwnBrowser());
     EXPECT_EQ(module.ReportSettingsFileName(), dataFiles() + "/Reports/ReportSettings.ztr");
 }

@@ -42,12 +42,13 @@ void driveCustomizeDialog(std::function<void(TCustomizeTBForm*)> Drive)
 {
     QTimer::singleShot(0, [Drive] {
         TCustomizeTBForm* dialog = nullptr;
-        QTest::qWaitFor([&dialog] {
+        const bool shown = QTest::qWaitFor([&dialog] {
             for (QWidget* widget : QApplication::topLevelWidgets())
                 if (auto* form = dynamic_cast<TCustomizeTBForm*>(widget); form && form->isVisible())
                     dialog = form;
             return dialog != nullptr;
         });
+        ASSERT_TRUE(shown);
         ASSERT_NE(dialog, nullptr);
         Drive(dialog);
     });

@@ -25,7 +25,7 @@ TEST(URLEncodeText, EncodesEachCharacterByItsUtf8Bytes)
 
 TEST(URLEncodeText, AgreesWithPythonQuotePlus)
 {
-    const QString text = QString::fromUtf8("caf\xC3\xA9 & cr\xC3\xA8me br\xC3\xBBl\xC3\xA9e (100%) a*b-c.d=e@f_g ~/?");
+    const QString text = QString::fromUtf8("caf\xC3\xA9 & cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e (100%) a*b-c.d=e@f_g ~/?");
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-c"),

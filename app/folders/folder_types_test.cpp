@@ -148,15 +148,17 @@ TEST(FolderTypes, EdgeCasesOfTheTable)
     EXPECT_EQ(FolderTypeImageIndex(1766), -1);
     EXPECT_EQ(FolderTypeImageIndex(1790), 57);
     for (const TFolderTypeInfo& info : FolderTypeTable())
-        if (info.Code >= 5000)
+        if (info.Code >= 5000) {
             EXPECT_EQ(info.ImageIndex, 31) << info.Code;
+        }
     EXPECT_EQ(FolderStyleSlotOf(1370), 61);
     EXPECT_EQ(FolderStyleSlotOf(1790), 71);
     // The style usedSlots 0 .. 71 are each used once, slot 0 aside.
     std::set<int> usedSlots;
     for (const TFolderTypeInfo& info : FolderTypeTable())
-        if (info.StyleSlot != 0)
+        if (info.StyleSlot != 0) {
             EXPECT_TRUE(usedSlots.insert(info.StyleSlot).second) << info.StyleSlot;
+        }
     EXPECT_EQ(usedSlots.size(), 71u);
 }
 

@@ -39,10 +39,11 @@ TEST_F(WordStore, OnlyWordsOfThreeToThirtyTwoCharactersReachTheIndex)
     for (const auto& c : lengths) {
         const QString word(c.length, QLatin1Char('q'));
         EXPECT_EQ(words_->AddWordOccurrence(602, 1, 0, word) >= 0, c.rows == 1) << c.length;
-        if (c.length >= kFirstFullTextLength && c.length <= kLastFullTextLength)
+        if (c.length >= kFirstFullTextLength && c.length <= kLastFullTextLength) {
             EXPECT_EQ(IntOf(*index_, "SELECT COUNT(*) AS N FROM " + FullTextTableName(c.length).toStdString() +
                                          " WHERE OwnerTableid=602"),
                       c.rows);
+        }
     }
     // Neither the two- nor the 33-letter word is in the lexicon; the
     // lexicon takes 40 characters when asked directly.

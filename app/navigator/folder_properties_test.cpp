@@ -128,8 +128,6 @@ protected:
     TRecordingPropertiesHost host;
 };
 
-}  // namespace
-
 TEST_F(FolderPropertiesForm, EnablingRulesFollowTheChoices)
 {
     TFolderPropertiesForm form(host);
@@ -244,3 +242,5 @@ TEST_F(FolderPropertiesForm, WindowStateIsKeptWithTheLastTab)
     TFolderPropertiesForm again(host);
     EXPECT_EQ(again.PageControl1->currentIndex(), 1);
 }
+
+}  // namespace

@@ -164,7 +164,7 @@ TEST_F(ImageViewer, SettingsSectionReadBackByConfigparser)
     form->setGeometry(40, 60, 610, 430);
     form->AlwaysFitToWindow = true;
     form->show();
-    QTest::qWaitForWindowExposed(form.data());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.data()));
     ASSERT_TRUE(form->LoadImage(picture));
     QDir().mkpath(QStringLiteral(ZT_BINARY_DIR "/screenshots"));
     ASSERT_TRUE(form->grab().save(QStringLiteral(ZT_BINARY_DIR "/screenshots/image-viewer.png")));

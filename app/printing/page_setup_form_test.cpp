@@ -177,7 +177,7 @@ TEST_F(PageSetup, Screenshot)
     form.RzCheckBox1->setChecked(true);
     form.RzMultiEdit5->setText(QStringLiteral("[NoteTitle] - [CurrentDate]"));
     form.show();
-    QTest::qWaitForWindowExposed(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     QDir().mkpath(QStringLiteral(ZT_BINARY_DIR "/screenshots"));
     ASSERT_TRUE(form.grab().save(QStringLiteral(ZT_BINARY_DIR "/screenshots/page-setup.png")));
     EXPECT_TRUE(form.RzPanel5->text().startsWith("Sample Title Of Item - "));

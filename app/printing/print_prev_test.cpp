@@ -155,7 +155,7 @@ TEST_F(PrintPreview, ZoomAndStatusSteps)
 
     // The same from the keyboard.
     preview->show();
-    QTest::qWaitForWindowExposed(preview.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview.get()));
     QTest::keyClick(preview.get(), Qt::Key_PageDown);
     EXPECT_EQ(preview->lblPage->text(), "Page 3 of 12");
     QTest::keyClick(preview.get(), Qt::Key_End, Qt::ControlModifier);
@@ -168,7 +168,7 @@ TEST_F(PrintPreview, StripClickShowsThatPageAndThumbnailsAreRenderedOnce)
 {
     load(12);
     preview->show();
-    QTest::qWaitForWindowExposed(preview.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview.get()));
     const TPageStripGeometry geometry = preview->pb->Geometry();
     ASSERT_GT(geometry.RowHeight, 0);
     QTest::mouseClick(preview->pb, Qt::LeftButton, {}, QPoint(20, 2 * geometry.RowHeight + geometry.RowHeight / 2));
@@ -484,7 +484,7 @@ TEST_F(PrintPreview, PlacementAndZoomKeptInItsSection)
 {
     load(2);
     preview->show();
-    QTest::qWaitForWindowExposed(preview.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview.get()));
     preview->setGeometry(30, 40, 820, 640);
     preview->SetZoom(75);
     preview->MMButton2->click();
@@ -506,7 +506,7 @@ TEST_F(PrintPreview, Screenshot)
 {
     load(5);
     preview->show();
-    QTest::qWaitForWindowExposed(preview.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview.get()));
     preview->BestFit();
     QApplication::processEvents();
     const QImage shot = preview->grab().toImage();

@@ -41,6 +41,19 @@ DateParts civilFromDays(long long days) {
 
 // Splits a value into its day and its time in milliseconds, with the
 // rounding carry described in the header. False outside the supported range.
+// The same split for any finite value, whatever its year.
+bool splitAnyValue(TDateTime value, long long& day, long long& msec) {
+  if (!std::isfinite(value) || std::fabs(value) > 1e15) return false;
+  const double whole = std::trunc(value);
+  day = static_cast<long long>(whole);
+  msec = std::llround(std::fabs(value - whole) * kMSecsPerDay);
+  if (msec >= 86400000) {
+    msec -= 86400000;
+    day += value < 0 ? -1 : 1;
+  }
+  return true;
+}
+
 bool splitValue(TDateTime value, long long& day, long long& msec) {
   if (!std::isfinite(value) || value < kMinDay - 1 || value > kMaxDay + 1) return false;
   const double whole = std::trunc(value);
@@ -129,6 +142,20 @@ int DayOfWeek(TDateTime value) {
   long long msec;
   if (!splitValue(value, day, msec)) return 0;
   // Day 0 was a Saturday.
+  return static_cast<int>(((day + 6) % 7 + 7) % 7) + 1;
+}
+
+DateParts DecodeAnyDate(TDateTime value) {
+  long long day;
+  long long msec;
+  if (!splitAnyValue(value, day, msec)) return DateParts{};
+  return civilFromDays(day);
+}
+
+int AnyDayOfWeek(TDateTime value) {
+  long long day;
+  long long msec;
+  if (!splitAnyValue(value, day, msec)) return 0;
   return static_cast<int>(((day + 6) % 7 + 7) % 7) + 1;
 }
 

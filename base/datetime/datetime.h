@@ -71,6 +71,13 @@ void DecodeDateTime(TDateTime value, DateParts& date, TimeParts& time);
 // 1 = Sunday .. 7 = Saturday.
 int DayOfWeek(TDateTime value);
 
+// DecodeDate and DayOfWeek for any finite value, also outside the supported
+// years (the proleptic Gregorian calendar, year 0 before year 1): the
+// calendar's grids show days of the years on either side of those. Values
+// that are not finite decode as 0 parts and weekday 0.
+DateParts DecodeAnyDate(TDateTime value);
+int AnyDayOfWeek(TDateTime value);
+
 // The whole day of a value (its date without time) and its time of day.
 TDateTime DateOf(TDateTime value);
 TDateTime TimeOf(TDateTime value);

@@ -216,6 +216,10 @@ TEST(Hash, FiftyFiveBytesFinishInOneBlockFiftySixInTwo)
     }
 }
 
+// The reference sets the byte counter of OpenSSL's own chaining state, which
+// only the low-level digest contexts (deprecated since OpenSSL 3.0) expose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 TEST(Hash, LengthFieldCountsBeyondTwoToThe29Bytes)
 {
     // Place the counter as if 2^32 + 5 bytes (a multiple of 64 plus 5) had
@@ -257,6 +261,7 @@ TEST(Hash, LengthFieldCountsBeyondTwoToThe29Bytes)
     EXPECT_EQ(Hex(sha1.GetDigest(), 20), Hex(shaExpected, 20));
     EXPECT_EQ(sha1.last[59], 1);  // bit 32 of the length, big-endian field
 }
+#pragma GCC diagnostic pop
 
 TEST(Hash, ChecksumCheckValues)
 {

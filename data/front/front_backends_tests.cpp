@@ -333,7 +333,7 @@ TEST_P(FrontOnBothBackEnds, TransactionsNestAndOnlyTheOutermostEnds) {
   db_->StartTransaction();
   ASSERT_TRUE(add("a"));
   EXPECT_TRUE(db_->Commit());
-  if (GetParam() == BackEnd::MySQL) EXPECT_EQ(CommittedRows(*db_, GetParam()), 0);
+  if (GetParam() == BackEnd::MySQL) { EXPECT_EQ(CommittedRows(*db_, GetParam()), 0); }
   ASSERT_TRUE(add("b"));
   EXPECT_TRUE(db_->Commit());
   EXPECT_EQ(db_->TransactionDepth(), 0);

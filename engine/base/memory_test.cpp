@@ -205,8 +205,9 @@ TEST(MemoryManagerTest, PageImagesComeFromAPoolThatGivesItsChunksBack)
     manager.FreeAndNillMem(p);
     // A second free is caught from the pool's own slot; a block of the heap
     // is gone once freed, so it is tried only where the pool is built in.
-    if (PagePoolInBuild)
+    if (PagePoolInBuild) {
         EXPECT_EQ(NativeErrorOf([&] { manager.FreeAndNillMem(copy); }), 30001);
+    }
     p = static_cast<uint8_t*>(manager.AllocPageMem(4096));
     std::memcpy(p, "page", 4);
     manager.ReallocMem(p, 4096 + 200, false);

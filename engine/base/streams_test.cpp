@@ -182,8 +182,9 @@ TEST(StreamSizeTest, DirectSizesMatchTheGeneralSeekToTheEnd)
                           {250000, -1, 7}, {0, 0, 0}, {0, -1, 123456}};
     for (TRUVStream* stream : streams) {
         for (const Step& step : steps) {
-            if (step.write > 0)
+            if (step.write > 0) {
                 ASSERT_EQ(stream->Write(data.data(), step.write), step.write);
+            }
             if (step.setSize >= 0)
                 stream->SetSize(step.setSize);
             stream->SetPosition(step.seekTo);

@@ -519,7 +519,7 @@ TEST(Variant, RawAccessAssignAndReferences)
     EXPECT_TRUE(sized.IsNull());
 }
 
-std::vector<uint8_t> Saved(const TRUVVariant& value)
+std::vector<uint8_t> SavedVariant(const TRUVVariant& value)
 {
     TRUVMemoryStream stream;
     value.SaveToStream(stream);
@@ -529,11 +529,11 @@ std::vector<uint8_t> Saved(const TRUVVariant& value)
 TEST(VariantStream, LayoutAndRoundTrip)
 {
     TRUVVariant null(BaseType::Int32);
-    EXPECT_EQ(Saved(null), (Bytes{7, 255}));
+    EXPECT_EQ(SavedVariant(null), (Bytes{7, 255}));
 
     TRUVVariant text;
     text.SetAsString("ab");
-    EXPECT_EQ(Saved(text), (Bytes{3, 0, 3, 0, 0, 0, 'a', 'b', 0}));
+    EXPECT_EQ(SavedVariant(text), (Bytes{3, 0, 3, 0, 0, 0, 'a', 'b', 0}));
 
     TRUVMemoryStream stream;
     text.SaveToStream(stream);

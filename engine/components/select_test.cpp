@@ -1485,8 +1485,9 @@ TEST_F(SelectQuery, APlainSelectReadsTheFieldsItNamesAndItsRowsLackNothing)
         SCOPED_TRACE(row.sql);
         const std::string some = run(row.sql, false);
         EXPECT_EQ(some, run(row.sql, true));
-        if (row.expected != nullptr)
+        if (row.expected != nullptr) {
             EXPECT_EQ(some, row.expected);
+        }
         if (some[0] == '!')
             continue;
         RunSelectStatement(row.sql, [&](TRUVSQLSelect& select, TRUVQuery&, bool&) {
@@ -1508,8 +1509,9 @@ TEST_F(SelectQuery, APlainSelectReadsTheFieldsItNamesAndItsRowsLackNothing)
         lookup.Open();
         ASSERT_FALSE(lookup.Eof());
         EXPECT_EQ(lookup.Fields()[0]->IsNull(), body == nullptr) << id;
-        if (body != nullptr)
+        if (body != nullptr) {
             EXPECT_EQ(lookup.Fields()[0]->AsString(), body);
+        }
         lookup.Close();
     }
     database_->Rollback();

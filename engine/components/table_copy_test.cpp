@@ -401,8 +401,8 @@ TEST_F(ReferencedRestructure, AFailedRenameKeepsTheTableAndTheReference)
         std::string log;
         EXPECT_FALSE(RestructureParents(log));
         TRUVTable::RebuildStepHook = nullptr;
-        if (failing != "rename aside")  // the key of CHILDREN was made again first
-            EXPECT_EQ(seen[1], "remake key FK_PARENT");
+        if (failing != "rename aside") {  // the key of CHILDREN was made again first
+            EXPECT_EQ(seen[1], "remake key FK_PARENT"); }
         EXPECT_TRUE(Contains(log, "injected at " + failing)) << log;
         parents_->Open();
         EXPECT_EQ(parents_->FindField("NOTE"), nullptr);

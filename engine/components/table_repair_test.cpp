@@ -283,8 +283,9 @@ TEST_F(TableRepair, AFailedCopyInTheNewFileLeavesNothingForTheSweep)
             ++copiesRolledBack;
             EXPECT_EQ(freed, 0) << log;
         }
-        if (refused == 0)
-            EXPECT_EQ(freed, 0) << log;  // the copy stopped at the damage; the drop freed its pages
+        if (refused == 0) {
+            EXPECT_EQ(freed, 0) << log;
+        }  // the copy stopped at the damage; the drop freed its pages
         ExpectRepairedBesideTheOriginal(database, log, damaged);
         bench_.Clear();
         for (const auto& entry : fs::directory_iterator(fs::path(file_).parent_path()))

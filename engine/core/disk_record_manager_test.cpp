@@ -749,8 +749,9 @@ TEST(DiskRecordManagerTest, FixedFieldsAmongTextsAreReadWhateverTheirSize)
             for (size_t k = 0; k < fixedFields.size(); ++k) {
                 const int32_t i = fixedFields[k];
                 EXPECT_EQ(read.IsNull(i), !row.Fixed[k].has_value()) << "field " << i;
-                if (row.Fixed[k])
+                if (row.Fixed[k]) {
                     EXPECT_EQ(read.GetBytes(i), *row.Fixed[k]) << "field " << i;
+                }
             }
             if (fieldList != nullptr || !row.T1) {
                 EXPECT_TRUE(read.IsNull(1));
@@ -759,11 +760,13 @@ TEST(DiskRecordManagerTest, FixedFieldsAmongTextsAreReadWhateverTheirSize)
                 EXPECT_EQ(read.GetText(1), *row.T1);
             }
             EXPECT_EQ(read.IsNull(6), !row.T2.has_value());
-            if (row.T2)
+            if (row.T2) {
                 EXPECT_EQ(read.GetText(6), *row.T2);
+            }
             EXPECT_EQ(read.IsNull(3), n % 2 != 0);
-            if (n % 2 == 0)
+            if (n % 2 == 0) {
                 EXPECT_FALSE(IsBlobPlaceLoaded(read.Place(3)));
+            }
         }
     }
 
@@ -2052,8 +2055,9 @@ protected:
             order.push_back(request.RecordID);
             auto text = [&](int32_t field, const std::optional<Bytes>& value) {
                 ASSERT_EQ(buffer.IsNull(field), !value.has_value()) << id << ' ' << field;
-                if (value)
+                if (value) {
                     EXPECT_EQ(buffer.GetText(field), *value) << id << ' ' << field;
+                }
             };
             text(fNote, expected.Note);
             text(fTitle, expected.Title);
@@ -2072,8 +2076,9 @@ protected:
             };
             blob(fData, expected.Data);
             blob(fMemo, expected.Memo);
-            if (Large())
+            if (Large()) {
                 EXPECT_EQ(buffer.GetBytes(fFiller), expected.Filler);
+            }
         }
         ASSERT_EQ(request.Result, nrEOF);
         ASSERT_EQ(order.size(), model.Records.size());

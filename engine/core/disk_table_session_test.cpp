@@ -204,8 +204,9 @@ protected:
     static void WriteBlob(TRUVLocalCursor& c, const std::string& value, bool newRecord)
     {
         TRUVStream* stream = c.OpenBlob(newRecord, FieldBlob, BlobModeWrite);
-        if (!value.empty())
+        if (!value.empty()) {
             ASSERT_EQ(stream->Write(value.data(), int32_t(value.size())), int32_t(value.size()));
+        }
         stream->Modified = 1;
         c.CloseBlob(FieldBlob);
     }
@@ -213,8 +214,9 @@ protected:
     {
         TRUVStream* stream = c.OpenBlob(false, FieldBlob, BlobModeRead);
         std::string value(size_t(stream->GetSize()), '\0');
-        if (!value.empty())
+        if (!value.empty()) {
             EXPECT_EQ(stream->Read(value.data(), int32_t(value.size())), int32_t(value.size()));
+        }
         c.CloseBlob(FieldBlob);
         return value;
     }
@@ -689,8 +691,9 @@ TEST_F(DiskTableSessionTest, IndexStepsFollowEditsMadeBetweenThem)
     channel.Send('1');
     ASSERT_EQ(channel.Receive(), '+');
     for (int32_t n = 201; n < 220; ++n)
-        if (n != 210)
+        if (n != 210) {
             ASSERT_EQ(next(), n);
+        }
     EXPECT_EQ(next(), 220);
     EXPECT_EQ(next(CursorGetPrior), 219);
     EXPECT_EQ(next(), 220);

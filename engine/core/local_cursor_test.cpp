@@ -665,8 +665,9 @@ TEST_P(LocalCursorSuite, BlobStreamTypeTestsAgreeWithDynamicCast)
             continue;
         TRUVCompressedBLOBStream* compressed =
             local != nullptr ? dynamic_cast<TRUVCompressedBLOBStream*>(&local->Wrapped()) : nullptr;
-        if (local != nullptr)
+        if (local != nullptr) {
             EXPECT_EQ(local->Compressed(), compressed);
+        }
         if (compressed != nullptr)
             EXPECT_EQ(&CompressedOfBlobStream(*stream), compressed);
         else
@@ -1140,10 +1141,12 @@ TEST_F(LocalCursorTest, AReaderOfSomeFieldsGetsTheOthersOnlyWhereTheIndexOrderNe
             char b[32] = {};
             ASSERT_EQ(c.GetFieldData(1, a, c.RecordBuffer), k.aRead);
             ASSERT_EQ(c.GetFieldData(2, b, c.RecordBuffer), k.bRead);
-            if (k.aRead)
+            if (k.aRead) {
                 ASSERT_EQ(std::string(a), aOf(id));
-            if (k.bRead)
+            }
+            if (k.bRead) {
                 ASSERT_EQ(std::string(b), bOf(id));
+            }
             ++n;
         }
         EXPECT_EQ(n, Count);

@@ -230,8 +230,9 @@ protected:
     void WriteBlob(SuiteCursor& c, const std::string& text, bool markModified = true)
     {
         TRUVStream* stream = table->OpenBlobStream(&c, false, 0, 1);
-        if (!text.empty())
+        if (!text.empty()) {
             ASSERT_EQ(stream->Write(text.data(), int32_t(text.size())), int32_t(text.size()));
+        }
         stream->Modified = markModified ? 1 : 0;
         table->CloseBlobStream(&c, 1, stream);
         delete stream;
@@ -243,8 +244,9 @@ protected:
             return "<null>";
         std::unique_ptr<TRUVStream> stream(table->OpenBlobStream(&c, false, 1, 1));
         std::string text(size_t(stream->GetSize()), '\0');
-        if (!text.empty())
+        if (!text.empty()) {
             EXPECT_EQ(stream->Read(text.data(), int32_t(text.size())), int32_t(text.size()));
+        }
         return text;
     }
 

@@ -91,8 +91,9 @@ protected:
     void WriteBlob(TRUVTableData& table, SuiteCursor& c, const std::string& text)
     {
         std::unique_ptr<TRUVStream> stream(table.OpenBlobStream(&c, true, 0, 1));
-        if (!text.empty())
+        if (!text.empty()) {
             ASSERT_EQ(stream->Write(text.data(), int32_t(text.size())), int32_t(text.size()));
+        }
         stream->Modified = 1;
         table.CloseBlobStream(&c, 1, stream.get());
     }
@@ -103,8 +104,9 @@ protected:
             return "<null>";
         std::unique_ptr<TRUVStream> stream(table.OpenBlobStream(&c, false, 1, 1));
         std::string text(size_t(stream->GetSize()), '\0');
-        if (!text.empty())
+        if (!text.empty()) {
             EXPECT_EQ(stream->Read(text.data(), int32_t(text.size())), int32_t(text.size()));
+        }
         return text;
     }
 

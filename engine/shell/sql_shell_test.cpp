@@ -283,8 +283,9 @@ TEST_F(SqlShell, TextsPastTheParserLimitsNeverCrash)
         EXPECT_TRUE(status == 0 || status == 1) << status << " for " << text->substr(0, 40);
         std::ifstream err(folder_ + "/err.txt");
         const std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-        if (status == 1)
+        if (status == 1) {
             EXPECT_NE(message.find(" - Native error: "), std::string::npos) << message.substr(0, 200);
+        }
     }
 }
 

@@ -91,8 +91,9 @@ TEST_F(TopRowsTest, TheWindowIsTheFirstRowsOfTheWholeOrderOrEveryRowIsGivenBack)
         // The pick may give up on a tie that a later row pushes out of the
         // window; it never holds where equal keys decide the window.
         const bool held = top.WindowHolds();
-        if (held)
+        if (held) {
             ASSERT_TRUE(distinct);
+        }
         if (!held) {
             ++fallsBack;
             const std::vector<const uint8_t*> all = top.AllRows();

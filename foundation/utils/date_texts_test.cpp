@@ -40,8 +40,6 @@ class DateTextsTest : public ::testing::Test {
   TFormatSettings saved_;
 };
 
-}  // namespace
-
 TEST_F(DateTextsTest, PeriodTextOverMonthEndsAndLeapDays) {
   struct Case {
     TDateTime later, earlier;
@@ -215,3 +213,5 @@ TEST_F(DateTextsTest, FileDateTimeToTwoSeconds) {
   EXPECT_EQ(FileDateTime(QString::fromStdString(dir.path() + "/missing")), 0);
   EXPECT_EQ(FileDateTime(QStringLiteral("\\\\server\\share\\file.txt")), 0);
 }
+
+}  // namespace

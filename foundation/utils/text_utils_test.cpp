@@ -161,9 +161,13 @@ TEST(Names, SplitPersonNameWithTitlesAndSuffixes) {
 TEST(Names, ParsePersonNameSplitsAtEverySingleBlank) {
   const QStringList prefixes{"Mr.", "Dr.", "Prof."};
   const QStringList suffixes{"I", "Jr.", "PHD"};
+  // The five parts the parse writes; company and nick name must stay.
+  struct Parts {
+    QString Prefix, FirstName, MiddleName, LastName, Suffix;
+  };
   struct Case {
     const char* text;
-    TvelmPersonName name;
+    Parts name;
   } cases[] = {
       {"Dr John Paul Smith Jr", {"Dr.", "John", "Paul", "Smith", "Jr."}},
       {"  dr. john smith phd ", {"Dr.", "john", "", "smith", "PHD"}},

@@ -350,8 +350,9 @@ TEST(TVSingleFileSystem, SearchMasks)
     TestTempDir dir;
     TVSingleFileSystem fs(dir.file("f.zt2"), kModeCreate, Layout(4096, 8));
     for (const char* name : {"a.dat", "B.DAT", "c.idx", "Data\\inner.dat"})
-        if (std::string(name).find('\\') == std::string::npos)
+        if (std::string(name).find('\\') == std::string::npos) {
             ASSERT_GE(fs.FileCreate(name), 0);
+        }
     ASSERT_TRUE(fs.Directory().CreateDir("Data"));
     ASSERT_GE(fs.FileCreate("Data\\inner.dat"), 0);
     EXPECT_EQ(Search(fs, "*.dat", 63), (std::vector<std::string>{"B.DAT", "a.dat"}));

@@ -54,7 +54,7 @@ int32_t NumberOf(const uint8_t* record)
 class Table : public TRecordsSource {
 public:
     Table(TAbstractFile* file, int32_t count, int32_t pageParameter = 1000)
-        : file_(file), count_(count), parameter_(pageParameter)
+        : count_(count), file_(file), parameter_(pageParameter)
     {
         std::vector<uint8_t> header(kHeader, 'h');
         file_->SetPosition(0);

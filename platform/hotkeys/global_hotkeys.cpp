@@ -16,6 +16,13 @@
 #include <map>
 #include <vector>
 
+// One key and modifier combination grabbed on the root window. Not local to
+// this file: the hot keys' state holds them.
+struct THotKeyGrab {
+    xcb_keycode_t keycode = 0;
+    uint16_t modifiers = 0;
+};
+
 namespace {
 
 // The X key symbol of a Qt key; 0 for a key with none.
@@ -63,11 +70,6 @@ uint16_t modifierMask(Qt::KeyboardModifiers Modifiers)
     return mask;
 }
 
-struct TGrab {
-    xcb_keycode_t keycode = 0;
-    uint16_t modifiers = 0;
-};
-
 } // namespace
 
 std::optional<QKeyCombination> HotKeyFromText(const QString& Text)
@@ -91,7 +93,7 @@ struct TGlobalHotKeys::Impl : public QAbstractNativeEventFilter {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
     uint16_t numLock = XCB_MOD_MASK_2;
-    std::map<int, std::vector<TGrab>> grabs;
+    std::map<int, std::vector<THotKeyGrab>> grabs;
 
     // The modifier bit Num Lock sets on this keyboard.
     void findNumLock()
@@ -120,9 +122,9 @@ struct TGlobalHotKeys::Impl : public QAbstractNativeEventFilter {
         return {0, XCB_MOD_MASK_LOCK, numLock, uint16_t(numLock | XCB_MOD_MASK_LOCK)};
     }
 
-    void ungrab(const std::vector<TGrab>& list)
+    void ungrab(const std::vector<THotKeyGrab>& list)
     {
-        for (const TGrab& grab : list)
+        for (const THotKeyGrab& grab : list)
             xcb_ungrab_key(connection, grab.keycode, root, grab.modifiers);
         xcb_flush(connection);
     }
@@ -137,7 +139,7 @@ struct TGlobalHotKeys::Impl : public QAbstractNativeEventFilter {
         const auto* press = static_cast<const xcb_key_press_event_t*>(message);
         const uint16_t pressed = press->state & ~uint16_t(XCB_MOD_MASK_LOCK | numLock) & 0xff;
         for (const auto& [id, list] : grabs)
-            for (const TGrab& grab : list)
+            for (const THotKeyGrab& grab : list)
                 if (grab.keycode == press->detail && (grab.modifiers & ~uint16_t(XCB_MOD_MASK_LOCK | numLock)) == pressed) {
                     if (owner->OnHotKey)
                         owner->OnHotKey(id);
@@ -199,7 +201,7 @@ bool TGlobalHotKeys::Register(int Id, QKeyCombination Key)
     const xcb_keycode_t keycode = codes[0];
     std::free(codes);
     const uint16_t modifiers = modifierMask(Key.keyboardModifiers());
-    std::vector<TGrab> made;
+    std::vector<THotKeyGrab> made;
     for (uint16_t lock : d->lockStates()) {
         const uint16_t state = uint16_t(modifiers | lock);
         xcb_void_cookie_t cookie = xcb_grab_key_checked(d->connection, 1, d->root, state, keycode,

@@ -1,5 +1,6 @@
 // The month calendar's model (see date_navigator_model.h).
 #include "platform/scheduler/date_navigator_model.h"
+#include "platform/scheduler/week_days.h"
 
 #include "platform/scheduler/month_view_layout.h"
 
@@ -118,7 +119,7 @@ int TDateNavigatorModel::WeekNumber(int Index, int Row) const
 
 int TDateNavigatorModel::WeekDayOfColumn(int Column) const
 {
-    return DayOfWeek(GridStart(0) + Column);
+    return WeekDayOf(GridStart(0) + Column);
 }
 
 bool TDateNavigatorModel::SetDate(TDateTime Day)

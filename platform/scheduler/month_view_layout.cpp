@@ -1,5 +1,6 @@
 // The month view's layout (see month_view_layout.h).
 #include "platform/scheduler/month_view_layout.h"
+#include "platform/scheduler/week_days.h"
 
 #include "platform/scheduler/scheduler_storage.h"
 
@@ -8,10 +9,6 @@
 
 namespace {
 
-int normalisedStartOfWeek(int StartOfWeek)
-{
-    return StartOfWeek >= 1 && StartOfWeek <= 7 ? StartOfWeek : 2;
-}
 
 // 1 January of Year. The grids of January of year 1 and December of 9999
 // show days of the years on either side, which dates cannot be made for, so
@@ -56,7 +53,7 @@ TDateTime firstWeekStart(int Year, int StartOfWeek, int FirstWeekOfYear)
 TDateTime StartOfWeekHolding(TDateTime Date, int StartOfWeek)
 {
     const TDateTime day = std::floor(Date);
-    return day - (DayOfWeek(day) - normalisedStartOfWeek(StartOfWeek) + 7) % 7;
+    return day - WeekColumnOf(day, StartOfWeek);
 }
 
 int WeekOfYear(TDateTime Date, int StartOfWeek, int FirstWeekOfYear)

@@ -1,5 +1,6 @@
 // The conflict rule and the free-time search (see scheduler_conflicts.h).
 #include "platform/scheduler/scheduler_conflicts.h"
+#include "platform/scheduler/week_days.h"
 
 #include "platform/scheduler/scheduler_storage.h"
 
@@ -57,7 +58,7 @@ bool spanIsFree(const std::vector<std::pair<TDateTime, TDateTime>>& Spans, TDate
 
 bool insideWorkTime(const TSchedulerWorkTime& Work, TDateTime Start, TDateTime Finish, bool AllDay)
 {
-    if (Work.WorkDays != 0 && (Work.WorkDays & (1 << (DayOfWeek(Start) - 1))) == 0)
+    if (Work.WorkDays != 0 && (Work.WorkDays & (1 << WeekDayIndexOf(Start))) == 0)
         return false;
     if (AllDay)
         return true;

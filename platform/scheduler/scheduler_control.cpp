@@ -1,5 +1,6 @@
 // The scheduler control (see scheduler_control.h).
 #include "platform/scheduler/scheduler_control.h"
+#include "platform/scheduler/week_days.h"
 
 #include "foundation/controls/palette.h"
 #include "platform/scheduler/scheduler_storage.h"
@@ -43,9 +44,9 @@ const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 QString dayCaption(TDateTime Day)
 {
-    const DateParts parts = DecodeDate(Day);
+    const DateParts parts = DecodeAnyDate(Day);
     return QStringLiteral("%1 %2 %3")
-        .arg(QLatin1String(kDayNames[DayOfWeek(Day) - 1]))
+        .arg(QLatin1String(kDayNames[WeekDayIndexOf(Day)]))
         .arg(parts.day)
         .arg(QLatin1String(kMonthNames[parts.month - 1]));
 }
@@ -218,7 +219,7 @@ void TSchedulerControl::GoToDate(TDateTime Date)
     case TSchedulerViewMode::Day:
         break;
     }
-    if (FDayCount == 5 && DayOfWeek(FFirstDay) == 2) {
+    if (FDayCount == 5 && WeekDayOf(FFirstDay) == 2) {
         GoToDate(Date, TGoToDateMode::WorkWeek);
         return;
     }
@@ -241,7 +242,7 @@ void TSchedulerControl::GoToDate(TDateTime Date, TGoToDateMode Mode)
         break;
     case TGoToDateMode::WorkWeek: {
         const TDateTime weekStart = StartOfWeekHolding(day, FStartOfWeek);
-        const TDateTime monday = weekStart + (2 - DayOfWeek(weekStart) + 7) % 7;
+        const TDateTime monday = weekStart + (2 - WeekDayOf(weekStart) + 7) % 7;
         FSelStart = std::clamp(day, monday, monday + 4) + 8.0 / 24;
         FSelFinish = FSelStart + FTimeScale / kMinutesPerDay;
         FSelAllDay = false;
@@ -283,7 +284,7 @@ std::vector<TDateTime> TSchedulerControl::SelectedDays() const
     case TSchedulerViewMode::Month:
         break;
     }
-    const DateParts month = DecodeDate(FMonth);
+    const DateParts month = DecodeAnyDate(FMonth);
     const TDateTime first = EncodeDate(month.year, month.month, 1);
     for (int i = 0; i < DaysInMonth(month.year, month.month); ++i)
         days.push_back(first + i);
@@ -333,7 +334,7 @@ void TSchedulerControl::SetWorkTime(int WorkDays, TDateTime Start, TDateTime Fin
 
 bool TSchedulerControl::isWorkDay(TDateTime Day) const
 {
-    return (FWorkDays & (1 << (DayOfWeek(Day) - 1))) != 0;
+    return (FWorkDays & (1 << WeekDayIndexOf(Day))) != 0;
 }
 
 // ---- Selection.
@@ -406,7 +407,7 @@ std::vector<const TSchedulerEvent*> TSchedulerControl::eventsShown() const
     TDateTime from = FFirstDay, to = FDays.back() + 1;
     switch (FMode) {
     case TSchedulerViewMode::Month: {
-        const DateParts month = DecodeDate(FMonth);
+        const DateParts month = DecodeAnyDate(FMonth);
         from = StartOfWeekHolding(EncodeDate(month.year, month.month, 1), FStartOfWeek);
         to = from + TMonthViewLayout::kCells;
         break;
@@ -421,7 +422,7 @@ std::vector<const TSchedulerEvent*> TSchedulerControl::eventsShown() const
         to = from + 400 * 31;
         break;
     case TSchedulerViewMode::Year: {
-        const int year = DecodeDate(FOtherDate).year;
+        const int year = DecodeAnyDate(FOtherDate).year;
         from = EncodeDate(year, 1, 1);
         to = EncodeDate(year, 12, 31) + 1;
         break;
@@ -496,7 +497,7 @@ void TSchedulerControl::Relayout()
     }
     case TSchedulerViewMode::Year: {
         TYearViewParams params;
-        params.Year = DecodeDate(FOtherDate).year;
+        params.Year = DecodeAnyDate(FOtherDate).year;
         params.StartOfWeek = FStartOfWeek;
         params.Width = width;
         params.Height = height;
@@ -1262,7 +1263,7 @@ void TSchedulerControl::paintMonth(QPainter& Painter)
     const QColor grid = palette().color(QPalette::Mid);
     const QColor face = palette().color(QPalette::Button);
     const QColor selection = palette().color(QPalette::Highlight);
-    const DateParts shown = DecodeDate(FMonth);
+    const DateParts shown = DecodeAnyDate(FMonth);
     const std::vector<TGroupResource> resources = ShownResources();
     if (!FMonthGroups.empty()) {
         // The resources' headers above the shared grid (by date) or above
@@ -1284,12 +1285,12 @@ void TSchedulerControl::paintMonth(QPainter& Painter)
         const QRect cell = layout.CellRect(column);
         Painter.setPen(palette().color(QPalette::ButtonText));
         Painter.drawText(QRect(cell.left(), 0, cell.width(), params.HeaderHeight), Qt::AlignCenter,
-                         QLatin1String(kDayNames[DayOfWeek(layout.Day(column)) - 1]));
+                         QLatin1String(kDayNames[WeekDayIndexOf(layout.Day(column))]));
     }
     for (int index = 0; index < TMonthViewLayout::kCells; ++index) {
         const QRect cell = layout.CellRect(index);
         const TDateTime day = layout.Day(index);
-        const DateParts parts = DecodeDate(day);
+        const DateParts parts = DecodeAnyDate(day);
         QColor back = parts.month == shown.month ? palette().color(QPalette::Base) : face.lighter(108);
         if (inSelection && FSelAllDay && day >= std::floor(FSelStart) && day < FSelFinish - 1e-9)
             back = selection.lighter(160);

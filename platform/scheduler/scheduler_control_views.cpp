@@ -2,6 +2,7 @@
 // the painting of the week, time grid and year views (see
 // scheduler_control.h); the day and month views are scheduler_control.cpp's.
 #include "platform/scheduler/scheduler_control.h"
+#include "platform/scheduler/week_days.h"
 
 #include "platform/scheduler/scheduler_storage.h"
 #include "platform/scheduler/time_zones.h"
@@ -321,8 +322,8 @@ void TSchedulerControl::paintWeek(QPainter& Painter)
         Painter.drawRect(cell.Rect.adjusted(0, 0, -1, -1));
         Painter.setPen(palette().color(QPalette::ButtonText));
         // The longest caption that fits the cell.
-        const DateParts parts = DecodeDate(cell.Day);
-        const QString weekday = QLatin1String(kWeekDayNames[DayOfWeek(cell.Day) - 1]);
+        const DateParts parts = DecodeAnyDate(cell.Day);
+        const QString weekday = QLatin1String(kWeekDayNames[WeekDayIndexOf(cell.Day)]);
         const QString month = QLatin1String(kMonthCaptions[parts.month - 1]);
         const QString captions[] = {QStringLiteral("%1, %2 %3").arg(weekday).arg(parts.day).arg(month),
                                     QStringLiteral("%1 %2 %3").arg(weekday.left(3)).arg(parts.day).arg(month.left(3)),
@@ -357,7 +358,7 @@ void TSchedulerControl::paintTimeGrid(QPainter& Painter)
         const QRect rect = FGridLayout.RowRect(row);
         for (const TTimeGridColumn& column : FGridLayout.Columns()) {
             const QRect cell(column.Left, rect.top(), params.MinorWidth, rect.height());
-            const bool work = (FWorkDays & (1 << (DayOfWeek(column.Start) - 1))) != 0;
+            const bool work = (FWorkDays & (1 << WeekDayIndexOf(column.Start))) != 0;
             Painter.fillRect(cell, work ? palette().color(QPalette::Base) : face.lighter(108));
             Painter.setPen(grid);
             Painter.drawRect(cell.adjusted(0, 0, -1, -1));
@@ -374,7 +375,7 @@ void TSchedulerControl::paintTimeGrid(QPainter& Painter)
         Painter.fillRect(major.Rect, face);
         Painter.setPen(grid);
         Painter.drawRect(major.Rect.adjusted(0, 0, -1, -1));
-        const DateParts parts = DecodeDate(major.Start);
+        const DateParts parts = DecodeAnyDate(major.Start);
         QString text;
         switch (params.MajorUnit) {
         case TTimeGridUnit::Hour:
@@ -402,7 +403,7 @@ void TSchedulerControl::paintTimeGrid(QPainter& Painter)
         Painter.fillRect(cell, face);
         Painter.setPen(grid);
         Painter.drawRect(cell.adjusted(0, 0, -1, -1));
-        const DateParts parts = DecodeDate(column.Start);
+        const DateParts parts = DecodeAnyDate(column.Start);
         QString text;
         switch (minor) {
         case TTimeGridUnit::Hour:
@@ -453,7 +454,7 @@ void TSchedulerControl::paintYear(QPainter& Painter)
         for (int day = 1; day <= FYearLayout.DaysIn(month); ++day) {
             const QRect cell = FYearLayout.DayRect(month, day);
             const TDateTime date = EncodeDate(params.Year, month, day);
-            const int weekday = DayOfWeek(date);
+            const int weekday = WeekDayOf(date);
             QColor back = weekday == 1 || weekday == 7 ? face.lighter(104) : palette().color(QPalette::Base);
             if (FSelAllDay && date >= std::floor(FSelStart) && date < FSelFinish - 1e-9)
                 back = selection.lighter(160);

@@ -1,6 +1,7 @@
 // The time grid's layout (see time_grid_layout.h). Moments are compared in
 // whole seconds so that an hour's columns meet exactly.
 #include "platform/scheduler/time_grid_layout.h"
+#include "platform/scheduler/week_days.h"
 
 #include "platform/scheduler/month_view_layout.h"
 #include "platform/scheduler/scheduler_storage.h"
@@ -88,7 +89,7 @@ bool TTimeGridLayout::included(TDateTime Start, TDateTime Finish) const
     if (minor != TTimeGridUnit::Hour && minor != TTimeGridUnit::Day)
         return true;
     const TDateTime day = std::floor(Start + 0.5 / kDaySeconds);
-    if (FParams.WorkDaysOnly && (FParams.WorkDays & (1 << (DayOfWeek(day) - 1))) == 0)
+    if (FParams.WorkDaysOnly && (FParams.WorkDays & (1 << WeekDayIndexOf(day))) == 0)
         return false;
     if (FParams.WorkTimeOnly && minor == TTimeGridUnit::Hour) {
         const double from = std::round((Start - day) * kDaySeconds);

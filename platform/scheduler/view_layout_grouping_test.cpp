@@ -234,8 +234,9 @@ TEST(TimeGridLayout, WorkDaysOnlyAndWorkTimeOnlyLeaveOutTheirColumns)
         for (const TTimeGridColumn& column : layout.Columns()) {
             if (column.Start < kGroupMonday + 7)
                 ++inWeek;
-            if (c.workDays)
+            if (c.workDays) {
                 EXPECT_NE(DayOfWeek(column.Start), 1);
+            }
             if (c.workTime) {
                 const double hour = (column.Start - std::floor(column.Start)) * 24;
                 EXPECT_GE(hour, 8 - 1e-6);

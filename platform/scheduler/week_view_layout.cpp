@@ -1,5 +1,6 @@
 // The week view's layout (see week_view_layout.h).
 #include "platform/scheduler/week_view_layout.h"
+#include "platform/scheduler/week_days.h"
 
 #include "platform/scheduler/month_view_layout.h"
 #include "platform/scheduler/scheduler_storage.h"
@@ -37,7 +38,7 @@ void TWeekViewLayout::Calculate(const TWeekViewParams& Params, const std::vector
     TDateTime pendingSunday = -1;
     for (int i = 0; i < 7; ++i) {
         const TDateTime day = FFirstDay + i;
-        const int weekday = DayOfWeek(day);
+        const int weekday = WeekDayOf(day);
         if (FParams.CompressWeekends && weekday == 1) {
             if (saturdaySlot >= 0)
                 weekSlots[static_cast<size_t>(saturdaySlot)].push_back(day);

@@ -1,5 +1,6 @@
 // The year view's layout (see year_view_layout.h).
 #include "platform/scheduler/year_view_layout.h"
+#include "platform/scheduler/week_days.h"
 
 #include "platform/scheduler/scheduler_storage.h"
 
@@ -8,10 +9,6 @@
 
 namespace {
 
-int normalisedStart(int StartOfWeek)
-{
-    return StartOfWeek >= 1 && StartOfWeek <= 7 ? StartOfWeek : 2;
-}
 
 }  // namespace
 
@@ -27,7 +24,7 @@ int TYearViewLayout::rowHeight() const
 
 int TYearViewLayout::FirstColumn(int Month) const
 {
-    return (DayOfWeek(EncodeDate(FParams.Year, Month, 1)) - normalisedStart(FParams.StartOfWeek) + 7) % 7;
+    return WeekColumnOf(EncodeDate(FParams.Year, Month, 1), FParams.StartOfWeek);
 }
 
 int TYearViewLayout::DaysIn(int Month) const
@@ -37,7 +34,7 @@ int TYearViewLayout::DaysIn(int Month) const
 
 int TYearViewLayout::WeekDayOfColumn(int Column) const
 {
-    return (normalisedStart(FParams.StartOfWeek) - 1 + Column) % 7 + 1;
+    return ::WeekDayOfColumn(Column, FParams.StartOfWeek);
 }
 
 QRect TYearViewLayout::DayRect(int Month, int Day) const

@@ -115,8 +115,9 @@ TEST_F(DesktopAreaCapture, AnInstalledChooserAnswersInsteadOfTheOverlay)
 TEST(DesktopCaptureSource, OffscreenIsNotAvailableWithoutAStandIn)
 {
     SetDesktopSource(QImage());
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         EXPECT_FALSE(DesktopCaptureAvailable());
+    }
     EXPECT_TRUE(DesktopCaptureNotAvailableMessage().contains(QStringLiteral("not available")));
 }
 

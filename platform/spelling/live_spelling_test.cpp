@@ -105,8 +105,9 @@ TEST_F(LiveSpellingTest, NeverTouchesTheDocumentItsHistoryOrItsEvents)
         QStringList dumps;
         for (const char* text : {"one ", "twwo ", "three"}) {
             edit.insertText(QString::fromLatin1(text));
-            if (live)
+            if (live) {
                 EXPECT_TRUE(QTest::qWaitFor([&] { return live->isCurrent(); }));
+            }
             edit.viewport()->grab();
         }
         dumps << dumpDocument(edit.document());

@@ -173,9 +173,9 @@ TEST(NumberFormat, ValuesWithoutATextShowAsErrorsOrFill) {
   EXPECT_EQ(far.text, QStringLiteral("#"));
   EXPECT_EQ(far.fillPosition, 0);
   // Long denominators find the nearest fraction without trying them all.
-  EXPECT_EQ(renderValue(SheetValue::fromNumber(3.14159265358979), QStringLiteral("# ?????/?????"), locale).text,
+  EXPECT_EQ(renderValue(SheetValue::fromNumber(3.14159265358979), QStringLiteral("# ?????" "/?????"), locale).text,
             QStringLiteral("3 14093/99532"));
-  EXPECT_EQ(renderValue(SheetValue::fromNumber(0.75), QStringLiteral("# ????????/????????"), locale).text,
+  EXPECT_EQ(renderValue(SheetValue::fromNumber(0.75), QStringLiteral("# ????????" "/????????"), locale).text,
             QStringLiteral("        3/4       "));
   // Days before the count's start are dates before 1900.
   EXPECT_EQ(renderValue(SheetValue::fromNumber(-1), QStringLiteral("yyyy-mm-dd"), locale).text,

@@ -55,15 +55,17 @@ TEST(VCardWriter, LongValuesBreakSoftlyWithinTheLineLength)
         ASSERT_TRUE(physical.endsWith('\r')) << i;
         physical.chop(1);
         EXPECT_LE(physical.size(), kVCardLineLength) << physical.constData();
-        if (i + 2 < lines.size())
+        if (i + 2 < lines.size()) {
             EXPECT_TRUE(physical.endsWith('=')) << physical.constData();
+        }
         // No encoded byte is cut in two, and no continuation starts with a
         // blank that a 3.0 reader would take for folding.
         const QByteArray content = i + 2 < lines.size() ? physical.chopped(1) : physical;
         for (qsizetype at = content.indexOf('='); at >= 0; at = content.indexOf('=', at + 1))
             EXPECT_LT(at + 2, content.size()) << physical.constData();
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NE(physical.at(0), ' ') << physical.constData();
+        }
     }
     // A long plain ASCII value is broken the same way.
     EXPECT_TRUE(VCardLine("FN", QString(120, QLatin1Char('x'))).contains("ENCODING=QUOTED-PRINTABLE:"));

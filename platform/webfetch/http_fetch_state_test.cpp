@@ -36,8 +36,9 @@ TEST(HttpFetchStateTest, EachEndLeavesTheCodeAndBodyTheOwnerReads)
         EXPECT_EQ(state.ResponseCode, each.expectedCode) << each.name;
         EXPECT_EQ(state.Data, each.keepsBody ? QByteArray("body") : QByteArray()) << each.name;
         EXPECT_FALSE(state.Busy) << each.name;
-        if (*each.failure)
+        if (*each.failure) {
             EXPECT_EQ(state.StatusText, QString::fromLatin1(each.failure)) << each.name;
+        }
     }
 }
 

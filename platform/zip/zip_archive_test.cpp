@@ -80,8 +80,6 @@ std::string readFile(const fs::path& path)
     return bytes.str();
 }
 
-}  // namespace
-
 TEST_F(ZipArchiveTest, PythonReadsNamesBytesFoldersAndMethods)
 {
     const std::string text = "Grüße aus der Küche\n";
@@ -336,3 +334,5 @@ TEST_F(ZipArchiveTest, ArchivesBehindAStubAndEmptyArchivesReadEverywhere)
     }
     EXPECT_EQ(readFile(emptyRun).substr(0, stub.size()), stub);
 }
+
+}  // namespace

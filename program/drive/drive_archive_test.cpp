@@ -56,8 +56,6 @@ QString pythonNames(const QString& Archive)
     return QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
 }
 
-}  // namespace
-
 TEST_F(DriveArchive, TheDialogArchivesAFolderAndCountsOn)
 {
     const TDriveRun run = RunDrive(home,
@@ -109,3 +107,5 @@ TEST_F(DriveArchive, TheDialogAsAPicture)
     EXPECT_GT(picture.width(), 400);
     EXPECT_GT(picture.height(), 300);
 }
+
+}  // namespace

@@ -115,9 +115,10 @@ TEST(DriveCommands, AUsersPermissionBlockDecidesTheCommands)
         const QString& line = shown[i];
         if (line.contains(QLatin1String("actAdd")) || line.contains(QLatin1String("actEdit")) ||
             (line.contains(QLatin1String("actGoTo")) && !line.contains(QLatin1String("actGoToHome")) &&
-             !line.contains(QLatin1String("actGoToSearch"))))
+             !line.contains(QLatin1String("actGoToSearch")))) {
             EXPECT_TRUE(line.contains(QLatin1String("enabled=0")) || line.contains(QLatin1String("actEditTaxRates")))
                 << line.toStdString();
+        }
     }
     TDriveRun after;
     after.Lines = shown.mid(half);

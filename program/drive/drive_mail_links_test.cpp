@@ -29,11 +29,6 @@ QString firstValue(const QString& File, const std::string& Sql)
     return mailLinksSql(File, Sql).section(QLatin1Char('\n'), 1, 1).trimmed();
 }
 
-QString line(const QStringList& Lines, const QString& Start, int Nth = 0)
-{
-    return Lines.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(Start))).value(Nth);
-}
-
 TEST(DriveMailLinks, AMessageIsLinkedToContactsAndAFileAndALinkToItShowsIt)
 {
     QTemporaryDir dir;

@@ -146,8 +146,9 @@ TEST_F(DriveMailOut, TheListAndThreeMessagesPrintToPdfEachMessageFromANewPage)
         EXPECT_TRUE(bodyOnly.contains("Body of " + subject)) << page << bodyOnly.toStdString();
         EXPECT_FALSE(bodyOnly.contains("Subject:")) << page << bodyOnly.toStdString();
         for (const char* other : subjects)
-            if (subject != QLatin1String(other))
+            if (subject != QLatin1String(other)) {
                 EXPECT_FALSE(withHeader.contains(QStringLiteral("Body of ") + other)) << page;
+            }
     }
     for (const char* name : {"three.pdf", "bodies.pdf"})
         EXPECT_NE(RunProgram({"pdfinfo", Path(name).toStdString()}).output.find("Pages:           3"),

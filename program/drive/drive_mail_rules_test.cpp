@@ -5,7 +5,6 @@
 // the rows read back with ztsql, and the rules seen again by the next run.
 #include "program/drive/drive_test_support.h"
 
-
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,8 +42,6 @@ protected:
     QTemporaryDir dir;
     QString file, home;
 };
-
-}  // namespace
 
 TEST_F(DriveMailRules, RulesMadeInTheWindowAreStoredInOrderAndSeenAgain)
 {
@@ -135,3 +132,5 @@ TEST_F(DriveMailRules, RulesMadeInTheWindowAreStoredInOrderAndSeenAgain)
     EXPECT_EQ(third.LinesStartingWith("RULE "), QStringList({"RULE 1 on Second", "RULE 2* off Invoices"}))
         << third.Lines.join('\n').toStdString();
 }
+
+}  // namespace

@@ -344,8 +344,9 @@ TEST(DriveTasks, TheFiltersAsOneTableOfCases)
     EXPECT_TRUE(run.Lines.contains("TAB 2 statusitems=0"));
     EXPECT_TRUE(run.Lines.contains("TAB 0 statusitems=1"));
     for (const QString& row : lists[0])
-        if (row.startsWith("ws yesterday10 |"))
+        if (row.startsWith("ws yesterday10 |")) {
             EXPECT_TRUE(row.contains("| Due yesterday. |")) << row.toStdString();
+        }
 }
 
 TEST(DriveTasks, ChangeKindsReadBackByZtsql)

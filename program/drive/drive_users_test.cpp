@@ -80,8 +80,8 @@ TEST(DriveUsers, OpeningSettlesTheSessionBySignInMode)
         const QStringList states = run.LinesStartingWith("STATE ");
         ASSERT_FALSE(states.isEmpty()) << run.Lines.join('\n').toStdString();
         EXPECT_TRUE(states.last().endsWith(c.signedIn)) << states.last().toStdString();
-        if (c.signIns.size() == 2)  // nobody is signed in before the user signs in
-            EXPECT_TRUE(states.first().endsWith("signedin=0 section=0 user=")) << states.first().toStdString();
+        if (c.signIns.size() == 2) {  // nobody is signed in before the user signs in
+            EXPECT_TRUE(states.first().endsWith("signedin=0 section=0 user=")) << states.first().toStdString(); }
         std::string values;
         for (const char* key : {"dbau", "dbap", "dbmode"})
             values += Ztsql(file, std::string("SELECT WStringValue01 FROM dbBoss WHERE MsgId = '") + key + "'");

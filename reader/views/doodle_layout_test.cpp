@@ -51,7 +51,7 @@ TEST(DoodleData, BadBlocksAreRefused) {
     for (const Case& c : cases) {
         QImage picture(1, 1, QImage::Format_ARGB32);
         EXPECT_EQ(DecodeDoodleData(c.data, picture), c.accepted) << c.name;
-        if (!c.accepted) EXPECT_TRUE(picture.isNull()) << c.name;
+        if (!c.accepted) { EXPECT_TRUE(picture.isNull()) << c.name; }
     }
 }
 

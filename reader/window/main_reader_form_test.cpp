@@ -219,7 +219,7 @@ TEST_F(ReaderWindow, EachKindShowsItsPanel) {
     EXPECT_EQ(form->VisiblePanel(), form->PanelImage) << c.node;
     const QImage& bitmap = form->ivDoodle->Bitmap;
     EXPECT_EQ(bitmap.size(), c.size) << c.node;
-    if (!bitmap.isNull()) EXPECT_EQ(bitmap.pixel(bitmap.width() / 2, bitmap.height() / 2), c.pixel) << c.node;
+    if (!bitmap.isNull()) { EXPECT_EQ(bitmap.pixel(bitmap.width() / 2, bitmap.height() / 2), c.pixel) << c.node; }
   }
   form->FocusNode(7);
   EXPECT_EQ(form->VisiblePanel(), form->PanelDrawing);
@@ -250,7 +250,7 @@ TEST_F(ReaderWindow, PicturesDecodeByTypeOnly) {
     QImage bitmap;
     TMainReaderForm::ShowPicture(c.type, c.bytes, bitmap);
     EXPECT_EQ(!bitmap.isNull(), c.shown) << c.type;
-    if (c.shown) EXPECT_EQ(bitmap.pixel(1, 1), kRed);
+    if (c.shown) { EXPECT_EQ(bitmap.pixel(1, 1), kRed); }
   }
 }
 

@@ -90,7 +90,7 @@ TEST(ReaderPage, TextPagesTakeThePageStyleSheetAndOthersKeepTheirOwn) {
     RichDocument document;
     ASSERT_TRUE(LoadNotePage(note, document)) << c.name;
     EXPECT_EQ(document.style.textStyles == page.textStyles, c.pageSheet) << c.name;
-    if (!c.content.isEmpty()) EXPECT_FALSE(plainText(document).isEmpty()) << c.name;
+    if (!c.content.isEmpty()) { EXPECT_FALSE(plainText(document).isEmpty()) << c.name; }
   }
 }
 

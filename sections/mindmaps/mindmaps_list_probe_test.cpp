@@ -219,10 +219,12 @@ TEST_F(MindMapsListProbeTest, DropsOnBlocksAndOnTheCanvas)
         EXPECT_EQ(dropped[int(n)], QString::fromLatin1(cases[n].Dropped)) << cases[n].Step.toStdString();
     const QString all = out.join(QLatin1Char('\n'));
     for (const TCase& c : cases) {
-        if (!c.Expect.isEmpty())
+        if (!c.Expect.isEmpty()) {
             EXPECT_TRUE(all.contains(c.Expect)) << c.Step.toStdString();
-        if (!c.Absent.isEmpty())
+        }
+        if (!c.Absent.isEmpty()) {
             EXPECT_FALSE(all.contains(c.Absent)) << c.Step.toStdString();
+        }
     }
     // The refused picture names its size; the first picture is on block One only.
     EXPECT_TRUE(all.contains(QStringLiteral("message: This picture is 20000 x 2 pixels.")));

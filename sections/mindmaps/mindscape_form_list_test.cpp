@@ -101,8 +101,9 @@ TEST_F(MindscapeFormListTest, TheHyperlinkDialogLinksGoesOrLeavesTheTextAlone)
         }
         EXPECT_EQ(window_->ChangePending(), c.Linked) << c.Target;
         EXPECT_EQ(!launched.empty(), c.Launched) << c.Target;
-        if (c.Launched)
+        if (c.Launched) {
             EXPECT_EQ(launched.front(), QString::fromLatin1(c.Target));
+        }
     }
 }
 

@@ -175,6 +175,8 @@ QWidget* TCustomHomePageForm::buildStylePage()
     // Kept hidden: the columns are chosen below.
     cbSingleColumnHomePanels = checkBox(QStringLiteral("cbSingleColumnHomePanels"),
                                         QStringLiteral("Show data panels in a single column"));
+    // Kept in the page (so the dialog owns it) but never shown.
+    cbSingleColumnHomePanels->setParent(visuals);
     cbSingleColumnHomePanels->hide();
     auto* visualsLayout = new QVBoxLayout(visuals);
     for (QCheckBox* box : {cbTopHeader, cbShowQuoteImagePanel, cbHideHomePanelsIfZeroItems, TeCheckBox3})
@@ -280,8 +282,11 @@ QWidget* TCustomHomePageForm::buildAppointmentsPage()
     cbAppStartDate = dateChooser(QStringLiteral("cbAppStartDate"), filter.StartDate);
     cbAppEndDate = dateChooser(QStringLiteral("cbAppEndDate"), filter.EndDate);
     cbAppReminderDate = dateChooser(QStringLiteral("cbAppReminderDate"), filter.ReminderDate);
-    cbAppEndDate->hide();
-    cbAppReminderDate->hide();
+    // Kept in the group (so the dialog owns them) but never shown.
+    for (QComboBox* hidden : {cbAppEndDate, cbAppReminderDate}) {
+        hidden->setParent(range);
+        hidden->hide();
+    }
     auto* rangeLayout = new QFormLayout(range);
     rangeLayout->addRow(QStringLiteral("Start Date"), cbAppStartDate);
 

@@ -69,8 +69,9 @@ TEST(HomeSidePanel, WithoutADatabaseTheSixLinksAndTheRecentDatabases)
         EXPECT_TRUE(text.contains("Read Getting Started\nRead Help\nRead Rough Guide\nOpen Sample Database\n"
                                   "Create New Database File\nCheck for Updates"));
         EXPECT_EQ(text.contains("Open a recent database:"), !c.shown.isEmpty());
-        if (!c.shown.isEmpty())
+        if (!c.shown.isEmpty()) {
             EXPECT_TRUE(text.endsWith("Open a recent database:\n" + c.shown.join('\n'))) << text.toStdString();
+        }
     }
 }
 

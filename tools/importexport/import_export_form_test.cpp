@@ -62,9 +62,10 @@ TEST_F(TWizard, TheStartPageAndTheChoicePagesFollowTheRights)
         EXPECT_FALSE(form.actNext->isEnabled());
         EXPECT_EQ(form.ChoiceButton("rbImportContactsFile")->isEnabled(), c.ContactsImport);
         EXPECT_EQ(form.ChoiceButton("rbExportContactsFile")->isEnabled(), c.ContactsExport);
-        if (!c.Import)
+        if (!c.Import) {
             for (const TChoiceButton& button : ChoiceButtons(TChoicePage::GenImport))
                 EXPECT_FALSE(form.ChoiceButton(button.Name)->isEnabled()) << button.Name;
+        }
         for (const char* name : {"rbExportBookmarksFile", "rbExportScribeFile", "rbExportJournalFile",
                                  "rbExportSpreadsheetFile"}) {
             EXPECT_FALSE(form.ChoiceButton(name)->isEnabled()) << name;

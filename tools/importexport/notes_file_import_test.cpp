@@ -102,7 +102,7 @@ protected:
         query.Open();
         for (query.First(); !query.GetEof(); query.Next())
             all.push_back({query.GetAsInteger("id"), query.GetAsInteger("ParentId"), query.GetAsInteger("FolderType"),
-                           query.GetAsWideString("Name"), query.GetAsInteger("order")});
+                           query.GetAsWideString("Name"), query.GetAsInteger("order"), {}, {}});
         std::vector<TNoteRow> below;
         std::set<int> inside = {Root};
         for (TNoteRow& row : all)
@@ -203,10 +203,12 @@ TEST_F(TNotesFileImport, FilesOfTheOlderNoteProduct)
             EXPECT_EQ(rows[0].Type, 201);
             EXPECT_EQ(rows[1].Type, 202);
         }
-        if (QString(c.Name) == "a block-compressed note")
+        if (QString(c.Name) == "a block-compressed note") {
             EXPECT_EQ(rows[0].Body, "-8 packed page");
-        if (QString(c.Name) == "an RTF note")
+        }
+        if (QString(c.Name) == "an RTF note") {
             EXPECT_EQ(rows[0].Body, "{\\rtf1\\ansi Kept {\\b rich} text.\\par}");
+        }
     }
     // A file with other first bytes imports nothing and says nothing.
     const std::string other = scratch.file("other.plx");

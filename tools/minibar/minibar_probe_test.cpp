@@ -268,8 +268,6 @@ TEST_F(MiniBarProbe, TheMenusAsText)
     EXPECT_EQ(main.last(), "  Close and Exit Zentavo");
 }
 
-}  // namespace
-
 // A later start's arguments, each whole: databases (a path with blanks
 // too), links of the command line, refused commands and compose requests.
 TEST_F(MiniBarProbe, TheArgumentsOfALaterStartAsOneTable)
@@ -379,3 +377,5 @@ TEST_F(MiniBarProbe, AGlobalHotKeyUnderXRunsItsActionWhateverNumLock)
     server.terminate();
     server.waitForFinished(5000);
 }
+
+}  // namespace

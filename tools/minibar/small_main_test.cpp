@@ -420,10 +420,12 @@ TEST_F(MiniBarWindow, TheExitCheckAsAsTableOfCases)
         }
         bar->close();
         EXPECT_EQ(asked.size(), c.confirm ? 1 : 0);
-        if (c.confirm)
+        if (c.confirm) {
             EXPECT_EQ(asked[0], "Are you sure you want to completely exit Zentavo");
-        if (editor)
+        }
+        if (editor) {
             EXPECT_EQ(editor->asked, 1);
+        }
         EXPECT_EQ(finished, c.exits);
         EXPECT_EQ(bar->isVisible(), !c.exits);
         if (!c.exits) {

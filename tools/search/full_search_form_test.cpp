@@ -55,8 +55,6 @@ protected:
     QString settings, dataFolder;
 };
 
-}  // namespace
-
 TEST_F(FullSearchForm, AnEmptyIndexShowsTheIndexNeededPageWithTheLinkOnlyForAnAdministrator)
 {
     ASSERT_TRUE(module->VyrFT && module->VyrFT->GetConnected());
@@ -147,3 +145,5 @@ TEST_F(FullSearchForm, ResultsUnderlinesHistoryAndTheScreenshot)
     form->SearchTimerTimer();
     EXPECT_EQ(form->MRUFullSearch.Entries(), QStringList{"zeb"});
 }
+
+}  // namespace

@@ -57,8 +57,6 @@ protected:
     int contact = 0, workContact = 0, task = 0, bookmark = 0, mail = 0, spamMail = 0, note = 0;
 };
 
-}  // namespace
-
 TEST_F(FullSearchProbe, WordsFindTheRecordsHoldingAllOfThemAsTheUserMaySee)
 {
     // A user of status 3 with every section right who may see Friends only.
@@ -159,3 +157,5 @@ TEST_F(FullSearchProbe, LinksCarryTheWordsAndBookmarksTheirAddress)
     EXPECT_EQ(extract, "..." + body.mid(74 - 20) + "...") << extract.toStdString();
     EXPECT_EQ(resultOf({"alpha"}, 202).value(5), "");
 }
+
+}  // namespace

@@ -33,8 +33,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST(FullSearchWords, AreSplitAtRunsOfWhiteSpaceAfterTheTrim)
 {
     const struct {
@@ -81,7 +79,7 @@ TEST_F(FullSearch, TheStatementHoldsOnlyIdsAndTableNamesAndAQuoteIsOnlyAWord)
     UpdateFullTextIndex(host_, "Contacts", -1, true);
     const TWordLookup lookup = LookUpSearchWords(*index_, {"alpha", "x' OR '1'='1"});
     EXPECT_EQ(lookup.FoundCount(), 1);
-    QList<TSearchWord> words = {lookup.Words[0], {"delta", "delta", 7}};
+    QList<TSearchWord> words = {lookup.Words[0], {"delta", "delta", 7, {}}};
     const QString sql = FullSearchStatement(words);
     EXPECT_EQ(sql, QString("SELECT DISTINCT b0.OwnerTableid, b0.OwnerRecId, b0.WrdPosition, b0.WordId FROM FTBase_5 "
                            "b0, FTBase_5 b1 WHERE b0.WordId = %1 AND b1.WordId = 7 AND b1.OwnerTableid = "
@@ -238,3 +236,5 @@ TEST(FullSearchTyping, ABurstSearchesOnceOneSecondAfterItsFirstKey)
     EXPECT_EQ(searches, 1);
     EXPECT_EQ(searchedAt, 1000);
 }
+
+}  // namespace

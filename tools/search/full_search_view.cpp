@@ -16,8 +16,6 @@
 
 namespace {
 
-TColor toTColor(const QColor& Color) { return RGBColor(Color.red(), Color.green(), Color.blue()); }
-
 Picture pictureOf(const QImage* Image)
 {
     Picture picture;

@@ -164,8 +164,9 @@ TEST_F(GrayTheme, ToolbarButtonsShowNoFrameAtRestADitherWhenHotAndInfoBkWhenChec
     const int freeX = w.toolbar->width() - 3;  // no button there
     for (int y = plain.top(); y <= plain.bottom(); ++y)
         for (int x = plain.left(); x <= plain.right(); ++x)
-            if (x == plain.left() || x == plain.right() || y == plain.top() || y == plain.bottom())
+            if (x == plain.left() || x == plain.right() || y == plain.top() || y == plain.bottom()) {
                 ASSERT_EQ(image.pixel(x, y), image.pixel(freeX, y)) << x << "," << y;
+            }
 
     w.button(w.plain)->setAttribute(Qt::WA_UnderMouse, true);
     image = w.shot();

@@ -314,7 +314,7 @@ private:
     int measuredWidth(int Position, bool oneCharacterRule);
     void repaint() { update(); }
     void grabAccelerators();
-    void paintTab(QPainter& Canvas, QImage& Buffer, int Slot, bool SkinnedSelected);
+    void paintTab(QPainter& Canvas, int Slot, bool SkinnedSelected);
     void paintTabContent(QPainter& Canvas, const QRect& R, const TTabCollectionItem* Tab, bool Selected,
                          int FocusRightInset);
     void paintBaseLine(QPainter& Canvas);

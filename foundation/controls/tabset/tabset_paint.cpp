@@ -311,7 +311,7 @@ void TvelmTabset::paintTabContent(QPainter& Canvas, const QRect& R, const TTabCo
                    R.top() + R.height() - 3);
 }
 
-void TvelmTabset::paintTab(QPainter& Canvas, QImage& Buffer, int Slot, bool SkinnedSelected)
+void TvelmTabset::paintTab(QPainter& Canvas, int Slot, bool SkinnedSelected)
 {
     const int position = FFirstIndex + Slot;
     const TTabCollectionItem* tab = FTabItems->Items(FTabMap[position]);
@@ -522,7 +522,7 @@ void TvelmTabset::paintEvent(QPaintEvent*)
         for (int slot = static_cast<int>(FLayout.size()) - 1; slot >= 0; --slot) {
             if (FFirstIndex + slot == FTabIndex)
                 selectedSlot = slot;
-            paintTab(canvas, buffer, slot, skinnedSelected);
+            paintTab(canvas, slot, skinnedSelected);
         }
         if (FTabBackGround.isNull() && FTabBackGroundSelected.isNull())
             paintBaseLine(canvas);

@@ -111,9 +111,8 @@ PasteAsDialog::PasteAsDialog(const QMimeData* data, const ClipboardHooks& hooks,
     layout->addWidget(buttons);
 
     readSettings();
-    const std::optional<int> last =
-        settings_ ? std::optional<int>(settings_->ReadInteger(kPasteAsSection, QStringLiteral("LastChosenFormat"), -1))
-                  : std::nullopt;
+    // The kind chosen last time; -1 (no kind) without settings or a stored choice.
+    const int last = settings_ ? settings_->ReadInteger(kPasteAsSection, QStringLiteral("LastChosenFormat"), -1) : -1;
     if (data_ != nullptr)
         for (PasteKind kind : offeredPasteKinds(*data_, hooks_)) {
             auto* row = new QTreeWidgetItem(list_, {pasteKindTitle(kind), pasteKindType(kind), QString()});
@@ -121,7 +120,7 @@ PasteAsDialog::PasteAsDialog(const QMimeData* data, const ClipboardHooks& hooks,
             row->setData(kTitleColumn, kSizeRole, qint64(0));
             row->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
             row->setIcon(kTitleColumn, pasteKindIcon(kind));
-            if (last && *last == static_cast<int>(kind))
+            if (last == static_cast<int>(kind))
                 list_->setCurrentItem(row);
         }
     connect(list_, &QTreeWidget::currentItemChanged, this, [this] { updatePreview(); });

@@ -137,8 +137,6 @@ using RichActions = ActionsFixture;
 // Positions: "Plain words " 0..12, "bold words" 12..22, break, "A centred
 // line" 23..37, break, "Last" 38..42.
 
-}  // namespace
-
 TEST_F(RichActions, EveryActionChangesTheDocumentAsItsOperation)
 {
     struct Case {
@@ -487,8 +485,6 @@ TEST(RichActionsProbe, FindDialogSteps)
     EXPECT_EQ(plainText(doc), "one Two one two");  // the replacement undone in one step
 }
 
-namespace {
-
 // The ruler right above the editor, the caret in an indented paragraph and
 // a table below it.
 struct RulerFixture : ::testing::Test {
@@ -544,8 +540,6 @@ struct RulerFixture : ::testing::Test {
 
 using RichRulerTest = RulerFixture;
 
-}  // namespace
-
 TEST_F(RichRulerTest, IndentMarkersStandAtTheIndentPixels)
 {
     const auto m = ruler->markers();
@@ -598,8 +592,6 @@ TEST_F(RichRulerTest, DraggingAColumnBorderChangesTwoColumnsAndRaisesTheEventOnc
     ASSERT_TRUE(edit->undo());
     EXPECT_EQ(edit->document().items[1].table->cell(0, 0).bestWidth, 0);
 }
-
-namespace {
 
 // An editor holding a paragraph, a 3 x 3 table whose cell 0,0 spans two
 // columns, and a paragraph after it.
@@ -659,8 +651,6 @@ const char* const kTableActions[] = {"TableInsertRowsAbove", "TableInsertRowsBel
                                      "TableCellVAlignBottom", "TableCellVAlignDefault", "TableCellLeftBorder",
                                      "TableCellRightBorder", "TableCellTopBorder",   "TableCellBottomBorder",
                                      "TableCellAllBorders",  "TableCellNoBorders"};
-
-}  // namespace
 
 TEST_F(TableActions, EnabledOnlyInATableAndMergeAndSplitWhenTheyCanAct)
 {
@@ -1270,3 +1260,5 @@ TEST_F(RichActions, ShowSpecialCharactersIsAViewOption)
     ASSERT_EQ(actions->trigger("ShowSpecialCharacters"), RichEditActions::Result::Done);
     EXPECT_EQ(edit->viewport()->grab().toImage(), plain);
 }
+
+}  // namespace

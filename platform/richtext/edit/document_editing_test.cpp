@@ -312,8 +312,9 @@ void expectWellFormed(const RichItems& items)
     EXPECT_TRUE(items[0].newParagraph);
     for (int i = 0; i < items.count(); ++i) {
         const bool block = items[i].kind == ItemKind::Table || items[i].kind == ItemKind::Line;
-        if (block || (i > 0 && (items[i - 1].kind == ItemKind::Table || items[i - 1].kind == ItemKind::Line)))
+        if (block || (i > 0 && (items[i - 1].kind == ItemKind::Table || items[i - 1].kind == ItemKind::Line))) {
             EXPECT_TRUE(items[i].newParagraph) << i;
+        }
         if (items[i].table)
             for (int r = 0; r < items[i].table->rows(); ++r)
                 for (int c = 0; c < items[i].table->cols(); ++c)

@@ -68,8 +68,6 @@ using DocumentFormatting = FormattingFixture;
 // "Plain text, " 19..31, "fancy text" 31..41, " a link" 41..48.
 constexpr int kPlain = 19, kFancy = 31, kLink = 41;
 
-}  // namespace
-
 TEST(FontSizes, GrowAndShrinkStepThroughTheList)
 {
     const std::pair<int, int> grow[] = {{1, 8}, {8, 9}, {12, 14}, {28, 36}, {48, 72}, {72, 80}, {85, 90}};
@@ -451,3 +449,5 @@ TEST_F(DocumentFormatting, ARefusedOperationKeepsTheItemsObjects)
     EXPECT_EQ(doc.items[tableItem].table.get(), tableObject);
     EXPECT_FALSE(editor.canUndo());
 }
+
+}  // namespace

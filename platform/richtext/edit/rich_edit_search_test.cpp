@@ -167,8 +167,9 @@ TEST(RichViewFindTest, HitsBecomeTheViewsSelection)
         EXPECT_EQ(findInView(view, step.text, step.options), step.found);
         EXPECT_EQ(view.selectedText(), step.selected);
         EXPECT_EQ(view.selectionRange()->level == &cell, step.inCell);
-        if (std::string(step.text) == "colour" && step.found && !step.options.up)
-            EXPECT_GT(view.scrollY(), 0);  // scrolled to the hit
+        if (std::string(step.text) == "colour" && step.found && !step.options.up) {
+            EXPECT_GT(view.scrollY(), 0);
+        }  // scrolled to the hit
     }
     EXPECT_EQ(view.selectionRange()->fromItem, 0);
     EXPECT_EQ(view.selectionRange()->fromOffset, 14);

@@ -138,8 +138,9 @@ TEST(TableOperations, MergeKeepsEveryCellsTextInReadingOrder)
     EXPECT_EQ(items[items.count() - 1].kind, ItemKind::Table);  // the table nested in cell 2,1
     EXPECT_TRUE(items[0].newParagraph);
     for (int i = 1; i < items.count(); ++i) {
-        if (items[i].text.startsWith(QLatin1String("Cell")))
+        if (items[i].text.startsWith(QLatin1String("Cell"))) {
             EXPECT_TRUE(items[i].newParagraph) << i;
+        }
     }
 }
 

@@ -519,8 +519,9 @@ TEST(HtmlImport, PicturesByFileAndAddressAreOnlyAskedFor)
     ASSERT_EQ(pictures.size(), 1);
     EXPECT_EQ(field(pictures[0], QStringLiteral("name")), QLatin1Char('"') + webSource + QLatin1Char('"'));
     for (const RichItem& item : document.items.items())
-        if (item.kind == ItemKind::Picture)
+        if (item.kind == ItemKind::Picture) {
             EXPECT_EQ(decodePicture(item.picture).pixel(0, 0), QColor(Qt::red).rgb());
+        }
     EXPECT_FALSE(QFile::exists(log)) << "the server was asked for something";
 }
 

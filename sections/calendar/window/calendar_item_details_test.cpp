@@ -135,8 +135,9 @@ TEST_F(CalendarItemDetails, TheCommentsEditorsToolbarsStandInTwoRows)
     EXPECT_TRUE(editor->PanelRichTools->isHidden());
     EXPECT_TRUE(editor->tbrveTable->isHidden());
     EXPECT_TRUE(editor->tbrveInsertTools->isHidden());
-    if (!editor->tbrveParagraph->isHidden() && !editor->tbrveFontFormat->isHidden())
+    if (!editor->tbrveParagraph->isHidden() && !editor->tbrveFontFormat->isHidden()) {
         EXPECT_GE(editor->tbrveParagraph->geometry().top(), editor->tbrveFontFormat->geometry().bottom());
+    }
 }
 
 // A page saved from the calendar's Comments tab writes its two rows as the

@@ -262,8 +262,6 @@ TEST_F(CalendarRecurrence, TheReminderWindowShowsAnOccurrenceAndSnoozesBeforeIts
     EXPECT_EQ(window->Entries()[0].Event->Start(), CalAt(2026, 2, 11, 9));
 }
 
-}  // namespace
-
 // Dragging an occurrence asks first: this occurrence moves alone (a changed
 // occurrence of its own), the series moves its time and keeps its days,
 // Cancel moves nothing.
@@ -294,3 +292,5 @@ TEST_F(CalendarRecurrence, DraggingAnOccurrenceAsksWhetherTheSeriesMoves)
     auto row = Query("SELECT StartDate FROM DayViewEvents WHERE id = " + std::to_string(id));
     EXPECT_NEAR(row->GetAsDateTime("StartDate"), CalAt(2026, 2, 9, 11), 1e-6);
 }
+
+}  // namespace

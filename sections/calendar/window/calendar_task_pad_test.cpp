@@ -155,8 +155,9 @@ TEST(TaskPadBars, APercentageDrawsItsBarInItsColour)
     // The bar's outline stands on x = 2 and x = 15 (drawn smooth, so half a
     // pixel either side); nothing beyond.
     for (int x = 0; x < 60; ++x)
-        if (x < 1 || x > 16)
+        if (x < 1 || x > 16) {
             EXPECT_EQ(image.pixelColor(x, 9), QColor(Qt::white)) << x;
+        }
     EXPECT_NE(image.pixelColor(2, 9), QColor(Qt::white));
     EXPECT_NE(image.pixelColor(15, 9), QColor(Qt::white));
     // Inside: clCream ($F0FBFF) at the foot of the gradient.

@@ -180,8 +180,9 @@ TEST_F(CalendarWindow, TheEditorsChecksAndQuestions)
         EXPECT_EQ(shown, QStringList{c.dialog}) << c.name;
         EXPECT_EQ(!visibleAfter, c.closed) << c.name;
         EXPECT_EQ(Count("DayViewEvents"), c.rows) << c.name;
-        if (c.rows)
+        if (c.rows) {
             EXPECT_EQ(Query("SELECT Subject FROM DayViewEvents")->GetAsWideString("Subject"), c.subject) << c.name;
+        }
     }
 }
 

@@ -109,8 +109,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ContactEditorCommands, SmartPasteSplitsTheClipboardsFullName)
 {
     TContactEditorForm* editor = newEditor();
@@ -415,3 +413,5 @@ TEST_F(ContactEditorCommands, TheGeneralPageWithAPictureAFlagAndAColour)
     const QPoint at = editor->Image2->mapTo(editor, QPoint(27, 30));
     EXPECT_EQ(shot.pixelColor(at), editor->Picture().pixelColor(27, 30));
 }
+
+}  // namespace

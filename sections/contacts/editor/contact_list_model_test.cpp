@@ -77,7 +77,7 @@ TEST(ContactListModel, ThePrimaryEditKeepsOneRowInStep)
     TContactListModel mails(TContactListKind::Mails);
     // Typed letter by letter into an empty list: one row "Mail 1" follows.
     QString last;
-    for (const QString typed : {QStringLiteral("a"), QStringLiteral("an"), QStringLiteral("ann@x.org")}) {
+    for (const QString& typed : {QStringLiteral("a"), QStringLiteral("an"), QStringLiteral("ann@x.org")}) {
         mails.SyncPrimary(last, typed);
         last = typed;
     }

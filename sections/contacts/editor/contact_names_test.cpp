@@ -91,8 +91,9 @@ TEST(ContactNames, AStoredFileAsFindsItsFormat)
     }
     // Ampersands show as themselves in the menu.
     for (const TFileAsMenuItem& item : FileAsMenuItems(john, formats))
-        if (item.Hint == QStringLiteral("CompanyName"))
+        if (item.Hint == QStringLiteral("CompanyName")) {
             EXPECT_EQ(item.Caption, QStringLiteral("Acme && Co"));
+        }
 }
 
 TEST(ContactNames, FullNameAndCaption)

@@ -174,8 +174,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ContactFromVCardTest, TheEditorShowsWhatPythonVobjectReadsFromTheCards)
 {
     TestTempDir scratch;
@@ -389,3 +387,5 @@ TEST(ContactFromVCard, TheRecordOfACard)
     EXPECT_EQ(contact.Comments, "one\r\ntwo\r\nthree\r\n");
     EXPECT_FALSE(contact.HasSortString);
 }
+
+}  // namespace

@@ -154,10 +154,12 @@ TEST_F(ContactsQuickSearch, SearchCasesOverFortyContacts)
         }
         // An invalid expression searches nothing: the selection stays.
         const bool invalid = each.Operator == TQuickSearchOperator::RegExpr && each.Found == none;
-        if (!invalid)
+        if (!invalid) {
             EXPECT_EQ(focusedId(), each.Found == none ? -1 : ids_[size_t(each.Found)]);
-        if (each.Found != none)
+        }
+        if (each.Found != none) {
             EXPECT_EQ(module_->DatabaseState.CurrentContactID, ids_[size_t(each.Found)]);
+        }
         EXPECT_EQ(window_->QuickSearchHistory.Entries(), invalid ? QStringList() : QStringList{each.Term});
     }
     // The library's own message follows the first line.

@@ -131,8 +131,9 @@ TEST_F(ResourcesWindow, CardsWithAndWithoutPictures)
         EXPECT_EQ(entry->Card->Lines[4]->ImageIndex, 182);
         EXPECT_EQ(entry->Card->Lines[3]->Text, entry->Location);
         pictures += entry->Card->ShowPicture;
-        if (IsItemColor(entry->Colour))
+        if (IsItemColor(entry->Colour)) {
             EXPECT_EQ(entry->Card->BodyColor, TcgGridModel::PaletteColor(TColor(uint32_t(entry->Colour))));
+        }
     }
     // Every third of resources 40 to 79 has a picture; "Show Thumbnail in
     // Card View" is on at start.

@@ -71,8 +71,9 @@ TEST(SpreadsheetCommandRules, EditingNeedsTheRightAndAWorkbookThatReadCompletely
         limited.ReadOnly = readOnly;
         for (const char* name : {"actBold", "actFunctionSum", "actNewSheet", "actUndo", "actSortCellsZA",
                                  "actSearchAndReplace", "actMergeCells", "actRowHeight"})
-            if (SpreadsheetCommandRule(QString::fromLatin1(name), limited))
+            if (SpreadsheetCommandRule(QString::fromLatin1(name), limited)) {
                 EXPECT_FALSE(ruleOf(name, limited).Enabled) << name << " read-only " << readOnly;
+            }
         // An import replaces a workbook kept as stored, but needs the right.
         EXPECT_EQ(ruleOf("actImportExcel", limited).Enabled, readOnly);
         // What only reads the book stays.
@@ -83,8 +84,9 @@ TEST(SpreadsheetCommandRules, EditingNeedsTheRightAndAWorkbookThatReadCompletely
     TSpreadsheetCommandState ledger = editor(3);
     ledger.IsSheet = false;
     for (const QString& name : SpreadsheetCommandNames())
-        if (name != QLatin1String("actNavAddSpreadsheet"))
+        if (name != QLatin1String("actNavAddSpreadsheet")) {
             EXPECT_FALSE(ruleOf(name.toLatin1().constData(), ledger).Shown) << name.toStdString();
+        }
     EXPECT_EQ(ruleOf("actNavAddSpreadsheet", ledger), (TSpreadsheetCommandRule{true, true}));
     EXPECT_EQ(ruleOf("actAutoCellHeight", state), TSpreadsheetCommandRule{});
     EXPECT_FALSE(SpreadsheetCommandRule(QStringLiteral("actNoSuchThing"), state).has_value());

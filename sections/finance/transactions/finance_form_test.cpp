@@ -354,10 +354,6 @@ TEST_F(FinanceWindow, Screenshots)
     EXPECT_TRUE(window_->grab().save(QStringLiteral(ZT_BINARY_DIR "/screenshots/finance-banking.png")));
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(FinanceWindow, QuickSearchReachesRowsInsideGroupsAndRefreshKeepsTheTree)
 {
     ztsql(FinanceFixtureSql());
@@ -389,8 +385,6 @@ TEST_F(FinanceWindow, QuickSearchReachesRowsInsideGroupsAndRefreshKeepsTheTree)
     EXPECT_TRUE(window_->NavTree->IsExpanded(module_->FindNodeById(window_->NavTree, kFixGeneral)));
 }
 
-}  // namespace
-
 TEST_F(FinanceWindow, TheMenuBarShowsOneViewMenuWithTheCommonAndTheSectionsCommands)
 {
     openModule();
@@ -412,3 +406,5 @@ TEST_F(FinanceWindow, TheMenuBarShowsOneViewMenuWithTheCommonAndTheSectionsComma
     EXPECT_TRUE(view->actions().contains(window_->actTogglePanel_Details));
     closeModule();
 }
+
+}  // namespace

@@ -340,7 +340,7 @@ TEST_F(FinanceSpreadsheetTest, AStoredWorkbookCutShortOpensReadOnlyAndIsNeverWri
     EXPECT_TRUE(commandEnabled(pane(), "actExportAsExcel"));
     type(2, 2, QStringLiteral("typed"));
     EXPECT_TRUE(cellAt(2, 2).value.isEmpty());
-    pane().ApplyCellFormat(TCellFormatRequest{cfBold, 0, true});
+    pane().ApplyCellFormat(TCellFormatRequest{.What = cfBold, .Bold = true, .FontName = {}});
     select(kFixGeneral);
     EXPECT_EQ(storedBody(id), cut);
     // Closing the window writes nothing either.
@@ -501,8 +501,9 @@ TEST_F(FinanceSpreadsheetTest, TheExportIsReadByXlrdAndLibreOfficeAndAReadOnlyFo
     files_.push_back(locked + QStringLiteral("/Budget"));
     run(pane(), "actExportAsExcel");
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (getuid() != 0)
+    if (getuid() != 0) {
         EXPECT_EQ(takeMessages(), QStringList{ExportFailedMessage()});
+    }
     EXPECT_EQ(storedBody(id), stored);
     EXPECT_FALSE(pane().Changed());
 }

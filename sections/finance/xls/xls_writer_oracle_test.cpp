@@ -329,7 +329,7 @@ TEST(XlsRoundTrip, WorkbooksOfOtherProgramsDumpTheSameAfterARoundTrip) {
   const QStringList names = fixtures.entryList({QStringLiteral("*.xls")}, QDir::Files);
   ASSERT_GE(names.size(), 2);
   for (const QString& name : names) {
-    for (const QString dpi : {QStringLiteral("96"), QStringLiteral("120")}) {
+    for (const QString& dpi : {QStringLiteral("96"), QStringLiteral("120")}) {
       const QString source = fixtures.filePath(name);
       const QString target = dir.filePath(dpi + name);
       const Finished written =

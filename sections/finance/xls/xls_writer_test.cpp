@@ -308,7 +308,7 @@ TEST(XlsFormulaCompiler, WritesTheFilesTokens) {
 
 TEST(XlsFormulaCompiler, RefusesWhatTheFileCannotHoldAndSaysWhy) {
   const BookNames names;
-  for (const QString text : {QStringLiteral("=Nowhere!A1"), QStringLiteral("=Sheet1:Sheet2!A1"),
+  for (const QString& text : {QStringLiteral("=Nowhere!A1"), QStringLiteral("=Sheet1:Sheet2!A1"),
                              QStringLiteral("=Unknown*2"), QStringLiteral("=NOSUCHFUNCTION(1)"),
                              QStringLiteral("=\"") + QString(256, QLatin1Char('x')) + QStringLiteral("\""),
                              QStringLiteral("=1+"), QStringLiteral("=") + QStringLiteral("A1+").repeated(2000) + "A1"}) {
@@ -339,7 +339,7 @@ TEST(XlsContainerWriter, ASmallStreamGoesIntoTheSmallStreamAreaAndALargeOneAfter
     XlsCompoundFileWriter::write(&target, stream);
     const QByteArray file = target.data();
     EXPECT_EQ(file.size(), XlsCompoundFileWriter::fileSize(size));
-    if (size < 4096) EXPECT_EQ(file.size(), 2048 + (size + 511) / 512 * 512);
+    if (size < 4096) { EXPECT_EQ(file.size(), 2048 + (size + 511) / 512 * 512); }
     EXPECT_EQ(file.size() % 512, 0);
     EXPECT_EQ(XlsCompoundFileReader(file).workbookStream(), stream) << size;
   }

@@ -14,11 +14,6 @@ uint32_t u32At(const uint8_t* Bytes)
     return uint32_t(Bytes[0]) | uint32_t(Bytes[1]) << 8 | uint32_t(Bytes[2]) << 16 | uint32_t(Bytes[3]) << 24;
 }
 
-uint64_t u64At(const uint8_t* Bytes)
-{
-    return uint64_t(u32At(Bytes)) | uint64_t(u32At(Bytes + 4)) << 32;
-}
-
 bool readU32(const DbxSource& Source, uint64_t Offset, uint32_t& Value)
 {
     uint8_t bytes[4];

@@ -189,9 +189,10 @@ TEST(ComposedMessage, EveryBodyStructureReadsBackInPythonInThreeCharsets)
         mail::TComposedMessage message;
         message.SetCharset(c.charset);
         message.SetPriority(MimePriority(c.priority));
-        if (c.attachments)
+        if (c.attachments) {
             for (auto it = files.begin(); it != files.end(); ++it)
                 ASSERT_TRUE(message.AddAttachmentFile(dir.path() + '/' + it.key())) << c.name;
+        }
         RichDocument document;
         document.items.addParagraph(QStringLiteral("Hello ") + word, 0);
         if (c.pictures) {

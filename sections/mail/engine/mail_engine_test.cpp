@@ -617,7 +617,7 @@ TEST(MailTool, AccountCheckListAndBodyInsideTheKeyring)
     out = RunTool(QStringLiteral(ZT_ZTSQL), {"-c", "SELECT POP3password, SMTPpassword FROM EmailAccounts", db}, {},
                   status);
     EXPECT_TRUE(out.contains("ztkr1:")) << out.toStdString();
-    for (const QByteArray secret : {QByteArray("right-password"), QByteArray("smtp-secret-9")}) {
+    for (const QByteArray& secret : {QByteArray("right-password"), QByteArray("smtp-secret-9")}) {
         EXPECT_FALSE(out.contains(secret));
         QFile file(db);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -53,8 +53,6 @@ protected:
     int inbox_ = 0;
 };
 
-}  // namespace
-
 TEST_F(MailCardsTest, CardAndListViewsSwitchAndFollowTheSort)
 {
     EXPECT_TRUE(window_->vstMailsList->isVisible());
@@ -190,3 +188,5 @@ TEST_F(MailCardsTest, FlagCornerOpensTheFlagMenuAndColouredCardsShowInTheScreens
     EXPECT_TRUE(titles.contains(QStringLiteral("Plain hello")));
     EXPECT_TRUE(cardOf(ids_[0])->Notes.startsWith(QStringLiteral("Hello plain body")));
 }
+
+}  // namespace

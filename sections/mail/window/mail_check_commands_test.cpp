@@ -106,8 +106,6 @@ QStringList captions(QMenu& Menu)
     return list;
 }
 
-}  // namespace
-
 TEST(MailSummaries, TextsImagesAndWhenTheyShow)
 {
     using mail::ReceiveAlert;
@@ -488,3 +486,5 @@ TEST_F(MailCheckCommandsTest, TheSupportReplyPostsItsFieldsAndKeepsItsTextOnFail
     ASSERT_TRUE(posts.open(QIODevice::ReadOnly));
     EXPECT_EQ(posts.readAll().trimmed(), "/send_r.php velmacode=agent.7@support&vlmsubject=A+%26+B&vlmessage= Zentavo 3.1");
 }
+
+}  // namespace

@@ -174,9 +174,10 @@ TEST_F(ComposeWindowTest, EveryBodyStructureOfTheWindowReadsBackInPython)
         window->edFrom->setText(word + QStringLiteral(" Sender <me@example.org>"));
         window->edTo->setPlainText(QStringLiteral("you@example.net"));
         window->edSubject->setText(QStringLiteral("Re ") + word);
-        if (c.attachments)
+        if (c.attachments) {
             for (const QString& file : files)
                 ASSERT_TRUE(window->AddAttachmentFile(file)) << c.name;
+        }
         if (c.plainBody) {
             window->plaintexteditor->setPlainText(QStringLiteral("Hello ") + word);
         } else {

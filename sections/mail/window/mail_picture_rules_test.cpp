@@ -134,8 +134,8 @@ TEST(MailFlagBalloon, FlagLineOpeningTextAndWrapping)
     const QString text = mail::MailFlagBalloonText(QStringLiteral("Urgent"), opening);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Flagged as Urgent\r\n\r\nTom and Jerry met again.")));
     for (const QString& line : text.split(QStringLiteral("\r\n")))
-        if (!line.contains(QLatin1Char('w')))  // a run with no break stays whole
-            EXPECT_LE(line.size(), 90) << line.toStdString();
+        if (!line.contains(QLatin1Char('w'))) {  // a run with no break stays whole
+            EXPECT_LE(line.size(), 90) << line.toStdString(); }
     EXPECT_FALSE(mail::MailFlagBalloonText(QString(), QStringLiteral("Just text")).contains(QStringLiteral("Flagged")));
     EXPECT_TRUE(mail::MailFlagBalloonText(QString(), QStringLiteral("  ")).isEmpty());
 }

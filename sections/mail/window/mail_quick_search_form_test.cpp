@@ -64,8 +64,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(MailQuickSearchTest, SearchesByColumnAndMatchKind)
 {
     std::vector<QString> messages;
@@ -204,8 +202,9 @@ TEST_F(MailQuickSearchTest, TheSearchWindowsBodyTermIsFoundInTheFocusedMessageOn
     int dialogs = 0;
     TScopedDynaMessPresenter answer([&](TteDynaMess&) { return ++dialogs, int(mrCancelSlot); });
     for (const mail::TMailNodeData& row : window_->ListModel()->Rows())
-        if (row.Subject == QStringLiteral("Alternative one"))
+        if (row.Subject == QStringLiteral("Alternative one")) {
             ASSERT_TRUE(window_->SelectMessage(row.Id));
+        }
     window_->RunMailBodyQuickSearch(QStringLiteral("Version"));
     EXPECT_EQ(current(), QStringLiteral("Alternative one"));
     EXPECT_EQ(window_->QuickSearchField(), mail::kMailSearchMessage);
@@ -276,3 +275,5 @@ TEST_F(MailQuickSearchTest, TheBarReadsAsLinksListsStartsWithFirstAndShowsHistor
     window_->MRUQuickSearch->actions().value(1)->trigger();
     EXPECT_EQ(window_->edQuickSearchTerm->text(), QStringLiteral("Smith & Jones"));
 }
+
+}  // namespace

@@ -148,8 +148,9 @@ public:
                 << What << ", node of folder " << folder;
             const QString text = FWindow.vstMailsTree->IndexOf(node).data(kStaticTextRole).toString();
             EXPECT_FALSE(text.contains(QLatin1Char('-'))) << What << ": " << text.toStdString();
-            if (FModule.CurrentUser.EmailGroup > 9)
+            if (FModule.CurrentUser.EmailGroup > 9) {
                 EXPECT_FALSE(text.contains(QStringLiteral("unread"))) << What << ": " << text.toStdString();
+            }
         }
     }
 

@@ -66,8 +66,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(MailLayoutTest, BothLayoutsGiveTheirSizes)
 {
     // The arrangements sit in the frame's one "&View" menu.
@@ -79,8 +77,9 @@ TEST_F(MailLayoutTest, BothLayoutsGiveTheirSizes)
     EXPECT_EQ(window_->findChildren<QMenu*>(QStringLiteral("smView")).size(), 1);
     // A message with an attachment, so the attachments list shows.
     for (const mail::TMailNodeData& row : window_->ListModel()->Rows())
-        if (row.Subject == QStringLiteral("With attachment"))
+        if (row.Subject == QStringLiteral("With attachment")) {
             ASSERT_TRUE(window_->SelectMessage(row.Id));
+        }
     QApplication::processEvents();
     ASSERT_TRUE(window_->vstAttachments->isVisible());
     for (int style : {kLayoutHorizontal, kLayoutVertical, kLayoutHorizontal}) {
@@ -247,3 +246,5 @@ TEST_F(MailLayoutTest, SettingsAreReadBackByConfigparserAndByANewWindow)
     EXPECT_EQ(window_->QuickSearchHistory.Entries(), (QStringList{QStringLiteral("invoice"), QString::fromUtf8("Ёлка")}));
     EXPECT_EQ(window_->edQuickSearchTerm->text(), QStringLiteral("invoice"));
 }
+
+}  // namespace

@@ -335,8 +335,9 @@ TEST_F(MailPictures, StopKeepsWhatWasFetchedInTheCacheAndTheBody)
     for (int i = 0; i < 25; ++i) {
         const bool cached = QFileInfo::exists(cacheFile(window, pictures[size_t(i)].Url));
         later += cached ? 1 : 0;
-        if (cached)
+        if (cached) {
             EXPECT_EQ(shownColour(window, pictures[size_t(i)].Url), colourOf(i)) << i;
+        }
     }
     EXPECT_EQ(later, fetched);
 }

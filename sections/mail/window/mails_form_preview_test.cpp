@@ -160,8 +160,9 @@ TEST_F(MailPreviewCommands, PreferPlainTextShowsAnHtmlBodyAsItsText)
     EXPECT_EQ(pictures(), 0);
     EXPECT_TRUE(plainText(window->rvMail->document()).contains(QStringLiteral("Some bold words")));
     for (const RichItem& item : window->rvMail->document().items.items())
-        if (item.kind == ItemKind::Text)
+        if (item.kind == ItemKind::Text) {
             EXPECT_FALSE(window->rvMail->document().style.textStyle(item.styleNo).bold);
+        }
     window->actPreferFormattedPreview->trigger();
     EXPECT_EQ(pictures(), 1);
 }

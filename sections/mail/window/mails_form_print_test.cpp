@@ -278,9 +278,10 @@ TEST_F(MailPrintWindowTest, MessagesLaidOutForPrintingLeaveTheReadMarkAndTheAtta
         window_->actPrintMessages->trigger();
     }
     SetPdfPrintingAvailable(true);
-    if (!DefaultPrinterExists())
+    if (!DefaultPrinterExists()) {
         EXPECT_EQ(said, QStringList{"A default printer must be defined first. Please consult the Windows help on "
                                     "setting up a default printer."});
+    }
 }
 
 }  // namespace

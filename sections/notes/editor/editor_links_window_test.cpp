@@ -264,8 +264,9 @@ TEST_F(EditorLinks, ClickModesDecideWhichClicksLaunch)
         else
             QTest::mouseClick(viewport, Qt::LeftButton, c.click == Ctrl ? Qt::ControlModifier : Qt::KeyboardModifiers(), at);
         EXPECT_EQ(launched.size(), c.launches) << launched.join(',').toStdString();
-        if (!launched.isEmpty())
+        if (!launched.isEmpty()) {
             EXPECT_EQ(launched.front(), QStringLiteral("http://example.com/a"));
+        }
         const QString hint = form->ItemHintAt(at);
         EXPECT_TRUE(hint.contains(LinkClickWord(c.mode) + QStringLiteral(" to launch"))) << hint.toStdString();
     }

@@ -65,8 +65,9 @@ TEST_F(StoreOnTable, EveryStoredFormShowsItsTextAndTheNextSaveWritesXml)
         const QByteArray bytes = formOf(QString::fromLatin1(form), words);
         stream.Write(bytes.constData(), bytes.size());
         // The notes window's order: XML first, else the generic loader.
-        if (!fixture.store.LoadFromXMLStream(&stream))
+        if (!fixture.store.LoadFromXMLStream(&stream)) {
             ASSERT_TRUE(fixture.store.LoadFromStream(&stream));
+        }
         EXPECT_EQ(fixture.text(), words);
         EXPECT_FALSE(fixture.modified);
         TMemoryStream saved;

@@ -97,7 +97,7 @@ TEST(ReceivedNotePath, NumbersFromTwoInsideTheFolder)
     QTemporaryDir dir;
     const QString folder = dir.path();
     QStringList made;
-    for (const QString& peer : {"Note.ztn", "Note.ztn", "Note.ztn", "Report.txt", "Report.ztn", "../../x"}) {
+    for (const char* peer : {"Note.ztn", "Note.ztn", "Note.ztn", "Report.txt", "Report.ztn", "../../x"}) {
         const QString path = ReceivedNotePath(folder, peer);
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -148,8 +148,9 @@ TEST_F(NoteTransferSlice, SendingStopsWithTheErrorUnlessThePeerReceives)
         EXPECT_EQ(slice->SendDocument(&view, request), c.Message.isEmpty()) << c.Name;
         EXPECT_EQ(messages, c.Message.isEmpty() ? QStringList{} : QStringList{c.Message}) << c.Name;
         EXPECT_FALSE(slice->NoteClientConnected()) << c.Name;
-        if (peer)
+        if (peer) {
             EXPECT_EQ(peer->Finish(), c.Log) << c.Name;
+        }
     }
     // The window's own lines never leave with the note.
     EXPECT_TRUE(view.document().fields.properties.isEmpty());

@@ -26,8 +26,8 @@ struct TFakeRow {
     QString Name;
     int Order = -1;
     bool HasFont = false;
-    TOlderFolderFont Font;
-    QByteArray Body;
+    TOlderFolderFont Font{};
+    QByteArray Body{};
     bool HasBody = false;
 };
 

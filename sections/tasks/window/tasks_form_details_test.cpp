@@ -321,8 +321,9 @@ TEST_F(TaskDetailsTest, QuickSearchFindsByColumnAnyColumnAndComments)
         if (c.next)
             focus(waiting);
         find(c.field, c.op, QString::fromUtf8(c.text), c.next);
-        if (*c.focus)
+        if (*c.focus) {
             EXPECT_EQ(subjectOfFocus(), QString::fromUtf8(c.focus)) << c.text;
+        }
         if (*c.message) {
             ASSERT_FALSE(answers.texts.isEmpty()) << c.text;
             EXPECT_TRUE(answers.texts[0].startsWith(QString::fromUtf8(c.message))) << answers.texts[0].toStdString();

@@ -74,8 +74,9 @@ TEST(BookmarkAddressRule, EmptyAndTheStarterAddressCountAsNone)
         EXPECT_EQ(UrlIsBlank(url), c.blank) << c.url;
         QString asked;
         EXPECT_EQ(BookmarkCheckAddress(url, asked), c.check) << c.url;
-        if (c.check != TCheckAddress::Blank)
+        if (c.check != TCheckAddress::Blank) {
             EXPECT_EQ(asked, QString::fromLatin1(c.asked)) << c.url;
+        }
     }
 }
 

@@ -221,8 +221,9 @@ TEST_F(BookmarksWindow, CardsWithAndWithoutThumbnails)
         EXPECT_EQ(entry->Card->Lines[1]->Kind, 1);
         EXPECT_EQ(entry->Card->Width, 200);
         pictures += entry->Card->ShowPicture;
-        if (IsItemColor(entry->Flag5))
+        if (IsItemColor(entry->Flag5)) {
             EXPECT_EQ(entry->Card->BodyColor, TcgGridModel::PaletteColor(TColor(uint32_t(entry->Flag5))));
+        }
     }
     EXPECT_EQ(pictures, 10);  // every fourth row has a thumbnail
     ASSERT_TRUE(window_->CardViewCommands);

@@ -235,13 +235,15 @@ TEST_F(BrowserPanelTest, NewWindowRequestsFollowThePopupMode)
         TWebView* made = view(0).RequestNewWindow(c.kind, inSameView);
         EXPECT_EQ(panel->TabCount(), c.tabsAfter);
         EXPECT_EQ(made != nullptr, c.tabsAfter == 2);
-        if (made)
+        if (made) {
             EXPECT_EQ(made, panel->Tab(1).Browser.get());
+        }
         EXPECT_EQ(inSameView, c.inSameView);
         EXPECT_EQ(module->Options.Browser_PopupNewPageMode, c.modeAfter);
         ASSERT_EQ(messages.size(), c.questions);
-        if (c.questions)
+        if (c.questions) {
             EXPECT_EQ(messages[0], "The browser is requesting to open a new page tab.");
+        }
     }
 }
 

@@ -56,8 +56,6 @@ QList<QPointer<TVaultItemForm>>& madeEditors()
 
 bool vaultTableOpen() { return dm && dm->Vault && dm->Vault->GetActive(); }
 
-QString menuText(QString Text) { return Text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
-
 QIcon smallIcon(int Index)
 {
     if (!dm || !dm->ImageListSmall || Index < 0 || Index >= dm->ImageListSmall->Count())

@@ -141,8 +141,9 @@ TEST_F(VaultEditor, EveryPageWritesItsBoxesIntoItsColumns)
         // Columns the page does not show stay empty.
         for (const char* column : {"UserName", "Password", "Password2", "Field01", "Field02", "Field03", "Field04",
                                    "Field05", "Field06", "Comments"}) {
-            if (!FindVaultBox(c.Page, QString::fromLatin1(column)))
+            if (!FindVaultBox(c.Page, QString::fromLatin1(column))) {
                 EXPECT_TRUE(stored(id, column).isEmpty()) << column;
+            }
         }
     }
     EXPECT_TRUE(messages.Texts.empty());

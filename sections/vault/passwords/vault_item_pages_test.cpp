@@ -50,10 +50,12 @@ TEST(VaultItemPages, WritesKeepWhatDidNotOpen)
     QStringList written;
     for (const TVaultColumnWrite& write : VaultPageWrites(values)) {
         written << write.Column;
-        if (write.Column == QLatin1String("ExpiryDate"))
+        if (write.Column == QLatin1String("ExpiryDate")) {
             EXPECT_EQ(write.Date, 0);
-        if (write.Column == QLatin1String("CreationDate"))
+        }
+        if (write.Column == QLatin1String("CreationDate")) {
             EXPECT_EQ(write.Date, 46000.25);
+        }
         EXPECT_EQ(write.Secret, !write.IsDate) << write.Column.toStdString();
     }
     EXPECT_EQ(written, (QStringList{"Comments", "UserName", "Password2", "CreationDate", "ExpiryDate"}));

@@ -50,8 +50,6 @@ void setFolders(TBackupForm& Form, const QString& Source, const QString& Destina
     Form.RzComboBox2->setEditText(Destination);
 }
 
-}  // namespace
-
 TEST_F(BackupFormTest, ShowsTheArchiveNameAndTheLastArchive)
 {
     auto form = MakeForm();
@@ -246,3 +244,5 @@ TEST_F(BackupFormTest, WhatWasTypedSurvivesEscapeButPasswordsDoNot)
     EXPECT_EQ(reopened->RzMultiEdit2->value(), 52);
     EXPECT_TRUE(reopened->velmEdit2->text().isEmpty());
 }
+
+}  // namespace

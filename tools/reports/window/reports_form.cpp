@@ -151,7 +151,8 @@ bool expressionReads(const QString& Pattern)
     const QRegularExpression expression(Pattern, QRegularExpression::CaseInsensitiveOption);
     if (!expression.isValid())
         return false;
-    expression.match(QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789."));
+    // Run once on the sample: what it matches does not matter here.
+    static_cast<void>(expression.match(QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789.")));
     return true;
 }
 

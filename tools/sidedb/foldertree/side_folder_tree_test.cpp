@@ -84,8 +84,9 @@ TEST(SideFolderTree, MovingKeepsTheNodeFocusedAndStopsAtTheEnds)
         EXPECT_EQ(MoveSideFolderNode(*t.tree, node, c.up), c.moved) << c.node << c.up;
         EXPECT_EQ(t.names(), c.order);
         EXPECT_TRUE(node->isExpanded());
-        if (c.moved)
+        if (c.moved) {
             EXPECT_EQ(t.tree->currentItem(), node);
+        }
     }
     TTree t;
     EXPECT_FALSE(MoveSideFolderNode(*t.tree, t.top, true));

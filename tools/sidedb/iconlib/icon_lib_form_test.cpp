@@ -82,8 +82,6 @@ protected:
     TestTempDir dir;
 };
 
-}  // namespace
-
 TEST_F(IconLibForm, AddedIconsAreListedWithCaptionSizeAndTypeAndSurviveReopening)
 {
     const QString a = icon("a.ico", 16, "red"), b = icon("b.ico", 32, "lime"), c = icon("c.ico", 48, "blue");
@@ -423,3 +421,5 @@ TEST_F(IconLibForm, DropsOnTheTreeFileIconsAndRefuseAFolderBelowItself)
     EXPECT_EQ(form.IconCount(), 0);
     EXPECT_EQ(rows.ListFolderIcons(first).size(), 1u);
 }
+
+}  // namespace
