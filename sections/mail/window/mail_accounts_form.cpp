@@ -1,6 +1,8 @@
 #include "sections/mail/window/mail_accounts_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/tool_windows.h"
+#include "foundation/launch/help_launcher.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
@@ -15,6 +17,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -263,10 +266,7 @@ TMailAccDetailsForm::TMailAccDetailsForm(QWidget* Owner) : TWinMagnetForm(Owner,
     connect(velmButton1, &QPushButton::clicked, this, [this] { velmButton1Click(); });
     connect(velmButton2, &QPushButton::clicked, this, [this] { velmButton2Click(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, [] {
-        DynaMessOK(mkInformation, QStringLiteral("The help page \"") + kHelpTopic +
-                                      QStringLiteral("\" is not available in this version of Zentavo yet."));
-    });
+    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpTopic); });
     for (QLineEdit* edit : {edName, edMailAddress, edRecvHost, edPOP3Port, edPOP3UserName, edPOP3Password,
                             edSendHost, edSMTPPort, edSMTPUserName, edSMTPPassword})
         connect(edit, &QLineEdit::textChanged, this, [this] { UpdateLayout(); });
@@ -485,10 +485,7 @@ TMailAccountsForm::TMailAccountsForm(QWidget* Owner) : TWinMagnetForm(Owner, Qt:
     connect(btnEdit, &QPushButton::clicked, this, [this] { actEditExecute(); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { actDeleteExecute(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnHelp, &QPushButton::clicked, this, [] {
-        DynaMessOK(mkInformation, QStringLiteral("The help page \"") + kHelpTopic +
-                                      QStringLiteral("\" is not available in this version of Zentavo yet."));
-    });
+    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpTopic); });
     connect(vstAccounts, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* Item, int Column) { ToggleInclude(Item, Column); });
     connect(vstAccounts, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* Item, int Column) {
@@ -735,11 +732,27 @@ void TMailAccountsForm::closeEvent(QCloseEvent* Event)
     TWinMagnetForm::closeEvent(Event);
 }
 
+void TMailAccountsForm::done(int Result)
+{
+    // "Close" ends the dialog without a close event; the place is kept
+    // either way.
+    savePlacement(*this, QStringLiteral("MailAccounts"), true);
+    TWinMagnetForm::done(Result);
+}
+
 void ShowMailAccountsWindow()
 {
     if (!dm || !dm->EmailAccounts || !dm->EmailAccounts->GetActive())
         return;
-    TMailAccountsForm window;
+    TMailAccountsForm window(QApplication::activeWindow());
     window.exec();
-    savePlacement(window, QStringLiteral("MailAccounts"), true);
+}
+
+void RegisterMailAccountsWindow()
+{
+    RegisterToolWindow(QStringLiteral("TMailAccountsForm"), []() -> QWidget* {
+        if (!dm || !dm->EmailAccounts || !dm->EmailAccounts->GetActive() || !MailOf(*dm))
+            return nullptr;
+        return new TMailAccountsForm(QApplication::activeWindow());
+    });
 }

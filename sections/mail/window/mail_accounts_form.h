@@ -101,6 +101,8 @@ public:
     // Shows the details dialog modally (or hands it to the presenter).
     static int ShowDetails(TMailAccDetailsForm& Dialog);
 
+    void done(int Result) override;
+
 protected:
     void closeEvent(QCloseEvent* Event) override;
 
@@ -116,3 +118,6 @@ private:
 // "Manage Mail/RSS Accounts...": the accounts window shown modally (when
 // the accounts table is open).
 void ShowMailAccountsWindow();
+// Registers the window as the tool window "TMailAccountsForm", which the
+// data module's "actManageMailAccounts" runs from every menu.
+void RegisterMailAccountsWindow();

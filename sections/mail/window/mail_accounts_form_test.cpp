@@ -17,7 +17,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QAction>
+#include <QPointer>
 
 using namespace mailtest;
 
@@ -262,4 +265,82 @@ TEST_F(MailAccountsWindowTest, SaveWithAnEmptyNameProposesTheHostAndStaysOpen)
     EXPECT_EQ(feed.labRecvHost->text(), QStringLiteral("Data Feed URL"));
     EXPECT_EQ(feed.labMailAddress->text(), QStringLiteral("Reference"));
     EXPECT_FALSE(feed.cbPOP3UsesSSL->isEnabled());
+}
+
+namespace {
+
+// Closes the modal window that opens next and names it; repeats for each
+// opening until the guard goes.
+struct ModalCatcher {
+    ModalCatcher()
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == last)
+                return;
+            last = modal;
+            opened << modal->objectName() + QLatin1Char('|') + modal->windowTitle();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        });
+        timer.start();
+    }
+    QTimer timer;
+    QPointer<QWidget> last;
+    QStringList opened;
+};
+
+}  // namespace
+
+TEST_F(MailAccountsWindowTest, TheMailManagersRunOnlyWithTheirTables)
+{
+    // The program's own registration (RegisterMailSection in the fixture),
+    // not a stand-in: every route opens the real window.
+    QAction* accounts = module_->Action("actManageMailAccounts");
+    QAction* rules = module_->Action("actManageMailRules");
+    ASSERT_NE(accounts, nullptr);
+    ASSERT_NE(rules, nullptr);
+    module_->UpdateActions();
+    ASSERT_TRUE(accounts->isEnabled());
+    const QString window = QStringLiteral("TMailAccountsForm|Mail Accounts");
+    {
+        ModalCatcher catcher;
+        accounts->trigger();
+        EXPECT_EQ(catcher.opened, QStringList{window});
+    }
+    {
+        ModalCatcher catcher;
+        rules->trigger();
+        ASSERT_EQ(catcher.opened.size(), 1);
+        EXPECT_TRUE(catcher.opened[0].startsWith(QLatin1String("TMailRulesForm|")));
+    }
+    {
+        ModalCatcher catcher;
+        ShowManageMailAccounts();
+        EXPECT_EQ(catcher.opened, QStringList{window});
+    }
+    // "Check All Accounts" without an account: the dialog's "Manage
+    // &Accounts" opens the window.
+    {
+        DialogLog log(mrYesSlot);
+        ModalCatcher catcher;
+        EXPECT_FALSE(StartCheckingMailsExecute(*module_, nullptr));
+        ASSERT_EQ(log.texts.size(), 1);
+        EXPECT_TRUE(log.texts[0].startsWith(QLatin1String("Unable to perform this operation")));
+        EXPECT_EQ(catcher.opened, QStringList{window});
+    }
+    // A closed table keeps its manager shut.
+    module_->EmailAccounts->SetActive(false);
+    module_->EmailRules->SetActive(false);
+    {
+        DialogLog log;
+        ModalCatcher catcher;
+        accounts->trigger();
+        rules->trigger();
+        ShowManageMailAccounts();
+        QApplication::processEvents();
+        EXPECT_TRUE(catcher.opened.isEmpty());
+        EXPECT_TRUE(log.texts.isEmpty());
+    }
 }

@@ -1232,4 +1232,5 @@ void RegisterMailSection()
     SetManageAccountsOpener([] { ShowMailAccountsWindow(); });
     RegisterMailMessageWindow();
     RegisterMailRulesWindow();
+    RegisterMailAccountsWindow();
 }
