@@ -293,6 +293,15 @@ std::string SmtpClient::send(const SmtpAccount& account, const std::string& mess
       capabilities = hello();
     }
     if (account.login) {
+      // The caller keeps a typed password only once the server took it.
+      auto signInReply = [&](int expectClass, const std::string& step) {
+        try {
+          reply(expectClass, step);
+        } catch (const MailError& error) {
+          if (error.kind() == MailError::Kind::Server && account.signIn) *account.signIn = SignInOutcome::Refused;
+          throw;
+        }
+      };
       const std::string mechanism = SignInMechanism(capabilities);
       const std::string_view password = account.password->view();
       if (mechanism == "PLAIN") {
@@ -302,18 +311,19 @@ std::string SmtpClient::send(const SmtpAccount& account, const std::string& mess
         const ruv::TSecretText line = SecretLine(
             "AUTH PLAIN ", std::string_view(reinterpret_cast<const char*>(joined.data()), joined.size()), true);
         Guarded([&] { client_.writeLine(line.view()); });
-        reply(2, "the sign-in");
+        signInReply(2, "the sign-in");
       } else if (mechanism == "LOGIN") {
         Guarded([&] { client_.writeLine("AUTH LOGIN"); });
         reply(3, "AUTH LOGIN");
         Guarded([&] { client_.writeLine(SecretLine("", account.user, true).view()); });
-        reply(3, "the user name");
+        signInReply(3, "the user name");
         const ruv::TSecretText line = SecretLine("", password, true);
         Guarded([&] { client_.writeLine(line.view()); });
-        reply(2, "the sign-in");
+        signInReply(2, "the sign-in");
       } else {
         throw MailError(MailError::Kind::Server, "The SMTP server offers no sign-in by PLAIN or LOGIN");
       }
+      if (account.signIn) *account.signIn = SignInOutcome::Accepted;
     }
     Guarded([&] { client_.writeLine("MAIL FROM:<" + envelope.sender + ">"); });
     reply(2, "the sender");

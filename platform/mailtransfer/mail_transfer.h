@@ -96,6 +96,9 @@ class Pop3Client {
   Pop3Limits limits_;
 };
 
+// What became of a send's sign-in.
+enum class SignInOutcome { NotTried, Accepted, Refused };
+
 struct SmtpAccount {
   std::string host;
   int port = 25;
@@ -104,6 +107,9 @@ struct SmtpAccount {
   std::string user;
   const ruv::TSecretText* password = nullptr;  // REQUIRES: set when login
   std::string localName;  // EHLO name; the host's name when empty
+  // When set: Accepted once the server took the sign-in, Refused when it
+  // answered the user name or password with a refusal.
+  SignInOutcome* signIn = nullptr;
 };
 
 // Sender and recipients of a stored message: From's address, and every

@@ -203,6 +203,16 @@ int InsertMailAccount(Tdm& Module, TMailPasswordStore& Passwords, TMailAccItemDa
     return Account.id;
 }
 
+bool WriteStoredPassword(Tdm& Module, int Id, const char* Column, const std::string& Stored)
+{
+    TVelmDBTable* table = Module.EmailAccounts.get();
+    if (!Module.Connected() || !table || !table->GetActive() || !table->Locate("id", TVariant::FromInteger(Id)))
+        return false;
+    table->Edit();
+    table->SetAsWideString(Column, QString::fromStdString(Stored));
+    return table->Post();
+}
+
 bool DeleteMailAccount(Tdm& Module, TMailPasswordStore& Passwords, int Id)
 {
     std::unique_ptr<TMailAccItemData> account = LoadMailAccount(Module, Passwords, Id);

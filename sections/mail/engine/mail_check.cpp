@@ -265,7 +265,21 @@ void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Accoun
         detail(0, 0, 0);
         Progress(QStringLiteral("Connecting to %1...").arg(QString::fromStdString(Account.Host)));
         client.connect(Account.Host, Account.Port, Account.Security);
-        client.login(Account.User, Account.Password);
+        auto tellSignIn = [&](bool Accepted) {
+            if (Account.SignedIn)
+                Steps.Run([&] {
+                    Account.SignedIn(Accepted);
+                    return true;
+                });
+        };
+        try {
+            client.login(Account.User, Account.Password);
+        } catch (const zt::mail::MailError& error) {
+            if (error.kind() == zt::mail::MailError::Kind::Server || error.kind() == zt::mail::MailError::Kind::Refused)
+                tellSignIn(false);
+            throw;
+        }
+        tellSignIn(true);
         const std::vector<std::pair<int, std::string>> listing = client.uniqueIds();
         std::vector<std::string> ids;
         ids.reserve(listing.size());

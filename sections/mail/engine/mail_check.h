@@ -44,6 +44,9 @@ struct TPop3Account {
     std::string User;
     ruv::TSecretText Password;
     bool KeepOnServer = false;
+    // Told on the main thread, in one step, whether the server took the
+    // sign-in (a password typed at the prompt is kept only then).
+    std::function<void(bool Accepted)> SignedIn;
 };
 
 struct TCheckCounts {

@@ -16,6 +16,7 @@
 #include "sections/mail/engine/block_list_zone_test_support.h"
 #include "sections/mail/engine/mail_check.h"
 #include "sections/mail/engine/mail_passwords.h"
+#include "sections/mail/engine/mail_send.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_steps.h"
 #include "sections/mail/engine/mail_store.h"
@@ -804,6 +805,111 @@ TEST_F(MailEngine, ClosingTheDatabaseDuringACheckEndsTheThread)
     EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_FALSE(module_->Connected());
     EXPECT_FALSE(slice.MailCheckRunning());
+}
+
+// A reply that waited in the Outbox goes out through aiosmtpd behind
+// STARTTLS with a sign-in; a stop asked between the server's 250 and the
+// move loses nothing: one delivery, the row in Sent, the Outbox empty, the
+// original marked replied (found again through In-Reply-To). A wrong
+// password gives the server's reason and the message stays.
+TEST_F(MailEngine, AnOutboxReplyMarksItsOriginalAndAStopAfterTheServerTookItLosesNothing)
+{
+    module_->UserSignedIn = true;
+    mail::RegisterMailEngine();
+    mail::TdmMail& slice = *mail::MailOf(*module_);
+    slice.EnsureDefaultMailFolders();
+    const int inbox = mail::SpecialMailFolderId(*module_, mail::kMailInbox);
+    const int outbox = mail::SpecialMailFolderId(*module_, mail::kMailOutbox);
+    const int sent = mail::SpecialMailFolderId(*module_, mail::kMailSent);
+    auto store = [&](int Folder, const QByteArray& Bytes, bool Received) {
+        mail::TStored stored;
+        const MimeMessage message = MimeMessage::parse(Bytes, MimeMode::Raw);
+        EXPECT_TRUE(Received ? mail::StoreReceivedMessage(*module_, stored, Folder, -1, false, 0, message, 0, "o1")
+                             : mail::StoreNewMessage(*module_, stored, Folder, 0, -1, false, 0, message));
+        return stored.ListId;
+    };
+    const int original = store(inbox,
+                               "From: Ann <ann@example.org>\r\nTo: me@example.org\r\nSubject: Lunch plans\r\n"
+                               "Message-ID: <orig-1@example.org>\r\nDate: Tue, 01 Dec 2026 10:00:00 +0000\r\n\r\n"
+                               "Noon?\r\n",
+                               true);
+    // Another message of that subject is not the one answered.
+    const int other = store(inbox,
+                            "From: Bob <bob@example.org>\r\nTo: me@example.org\r\nSubject: Lunch plans\r\n"
+                            "Message-ID: <other@example.org>\r\n\r\nMe too\r\n",
+                            false);
+    const QByteArray reply = "From: Me <me@example.org>\r\nTo: ann@example.org\r\nSubject: Re: Lunch plans\r\n"
+                             "In-Reply-To: <orig-1@example.org>\r\nMIME-Version: 1.0\r\n"
+                             "Content-Type: text/plain; charset=us-ascii\r\n\r\nYes, noon.\r\n";
+
+    const QString spool = dir_.path() + "/spool";
+    QDir().mkpath(spool);
+    QProcess smtp;
+    smtp.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(ZT_SOURCE_DIR "/platform/mailtransfer/testdata/mail_peers.py"), "smtp", spool,
+                "--starttls", "--auth", "me:smtp-pass"});
+    ASSERT_TRUE(smtp.waitForStarted());
+    ASSERT_TRUE(PumpUntil([&] { return QFile::exists(spool + "/port"); }));
+    ScopedEnvironment trust;
+    trust.Set("SSL_CERT_FILE", (spool + "/cert.pem").toStdString());
+    trust.Set("SSL_CERT_DIR", (spool + "/nocerts").toStdString());
+    QFile portFile(spool + "/port");
+    ASSERT_TRUE(portFile.open(QIODevice::ReadOnly));
+    const int port = portFile.readAll().toInt();
+    auto send = [&](int Id, const char* Password, bool StopAfterAccept) {
+        mail::TMailAccItemData account;
+        account.Name = QStringLiteral("Home");
+        account.FromAddress = QStringLiteral("me@example.org");
+        account.SMTPHost = QStringLiteral("localhost");
+        account.SMTPport = port;
+        account.SMTPSSLType = 5;
+        account.SMTPlogin = true;
+        account.SMTPusername = QStringLiteral("me");
+        account.SMTPpassword.Assign(Password);
+        TVelmDBQuery wipe(module_->Zentv.get());
+        wipe.GetSQL()->SetText("DELETE FROM EmailAccounts");
+        wipe.ExecSQL();
+        int folder = 0;
+        bool keyringMissing = false;
+        EXPECT_GT(mail::InsertMailAccount(*module_, slice.Passwords, account, folder, -1, keyringMissing), 0);
+        EXPECT_EQ(slice.LoadSendAccounts(), 1);
+        mail::SetMessageAcceptedHook(StopAfterAccept ? std::function<void()>([&slice] { slice.RequestMailStop(); })
+                                                     : std::function<void()>());
+        std::optional<mail::TSendResult> result;
+        mail::TdmMail::TSendHooks hooks;
+        hooks.Finished = [&result](const mail::TSendResult& Result) { result = Result; };
+        EXPECT_TRUE(slice.SendMessageNow(Id, 0, 0, std::move(hooks)));
+        EXPECT_TRUE(PumpUntil([&] { return result.has_value() && !slice.MailSendRunning.load(); }));
+        mail::SetMessageAcceptedHook({});
+        return result.value_or(mail::TSendResult{});
+    };
+    const int waiting = store(outbox, reply, false);
+    mail::TSendResult result = send(waiting, "wrong-pass", false);
+    EXPECT_FALSE(result.Sent);
+    EXPECT_TRUE(result.Error.contains("535")) << result.Error.toStdString();
+    EXPECT_FALSE(result.Error.contains("wrong-pass"));
+    EXPECT_EQ(Scalar("SELECT FolderId FROM EmailList WHERE id = " + std::to_string(waiting)), outbox);
+
+    result = send(waiting, "smtp-pass", true);
+    EXPECT_TRUE(result.Sent) << result.Error.toStdString();
+    smtp.kill();
+    smtp.waitForFinished();
+    EXPECT_EQ(QDir(spool).entryList({"*.eml"}), QStringList{"001.eml"});
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList WHERE FolderId = " + std::to_string(outbox)), 0);
+    EXPECT_EQ(Scalar("SELECT FolderId FROM EmailList WHERE id = " + std::to_string(waiting)), sent);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList WHERE HasRepliedTo = TRUE AND id = " + std::to_string(original)), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList WHERE HasRepliedTo = TRUE AND id = " + std::to_string(other)), 0);
+    // Python's email reads what arrived without a defect.
+    int status = -1;
+    const QByteArray out = RunTool(
+        QStringLiteral("/usr/bin/python3"),
+        {"-c",
+         "import email, email.policy, sys\n"
+         "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)\n"
+         "print(len(m.defects), m['In-Reply-To'], m.get_body(('plain',)).get_content().strip())",
+         spool + "/001.eml"},
+        {}, status);
+    EXPECT_EQ(out.trimmed(), "0 <orig-1@example.org> Yes, noon.");
 }
 
 }  // namespace

@@ -139,6 +139,11 @@ private:
     // The rules, lists and block-list settings of a check about to start.
     std::shared_ptr<const TReceiveRules> receiveRules();
     QStringList sendingAddresses();
+    // What a sign-in with the account's password (of Column) does on the
+    // main thread: a typed one kept once the server took it and forgotten
+    // when refused, a plain stored one moved into the keyring once it
+    // worked. Empty when neither applies.
+    std::function<void(bool)> signInOutcome(const TMailAccItemData& Account, const char* Column, bool Typed);
     bool storeAndSend(const QByteArray& Bytes, const QString& From, int RepliedId, TSendHooks Hooks, QString& Error);
     std::vector<std::unique_ptr<TMailStepUnit>> FHeldUnits;  // the data module's units
     bool ready() const;
