@@ -352,7 +352,14 @@ void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Accoun
     }
 }
 
-TReceiveThread::TReceiveThread(Tdm& Module, TMailSteps& Steps) : FModule(Module), FSteps(Steps) {}
+TReceiveThread::TReceiveThread(Tdm& Module, TMailSteps& Steps) : FModule(Module), FSteps(Steps), FRunning(FOwnRunning)
+{
+}
+
+TReceiveThread::TReceiveThread(Tdm& Module, TMailSteps& Steps, std::atomic<bool>& Running)
+    : FModule(Module), FSteps(Steps), FRunning(Running)
+{
+}
 
 TReceiveThread::~TReceiveThread()
 {
@@ -371,7 +378,7 @@ bool TReceiveThread::Start(std::vector<TPop3Account> Accounts, int ConnectTimeou
     FThreadDone.store(false);
     const unsigned run = ++FRun;
     FThread = std::thread([this, run, accounts = std::move(Accounts), ConnectTimeoutMs, Progress = std::move(Progress),
-                           Finished = std::move(Finished), rules = FRules]() mutable {
+                           Finished = std::move(Finished), rules = FRules, ended = FEnded]() mutable {
         auto post = [this, &Progress](const QString& Text) {
             if (Progress && !FSteps.StopRequested())
                 FSteps.Post([Progress, Text] { Progress(Text); });
@@ -389,6 +396,8 @@ bool TReceiveThread::Start(std::vector<TPop3Account> Accounts, int ConnectTimeou
             account.Password.Clear();
         FSteps.FinishRun(FRunning, FRun, run,
                          Finished ? std::function<void()>([counts, Finished] { Finished(*counts); }) : std::function<void()>());
+        if (ended)
+            FSteps.Post(ended);
         FThreadDone.store(true);
     });
     return true;

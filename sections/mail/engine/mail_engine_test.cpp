@@ -912,4 +912,70 @@ TEST_F(MailEngine, AnOutboxReplyMarksItsOriginalAndAStopAfterTheServerTookItLose
     EXPECT_EQ(out.trimmed(), "0 <orig-1@example.org> Yes, noon.");
 }
 
+// The data module's receiving flag is the check's running flag: set while
+// a check waits on a server, count writes meanwhile wait, and a stop writes
+// them; a whole check leaves every folder count equal to a recount.
+TEST_F(MailEngine, TheReceivingFlagIsTheCheckAndCountsWaitForIt)
+{
+    const QString box = dir_.path() + "/box";
+    QDir().mkpath(box);
+    for (int n = 1; n <= 3; ++n) {
+        QFile file(box + QStringLiteral("/m%1.eml").arg(n));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kMessage + "number " + QByteArray::number(n) + "\r\n");
+    }
+    module_->UserSignedIn = true;
+    mail::RegisterMailEngine();
+    mail::TdmMail& slice = *mail::MailOf(*module_);
+    slice.EnsureDefaultMailFolders();
+    const int inbox = mail::SpecialMailFolderId(*module_, mail::kMailInbox);
+    const int drafts = mail::SpecialMailFolderId(*module_, mail::kMailDrafts);
+    const std::string count = "SELECT NumOfItems FROM Folders WHERE id = ";
+    auto addAccount = [&](int Port) {
+        TVelmDBQuery wipe(module_->Zentv.get());
+        wipe.GetSQL()->SetText("DELETE FROM EmailAccounts");
+        wipe.ExecSQL();
+        mail::TMailAccItemData account;
+        account.Name = QStringLiteral("Box");
+        account.POP3Host = QStringLiteral("127.0.0.1");
+        account.POP3port = Port;
+        account.POP3username = QStringLiteral("mailuser");
+        account.POP3password.Assign("right-password");
+        account.KeepOnServer = true;
+        int folder = 0;
+        bool keyringMissing = false;
+        ASSERT_GT(mail::InsertMailAccount(*module_, slice.Passwords, account, folder, -1, keyringMissing), 0);
+    };
+    {
+        ScriptedPop3 hanging(box, 1);
+        addAccount(hanging.port);
+        EXPECT_FALSE(module_->MailReceiving());
+        ASSERT_EQ(slice.StartCheckingMails({}), mail::TdmMail::TStart::Started);
+        EXPECT_TRUE(module_->MailReceiving());
+        EXPECT_TRUE(slice.MailCheckRunning());
+        PumpUntil([] { return false; }, 1);
+        const int before = Scalar(count + std::to_string(drafts));
+        module_->AddToFolderItemCount(drafts, 2);
+        EXPECT_EQ(Scalar(count + std::to_string(drafts)), before);
+        slice.StopMailThreads();
+        EXPECT_FALSE(module_->MailReceiving());
+        EXPECT_EQ(Scalar(count + std::to_string(drafts)), before + 2);
+        module_->AddToFolderItemCount(drafts, -2);
+    }
+    QFile::remove(box + "/port");
+    ScriptedPop3 server(box);
+    addAccount(server.port);
+    std::optional<mail::TCheckCounts> result;
+    mail::TdmMail::TCheckHooks hooks;
+    hooks.Finished = [&](const mail::TCheckCounts& Counts) { result = Counts; };
+    ASSERT_EQ(slice.StartCheckingMails(std::move(hooks)), mail::TdmMail::TStart::Started);
+    ASSERT_TRUE(PumpUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(module_->MailReceiving());
+    EXPECT_EQ(result->Stored, 3);
+    for (const int folder : {inbox, drafts})
+        EXPECT_EQ(Scalar(count + std::to_string(folder)),
+                  Scalar("SELECT COUNT(*) FROM EmailList WHERE FolderId = " + std::to_string(folder)))
+            << folder;
+}
+
 }  // namespace

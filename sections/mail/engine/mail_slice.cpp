@@ -19,9 +19,25 @@
 
 namespace mail {
 
-TdmMail::TdmMail(Tdm& Module) : FModule(Module), FReceive(Module, Steps), FSend(Module, Steps, MailSendRunning)
+TdmMail::TdmMail(Tdm& Module)
+    : FModule(Module), FReceive(Module, Steps, Module.MailReceivingFlag()), FSend(Module, Steps, MailSendRunning)
 {
+    // A check's end, stopped or not, writes what waited while it ran.
+    FReceive.SetEnded([this] { writeWaitingCounts(); });
     LoadAddressLists();
+}
+
+void TdmMail::writeWaitingCounts()
+{
+    if (MailCheckRunning())
+        return;
+    try {
+        FModule.WriteHeldItemCounts();
+        if (ready())
+            WriteHeldCounts();
+    } catch (const std::exception&) {
+        // Kept for the next write.
+    }
 }
 
 TdmMail::~TdmMail()
@@ -35,11 +51,7 @@ void TdmMail::StopMailThreads()
     FReceive.StopAndWait();
     FSend.StopAndWait();
     // A check stopped before its end leaves the kept counts to write now.
-    try {
-        if (ready())
-            WriteHeldCounts();
-    } catch (const std::exception&) {
-    }
+    writeWaitingCounts();
 }
 
 void TdmMail::HoldSteps(bool Held)
@@ -187,11 +199,7 @@ TdmMail::TStart TdmMail::StartCheckingMails(TCheckHooks Hooks)
     auto finished = Hooks.Finished;
     const bool started = FReceive.Start(std::move(accounts), Pop3ConnectTimeout(), Hooks.Progress,
                                         [this, finished](const TCheckCounts& Counts) {
-                                            try {
-                                                WriteHeldCounts();
-                                            } catch (const std::exception&) {
-                                                // Kept for the next write.
-                                            }
+                                            writeWaitingCounts();
                                             if (finished)
                                                 finished(Counts);
                                         });

@@ -46,6 +46,8 @@ public:
     TMailAccounts ReceiveAccounts, SendAccounts;
     std::atomic<bool> MailSendRunning{false};
     std::atomic<int> CheckOnlyAccountId{-1};
+    // The data module's receiving flag (Tdm::MailReceiving), which the
+    // receive thread runs on.
     bool MailCheckRunning() const { return FReceive.Running(); }
     // The database is connected, a user signed in and the mail tables usable.
     bool Ready() const { return ready(); }
@@ -147,6 +149,8 @@ private:
     bool storeAndSend(const QByteArray& Bytes, const QString& From, int RepliedId, TSendHooks Hooks, QString& Error);
     std::vector<std::unique_ptr<TMailStepUnit>> FHeldUnits;  // the data module's units
     bool ready() const;
+    // Both kinds of waiting counts written, once no check runs.
+    void writeWaitingCounts();
     Tdm& FModule;
     TReceiveThread FReceive;
     TSendThread FSend;

@@ -182,6 +182,9 @@ bool StartCheckingMailsExecute(Tdm& Module, QWidget* Parent)
     }
     switch (slice->StartCheckingMails(std::move(hooks))) {
     case TdmMail::TStart::Started:
+        // What may not run beside a check (the query searcher, content
+        // commands) is disabled at once, not at the next pass.
+        Module.UpdateActions();
         return true;
     case TdmMail::TStart::NoAccount: {
         CloseMailProgress();

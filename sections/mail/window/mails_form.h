@@ -39,6 +39,9 @@ class QSplitter;
 class QStackedWidget;
 class QTimer;
 class QToolBar;
+namespace mail {
+class TMailSpamScan;
+}
 class QTreeView;
 class QTreeWidget;
 class TBrowserForm;
@@ -180,8 +183,12 @@ public:
     void actRunRulesExecute();
     // "Check Folder For Spam": every row's stored message scanned for a
     // relay the block lists name (whitelisted senders passed over), the
-    // listed rows selected, and the count told.
+    // listed rows selected, and the count told. The look-ups run on a
+    // worker behind a progress window with Cancel (mail_spam_scan.h); a
+    // stopped scan selects and tells what it found so far.
     void actCheckMessageIsSpamExecute();
+    // The scan under way, or null.
+    mail::TMailSpamScan* SpamScan() const { return FSpamScan; }
     // The four sender-list commands over the selected rows' senders.
     void actAddToWhitelistExecute();
     void actAddToBlacklistExecute();
@@ -618,6 +625,7 @@ private:
     QStringList FImageUrls;
     mail::TMailPictureDownloads* FDownloads = nullptr;
     QString FDownloadCachePath;
+    mail::TMailSpamScan* FSpamScan = nullptr;
 };
 
 // The mail window, while one is open.
