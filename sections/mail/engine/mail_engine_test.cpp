@@ -633,6 +633,68 @@ TEST(MailTool, AccountCheckListAndBodyInsideTheKeyring)
     }
 }
 
+// Inside the keyring fixture: an older database's plain password (set by
+// ztsql) signs in, and after that sign-in the column holds a keyring
+// reference and no file under ZENTAVO_HOME holds the password.
+TEST(MailTool, APlainPasswordMovesIntoTheKeyringAtItsFirstSignIn)
+{
+    if (!qEnvironmentVariableIsSet("ZT_MAIL_INSIDE_KEYRING")) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZT_MAIL_INSIDE_KEYRING", "1");
+        run.setProcessEnvironment(env);
+        run.start(QStringLiteral(KEYRING_FIXTURE),
+                  {dir.path() + "/keyring", QCoreApplication::applicationFilePath(),
+                   "--gtest_filter=MailTool.APlainPasswordMovesIntoTheKeyringAtItsFirstSignIn"});
+        ASSERT_TRUE(run.waitForFinished(300000));
+        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString()
+                                     << run.readAllStandardError().toStdString();
+        return;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", (dir.path() + "/home").toStdString());
+    const QString db = dir.path() + "/office.ds3";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3"), db));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString box = dir.path() + "/box";
+    QDir().mkpath(box);
+    {
+        QFile file(box + "/u1.eml");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kMessage);
+    }
+    ScriptedPop3 server(box);
+    const QString tool = QStringLiteral(MAILTOOL);
+    int status = -1;
+    const QByteArray account = QStringLiteral(
+        R"({"name":"Old","type":"pop3","from":"me@example.org","pop3_host":"127.0.0.1","pop3_port":%1,)"
+        R"("pop3_user":"mailuser","pop3_password":"","pop3_security":0,"keep_on_server":true,)"
+        R"("receive":true,"send":false})").arg(server.port).toUtf8();
+    EXPECT_EQ(RunTool(tool, {db, "accounts", "add"}, account, status).trimmed(), "1");
+    const QString ztsql = QStringLiteral(ZT_ZTSQL);
+    RunTool(ztsql, {"-c", "UPDATE EmailAccounts SET POP3password = 'right-password'", db}, {}, status);
+    EXPECT_EQ(status, 0);
+    QByteArray out = RunTool(ztsql, {"-c", "SELECT POP3password FROM EmailAccounts", db}, {}, status);
+    ASSERT_TRUE(out.contains("right-password")) << out.toStdString();
+    out = RunTool(tool, {db, "check"}, {}, status);
+    EXPECT_TRUE(out.endsWith("stored 1 errors 0\n")) << out.toStdString();
+    out = RunTool(ztsql, {"-c", "SELECT POP3password FROM EmailAccounts", db}, {}, status);
+    EXPECT_TRUE(out.contains("ztkr1:")) << out.toStdString();
+    EXPECT_FALSE(out.contains("right-password"));
+    // The next check signs in from the keyring.
+    out = RunTool(tool, {db, "check"}, {}, status);
+    EXPECT_TRUE(out.endsWith("stored 0 errors 0\n")) << out.toStdString();
+    QProcess grep;
+    grep.start("grep", {"-rlaF", "-e", "right-password", "-e", QByteArray("right-password").toBase64(),
+                        dir.path() + "/home"});
+    grep.waitForFinished();
+    EXPECT_TRUE(grep.readAllStandardOutput().isEmpty());
+}
+
 // The reply as mailtool sends it through aiosmtpd: the received message
 // (an alternative with Reply-To, a plain one without) answered, the
 // message that arrives checked with Python's email, the rows afterwards.

@@ -139,12 +139,6 @@ void savePlacement(QWidget& Window, const QString& Section, bool Size)
     }
 }
 
-void tellKeyringMissing(bool Missing)
-{
-    if (Missing)
-        DynaMessOK(mkWarning, QStringLiteral("No keyring is available, so the password cannot be stored."));
-}
-
 int portOf(const QLineEdit* Edit)
 {
     bool ok = false;
@@ -170,6 +164,12 @@ QCheckBox* checkBox(QWidget* Parent, const char* Name, const char* Caption, bool
 }
 
 }  // namespace
+
+void TellKeyringMissing(bool Missing)
+{
+    if (Missing)
+        DynaMessOK(mkWarning, QStringLiteral("No keyring is available, so the password cannot be stored."));
+}
 
 // ---- The details dialog
 
@@ -639,6 +639,7 @@ void TMailAccountsForm::ToggleInclude(QTreeWidgetItem* Item, int Column)
         DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
     }
     paintRow(Item);
+    TellKeyringMissing(missing);
 }
 
 void TMailAccountsForm::actAddExecute()
@@ -665,7 +666,7 @@ void TMailAccountsForm::actAddExecute()
         DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
         return;
     }
-    tellKeyringMissing(missing);
+    TellKeyringMissing(missing);
     if (id <= 0)
         return;
     account->id = id;
@@ -701,7 +702,7 @@ void TMailAccountsForm::actEditExecute()
         DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
         return;
     }
-    tellKeyringMissing(missing);
+    TellKeyringMissing(missing);
     paintRow(item);
 }
 
