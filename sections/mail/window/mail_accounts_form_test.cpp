@@ -6,6 +6,8 @@
 
 #include "foundation/dialogs/dyna_mess.h"
 #include "sections/mail/window/mail_accounts_form.h"
+#include "foundation/keystore/key_store.h"
+#include "foundation/launch/help_launcher.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -343,4 +345,28 @@ TEST_F(MailAccountsWindowTest, TheMailManagersRunOnlyWithTheirTables)
         EXPECT_TRUE(catcher.opened.isEmpty());
         EXPECT_TRUE(log.texts.isEmpty());
     }
+}
+
+TEST_F(MailAccountsWindowTest, BothHelpButtonsAskForTheAccountsPage)
+{
+    auto lastParams = [] {
+        TKeyStore store;
+        if (!store.OpenKey(HelpRequestKey(), false))
+            return QStringLiteral("<no key>");
+        return store.ReadString(QStringLiteral("LastParams"));
+    };
+    TMailAccountsForm window;
+    DialogLog log;
+    window.btnHelp->click();
+    EXPECT_TRUE(lastParams().endsWith(QLatin1String("\"Managing Mailer Accounts\""))) << lastParams().toStdString();
+    TKeyStore store;
+    ASSERT_TRUE(store.OpenKey(HelpRequestKey(), true));
+    store.WriteString(QStringLiteral("LastParams"), QString());
+    store.UpdateFile();
+    TMailAccDetailsForm details;
+    details.btnHelp->click();
+    EXPECT_TRUE(lastParams().endsWith(QLatin1String("\"Managing Mailer Accounts\""))) << lastParams().toStdString();
+    // Neither says the page is missing.
+    EXPECT_TRUE(log.texts.isEmpty()) << log.texts.join('|').toStdString();
+    EXPECT_TRUE(QFile::exists(QStringLiteral(ZT_SOURCE_DIR "/help/pages/managing-mailer-accounts.txt")));
 }
