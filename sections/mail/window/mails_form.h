@@ -275,6 +275,17 @@ public:
     void actCreateLinkToExecute();
     // "Import from Outlook...": says it cannot work here; imports nothing.
     void actImportFromOutlookExecute();
+    // File > Import: "Import EML from File..." and "Import from Outlook
+    // Express..." into the folder selected in the navigator, the files
+    // chosen in the data module's open dialog; the list is reloaded after.
+    void actImportEMLFromFileExecute();
+    void actImportFromOutlookExpressExecute();
+    // One ".eml" file into FolderId; False when it is missing or cannot be
+    // read or stored.
+    bool ImportEMLFile(int FolderId, const QString& FileName);
+    // Every message of one ".dbx" file into FolderId, reported in the
+    // status bar.
+    void ImportDbxFile(int FolderId, const QString& FileName);
     // Called by the window's own building, settings, first show and close.
     void buildRecordTabPages(QBoxLayout* DetLayout, QWidget* MessagePage);
     void loadRecordTabSettings(TvelmRegistry& Registry);
@@ -286,6 +297,7 @@ public:
     QToolBar* tbRecordTabsToolbar = nullptr;
     TBrowserForm* FBrowser = nullptr;
     QAction *actCreateLinkTo = nullptr, *actImportFromOutlook = nullptr;
+    QAction *actImportEMLFromFile = nullptr, *actImportFromOutlookExpress = nullptr;
     QMenu *pmRecordTabs = nullptr, *SpTBXSubmenuItem7 = nullptr;
     int FRecordTabsPosition = 0;
     // Set while the row that became current fills the page itself, and
