@@ -467,6 +467,23 @@ TEST_F(MailEngine, CancelDuringAHangingRetrievalEndsTheCheckAndTheRestComesNextT
     EXPECT_EQ(QDir(box).entryList({"*.eml"}), (QStringList{"m1.eml", "m2.eml"}));
 }
 
+// Runs this test program again inside the keyring fixture with the one
+// test Name; that run's failures are the caller's.
+void RunInsideKeyring(const char* Name, int Ms)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZT_MAIL_INSIDE_KEYRING", "1");
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(KEYRING_FIXTURE), {dir.path() + "/keyring", QCoreApplication::applicationFilePath(),
+                                                QStringLiteral("--gtest_filter=") + QString::fromLatin1(Name)});
+    ASSERT_TRUE(run.waitForFinished(Ms));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString()
+                                 << run.readAllStandardError().toStdString();
+}
+
 TEST(MailPasswords, StoredFormsWithoutAKeyring)
 {
     ScopedEnvironment environment;
@@ -501,21 +518,8 @@ TEST(MailPasswords, StoredFormsWithoutAKeyring)
 // Inside the keyring fixture (the test runs itself there).
 TEST(MailPasswords, KeptInTheKeyringAsAReferenceOfAnyLength)
 {
-    if (!qEnvironmentVariableIsSet("ZT_MAIL_INSIDE_KEYRING")) {
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        QProcess run;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZT_MAIL_INSIDE_KEYRING", "1");
-        run.setProcessEnvironment(env);
-        run.start(QStringLiteral(KEYRING_FIXTURE),
-                  {dir.path() + "/keyring", QCoreApplication::applicationFilePath(),
-                   "--gtest_filter=MailPasswords.KeptInTheKeyringAsAReferenceOfAnyLength"});
-        ASSERT_TRUE(run.waitForFinished(120000));
-        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString()
-                                     << run.readAllStandardError().toStdString();
-        return;
-    }
+    if (!qEnvironmentVariableIsSet("ZT_MAIL_INSIDE_KEYRING"))
+        return RunInsideKeyring("MailPasswords.KeptInTheKeyringAsAReferenceOfAnyLength", 120000);
     mail::TMailPasswordStore store;
     const std::string longPassword(200, 'p');
     const ruv::TSecretText password(longPassword);
@@ -547,21 +551,8 @@ TEST(MailPasswords, KeptInTheKeyringAsAReferenceOfAnyLength)
 // the database or under ZENTAVO_HOME.
 TEST(MailTool, AccountCheckListAndBodyInsideTheKeyring)
 {
-    if (!qEnvironmentVariableIsSet("ZT_MAIL_INSIDE_KEYRING")) {
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        QProcess run;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZT_MAIL_INSIDE_KEYRING", "1");
-        run.setProcessEnvironment(env);
-        run.start(QStringLiteral(KEYRING_FIXTURE),
-                  {dir.path() + "/keyring", QCoreApplication::applicationFilePath(),
-                   "--gtest_filter=MailTool.AccountCheckListAndBodyInsideTheKeyring"});
-        ASSERT_TRUE(run.waitForFinished(300000));
-        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString()
-                                     << run.readAllStandardError().toStdString();
-        return;
-    }
+    if (!qEnvironmentVariableIsSet("ZT_MAIL_INSIDE_KEYRING"))
+        return RunInsideKeyring("MailTool.AccountCheckListAndBodyInsideTheKeyring", 300000);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -638,21 +629,8 @@ TEST(MailTool, AccountCheckListAndBodyInsideTheKeyring)
 // reference and no file under ZENTAVO_HOME holds the password.
 TEST(MailTool, APlainPasswordMovesIntoTheKeyringAtItsFirstSignIn)
 {
-    if (!qEnvironmentVariableIsSet("ZT_MAIL_INSIDE_KEYRING")) {
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        QProcess run;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZT_MAIL_INSIDE_KEYRING", "1");
-        run.setProcessEnvironment(env);
-        run.start(QStringLiteral(KEYRING_FIXTURE),
-                  {dir.path() + "/keyring", QCoreApplication::applicationFilePath(),
-                   "--gtest_filter=MailTool.APlainPasswordMovesIntoTheKeyringAtItsFirstSignIn"});
-        ASSERT_TRUE(run.waitForFinished(300000));
-        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString()
-                                     << run.readAllStandardError().toStdString();
-        return;
-    }
+    if (!qEnvironmentVariableIsSet("ZT_MAIL_INSIDE_KEYRING"))
+        return RunInsideKeyring("MailTool.APlainPasswordMovesIntoTheKeyringAtItsFirstSignIn", 300000);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ScopedEnvironment environment;
