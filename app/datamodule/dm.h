@@ -984,6 +984,16 @@ public:
     // writes the database, so call it on the main thread.
     void SetMailReceiving(bool Receiving);
     bool MailReceiving() const { return FMailReceiving.load(std::memory_order_relaxed); }
+    // The flag itself, for the mail receive thread, whose running flag it
+    // is (set before the thread starts, cleared at its end or stop); after
+    // it clears, WriteHeldItemCounts writes what waited.
+    std::atomic<bool>& MailReceivingFlag() { return FMailReceiving; }
+    // The counts that waited, written when no mail is being received.
+    // Main thread.
+    void WriteHeldItemCounts();
+    // NumOfItems += Delta at once, in the caller's transaction, whether or
+    // not mail is being received (the receive thread's own store step).
+    void AddToFolderItemCountNow(int FolderId, int Delta);
     // The rows of an item table (Vault, Bookmarks, Resources, TaskEvents,
     // EmailList, FinanceTrans, Contacts) in a folder: counting (-1 for a
     // table outside that list) and deleting (False for one). The engine's

@@ -254,10 +254,21 @@ void Tdm::AddToFolderItemCount(int FolderId, int Delta)
     writeItemCount(FolderId, true, Delta);
 }
 
+void Tdm::AddToFolderItemCountNow(int FolderId, int Delta)
+{
+    if (Folders && Folders->GetActive())
+        AddToFolderItemCountRow(FolderTables(), FolderId, Delta);
+}
+
 void Tdm::SetMailReceiving(bool Receiving)
 {
     FMailReceiving.store(Receiving, std::memory_order_relaxed);
-    if (Receiving || FPendingCounts.isEmpty())
+    WriteHeldItemCounts();
+}
+
+void Tdm::WriteHeldItemCounts()
+{
+    if (MailReceiving() || FPendingCounts.isEmpty())
         return;
     const QHash<int, TPendingCount> pending = std::exchange(FPendingCounts, {});
     if (!Folders || !Folders->GetActive())

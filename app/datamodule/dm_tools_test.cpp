@@ -429,6 +429,10 @@ TEST_F(TdmReportsMenu, AClickShowsTheReportsSectionAndRunsTheReportOnce)
     EXPECT_EQ(window->property("SelectedReport").toInt(), 3);
 }
 
+// The data module's side of the two managers, over stand-in windows: modal,
+// freed, shut with their tables. The mail section's own windows, through
+// the program's registration, are checked beside them in
+// sections/mail/window (MailAccountsWindowTest).
 TEST_F(TdmTools, TheMailManagersRunOnlyWithTheirTables)
 {
     QStringList log;

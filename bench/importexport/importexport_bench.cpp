@@ -22,7 +22,7 @@
 #include "app/csv/csv_row_writer.h"
 #include "platform/mime/mbox.h"
 #include "tools/importexport/file_export.h"
-#include "tools/importexport/mail_file_import.h"
+#include "sections/mail/import/mail_file_import.h"
 #include "tools/importexport/record_scope.h"
 #include "tools/importexport/wizard_rules.h"
 

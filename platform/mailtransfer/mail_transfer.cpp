@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 #include "crypto/engine/secure_buffer.h"
@@ -235,6 +236,13 @@ std::vector<std::string> SmtpClient::reply(int expectClass, const std::string& s
   return lines;
 }
 
+namespace {
+std::atomic<int> gImplicitTlsPort{465};
+}  // namespace
+
+void SetSmtpImplicitTlsPort(int port) { gImplicitTlsPort.store(port > 0 ? port : 465); }
+int SmtpImplicitTlsPort() { return gImplicitTlsPort.load(); }
+
 std::string SmtpClient::send(const SmtpAccount& account, const std::string& message) {
   const Envelope envelope = EnvelopeOf(message);
   if (envelope.sender.empty())
@@ -248,10 +256,14 @@ std::string SmtpClient::send(const SmtpAccount& account, const std::string& mess
     throw MailError(MailError::Kind::Refused, "The account signs in but no password was given");
   const std::string name = account.localName.empty() ? LocalHostName() : account.localName;
 
-  Guarded([&] {
-    client_.connect(account.host, account.port,
-                    account.securityCode == 0 ? zt::net::Security::Plain : zt::net::Security::StartTls);
-  });
+  // Submission on the TLS port speaks TLS from the first byte (RFC 8314
+  // section 3.3); every other port with a security code upgrades with
+  // STARTTLS.
+  const bool implicitTls = account.securityCode != 0 && account.port == SmtpImplicitTlsPort();
+  const zt::net::Security security = account.securityCode == 0 ? zt::net::Security::Plain
+                                     : implicitTls              ? zt::net::Security::ImplicitTls
+                                                                : zt::net::Security::StartTls;
+  Guarded([&] { client_.connect(account.host, account.port, security); });
   try {
     reply(2, "the connection");
     auto hello = [&] {
@@ -272,7 +284,7 @@ std::string SmtpClient::send(const SmtpAccount& account, const std::string& mess
       }
       return false;
     };
-    if (account.securityCode != 0) {
+    if (account.securityCode != 0 && !implicitTls) {
       if (!offers("STARTTLS"))
         throw MailError(MailError::Kind::Server, "The SMTP server does not offer STARTTLS, which the account requires");
       Guarded([&] { client_.writeLine("STARTTLS"); });
@@ -281,6 +293,15 @@ std::string SmtpClient::send(const SmtpAccount& account, const std::string& mess
       capabilities = hello();
     }
     if (account.login) {
+      // The caller keeps a typed password only once the server took it.
+      auto signInReply = [&](int expectClass, const std::string& step) {
+        try {
+          reply(expectClass, step);
+        } catch (const MailError& error) {
+          if (error.kind() == MailError::Kind::Server && account.signIn) *account.signIn = SignInOutcome::Refused;
+          throw;
+        }
+      };
       const std::string mechanism = SignInMechanism(capabilities);
       const std::string_view password = account.password->view();
       if (mechanism == "PLAIN") {
@@ -290,18 +311,19 @@ std::string SmtpClient::send(const SmtpAccount& account, const std::string& mess
         const ruv::TSecretText line = SecretLine(
             "AUTH PLAIN ", std::string_view(reinterpret_cast<const char*>(joined.data()), joined.size()), true);
         Guarded([&] { client_.writeLine(line.view()); });
-        reply(2, "the sign-in");
+        signInReply(2, "the sign-in");
       } else if (mechanism == "LOGIN") {
         Guarded([&] { client_.writeLine("AUTH LOGIN"); });
         reply(3, "AUTH LOGIN");
         Guarded([&] { client_.writeLine(SecretLine("", account.user, true).view()); });
-        reply(3, "the user name");
+        signInReply(3, "the user name");
         const ruv::TSecretText line = SecretLine("", password, true);
         Guarded([&] { client_.writeLine(line.view()); });
-        reply(2, "the sign-in");
+        signInReply(2, "the sign-in");
       } else {
         throw MailError(MailError::Kind::Server, "The SMTP server offers no sign-in by PLAIN or LOGIN");
       }
+      if (account.signIn) *account.signIn = SignInOutcome::Accepted;
     }
     Guarded([&] { client_.writeLine("MAIL FROM:<" + envelope.sender + ">"); });
     reply(2, "the sender");

@@ -5,7 +5,8 @@
 //
 // Security codes are the account's: 0 plain; for POP3 1-5 TLS from the
 // start; for SMTP 1-5 STARTTLS, which the server must offer or the send
-// fails before any sign-in. Passwords come from the caller in the
+// fails before any sign-in, except on the submission port for TLS (465),
+// where 1-5 mean TLS from the start. Passwords come from the caller in the
 // self-wiping TSecretText and are never part of an error text; a server reply
 // quoted in an error is cut to 200 characters. Every wait is bounded by the
 // line client's time-outs and every reply by its size caps.
@@ -95,14 +96,20 @@ class Pop3Client {
   Pop3Limits limits_;
 };
 
+// What became of a send's sign-in.
+enum class SignInOutcome { NotTried, Accepted, Refused };
+
 struct SmtpAccount {
   std::string host;
   int port = 25;
-  int securityCode = 0;  // 0 plain, 1-5 STARTTLS required
+  int securityCode = 0;  // 0 plain, 1-5 STARTTLS required (TLS at once on 465)
   bool login = false;    // sign in with user and password
   std::string user;
   const ruv::TSecretText* password = nullptr;  // REQUIRES: set when login
   std::string localName;  // EHLO name; the host's name when empty
+  // When set: Accepted once the server took the sign-in, Refused when it
+  // answered the user name or password with a refusal.
+  SignInOutcome* signIn = nullptr;
 };
 
 // Sender and recipients of a stored message: From's address, and every
@@ -114,6 +121,11 @@ struct Envelope {
 Envelope EnvelopeOf(const std::string& message);
 // The message as it is transmitted: the stored bytes less the Bcc header.
 std::string WithoutBcc(const std::string& message);
+
+// The port on which a security code means TLS from the start: 465 unless a
+// test names its own peer's port.
+void SetSmtpImplicitTlsPort(int port);
+int SmtpImplicitTlsPort();
 
 class SmtpClient {
  public:

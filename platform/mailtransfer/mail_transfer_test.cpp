@@ -25,7 +25,7 @@ std::string RunCheck(const char* script) {
 
 TEST(MailTransfer, Pop3AgainstDovecot) { EXPECT_EQ(RunCheck("dovecot_check.py"), "checked 4\n"); }
 
-TEST(MailTransfer, SmtpAgainstAiosmtpd) { EXPECT_EQ(RunCheck("smtp_check.py"), "checked 8\n"); }
+TEST(MailTransfer, SmtpAgainstAiosmtpd) { EXPECT_EQ(RunCheck("smtp_check.py"), "checked 10\n"); }
 
 TEST(MailTransfer, ServersThatMisbehaveEndWithTheRightError) {
   EXPECT_EQ(RunCheck("pop3_script_check.py"), "checked 9\n");

@@ -73,6 +73,8 @@
 //                       and exporting the list and the selected messages
 //   mailrules open|list|select|add|edit|name|match|condition|target|choosefolder|flag|flagmenu|alert|colour|save|cancel|delete|up|down|switch|checking|state|details|close
 //                       (drive_mail_rules.cpp) the mail rules window
+//   mailaccounts route|open|list|add|edit|switch|delete|help|screenshot|close
+//                       (drive_mail_accounts.cpp) the mail accounts window
 //   mailtabs [select N|toggle N|position N]  (drive_mail_links.cpp) the mail
 //                       window's record tabs, its current folder and message
 //   links ...           (drive_related_links.cpp) the current section's related links

@@ -20,7 +20,7 @@
 #include "app/csv/csv_import_kinds.h"
 #include "tools/importexport/csv_secret_protectors.h"
 #include "tools/importexport/file_export.h"
-#include "tools/importexport/mail_file_import.h"
+#include "sections/mail/import/mail_file_import.h"
 #include "tools/importexport/pocketpc_info_form.h"
 #include "tools/importexport/record_scope.h"
 #include "tools/importexport/vcard_import.h"

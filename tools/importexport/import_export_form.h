@@ -12,7 +12,7 @@
 
 #include "app/datamodule/import_export_wizard.h"
 #include "foundation/forms/win_magnet_form.h"
-#include "tools/importexport/mail_file_import.h"
+#include "sections/mail/import/mail_file_import.h"
 #include "tools/importexport/wizard_rules.h"
 #include "tools/importexport/wizard_steps.h"
 

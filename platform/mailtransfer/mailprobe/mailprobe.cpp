@@ -83,6 +83,8 @@ int Smtp(int argc, char** argv) {
     std::cerr << "usage: mailprobe smtp HOST PORT CODE FILE [--user USER]\n";
     return 1;
   }
+  // The checks' TLS-only peer listens on a free port, not on 465.
+  if (const char* port = std::getenv("MAILPROBE_IMPLICIT_TLS_PORT")) zt::mail::SetSmtpImplicitTlsPort(std::atoi(port));
   zt::mail::SmtpClient client(Options());
   std::cout << client.send(account, message) << "\n";
   return 0;

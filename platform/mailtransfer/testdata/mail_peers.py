@@ -10,7 +10,9 @@
 #       envelope recipients, one a line, to folder/NNN.rcpt. auth: a
 #       (user, password) pair the server requires.
 # Run under the system interpreter /usr/bin/python3.
-#   mail_peers.py smtp FOLDER   starts start_smtp and writes FOLDER/port
+#   mail_peers.py smtp FOLDER [--starttls] [--auth USER:PASSWORD]   starts
+#       start_smtp and writes FOLDER/port (with --starttls, FOLDER/cert.pem
+#       is the certificate for "localhost"; the sign-in waits for TLS)
 #   mail_peers.py pop3 FOLDER PASSWORD FILE...  starts start_pop3 with the
 #       files' bytes and writes "plain-port tls-port certificate" to
 #       FOLDER/ports once both ports answer; exits 3 without dovecot, 4 when
@@ -160,14 +162,21 @@ def start_smtp(folder, starttls=False, auth=None):
         def authenticator(server, session, envelope, mechanism, auth_data):
             ok = auth_data.login == auth[0].encode() and auth_data.password == auth[1].encode()
             return AuthResult(success=ok, handled=False)
-        kwargs.update(authenticator=authenticator, auth_require_tls=False)
+        # Behind STARTTLS the sign-in is refused until TLS is up, as a
+        # submission server does; without it the plain sign-in is taken.
+        kwargs.update(authenticator=authenticator, auth_required=starttls, auth_require_tls=starttls)
     controller = Controller(Handler(), hostname='127.0.0.1', port=free_port(), **kwargs)
     controller.start()
     return controller.port, controller.stop
 
 
-if __name__ == '__main__' and len(sys.argv) == 3 and sys.argv[1] == 'smtp':
-    port, stop = start_smtp(sys.argv[2])
+if __name__ == '__main__' and len(sys.argv) >= 3 and sys.argv[1] == 'smtp':
+    options = sys.argv[3:]
+    auth = None
+    if '--auth' in options:
+        user, _, password = options[options.index('--auth') + 1].partition(':')
+        auth = (user, password)
+    port, stop = start_smtp(sys.argv[2], starttls='--starttls' in options, auth=auth)
     open(os.path.join(sys.argv[2], 'port.tmp'), 'w').write(str(port))
     os.rename(os.path.join(sys.argv[2], 'port.tmp'), os.path.join(sys.argv[2], 'port'))
     while True:

@@ -1,5 +1,6 @@
 # Sends messages with "mailprobe smtp" to real aiosmtpd servers on loopback:
-# plain, STARTTLS required, STARTTLS with sign-in, and one without STARTTLS.
+# plain, STARTTLS required, STARTTLS with sign-in, TLS from the start (the
+# submission port's way) and one without STARTTLS.
 # Checks that the bytes arrive exactly (less the Bcc header), that the
 # envelope holds every To, Cc and Bcc address, that codes 1 and 5 fail against
 # a server without STARTTLS, and that a wrong password fails with the
@@ -52,9 +53,10 @@ env = dict(os.environ, SSL_CERT_FILE=cert, SSL_CERT_DIR=os.path.join(out_dir, 'n
 recipients = ['one@example.org', 'two@example.org', 'three@example.org', 'hidden@example.net']
 
 
-def probe_run(port, code, user=None, password=''):
+def probe_run(port, code, user=None, password='', implicit_port=None):
     args = [probe, 'smtp', 'localhost', str(port), str(code), path] + (['--user', user] if user else [])
-    return subprocess.run(args, input=(password + '\n').encode(), capture_output=True, env=env, timeout=30)
+    run_env = dict(env, MAILPROBE_IMPLICIT_TLS_PORT=str(implicit_port)) if implicit_port else env
+    return subprocess.run(args, input=(password + '\n').encode(), capture_output=True, env=run_env, timeout=30)
 
 
 checked = 0
@@ -62,6 +64,8 @@ servers = {
     'plain': start(),
     'starttls': start(tls_context=ctx, require_starttls=True),
     'auth': start(tls_context=ctx, require_starttls=True, authenticator=authenticator, auth_required=True),
+    # TLS from the first byte, as on the submission port 465 (RFC 8314).
+    'implicit': start(ssl_context=ctx, authenticator=authenticator, auth_required=True, auth_require_tls=False),
 }
 try:
     for name, code, user in [('plain', 0, None), ('starttls', 1, None), ('starttls', 5, None), ('auth', 3, 'alice')]:
@@ -83,6 +87,16 @@ try:
             faults.append('%s: envelope %r %r' % (name, sender, rcpts))
         if content != without_bcc:
             faults.append('%s: content %r' % (name, content))
+    # On the TLS port a security code means TLS at once: the TLS-only peer
+    # takes the message and the sign-in; STARTTLS there would find no answer.
+    controller, handler = servers['implicit']
+    for code in (1, 5):
+        before = len(handler.envelopes)
+        result = probe_run(controller.port, code, 'alice', 'S3cret pass', implicit_port=controller.port)
+        checked += 1
+        got = handler.envelopes[before:]
+        if result.returncode != 0 or len(got) != 1 or got[0][2] != without_bcc:
+            faults.append('implicit TLS code %d: exit %d %r' % (code, result.returncode, result.stderr))
     # Codes 1-5 need STARTTLS: against a server without it nothing is sent.
     controller, handler = servers['plain']
     for code in (1, 5):

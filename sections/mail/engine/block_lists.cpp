@@ -221,17 +221,23 @@ QString TBlockListResolver::ScanLines(const QStringList& Lines, const QString& D
                                      const std::function<bool()>& Stopped)
 {
     const QStringList zones = BlockListZones(DataFolder);
-    return ScanReceivedHeaders(Lines, [&](const QString& Address) {
-        return Stopped && Stopped() ? QString() : Query(Address, zones);
-    });
+    // The stop is looked at before every zone's question, so a stop waits
+    // for one question at most.
+    return ScanReceivedHeaders(Lines, [&](const QString& Address) { return queryZones(Address, zones, Stopped); });
 }
 
 QString TBlockListResolver::Query(const QString& Address, const QStringList& Zones, const std::atomic<bool>* Stop)
 {
+    return queryZones(Address, Zones, [Stop] { return Stop && Stop->load(); });
+}
+
+QString TBlockListResolver::queryZones(const QString& Address, const QStringList& Zones,
+                                       const std::function<bool()>& Stopped)
+{
     if (!FState->ready || !PublicIPv4Address(Address))
         return {};
     for (const QString& zone : Zones) {
-        if (Stop && Stop->load())
+        if (Stopped && Stopped())
             return {};
         for (uint32_t answer : Resolve(BlockListQueryName(Address, zone)))
             if (IsBlockListAnswer(answer))

@@ -71,12 +71,13 @@ public:
     QString Query(const QString& Address, const QStringList& Zones, const std::atomic<bool>* Stop = nullptr);
     // ScanReceivedHeaders of Lines with this resolver over the zones of
     // DataFolder (read at this scan); Stopped, when given, ends the scan
-    // between relays.
+    // before any further question (between relays and between zones).
     QString ScanLines(const QStringList& Lines, const QString& DataFolder, const std::function<bool()>& Stopped = {});
     // The address records of Name (host order); empty on any failure.
     std::vector<uint32_t> Resolve(const QString& Name);
 
 private:
+    QString queryZones(const QString& Address, const QStringList& Zones, const std::function<bool()>& Stopped);
     struct TState;
     std::unique_ptr<TState> FState;
 };

@@ -153,18 +153,25 @@ void KeepAccountPasswords(TMailAccItemData& A, TMailPasswordStore& Passwords, bo
         A.EntryID = NewGuidString();
     // A password that could not be read and was not typed again keeps its
     // stored value, so nothing is lost by saving other fields.
-    if (!A.POP3passwordUnreadable) {
-        const TMailPasswordStore::TKept kept =
-            Passwords.Keep(AccountKey(A), kPop3PasswordColumn, A.POP3password, A.StoredPOP3password, A.Name);
-        A.StoredPOP3password = kept.Stored;
+    auto keep = [&](const char* Column, const ruv::TSecretText& Password, std::string& Stored) {
+        // An older plain password left as it was goes into the keyring; with
+        // no keyring it stays plain, since the column is all that keeps it.
+        if (PasswordFormOf(Stored) == TPasswordForm::Plain && Password.view() == Stored) {
+            if (const std::optional<std::string> moved =
+                    Passwords.MoveIntoKeyring(AccountKey(A), Column, Password, A.Name))
+                Stored = *moved;
+            else
+                KeyringMissing = true;
+            return;
+        }
+        const TMailPasswordStore::TKept kept = Passwords.Keep(AccountKey(A), Column, Password, Stored, A.Name);
+        Stored = kept.Stored;
         KeyringMissing |= kept.KeyringMissing;
-    }
-    if (!A.SMTPpasswordUnreadable) {
-        const TMailPasswordStore::TKept kept =
-            Passwords.Keep(AccountKey(A), kSmtpPasswordColumn, A.SMTPpassword, A.StoredSMTPpassword, A.Name);
-        A.StoredSMTPpassword = kept.Stored;
-        KeyringMissing |= kept.KeyringMissing;
-    }
+    };
+    if (!A.POP3passwordUnreadable)
+        keep(kPop3PasswordColumn, A.POP3password, A.StoredPOP3password);
+    if (!A.SMTPpasswordUnreadable)
+        keep(kSmtpPasswordColumn, A.SMTPpassword, A.StoredSMTPpassword);
 }
 
 bool UpdateMailAccount(Tdm& Module, TMailPasswordStore& Passwords, TMailAccItemData& Account, bool& KeyringMissing)
@@ -201,6 +208,16 @@ int InsertMailAccount(Tdm& Module, TMailPasswordStore& Passwords, TMailAccItemDa
         return -1;
     Account.id = int(table->GetLastAutoIncValue("id"));
     return Account.id;
+}
+
+bool WriteStoredPassword(Tdm& Module, int Id, const char* Column, const std::string& Stored)
+{
+    TVelmDBTable* table = Module.EmailAccounts.get();
+    if (!Module.Connected() || !table || !table->GetActive() || !table->Locate("id", TVariant::FromInteger(Id)))
+        return false;
+    table->Edit();
+    table->SetAsWideString(Column, QString::fromStdString(Stored));
+    return table->Post();
 }
 
 bool DeleteMailAccount(Tdm& Module, TMailPasswordStore& Passwords, int Id)

@@ -73,6 +73,9 @@ bool UpdateMailAccount(Tdm& Module, TMailPasswordStore& Passwords, TMailAccItemD
 // or the Inbox for -1), adds the row; the new id (-1 for a failed insert).
 int InsertMailAccount(Tdm& Module, TMailPasswordStore& Passwords, TMailAccItemData& Account, int& FolderId,
                       int ParentFolderId, bool& KeyringMissing);
+// Writes one password column (kPop3PasswordColumn, kSmtpPasswordColumn) of
+// the row of that id; False when no row changed. Engine errors raise.
+bool WriteStoredPassword(Tdm& Module, int Id, const char* Column, const std::string& Stored);
 // Deletes the row and its keyring entries; its folder and messages stay.
 bool DeleteMailAccount(Tdm& Module, TMailPasswordStore& Passwords, int Id);
 

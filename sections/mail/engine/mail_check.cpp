@@ -265,7 +265,21 @@ void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Accoun
         detail(0, 0, 0);
         Progress(QStringLiteral("Connecting to %1...").arg(QString::fromStdString(Account.Host)));
         client.connect(Account.Host, Account.Port, Account.Security);
-        client.login(Account.User, Account.Password);
+        auto tellSignIn = [&](bool Accepted) {
+            if (Account.SignedIn)
+                Steps.Run([&] {
+                    Account.SignedIn(Accepted);
+                    return true;
+                });
+        };
+        try {
+            client.login(Account.User, Account.Password);
+        } catch (const zt::mail::MailError& error) {
+            if (error.kind() == zt::mail::MailError::Kind::Server || error.kind() == zt::mail::MailError::Kind::Refused)
+                tellSignIn(false);
+            throw;
+        }
+        tellSignIn(true);
         const std::vector<std::pair<int, std::string>> listing = client.uniqueIds();
         std::vector<std::string> ids;
         ids.reserve(listing.size());
@@ -338,7 +352,14 @@ void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Accoun
     }
 }
 
-TReceiveThread::TReceiveThread(Tdm& Module, TMailSteps& Steps) : FModule(Module), FSteps(Steps) {}
+TReceiveThread::TReceiveThread(Tdm& Module, TMailSteps& Steps) : FModule(Module), FSteps(Steps), FRunning(FOwnRunning)
+{
+}
+
+TReceiveThread::TReceiveThread(Tdm& Module, TMailSteps& Steps, std::atomic<bool>& Running)
+    : FModule(Module), FSteps(Steps), FRunning(Running)
+{
+}
 
 TReceiveThread::~TReceiveThread()
 {
@@ -357,7 +378,7 @@ bool TReceiveThread::Start(std::vector<TPop3Account> Accounts, int ConnectTimeou
     FThreadDone.store(false);
     const unsigned run = ++FRun;
     FThread = std::thread([this, run, accounts = std::move(Accounts), ConnectTimeoutMs, Progress = std::move(Progress),
-                           Finished = std::move(Finished), rules = FRules]() mutable {
+                           Finished = std::move(Finished), rules = FRules, ended = FEnded]() mutable {
         auto post = [this, &Progress](const QString& Text) {
             if (Progress && !FSteps.StopRequested())
                 FSteps.Post([Progress, Text] { Progress(Text); });
@@ -375,6 +396,8 @@ bool TReceiveThread::Start(std::vector<TPop3Account> Accounts, int ConnectTimeou
             account.Password.Clear();
         FSteps.FinishRun(FRunning, FRun, run,
                          Finished ? std::function<void()>([counts, Finished] { Finished(*counts); }) : std::function<void()>());
+        if (ended)
+            FSteps.Post(ended);
         FThreadDone.store(true);
     });
     return true;

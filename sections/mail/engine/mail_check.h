@@ -44,6 +44,9 @@ struct TPop3Account {
     std::string User;
     ruv::TSecretText Password;
     bool KeepOnServer = false;
+    // Told on the main thread, in one step, whether the server took the
+    // sign-in (a password typed at the prompt is kept only then).
+    std::function<void(bool Accepted)> SignedIn;
 };
 
 struct TCheckCounts {
@@ -113,7 +116,13 @@ void SetFeedFetchTimeout(int Milliseconds);
 class TReceiveThread {
 public:
     TReceiveThread(Tdm& Module, TMailSteps& Steps);
+    // Running: the flag the thread sets and clears (the data module's
+    // receiving flag, so every reader sees one state).
+    TReceiveThread(Tdm& Module, TMailSteps& Steps, std::atomic<bool>& Running);
     ~TReceiveThread();  // stops and joins
+    // Runs on the main thread after every run's end, stopped or not (the
+    // counts that waited are written then).
+    void SetEnded(std::function<void()> Ended) { FEnded = std::move(Ended); }
 
     // False when a check runs already.
     bool Start(std::vector<TPop3Account> Accounts, int ConnectTimeoutMs,
@@ -128,7 +137,9 @@ public:
 private:
     Tdm& FModule;
     TMailSteps& FSteps;
-    std::atomic<bool> FRunning{false};
+    std::atomic<bool> FOwnRunning{false};
+    std::atomic<bool>& FRunning;
+    std::function<void()> FEnded;
     std::atomic<bool> FThreadDone{true};
     std::atomic<unsigned> FRun{0};  // counts the runs started
     std::thread FThread;

@@ -605,4 +605,60 @@ TEST_F(MailCommands, DeletingAFeedAccountsFolderTakesTheAccountAndLaterStoresGoT
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList WHERE FolderId = " + std::to_string(inbox)), 2);
 }
 
+TEST_F(MailCommands, ATypedPasswordIsKeptOnlyOnceTheServerTookIt)
+{
+    ScopedEnvironment noKeyring;
+    noKeyring.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    module_->StartAdministratorSession();
+    Inbox();
+    const QString box = dir_.path() + "/box";
+    QDir().mkpath(box);
+    QFile message(box + "/u1.eml");
+    ASSERT_TRUE(message.open(QIODevice::WriteOnly));
+    message.write(CountMessage(1));
+    message.close();
+    ScriptedPop3 server(box);
+    mail::TdmMail& slice = *mail::MailOf(*module_);
+    mail::TMailAccItemData pop;
+    pop.Name = QStringLiteral("Home");
+    pop.POP3Host = QStringLiteral("127.0.0.1");
+    pop.POP3port = server.port;
+    pop.POP3username = QStringLiteral("mailuser");
+    pop.POP3password.Assign("right-password");
+    pop.KeepOnServer = true;
+    int folder = 0;
+    bool keyringMissing = false;
+    ASSERT_GT(mail::InsertMailAccount(*module_, slice.Passwords, pop, folder, -1, keyringMissing), 0);
+    ASSERT_TRUE(keyringMissing);
+    // A new run: the column says "ztps0:" and nothing holds the password.
+    slice.Passwords.Wipe();
+    QStringList prompts;
+    auto check = [&](const char* Answer) {
+        std::optional<mail::TCheckCounts> counts;
+        mail::TdmMail::TCheckHooks hooks;
+        hooks.Finished = [&counts](const mail::TCheckCounts& Counts) { counts = Counts; };
+        hooks.AskPassword = [&prompts, Answer](const mail::TMailAccItemData& Account, bool) {
+            prompts << Account.Name;
+            return std::optional<ruv::TSecretText>(ruv::TSecretText(std::string(Answer)));
+        };
+        EXPECT_EQ(slice.StartCheckingMails(std::move(hooks)), mail::TdmMail::TStart::Started);
+        EXPECT_TRUE(PumpUntil([&counts] { return counts.has_value(); }, 60));
+        return counts.value_or(mail::TCheckCounts{});
+    };
+    const struct {
+        const char* Answer;
+        int Prompts, Stored, Errors;
+    } steps[] = {
+        {"wrong-password", 1, 0, 1},  // refused: forgotten
+        {"right-password", 2, 1, 0},  // asked again, taken: kept for the run
+        {"never-asked", 2, 0, 0},     // the kept one signs in
+    };
+    for (const auto& step : steps) {
+        const mail::TCheckCounts counts = check(step.Answer);
+        EXPECT_EQ(prompts.size(), step.Prompts) << step.Answer;
+        EXPECT_EQ(counts.Stored, step.Stored) << step.Answer;
+        EXPECT_EQ(counts.Errors, step.Errors) << step.Answer;
+    }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "sections/mail/engine/block_list_zone_test_support.h"
 #include "sections/mail/engine/mail_check.h"
 #include "sections/mail/engine/mail_passwords.h"
+#include "sections/mail/engine/mail_send.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_steps.h"
 #include "sections/mail/engine/mail_store.h"
@@ -466,6 +467,23 @@ TEST_F(MailEngine, CancelDuringAHangingRetrievalEndsTheCheckAndTheRestComesNextT
     EXPECT_EQ(QDir(box).entryList({"*.eml"}), (QStringList{"m1.eml", "m2.eml"}));
 }
 
+// Runs this test program again inside the keyring fixture with the one
+// test Name; that run's failures are the caller's.
+void RunInsideKeyring(const char* Name, int Ms)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZT_MAIL_INSIDE_KEYRING", "1");
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(KEYRING_FIXTURE), {dir.path() + "/keyring", QCoreApplication::applicationFilePath(),
+                                                QStringLiteral("--gtest_filter=") + QString::fromLatin1(Name)});
+    ASSERT_TRUE(run.waitForFinished(Ms));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString()
+                                 << run.readAllStandardError().toStdString();
+}
+
 TEST(MailPasswords, StoredFormsWithoutAKeyring)
 {
     ScopedEnvironment environment;
@@ -500,21 +518,8 @@ TEST(MailPasswords, StoredFormsWithoutAKeyring)
 // Inside the keyring fixture (the test runs itself there).
 TEST(MailPasswords, KeptInTheKeyringAsAReferenceOfAnyLength)
 {
-    if (!qEnvironmentVariableIsSet("ZT_MAIL_INSIDE_KEYRING")) {
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        QProcess run;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZT_MAIL_INSIDE_KEYRING", "1");
-        run.setProcessEnvironment(env);
-        run.start(QStringLiteral(KEYRING_FIXTURE),
-                  {dir.path() + "/keyring", QCoreApplication::applicationFilePath(),
-                   "--gtest_filter=MailPasswords.KeptInTheKeyringAsAReferenceOfAnyLength"});
-        ASSERT_TRUE(run.waitForFinished(120000));
-        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString()
-                                     << run.readAllStandardError().toStdString();
-        return;
-    }
+    if (!qEnvironmentVariableIsSet("ZT_MAIL_INSIDE_KEYRING"))
+        return RunInsideKeyring("MailPasswords.KeptInTheKeyringAsAReferenceOfAnyLength", 120000);
     mail::TMailPasswordStore store;
     const std::string longPassword(200, 'p');
     const ruv::TSecretText password(longPassword);
@@ -546,21 +551,8 @@ TEST(MailPasswords, KeptInTheKeyringAsAReferenceOfAnyLength)
 // the database or under ZENTAVO_HOME.
 TEST(MailTool, AccountCheckListAndBodyInsideTheKeyring)
 {
-    if (!qEnvironmentVariableIsSet("ZT_MAIL_INSIDE_KEYRING")) {
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        QProcess run;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZT_MAIL_INSIDE_KEYRING", "1");
-        run.setProcessEnvironment(env);
-        run.start(QStringLiteral(KEYRING_FIXTURE),
-                  {dir.path() + "/keyring", QCoreApplication::applicationFilePath(),
-                   "--gtest_filter=MailTool.AccountCheckListAndBodyInsideTheKeyring"});
-        ASSERT_TRUE(run.waitForFinished(300000));
-        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString()
-                                     << run.readAllStandardError().toStdString();
-        return;
-    }
+    if (!qEnvironmentVariableIsSet("ZT_MAIL_INSIDE_KEYRING"))
+        return RunInsideKeyring("MailTool.AccountCheckListAndBodyInsideTheKeyring", 300000);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -630,6 +622,55 @@ TEST(MailTool, AccountCheckListAndBodyInsideTheKeyring)
         grep.waitForFinished();
         EXPECT_TRUE(grep.readAllStandardOutput().isEmpty()) << secret.toStdString();
     }
+}
+
+// Inside the keyring fixture: an older database's plain password (set by
+// ztsql) signs in, and after that sign-in the column holds a keyring
+// reference and no file under ZENTAVO_HOME holds the password.
+TEST(MailTool, APlainPasswordMovesIntoTheKeyringAtItsFirstSignIn)
+{
+    if (!qEnvironmentVariableIsSet("ZT_MAIL_INSIDE_KEYRING"))
+        return RunInsideKeyring("MailTool.APlainPasswordMovesIntoTheKeyringAtItsFirstSignIn", 300000);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", (dir.path() + "/home").toStdString());
+    const QString db = dir.path() + "/office.ds3";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3"), db));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString box = dir.path() + "/box";
+    QDir().mkpath(box);
+    {
+        QFile file(box + "/u1.eml");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kMessage);
+    }
+    ScriptedPop3 server(box);
+    const QString tool = QStringLiteral(MAILTOOL);
+    int status = -1;
+    const QByteArray account = QStringLiteral(
+        R"({"name":"Old","type":"pop3","from":"me@example.org","pop3_host":"127.0.0.1","pop3_port":%1,)"
+        R"("pop3_user":"mailuser","pop3_password":"","pop3_security":0,"keep_on_server":true,)"
+        R"("receive":true,"send":false})").arg(server.port).toUtf8();
+    EXPECT_EQ(RunTool(tool, {db, "accounts", "add"}, account, status).trimmed(), "1");
+    const QString ztsql = QStringLiteral(ZT_ZTSQL);
+    RunTool(ztsql, {"-c", "UPDATE EmailAccounts SET POP3password = 'right-password'", db}, {}, status);
+    EXPECT_EQ(status, 0);
+    QByteArray out = RunTool(ztsql, {"-c", "SELECT POP3password FROM EmailAccounts", db}, {}, status);
+    ASSERT_TRUE(out.contains("right-password")) << out.toStdString();
+    out = RunTool(tool, {db, "check"}, {}, status);
+    EXPECT_TRUE(out.endsWith("stored 1 errors 0\n")) << out.toStdString();
+    out = RunTool(ztsql, {"-c", "SELECT POP3password FROM EmailAccounts", db}, {}, status);
+    EXPECT_TRUE(out.contains("ztkr1:")) << out.toStdString();
+    EXPECT_FALSE(out.contains("right-password"));
+    // The next check signs in from the keyring.
+    out = RunTool(tool, {db, "check"}, {}, status);
+    EXPECT_TRUE(out.endsWith("stored 0 errors 0\n")) << out.toStdString();
+    QProcess grep;
+    grep.start("grep", {"-rlaF", "-e", "right-password", "-e", QByteArray("right-password").toBase64(),
+                        dir.path() + "/home"});
+    grep.waitForFinished();
+    EXPECT_TRUE(grep.readAllStandardOutput().isEmpty());
 }
 
 // The reply as mailtool sends it through aiosmtpd: the received message
@@ -804,6 +845,177 @@ TEST_F(MailEngine, ClosingTheDatabaseDuringACheckEndsTheThread)
     EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_FALSE(module_->Connected());
     EXPECT_FALSE(slice.MailCheckRunning());
+}
+
+// A reply that waited in the Outbox goes out through aiosmtpd behind
+// STARTTLS with a sign-in; a stop asked between the server's 250 and the
+// move loses nothing: one delivery, the row in Sent, the Outbox empty, the
+// original marked replied (found again through In-Reply-To). A wrong
+// password gives the server's reason and the message stays.
+TEST_F(MailEngine, AnOutboxReplyMarksItsOriginalAndAStopAfterTheServerTookItLosesNothing)
+{
+    module_->UserSignedIn = true;
+    mail::RegisterMailEngine();
+    mail::TdmMail& slice = *mail::MailOf(*module_);
+    slice.EnsureDefaultMailFolders();
+    const int inbox = mail::SpecialMailFolderId(*module_, mail::kMailInbox);
+    const int outbox = mail::SpecialMailFolderId(*module_, mail::kMailOutbox);
+    const int sent = mail::SpecialMailFolderId(*module_, mail::kMailSent);
+    auto store = [&](int Folder, const QByteArray& Bytes, bool Received) {
+        mail::TStored stored;
+        const MimeMessage message = MimeMessage::parse(Bytes, MimeMode::Raw);
+        EXPECT_TRUE(Received ? mail::StoreReceivedMessage(*module_, stored, Folder, -1, false, 0, message, 0, "o1")
+                             : mail::StoreNewMessage(*module_, stored, Folder, 0, -1, false, 0, message));
+        return stored.ListId;
+    };
+    const int original = store(inbox,
+                               "From: Ann <ann@example.org>\r\nTo: me@example.org\r\nSubject: Lunch plans\r\n"
+                               "Message-ID: <orig-1@example.org>\r\nDate: Tue, 01 Dec 2026 10:00:00 +0000\r\n\r\n"
+                               "Noon?\r\n",
+                               true);
+    // Another message of that subject is not the one answered.
+    const int other = store(inbox,
+                            "From: Bob <bob@example.org>\r\nTo: me@example.org\r\nSubject: Lunch plans\r\n"
+                            "Message-ID: <other@example.org>\r\n\r\nMe too\r\n",
+                            false);
+    const QByteArray reply = "From: Me <me@example.org>\r\nTo: ann@example.org\r\nSubject: Re: Lunch plans\r\n"
+                             "In-Reply-To: <orig-1@example.org>\r\nMIME-Version: 1.0\r\n"
+                             "Content-Type: text/plain; charset=us-ascii\r\n\r\nYes, noon.\r\n";
+
+    const QString spool = dir_.path() + "/spool";
+    QDir().mkpath(spool);
+    QProcess smtp;
+    smtp.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(ZT_SOURCE_DIR "/platform/mailtransfer/testdata/mail_peers.py"), "smtp", spool,
+                "--starttls", "--auth", "me:smtp-pass"});
+    ASSERT_TRUE(smtp.waitForStarted());
+    ASSERT_TRUE(PumpUntil([&] { return QFile::exists(spool + "/port"); }));
+    ScopedEnvironment trust;
+    trust.Set("SSL_CERT_FILE", (spool + "/cert.pem").toStdString());
+    trust.Set("SSL_CERT_DIR", (spool + "/nocerts").toStdString());
+    QFile portFile(spool + "/port");
+    ASSERT_TRUE(portFile.open(QIODevice::ReadOnly));
+    const int port = portFile.readAll().toInt();
+    auto send = [&](int Id, const char* Password, bool StopAfterAccept) {
+        mail::TMailAccItemData account;
+        account.Name = QStringLiteral("Home");
+        account.FromAddress = QStringLiteral("me@example.org");
+        account.SMTPHost = QStringLiteral("localhost");
+        account.SMTPport = port;
+        account.SMTPSSLType = 5;
+        account.SMTPlogin = true;
+        account.SMTPusername = QStringLiteral("me");
+        account.SMTPpassword.Assign(Password);
+        TVelmDBQuery wipe(module_->Zentv.get());
+        wipe.GetSQL()->SetText("DELETE FROM EmailAccounts");
+        wipe.ExecSQL();
+        int folder = 0;
+        bool keyringMissing = false;
+        EXPECT_GT(mail::InsertMailAccount(*module_, slice.Passwords, account, folder, -1, keyringMissing), 0);
+        EXPECT_EQ(slice.LoadSendAccounts(), 1);
+        mail::SetMessageAcceptedHook(StopAfterAccept ? std::function<void()>([&slice] { slice.RequestMailStop(); })
+                                                     : std::function<void()>());
+        std::optional<mail::TSendResult> result;
+        mail::TdmMail::TSendHooks hooks;
+        hooks.Finished = [&result](const mail::TSendResult& Result) { result = Result; };
+        EXPECT_TRUE(slice.SendMessageNow(Id, 0, 0, std::move(hooks)));
+        EXPECT_TRUE(PumpUntil([&] { return result.has_value() && !slice.MailSendRunning.load(); }));
+        mail::SetMessageAcceptedHook({});
+        return result.value_or(mail::TSendResult{});
+    };
+    const int waiting = store(outbox, reply, false);
+    mail::TSendResult result = send(waiting, "wrong-pass", false);
+    EXPECT_FALSE(result.Sent);
+    EXPECT_TRUE(result.Error.contains("535")) << result.Error.toStdString();
+    EXPECT_FALSE(result.Error.contains("wrong-pass"));
+    EXPECT_EQ(Scalar("SELECT FolderId FROM EmailList WHERE id = " + std::to_string(waiting)), outbox);
+
+    result = send(waiting, "smtp-pass", true);
+    EXPECT_TRUE(result.Sent) << result.Error.toStdString();
+    smtp.kill();
+    smtp.waitForFinished();
+    EXPECT_EQ(QDir(spool).entryList({"*.eml"}), QStringList{"001.eml"});
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList WHERE FolderId = " + std::to_string(outbox)), 0);
+    EXPECT_EQ(Scalar("SELECT FolderId FROM EmailList WHERE id = " + std::to_string(waiting)), sent);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList WHERE HasRepliedTo = TRUE AND id = " + std::to_string(original)), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList WHERE HasRepliedTo = TRUE AND id = " + std::to_string(other)), 0);
+    // Python's email reads what arrived without a defect.
+    int status = -1;
+    const QByteArray out = RunTool(
+        QStringLiteral("/usr/bin/python3"),
+        {"-c",
+         "import email, email.policy, sys\n"
+         "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)\n"
+         "print(len(m.defects), m['In-Reply-To'], m.get_body(('plain',)).get_content().strip())",
+         spool + "/001.eml"},
+        {}, status);
+    EXPECT_EQ(out.trimmed(), "0 <orig-1@example.org> Yes, noon.");
+}
+
+// The data module's receiving flag is the check's running flag: set while
+// a check waits on a server, count writes meanwhile wait, and a stop writes
+// them; a whole check leaves every folder count equal to a recount.
+TEST_F(MailEngine, TheReceivingFlagIsTheCheckAndCountsWaitForIt)
+{
+    const QString box = dir_.path() + "/box";
+    QDir().mkpath(box);
+    for (int n = 1; n <= 3; ++n) {
+        QFile file(box + QStringLiteral("/m%1.eml").arg(n));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kMessage + "number " + QByteArray::number(n) + "\r\n");
+    }
+    module_->UserSignedIn = true;
+    mail::RegisterMailEngine();
+    mail::TdmMail& slice = *mail::MailOf(*module_);
+    slice.EnsureDefaultMailFolders();
+    const int inbox = mail::SpecialMailFolderId(*module_, mail::kMailInbox);
+    const int drafts = mail::SpecialMailFolderId(*module_, mail::kMailDrafts);
+    const std::string count = "SELECT NumOfItems FROM Folders WHERE id = ";
+    auto addAccount = [&](int Port) {
+        TVelmDBQuery wipe(module_->Zentv.get());
+        wipe.GetSQL()->SetText("DELETE FROM EmailAccounts");
+        wipe.ExecSQL();
+        mail::TMailAccItemData account;
+        account.Name = QStringLiteral("Box");
+        account.POP3Host = QStringLiteral("127.0.0.1");
+        account.POP3port = Port;
+        account.POP3username = QStringLiteral("mailuser");
+        account.POP3password.Assign("right-password");
+        account.KeepOnServer = true;
+        int folder = 0;
+        bool keyringMissing = false;
+        ASSERT_GT(mail::InsertMailAccount(*module_, slice.Passwords, account, folder, -1, keyringMissing), 0);
+    };
+    {
+        ScriptedPop3 hanging(box, 1);
+        addAccount(hanging.port);
+        EXPECT_FALSE(module_->MailReceiving());
+        ASSERT_EQ(slice.StartCheckingMails({}), mail::TdmMail::TStart::Started);
+        EXPECT_TRUE(module_->MailReceiving());
+        EXPECT_TRUE(slice.MailCheckRunning());
+        PumpUntil([] { return false; }, 1);
+        const int before = Scalar(count + std::to_string(drafts));
+        module_->AddToFolderItemCount(drafts, 2);
+        EXPECT_EQ(Scalar(count + std::to_string(drafts)), before);
+        slice.StopMailThreads();
+        EXPECT_FALSE(module_->MailReceiving());
+        EXPECT_EQ(Scalar(count + std::to_string(drafts)), before + 2);
+        module_->AddToFolderItemCount(drafts, -2);
+    }
+    QFile::remove(box + "/port");
+    ScriptedPop3 server(box);
+    addAccount(server.port);
+    std::optional<mail::TCheckCounts> result;
+    mail::TdmMail::TCheckHooks hooks;
+    hooks.Finished = [&](const mail::TCheckCounts& Counts) { result = Counts; };
+    ASSERT_EQ(slice.StartCheckingMails(std::move(hooks)), mail::TdmMail::TStart::Started);
+    ASSERT_TRUE(PumpUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(module_->MailReceiving());
+    EXPECT_EQ(result->Stored, 3);
+    for (const int folder : {inbox, drafts})
+        EXPECT_EQ(Scalar(count + std::to_string(folder)),
+                  Scalar("SELECT COUNT(*) FROM EmailList WHERE FolderId = " + std::to_string(folder)))
+            << folder;
 }
 
 }  // namespace

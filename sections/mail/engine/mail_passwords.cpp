@@ -107,6 +107,27 @@ void TMailPasswordStore::Remember(const QString& AccountKey, std::string_view Co
     }
 }
 
+void TMailPasswordStore::ForgetForRun(const QString& AccountKey, std::string_view Column)
+{
+    FMemory.erase(memoryKey(AccountKey, Column));
+}
+
+std::optional<std::string> TMailPasswordStore::MoveIntoKeyring(const QString& AccountKey, std::string_view Column,
+                                                               const ruv::TSecretText& Password, const QString& Label)
+{
+    if (Password.empty())
+        return std::nullopt;
+    const std::string stored = std::string(kKeyringReferenceMark) + NewGuidString().toStdString();
+    try {
+        secrets::KeyringStore(EntryName(stored), BufferOf(Password),
+                              (QStringLiteral("Zentavo mail: ") + Label).toStdString());
+    } catch (const secrets::TKeyringUnavailable&) {
+        return std::nullopt;
+    }
+    FMemory.erase(memoryKey(AccountKey, Column));
+    return stored;
+}
+
 void TMailPasswordStore::Forget(const QString& AccountKey, std::string_view Column, std::string_view Stored)
 {
     FMemory.erase(memoryKey(AccountKey, Column));

@@ -2,7 +2,8 @@
 // never holds a password: each non-empty one is its own keyring entry and
 // the column holds "ztkr1:" and the entry's GUID, so a password of any length
 // fits the column. Older forms are still read: a value without a mark is a
-// plain password (moved into the keyring at the account's next write), and
+// plain password (moved into the keyring at the account's next write, or
+// at the first sign-in the server accepts with it), and
 // "ztps1:" is the secret protector's form.
 //
 // When no keyring answers, the column gets "ztps0:" alone (it says that a
@@ -48,11 +49,19 @@ public:
     // had (the caller asks the user). An empty value gives an empty one.
     std::optional<ruv::TSecretText> Read(const QString& AccountKey, std::string_view Column,
                                          std::string_view Stored);
-    // A password the user typed for a value that did not open: kept in
-    // memory for this run (and in the keyring when the value refers to it
-    // and a keyring answers).
+    // A password the user typed for a value that did not open, once the
+    // server accepted it: kept in memory for this run (and in the keyring
+    // when the value refers to it and a keyring answers). A typed password
+    // the server has not taken is never passed here.
     void Remember(const QString& AccountKey, std::string_view Column, const ruv::TSecretText& Password,
                   std::string_view Stored, const QString& Label);
+    // A sign-in refused: the run's copy goes, so the next sign-in asks.
+    void ForgetForRun(const QString& AccountKey, std::string_view Column);
+    // A plain password of an older database as a new keyring entry; the
+    // column's new value, or nothing when no keyring answers (the plain
+    // value then stays, since nothing else would keep it).
+    std::optional<std::string> MoveIntoKeyring(const QString& AccountKey, std::string_view Column,
+                                               const ruv::TSecretText& Password, const QString& Label);
     // Deleting an account: its keyring entry (when the value refers to one)
     // and its memory.
     void Forget(const QString& AccountKey, std::string_view Column, std::string_view Stored);

@@ -4,13 +4,57 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "platform/mailtransfer/mail_transfer.h"
+#include "platform/mime/mime_message.h"
 #include "sections/mail/engine/mail_steps.h"
 #include "sections/mail/engine/mail_store.h"
 
 #include <memory>
+#include <vector>
 #include <stdexcept>
 
 namespace mail {
+
+namespace {
+
+std::function<void()>& sentHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+}  // namespace
+
+void SetMessageAcceptedHook(std::function<void()> Hook) { sentHook() = std::move(Hook); }
+
+int FindRepliedMessage(Tdm& Module, const QByteArray& Bytes)
+{
+    const MimeMessage reply = MimeMessage::parse(Bytes, MimeMode::Raw);
+    const QString answered = reply.headers().value("In-Reply-To").trimmed();
+    if (answered.isEmpty() || !Module.Connected())
+        return 0;
+    // The original's subject is the reply's less its "Re:" marks (a reply
+    // keeps a subject that has one); its Message-ID, in the stored bytes
+    // only, tells it apart from others of that subject.
+    QString subject = reply.subject().trimmed();
+    const QString full = CutText(subject);
+    while (subject.startsWith(QLatin1String("re:"), Qt::CaseInsensitive))
+        subject = subject.mid(3).trimmed();
+    TVelmDBQuery query(Module.Zentv.get());
+    query.GetSQL()->SetText("SELECT id FROM EmailList WHERE Subject = :plain OR Subject = :full ORDER BY id DESC");
+    query.ParamByName("plain").SetAsWideString(CutText(subject).toStdU16String());
+    query.ParamByName("full").SetAsWideString(full.toStdU16String());
+    query.Open();
+    std::vector<int> candidates;
+    for (; !query.GetEof(); query.Next())
+        candidates.push_back(query.GetAsInteger("id"));
+    query.Close();
+    for (const int id : candidates) {
+        const QByteArray stored = StoredMessageBytes(Module, id);
+        if (!stored.isEmpty() && MimeMessage::parse(stored, MimeMode::Raw).messageId() == answered)
+            return id;
+    }
+    return 0;
+}
 
 bool MoveSentMessage(Tdm& Module, int MessageId, int RepliedId)
 {
@@ -95,6 +139,8 @@ bool TSendThread::Start(int MessageId, int RepliedId, TSmtpAccount Account, int 
             smtp.login = account.Login;
             smtp.user = account.User;
             smtp.password = &account.Password;
+            zt::mail::SignInOutcome signIn = zt::mail::SignInOutcome::NotTried;
+            smtp.signIn = &signIn;
             try {
                 post(QStringLiteral("Connecting to %1...").arg(QString::fromStdString(account.Host)));
                 result->LastReply = QString::fromStdString(client.send(smtp, bytes));
@@ -103,13 +149,36 @@ bool TSendThread::Start(int MessageId, int RepliedId, TSmtpAccount Account, int 
                 result->Error = QString::fromStdString(error.what());
             }
             if (result->Sent) {
+                // The server has the message: whatever stop came meanwhile,
+                // it leaves the Outbox and its original is marked, so it is
+                // never sent twice.
                 post(QStringLiteral("Message sent."));
-                FSteps.Run([&] { return MoveSentMessage(FModule, MessageId, RepliedId); });
+                if (sentHook())
+                    sentHook()();
+                FSteps.RunEvenAfterStop([&] {
+                    // A reply sent later from the Outbox finds its original
+                    // again through its In-Reply-To.
+                    int replied = RepliedId;
+                    if (replied <= 0) {
+                        try {
+                            replied = FindRepliedMessage(FModule, QByteArray::fromStdString(bytes));
+                        } catch (const std::exception&) {
+                            replied = 0;
+                        }
+                    }
+                    return MoveSentMessage(FModule, MessageId, replied);
+                });
             }
+            if (signIn != zt::mail::SignInOutcome::NotTried && account.SignedIn)
+                FSteps.Run([&] {
+                    account.SignedIn(signIn == zt::mail::SignInOutcome::Accepted);
+                    return true;
+                });
         }
         account.Password.Clear();
         FSteps.FinishRun(FRunning, FRun, run,
-                         Finished ? std::function<void()>([result, Finished] { Finished(*result); }) : std::function<void()>());
+                         Finished ? std::function<void()>([result, Finished] { Finished(*result); }) : std::function<void()>(),
+                         result->Sent);
         FThreadDone.store(true);
     });
     return true;

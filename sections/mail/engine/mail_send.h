@@ -6,6 +6,7 @@
 
 #include "crypto/engine/secure_buffer.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -23,10 +24,13 @@ struct TSmtpAccount {
     QString Name;
     std::string Host;
     int Port = 25;
-    int Security = 0;  // 0 plain, 1-5 STARTTLS required
+    int Security = 0;  // 0 plain, 1-5 STARTTLS required (TLS at once on 465)
     bool Login = false;
     std::string User;
     ruv::TSecretText Password;
+    // Told on the main thread, in one step, whether the server took the
+    // sign-in (a password typed at the prompt is kept only then).
+    std::function<void(bool Accepted)> SignedIn;
 };
 
 struct TSendResult {
@@ -40,6 +44,15 @@ struct TSendResult {
 // transaction. With no Sent folder the message stays where it is. False
 // when nothing moved.
 bool MoveSentMessage(Tdm& Module, int MessageId, int RepliedId);
+
+// Tests: called on the send thread between the server's acceptance and
+// the move to Sent (a stop requested there must not undo the send).
+void SetMessageAcceptedHook(std::function<void()> Hook);
+
+// The stored message a reply answers: the newest row whose subject is the
+// reply's (less its "Re:" marks, or as it stands) and whose Message-ID is
+// the reply's In-Reply-To; 0 when none. Engine errors raise.
+int FindRepliedMessage(Tdm& Module, const QByteArray& Bytes);
 
 class TSendThread {
 public:

@@ -19,9 +19,25 @@
 
 namespace mail {
 
-TdmMail::TdmMail(Tdm& Module) : FModule(Module), FReceive(Module, Steps), FSend(Module, Steps, MailSendRunning)
+TdmMail::TdmMail(Tdm& Module)
+    : FModule(Module), FReceive(Module, Steps, Module.MailReceivingFlag()), FSend(Module, Steps, MailSendRunning)
 {
+    // A check's end, stopped or not, writes what waited while it ran.
+    FReceive.SetEnded([this] { writeWaitingCounts(); });
     LoadAddressLists();
+}
+
+void TdmMail::writeWaitingCounts()
+{
+    if (MailCheckRunning())
+        return;
+    try {
+        FModule.WriteHeldItemCounts();
+        if (ready())
+            WriteHeldCounts();
+    } catch (const std::exception&) {
+        // Kept for the next write.
+    }
 }
 
 TdmMail::~TdmMail()
@@ -35,11 +51,7 @@ void TdmMail::StopMailThreads()
     FReceive.StopAndWait();
     FSend.StopAndWait();
     // A check stopped before its end leaves the kept counts to write now.
-    try {
-        if (ready())
-            WriteHeldCounts();
-    } catch (const std::exception&) {
-    }
+    writeWaitingCounts();
 }
 
 void TdmMail::HoldSteps(bool Held)
@@ -164,15 +176,16 @@ TdmMail::TStart TdmMail::StartCheckingMails(TCheckHooks Hooks)
             accounts.push_back(std::move(account));
             continue;
         }
+        bool typed = false;
         if (a.POP3passwordUnreadable) {
-            std::optional<ruv::TSecretText> typed = Hooks.AskPassword ? Hooks.AskPassword(a, false) : std::nullopt;
-            if (!typed)
+            std::optional<ruv::TSecretText> answer = Hooks.AskPassword ? Hooks.AskPassword(a, false) : std::nullopt;
+            if (!answer)
                 continue;
-            Passwords.Remember(a.EntryID.isEmpty() ? QString::number(a.id) : a.EntryID, kPop3PasswordColumn,
-                               *typed, a.StoredPOP3password, a.Name);
-            a.POP3password = std::move(*typed);
+            a.POP3password = std::move(*answer);
             a.POP3passwordUnreadable = false;
+            typed = true;
         }
+        account.SignedIn = signInOutcome(a, kPop3PasswordColumn, typed);
         account.Host = a.POP3Host.trimmed().toStdString();
         account.Port = a.POP3port > 0 ? a.POP3port : 110;
         account.Security = a.POP3SSLType;
@@ -186,11 +199,7 @@ TdmMail::TStart TdmMail::StartCheckingMails(TCheckHooks Hooks)
     auto finished = Hooks.Finished;
     const bool started = FReceive.Start(std::move(accounts), Pop3ConnectTimeout(), Hooks.Progress,
                                         [this, finished](const TCheckCounts& Counts) {
-                                            try {
-                                                WriteHeldCounts();
-                                            } catch (const std::exception&) {
-                                                // Kept for the next write.
-                                            }
+                                            writeWaitingCounts();
                                             if (finished)
                                                 finished(Counts);
                                         });
@@ -232,16 +241,18 @@ bool TdmMail::SendMessageNow(int MessageId, int RepliedId, int AccountIndex, TSe
         AccountIndex >= int(SendAccounts.size()))
         return false;
     TMailAccItemData& a = *SendAccounts[size_t(AccountIndex)];
+    bool typed = false;
     if (a.SMTPlogin && a.SMTPpasswordUnreadable) {
-        std::optional<ruv::TSecretText> typed = Hooks.AskPassword ? Hooks.AskPassword(a, true) : std::nullopt;
-        if (!typed)
+        std::optional<ruv::TSecretText> answer = Hooks.AskPassword ? Hooks.AskPassword(a, true) : std::nullopt;
+        if (!answer)
             return false;
-        Passwords.Remember(a.EntryID.isEmpty() ? QString::number(a.id) : a.EntryID, kSmtpPasswordColumn, *typed,
-                           a.StoredSMTPpassword, a.Name);
-        a.SMTPpassword = std::move(*typed);
+        a.SMTPpassword = std::move(*answer);
         a.SMTPpasswordUnreadable = false;
+        typed = true;
     }
     TSmtpAccount account;
+    if (a.SMTPlogin)
+        account.SignedIn = signInOutcome(a, kSmtpPasswordColumn, typed);
     account.Name = a.Name;
     account.Host = a.SMTPHost.trimmed().toStdString();
     account.Port = a.SMTPport > 0 ? a.SMTPport : 25;
@@ -252,6 +263,43 @@ bool TdmMail::SendMessageNow(int MessageId, int RepliedId, int AccountIndex, TSe
     const int timeout = FModule.Options.SMTPConnectTimeout > 0 ? FModule.Options.SMTPConnectTimeout : 10000;
     return FSend.Start(MessageId, RepliedId, std::move(account), timeout, std::move(Hooks.Progress),
                        std::move(Hooks.Finished));
+}
+
+std::function<void(bool)> TdmMail::signInOutcome(const TMailAccItemData& Account, const char* Column, bool Typed)
+{
+    const bool smtp = std::string_view(Column) == kSmtpPasswordColumn;
+    const std::string stored = smtp ? Account.StoredSMTPpassword : Account.StoredPOP3password;
+    const bool plain = PasswordFormOf(stored) == TPasswordForm::Plain;
+    if (!Typed && !plain)
+        return {};
+    auto password = std::make_shared<ruv::TSecretText>((smtp ? Account.SMTPpassword : Account.POP3password).Clone());
+    const QString key = Account.EntryID.isEmpty() ? QString::number(Account.id) : Account.EntryID;
+    const QString label = Account.Name;
+    const int id = Account.id;
+    const std::string column = Column;
+    return [this, password, key, label, id, column, stored, Typed](bool Accepted) {
+        if (!Accepted) {
+            // A refused password is asked for again at the next sign-in.
+            if (Typed)
+                Passwords.ForgetForRun(key, column);
+            return;
+        }
+        if (Typed) {
+            Passwords.Remember(key, column, *password, stored, label);
+            return;
+        }
+        // A plain password of an older database that the server took goes
+        // into the keyring now, and the column keeps only its reference.
+        // Without a keyring it stays as it was: nothing else would keep it.
+        if (const std::optional<std::string> moved = Passwords.MoveIntoKeyring(key, column, *password, label)) {
+            try {
+                if (!WriteStoredPassword(FModule, id, column.c_str(), *moved))
+                    Passwords.Forget(key, column, *moved);
+            } catch (const std::exception&) {
+                Passwords.Forget(key, column, *moved);
+            }
+        }
+    };
 }
 
 TdmMail* MailOf(Tdm& Module)

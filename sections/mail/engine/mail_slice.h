@@ -46,6 +46,8 @@ public:
     TMailAccounts ReceiveAccounts, SendAccounts;
     std::atomic<bool> MailSendRunning{false};
     std::atomic<int> CheckOnlyAccountId{-1};
+    // The data module's receiving flag (Tdm::MailReceiving), which the
+    // receive thread runs on.
     bool MailCheckRunning() const { return FReceive.Running(); }
     // The database is connected, a user signed in and the mail tables usable.
     bool Ready() const { return ready(); }
@@ -139,9 +141,16 @@ private:
     // The rules, lists and block-list settings of a check about to start.
     std::shared_ptr<const TReceiveRules> receiveRules();
     QStringList sendingAddresses();
+    // What a sign-in with the account's password (of Column) does on the
+    // main thread: a typed one kept once the server took it and forgotten
+    // when refused, a plain stored one moved into the keyring once it
+    // worked. Empty when neither applies.
+    std::function<void(bool)> signInOutcome(const TMailAccItemData& Account, const char* Column, bool Typed);
     bool storeAndSend(const QByteArray& Bytes, const QString& From, int RepliedId, TSendHooks Hooks, QString& Error);
     std::vector<std::unique_ptr<TMailStepUnit>> FHeldUnits;  // the data module's units
     bool ready() const;
+    // Both kinds of waiting counts written, once no check runs.
+    void writeWaitingCounts();
     Tdm& FModule;
     TReceiveThread FReceive;
     TSendThread FSend;

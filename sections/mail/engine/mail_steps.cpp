@@ -11,6 +11,7 @@ namespace mail {
 struct TMailSteps::TPending {
     enum class TState { Waiting, Running, Answered };
     std::function<bool()> Step;
+    bool EvenAfterStop = false;
     TState State = TState::Waiting;
     TStepAnswer Answer = TStepAnswer::Stopped;
 };
@@ -39,10 +40,21 @@ TStepAnswer TMailSteps::Run(std::function<bool()> Step)
 {
     if (FStop.load())
         return TStepAnswer::Stopped;
+    return queue(std::move(Step), false);
+}
+
+TStepAnswer TMailSteps::RunEvenAfterStop(std::function<bool()> Step)
+{
+    return queue(std::move(Step), true);
+}
+
+TStepAnswer TMailSteps::queue(std::function<bool()> Step, bool EvenAfterStop)
+{
     if (QThread::currentThread() == thread())
         return RunStep(Step);
     auto pending = std::make_shared<TPending>();
     pending->Step = std::move(Step);
+    pending->EvenAfterStop = EvenAfterStop;
     std::unique_lock lock(FLock);
     FQueue.push_back(pending);
     QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
@@ -51,7 +63,7 @@ TStepAnswer TMailSteps::Run(std::function<bool()> Step)
     FChanged.notify_all();
     FChanged.wait(lock, [&] {
         return pending->State == TPending::TState::Answered ||
-               (FStop.load() && pending->State == TPending::TState::Waiting);
+               (FStop.load() && !pending->EvenAfterStop && pending->State == TPending::TState::Waiting);
     });
     if (pending->State == TPending::TState::Waiting) {
         std::erase(FQueue, pending);
@@ -66,10 +78,12 @@ void TMailSteps::Post(std::function<void()> Work)
 }
 
 void TMailSteps::FinishRun(std::atomic<bool>& Running, const std::atomic<unsigned>& CurrentRun, unsigned ThisRun,
-                           std::function<void()> Finished)
+                           std::function<void()> Finished, bool EvenAfterStop)
 {
     if (StopRequested()) {
         Running.store(false);
+        if (EvenAfterStop && Finished)
+            Post(std::move(Finished));
         return;
     }
     // A stop asked after this point finds the step queued: the stop's wait
@@ -103,7 +117,7 @@ void TMailSteps::drain()
                 return;
             pending = FQueue.front();
             FQueue.pop_front();
-            if (FStop.load()) {
+            if (FStop.load() && !pending->EvenAfterStop) {
                 pending->State = TPending::TState::Answered;
                 pending->Answer = TStepAnswer::Stopped;
             } else {

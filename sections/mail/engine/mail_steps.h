@@ -36,6 +36,10 @@ public:
     // that has begun is always waited for, since it may use the caller's
     // values. Called on the main thread, the step runs at once.
     TStepAnswer Run(std::function<bool()> Step);
+    // As Run, for a step that must follow what a server has done already
+    // (a sent message's move to Sent): a stop never skips it; it runs on
+    // the main thread's next look, within the stop's own wait too.
+    TStepAnswer RunEvenAfterStop(std::function<bool()> Step);
     // Runs Work on the main thread later, without waiting (progress texts).
     void Post(std::function<void()> Work);
     // From a mail thread, as its last call: ends run ThisRun of a thread
@@ -45,8 +49,10 @@ public:
     // shown, its commands enabled again); after a stop Running is cleared at
     // once and Finished never runs. A step that runs after a newer run began
     // leaves Running to that run.
+    // EvenAfterStop: Finished runs after a stop too (a message the server
+    // took is reported), once the main thread comes to it.
     void FinishRun(std::atomic<bool>& Running, const std::atomic<unsigned>& CurrentRun, unsigned ThisRun,
-                   std::function<void()> Finished);
+                   std::function<void()> Finished, bool EvenAfterStop = false);
 
     // Any thread: the stop request, and its reset before a new run.
     void RequestStop();
@@ -65,6 +71,7 @@ public:
 private:
     friend class TMailStepUnit;
     struct TPending;
+    TStepAnswer queue(std::function<bool()> Step, bool EvenAfterStop);
     void drain();
     void unitEnded();
 

@@ -215,8 +215,10 @@ bool StoreReceivedMessage(Tdm& Module, TStored& Result, int FolderId, int FlagId
         stored = WriteMessage(Module, FolderId, FlagId, SetFlag, Colour, Message, MailType, false);
         if (!Uid.empty() && !AddPop3Uid(Module, Uid))
             throw std::runtime_error("The unique id was not recorded.");
+        // The receive step's count goes with its message, in this
+        // transaction, though other count writes wait while mail comes in.
         if (FolderId > 0)
-            Module.AddToFolderItemCount(FolderId, 1);
+            Module.AddToFolderItemCountNow(FolderId, 1);
     } catch (...) {
         CancelEdits(Module);
         Module.RollbackTransaction();

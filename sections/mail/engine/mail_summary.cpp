@@ -40,16 +40,21 @@ TMailAlert ReceiveAlert(int New, int Errors, const QString& LastError, const QSt
     const QString link = MailSectionShown ? QString()
                                           : QStringLiteral("<BR><A href=\"section://9\"><b>Go to Mailer "
                                                            "Section...</b></A><BR>");
+    // Messages stored beside a failing account: the failure is named too,
+    // since an alert shown for the error alone must say what it was.
+    const QString failures = Errors > 0 && !LastError.isEmpty()
+                                 ? QStringLiteral("<br><b>") + escaped(LastError) + QStringLiteral("</b>")
+                                 : QString();
     if (New == 0 && Errors > 0)
         alert.Text = QStringLiteral("No Mail was received due to errors.") + errorPart(LastError);
     else if (New == 0)
         alert.Text = QStringLiteral("There are no new messages in Zentavo.");
     else if (New == 1)
-        alert.Text = QStringLiteral("There is a new message in Zentavo.<BR>") + AlertList + link +
+        alert.Text = QStringLiteral("There is a new message in Zentavo.<BR>") + AlertList + failures + link +
                      QStringLiteral("<BR><BR>");
     else
-        alert.Text = QStringLiteral("There are %1 new messages in Zentavo.<BR>").arg(New) + AlertList + link +
-                     QStringLiteral("<BR><BR>");
+        alert.Text = QStringLiteral("There are %1 new messages in Zentavo.<BR>").arg(New) + AlertList + failures +
+                     link + QStringLiteral("<BR><BR>");
     alert.Show = DisplayState == 0 || (DisplayState == 1 && Errors > 0) || (DisplayState == 3 && New >= MsgCount);
     return alert;
 }

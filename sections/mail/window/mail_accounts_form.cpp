@@ -1,6 +1,8 @@
 #include "sections/mail/window/mail_accounts_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/tool_windows.h"
+#include "foundation/launch/help_launcher.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
@@ -15,6 +17,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -136,12 +139,6 @@ void savePlacement(QWidget& Window, const QString& Section, bool Size)
     }
 }
 
-void tellKeyringMissing(bool Missing)
-{
-    if (Missing)
-        DynaMessOK(mkWarning, QStringLiteral("No keyring is available, so the password cannot be stored."));
-}
-
 int portOf(const QLineEdit* Edit)
 {
     bool ok = false;
@@ -167,6 +164,12 @@ QCheckBox* checkBox(QWidget* Parent, const char* Name, const char* Caption, bool
 }
 
 }  // namespace
+
+void TellKeyringMissing(bool Missing)
+{
+    if (Missing)
+        DynaMessOK(mkWarning, QStringLiteral("No keyring is available, so the password cannot be stored."));
+}
 
 // ---- The details dialog
 
@@ -263,10 +266,7 @@ TMailAccDetailsForm::TMailAccDetailsForm(QWidget* Owner) : TWinMagnetForm(Owner,
     connect(velmButton1, &QPushButton::clicked, this, [this] { velmButton1Click(); });
     connect(velmButton2, &QPushButton::clicked, this, [this] { velmButton2Click(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, [] {
-        DynaMessOK(mkInformation, QStringLiteral("The help page \"") + kHelpTopic +
-                                      QStringLiteral("\" is not available in this version of Zentavo yet."));
-    });
+    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpTopic); });
     for (QLineEdit* edit : {edName, edMailAddress, edRecvHost, edPOP3Port, edPOP3UserName, edPOP3Password,
                             edSendHost, edSMTPPort, edSMTPUserName, edSMTPPassword})
         connect(edit, &QLineEdit::textChanged, this, [this] { UpdateLayout(); });
@@ -485,10 +485,7 @@ TMailAccountsForm::TMailAccountsForm(QWidget* Owner) : TWinMagnetForm(Owner, Qt:
     connect(btnEdit, &QPushButton::clicked, this, [this] { actEditExecute(); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { actDeleteExecute(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnHelp, &QPushButton::clicked, this, [] {
-        DynaMessOK(mkInformation, QStringLiteral("The help page \"") + kHelpTopic +
-                                      QStringLiteral("\" is not available in this version of Zentavo yet."));
-    });
+    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpTopic); });
     connect(vstAccounts, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* Item, int Column) { ToggleInclude(Item, Column); });
     connect(vstAccounts, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* Item, int Column) {
@@ -642,6 +639,7 @@ void TMailAccountsForm::ToggleInclude(QTreeWidgetItem* Item, int Column)
         DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
     }
     paintRow(Item);
+    TellKeyringMissing(missing);
 }
 
 void TMailAccountsForm::actAddExecute()
@@ -668,7 +666,7 @@ void TMailAccountsForm::actAddExecute()
         DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
         return;
     }
-    tellKeyringMissing(missing);
+    TellKeyringMissing(missing);
     if (id <= 0)
         return;
     account->id = id;
@@ -704,7 +702,7 @@ void TMailAccountsForm::actEditExecute()
         DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
         return;
     }
-    tellKeyringMissing(missing);
+    TellKeyringMissing(missing);
     paintRow(item);
 }
 
@@ -735,11 +733,27 @@ void TMailAccountsForm::closeEvent(QCloseEvent* Event)
     TWinMagnetForm::closeEvent(Event);
 }
 
+void TMailAccountsForm::done(int Result)
+{
+    // "Close" ends the dialog without a close event; the place is kept
+    // either way.
+    savePlacement(*this, QStringLiteral("MailAccounts"), true);
+    TWinMagnetForm::done(Result);
+}
+
 void ShowMailAccountsWindow()
 {
     if (!dm || !dm->EmailAccounts || !dm->EmailAccounts->GetActive())
         return;
-    TMailAccountsForm window;
+    TMailAccountsForm window(QApplication::activeWindow());
     window.exec();
-    savePlacement(window, QStringLiteral("MailAccounts"), true);
+}
+
+void RegisterMailAccountsWindow()
+{
+    RegisterToolWindow(QStringLiteral("TMailAccountsForm"), []() -> QWidget* {
+        if (!dm || !dm->EmailAccounts || !dm->EmailAccounts->GetActive() || !MailOf(*dm))
+            return nullptr;
+        return new TMailAccountsForm(QApplication::activeWindow());
+    });
 }

@@ -101,6 +101,8 @@ public:
     // Shows the details dialog modally (or hands it to the presenter).
     static int ShowDetails(TMailAccDetailsForm& Dialog);
 
+    void done(int Result) override;
+
 protected:
     void closeEvent(QCloseEvent* Event) override;
 
@@ -116,3 +118,9 @@ private:
 // "Manage Mail/RSS Accounts...": the accounts window shown modally (when
 // the accounts table is open).
 void ShowMailAccountsWindow();
+// After an account write: says so when some password found no keyring
+// (it is then kept for this run only, or left as the older plain form).
+void TellKeyringMissing(bool Missing);
+// Registers the window as the tool window "TMailAccountsForm", which the
+// data module's "actManageMailAccounts" runs from every menu.
+void RegisterMailAccountsWindow();

@@ -6,6 +6,8 @@
 
 #include "foundation/dialogs/dyna_mess.h"
 #include "sections/mail/window/mail_accounts_form.h"
+#include "foundation/keystore/key_store.h"
+#include "foundation/launch/help_launcher.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -17,7 +19,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QAction>
+#include <QPointer>
 
 using namespace mailtest;
 
@@ -262,4 +267,106 @@ TEST_F(MailAccountsWindowTest, SaveWithAnEmptyNameProposesTheHostAndStaysOpen)
     EXPECT_EQ(feed.labRecvHost->text(), QStringLiteral("Data Feed URL"));
     EXPECT_EQ(feed.labMailAddress->text(), QStringLiteral("Reference"));
     EXPECT_FALSE(feed.cbPOP3UsesSSL->isEnabled());
+}
+
+namespace {
+
+// Closes the modal window that opens next and names it; repeats for each
+// opening until the guard goes.
+struct ModalCatcher {
+    ModalCatcher()
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == last)
+                return;
+            last = modal;
+            opened << modal->objectName() + QLatin1Char('|') + modal->windowTitle();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        });
+        timer.start();
+    }
+    QTimer timer;
+    QPointer<QWidget> last;
+    QStringList opened;
+};
+
+}  // namespace
+
+TEST_F(MailAccountsWindowTest, TheMailManagersRunOnlyWithTheirTables)
+{
+    // The program's own registration (RegisterMailSection in the fixture),
+    // not a stand-in: every route opens the real window.
+    QAction* accounts = module_->Action("actManageMailAccounts");
+    QAction* rules = module_->Action("actManageMailRules");
+    ASSERT_NE(accounts, nullptr);
+    ASSERT_NE(rules, nullptr);
+    module_->UpdateActions();
+    ASSERT_TRUE(accounts->isEnabled());
+    const QString window = QStringLiteral("TMailAccountsForm|Mail Accounts");
+    {
+        ModalCatcher catcher;
+        accounts->trigger();
+        EXPECT_EQ(catcher.opened, QStringList{window});
+    }
+    {
+        ModalCatcher catcher;
+        rules->trigger();
+        ASSERT_EQ(catcher.opened.size(), 1);
+        EXPECT_TRUE(catcher.opened[0].startsWith(QLatin1String("TMailRulesForm|")));
+    }
+    {
+        ModalCatcher catcher;
+        ShowManageMailAccounts();
+        EXPECT_EQ(catcher.opened, QStringList{window});
+    }
+    // "Check All Accounts" without an account: the dialog's "Manage
+    // &Accounts" opens the window.
+    {
+        DialogLog log(mrYesSlot);
+        ModalCatcher catcher;
+        EXPECT_FALSE(StartCheckingMailsExecute(*module_, nullptr));
+        ASSERT_EQ(log.texts.size(), 1);
+        EXPECT_TRUE(log.texts[0].startsWith(QLatin1String("Unable to perform this operation")));
+        EXPECT_EQ(catcher.opened, QStringList{window});
+    }
+    // A closed table keeps its manager shut.
+    module_->EmailAccounts->SetActive(false);
+    module_->EmailRules->SetActive(false);
+    {
+        DialogLog log;
+        ModalCatcher catcher;
+        accounts->trigger();
+        rules->trigger();
+        ShowManageMailAccounts();
+        QApplication::processEvents();
+        EXPECT_TRUE(catcher.opened.isEmpty());
+        EXPECT_TRUE(log.texts.isEmpty());
+    }
+}
+
+TEST_F(MailAccountsWindowTest, BothHelpButtonsAskForTheAccountsPage)
+{
+    auto lastParams = [] {
+        TKeyStore store;
+        if (!store.OpenKey(HelpRequestKey(), false))
+            return QStringLiteral("<no key>");
+        return store.ReadString(QStringLiteral("LastParams"));
+    };
+    TMailAccountsForm window;
+    DialogLog log;
+    window.btnHelp->click();
+    EXPECT_TRUE(lastParams().endsWith(QLatin1String("\"Managing Mailer Accounts\""))) << lastParams().toStdString();
+    TKeyStore store;
+    ASSERT_TRUE(store.OpenKey(HelpRequestKey(), true));
+    store.WriteString(QStringLiteral("LastParams"), QString());
+    store.UpdateFile();
+    TMailAccDetailsForm details;
+    details.btnHelp->click();
+    EXPECT_TRUE(lastParams().endsWith(QLatin1String("\"Managing Mailer Accounts\""))) << lastParams().toStdString();
+    // Neither says the page is missing.
+    EXPECT_TRUE(log.texts.isEmpty()) << log.texts.join('|').toStdString();
+    EXPECT_TRUE(QFile::exists(QStringLiteral(ZT_SOURCE_DIR "/help/pages/managing-mailer-accounts.txt")));
 }

@@ -105,7 +105,9 @@ void FillMailCard(TcgCellObject& Card, const TMailNodeData& Row, const TMailCard
     Card.Tag = Row.Id;
     Card.Height = kMailCardHeight;
     Card.Width = Options.Width;
-    Card.Caption = HtmlToPlainText(Row.Subject);
+    // The subject as the list shows it: a subject is plain text, so "<b>"
+    // or "&amp;" in it are what the sender wrote.
+    Card.Caption = Row.Subject;
     Card.Notes = Options.ShowPartOfMessage ? Row.Excerpt : QString();
     if (Options.ShowPartOfMessage)
         Card.TextFont.Color = ThemePalette.DkShadow3D;

@@ -3,6 +3,7 @@
 // card a row gives (title, body, lines, icon, colours, a coloured row
 // darkened by 32), the flag corner and the selection both ways.
 #include "sections/mail/window/mail_cards.h"
+#include "sections/mail/window/mail_rows.h"
 
 #include "foundation/controls/palette.h"
 
@@ -70,7 +71,13 @@ TEST(MailCards, CardTakesTheRowsTitleLinesIconAndColours)
     options.Width = 240;
     TcgCellObject* card = grid.AddCell(-1, -1);
     FillMailCard(*card, row, options);
-    EXPECT_EQ(card->Caption, QStringLiteral("Fish & chips"));
+    // The title is the subject as the list shows it, never read as HTML.
+    EXPECT_EQ(card->Caption, QStringLiteral("Fish &amp; chips"));
+    row.Subject = QStringLiteral("<b>x</b> & y");
+    TcgCellObject* marked = grid.AddCell(-1, -1);
+    FillMailCard(*marked, row, options);
+    EXPECT_EQ(marked->Caption, QStringLiteral("<b>x</b> & y"));
+    EXPECT_EQ(marked->Caption, MailColumnText(row, mcSubject, {}).trimmed());
     EXPECT_EQ(card->Notes, QStringLiteral("The start of it"));
     EXPECT_EQ(card->Height, kMailCardHeight);
     EXPECT_EQ(card->Width, 240);

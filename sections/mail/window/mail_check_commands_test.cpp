@@ -126,6 +126,13 @@ TEST(MailSummaries, TextsImagesAndWhenTheyShow)
         {4, 0, 3, 5, false, "", false, QStringLiteral("There are 4 new messages in Zentavo.<BR>") + link + "<BR><BR>"},
         {5, 0, 3, 5, false, "", true, QStringLiteral("There are 5 new messages in Zentavo.<BR>") + link + "<BR><BR>"},
         {5, 0, 2, 5, false, "", false, QString()},
+        // Stored messages beside a failing account: the alert shown for the
+        // error names it.
+        {2, 1, 1, 5, false, "Work: refused <pw>", true,
+         QStringLiteral("There are 2 new messages in Zentavo.<BR><br><b>Work: refused &lt;pw&gt;</b>") + link +
+             "<BR><BR>"},
+        {1, 1, 1, 5, true, "Work: refused", true,
+         QStringLiteral("There is a new message in Zentavo.<BR><br><b>Work: refused</b><BR><BR>")},
     };
     for (const auto& c : cases) {
         const mail::TMailAlert alert =

@@ -1,6 +1,7 @@
 #include "sections/mail/window/mail_check_run.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/tool_windows.h"
 #include "app/settings/app_options.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "sections/mail/engine/mail_slice.h"
@@ -120,11 +121,12 @@ void SetManageAccountsOpener(std::function<void()> Opener) { accountsOpener() = 
 
 void ShowManageMailAccounts()
 {
-    if (dm)
-        if (QAction* action = dm->Action(QStringLiteral("actManageMailAccounts"))) {
-            action->trigger();
-            return;
-        }
+    // The registered window runs whether or not the Tools entry is enabled
+    // at this moment (a dialog's "Manage Accounts" answers from anywhere).
+    if (dm && IsToolWindowRegistered(QStringLiteral("TMailAccountsForm"))) {
+        dm->RunToolDialog(QStringLiteral("TMailAccountsForm"));
+        return;
+    }
     if (accountsOpener())
         accountsOpener()();
 }
@@ -180,6 +182,9 @@ bool StartCheckingMailsExecute(Tdm& Module, QWidget* Parent)
     }
     switch (slice->StartCheckingMails(std::move(hooks))) {
     case TdmMail::TStart::Started:
+        // What may not run beside a check (the query searcher, content
+        // commands) is disabled at once, not at the next pass.
+        Module.UpdateActions();
         return true;
     case TdmMail::TStart::NoAccount: {
         CloseMailProgress();

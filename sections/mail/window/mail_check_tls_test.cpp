@@ -303,3 +303,39 @@ TEST_F(MailTlsCheckTest, APasswordThatCannotBeReadIsAskedForAndSignsIn)
     EXPECT_EQ(asked, QStringList({"Loopback|localhost"}));
     EXPECT_TRUE(PasswordPromptText().contains(QLatin1String("please enter it again")));
 }
+
+// Without a keyring: a wrong answer at the prompt is refused once and
+// asked for again at the next check, the right one signs in; the server
+// saw one refused sign-in and one login.
+TEST_F(MailTlsCheckTest, AWrongTypedPasswordIsAskedForAgainAndTheRightOneSignsIn)
+{
+    ScopedEnvironment noKeyring;
+    noKeyring.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    qputenv("SSL_CERT_FILE", cert_.toLocal8Bit());
+    addAccount(QStringLiteral("localhost"), tls_, true, QStringLiteral("right-password"));
+    mail::TMailAccounts accounts;
+    mail::LoadMailAccounts(*module_, slice().Passwords, accounts, nullptr);
+    ASSERT_EQ(accounts.size(), 1u);
+    ASSERT_EQ(accounts[0]->StoredPOP3password, "ztps0:");
+    slice().Passwords.Wipe();
+    QStringList asked;
+    QString answer = QStringLiteral("wrong-password");
+    SetPasswordPresenter([&](const mail::TMailAccItemData& Account, bool) -> std::optional<ruv::TSecretText> {
+        asked << Account.Name;
+        ruv::TSecretText secret;
+        secret.Assign(answer.toStdString());
+        return secret;
+    });
+    EXPECT_EQ(check().Stored, 0);
+    EXPECT_EQ(asked.size(), 1);
+    answer = QStringLiteral("right-password");
+    EXPECT_EQ(check().Stored, 6) << lastStatus_.toStdString();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(check().Stored, 0);
+    EXPECT_EQ(asked.size(), 2);  // the accepted one is kept for the run
+    QFile log(pop_ + "/dovecot.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("auth failed")), 1) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Login: user=<mailuser>")), 2) << text.toStdString();
+}

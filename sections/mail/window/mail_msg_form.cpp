@@ -65,6 +65,31 @@ using namespace mail;
 
 namespace {
 
+// A common-phrase submenu of Parent, filled from the phrases database each
+// time it opens; its phrase goes into the control that has the focus (the
+// field or editor the pop-up belongs to). Transient: it goes when Parent
+// closes (menus rebuilt at each showing).
+QMenu* commonPhraseMenu(QMenu* Parent, const QString& Caption, bool Transient)
+{
+    auto* menu = new QMenu(Caption, Parent);
+    menu->setObjectName(QStringLiteral("smCommonPhrase"));
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        menu->clear();
+        if (dm)
+            dm->sbmInsCommonPhrasePopup(menu);
+        if (menu->isEmpty())
+            menu->addAction(QStringLiteral("(No common phrases)"))->setEnabled(false);
+    });
+    if (Transient)
+        QObject::connect(Parent, &QMenu::aboutToHide, menu, [menu] {
+            // Triggered entries have run by now; the menu may still be
+            // unwinding, so it goes at the next turn.
+            menu->deleteLater();
+        });
+    Parent->addMenu(menu);
+    return menu;
+}
+
 const QString kMsgSection = QStringLiteral("MailMsg");
 const QString kExampleSender = QStringLiteral("yourname@example.com");
 const QString kExampleRecipient = QStringLiteral("someone@example.com");
@@ -469,8 +494,7 @@ void TMailMsgForm::buildPages(QVBoxLayout* Layout)
     connect(plaintexteditor, &QPlainTextEdit::textChanged, this, [this] { fieldChanged(); });
     pmPlainTextEditor = new QMenu(this);
     pmPlainTextEditor->setObjectName(QStringLiteral("pmPlainTextEditor"));
-    QAction* phrase = pmPlainTextEditor->addAction(QStringLiteral("Insert Common Phrase"));
-    phrase->setEnabled(false);  // the common phrases are not kept yet
+    commonPhraseMenu(pmPlainTextEditor, QStringLiteral("Insert Common Phrase"), false);
     pmPlainTextEditor->addSeparator();
     pmPlainTextEditor->addAction(QStringLiteral("Cut"), plaintexteditor, &QPlainTextEdit::cut);
     pmPlainTextEditor->addAction(QStringLiteral("Copy"), plaintexteditor, &QPlainTextEdit::copy);
@@ -1679,8 +1703,7 @@ void TMailMsgForm::popupFromMenu()
     pmFrom->addAction(SpTBXItem65);
     pmFrom->addAction(SpTBXItem69);
     pmFrom->addSeparator();
-    QAction* phrase = pmFrom->addAction(QStringLiteral("Choose Common Phrase"));
-    phrase->setEnabled(false);  // the common phrases are not kept yet
+    commonPhraseMenu(pmFrom, QStringLiteral("Choose Common Phrase"), true);
     pmFrom->addAction(QStringLiteral("Cut"), edFrom, &QLineEdit::cut);
     pmFrom->addAction(QStringLiteral("Copy"), edFrom, &QLineEdit::copy);
     pmFrom->addAction(QStringLiteral("Paste"), edFrom, &QLineEdit::paste);
@@ -1748,8 +1771,7 @@ void TMailMsgForm::popupToMenu(QWidget* Field)
     QAction* choose = pmTo->addAction(QStringLiteral("Choose a Contact..."));
     choose->setEnabled(dm && dm->Connected());
     connect(choose, &QAction::triggered, this, [this, Field] { ChooseContact(Field); });
-    QAction* phrase = pmTo->addAction(QStringLiteral("Choose Common Phrase"));
-    phrase->setEnabled(false);  // the common phrases are not kept yet
+    commonPhraseMenu(pmTo, QStringLiteral("Choose Common Phrase"), true);
     pmTo->addSeparator();
     if (auto* line = qobject_cast<QLineEdit*>(Field)) {
         pmTo->addAction(QStringLiteral("Cut"), line, &QLineEdit::cut);

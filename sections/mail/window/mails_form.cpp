@@ -1,5 +1,6 @@
 // The mail window (see mails_form.h).
 #include "sections/mail/window/mails_form.h"
+#include "sections/mail/window/mail_spam_scan.h"
 #include "sections/mail/window/mail_rules_form.h"
 
 #include "app/datamodule/dm.h"
@@ -213,6 +214,9 @@ TMailsForm::~TMailsForm()
     // The list, its model and its painter outlive this part of the window
     // (their own ends send events and ask for rows): none of them may call
     // back into it from here on.
+    // A spam scan under way ends first (within one look-up's wait).
+    delete FSpamScan;
+    FSpamScan = nullptr;
     delete FGroupInput;
     if (FModel) {
         FModel->SenderMarkImage = {};
@@ -1232,4 +1236,5 @@ void RegisterMailSection()
     SetManageAccountsOpener([] { ShowMailAccountsWindow(); });
     RegisterMailMessageWindow();
     RegisterMailRulesWindow();
+    RegisterMailAccountsWindow();
 }

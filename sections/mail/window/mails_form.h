@@ -39,6 +39,9 @@ class QSplitter;
 class QStackedWidget;
 class QTimer;
 class QToolBar;
+namespace mail {
+class TMailSpamScan;
+}
 class QTreeView;
 class QTreeWidget;
 class TBrowserForm;
@@ -180,8 +183,12 @@ public:
     void actRunRulesExecute();
     // "Check Folder For Spam": every row's stored message scanned for a
     // relay the block lists name (whitelisted senders passed over), the
-    // listed rows selected, and the count told.
+    // listed rows selected, and the count told. The look-ups run on a
+    // worker behind a progress window with Cancel (mail_spam_scan.h); a
+    // stopped scan selects and tells what it found so far.
     void actCheckMessageIsSpamExecute();
+    // The scan under way, or null.
+    mail::TMailSpamScan* SpamScan() const { return FSpamScan; }
     // The four sender-list commands over the selected rows' senders.
     void actAddToWhitelistExecute();
     void actAddToBlacklistExecute();
@@ -268,6 +275,17 @@ public:
     void actCreateLinkToExecute();
     // "Import from Outlook...": says it cannot work here; imports nothing.
     void actImportFromOutlookExecute();
+    // File > Import: "Import EML from File..." and "Import from Outlook
+    // Express..." into the folder selected in the navigator, the files
+    // chosen in the data module's open dialog; the list is reloaded after.
+    void actImportEMLFromFileExecute();
+    void actImportFromOutlookExpressExecute();
+    // One ".eml" file into FolderId; False when it is missing or cannot be
+    // read or stored.
+    bool ImportEMLFile(int FolderId, const QString& FileName);
+    // Every message of one ".dbx" file into FolderId, reported in the
+    // status bar.
+    void ImportDbxFile(int FolderId, const QString& FileName);
     // Called by the window's own building, settings, first show and close.
     void buildRecordTabPages(QBoxLayout* DetLayout, QWidget* MessagePage);
     void loadRecordTabSettings(TvelmRegistry& Registry);
@@ -279,6 +297,7 @@ public:
     QToolBar* tbRecordTabsToolbar = nullptr;
     TBrowserForm* FBrowser = nullptr;
     QAction *actCreateLinkTo = nullptr, *actImportFromOutlook = nullptr;
+    QAction *actImportEMLFromFile = nullptr, *actImportFromOutlookExpress = nullptr;
     QMenu *pmRecordTabs = nullptr, *SpTBXSubmenuItem7 = nullptr;
     int FRecordTabsPosition = 0;
     // Set while the row that became current fills the page itself, and
@@ -618,6 +637,7 @@ private:
     QStringList FImageUrls;
     mail::TMailPictureDownloads* FDownloads = nullptr;
     QString FDownloadCachePath;
+    mail::TMailSpamScan* FSpamScan = nullptr;
 };
 
 // The mail window, while one is open.

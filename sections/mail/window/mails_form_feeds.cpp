@@ -152,6 +152,7 @@ void TMailsForm::AddFeedAccount()
         DynaMessOK(mkError, QString::fromLocal8Bit(error.what()));
         return;
     }
+    TellKeyringMissing(keyringMissing);
     // The account's folder shows at once under its parent.
     const int parentId = parent > 0 ? parent : SpecialMailFolderId(*dm, kMailInbox);
     if (folder > 0)

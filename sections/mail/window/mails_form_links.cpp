@@ -13,19 +13,26 @@
 #include "app/links/link_types.h"
 #include "app/links/related_links_list.h"
 #include "app/navigator/navigator_tree.h"
+#include "app/sections/window_helpers.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/dialogs/file_dialog.h"
+#include "foundation/folders/folders.h"
 #include "foundation/settings/velm_registry.h"
 #include "sections/finance/frame/list_layout.h"
 #include "sections/finance/frame/record_tabs.h"
+#include "sections/mail/dbx/dbx_reader.h"
+#include "sections/mail/import/mail_file_import.h"
 #include "sections/mail/window/mail_list_model.h"
 #include "sections/vault/browser/browser_form.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -134,6 +141,11 @@ void TMailsForm::buildRecordTabCommands()
     actImportFromOutlook = make("actImportFromOutlook", QStringLiteral("Import from Outlook..."), {});
     connect(actCreateLinkTo, &QAction::triggered, this, [this] { actCreateLinkToExecute(); });
     connect(actImportFromOutlook, &QAction::triggered, this, [this] { actImportFromOutlookExecute(); });
+    actImportEMLFromFile = make("actImportEMLFromFile", QStringLiteral("Import EML from File..."), {});
+    actImportFromOutlookExpress =
+        make("actImportFromOutlookExpress", QStringLiteral("Import from Outlook Express..."), {});
+    connect(actImportEMLFromFile, &QAction::triggered, this, [this] { actImportEMLFromFileExecute(); });
+    connect(actImportFromOutlookExpress, &QAction::triggered, this, [this] { actImportFromOutlookExpressExecute(); });
 
     if (QMenu* messages = tbMainMenu()->findChild<QMenu*>(QStringLiteral("smMessages"))) {
         messages->addSeparator();
@@ -143,6 +155,8 @@ void TMailsForm::buildRecordTabCommands()
     if (QMenu* file = tbMainMenu()->findChild<QMenu*>(QStringLiteral("smFile"))) {
         auto* import = new QMenu(QStringLiteral("Import"), file);
         import->setObjectName(QStringLiteral("smMailImport"));
+        import->addAction(actImportEMLFromFile);
+        import->addAction(actImportFromOutlookExpress);
         import->addAction(actImportFromOutlook);
         const QList<QAction*> items = file->actions();
         const auto wizard = std::find_if(items.begin(), items.end(), [](const QAction* Item) {
@@ -189,8 +203,11 @@ void TMailsForm::updateRecordTabCommands()
     actCreateLinkTo->setVisible(link);
     actCreateLinkTo->setEnabled(link && focusedRow() && dm->DatabaseState.CurrentMailID >= 0);
     const bool import = signedIn && dm->HasRight(QStringLiteral("Import"));
-    actImportFromOutlook->setVisible(import);
-    actImportFromOutlook->setEnabled(import && vstMailsTree->FocusedNode());
+    const bool target = import && vstMailsTree->FocusedNode() && TableOpen(dm->Folders);
+    for (QAction* action : {actImportFromOutlook, actImportEMLFromFile, actImportFromOutlookExpress}) {
+        action->setVisible(import);
+        action->setEnabled(target);
+    }
 }
 
 // ---- The tabs
@@ -279,6 +296,100 @@ void TMailsForm::actCreateLinkToExecute()
         dm->RefreshAllRelatedLinks();
         UpdateLinksTabCaption(current);
     }
+}
+
+namespace {
+
+// The chosen files of the data module's open dialog for an import; empty
+// when cancelled.
+QStringList chooseImportFiles(const QString& Title, const QString& Extension, const QString& Filter)
+{
+    TFileDialog& dialog = dm->od;
+    dialog.Title = Title;
+    if (dialog.InitialDir.isEmpty())
+        dialog.InitialDir = ProgramFolder();
+    dialog.DefaultExt = Extension;
+    dialog.Filter = Filter;
+    dialog.FilterIndex = 1;
+    dialog.FileName.clear();
+    dialog.Files.clear();
+    dialog.AllowMultiSelect = true;
+    dialog.FileMustExist = true;
+    dialog.PathMustExist = true;
+    const bool chosen = dialog.Execute();
+    dialog.AllowMultiSelect = false;
+    if (!chosen)
+        return {};
+    QStringList files = dialog.Files.isEmpty() ? QStringList{dialog.FileName} : dialog.Files;
+    dialog.InitialDir = QFileInfo(files.front()).absolutePath();
+    return files;
+}
+
+}  // namespace
+
+bool TMailsForm::ImportEMLFile(int FolderId, const QString& FileName)
+{
+    if (!dm || !QFileInfo::exists(FileName) || !TableOpen(dm->EmailList) || !TableOpen(dm->EmailBody))
+        return false;
+    try {
+        return ImportEmlMessage(*dm, FolderId, FileName);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TMailsForm::ImportDbxFile(int FolderId, const QString& FileName)
+{
+    if (!dm || !QFileInfo::exists(FileName))
+        return;
+    const QString name = QFileInfo(FileName).fileName();
+    const mail::dbx::FileDbxSource source(FileName.toStdString());
+    if (!source.IsOpen()) {
+        DynaMessOK(mkError, QStringLiteral("The file %1 cannot be opened.").arg(FileName));
+        return;
+    }
+    tbStatusBar()->showMessage(QStringLiteral("Attempting to add Mails from ") + name);
+    repaint();
+    const TMailImportCount count = ImportDbxMessages(*dm, FolderId, source, [this, &name](int64_t Done, int64_t Total) {
+        if (Done > 0 && Done % 10 == 0)
+            tbStatusBar()->showMessage(QStringLiteral("Import in progress..... %1: %2 item(s) out of %3 have been added.")
+                                           .arg(name)
+                                           .arg(Done)
+                                           .arg(Total));
+        return true;
+    });
+    tbStatusBar()->showMessage(
+        QStringLiteral("Import finished. %1: %2 item(s) were added.").arg(name).arg(count.Stored));
+}
+
+void TMailsForm::actImportEMLFromFileExecute()
+{
+    TNavNode* node = vstMailsTree->FocusedNode();
+    if (!dm || !node || !TableOpen(dm->Folders) || !TableOpen(dm->EmailList))
+        return;
+    const int folder = node->Data()->Id;
+    const QStringList files = chooseImportFiles(QStringLiteral("Velm Zentavo  - Email Message Import File"),
+                                                QStringLiteral("eml"),
+                                                QStringLiteral("EMail message files (*.eml)|*.eml"));
+    for (const QString& file : files)
+        ImportEMLFile(folder, file);
+    if (!files.isEmpty())
+        dm->ActivateNavigatorNode(vstMailsTree, node);
+}
+
+void TMailsForm::actImportFromOutlookExpressExecute()
+{
+    TNavNode* node = vstMailsTree->FocusedNode();
+    if (!dm || !node || !TableOpen(dm->Folders) || !TableOpen(dm->EmailList))
+        return;
+    const int folder = node->Data()->Id;
+    const QStringList files = chooseImportFiles(QStringLiteral("Velm Zentavo  - Email Messages Import File"),
+                                                QStringLiteral("dbx"),
+                                                QStringLiteral("Outlook Express files (*.dbx)|*.dbx|"));
+    for (const QString& file : files)
+        ImportDbxFile(folder, file);
+    if (!files.isEmpty())
+        dm->ActivateNavigatorNode(vstMailsTree, node);
 }
 
 void TMailsForm::actImportFromOutlookExecute()

@@ -10,6 +10,9 @@
 #include "app/links/related_links_list.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/dialogs/file_dialog.h"
+#include "sections/mail/window/mail_rows.h"
+#include "testing/support/python_reference.h"
 #include "foundation/settings/velm_registry.h"
 #include "data/front/velm_db_query.h"
 #include "foundation/folders/folders.h"
@@ -22,6 +25,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -208,6 +212,90 @@ TEST_F(MailLinksTest, ImportFromOutlookSaysItIsNotAvailableAndChangesNothing)
     EXPECT_EQ(count("EmailList"), messages);
     EXPECT_EQ(count("EmailBody"), bodies);
     EXPECT_EQ(count("Folders"), folders);
+}
+
+// File > Import: three ".eml" files and a ".dbx" folder file of 25
+// messages into the selected folder, through the data module's open
+// dialog; what is stored is what Python's email reads from the files.
+TEST_F(MailLinksTest, TheImportEntriesStoreEmlFilesAndAnOutlookExpressFolder)
+{
+    open();
+    show(inbox_);
+    module_->UpdateActions();
+    QMenu* import = window_->tbMainMenu()->findChild<QMenu*>(QStringLiteral("smMailImport"));
+    ASSERT_NE(import, nullptr);
+    QStringList captions;
+    for (QAction* action : import->actions())
+        captions << action->text();
+    EXPECT_EQ(captions, (QStringList{"Import EML from File...", "Import from Outlook Express...",
+                                     "Import from Outlook..."}));
+    window_->updateRecordTabCommands();
+    ASSERT_TRUE(window_->actImportEMLFromFile->isEnabled());
+    ASSERT_TRUE(window_->actImportFromOutlookExpress->isEnabled());
+    const QString folder = dir_.path() + "/import";
+    QDir().mkpath(folder);
+    const char* write = R"(
+import email.message, json, sys
+out = sys.argv[1]
+def message(n, subject):
+    m = email.message.EmailMessage()
+    m['From'] = 'Sender %d <s%d@example.org>' % (n, n)
+    m['To'] = 'me@example.org'
+    m['Subject'] = subject
+    m.set_content('Body number %d\n' % n)
+    return m.as_bytes(policy=email.policy.SMTP)
+import email.policy
+for n in range(1, 4):
+    open('%s/m%d.eml' % (out, n), 'wb').write(message(n, 'Eml %d' % n))
+layout = {'messages': [{'text': message(100 + n, 'Dbx %02d' % n).decode('latin-1')} for n in range(1, 26)]}
+json.dump(layout, open(out + '/layout.json', 'w'))
+)";
+    ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c", write, folder.toStdString()}).exitCode, 0);
+    ASSERT_EQ(RunProgram({"/usr/bin/python3", ZT_SOURCE_DIR "/sections/mail/dbx/testdata/makedbx.py",
+                          (folder + "/folder.dbx").toStdString(), (folder + "/layout.json").toStdString()})
+                  .exitCode,
+              0);
+    QStringList titles;
+    SetFileDialogPresenter([&](TFileDialog& Dialog) {
+        titles << Dialog.Title + QLatin1Char('|') + Dialog.Filter + QLatin1Char('|') +
+                      (Dialog.AllowMultiSelect ? "multi" : "single");
+        if (Dialog.DefaultExt == QLatin1String("eml"))
+            Dialog.Files = {folder + "/m1.eml", folder + "/m2.eml", folder + "/m3.eml"};
+        else
+            Dialog.Files = {folder + "/folder.dbx"};
+        Dialog.FileName = Dialog.Files.front();
+        return true;
+    });
+    const int before = count("EmailList");
+    window_->actImportEMLFromFile->trigger();
+    window_->actImportFromOutlookExpress->trigger();
+    SetFileDialogPresenter({});
+    EXPECT_EQ(titles, (QStringList{"Velm Zentavo  - Email Message Import File|EMail message files (*.eml)|*.eml|multi",
+                                   "Velm Zentavo  - Email Messages Import File|Outlook Express files (*.dbx)|*.dbx||multi"}));
+    EXPECT_EQ(count("EmailList"), before + 28);
+    EXPECT_TRUE(window_->tbStatusBar()->currentMessage().startsWith("Import finished. folder.dbx: 25 item(s)"))
+        << window_->tbStatusBar()->currentMessage().toStdString();
+    // The subjects stored, against Python's reading of the same files.
+    mail::TMailListQuery query;
+    query.FolderType = mail::kMailInbox;
+    query.FolderIds = {inbox_};
+    QStringList stored;
+    for (const mail::TMailNodeData& row : mail::LoadMailRows(*module_, query))
+        if (row.Subject.startsWith("Eml ") || row.Subject.startsWith("Dbx "))
+            stored << row.Subject + QLatin1Char('|') + row.RawFrom;
+    stored.sort();
+    const char* read = R"(
+import email, email.policy, json, sys
+out = sys.argv[1]
+rows = []
+texts = [open('%s/m%d.eml' % (out, n), 'rb').read() for n in range(1, 4)]
+texts += [m['text'].encode('latin-1') for m in json.load(open(out + '/layout.json'))['messages']]
+for t in texts:
+    m = email.message_from_bytes(t, policy=email.policy.default)
+    rows.append('%s|%s' % (m['Subject'], m['From'].addresses[0].addr_spec))
+print('\n'.join(sorted(rows)))
+)";
+    EXPECT_EQ(stored.join('\n').toStdString() + "\n", RunProgram({"/usr/bin/python3", "-c", read, folder.toStdString()}).output);
 }
 
 TEST_F(MailLinksTest, ThePopUpHidesTabsAndMovesTheStrip)

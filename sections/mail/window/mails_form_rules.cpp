@@ -14,12 +14,16 @@
 #include "sections/mail/engine/mail_store.h"
 #include "sections/mail/window/mail_list_model.h"
 #include "sections/mail/window/mail_sender_lists.h"
+#include "sections/mail/window/mail_spam_scan.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QSet>
 #include <QTreeView>
+
+#include <optional>
+#include <set>
 
 using namespace mail;
 
@@ -98,34 +102,59 @@ void TMailsForm::actRunRulesExecute()
 
 void TMailsForm::actCheckMessageIsSpamExecute()
 {
-    if (!dm)
+    if (!dm || FSpamScan)
         return;
-    TdmMail* slice = MailOf(*dm);
+    // The rows as they stand now: the scan reads their messages by id, so a
+    // list that changes meanwhile does not change what is scanned.
     const int count = FModel->Count();
-    TBlockListResolver resolver(BlockListNameServer());
-    dm->ShowProgress(QStringLiteral("Checking Messages..."), count, 0);
-    std::vector<int> marked;
-    for (int row = 0; row < count; ++row) {
-        dm->UpdateProgress(QStringLiteral("Checking Message %1 of %2").arg(row + 1).arg(count), row + 1);
-        const TMailNodeData* data = FModel->RowAt(row);
-        if (!data || data->Id <= 0 || (slice && slice->FindInWhitelist(data->RawFrom) >= 0))
-            continue;
+    std::vector<int> ids(size_t(count), 0);
+    std::vector<QString> senders(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row)
+        if (const TMailNodeData* data = FModel->RowAt(row)) {
+            ids[size_t(row)] = data->Id;
+            senders[size_t(row)] = data->RawFrom;
+        }
+    auto reader = [ids, senders](int Row) -> std::optional<QStringList> {
+        if (!dm || ids[size_t(Row)] <= 0)
+            return std::nullopt;
+        const TdmMail* slice = MailOf(*dm);
+        if (slice && slice->FindInWhitelist(senders[size_t(Row)]) >= 0)
+            return std::nullopt;
         TStoredMessage stored;
-        if (!ReadStoredMessage(*dm, data->Id, stored))
-            continue;
-        if (!resolver.ScanLines(MessageLines(stored.Bytes), DataFilesFolder()).isEmpty())
-            marked.push_back(row);
-    }
-    dm->CloseProgress();
-    QItemSelection selection;
-    for (int row : marked)
-        selection.select(FModel->index(row, 0), FModel->index(row, kMailColumnCount - 1));
-    vstMailsList->selectionModel()->clearSelection();
-    vstMailsList->selectionModel()->select(selection, QItemSelectionModel::Select);
-    if (!marked.empty())
-        vstMailsList->scrollTo(FModel->index(marked.front(), mcSubject), QAbstractItemView::PositionAtCenter);
-    updateCommandActions();
-    DynaMessOK(mkInformation, SpamCheckReport(int(marked.size())));
+        try {
+            if (!ReadStoredMessage(*dm, ids[size_t(Row)], stored))
+                return std::nullopt;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        return MessageLines(stored.Bytes);
+    };
+    auto finished = [this, ids](const std::vector<int>& Marked, bool) {
+        std::set<int> found;
+        for (int row : Marked)
+            found.insert(ids[size_t(row)]);
+        QItemSelection selection;
+        int first = -1;
+        for (int row = 0; row < FModel->Count(); ++row)
+            if (const TMailNodeData* data = FModel->RowAt(row); data && found.count(data->Id)) {
+                selection.select(FModel->index(row, 0), FModel->index(row, kMailColumnCount - 1));
+                if (first < 0)
+                    first = row;
+            }
+        vstMailsList->selectionModel()->clearSelection();
+        vstMailsList->selectionModel()->select(selection, QItemSelectionModel::Select);
+        if (first >= 0)
+            vstMailsList->scrollTo(FModel->index(first, mcSubject), QAbstractItemView::PositionAtCenter);
+        updateCommandActions();
+        // The scan goes once this call has returned into it.
+        mail::TMailSpamScan* scan = FSpamScan;
+        FSpamScan = nullptr;
+        scan->deleteLater();
+        DynaMessOK(mkInformation, SpamCheckReport(int(Marked.size())));
+    };
+    FSpamScan = new TMailSpamScan(count, std::move(reader), BlockListNameServer(), DataFilesFolder(),
+                                  std::move(finished), this);
+    FSpamScan->Start();
 }
 
 void TMailsForm::SetSenderMarks(const QString& Address, int Kind, bool Value)

@@ -10,8 +10,14 @@
 #include "sections/mail/engine/mail_rules_store.h"
 #include "sections/mail/window/mail_list_model.h"
 #include "sections/mail/window/mail_sender_lists.h"
+#include "sections/mail/window/mail_spam_scan.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTimer>
+#include <QUdpSocket>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -158,12 +164,56 @@ TEST_F(MailRulesWindowTest, CheckFolderForSpamSelectsTheListedRelaysRows)
         return int(mrYesSlot);
     });
     window_->actCheckMessageIsSpamExecute();
+    ASSERT_NE(window_->SpamScan(), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return window_->SpamScan() == nullptr; }, 30000));
     mail::SetBlockListNameServer({});
     EXPECT_EQ(window_->SelectedMessageIds(), std::vector<int>{spam});
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said[0].startsWith("1 message was highlighted as sent from a known spammer."));
     // The whitelisted sender's message was not looked at.
     EXPECT_EQ(zone.Queries().size(), 2);
+}
+
+// Against a name server that never answers, the window keeps answering,
+// Cancel ends the scan within one question's wait and the report follows.
+TEST_F(MailRulesWindowTest, CheckFolderForSpamRunsBesideTheWindowAndCancelEndsIt)
+{
+    QUdpSocket silent;
+    ASSERT_TRUE(silent.bind(QHostAddress::LocalHost, 0));
+    mail::SetBlockListNameServer(QStringLiteral("127.0.0.1:%1").arg(silent.localPort()));
+    slice().EnsureDefaultMailFolders();
+    const int inbox = mail::SpecialMailFolderId(*module_, mail::kMailInbox);
+    for (int n = 0; n < 20; ++n)
+        Store(inbox, messageFrom("S <s@example.net>", "offer",
+                                 QByteArray("Received: from mx (relay [203.0.113.") + QByteArray::number(n + 1) +
+                                     "]) by us\r\n"));
+    open();
+    show(inbox);
+    QStringList said;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& Dialog) {
+        said << Dialog.MessageLabel->text();
+        return int(mrYesSlot);
+    });
+    window_->actCheckMessageIsSpamExecute();
+    ASSERT_NE(window_->SpamScan(), nullptr);
+    ASSERT_NE(window_->SpamScan()->Progress(), nullptr);
+    EXPECT_TRUE(window_->SpamScan()->Progress()->isVisible());
+    // The event loop turns while the look-ups wait: a timer fires on time.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    pumpUntil([] { return false; }, 1000);
+    EXPECT_GE(ticks, 10);
+    EXPECT_NE(window_->SpamScan(), nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    window_->SpamScan()->Cancel();
+    ASSERT_TRUE(pumpUntil([&] { return window_->SpamScan() == nullptr; }, 10000));
+    EXPECT_LT(clock.elapsed(), 5000);
+    mail::SetBlockListNameServer({});
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said[0], "No spam messages were recognized in this folder.");
 }
 
 TEST_F(MailRulesWindowTest, RunRulesMovesTheSelectedMatchesAndTheNodesFollow)

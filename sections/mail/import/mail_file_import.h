@@ -1,4 +1,4 @@
-// The import page's readers of mail files: a single message (".eml"), an
+// The readers of mail files: a single message (".eml"), an
 // Outlook Express folder file (".dbx", read by sections/mail/dbx) and a
 // mailbox file of any other name. Each message is parsed from the bytes
 // the file holds for it and stored exactly so through the mail store, and

@@ -1,5 +1,5 @@
 // The import page's mail files (see mail_file_import.h).
-#include "tools/importexport/mail_file_import.h"
+#include "sections/mail/import/mail_file_import.h"
 
 #include "app/datamodule/dm.h"
 #include "platform/mime/mbox.h"
