@@ -5,6 +5,7 @@
 #include "app/datamodule/calendar_slice.h"
 
 #include "app/database/full_text_index.h"
+#include "app/database/whole_file_writes.h"
 #include "app/settings/app_settings.h"
 #include "app/splash/splash_form.h"
 #include "data/front/velm_db.h"
@@ -234,6 +235,10 @@ bool Tdm::connectLocal(const QString& FileName)
     if (!probe.open(QIODevice::ReadOnly))
         return false;
     probe.close();
+    // What a killed backup, conversion or compaction left behind.
+    RemoveLeftoverDatabaseFiles(QFileInfo(FileName).absolutePath());
+    if (!Options.LastBackupPath.isEmpty() && QFileInfo(Options.LastBackupPath).isDir())
+        RemoveLeftoverDatabaseFiles(Options.LastBackupPath);
     ruv::TRUVDatabase& engine = *db.EngineDatabase();
     // The engine keeps a file it cannot write read-only and says so in this
     // flag, which would then ask the next file to open read-only too.
