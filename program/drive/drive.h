@@ -161,6 +161,8 @@
 //   iconlib folders|folder|add|list|select|style|command|shot|close
 //                       (drive_iconlib.cpp) the icon library window of
 //                       "Manage Icon Library", opened by its first command
+//   holdtasks begin|end  (drive_locks.cpp) this run holds the TaskEvents
+//                       table in an open transaction, as a second writer
 //   backup PATH         (drive_maintenance.cpp) the open database copied into
 //                       PATH as the backup does, without its question
 //   passgen open|option|min|max|generate|copy|close, calc open|eval|type|immediate|put|clear|copy|insert|close

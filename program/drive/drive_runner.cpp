@@ -12,6 +12,7 @@
 #include "foundation/folders/folders.h"
 #include "tools/minibar/small_main.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -176,6 +177,9 @@ void TDriveContext::Fail(const QString& Message)
     Finished = true;
     if (TSmallMain* form = MainForm())
         form->close();
+    // A window that refuses to close (an unsaved note asking) must not keep
+    // a failed run alive.
+    QCoreApplication::exit(ExitCode);
 }
 
 TSmallMain* TDriveContext::MainForm() const

@@ -14,6 +14,9 @@
 
 #include <QTemporaryDir>
 
+#include <string>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -213,6 +216,38 @@ TEST(DriveVault, ANewUserImportsAKeplarFileAndFindsItsFoldersAndItems)
     EXPECT_NE(stored.find("Forum"), std::string::npos) << stored;
     EXPECT_EQ(stored.find("Current"), std::string::npos) << stored;
     EXPECT_NE(stored.find("ztps1:"), std::string::npos) << stored;
+}
+
+}  // namespace
+
+namespace {
+
+// "vault new-item TYPE" prints the new item's id and stores the type
+// chosen; a number that is no item type is a bad argument.
+TEST(DriveVault, NewItemPrintsItsIdAndStoresItsType)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const QString file = dir.path() + "/items.zt3";
+    TDriveRun run = RunDrive(home,
+                             "file " + dir.path() + "/items\naction actCreateDatabase\n"
+                             "answer 7\nsection 11\nvault password Pa55word\n"
+                             "vault new-item 70 Name=Forum\nvault new-item 20 Name=Cash\nquit\n",
+                             {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    const QStringList saved = run.LinesStartingWith("EDITOR saved ");
+    ASSERT_EQ(saved.size(), 2) << run.Lines.join('\n').toStdString();
+    for (const auto& [line, name, type] : {std::tuple{saved[0], "Forum", "70"}, std::tuple{saved[1], "Cash", "20"}}) {
+        const int id = line.mid(13).toInt();
+        EXPECT_GT(id, 0) << line.toStdString();
+        EXPECT_EQ(DriveSql(file, "SELECT Name, ItemType FROM Vault WHERE id = " + std::to_string(id)),
+                  std::string("Name\tItemType\n") + name + "\t" + type + "\n");
+    }
+    run = RunDrive(home, "section 11\nvault unlock Pa55word\nvault new-item 1 Name=Odd\nquit\n", {"-nosplash"});
+    EXPECT_EQ(run.ExitCode, 2) << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("ERROR: ").size(), 1) << run.Lines.join('\n').toStdString();
 }
 
 }  // namespace
