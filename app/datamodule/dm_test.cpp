@@ -201,7 +201,7 @@ TEST_F(TdmCreation, StampFormatsComeFromTheDefaultsFolderOrAreWrittenThere)
     }
     QFile written(dataFiles() + "/Defaults/DateStampFormats.txt");
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(written.readAll().startsWith("dddddd\nddddd\ndddd\n"));
+    EXPECT_TRUE(written.readAll().startsWith("dddddd\r\nddddd\r\ndddd\r\n"));
     EXPECT_TRUE(QFile::exists(dataFiles() + "/Defaults/TimeStampFormats.txt"));
 
     // The older lists were UTF-16 with a byte-order mark.
