@@ -13,7 +13,9 @@
 // Every message dialog prints "DIALOG: <caption>|<text>" (line breaks of the
 // text as "\n") and returns the slot queued by "answer", else its first
 // visible button. The open and save dialogs print "FILE: <title>|<answer>"
-// and the password window "PASSWORD: <caption>|<file name>". An unknown
+// and the password window "PASSWORD: <caption>|<file name>"; a password-change
+// window that no command answers prints "PASSWORD DIALOG: <caption>|cancel"
+// and is cancelled. An unknown
 // command or a bad argument prints "ERROR: ..." and ends the run with exit
 // code 2; the end of the script closes the MiniBar as "quit" does. When the
 // program ends on its own before the script does (a command closed the

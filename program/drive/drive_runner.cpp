@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/dialogs/passwd_change_form.h"
 #include "app/splash/splash_form.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -160,6 +162,13 @@ void installPresenters(TDriveContext& context)
         form.TeEdit1->setText(*answer);
         return 1;
     });
+    // A password-change window nothing answers (the vault's offer as its
+    // section opens) is cancelled, never left waiting; "vault password"
+    // answers its own.
+    SetPasswdChangePresenter([&context](TPasswdChangeForm& form) {
+        context.Print(QStringLiteral("PASSWORD DIALOG: %1|cancel").arg(form.windowTitle()));
+        return int(QDialog::Rejected);
+    });
 }
 
 } // namespace
@@ -276,5 +285,6 @@ int ZentavoDriveMain(int argc, char** argv)
     SetDynaMessPresenter({});
     SetFileDialogPresenter({});
     SetPasswdPresenter({});
+    SetPasswdChangePresenter({});
     return context.ExitCode;
 }

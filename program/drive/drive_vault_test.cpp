@@ -251,3 +251,32 @@ TEST(DriveVault, NewItemPrintsItsIdAndStoresItsType)
 }
 
 }  // namespace
+
+namespace {
+
+// On a database opened (not made in the run) the vault's offer of a lock
+// password, answered by its first button, shows the password window; nothing
+// answers it, so it is cancelled, and "vault password" then sets the
+// password as on a new database.
+TEST(DriveVault, ThePasswordCommandWorksOnAnOpenedDatabase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const QString file = dir.path() + "/opened.zt3";
+    ASSERT_TRUE(CopyDriveTemplate(file));
+    const TDriveRun run = RunDrive(home, "section 11\nvault password Pa55word\nvault lock\nvault unlock Pa55word\nquit\n",
+                                   {file, "-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    const QStringList windows = run.LinesStartingWith("PASSWORD DIALOG: ");
+    ASSERT_EQ(windows.size(), 2) << run.Lines.join('\n').toStdString();
+    EXPECT_TRUE(windows[0].endsWith("|cancel")) << windows[0].toStdString();
+    EXPECT_FALSE(windows[1].endsWith("|cancel")) << windows[1].toStdString();
+    EXPECT_TRUE(run.Lines.contains("DIALOG: Velm Zentavo  - Information|New Vault password was set successfully."))
+        << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("VAULT "), (QStringList{"VAULT locked", "VAULT open"}))
+        << run.Lines.join('\n').toStdString();
+}
+
+}  // namespace
