@@ -762,6 +762,15 @@ public:
     // The commands (Algorithms of each in dm_database.cpp).
     void actOpenDatabaseExecute();
     void mruDatabasesClick(const QString& FileName);
+    // The one question before a link, a bookmark or another start opens the
+    // database FileName in place of the open one: it names both files. A
+    // file that is missing or not a database is refused with a message
+    // before anything closes. True when FileName may be opened (also when it
+    // is the open database, or a version-1 file, whose conversion offer
+    // asks on its own); the switches of the file questions do not silence it.
+    // AskWhenNoneOpen false (a start's own command line): with no database
+    // open, nothing closes, and only the file is checked.
+    bool ConfirmOpenDatabaseLink(const QString& FileName, bool AskWhenNoneOpen = true);
     void actCloseDatabaseExecute();
     void actExitZtExecute();
     void actOpenRemoteDatabaseExecute(const TRemoteDatabase& Connection);

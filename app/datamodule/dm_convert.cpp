@@ -5,6 +5,7 @@
 #include "app/datamodule/conversion_window.h"
 #include "app/database/new_database_names.h"
 #include "app/database/old_database_conversion.h"
+#include "app/database/whole_file_writes.h"
 #include "crypto/engine/crypto_front.h"
 #include "engine/components/database.h"
 #include "foundation/dialogs/dyna_mess.h"
@@ -70,7 +71,15 @@ void Tdm::ConvertOldDatabase(const QString& FileName)
     const QString newName = ConvertedDatabaseFileName(FileName);
     ruv::TRUVDatabase converted;
     converted.SetDatabaseName("aDB");
-    converted.SetDatabaseFileName(QFile::encodeName(newName).toStdString());
+    // Written under a hidden name beside the new file and renamed when whole,
+    // so a killed conversion leaves no database that looks converted.
+    QString error;
+    const QString partial = MakePartialFileBeside(newName, error);
+    if (partial.isEmpty()) {
+        DynaMessOK(mkError, QStringLiteral("Unable to create a new database file.\n\n") + error);
+        return;
+    }
+    converted.SetDatabaseFileName(QFile::encodeName(partial).toStdString());
     converted.Exclusive = true;
     converted.Options.SetMaxSessionCount(5);
     converted.Options.SetPageSize(30000);
@@ -89,12 +98,14 @@ void Tdm::ConvertOldDatabase(const QString& FileName)
     try {
         converted.CreateDatabase();
     } catch (const std::exception&) {
+        DiscardPartialFile(partial);
         DynaMessOK(mkError, QStringLiteral("Unable to create a new database file."));
         return;
     }
     try {
         converted.Open();
     } catch (const std::exception&) {
+        DiscardPartialFile(partial);
         DynaMessOK(mkError, QStringLiteral("Unable to convert this database file."));
         return;
     }
@@ -118,6 +129,18 @@ void Tdm::ConvertOldDatabase(const QString& FileName)
             converted.RepairDatabase(log, false);
         } catch (const std::exception&) {
         }
+    }
+    try {
+        converted.Close();
+    } catch (const std::exception& e) {
+        errors += QString::fromLocal8Bit(e.what());
+    }
+    // A conversion with errors keeps its repaired file for the user to look
+    // at (the report names it); only a cancelled one leaves nothing.
+    if (errors.contains(QStringLiteral("Conversion aborted."))) {
+        DiscardPartialFile(partial);
+    } else if (!CommitPartialFile(partial, newName, error)) {
+        errors += QStringLiteral("\n") + error;
     }
     const QString cipherNote = encrypted ? QStringLiteral(" The new database is encrypted with the password of the "
                                                           "old one.")

@@ -5,6 +5,8 @@
 #include "app/datamodule/calendar_slice.h"
 
 #include "app/database/full_text_index.h"
+#include "app/database/database_file_probe.h"
+#include "app/database/whole_file_writes.h"
 #include "app/settings/app_settings.h"
 #include "app/splash/splash_form.h"
 #include "data/front/velm_db.h"
@@ -234,6 +236,10 @@ bool Tdm::connectLocal(const QString& FileName)
     if (!probe.open(QIODevice::ReadOnly))
         return false;
     probe.close();
+    // What a killed backup, conversion or compaction left behind.
+    RemoveLeftoverDatabaseFiles(QFileInfo(FileName).absolutePath());
+    if (!Options.LastBackupPath.isEmpty() && QFileInfo(Options.LastBackupPath).isDir())
+        RemoveLeftoverDatabaseFiles(Options.LastBackupPath);
     ruv::TRUVDatabase& engine = *db.EngineDatabase();
     // The engine keeps a file it cannot write read-only and says so in this
     // flag, which would then ask the next file to open read-only too.
@@ -511,6 +517,31 @@ void Tdm::mruDatabasesClick(const QString& FileName)
         return;
     }
     openChosenFile(FileName);
+}
+
+bool Tdm::ConfirmOpenDatabaseLink(const QString& FileName, bool AskWhenNoneOpen)
+{
+    if (!QFileInfo(FileName).isFile()) {
+        DynaMessOK(mkWarning,
+                   QStringLiteral("The link was not followed: this database cannot be found:\n\n") + FileName);
+        return false;
+    }
+    if ((sameFile(FileName, DatabaseFileName()) && DatabaseOpen) || isVersionOneFile(FileName))
+        return true;
+    if (!IsDatabaseFileOnDisk(FileName)) {
+        DynaMessOK(mkWarning, QStringLiteral("The link was not followed: this file is not a Zentavo database, "
+                                             "and the open database stays open:\n\n") +
+                                  FileName);
+        return false;
+    }
+    if (!AskWhenNoneOpen && !Connected())
+        return true;
+    QString text = QStringLiteral("A link asks Zentavo to open the database:\n\n") + FileName;
+    if (Connected())
+        text += QStringLiteral("\n\nThe open database will be closed first:\n\n") + DatabaseFileName();
+    text += QStringLiteral("\n\nOpen it only when you trust where the link comes from.");
+    return DynaMessCustom2(mkConfirmation, text, {}, QStringLiteral("&Open Database"), QStringLiteral("&Cancel")) ==
+           mrYesSlot;
 }
 
 void Tdm::actOpenRemoteDatabaseExecute(const TRemoteDatabase& Connection)

@@ -142,7 +142,8 @@ void Tdm::actCheckForUpdatesExecute()
     QBuffer body;
     body.open(QIODevice::WriteOnly);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int status = DownloadURL(body, request, 0, false, {});
+    // One byte past the bound is read, so a longer answer is seen and refused.
+    const int status = DownloadURL(body, request, kUpdateAnswerByteLimit + 1, true, {});
     QApplication::restoreOverrideCursor();
     const TUpdateAnswer answer = ReadUpdateAnswer(status, body.data(), version);
     switch (answer.Kind) {

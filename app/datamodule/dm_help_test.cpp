@@ -197,8 +197,8 @@ TEST_F(TdmHelp, TheUpdateCheckReadsOnlyAVersionLineOverHttps)
         QStringList logged;
     } cases[] = {
         {"same", mrCancelSlot, {"say " + current + "There is no new version available at this time."}},
-        {"lower", mrCancelSlot,
-         {"say " + current + "There is a new version available: \r\nzentavo 3.1 (1 february 2008)"}},
+        // The same version number in other letters is no update.
+        {"lower", mrCancelSlot, {"say " + current + "There is no new version available at this time."}},
         {"moved", mrYesSlot,
          {"say " + current + "There is a new version available: \r\nZentavo 3.2 (1 March 2009)",
           "open https://downloads.example/zentavo_download.php"}},

@@ -120,6 +120,7 @@ public:
         FModule.ShowOpenProgress(Caption, Max, Position);
     }
     void CloseOpenProgress() override { FModule.CloseOpenProgress(); }
+    bool ConfirmDatabaseLink(const QString& FileName) override { return FModule.ConfirmOpenDatabaseLink(FileName); }
     void CloseDatabase() override { FModule.CloseDatabase(); }
     bool OpenDatabaseFile(const QString& FileName) override { return FModule.OpenDatabaseFile(FileName); }
     void RememberDatabaseFile(const QString& FileName) override
@@ -257,8 +258,13 @@ void Tdm::followCommand(const TLinkMatch& Match, TLinkSource Source)
                                   Match.rest);
         return;
     }
-    if (Source != TLinkSource::Program && !confirmCommand(link))
-        return;
+    if (Source != TLinkSource::Program) {
+        // Opening a database has its own question, which names the file.
+        const bool confirmed = command.kind == TLinkCommandKind::OpenDatabase ? ConfirmOpenDatabaseLink(Match.rest)
+                                                                             : confirmCommand(link);
+        if (!confirmed)
+            return;
+    }
     switch (command.kind) {
     case TLinkCommandKind::RunAction: {
         auto* action = findChild<QAction*>(QString::fromLatin1(command.action), Qt::FindDirectChildrenOnly);

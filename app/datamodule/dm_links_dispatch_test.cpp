@@ -514,13 +514,21 @@ TEST_F(TdmLinks, TheLauncherHandsNoteDocumentsAndDatabasesToTheModule)
     EXPECT_TRUE(made[0]->isVisible());
     EXPECT_EQ(module->LinkHistory.Entries().size(), 1u);
 
-    // A database file switches the open database.
+    // A database file switches the open database after its own question,
+    // which the file switch does not silence.
+    QStringList said;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& Dialog) {
+        said << Dialog.MessageLabel->text();
+        return mrYesSlot;
+    });
     LaunchLink(QString::fromStdString(file) + ".zt3", false);  // missing: nothing
     EXPECT_FALSE(module->Connected());
     const QString other = dir.path() + "/other.zt3";
     ASSERT_TRUE(QFile::copy(QString::fromStdString(file), other));
     QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     LaunchLink(other, false);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith("A link asks Zentavo to open the database:\n\n" + other)) << said[0].toStdString();
     EXPECT_TRUE(module->Connected());
     EXPECT_EQ(module->DatabaseFileName(), other);
     EXPECT_EQ(module->Options.mruDatabases.Items().value(0), other);

@@ -8,6 +8,7 @@
 #include "app/database/database_maintenance.h"
 #include "app/database/full_text_index.h"
 #include "app/database/new_database_names.h"
+#include "app/database/whole_file_writes.h"
 #include "app/datamodule/conversion_window.h"
 #include "app/dialogs/passwd_change_form.h"
 #include "app/settings/app_settings.h"
@@ -172,7 +173,16 @@ void Tdm::CopyDatabaseTo(const QString& FileName)
     copy.SetDatabaseName("NewDB");
     copy.SetSessionName("Default");
     copy.Exclusive = true;
-    copy.SetDatabaseFileName(maintenanceFileName(FileName));
+    // The copy is written under a hidden name beside its target and takes
+    // the target's name only when whole: a run that is killed or fails
+    // leaves no file a user could take for a backup.
+    QString error;
+    const QString partial = MakePartialFileBeside(FileName, error);
+    if (partial.isEmpty()) {
+        DynaMessOK(mkError, QStringLiteral("Unable to create a new database file.\n\n") + error);
+        return;
+    }
+    copy.SetDatabaseFileName(maintenanceFileName(partial));
     // The copy opens with the same password as its source.
     copy.CryptoParams.Assign(source.CryptoParams);
     copy.Options.SetMaxSessionCount(source.Options.MaxSessionCount());
@@ -187,15 +197,16 @@ void Tdm::CopyDatabaseTo(const QString& FileName)
     copy.ConnectionParams.CryptoParams.SetPassword({});
     copy.ConnectionParams.ServerID = 0;
     try {
-        if (!QFileInfo::exists(FileName))
-            copy.CreateDatabase();
+        copy.CreateDatabase();
     } catch (const std::exception&) {
+        DiscardPartialFile(partial);
         DynaMessOK(mkError, QStringLiteral("Unable to create a new database file."));
         return;
     }
     try {
         copy.Open();
     } catch (const std::exception&) {
+        DiscardPartialFile(partial);
         DynaMessOK(mkError, QStringLiteral("Unable to backup this database file."));
         return;
     }
@@ -221,6 +232,18 @@ void Tdm::CopyDatabaseTo(const QString& FileName)
     }
     EndDatabaseUnit();
     window.Step(QStringLiteral("Finalizing Conversion"));
+    try {
+        copy.Close();
+    } catch (const std::exception& e) {
+        errors += maintenanceError(e);
+    }
+    // A copy with errors or cancelled is not a backup: it never takes the name.
+    if (errors.isEmpty()) {
+        if (!CommitPartialFile(partial, FileName, error))
+            errors = error;
+    } else {
+        DiscardPartialFile(partial);
+    }
     if (FormProgress == form) {
         const QString report =
             errors.isEmpty()
@@ -229,10 +252,6 @@ void Tdm::CopyDatabaseTo(const QString& FileName)
                 : QStringLiteral("Errors while copying:\n") + errors +
                       QStringLiteral("\nYour original database is left intact and has not changed.");
         ShowCopyReport(*form, report, !errors.isEmpty(), FileName);
-    }
-    try {
-        copy.Close();
-    } catch (const std::exception&) {
     }
 }
 

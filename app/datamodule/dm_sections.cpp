@@ -186,6 +186,10 @@ void Tdm::ShowSection(int Code)
 
     TBaseSubForm* shown = nullptr;
     const int windowCode = Folders && Folders->GetActive() ? Code : kHomeSection;
+    // "Last Used Section" starts in what the signed-in user last saw of a
+    // database, not in the home page every open shows first.
+    if (windowCode == Code && SignedIn() && SectionInfo(Code))
+        Options.LastCurrentSection = Code;
     if (SectionInfo(windowCode)) {
         shown = SectionWindow(windowCode);
         if (!shown) {

@@ -202,7 +202,7 @@ TEST_F(TdmCreation, StampFormatsComeFromTheDefaultsFolderOrAreWrittenThere)
     }
     QFile written(dataFiles() + "/Defaults/DateStampFormats.txt");
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(written.readAll().startsWith("dddddd\nddddd\ndddd\n"));
+    EXPECT_TRUE(written.readAll().startsWith("dddddd\r\nddddd\r\ndddd\r\n"));
     EXPECT_TRUE(QFile::exists(dataFiles() + "/Defaults/TimeStampFormats.txt"));
 
     // The older lists were UTF-16 with a byte-order mark.
@@ -256,11 +256,13 @@ TEST_F(TdmCreation, SavesEveryOptionAndLoadsItIntoTheNextModule)
 TEST_F(TdmCreation, TheAutostartEntryFollowsRunAtStartup)
 {
     Tdm module;
-    const QString entry = dir_.path() + "/config/autostart/zentavo.desktop";
+    // The private home holds the entry, not the desktop's autostart folder.
+    const QString entry = dir_.path() + "/autostart/zentavo.desktop";
     EXPECT_EQ(AutostartEntryPath(), entry);
     module.Options.RunAtStartup = true;
     module.SaveSettings();
     ASSERT_TRUE(QFile::exists(entry));
+    EXPECT_FALSE(QFile::exists(dir_.path() + "/config/autostart/zentavo.desktop"));
     QFile file(entry);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("Exec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\""));
@@ -274,8 +276,8 @@ TEST_F(TdmCreation, TheAutostartEntryFollowsRunAtStartup)
     module.SaveSettings();
     EXPECT_FALSE(QFile::exists(entry));
     // A failure to write the entry does not stop the settings.
-    ASSERT_TRUE(QDir(dir_.path() + "/config/autostart").removeRecursively());
-    WriteBytes(dir_.path() + "/config/autostart", "file in the way");
+    ASSERT_TRUE(QDir(dir_.path() + "/autostart").removeRecursively());
+    WriteBytes(dir_.path() + "/autostart", "file in the way");
     module.Options.RunAtStartup = true;
     module.Options.ConfirmSignOut = false;
     module.SaveSettings();

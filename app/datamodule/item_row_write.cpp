@@ -4,6 +4,7 @@
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
+#include "foundation/dialogs/dyna_mess.h"
 
 #include <exception>
 #include <stdexcept>
@@ -24,7 +25,40 @@ bool locate(Tdm& Module, TVelmDBTable& Table, int Id)
 
 }  // namespace
 
+namespace {
+TItemRowWriteResult writeItemRowOnce(Tdm& Module, TItemRowWrite& Row, std::string& Failure);
+}  // namespace
+
+bool IsLockedByAnotherSession(const std::string& EngineText)
+{
+    return EngineText.find("cannot lock table in") != std::string::npos ||
+           EngineText.find("cannot lock record in") != std::string::npos;
+}
+
 TItemRowWriteResult WriteItemRow(Tdm& Module, TItemRowWrite& Row, std::string& Failure)
+{
+    // Another session holding the table or the row is a wait, not a fault:
+    // the user may try again once it is done, and the editor keeps what was
+    // typed either way.
+    for (;;) {
+        const TItemRowWriteResult result = writeItemRowOnce(Module, Row, Failure);
+        if (result != TItemRowWriteResult::Failed || !IsLockedByAnotherSession(Failure))
+            return result;
+        if (DynaMessCustom2(mkWarning,
+                            QStringLiteral("Another user or another Zentavo window is changing this item or its list "
+                                           "at the moment, so it could not be saved.\n\nWait a moment and choose "
+                                           "Retry. What you typed is kept either way."),
+                            {}, QStringLiteral("&Retry"), QStringLiteral("&Cancel")) != mrYesSlot) {
+            Failure = "This item has not been saved yet: another user or window is still changing it. What you "
+                      "typed is still in the window; save it again later.";
+            return TItemRowWriteResult::Failed;
+        }
+    }
+}
+
+namespace {
+
+TItemRowWriteResult writeItemRowOnce(Tdm& Module, TItemRowWrite& Row, std::string& Failure)
 {
     TVelmDBTable& table = *Row.Table;
     const bool isNew = Row.Id < 0;
@@ -75,3 +109,5 @@ TItemRowWriteResult WriteItemRow(Tdm& Module, TItemRowWrite& Row, std::string& F
         Module.UpdateFullTextIndex(Row.TableName, newId, !isNew);
     return TItemRowWriteResult::Saved;
 }
+
+}  // namespace

@@ -37,5 +37,12 @@ enum class TItemRowWriteResult { Saved, RowGone, Failed };
 // no row has Row.Id any more (nothing written); Failed with the engine's
 // text in Failure (empty when it gave none), the table browsing again and
 // the transaction rolled back.
+// When another session holds the table or the row, the user is told so in
+// words and offered Retry (the write runs again) and Cancel (Failed, with a
+// Failure text that says nothing was saved yet).
 // REQUIRES: Module is connected and Row.Table is open.
 TItemRowWriteResult WriteItemRow(Tdm& Module, TItemRowWrite& Row, std::string& Failure);
+
+// Whether EngineText is the engine's refusal of a table or record lock that
+// another session holds.
+bool IsLockedByAnotherSession(const std::string& EngineText);

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QVersionNumber>
 
 namespace {
 
@@ -23,6 +24,14 @@ QUrl onServer(const QString& Server, const QString& Path)
     url.setQuery(QString());
     url.setFragment(QString());
     return url;
+}
+
+// A name, a version number (captured) and a date in parentheses.
+const QRegularExpression& versionLine()
+{
+    static const QRegularExpression line(
+        QStringLiteral("^[^\\s()\\r\\n][^()\\r\\n]*\\s(\\d+(?:\\.\\d+)*)\\s\\([^()\\r\\n]+\\)$"));
+    return line;
 }
 
 QString trimmedAnswer(const QByteArray& Body)
@@ -62,16 +71,21 @@ QString UpdateDownloadPageURL(const QString& Server)
 TUpdateAnswer ReadUpdateAnswer(int Status, const QByteArray& Body, const QString& VersionText)
 {
     TUpdateAnswer answer;
-    if (Status != 200)
+    if (Status != 200 || Body.size() > kUpdateAnswerByteLimit)
         return answer;
     answer.Text = trimmedAnswer(Body);
-    static const QRegularExpression versionLine(
-        QStringLiteral("^[^\\s()\\r\\n][^()\\r\\n]*\\s\\d+(\\.\\d+)*\\s\\([^()\\r\\n]+\\)$"));
-    if (answer.Text.size() > kLongestAnswer || !versionLine.match(answer.Text).hasMatch()) {
+    const QRegularExpressionMatch line = versionLine().match(answer.Text);
+    if (answer.Text.size() > kLongestAnswer || !line.hasMatch()) {
         answer.Text.clear();
         return answer;
     }
-    answer.Kind = answer.Text == VersionText ? TUpdateAnswerKind::Current : TUpdateAnswerKind::Newer;
+    // Only a later version is an update: a server that answers with an
+    // older line (a mirror behind, a rolled-back release) offers nothing.
+    const QRegularExpressionMatch own = versionLine().match(VersionText);
+    const bool newer = answer.Text != VersionText &&
+                       (!own.hasMatch() || QVersionNumber::fromString(line.captured(1)) >
+                                               QVersionNumber::fromString(own.captured(1)));
+    answer.Kind = newer ? TUpdateAnswerKind::Newer : TUpdateAnswerKind::Current;
     return answer;
 }
 

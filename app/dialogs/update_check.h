@@ -24,10 +24,15 @@ struct TUpdateAnswer {
     QString Text;  // the answer trimmed of blanks and line breaks
 };
 
-// Reads the answer of a request: with status 200 the body, trimmed, must be
-// one line of at most 100 characters of the version text's form (a name, a
-// version number, a date in parentheses); an error page or any other text is
-// a failed check. The comparison with VersionText is exact.
+// The most of an answer the check reads; a longer one is refused.
+inline constexpr int kUpdateAnswerByteLimit = 4096;
+
+// Reads the answer of a request: with status 200 the body (at most
+// kUpdateAnswerByteLimit bytes), trimmed, must be one line of at most 100
+// characters of the version text's form (a name, a version number, a date in
+// parentheses); an error page or any other text is a failed check. Newer
+// only when its version number is above that of VersionText; the same or an
+// older one is Current.
 TUpdateAnswer ReadUpdateAnswer(int Status, const QByteArray& Body, const QString& VersionText);
 
 // The three messages of a check.

@@ -65,7 +65,7 @@ bool WriteListFile(const QString& path, const QStringList& list, QString& error)
 {
     QByteArray bytes;
     for (const QString& line : list)
-        bytes += line.toUtf8() + '\n';
+        bytes += line.toUtf8() + "\r\n";  // every line, the last too, ends with CR LF
     const FileSaveResult saved = writeFileAtomically(path, bytes);
     if (!saved.saved())
         error = QStringLiteral("Cannot write %1: %2").arg(path, saved.reason);

@@ -3,6 +3,7 @@
 #include "app/settings/list_files.h"
 
 #include "testing/support/file_size_limit.h"
+#include "testing/support/python_reference.h"
 #include "testing/support/temp_dir.h"
 
 #include <QDir>
@@ -47,6 +48,15 @@ TEST(ListFiles, WritesUtf8AndReadsItBack)
     QStringList read;
     ASSERT_TRUE(ReadListFile(path, read));
     EXPECT_EQ(read, list);
+    // Every line ends with CR LF, the last one too; Python reads the same lines.
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("hh:nn\r\nh \xE6\x97\xB6 nn\r\n\r\n"));
+    const ProgramResult python = RunProgram({"/usr/bin/python3", "-c",
+                                             "import sys; print(ascii(open(sys.argv[1], 'rb').read().decode('utf-8')"
+                                             ".split('\\r\\n')))",
+                                             path.toStdString()});
+    EXPECT_EQ(python.output, "['hh:nn', 'h \\u65f6 nn', '', '']\n");
     QStringList untouched = {"x"};
     EXPECT_FALSE(ReadListFile(path + ".missing", untouched));
     EXPECT_EQ(untouched, QStringList{"x"});

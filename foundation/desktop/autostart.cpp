@@ -9,8 +9,12 @@
 
 QString AutostartEntryPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/autostart/zentavo.desktop");
+    // A private home (tests, the scripted driver) keeps the entry with it,
+    // out of the desktop session of the user who runs them.
+    const QString home = qEnvironmentVariable("ZENTAVO_HOME");
+    const QString config =
+        home.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) : home;
+    return config + QStringLiteral("/autostart/zentavo.desktop");
 }
 
 QString AutostartEntryText(const QString& programPath)

@@ -1,6 +1,8 @@
 // Starting the program with the desktop: an XDG autostart entry
 // "zentavo.desktop" in the user's autostart folder ($XDG_CONFIG_HOME/autostart)
-// that runs the program file. Writing it is the "start with the system"
+// that runs the program file. With ZENTAVO_HOME set (a private home, as tests
+// and the scripted driver use) the entry goes to $ZENTAVO_HOME/autostart
+// instead, so such runs never change the user's desktop session. Writing it is the "start with the system"
 // option; removing it switches that off.
 #pragma once
 

@@ -21,6 +21,10 @@ public:
     // The opening progress window (Tdm.ShowOpenProgress / CloseOpenProgress).
     virtual void ShowOpenProgress(const QString& Caption, int Max, int Position) = 0;
     virtual void CloseOpenProgress() = 0;
+    // Tdm.ConfirmOpenDatabaseLink: the one question before a link replaces
+    // the open database by FileName, which also refuses files that are not
+    // databases. True when the switch may go ahead.
+    virtual bool ConfirmDatabaseLink(const QString& FileName) = 0;
     // Tdm.CloseDatabase and Tdm.OpenDatabaseFile (True on success).
     virtual void CloseDatabase() = 0;
     virtual bool OpenDatabaseFile(const QString& FileName) = 0;

@@ -158,6 +158,11 @@ public:
         calls << QStringLiteral("ShowOpenProgress %1 %2 %3").arg(Caption).arg(Max).arg(Position);
     }
     void CloseOpenProgress() override { calls << QStringLiteral("CloseOpenProgress"); }
+    bool ConfirmDatabaseLink(const QString& FileName) override
+    {
+        calls << QStringLiteral("ConfirmDatabaseLink ") + FileName;
+        return switchConfirmed;
+    }
     void CloseDatabase() override { calls << QStringLiteral("CloseDatabase"); }
     bool OpenDatabaseFile(const QString& FileName) override
     {
@@ -178,6 +183,7 @@ public:
     QStringList calls;
     QString openDatabase;
     bool openSucceeds = true;
+    bool switchConfirmed = true;
     bool hasBrowser = true;
     QString browserUrl;
 

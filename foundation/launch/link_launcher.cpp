@@ -113,6 +113,9 @@ void switchDatabase(TLaunchHost* host, const QString& link, const QString& path)
     // Database files are matched by their canonical path, case-sensitively.
     if (!open.isEmpty() && QFileInfo(open).canonicalFilePath() == file.canonicalFilePath())
         return;
+    // Its own question names both databases; the file switch does not skip it.
+    if (!host->ConfirmDatabaseLink(path))
+        return;
     host->ShowOpenProgress(QStringLiteral("Opening ... ") + link, 78, 0);
     OpenProgressGuard guard(host);
     host->CloseDatabase();
@@ -128,17 +131,17 @@ void launchFile(const QString& link)
     const QString suffix = QFileInfo(link).suffix().toLower();
     if (RefuseProgramLink(link))
         return;
-    if (!ConfirmFileLink(link))
-        return;
     TLaunchHost* host = LaunchHost();
-    if (suffix == QLatin1String("ztn")) {
-        if (host)
-            host->OpenLink(QStringLiteral("ztnote://") + link, true);
-        return;
-    }
     if (suffix == QLatin1String("zt3")) {
         if (host)
             switchDatabase(host, link, path);
+        return;
+    }
+    if (!ConfirmFileLink(link))
+        return;
+    if (suffix == QLatin1String("ztn")) {
+        if (host)
+            host->OpenLink(QStringLiteral("ztnote://") + link, true);
         return;
     }
     int code = DesktopOpenFailureCode(path);

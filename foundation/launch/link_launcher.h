@@ -21,7 +21,8 @@ void LaunchUrl(const QString& Link);
 // web addresses (IsURL) go to a browser, "http://" put before those without
 // "://"; mail addresses to the mail client as "mailto:" links; anything else
 // is a file or folder: ".ztn" note documents and ".zt3" databases are handed
-// to the data module, other files to the desktop, whose failures are shown
+// to the data module (a database after the host's own database question,
+// never the file question), other files to the desktop, whose failures are shown
 // as an Error message. NoOwnBrowser keeps web addresses away from the
 // program's own browser. Empty or blank links do nothing.
 void LaunchLink(const QString& Link, bool NoOwnBrowser);

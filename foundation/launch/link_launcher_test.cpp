@@ -191,15 +191,30 @@ TEST_F(LinkLauncherTest, NotesAndDatabasesGoToTheDataModule)
 
     LaunchUrl(note);
     LaunchUrl(other);
-    EXPECT_EQ(host.calls, (QStringList{"OpenLink ztnote://" + note + " 1", "ShowOpenProgress Opening ... " + other + " 78 0",
-                                       "CloseDatabase", "OpenDatabaseFile " + other, "RememberDatabaseFile " + other,
+    EXPECT_EQ(host.calls, (QStringList{"OpenLink ztnote://" + note + " 1", "ConfirmDatabaseLink " + other,
+                                       "ShowOpenProgress Opening ... " + other + " 78 0", "CloseDatabase",
+                                       "OpenDatabaseFile " + other, "RememberDatabaseFile " + other,
                                        "CloseOpenProgress"}));
 
     host.calls.clear();
     host.openSucceeds = false;
     LaunchUrl(other);
-    EXPECT_EQ(host.calls, (QStringList{"ShowOpenProgress Opening ... " + other + " 78 0", "CloseDatabase",
-                                       "OpenDatabaseFile " + other, "CloseDatabase", "CloseOpenProgress"}));
+    EXPECT_EQ(host.calls, (QStringList{"ConfirmDatabaseLink " + other, "ShowOpenProgress Opening ... " + other + " 78 0",
+                                       "CloseDatabase", "OpenDatabaseFile " + other, "CloseDatabase",
+                                       "CloseOpenProgress"}));
+
+    // The database question is the only one, whatever the file switch says,
+    // and a "no" (or a file that is no database) closes nothing.
+    for (const bool askFiles : {false, true}) {
+        SetAskBeforeLaunchingFile(askFiles);
+        DialogRecorder dialogs;
+        host.calls.clear();
+        host.switchConfirmed = false;
+        LaunchUrl(other);
+        LaunchUrl("file://" + other);
+        EXPECT_EQ(host.calls, (QStringList{"ConfirmDatabaseLink " + other, "ConfirmDatabaseLink " + other}));
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
+    }
     QThread::msleep(300);
     EXPECT_TRUE(desktop_.Calls().isEmpty());
 }

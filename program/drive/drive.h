@@ -13,7 +13,9 @@
 // Every message dialog prints "DIALOG: <caption>|<text>" (line breaks of the
 // text as "\n") and returns the slot queued by "answer", else its first
 // visible button. The open and save dialogs print "FILE: <title>|<answer>"
-// and the password window "PASSWORD: <caption>|<file name>". An unknown
+// and the password window "PASSWORD: <caption>|<file name>"; a password-change
+// window that no command answers prints "PASSWORD DIALOG: <caption>|cancel"
+// and is cancelled. An unknown
 // command or a bad argument prints "ERROR: ..." and ends the run with exit
 // code 2; the end of the script closes the MiniBar as "quit" does. When the
 // program ends on its own before the script does (a command closed the
@@ -163,6 +165,8 @@
 //   iconlib folders|folder|add|list|select|style|command|shot|close
 //                       (drive_iconlib.cpp) the icon library window of
 //                       "Manage Icon Library", opened by its first command
+//   holdtasks begin|end  (drive_locks.cpp) this run holds the TaskEvents
+//                       table in an open transaction, as a second writer
 //   backup PATH         (drive_maintenance.cpp) the open database copied into
 //                       PATH as the backup does, without its question
 //   passgen open|option|min|max|generate|copy|close, calc open|eval|type|immediate|put|clear|copy|insert|close

@@ -40,7 +40,8 @@ protected:
     {
         const TDriveRun run = RunDrive(home_, "clock 2026-02-10 08:00\nfile " + file_ + "\naction actOpenDatabase\nsection 1\n"
                                                   + Script + "quit\n",
-                                       {"-nosplash"});
+                                       // Home first: the test clock is set after the start.
+                                       {"-nosplash", "-s0"});
         EXPECT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join("\n").toStdString();
         return run;
     }

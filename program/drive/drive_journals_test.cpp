@@ -75,7 +75,8 @@ TEST(DriveJournals, ANewUsersPageIsMarkedKeptAndMovedToAnotherDay)
                                       "journals select-days\njournals range\n"
                                       "journals view 0\nselect " + trip + "\njournals drop-on 2031-03-16\njournals marks\n"
                                       "journals drop-on 1990-01-01\nquit\n",
-                                      {"-nosplash"});
+                                      // Home first: the test clock is set after the start.
+                                      {"-nosplash", "-s0"});
     ASSERT_EQ(second.ExitCode, 0) << second.Lines.join('\n').toStdString() << second.ErrorOutput.toStdString();
     EXPECT_EQ(journalsLines(second, "MARK "), (QStringList{"MARK 2031-03-14", "MARK 2031-03-16"}));
     EXPECT_EQ(journalsLines(second, "TEXT "), QStringList{"TEXT Train to the coast"});

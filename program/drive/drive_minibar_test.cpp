@@ -45,8 +45,14 @@ TEST(DriveMiniBar, TheLastDatabaseSecondStartsAndAlerts)
     EXPECT_EQ(run.LinesStartingWith("STATE "),
               (QStringList{"STATE database=" + office + open, "STATE database=" + other + open}))
         << run.Lines.join('\n').toStdString();
-    EXPECT_EQ(run.LinesStartingWith("DIALOG: "),
-              QStringList{"DIALOG: Velm Zentavo  - Information|This link cannot be opened from the command line."});
+    // The database a second start hands over is asked about, by name.
+    const QStringList dialogs = run.LinesStartingWith("DIALOG: ");
+    ASSERT_EQ(dialogs.size(), 2) << run.Lines.join('\n').toStdString();
+    EXPECT_TRUE(dialogs[0].startsWith("DIALOG: Velm Zentavo  - Confirmation|A link asks Zentavo to open the "
+                                      "database:\\n\\n" + other + "\\n\\nThe open database will be closed first:"
+                                      "\\n\\n" + office))
+        << dialogs[0].toStdString();
+    EXPECT_EQ(dialogs[1], "DIALOG: Velm Zentavo  - Information|This link cannot be opened from the command line.");
     const QStringList alerts = run.LinesStartingWith("ALERT ");
     ASSERT_EQ(alerts.size(), 3) << run.Lines.join('\n').toStdString();
     EXPECT_TRUE(alerts[0].startsWith("ALERT 1 1 of 1|Zentavo Alert Message\\n")) << alerts[0].toStdString();

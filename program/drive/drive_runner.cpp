@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/dialogs/passwd_change_form.h"
 #include "app/splash/splash_form.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
@@ -12,7 +13,9 @@
 #include "foundation/folders/folders.h"
 #include "tools/minibar/small_main.h"
 
+#include <QCoreApplication>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -159,6 +162,13 @@ void installPresenters(TDriveContext& context)
         form.TeEdit1->setText(*answer);
         return 1;
     });
+    // A password-change window nothing answers (the vault's offer as its
+    // section opens) is cancelled, never left waiting; "vault password"
+    // answers its own.
+    SetPasswdChangePresenter([&context](TPasswdChangeForm& form) {
+        context.Print(QStringLiteral("PASSWORD DIALOG: %1|cancel").arg(form.windowTitle()));
+        return int(QDialog::Rejected);
+    });
 }
 
 } // namespace
@@ -176,6 +186,9 @@ void TDriveContext::Fail(const QString& Message)
     Finished = true;
     if (TSmallMain* form = MainForm())
         form->close();
+    // A window that refuses to close (an unsaved note asking) must not keep
+    // a failed run alive.
+    QCoreApplication::exit(ExitCode);
 }
 
 TSmallMain* TDriveContext::MainForm() const
@@ -272,5 +285,6 @@ int ZentavoDriveMain(int argc, char** argv)
     SetDynaMessPresenter({});
     SetFileDialogPresenter({});
     SetPasswdPresenter({});
+    SetPasswdChangePresenter({});
     return context.ExitCode;
 }

@@ -116,8 +116,9 @@ TEST(DriveSample, TheSampleOpensAsTheUsersOwnCopyWithEverySectionFilled)
         EXPECT_TRUE(contactsShot.contains(QString::fromUtf8(word))) << word << "\n" << contactsShot.toStdString();
 
     // The second opening takes the user's copy as they left it.
+    // (Started on the home page: the last section used would open otherwise.)
     const TDriveRun second = RunDrive(home, QStringLiteral("link ztsys://OpenSampleDatabase\nstate\nsection 4\ntree\nquit\n"),
-                                      {QStringLiteral("-nosplash")});
+                                      {QStringLiteral("-nosplash"), QStringLiteral("-s0")});
     ASSERT_EQ(second.ExitCode, 0) << linesOf(second).toStdString();
     EXPECT_TRUE(second.Lines.contains(QStringLiteral("STATE database=") + copy +
                                       QStringLiteral(" connected=1 open=1 signedin=1 section=0 user=Administrator")));

@@ -78,3 +78,31 @@ TEST(DriveSections, AWindowMadeFreeAfterItWasDockedClosesWithTheDatabase)
 }
 
 } // namespace
+
+namespace {
+
+// "Last Used Section" (the default start choice): the section the user left
+// the program in is the one the next start shows; a chosen start section
+// wins over it.
+TEST(DriveSections, TheLastUsedSectionReopensAfterARestart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    TDriveRun run = RunDrive(home, CreateDatabaseScript(dir.path() + "/office") + "section 9\nstate\nquit\n",
+                             {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString();
+    ASSERT_TRUE(run.LinesStartingWith("STATE ").value(0).contains(" section=9 ")) << run.Lines.join('\n').toStdString();
+
+    run = RunDrive(home, "state\nsection 3\nquit\n", {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString();
+    EXPECT_TRUE(run.LinesStartingWith("STATE ").value(0).contains(" section=9 ")) << run.Lines.join('\n').toStdString();
+    run = RunDrive(home, "state\nquit\n", {"-nosplash"});
+    EXPECT_TRUE(run.LinesStartingWith("STATE ").value(0).contains(" section=3 ")) << run.Lines.join('\n').toStdString();
+    // "-s2" on the command line is the start section of that run.
+    run = RunDrive(home, "state\nquit\n", {"-nosplash", "-s2"});
+    EXPECT_TRUE(run.LinesStartingWith("STATE ").value(0).contains(" section=2 ")) << run.Lines.join('\n').toStdString();
+}
+
+}  // namespace

@@ -155,3 +155,73 @@ TEST_F(DriveTaskEditor, AReminderInThePastIsRefusedAndTheWindowKept)
 }
 
 } // namespace
+
+namespace {
+
+// A second session holding the tasks table: the user is told in words, not
+// the engine's text, offered Retry and Cancel, and keeps what was typed; a
+// Retry once the other session is done saves the task.
+TEST_F(DriveTaskEditor, ALockOfAnotherSessionOffersRetryAndKeepsTheTask)
+{
+    const TDriveRun first = run("section 3\nnewfolder Work\nquit\n");
+    ASSERT_EQ(first.ExitCode, 0) << first.ErrorOutput.toStdString();
+    const QStringList folders = first.LinesStartingWith(QStringLiteral("FOLDER "));
+    ASSERT_EQ(folders.size(), 1) << first.Lines.join('\n').toStdString();
+
+    // The editor is open and typed into before the other session takes the
+    // table; the saves come while it holds it. Cancel first: nothing saved,
+    // the editor open with its subject; then the default answer (Retry)
+    // until the other session commits.
+    QProcess editing;
+    StartDrive(editing, dir_.path() + QStringLiteral("/home"), {file_, QStringLiteral("-nosplash")});
+    ASSERT_TRUE(editing.waitForStarted());
+    editing.write(("section 3\nselect " + folders[0].mid(7) +
+                   "\ntask new\ntask set Subject Booked while held\ntask show\nwait 6000\n"
+                   "answer 2\ntask save\ntask show\ntask save\nquit\n")
+                      .toUtf8());
+    editing.closeWriteChannel();
+    QString output;
+    while (!output.contains(QLatin1String("TASK modified=")) && editing.state() == QProcess::Running &&
+           editing.waitForReadyRead(30000))
+        output += QString::fromUtf8(editing.readAllStandardOutput());
+    ASSERT_TRUE(output.contains(QLatin1String("TASK modified=1"))) << output.toStdString();
+
+    QProcess holder;
+    StartDrive(holder, dir_.path() + QStringLiteral("/holder"), {file_, QStringLiteral("-nosplash")});
+    ASSERT_TRUE(holder.waitForStarted());
+    holder.write("holdtasks begin\nwait 8000\nholdtasks end\nquit\n");
+    holder.closeWriteChannel();
+    QString held;
+    while (!held.contains(QLatin1String("HOLD begun")) && holder.state() == QProcess::Running &&
+           holder.waitForReadyRead(30000))
+        held += QString::fromUtf8(holder.readAllStandardOutput());
+    ASSERT_TRUE(held.contains(QLatin1String("HOLD begun"))) << held.toStdString();
+
+    ASSERT_TRUE(editing.waitForFinished(120000));
+    output += QString::fromUtf8(editing.readAllStandardOutput());
+    holder.waitForFinished(60000);
+    held += QString::fromUtf8(holder.readAllStandardOutput());
+    EXPECT_TRUE(held.contains(QLatin1String("HOLD released"))) << held.toStdString();
+
+    const QStringList lines = output.split(QLatin1Char('\n'));
+    QStringList dialogs, tasks;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("DIALOG: ")))
+            dialogs << line;
+        if (line.startsWith(QLatin1String("TASK ")))
+            tasks << line;
+    }
+    ASSERT_FALSE(dialogs.isEmpty()) << output.toStdString();
+    EXPECT_TRUE(dialogs.first().contains(QLatin1String("Another user or another Zentavo window is changing")))
+        << dialogs.first().toStdString();
+    EXPECT_FALSE(output.contains(QLatin1String("Native error"))) << output.toStdString();
+    ASSERT_GE(tasks.size(), 5) << output.toStdString();
+    EXPECT_EQ(tasks[2], QStringLiteral("TASK not-saved")) << output.toStdString();
+    EXPECT_TRUE(tasks[3].startsWith(QLatin1String("TASK modified=1"))) << output.toStdString();
+    EXPECT_TRUE(tasks[4].startsWith(QLatin1String("TASK saved "))) << output.toStdString();
+    EXPECT_EQ(taskZtsqlRow(file_, "SELECT Subject FROM TaskEvents WHERE Subject = 'Booked while held'")
+                  .value("Subject"),
+              QStringLiteral("Booked while held"));
+}
+
+}  // namespace

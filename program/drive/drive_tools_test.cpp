@@ -170,7 +170,8 @@ TEST_F(DriveTools, TheDefaultsSubmenusMakeTheirFilesAndOpenThem)
     const QString defaults = home + "/Data Files/Defaults";
     QFile labels(defaults + "/Contacts Telephone Labels.txt");
     ASSERT_TRUE(labels.open(QIODevice::ReadOnly));
-    EXPECT_EQ(labels.readAll(), "Business\nBusiness Fax\nBusiness Mobile\nHome\nHome Fax\nPrivate\nPrivate Mobile\n");
+    EXPECT_EQ(labels.readAll(),
+              "Business\r\nBusiness Fax\r\nBusiness Mobile\r\nHome\r\nHome Fax\r\nPrivate\r\nPrivate Mobile\r\n");
     QFile opened(dir.path() + "/opened");
     ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(opened.readAll()).trimmed(), labels.fileName());

@@ -46,12 +46,14 @@
 #include "sections/vault/passwords/passwords_form.h"
 #include "sections/vault/passwords/vault_item_form.h"
 #include "sections/vault/passwords/vault_item_pages.h"
+#include "sections/vault/passwords/vault_item_types.h"
 #include "sections/vault/passwords/vault_list_model.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -106,14 +108,36 @@ bool setVaultBox(TVaultItemForm& Editor, const QString& Name, const QString& Tex
 }
 
 // Saves through "&Save" as the user would: the editor closes when it wrote.
+// Keeps the id an editor has when it closes: a saved new item's editor
+// closes and goes before the driver can ask it.
+class TVaultIdAtClose : public QObject {
+public:
+    explicit TVaultIdAtClose(TVaultItemForm& Editor) : FEditor(Editor), FId(Editor.ItemId)
+    {
+        Editor.installEventFilter(this);
+    }
+    int Id() const { return FId; }
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == &FEditor && (Event->type() == QEvent::Close || Event->type() == QEvent::Hide))
+            FId = FEditor.ItemId;
+        return false;
+    }
+
+private:
+    TVaultItemForm& FEditor;
+    int FId;
+};
+
 void saveVaultEditor(TDriveContext& Context, TVaultItemForm& Editor)
 {
     QPointer<TVaultItemForm> guard(&Editor);
+    TVaultIdAtClose watch(Editor);
     Editor.btnSave->click();
     QApplication::processEvents();
     const bool saved = guard.isNull() || !guard->isVisible();
-    Context.Print(saved ? QStringLiteral("EDITOR saved %1").arg(guard ? guard->ItemId : -1)
-                        : QStringLiteral("EDITOR not-saved"));
+    const int id = guard ? guard->ItemId : watch.Id();
+    Context.Print(saved ? QStringLiteral("EDITOR saved %1").arg(id) : QStringLiteral("EDITOR not-saved"));
 }
 
 void showVaultEditor(TDriveContext& Context, TVaultItemForm& Editor)
@@ -201,7 +225,13 @@ bool RunVaultItemCommand(TDriveContext& Context, TPasswordsForm& Window, const Q
         run(Window.actAddPassword);
         Context.Print(newestVaultEditor() ? QStringLiteral("EDITOR new") : QStringLiteral("EDITOR none"));
     } else if (Verb == QLatin1String("new-item")) {
-        const int type = Rest.section(QLatin1Char(' '), 0, 0).toInt();
+        bool isNumber = false;
+        const int type = Rest.section(QLatin1Char(' '), 0, 0).toInt(&isNumber);
+        if (!isNumber || !FindVaultItemType(type)) {
+            Context.Fail(QStringLiteral("vault new-item: no item type \"%1\" (0, 20, 30, 40, 50, 60 or 70)")
+                             .arg(Rest.section(QLatin1Char(' '), 0, 0)));
+            return true;
+        }
         run(Window.actAddPassword);
         TVaultItemForm* editor = newestVaultEditor();
         if (!editor) {

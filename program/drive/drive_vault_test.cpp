@@ -14,6 +14,9 @@
 
 #include <QTemporaryDir>
 
+#include <string>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -213,6 +216,67 @@ TEST(DriveVault, ANewUserImportsAKeplarFileAndFindsItsFoldersAndItems)
     EXPECT_NE(stored.find("Forum"), std::string::npos) << stored;
     EXPECT_EQ(stored.find("Current"), std::string::npos) << stored;
     EXPECT_NE(stored.find("ztps1:"), std::string::npos) << stored;
+}
+
+}  // namespace
+
+namespace {
+
+// "vault new-item TYPE" prints the new item's id and stores the type
+// chosen; a number that is no item type is a bad argument.
+TEST(DriveVault, NewItemPrintsItsIdAndStoresItsType)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const QString file = dir.path() + "/items.zt3";
+    TDriveRun run = RunDrive(home,
+                             "file " + dir.path() + "/items\naction actCreateDatabase\n"
+                             "answer 7\nsection 11\nvault password Pa55word\n"
+                             "vault new-item 70 Name=Forum\nvault new-item 20 Name=Cash\nquit\n",
+                             {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    const QStringList saved = run.LinesStartingWith("EDITOR saved ");
+    ASSERT_EQ(saved.size(), 2) << run.Lines.join('\n').toStdString();
+    for (const auto& [line, name, type] : {std::tuple{saved[0], "Forum", "70"}, std::tuple{saved[1], "Cash", "20"}}) {
+        const int id = line.mid(13).toInt();
+        EXPECT_GT(id, 0) << line.toStdString();
+        EXPECT_EQ(DriveSql(file, "SELECT Name, ItemType FROM Vault WHERE id = " + std::to_string(id)),
+                  std::string("Name\tItemType\n") + name + "\t" + type + "\n");
+    }
+    run = RunDrive(home, "section 11\nvault unlock Pa55word\nvault new-item 1 Name=Odd\nquit\n", {"-nosplash"});
+    EXPECT_EQ(run.ExitCode, 2) << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("ERROR: ").size(), 1) << run.Lines.join('\n').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// On a database opened (not made in the run) the vault's offer of a lock
+// password, answered by its first button, shows the password window; nothing
+// answers it, so it is cancelled, and "vault password" then sets the
+// password as on a new database.
+TEST(DriveVault, ThePasswordCommandWorksOnAnOpenedDatabase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const QString file = dir.path() + "/opened.zt3";
+    ASSERT_TRUE(CopyDriveTemplate(file));
+    const TDriveRun run = RunDrive(home, "section 11\nvault password Pa55word\nvault lock\nvault unlock Pa55word\nquit\n",
+                                   {file, "-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    const QStringList windows = run.LinesStartingWith("PASSWORD DIALOG: ");
+    ASSERT_EQ(windows.size(), 2) << run.Lines.join('\n').toStdString();
+    EXPECT_TRUE(windows[0].endsWith("|cancel")) << windows[0].toStdString();
+    EXPECT_FALSE(windows[1].endsWith("|cancel")) << windows[1].toStdString();
+    EXPECT_TRUE(run.Lines.contains("DIALOG: Velm Zentavo  - Information|New Vault password was set successfully."))
+        << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("VAULT "), (QStringList{"VAULT locked", "VAULT open"}))
+        << run.Lines.join('\n').toStdString();
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 //   ztnote recent N     entry N (from 0) of the recent list clicked
 //   ztnote save         the newest window's Save (untitled: Save As, answered
 //                       by a queued "file" step)
-//   ztnote save-as      the newest window's Save As
+//   ztnote save-as [FILE]  the newest window's Save As, its dialog answered
+//                       with FILE (else with the queued "file" step; with
+//                       neither, an ERROR)
 //   ztnote close        the newest window closed (its question answered by
 //                       queued "answer" steps)
 //   ztnote windows      "ZTNOTE <caption>|<file or title>|modified=<0|1>|
@@ -79,8 +81,14 @@ ZT_DRIVE_COMMAND(ztnote)
         TZtNoteForm* newest = windows.front();
         if (command == QLatin1String("save"))
             newest->actSaveExecute();
-        else if (command == QLatin1String("save-as"))
+        else if (command == QLatin1String("save-as")) {
+            // FILE answers this Save As; without it a queued "file" step must.
+            if (!rest.trimmed().isEmpty())
+                Context.Files.push_front(rest.trimmed());
+            else if (Context.Files.empty())
+                return Context.Fail(QStringLiteral("ztnote save-as needs a file name"));
             newest->actSaveAsExecute();
+        }
         else if (command == QLatin1String("close"))
             newest->close();
         else if (command == QLatin1String("front"))

@@ -45,6 +45,31 @@ TEST(DriveZtNote, ANoteWrittenSavedAndOpenAgainInTheNextRuns)
     EXPECT_TRUE(second.Lines.contains("ZTNOTE ZtNote - letter.ztn|" + file + "|modified=0|mode=file|id=-1"));
 }
 
+// "ztnote save-as FILE" saves to FILE; without a file to answer the dialog
+// it is a bad argument: "ERROR: ..." and exit code 2, never a hang.
+TEST(DriveZtNote, SaveAsTakesItsFileAndFailsWithoutOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const QString file = dir.path() + "/copy.ztn";
+    const QString queued = dir.path() + "/queued.ztn";
+    TDriveRun run = RunDrive(home,
+                             "ztnote new\ntype Dear Ann\nfile " + queued + "\nztnote save-as " + file +
+                                 "\nztnote windows\nquit\n",
+                             {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(queued));
+    EXPECT_TRUE(run.Lines.contains("ZTNOTE ZtNote - copy.ztn|" + file + "|modified=0|mode=file|id=-1"))
+        << run.Lines.join('\n').toStdString();
+
+    run = RunDrive(home, "ztnote new\ntype Dear Bob\nztnote save-as\nquit\n", {"-nosplash"});
+    EXPECT_EQ(run.ExitCode, 2) << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("ERROR: "), QStringList{"ERROR: ztnote save-as needs a file name"});
+}
+
 QString ztnoteZtsql(const QString& File, const QString& Sql)
 {
     QProcess process;

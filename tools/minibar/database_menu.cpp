@@ -87,6 +87,10 @@ bool OpenHandedOverDatabase(const QString& FileName)
         return false;
     if (IsOpenDatabaseFile(FileName))
         return true;
+    // Another start hands over what it was given: untrusted like any link.
+    // The program's own command line at its start closes nothing.
+    if (!dm->ConfirmOpenDatabaseLink(FileName, false))
+        return false;
     dm->ShowOpenProgress(progressCaption(FileName), 78, 0);
     dm->CloseDatabase();
     // A section window that refused to close keeps its database.

@@ -1408,9 +1408,11 @@ void TSmallMain::FillGoToBookmarkMenu()
                 QAction* item = GoToBookmarkSubmenu->addAction(QString(title).replace(u'&', QStringLiteral("&&")));
                 item->setData(bookmarks.GetAsInteger("id"));
                 item->setToolTip(url);
+                // A bookmark's address is stored data (imported, synchronised):
+                // its command links ask as a document's do.
                 connect(item, &QAction::triggered, this, [this, url] {
                     if (LinkOutlet)
-                        LinkOutlet(url, TLinkSource::Program);
+                        LinkOutlet(url, TLinkSource::Document);
                 });
                 ++listed;
             }

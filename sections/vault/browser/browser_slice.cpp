@@ -306,7 +306,7 @@ void TdmBrowser::sbmGoToURLsPopup(QMenu* Item)
 void TdmBrowser::sbmGoToURLsClick(QAction* Item)
 {
     if (Item)
-        FModule.OpenLink(Item->toolTip(), true, TLinkSource::Program);
+        FModule.OpenLink(Item->toolTip(), true, TLinkSource::Document);  // stored data: commands ask
 }
 
 void TdmBrowser::sbmAddURLHereClick(QAction* Item)
