@@ -251,8 +251,15 @@ void TCalendarForm::ImportCalendarFile(const QString& File)
         DynaMessOK(mkError, QStringLiteral("The file \"%1\" could not be read: %2").arg(File, file.errorString()));
         return;
     }
+    if (file.size() > kMaxCalendarFileBytes) {
+        DynaMessOK(mkError, QStringLiteral("Nothing was imported from \"%1\".\nThe file is larger than %2 MB, "
+                                           "more than a calendar file holds.")
+                                .arg(QFileInfo(File).fileName())
+                                .arg(kMaxCalendarFileBytes / (1024 * 1024)));
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TICalReadResult read = ReadICalendar(file.readAll());
+    const TICalReadResult read = ReadICalendar(file.read(kMaxCalendarFileBytes + 1));
     QApplication::restoreOverrideCursor();
     if (!read.Error.isEmpty()) {
         DynaMessOK(mkError, QStringLiteral("Nothing was imported from \"%1\".\n%2")
