@@ -181,7 +181,7 @@ TComponent parseText(const QByteArray& Text)
         if (!object)
             return nullptr;
         TComponent converted(icalvcal_convert(object));
-        cleanVObject(object);
+        cleanVObjects(object);
         if (converted)
             dropUnsupportedVCalendarMarks(converted.get());
         return converted;

@@ -186,23 +186,47 @@ bool isPlainAscii(const QByteArray& Bytes)
 
 QByteArray NormaliseVCalendar(const QByteArray& Text)
 {
+    // Only a well-formed tree goes on: one calendar at the top (the events
+    // of later calendars of the file join it), events and tasks right
+    // inside it, every component closed; libical's parser leaks on
+    // anything else.
     QByteArray out;
-    int unknownDepth = 0;  // inside a component the calendar does not read
+    bool calendarBegun = false;
+    QList<QByteArray> open;  // the components begun and not yet ended
+    int unknownDepth = 0;    // inside a component the calendar does not read
     for (const QByteArray& text : logicalLines(Text)) {
         TLine line;
         if (!parseLine(text, line))
             continue;
         if (line.Name == "BEGIN" || line.Name == "END") {
             const QByteArray component = line.Value.trimmed().toUpper();
-            const bool begin = line.Name == "BEGIN";
-            if (unknownDepth > 0 || !isKnownComponent(component)) {
-                unknownDepth = std::max(0, unknownDepth + (begin ? 1 : -1));
+            if (unknownDepth > 0) {
+                unknownDepth += line.Name == "BEGIN" ? 1 : -1;
                 continue;
             }
-            out += line.Name + ':' + component + "\r\n";
+            if (line.Name == "BEGIN") {
+                const bool fits = component == "VCALENDAR" ? open.isEmpty()
+                                                           : isKnownComponent(component) && open.size() == 1;
+                if (!fits) {
+                    unknownDepth = 1;
+                    continue;
+                }
+                open.append(component);
+                if (component != "VCALENDAR" || !calendarBegun)
+                    out += "BEGIN:" + component + "\r\n";
+                calendarBegun = true;
+            } else if (open.contains(component)) {
+                while (!open.isEmpty()) {
+                    const QByteArray closed = open.takeLast();
+                    if (closed != "VCALENDAR")
+                        out += "END:" + closed + "\r\n";
+                    if (closed == component)
+                        break;
+                }
+            }
             continue;
         }
-        if (unknownDepth > 0)
+        if (unknownDepth > 0 || open.isEmpty())
             continue;
         if (isTextProperty(line.Name)) {
             const QByteArray value = utf8Text(transferDecoded(line), line.Charset);
@@ -224,5 +248,9 @@ QByteArray NormaliseVCalendar(const QByteArray& Text)
                 out += line.Name + ':' + value + "\r\n";
         }
     }
+    while (!open.isEmpty() && open.last() != "VCALENDAR")
+        out += "END:" + open.takeLast() + "\r\n";
+    if (calendarBegun)
+        out += "END:VCALENDAR\r\n";
     return out;
 }

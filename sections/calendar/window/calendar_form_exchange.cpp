@@ -20,6 +20,7 @@
 #include "platform/scheduler/scheduler_storage.h"
 #include "sections/calendar/data/calendar_data.h"
 #include "sections/calendar/ical/ical_appointment_import.h"
+#include "sections/calendar/ical/vcalendar_text.h"
 #include "sections/calendar/window/calendar_exchange_commands.h"
 #include "app/csv/csv_import_kinds.h"
 #include "app/printing/print_prev.h"
