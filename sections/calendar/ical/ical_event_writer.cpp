@@ -287,7 +287,7 @@ QByteArray WriteICalendar(const std::vector<TICalExportEvent>& Events, const std
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//Velm//Zentavo//EN"));
     icaltimezone* zone = systemZone();
-    if (zone)
+    if (zone && (!Events.empty() || !Tasks.empty()))
         if (icalcomponent* definition = icaltimezone_get_component(zone))
             icalcomponent_add_component(calendar.get(), zoneDefinition(definition, earliestOf(Events, Tasks), zone));
     for (const TICalExportEvent& event : Events) {
