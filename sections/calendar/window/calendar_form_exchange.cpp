@@ -278,13 +278,31 @@ void TCalendarForm::ImportCalendarFile(const QString& File)
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     const QString resource = ImportResourceId(dm->DatabaseState.CurrentResourceID, cxScheduler1->SelectedResourceID());
-    const TICalImportSummary summary =
-        ImportICalEvents(*storage, read.Events, resource, [&progress](int Done, int Total) {
+    // One transaction for the whole file: a row at a time each waits for
+    // the disk, the whole file once. What was posted before a cancel or a
+    // refused row stays, as it did row by row.
+    dm->StartTransaction();
+    TICalImportSummary summary;
+    try {
+        summary = ImportICalEvents(*storage, read.Events, resource, [&progress](int Done, int Total) {
             progress.setMaximum(Total);
             progress.setValue(Done);
             return !progress.wasCanceled();
         });
+    } catch (...) {
+        dm->RollbackTransaction();
+        progress.reset();
+        dm->LoadAppointmentsIntoScheduler();
+        throw;
+    }
     progress.reset();
+    if (!dm->CommitTransaction()) {
+        dm->LoadAppointmentsIntoScheduler();
+        cxScheduler1->Relayout();
+        DynaMessOK(mkError, QStringLiteral("The appointments of \"%1\" could not be saved; nothing was imported.")
+                                .arg(QFileInfo(File).fileName()));
+        return;
+    }
     LastImportCount = summary.Imported;
     cxScheduler1->Relayout();
     cxScheduler1->viewport()->update();
