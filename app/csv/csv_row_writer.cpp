@@ -362,6 +362,13 @@ void TCsvRowWriter::writeRecord(const std::vector<QString>& Values)
     for (const TColumnPlan& plan : FPlans)
         if (plan.Column < int(Values.size()))
             writeValue(plan, Values[size_t(plan.Column)], false);
+    if (sameName(FTableName, "DayViewEvents")) {
+        // A row without an end (or ending before it starts) lasts the
+        // calendar's default half hour, never until 30 December 1899.
+        const TDateTime start = FTable.GetAsDateTime("StartDate");
+        if (start > 1 && FTable.GetAsDateTime("EndDate") <= start)
+            FTable.SetAsDateTime("EndDate", start + 1.0 / 48);
+    }
     post();
 }
 

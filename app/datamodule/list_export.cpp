@@ -1,6 +1,8 @@
 // The list export file's walk and writer (see list_export.h).
 #include "app/datamodule/list_export.h"
 
+#include "app/navigator/item_roles.h"
+
 #include <QAbstractItemModel>
 #include <QIODevice>
 
@@ -60,7 +62,11 @@ QStringList ListExportRow(const QAbstractItemModel& Model, const QModelIndex& Ro
     QStringList fields;
     const int columns = Model.columnCount(Row.parent());
     for (int column = 0; column < columns; ++column)
-        fields << Model.data(Row.siblingAtColumn(column), Qt::DisplayRole).toString();
+    {
+        const QModelIndex cell = Row.siblingAtColumn(column);
+        const QVariant exported = Model.data(cell, kListExportTextRole);
+        fields << (exported.isValid() ? exported : Model.data(cell, Qt::DisplayRole)).toString();
+    }
     return fields;
 }
 

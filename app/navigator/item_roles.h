@@ -18,3 +18,6 @@ constexpr int kStaticTextColorRole = Qt::UserRole + 66;
 constexpr int kStateImageRole = Qt::UserRole + 67;
 // The folder type of a navigator node (an int).
 constexpr int kFolderTypeRole = Qt::UserRole + 68;
+// A cell's text as a list export writes it, where it differs from what the
+// list shows (the task lists pad their cells with a blank on screen).
+constexpr int kListExportTextRole = Qt::UserRole + 69;

@@ -94,14 +94,14 @@ bool RecurrenceDescribesSomething(const TRecurrenceInfo& Info)
 }
 
 TRecurrenceCursor::TRecurrenceCursor(const TRecurrenceInfo& Info, TDateTime PatternStart, TDateTime PatternFinish,
-                                     int StartOfWeek)
+                                     int /*StartOfWeek*/)
     : FInfo(Info),
       FValid(RecurrenceDescribesSomething(Info)),
       FFirstDay(FValid ? static_cast<int>(std::floor(Info.Start)) : 0),
       FLastDay(INT_MAX),
       FTime(std::isfinite(PatternStart) ? TimeOf(PatternStart) : 0),
       FLength(std::isfinite(PatternFinish - PatternStart) ? std::max(0.0, PatternFinish - PatternStart) : 0),
-      FWeekStart(StartOfWeek >= 1 && StartOfWeek <= 7 ? StartOfWeek : 2)
+      FWeekStart(kRecurrenceWeekStart)
 {
     if (FValid && Info.OccurrenceCount <= 0 && Info.Finish > 0)
         FLastDay = static_cast<int>(std::floor(std::min<double>(Info.Finish, lastSupportedDay())));

@@ -5,7 +5,9 @@
 // - kind 0 daily: day type 2 every weekday (Monday to Friday); otherwise
 //   every Periodicity days;
 // - kind 1 weekly: every Periodicity weeks on the occur days (bit 0 Sunday
-//   .. bit 6 Saturday), weeks starting on the day StartOfWeek names;
+//   .. bit 6 Saturday), weeks starting on Monday (kRecurrenceWeekStart)
+//   whatever start of week the user's views show, so a series keeps its
+//   days when that setting changes;
 // - kind 2 monthly: day type 0 the day DayNumber of every Periodicity
 //   months, a month without that day skipped; another day type the ordinal
 //   DayNumber (1 to 4, 5 the last) of that day type (1 day, 2 weekday,
@@ -28,6 +30,10 @@
 
 #include <vector>
 
+// The first day of a weekly series' weeks (1 Sunday .. 7 Saturday): Monday,
+// as in an iCalendar rule without WKST.
+constexpr int kRecurrenceWeekStart = 2;
+
 struct TOccurrence {
     int Index = 0;
     TDateTime Start = 0;
@@ -42,8 +48,9 @@ bool RecurrenceDescribesSomething(const TRecurrenceInfo& Info);
 class TRecurrenceCursor {
 public:
     // PatternStart and PatternFinish: the pattern event's times (the time of
-    // day and the length of every occurrence). StartOfWeek: 1 Sunday .. 7
-    // Saturday.
+    // day and the length of every occurrence). StartOfWeek, the views'
+    // start of week, no longer changes a series (kRecurrenceWeekStart);
+    // callers still pass it.
     TRecurrenceCursor(const TRecurrenceInfo& Info, TDateTime PatternStart, TDateTime PatternFinish, int StartOfWeek);
     // The next occurrence that starts before Before; False (and the cursor
     // stays where it is) when the series ends first or the next one starts

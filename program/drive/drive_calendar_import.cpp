@@ -11,6 +11,9 @@
 //   calendar import FILE ics|vcs       the same under the iCalendar or
 //                          vCalendar filter: "IMPORTED <n>" (the closing
 //                          report shows as a DIALOG line)
+//   calendar export FILE csv|tab|ztn|vcs|ics|xml  "Export Appointments to
+//                          File..." with the save dialog answered by FILE under
+//                          that filter: "EXPORTED <n>" (-1: nothing written)
 //   calendar print details|comments|tasks|calendar PDF-FILE  the window's
 //                          Print command, its print dialog answered with the
 //                          PDF file: "PRINTED <what> written=<0|1>"
@@ -106,6 +109,20 @@ void calendarImport(TDriveContext& Context, const QStringList& Words)
     Context.Print(QStringLiteral("IMPORTED %1").arg(separated ? std::max(0, *imported) : CalendarForm->LastImportCount));
 }
 
+void calendarExport(TDriveContext& Context, const QStringList& Words)
+{
+    const QStringList kinds = {QStringLiteral("csv"), QStringLiteral("tab"), QStringLiteral("ztn"),
+                               QStringLiteral("vcs"), QStringLiteral("ics"), QStringLiteral("xml")};
+    const int filter = Words.size() > 2 ? static_cast<int>(kinds.indexOf(Words[2])) + 1 : 0;
+    if (filter == 0)
+        return Context.Fail(QStringLiteral("calendar export needs FILE csv|tab|ztn|vcs|ics|xml"));
+    {
+        TCalendarFileAnswer answer(QDir().absoluteFilePath(Words[1]), filter);
+        CalendarForm->actExportAppointmentsToFile->trigger();
+    }
+    Context.Print(QStringLiteral("EXPORTED %1").arg(CalendarForm->LastExportCount));
+}
+
 QAction* printCommand(const QString& Subject, bool Preview)
 {
     const qsizetype index = kCalendarPrintSubjects.indexOf(Subject);
@@ -139,6 +156,8 @@ bool DriveCalendarImport(TDriveContext& Context, const QStringList& Words)
     const QString what = Words.value(0);
     if (what == QLatin1String("import")) {
         calendarImport(Context, Words);
+    } else if (what == QLatin1String("export")) {
+        calendarExport(Context, Words);
     } else if (what == QLatin1String("print") || what == QLatin1String("preview")) {
         const bool preview = what == QLatin1String("preview");
         QAction* command = printCommand(Words.value(1), preview);

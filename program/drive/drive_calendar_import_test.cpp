@@ -109,6 +109,71 @@ for y in range(h):
 print('%d %d %d' % (xs // max(n, 1), ys // max(n, 1), n))
 )PY";
 
+
+// 200 appointments in Berlin time, 30 of them series of ten kinds of rule,
+// each series with one occurrence left out and every third appointment with
+// a reminder (python3-dateutil finds the rules' first dates).
+const char* kTwoHundredScript = R"PY(
+import sys, datetime, random, itertools
+from dateutil import rrule
+random.seed(7)
+lines=["BEGIN:VCALENDAR","VERSION:2.0","PRODID:-//Gen//EN"]
+rules=["FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH","FREQ=MONTHLY;BYDAY=-1FR","FREQ=MONTHLY;BYMONTHDAY=31","FREQ=YEARLY;BYMONTH=11;BYDAY=4TH",
+"FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=40","FREQ=WEEKLY;BYDAY=SA,SU","FREQ=MONTHLY;INTERVAL=2;BYDAY=2TU","FREQ=YEARLY;BYDAY=1MO",
+"FREQ=DAILY;INTERVAL=3;COUNT=25","FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1"]
+def fmt(d): return d.strftime("%Y%m%dT%H%M%S")
+for i in range(200):
+    start=datetime.datetime(2026,1,1,8,0)+datetime.timedelta(days=random.randint(0,300),minutes=30*random.randint(0,20))
+    rule=None
+    if i<30:
+        rule=rules[i%len(rules)]
+        occ=list(itertools.islice(rrule.rrulestr(rule,dtstart=start),6))
+        start=occ[0]
+    lines+=["BEGIN:VEVENT","UID:gen-%d@test"%i,"SUMMARY:Event %03d"%i,"DTSTART;TZID=Europe/Berlin:"+fmt(start),
+            "DTEND;TZID=Europe/Berlin:"+fmt(start+datetime.timedelta(hours=1)),"LOCATION:Room %d"%(i%7),"DESCRIPTION:Notes of %d"%i]
+    if rule:
+        lines+=["RRULE:"+rule,"EXDATE;TZID=Europe/Berlin:"+fmt(occ[2])]
+    if i%3==0: lines+=["BEGIN:VALARM","ACTION:DISPLAY","TRIGGER:-PT%dM"%(5*(i%4+1)),"DESCRIPTION:x","END:VALARM"]
+    lines.append("END:VEVENT")
+lines.append("END:VCALENDAR")
+open(sys.argv[1] + "/in.ics","w").write("\r\n".join(lines)+"\r\n")
+)PY";
+
+// Each event's occurrences (dateutil, in the event's zone, EXDATE left out)
+// in two files compared: "events A B same S occurrences N", then a DIFF line
+// per event that differs.
+const char* kSameOccurrencesScript = R"PY(
+import sys, datetime
+from zoneinfo import ZoneInfo
+from icalendar import Calendar
+from dateutil import rrule
+def occurrences(path):
+    cal = Calendar.from_ical(open(path,'rb').read())
+    out = {}
+    for e in cal.walk('VEVENT'):
+        name = str(e['SUMMARY']); s = e['DTSTART'].dt
+        tz = ZoneInfo(str(e['DTSTART'].params.get('TZID','Europe/Berlin')))
+        first = s.replace(tzinfo=None).replace(tzinfo=tz)
+        left = set()
+        ex = e.get('EXDATE'); ex = ex if isinstance(ex, list) else ([ex] if ex else [])
+        for x in ex:
+            for d in x.dts: left.add(d.dt.replace(tzinfo=None))
+        if 'RRULE' in e:
+            seq = []
+            for n, m in enumerate(rrule.rrulestr(e['RRULE'].to_ical().decode(), dtstart=first)):
+                if n >= 80 or m.year > 2036: break
+                if m.replace(tzinfo=None) not in left: seq.append(m.astimezone(datetime.timezone.utc))
+        else:
+            seq = [first.astimezone(datetime.timezone.utc)]
+        out[name] = seq
+    return out
+a = occurrences(sys.argv[1]); b = occurrences(sys.argv[2])
+same = sum(1 for k in a if a[k] == b.get(k))
+print('events', len(a), len(b), 'same occurrences', same, 'occurrences', sum(len(v) for v in a.values()))
+for k in a:
+    if a[k] != b.get(k): print('DIFF', k, a[k][:3], b.get(k, [])[:3])
+)PY";
+
 class DriveCalendarImport : public ::testing::Test {
 protected:
     void SetUp() override
@@ -301,6 +366,36 @@ TEST_F(DriveCalendarImport, ACsvFileOfIsoDatesComesInAndItsUnreadableDatesAreRep
     EXPECT_EQ(imported.LinesStartingWith("EVENT 2027-01-06T09:30").size(), 1) << imported.Lines.join('\n').toStdString();
     // The row itself came in, with the appointments' "no date".
     EXPECT_EQ(importZtsql(file, "SELECT COUNT(*) FROM DayViewEvents WHERE Subject = 'Garage'").section('\n', 1, 1), "1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriveCalendarImport, AnExportReadsBackToTheSameOccurrencesAndTheSameRows)
+{
+    runPython(dir.path(), "two_hundred.py", kTwoHundredScript, {dir.path()});
+    ASSERT_TRUE(QFile::exists(dir.path() + "/in.ics")) << "python3-dateutil did not write the calendar";
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    const TDriveRun out = run("calendar import " + dir.path() + "/in.ics ics\ncalendar export " + dir.path() +
+                              "/out.ics ics\n");
+    ASSERT_EQ(out.ExitCode, 0) << out.Lines.join('\n').toStdString();
+    EXPECT_EQ(out.LinesStartingWith("IMPORTED "), QStringList{"IMPORTED 200"});
+    EXPECT_EQ(out.LinesStartingWith("EXPORTED "), QStringList{"EXPORTED 200"});
+    // python3-icalendar and dateutil read the same occurrences from both files.
+    EXPECT_EQ(runPython(dir.path(), "same.py", kSameOccurrencesScript, {dir.path() + "/in.ics", dir.path() + "/out.ics"}),
+              "events 200 200 same occurrences 200 occurrences 1780\n");
+    // The program's own import of the export into a new database gives the same rows.
+    const QString columns = "SELECT Subject, StartDate, EndDate, Location, Notes, EventType, RecurrenceIdNum, Options, "
+                            "RecurrenceInfo FROM DayViewEvents ORDER BY Subject, EventType, RecurrenceIdNum";
+    const QString first = importZtsql(file, columns);
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3"), file));
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const TDriveRun back = run("calendar import " + dir.path() + "/out.ics ics\n");
+    EXPECT_EQ(back.LinesStartingWith("IMPORTED "), QStringList{"IMPORTED 200"});
+    EXPECT_EQ(first.count('\n'), 231);
+    EXPECT_TRUE(importZtsql(file, columns) == first);
 }
 
 }  // namespace

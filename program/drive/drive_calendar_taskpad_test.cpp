@@ -207,4 +207,34 @@ TEST_F(DriveCalendarTaskPad, TheListOfTasksPrintsThePadsRowsIntoAPdfFile)
     EXPECT_TRUE(text.contains(QStringLiteral("Total number of items: %1").arg(listed.size()))) << text.toStdString();
 }
 
+// A new database has no calendar resource: the pad lists the tasks the
+// signed-in user adds in the tasks section, as the week view's overlay shows them.
+TEST(DriveCalendarTaskPadNewDatabase, ATaskAddedInTheTasksSectionShowsInThePad)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + "/new.zt3";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3"), file));
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString home = dir.path() + "/home";
+    QDir().mkpath(home);
+    QFile ini(home + "/ZentavoSettings.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[App]\nConfirmZentvExit=0\n");
+    ini.close();
+    ASSERT_NE(DriveSql(file, "SELECT COUNT(*) FROM Resources").find("\n0\n"), std::string::npos)
+        << "a new database has no calendar resource";
+    const TDriveRun run = RunDrive(home,
+                                   "clock 2026-02-10 08:00\nfile " + file + "\naction actOpenDatabase\nsection 3\n"
+                                   "task new\ntask set Subject Stamps\ntask set DueDate 2026-02-11T10:00\ntask save\n"
+                                   "section 1\ntaskpad list\ntaskpad all\ntaskpad list\nquit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join("\n").toStdString();
+    QStringList listed;
+    for (const QString& line : run.Lines)
+        if (line.startsWith(QLatin1String("TASK ")) && line.contains(QLatin1String(" | ")))
+            listed << line.mid(5).split(QStringLiteral(" | ")).value(3);
+    EXPECT_EQ(listed, QStringList({"Stamps", "Stamps"})) << run.Lines.join("\n").toStdString();
+}
+
 }  // namespace

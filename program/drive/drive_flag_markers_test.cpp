@@ -97,7 +97,7 @@ TEST_F(DriveFlagMarkers, TasksAreFlaggedRescheduledAndStyledFromTheTasksWindow)
     QFile exported(dir.path() + "/tasks.csv");
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     const QByteArray listed = exported.readAll();
-    for (const char* subject : {",\"call bob ", ",\"pay rent ", ",\"write report "})
+    for (const char* subject : {",\"call bob\",", ",\"pay rent\",", ",\"write report\","})
         EXPECT_TRUE(listed.contains(subject)) << subject;
     EXPECT_EQ(taskRows(file.toStdString()),
               "Subject\tflag1\tDueDate\tFontStyle\tBackColor\n"

@@ -68,15 +68,16 @@ TEST_F(DriveListExport, TheTasksListIsExportedWithItsCollapsedRows)
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QByteArray bytes = csv.readAll();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF\"")) << bytes.left(40).toStdString();
-    // The tasks list shows its texts with a trailing blank.
-    EXPECT_TRUE(bytes.contains("\"say \"\"hi\"\" to Bob \"")) << bytes.toStdString();
+    // The tasks list shows its texts with a trailing blank; the file has
+    // the values without it.
+    EXPECT_TRUE(bytes.contains("\"say \"\"hi\"\" to Bob\"")) << bytes.toStdString();
     const QStringList rows = pythonRows(exported, ",").split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(rows.size(), 4) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows[0].contains("Subject")) << rows[0].toStdString();
     QStringList subjects;
     for (const QString& row : rows.mid(1))
         for (const char* subject : {"say \"hi\" to Bob", "Привет, мир", "child, one"})
-            if (row.split(" | ").contains(QString::fromUtf8(subject) + " "))
+            if (row.split(" | ").contains(QString::fromUtf8(subject)))
                 subjects << QString::fromUtf8(subject);
     // In tree order: the sub-task under its parent.
     EXPECT_EQ(subjects, (QStringList{"Привет, мир", "child, one", "say \"hi\" to Bob"})) << rows.join('\n').toStdString();

@@ -264,6 +264,9 @@ TEST_F(TCsvImport, AppointmentsWithIsoDatesComeInAndUnreadableOnesAreReported)
     EXPECT_DOUBLE_EQ(NewestRow("DayViewEvents", {"StartDate"}, 3)[0].toDouble(), EncodeDate(2027, 1, 5) + 10.0 / 24);
     EXPECT_DOUBLE_EQ(NewestRow("DayViewEvents", {"StartDate"}, 1)[0].toDouble(), EncodeDate(2027, 1, 6) + 9.5 / 24);
     EXPECT_DOUBLE_EQ(NewestRow("DayViewEvents", {"StartDate"}, 2)[0].toDouble(), 0);
+    // Rows without an end last the default half hour.
+    EXPECT_NEAR(NewestRow("DayViewEvents", {"EndDate"}, 3)[0].toDouble(), EncodeDate(2027, 1, 5) + 10.5 / 24, 1e-9);
+    EXPECT_NEAR(NewestRow("DayViewEvents", {"EndDate"}, 1)[0].toDouble(), EncodeDate(2027, 1, 6) + 10.0 / 24, 1e-9);
 }
 
 TEST_F(TCsvImport, AppointmentsGetTheResourceAndFolderZero)

@@ -4,8 +4,8 @@
 // appointments, one folder's contacts, resources without their secrets,
 // the records a restricted user may see; three mails as an mbox file read
 // by the mailbox module and as raw messages one after another, every
-// message the user may see, and the calendar file entry that writes
-// nothing. Also the CSV quoting itself.
+// message the user may see, and one resource's appointments as an
+// iCalendar file read by python3-icalendar. Also the CSV quoting itself.
 #include "tools/importexport/importexport_test_support.h"
 
 #include "app/users/permissions.h"
@@ -168,14 +168,25 @@ for i, key in enumerate(keys):
     EXPECT_EQ(FileBytes(scratch.file("folder.eml")), raws[2] + "\r\n");
 }
 
-TEST_F(TFileExport, TheCalendarFileEntryWritesNothingAndSaysSo)
+TEST_F(TFileExport, TheCalendarFileEntryWritesICalendarThatPythonReads)
 {
     module->CloseDatabase();
-    const std::string out = scratch.file("calendar.ics");
-    const ProgramResult result = Probe({"export", file, "60", "2", out, "--range", "all"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.output.find("No file was written."), std::string::npos) << result.output;
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
+    const char* const readSubjects = R"(
+import sys
+from icalendar import Calendar
+cal = Calendar.from_ical(open(sys.argv[1], 'rb').read())
+for kind in ('VEVENT', 'VTODO'):
+    for item in cal.walk(kind):
+        print(kind, item['SUMMARY'])
+)";
+    const std::string events = scratch.file("calendar.ics");
+    ProgramResult result = Probe({"export", file, "60", "2", events, "--range", "folder:0", "--resource", "ann"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(Python(readSubjects, {events}), "VEVENT Ann's meeting\n");
+    // Only appointments and tasks have a calendar form; other kinds say so.
+    const std::string contacts = scratch.file("contacts.ics");
+    result = Probe({"export", file, "62", "2", contacts, "--range", "all"});
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(contacts)));
 }
 
 TEST_F(TFileExport, TheStepTable)

@@ -1,5 +1,7 @@
 #include "tools/importexport/import_export_form.h"
 
+#include "tools/importexport/calendar_file_export.h"
+
 #include "app/datamodule/dm.h"
 #include "app/datamodule/tool_windows.h"
 #include "app/folders/folder_types.h"
@@ -893,6 +895,33 @@ int TImportExportForm::ExportTableToCsv(int ItemType, const QString& FileName)
     return rows;
 }
 
+int TImportExportForm::ExportCalendarFile(const TExportKind& Kind, const QString& FileName)
+{
+    TExportRange range;
+    std::vector<int> selected, shown;
+    listState(Kind.Section, &selected, &shown);
+    if (rbExportSpecificFolder->isChecked()) {
+        range.Mode = TExportRange::TMode::Folder;
+        range.FolderId = eb_ItemExportFolder->property("Tag").toInt();
+        range.ResourceID = cbUser->property("Hint").toString();
+    } else if (rbExportSelectedRecords->isChecked() || rbExportShownRecords->isChecked()) {
+        range.Mode = TExportRange::TMode::Ids;
+        range.Ids = rbExportSelectedRecords->isChecked() ? selected : shown;
+    }
+    const TRecordScope scope(*FModule.Zentv, Kind, ExportViewerOf(FModule));
+    const std::vector<int> ids = MessageIdsOfRange(*FModule.Zentv, Kind, range, scope);
+    int count = 0;
+    const QByteArray bytes = Kind.ItemType == 802 ? AppointmentsCalendarFile(*FModule.Zentv, ids, count)
+                                                  : TasksCalendarFile(*FModule.Zentv, ids, count);
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(file.errorString().toStdString());
+    QFile::setPermissions(FileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ProgressBarExport->setMaximum(1);
+    ProgressBarExport->setValue(1);
+    return count;
+}
+
 void TImportExportForm::StartExport()
 {
     if (!FModule.SignedIn() || !FModule.HasPermission(14))
@@ -917,16 +946,18 @@ void TImportExportForm::StartExport()
     const TExportKind* kind = ExportKindOfStep(CurrentStep);
     if (!kind)
         return;
-    if (CurrentStep != 64 && format == 2) {
-        // Calendar files need the calendar's own writer, which this program
-        // does not have yet; saying so beats a finished page with no file.
-        DynaMessOK(mkInformation, QStringLiteral("Export to vCalendar/iCalendar files is not available in this "
-                                                 "version of Zentavo yet. No file was written."));
+    if (CurrentStep != 64 && CurrentStep != 60 && CurrentStep != 61 && format == 2) {
+        DynaMessOK(mkInformation, QStringLiteral("Only appointments and tasks can be exported to calendar files. "
+                                                 "No file was written."));
         return;
     }
     ProgressBarExport->setValue(0);
     try {
-        if (CurrentStep == 64) {
+        if (CurrentStep != 64 && format == 2) {
+            const QString target = ReplaceFileExtension(edExportFile->text().trimmed(), ".ics");
+            edExportFile->setText(target);
+            LastExportCount = ExportCalendarFile(*kind, target);
+        } else if (CurrentStep == 64) {
             const QString target =
                 ReplaceFileExtension(edExportFile->text().trimmed(), format == 1 ? ".eml" : ".mbx");
             TExportRange range;

@@ -66,6 +66,8 @@ public:
     // the number of rows. The engine's and the file's errors reach the
     // caller.
     int ExportTableToCsv(int ItemType, const QString& FileName);
+    // The range's appointments or tasks as an iCalendar file; their number.
+    int ExportCalendarFile(const TExportKind& Kind, const QString& FileName);
 
     // The import page's Browse and Start.
     void BrowseImportFile();

@@ -235,18 +235,21 @@ TEST_F(TWizard, StartChecksWhatIsMissingAndAFinishedExportLeadsBackAndOn)
     EXPECT_EQ(pageOf(form), "tsBegin");
 }
 
-TEST_F(TWizard, TheCalendarFileEntrySaysItWritesNothing)
+TEST_F(TWizard, TheCalendarFileEntryWritesAnICalendarFile)
 {
     TImportExportForm form(*module);
     form.ShowStep(60);
     ASSERT_TRUE(form.SelectExportFormat(2));
     form.rbExportAllRecords->setChecked(true);
-    form.edExportFile->setText(QString::fromStdString(scratch.file("calendar.ics")));
+    const QString target = QString::fromStdString(scratch.file("calendar.ics"));
+    form.edExportFile->setText(target);
     form.velmButton4->click();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_TRUE(asked[0].Message.contains("No file was written."));
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(scratch.file("calendar.ics"))));
-    EXPECT_EQ(pageOf(form), "tsGenExportFile");
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    EXPECT_TRUE(text.startsWith("BEGIN:VCALENDAR")) << text.toStdString();
+    EXPECT_EQ(text.count("BEGIN:VEVENT"), form.LastExportCount);
+    EXPECT_EQ(written.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
 }
 
 TEST_F(TWizard, Screenshots)

@@ -197,6 +197,11 @@ int TCalendarData::ResourceImageIndex(const QString& ResourceID) const
 
 void TCalendarData::readAppointment(const TVelmDBQuery& Query, TSchedulerEventData& Data) const
 {
+    AppointmentEventValues(Query, Data);
+}
+
+void AppointmentEventValues(const TVelmDBQuery& Query, TSchedulerEventData& Data)
+{
     Data.Start = Query.GetAsDateTime("StartDate");
     Data.Finish = Query.GetAsDateTime("EndDate");
     Data.Recurrence = TRecurrenceInfo::Decode(readBlob(Query, "RecurrenceInfo"), Data.Start);

@@ -79,6 +79,9 @@ bool HasTimeOfDay(TDateTime Value);
 // due day, or the day after its start for a task without a due date;
 // all-day when neither date has a time; a BackColor of 0 the window colour).
 void TaskEventValues(const TVelmDBQuery& Query, TSchedulerEventData& Data);
+// The event values of the DayViewEvents row Query stands on, as the
+// appointment loader reads them.
+void AppointmentEventValues(const TVelmDBQuery& Query, TSchedulerEventData& Data);
 
 class TCalendarData : public TCalendarSlice {
 public:

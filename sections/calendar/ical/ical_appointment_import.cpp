@@ -112,8 +112,10 @@ TICalImportSummary ImportICalEvents(TSchedulerStorage& Storage, const std::vecto
             break;
         }
         ++summary.Imported;
-        if (event.RecurrenceDropped)
+        if (event.RecurrenceDropped) {
             ++summary.WithoutRecurrence;
+            summary.WithoutRecurrenceNames << (event.Subject.isEmpty() ? QStringLiteral("(no subject)") : event.Subject);
+        }
         for (TDateTime left : event.ExceptionStarts) {
             const std::optional<TOccurrence> occurrence = occurrenceAt(values, Storage.StartOfWeek(), left);
             if (!occurrence)
@@ -150,6 +152,15 @@ QString ICalImportReport(const TICalImportSummary& Summary, const QString& FileN
         text += QStringLiteral(" %1 of them came in without their recurrence, since the calendar cannot keep "
                                "their repeating rule.")
                     .arg(Summary.WithoutRecurrence);
+    if (!Summary.WithoutRecurrenceNames.isEmpty()) {
+        constexpr int kNamesShown = 10;
+        QStringList shown = Summary.WithoutRecurrenceNames.mid(0, kNamesShown);
+        for (QString& shownName : shown)
+            shownName = QStringLiteral("\"%1\"").arg(shownName);
+        text += QStringLiteral(" Each is now a single appointment: %1").arg(shown.join(QStringLiteral(", ")));
+        const qsizetype more = Summary.WithoutRecurrenceNames.size() - shown.size();
+        text += more > 0 ? QStringLiteral(" and %1 more.").arg(more) : QStringLiteral(".");
+    }
     if (Summary.Cancelled)
         text += QStringLiteral(" The import was cancelled; the rest of the file was not imported.");
     else if (Summary.Failed)

@@ -10,6 +10,7 @@
 #include "sections/calendar/ical/ical_event_reader.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -20,6 +21,8 @@ struct TICalImportSummary {
     int Imported = 0;
     // Imported without their series: the calendar cannot hold their rule.
     int WithoutRecurrence = 0;
+    // Their subjects, in file order ("(no subject)" for none).
+    QStringList WithoutRecurrenceNames;
     bool Cancelled = false;
     // The store refused an event (the slice told the user why); the import
     // stopped there.

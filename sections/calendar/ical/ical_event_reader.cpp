@@ -1,6 +1,10 @@
 // The iCalendar and vCalendar reader (see ical_event_reader.h).
 #include "sections/calendar/ical/ical_event_reader.h"
 
+#include "sections/calendar/ical/vcalendar_text.h"
+
+#include "platform/scheduler/recurrence_rules.h"
+
 #include <libical/ical.h>
 // The vCalendar part of libical declares its functions without C linkage.
 extern "C" {
@@ -20,6 +24,7 @@ extern "C" {
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
+constexpr double kHalfSecond = 0.5 / kSecondsPerDay;
 
 struct TComponentFree {
     void operator()(icalcomponent* Component) const { icalcomponent_free(Component); }
@@ -73,6 +78,26 @@ icaltimezone* zoneOf(icalcomponent* Calendar, const char* Tzid)
     return icaltimezone_get_builtin_timezone(Tzid);
 }
 
+// The instant of the wall time Time in Zone. A time the zone skips (the
+// hour the clocks spring forward) is read with the offset before the gap,
+// so it moves forward by the gap as RFC 5545 says.
+qint64 instantOf(icaltimetype Time, const icaltimezone* Zone)
+{
+    auto* zone = const_cast<icaltimezone*>(Zone);
+    const qint64 seconds = icaltime_as_timet_with_zone(Time, zone);
+    const icaltimetype back = icaltime_from_timet_with_zone(static_cast<time_t>(seconds), 0, zone);
+    if (back.hour == Time.hour && back.minute == Time.minute && back.day == Time.day)
+        return seconds;
+    icaltimetype asUtc = Time;
+    asUtc.zone = icaltimezone_get_utc_timezone();
+    const qint64 wallSeconds = icaltime_as_timet(asUtc);
+    icaltimetype dayBefore = icaltime_from_timet_with_zone(static_cast<time_t>(wallSeconds - 86400), 0,
+                                                           icaltimezone_get_utc_timezone());
+    int daylight = 0;
+    const int offsetBefore = icaltimezone_get_utc_offset_of_utc_time(zone, &dayBefore, &daylight);
+    return wallSeconds - offsetBefore;
+}
+
 // The local time of Time, written with TZID Tzid (or none) in Calendar.
 TDateTime localTime(icaltimetype Time, const char* Tzid, icalcomponent* Calendar)
 {
@@ -86,8 +111,7 @@ TDateTime localTime(icaltimetype Time, const char* Tzid, icalcomponent* Calendar
     if (zone) {
         icaltimetype plain = Time;
         plain.zone = nullptr;
-        const time_t seconds = icaltime_as_timet_with_zone(plain, zone);
-        return fromQDateTime(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds)).toLocalTime());
+        return fromQDateTime(QDateTime::fromSecsSinceEpoch(instantOf(plain, zone)).toLocalTime());
     }
     if (Tzid) {
         // A zone neither the file nor libical knows: Qt's database, which
@@ -126,14 +150,40 @@ bool isVCalendar10(const QByteArray& Text)
     return version.match(QString::fromUtf8(Text)).hasMatch();
 }
 
+// libical's vCalendar conversion marks each property it has no iCalendar
+// counterpart for (an ENCODING or CHARSET parameter among them) as a parse
+// error; those are not damage and are dropped.
+void dropUnsupportedVCalendarMarks(icalcomponent* Component)
+{
+    std::vector<icalproperty*> marks;
+    for (icalproperty* p = icalcomponent_get_first_property(Component, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(Component, ICAL_XLICERROR_PROPERTY)) {
+        icalparameter* type = icalproperty_get_first_parameter(p, ICAL_XLICERRORTYPE_PARAMETER);
+        if (type && icalparameter_get_xlicerrortype(type) == ICAL_XLICERRORTYPE_UNKNOWNVCALPROPERROR)
+            marks.push_back(p);
+    }
+    for (icalproperty* p : marks) {
+        icalcomponent_remove_property(Component, p);
+        icalproperty_free(p);
+    }
+    for (icalcomponent* c = icalcomponent_get_first_component(Component, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(Component, ICAL_ANY_COMPONENT))
+        dropUnsupportedVCalendarMarks(c);
+}
+
 TComponent parseText(const QByteArray& Text)
 {
     if (isVCalendar10(Text)) {
-        VObject* object = Parse_MIME(Text.constData(), static_cast<unsigned long>(Text.size()));
+        // libical's own vCalendar decoding of values is not safe on hostile
+        // files (vcalendar_text.h): it only ever sees the normalised text.
+        const QByteArray normal = NormaliseVCalendar(Text);
+        VObject* object = Parse_MIME(normal.constData(), static_cast<unsigned long>(normal.size()));
         if (!object)
             return nullptr;
         TComponent converted(icalvcal_convert(object));
-        cleanVObject(object);
+        cleanVObjects(object);
+        if (converted)
+            dropUnsupportedVCalendarMarks(converted.get());
         return converted;
     }
     return TComponent(icalparser_parse_string(Text.constData()));
@@ -215,6 +265,24 @@ bool ordinalDay(const std::vector<short>& Days, const std::vector<short>& SetPos
     return true;
 }
 
+// Whether a weekly rule of every few weeks on Days (the record's bits),
+// whose weeks start on WeekStart, falls on the same days when its weeks
+// start on the record's Monday: when the days, and the start's weekday
+// StartDay, all lie on one side of the Monday within the rule's week.
+bool weeksAgree(icalrecurrencetype_weekday WeekStart, uint8_t Days, int StartDay)
+{
+    const int first = WeekStart == ICAL_NO_WEEKDAY ? ICAL_MONDAY_WEEKDAY : static_cast<int>(WeekStart);
+    const int monday = (kRecurrenceWeekStart - first + 7) % 7;  // the Monday's place in the rule's week
+    if (monday == 0)
+        return true;
+    auto beforeMonday = [&](int Weekday) { return (Weekday - first + 7) % 7 < monday; };
+    const bool startBefore = beforeMonday(StartDay);
+    for (int weekday = 1; weekday <= 7; ++weekday)
+        if ((Days & weekdayBit(weekday)) != 0 && beforeMonday(weekday) != startBefore)
+            return false;
+    return true;
+}
+
 bool mapRule(const icalrecurrencetype& Rule, TDateTime Start, const char* UntilTzid, icalcomponent* Calendar,
              TRecurrenceInfo& Info)
 {
@@ -254,6 +322,8 @@ bool mapRule(const icalrecurrencetype& Rule, TDateTime Start, const char* UntilT
         Info.OccurDays = days.empty() ? weekdayBit(dayOfWeek(Start)) : plainDays(days);
         if (Info.OccurDays == 0)
             return false;
+        if (interval > 1 && !weeksAgree(Rule.week_start, Info.OccurDays, dayOfWeek(Start)))
+            return false;
         break;
     case ICAL_MONTHLY_RECURRENCE:
     case ICAL_YEARLY_RECURRENCE: {
@@ -263,7 +333,22 @@ bool mapRule(const icalrecurrencetype& Rule, TDateTime Start, const char* UntilT
         if (months.size() > 1)
             return false;
         Info.Kind = yearly ? rkYearly : rkMonthly;
-        if (yearly) {
+        if (yearly && months.empty() && !monthDays.empty()) {
+            // A day of every month, each year: monthly, where the years
+            // follow one another.
+            if (interval != 1)
+                return false;
+            Info.Kind = rkMonthly;
+            Info.Periodicity = 1;
+        } else if (yearly && months.empty() && !days.empty()) {
+            // The year's first (second, ...) weekday lies in January, its
+            // last in December.
+            const int position = setPos.size() == 1 ? setPos.front()
+                           : days.size() == 1 ? icalrecurrencetype_day_position(days.front())
+                                              : 0;
+            Info.Periodicity = position == -1 ? 12 : 1;
+            Info.YearPeriodicity = interval;
+        } else if (yearly) {
             Info.Periodicity = months.empty() ? monthOf(Start) : months.front();
             Info.YearPeriodicity = interval;
         } else {
@@ -289,9 +374,30 @@ bool mapRule(const icalrecurrencetype& Rule, TDateTime Start, const char* UntilT
     if (Rule.count > 0) {
         Info.OccurrenceCount = Rule.count;
     } else if (!icaltime_is_null_time(Rule.until)) {
-        Info.Finish = std::floor(localTime(Rule.until, UntilTzid, Calendar));
+        // The last day whose occurrence starts no later than UNTIL.
+        const TDateTime until = localTime(Rule.until, UntilTzid, Calendar);
+        Info.Finish = std::floor(until);
+        if (!Rule.until.is_date && TimeOf(Start) > until - std::floor(until) + kHalfSecond)
+            Info.Finish -= 1;
     }
     return true;
+}
+
+// Minutes before Start of a vCalendar AALARM or DALARM (vcalendar_text.h);
+// -1 without one.
+int vCalendarAlarmMinutes(icalcomponent* Event, TDateTime Start, icalcomponent* Calendar)
+{
+    for (icalproperty* p = icalcomponent_get_first_property(Event, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(Event, ICAL_X_PROPERTY)) {
+        const char* name = icalproperty_get_x_name(p);
+        if (!name || qstrcmp(name, kVCalendarAlarmProperty) != 0)
+            continue;
+        const icaltimetype runTime = icaltime_from_string(icalproperty_get_x(p));
+        if (icaltime_is_null_time(runTime) || !icaltime_is_valid_time(runTime))
+            return -1;
+        return std::max(0, static_cast<int>(std::lround((Start - localTime(runTime, nullptr, Calendar)) * 1440.0)));
+    }
+    return -1;
 }
 
 // Minutes before Start of the event's first alarm; -1 without one.
@@ -300,7 +406,7 @@ int alarmMinutes(icalcomponent* Event, TDateTime Start, TDateTime Finish, icalco
     icalcomponent* alarm = icalcomponent_get_first_component(Event, ICAL_VALARM_COMPONENT);
     icalproperty* trigger = alarm ? icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY) : nullptr;
     if (!trigger)
-        return -1;
+        return vCalendarAlarmMinutes(Event, Start, Calendar);
     const icaltriggertype value = icalproperty_get_trigger(trigger);
     double minutes = 0;
     if (!icaltime_is_null_time(value.time)) {
@@ -418,6 +524,11 @@ bool MapRecurrenceRule(const QString& Rule, TDateTime Start, TRecurrenceInfo& In
 TICalReadResult ReadICalendar(const QByteArray& Text)
 {
     TICalReadResult result;
+    if (Text.size() > kMaxCalendarFileBytes) {
+        result.Error = QStringLiteral("The file is larger than %1 MB, more than a calendar file holds.")
+                           .arg(kMaxCalendarFileBytes / (1024 * 1024));
+        return result;
+    }
     // libical keeps its error state per thread; a failed parse elsewhere
     // must not count here.
     icalerror_clear_errno();

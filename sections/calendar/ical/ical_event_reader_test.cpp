@@ -4,6 +4,7 @@
 // damaged files; and the rule mapping case by case.
 #include "sections/calendar/ical/ical_event_reader.h"
 #include "sections/calendar/ical/ical_test_files.h"
+#include "sections/calendar/ical/vcalendar_text.h"
 
 #include "platform/scheduler/recurrence_rules.h"
 
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <map>
 
 namespace {
@@ -237,3 +239,169 @@ TEST(ICalendarReader, RulesMapOntoTheSeriesRecordOrAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// python3-dateutil's occurrences of each "index|rule|start" line (start in
+// New York wall time), ten years of them at most 150, as "index|YYYY-MM-DD
+// HH:MM" lines in New York wall time.
+const char* kDateutilOccurrencesScript = R"PY(
+import sys, datetime
+from zoneinfo import ZoneInfo
+from dateutil import rrule
+zone = ZoneInfo('America/New_York')
+for line in open(sys.argv[1]):
+    index, rule, start = line.strip().split('|')
+    first = datetime.datetime.strptime(start, '%Y%m%dT%H%M%S').replace(tzinfo=zone)
+    last = first + datetime.timedelta(days=3653)
+    for n, moment in enumerate(rrule.rrulestr(rule, dtstart=first)):
+        if moment >= last or n >= 150:
+            break
+        print('%s|%s' % (index, moment.strftime('%Y-%m-%d %H:%M')))
+)PY";
+
+}  // namespace
+
+TEST(ICalendarReader, ImportedRulesGiveTheOccurrencesDateutilGives)
+{
+    const struct {
+        const char* Rule;
+        const char* Start;  // New York wall time
+        bool Held;
+    } cases[] = {
+        {"FREQ=DAILY", "20260602T100000", true},
+        {"FREQ=DAILY;INTERVAL=3;COUNT=20", "20260602T100000", true},
+        {"FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR", "20260602T100000", true},
+        {"FREQ=DAILY;BYDAY=SA,SU", "20260606T100000", true},
+        {"FREQ=WEEKLY", "20260602T100000", true},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,FR;COUNT=6", "20260602T100000", true},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=MO", "20260607T100000", true},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH;WKST=SU", "20260602T100000", true},
+        {"FREQ=WEEKLY;INTERVAL=3;BYDAY=SA;WKST=SU", "20260602T100000", true},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=SA,SU;WKST=TH", "20260606T100000", true},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=SU", "20260607T100000", false},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=SU;WKST=SU", "20260602T100000", false},
+        {"FREQ=WEEKLY;UNTIL=20260630T130000Z", "20260602T100000", true},
+        {"FREQ=WEEKLY;UNTIL=20260630T140000Z", "20260602T100000", true},
+        {"FREQ=DAILY;UNTIL=20260610T135959Z", "20260602T100000", true},
+        {"FREQ=MONTHLY", "20260602T100000", true},
+        {"FREQ=MONTHLY;BYMONTHDAY=31", "20260131T080000", true},
+        {"FREQ=MONTHLY;BYMONTHDAY=15;INTERVAL=2", "20260615T100000", true},
+        {"FREQ=MONTHLY;BYDAY=-1FR", "20260626T100000", true},
+        {"FREQ=MONTHLY;BYDAY=2TU;COUNT=10", "20260609T100000", true},
+        {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", "20260630T100000", true},
+        {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=1", "20260701T100000", true},
+        {"FREQ=MONTHLY;BYDAY=SA,SU;BYSETPOS=2", "20260607T100000", true},
+        {"FREQ=MONTHLY;BYDAY=SU,MO,TU,WE,TH,FR,SA;BYSETPOS=-1", "20260630T100000", true},
+        {"FREQ=YEARLY", "20260602T100000", true},
+        {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", "20280229T100000", true},
+        {"FREQ=YEARLY;INTERVAL=4", "20280229T100000", true},
+        {"FREQ=YEARLY;BYMONTH=11;BYDAY=4TH", "20261126T100000", true},
+        {"FREQ=YEARLY;BYDAY=1MO", "20260602T100000", true},
+        {"FREQ=YEARLY;BYDAY=-1FR", "20260602T100000", true},
+        {"FREQ=YEARLY;INTERVAL=2;BYMONTH=3;BYDAY=-1SU", "20260329T100000", true},
+        {"FREQ=YEARLY;BYMONTHDAY=15", "20260615T100000", true},
+        {"FREQ=YEARLY;BYMONTHDAY=15;INTERVAL=2", "20260615T100000", false},
+        {"FREQ=HOURLY;INTERVAL=2", "20260602T100000", false},
+        {"FREQ=MONTHLY;BYDAY=1MO,3MO", "20260602T100000", false},
+        {"FREQ=MONTHLY;BYMONTHDAY=-1", "20260630T100000", false},
+        {"FREQ=YEARLY;BYWEEKNO=20", "20260602T100000", false},
+        {"FREQ=YEARLY;BYMONTH=1,7", "20260602T100000", false},
+        {"FREQ=DAILY;BYHOUR=9,17", "20260602T100000", false},
+        {"FREQ=DAILY;INTERVAL=2;BYDAY=MO", "20260602T100000", false},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile table(dir.filePath(QStringLiteral("rules.txt")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        table.write(QStringLiteral("%1|%2|%3\n").arg(i).arg(QLatin1String(cases[i].Rule), QLatin1String(cases[i].Start)).toUtf8());
+    table.close();
+    const std::string scriptPath = dir.filePath(QStringLiteral("occurrences.py")).toStdString();
+    std::ofstream(scriptPath) << kDateutilOccurrencesScript;
+    const ProgramResult python =
+        RunProgram({"env", "LC_ALL=C", "/usr/bin/python3", scriptPath, table.fileName().toStdString()});
+    ASSERT_EQ(python.exitCode, 0) << "python3-dateutil did not expand the rules";
+    std::map<int, QStringList> expected;
+    for (const QString& line : QString::fromStdString(python.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QLatin1Char('|'));
+        expected[parts[0].toInt()] << parts[1];
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.Rule);
+        const QString start = QLatin1String(c.Start);
+        const TDateTime first = EncodeDate(start.mid(0, 4).toInt(), start.mid(4, 2).toInt(), start.mid(6, 2).toInt())
+                                + EncodeTime(start.mid(9, 2).toInt(), start.mid(11, 2).toInt(), 0, 0);
+        TRecurrenceInfo info;
+        ASSERT_EQ(MapRecurrenceRule(QLatin1String(c.Rule), first, info), c.Held);
+        if (!c.Held)
+            continue;
+        // The views' start of week does not move a series.
+        for (int startOfWeek : {1, 2, 7}) {
+            TRecurrenceCursor cursor(info, first, first + 1.0 / 24, startOfWeek);
+            QStringList ours;
+            TOccurrence occurrence;
+            while (ours.size() < 150 && cursor.Next(occurrence, first + 3653))
+                ours << moment(occurrence.Start);
+            EXPECT_EQ(ours, expected[static_cast<int>(i)]) << "start of week " << startOfWeek;
+        }
+    }
+}
+
+TEST(ICalendarReader, StartsTheClocksSkipMoveForwardAndAlarmsOfVCalendarRing)
+{
+    // 02:30 on 14 March 2027 does not exist in New York: it is 03:30.
+    const QByteArray gap = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Early\r\n"
+                           "DTSTART;TZID=America/New_York:20270314T023000\r\n"
+                           "DTEND;TZID=America/New_York:20270314T040000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const TICalReadResult skipped = ReadICalendar(gap);
+    ASSERT_EQ(skipped.Events.size(), 1u) << skipped.Error.toStdString();
+    EXPECT_EQ(moment(skipped.Events.front().Start), QStringLiteral("2027-03-14 03:30"));
+    EXPECT_EQ(moment(skipped.Events.front().Finish), QStringLiteral("2027-03-14 04:00"));
+
+    const QByteArray alarms = "BEGIN:VCALENDAR\r\nVERSION:1.0\r\n"
+                              "BEGIN:VEVENT\r\nSUMMARY:Audio\r\nDTSTART:20270105T100000\r\nDTEND:20270105T110000\r\n"
+                              "AALARM;TYPE=WAVE:20270105T094500;PT5M;2;file:///chime.wav\r\nEND:VEVENT\r\n"
+                              "BEGIN:VEVENT\r\nSUMMARY:Shown\r\nDTSTART:20270106T100000\r\nDTEND:20270106T110000\r\n"
+                              "DALARM:20270106T090000\r\nEND:VEVENT\r\n"
+                              "BEGIN:VEVENT\r\nSUMMARY;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Caf=E9 =3D =\r\n"
+                              "open\r\nDTSTART:20270107T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const TICalReadResult read = ReadICalendar(alarms);
+    ASSERT_EQ(read.Events.size(), 3u) << read.Error.toStdString();
+    EXPECT_TRUE(read.Events[0].Reminder);
+    EXPECT_EQ(read.Events[0].ReminderMinutes, 15);
+    EXPECT_TRUE(read.Events[1].Reminder);
+    EXPECT_EQ(read.Events[1].ReminderMinutes, 60);
+    EXPECT_FALSE(read.Events[2].Reminder);
+    EXPECT_EQ(read.Events[2].Subject, QStringLiteral("Caf\u00e9 = open"));
+}
+
+TEST(ICalendarReader, HostileVCalendarValuesCostNoMoreThanTheirSize)
+{
+    const QByteArray head = "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nDTSTART:20270101T100000\r\n";
+    const QByteArray tail = "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const struct {
+        const char* Name;
+        QByteArray Value;
+        QString Subject;
+    } cases[] = {
+        // libical's own decoder takes gigabytes for a run of "=" signs.
+        {"a run of equals signs", "SUMMARY;ENCODING=QUOTED-PRINTABLE:" + QByteArray(2000, '=') + "b",
+         QString(2000, QLatin1Char('=')) + QStringLiteral("b")},
+        {"soft line breaks", "SUMMARY;ENCODING=QUOTED-PRINTABLE:" + QByteArray("a=\r\n").repeated(1000) + "b",
+         QString(1000, QLatin1Char('a')) + QStringLiteral("b")},
+        // and crashes on base64 of padding alone.
+        {"base64 of padding", "SUMMARY;BASE64:" + QByteArray(4000, '=') + "\r\n", QString()},
+        {"base64 of no alphabet", "SUMMARY;ENCODING=BASE64:" + QByteArray("!!*&^%").repeated(600) + "\r\n", QString()},
+        {"base64 text", "SUMMARY;ENCODING=BASE64:" + QByteArray("Lunch at noon").toBase64(), QStringLiteral("Lunch at noon")},
+        {"an unknown component", "BEGIN:VALARM\r\nSUMMARY:inner\r\nEND:VALARM\r\nSUMMARY:outer", QStringLiteral("outer")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TICalReadResult read = ReadICalendar(head + c.Value + tail);
+        ASSERT_EQ(read.Events.size(), 1u) << read.Error.toStdString();
+        EXPECT_EQ(read.Events.front().Subject, c.Subject);
+    }
+    EXPECT_FALSE(ReadICalendar(QByteArray(kMaxCalendarFileBytes + 1, ' ')).Error.isEmpty());
+}

@@ -122,6 +122,16 @@ bool TaskPadDateRange(int Kind, const TTaskPadDays& Days, TTaskPadRange& Range)
     return true;
 }
 
+namespace {
+
+QString resourceCondition(const TTaskPadQueryOptions& Options)
+{
+    return Options.WithoutResource ? QStringLiteral("((ResourceID IS NULL) OR (ResourceID= :ResourceID )) ")
+                                   : QStringLiteral("(ResourceID= :ResourceID ) ");
+}
+
+}  // namespace
+
 TTaskPadStatement BuildTaskPadStatement(const TTaskPadQueryOptions& Options)
 {
     TTaskPadStatement statement;
@@ -133,10 +143,10 @@ TTaskPadStatement BuildTaskPadStatement(const TTaskPadQueryOptions& Options)
         addParam(params, integerParam(QStringLiteral("PadFolder"), Options.Folder));
     QString sql = QStringLiteral("SELECT * FROM TaskEvents ");
     if (Options.AllTasks) {
-        sql += QStringLiteral("WHERE (ResourceID= :ResourceID ) ") + folder;
+        sql += QStringLiteral("WHERE ") + resourceCondition(Options) + folder;
     } else {
         const TTaskFilterProps& filter = Options.Filter;
-        sql += QStringLiteral("WHERE ( (ResourceID= :ResourceID ) ");
+        sql += QStringLiteral("WHERE ( ") + resourceCondition(Options);
         for (const TDateColumn& date : kDateColumns) {
             TTaskPadRange range;
             if (!TaskPadDateRange(filter.*date.Kind, Options.Days, range))
@@ -158,8 +168,8 @@ TTaskPadStatement BuildTaskPadStatement(const TTaskPadQueryOptions& Options)
             sql += QStringLiteral("AND (GenericCategory = %1) ").arg(filter.GenericCategory);
         sql += folder + QStringLiteral(" ) ");
         if (Options.IncludeOverdue) {
-            sql += QStringLiteral(" OR ( (ResourceID= :ResourceID ) AND (DueDate> :anydate) AND (DueDate< :sot) "
-                                  "AND (Done = FALSE) ") +
+            sql += QStringLiteral(" OR ( ") + resourceCondition(Options) +
+                   QStringLiteral("AND (DueDate> :anydate) AND (DueDate< :sot) AND (Done = FALSE) ") +
                    folder + QStringLiteral(") ");
             addParam(params, dateParam(QStringLiteral("anydate"), 1.0));
             addParam(params, dateParam(QStringLiteral("sot"), DateOf(Options.Days.Today)));

@@ -46,6 +46,9 @@ bool TaskPadDateRange(int Kind, const TTaskPadDays& Days, TTaskPadRange& Range);
 
 struct TTaskPadQueryOptions {
     QString ResourceID;
+    // The database has no calendar resource (a new one): the tasks saved
+    // without a resource are listed, which are all the signed-in user's.
+    bool WithoutResource = false;
     bool AllTasks = false;
     bool IncludeOverdue = false;
     TTaskFilterProps Filter;

@@ -71,3 +71,15 @@ QString ImportResourceId(const QString& CurrentResourceId, const QString& Schedu
 {
     return CurrentResourceId.isEmpty() ? SchedulerSelectedResourceId : CurrentResourceId;
 }
+
+QString AppointmentExportTitle()
+{
+    return QStringLiteral("Export Calendar Events as File");
+}
+
+QString AppointmentExportFilter()
+{
+    return QStringLiteral("Comma Separated Values files(*.csv)|*.csv|Tab Delimited Values files (*.csv)|*.csv|"
+                          "Zentavo Note Document (*.ztn)|*.ztn|vCalendar files (*.vcs)|*.vcs|iCalendar files "
+                          "(*.ics)|*.ics|XML files (*.xml)|*.xml");
+}

@@ -342,9 +342,10 @@ TEST_F(CalendarExchange, TheLinkedItemMenuAndTheOutlookCommandsAreThere)
     form_->actImportFromOutlook->trigger();
     form_->actExportToOutlook->trigger();
     EXPECT_EQ(dialogs_.filter("Outlook is not available on this system.").size(), 2);
-    for (QAction* hidden : {form_->actExportAppointmentsToFile, form_->actExportDetails, form_->actExportComments,
-                            form_->actExportTaskList})
+    for (QAction* hidden : {form_->actExportDetails, form_->actExportComments, form_->actExportTaskList})
         EXPECT_FALSE(hidden->isVisible());
+    // The appointments' export writes iCalendar files, so it is offered as the import is.
+    EXPECT_TRUE(form_->actExportAppointmentsToFile->isVisible());
 }
 
 TEST_F(CalendarExchange, TheCalendarAsShownGoesIntoThePreviewAsPagesOfItsPicture)

@@ -300,6 +300,13 @@ public:
     void ImportCalendarFile(const QString& File);
     // The records the last import from a file added (the driver reads it).
     int LastImportCount = 0;
+    // "Export Appointments to File...": the save dialog, then the iCalendar
+    // file of every appointment.
+    void ExportAppointmentsToFile();
+    // Every appointment of the store written to File as iCalendar.
+    void ExportCalendarFile(const QString& File);
+    // The appointments the last export wrote, -1 when it wrote nothing.
+    int LastExportCount = -1;
     // The Outlook commands of Step (9 import, 19 export of appointments):
     // Outlook is not available here, which the command says.
     void RunOutlookWizard(int Step);

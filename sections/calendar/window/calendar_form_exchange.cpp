@@ -20,6 +20,11 @@
 #include "platform/scheduler/scheduler_storage.h"
 #include "sections/calendar/data/calendar_data.h"
 #include "sections/calendar/ical/ical_appointment_import.h"
+#include "sections/calendar/ical/vcalendar_text.h"
+#include "sections/calendar/ical/ical_appointment_export.h"
+#include "foundation/filesaving/file_saving.h"
+#include "platform/richtext/document/document_text.h"
+#include "platform/richtext/xml/rich_xml.h"
 #include "sections/calendar/window/calendar_exchange_commands.h"
 #include "app/csv/csv_import_kinds.h"
 #include "app/printing/print_prev.h"
@@ -91,8 +96,9 @@ void TCalendarForm::makeExchangeCommands()
     actExportDetails = makeAction("actExportDetails", QStringLiteral("Export Details as..."));
     actExportComments = makeAction("actExportComments", QStringLiteral("Export Comments as..."));
     actExportTaskList = makeAction("actExportTaskList", QStringLiteral("Export Task List as..."));
+    connect(actExportAppointmentsToFile, &QAction::triggered, this, [this] { ExportAppointmentsToFile(); });
     // Hidden, as they have nothing to write; reached any other way they say so.
-    for (QAction* hidden : {actExportAppointmentsToFile, actExportDetails, actExportComments, actExportTaskList}) {
+    for (QAction* hidden : {actExportDetails, actExportComments, actExportTaskList}) {
         hidden->setVisible(false);
         connect(hidden, &QAction::triggered, this, [] {
             DynaMessOK(mkInformation, QStringLiteral("Exporting from the calendar to a file is not available in this "
@@ -252,8 +258,15 @@ void TCalendarForm::ImportCalendarFile(const QString& File)
         DynaMessOK(mkError, QStringLiteral("The file \"%1\" could not be read: %2").arg(File, file.errorString()));
         return;
     }
+    if (file.size() > kMaxCalendarFileBytes) {
+        DynaMessOK(mkError, QStringLiteral("Nothing was imported from \"%1\".\nThe file is larger than %2 MB, "
+                                           "more than a calendar file holds.")
+                                .arg(QFileInfo(File).fileName())
+                                .arg(kMaxCalendarFileBytes / (1024 * 1024)));
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TICalReadResult read = ReadICalendar(file.readAll());
+    const TICalReadResult read = ReadICalendar(file.read(kMaxCalendarFileBytes + 1));
     QApplication::restoreOverrideCursor();
     if (!read.Error.isEmpty()) {
         DynaMessOK(mkError, QStringLiteral("Nothing was imported from \"%1\".\n%2")
@@ -266,13 +279,31 @@ void TCalendarForm::ImportCalendarFile(const QString& File)
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     const QString resource = ImportResourceId(dm->DatabaseState.CurrentResourceID, cxScheduler1->SelectedResourceID());
-    const TICalImportSummary summary =
-        ImportICalEvents(*storage, read.Events, resource, [&progress](int Done, int Total) {
+    // One transaction for the whole file: a row at a time each waits for
+    // the disk, the whole file once. What was posted before a cancel or a
+    // refused row stays, as it did row by row.
+    dm->StartTransaction();
+    TICalImportSummary summary;
+    try {
+        summary = ImportICalEvents(*storage, read.Events, resource, [&progress](int Done, int Total) {
             progress.setMaximum(Total);
             progress.setValue(Done);
             return !progress.wasCanceled();
         });
+    } catch (...) {
+        dm->RollbackTransaction();
+        progress.reset();
+        dm->LoadAppointmentsIntoScheduler();
+        throw;
+    }
     progress.reset();
+    if (!dm->CommitTransaction()) {
+        dm->LoadAppointmentsIntoScheduler();
+        cxScheduler1->Relayout();
+        DynaMessOK(mkError, QStringLiteral("The appointments of \"%1\" could not be saved; nothing was imported.")
+                                .arg(QFileInfo(File).fileName()));
+        return;
+    }
     LastImportCount = summary.Imported;
     cxScheduler1->Relayout();
     cxScheduler1->viewport()->update();
@@ -280,6 +311,81 @@ void TCalendarForm::ImportCalendarFile(const QString& File)
     UpdateCalendarActions();
     if (!summary.Failed)
         DynaMessOK(summary.Cancelled ? mkWarning : mkInformation, ICalImportReport(summary, File));
+}
+
+void TCalendarForm::ExportAppointmentsToFile()
+{
+    LastExportCount = -1;
+    if (!dm)
+        return;
+    TFileDialog& dialog = dm->sd;
+    dialog.Title = AppointmentExportTitle();
+    dialog.InitialDir = dm->Options.LastImportTextPath;
+    dialog.Filter = AppointmentExportFilter();
+    dialog.FilterIndex = kAppointmentExportICalendar;
+    dialog.DefaultExt = QStringLiteral("ics");
+    dialog.FileName.clear();
+    dialog.OverwritePrompt = true;
+    dialog.FileMustExist = false;
+    dialog.PathMustExist = true;
+    dialog.AllowMultiSelect = false;
+    if (!dialog.Execute())
+        return;
+    if (dialog.FilterIndex != kAppointmentExportICalendar) {
+        DynaMessOK(mkInformation, QStringLiteral("The calendar writes iCalendar files (*.ics), which every calendar "
+                                                 "program reads; choose that kind of file. Nothing was written."));
+        return;
+    }
+    TSchedulerStorage* storage = cxScheduler1->Storage();
+    if (!storage || !dm->Connected()) {
+        DynaMessOK(mkInformation, QStringLiteral("Please open a database first."));
+        return;
+    }
+    ExportCalendarFile(dialog.FileName);
+}
+
+void TCalendarForm::ExportCalendarFile(const QString& File)
+{
+    LastExportCount = -1;
+    TSchedulerStorage* storage = cxScheduler1->Storage();
+    if (!dm || !storage)
+        return;
+    TICalExportNames names;
+    names.Category = [](int Id) {
+        QString name;
+        if (dm && Id > 0 && dm->AppCategories)
+            dm->GetTypeName(dm->AppCategories.get(), Id, name, false);
+        return name;
+    };
+    names.PlainNotes = [](const QString& Message) {
+        const QByteArray bytes = Message.toUtf8();
+        if (!looksLikeXml(bytes))
+            return Message;
+        RichDocument document;
+        return loadRichXml(bytes, document) ? plainText(document) : Message;
+    };
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::vector<TICalExportEvent> events = AppointmentsForExport(*storage, names);
+    if (events.empty()) {
+        QApplication::restoreOverrideCursor();
+        DynaMessOK(mkInformation, QStringLiteral("The calendar holds no appointments to export; nothing was written."));
+        return;
+    }
+    const QByteArray bytes = WriteICalendar(events, {});
+    const bool saved = writeFileAtomically(File, bytes).saved();
+    QApplication::restoreOverrideCursor();
+    if (!saved) {
+        DynaMessOK(mkError, QStringLiteral("The appointments could not be written to \"%1\"; nothing was written.")
+                                .arg(QFileInfo(File).fileName()));
+        return;
+    }
+    QFile::setPermissions(File, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    LastExportCount = static_cast<int>(events.size());
+    DynaMessOK(mkInformation, LastExportCount == 1
+                                  ? QStringLiteral("Exported 1 appointment to \"%1\".").arg(QFileInfo(File).fileName())
+                                  : QStringLiteral("Exported %1 appointments to \"%2\".")
+                                        .arg(LastExportCount)
+                                        .arg(QFileInfo(File).fileName()));
 }
 
 // ---- Previews and prints.

@@ -588,10 +588,13 @@ void TCalendarTaskPad::FillTaskPad()
     if (!FForm || FForm->RecordTabsTag != kTasksTab || !dm || !dm->Connected() || !FTaskPadQuery)
         return;
     const QString resource = PadResourceID();
-    if (resource.isEmpty())
+    // A database without calendar resources keeps its tasks without one.
+    const bool withoutResource = resource.isEmpty() && dm->CalendarResources.empty();
+    if (resource.isEmpty() && !withoutResource)
         return;
     TTaskPadQueryOptions options;
     options.ResourceID = resource;
+    options.WithoutResource = withoutResource;
     options.AllTasks = actShowAllTasks->isChecked();
     options.IncludeOverdue = actIncludeOverdueTasks->isChecked();
     options.Folder = FTaskPadFolder;

@@ -191,6 +191,10 @@ QVariant TTaskListModel::data(const QModelIndex& index, int role) const
         if (!shown)
             return QString();
         return group ? TaskGroupText(data, column, FContext) : TaskCellText(data, column, FContext);
+    case kListExportTextRole:
+        if (!shown)
+            return QString();
+        return (group ? TaskGroupText(data, column, FContext) : TaskCellText(data, column, FContext)).chopped(1);
     case Qt::EditRole:
         return data.Subject;
     case Qt::DecorationRole:

@@ -1150,6 +1150,11 @@ void TTasksForm::listCollapsed(const QModelIndex& Index)
         }
 }
 
+namespace {
+// "Edit Tasks" in the user editor.
+constexpr int kEditTasksPermission = 29;
+}  // namespace
+
 void TTasksForm::listDoubleClicked()
 {
     if (vstTasksList->selectionModel()->selectedRows().isEmpty())
@@ -1157,8 +1162,12 @@ void TTasksForm::listDoubleClicked()
     QAction* edit = dm ? dm->Action(QStringLiteral("actEditTask")) : nullptr;
     if (edit && edit->isEnabled())
         edit->trigger();
+    else if (dm && !dm->HasPermission(kEditTasksPermission))
+        tbStatusBar()->showMessage(QStringLiteral("You may not edit tasks: your user account lacks the \"Edit Tasks\" "
+                                                  "right. An administrator can grant it in the user editor."),
+                                   8000);
     else
-        tbStatusBar()->showMessage(QStringLiteral("The task editor is not available yet."), 5000);
+        tbStatusBar()->showMessage(QStringLiteral("This task cannot be edited now."), 5000);
 }
 
 std::vector<int> TTasksForm::SelectedTaskIds() const

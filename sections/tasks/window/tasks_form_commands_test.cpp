@@ -5,6 +5,7 @@
 // folder; the print, export and import commands, a CSV file written by
 // Python's csv module imported and the exported list read back by it; and
 // the drop-down as a screenshot.
+#include "app/datamodule/list_export.h"
 #include "sections/tasks/window/tasks_form_test_support.h"
 
 #include "app/navigator/item_roles.h"
@@ -350,6 +351,15 @@ TEST_F(TaskCommandsTest, PrintExportAndImportGoToTheirServicesOrSaySo)
     window->actPrintListofTasks->trigger();
     window->actExportListofTasks->trigger();
     EXPECT_EQ(calls, QStringList({"print 1 0", "print 1 1", "export 1 2"}));
+    // The file gets the values without the blank the list pads them with.
+    QAbstractItemModel* list = window->vstTasksList->model();
+    const QModelIndex first = list->index(0, 0);
+    bool padded = false;
+    for (int column = 0; column < list->columnCount(); ++column)
+        padded = padded || list->data(first.siblingAtColumn(column)).toString().endsWith(QLatin1Char(' '));
+    EXPECT_TRUE(padded);
+    for (const QString& value : ListExportRow(*list, first))
+        EXPECT_FALSE(value.endsWith(QLatin1Char(' '))) << value.toStdString();
 
     // The file import cancelled in its open dialog changes nothing; Outlook
     // is said to be missing.
@@ -558,11 +568,15 @@ TEST_F(TaskCommandsTest, TheExportedListReadsBackWithPythonsCsvModuleEveryValueQ
     for (int row = 0; row < model.rowCount(); ++row) {
         const QJsonArray fields = rows.at(row + 1).toArray();
         ASSERT_EQ(fields.size(), model.columnCount());
-        for (int column = 0; column < model.columnCount(); ++column)
-            EXPECT_EQ(fields.at(column).toString(), model.index(row, column).data().toString()) << row << "," << column;
+        // Each value as the list shows it, without the blank the list pads it with.
+        for (int column = 0; column < model.columnCount(); ++column) {
+            QString shown = model.index(row, column).data().toString();
+            if (shown.endsWith(QLatin1Char(' ')))
+                shown.chop(1);
+            EXPECT_EQ(fields.at(column).toString(), shown) << row << "," << column;
+        }
         for (const QJsonValue& field : fields)
-            // The subject cell ends in a blank, as the list shows it.
-            sawQuoted = sawQuoted || field.toString().trimmed() == QStringLiteral("Say \"hi\", Bob");
+            sawQuoted = sawQuoted || field.toString() == QStringLiteral("Say \"hi\", Bob");
     }
     EXPECT_TRUE(sawQuoted);
 }
