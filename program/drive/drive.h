@@ -174,9 +174,9 @@
 //                       opened from the contacts window
 //   files open|folder|list|select|command|rename|openitem|sort|splitter|tab|links|close
 //                       (drive_files.cpp) the Files Explorer (F10)
-//   menus, toolbars, windowsize W H  (drive_frame.cpp) the window's menu bar
-//                       titles, its toolbars' commands in view or in the
-//                       overflow, and its size
+//   menus, toolbars, windowsize W H, header  (drive_frame.cpp) the window's
+//                       menu bar titles, its toolbars' commands in view or in
+//                       the overflow, its size, the section header's title
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

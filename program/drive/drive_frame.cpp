@@ -4,12 +4,15 @@
 //                    <caption>:visible|<caption>:overflow|..." (a command the
 //                    toolbar's width pushed into its "»" popup is overflow)
 //   windowsize W H   resizes the window the screenshot command takes
+//   header           "HEADER <caption>" the section header's title
 // The window is the active one, else the current section's window, as for
 // "screenshot".
 #include "program/drive/drive.h"
 
 #include "app/datamodule/dm.h"
 #include "foundation/forms/section/base_sub_form.h"
+#include "foundation/forms/section/section_host.h"
+#include "foundation/forms/section/section_rules.h"
 #include "tools/minibar/small_main.h"
 
 #include <QAction>
@@ -105,4 +108,12 @@ ZT_DRIVE_COMMAND(windowsize)
         return Context.Fail(QStringLiteral("windowsize: no window is shown"));
     window->window()->resize(width, height);
     Context.Print(QStringLiteral("WINDOWSIZE %1 %2").arg(window->window()->width()).arg(window->window()->height()));
+}
+
+ZT_DRIVE_COMMAND(header)
+{
+    TSectionHost* host = SectionHost();
+    if (!host)
+        return Context.Fail(QStringLiteral("header: no section host"));
+    Context.Print(QStringLiteral("HEADER ") + SectionHeaderTitle(*host).Caption);
 }
