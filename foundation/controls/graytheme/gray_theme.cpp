@@ -584,7 +584,8 @@ void TTBXVelmGrayTheme::drawControl(ControlElement element, const QStyleOption* 
         state.Hover = hovered ? TGrayHover::Mouse : TGrayHover::None;
         // The program, not the window: a section window loses the focus to
         // the MiniBar while the program is still the one in use.
-        state.ApplicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+        state.ApplicationActive = widget != nullptr ? QGuiApplication::applicationState() == Qt::ApplicationActive
+                                                    : bool(option->state & State_Active);
         c.save();
         c.setPen(qc(GrayItemTextColor(state)));
         c.setFont(item->font);

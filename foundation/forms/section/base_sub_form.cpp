@@ -141,6 +141,9 @@ TBaseSubForm::TBaseSubForm(QWidget* Owner) : TWinMagnetForm(Owner)
     FStatusBar = new QStatusBar;
     FStatusBar->setFixedHeight(26);
     FStatusBarCaption = new QLabel;
+    // The caption (a file path, a hint) gives way to the section's counters
+    // and buttons rather than pushing them out of the window.
+    FStatusBarCaption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     FStatusBar->addWidget(FStatusBarCaption, 1);
     FStatusBar->addPermanentWidget(new QLabel(QStringLiteral("Zentavo version 3")));
     FMainWindow->setStatusBar(FStatusBar);
