@@ -37,6 +37,7 @@ void TPlannerForm::buildFolderView()
     labEmptyFolder = new QLabel(PanelFolder);
     labEmptyFolder->setObjectName(QStringLiteral("labEmptyFolder"));
     labEmptyFolder->setContentsMargins(12, 8, 12, 8);
+    labEmptyFolder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);  // one line, not half the pane
     labEmptyFolder->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     labEmptyFolder->setText(QStringLiteral("No planner here yet \u2014 <a href=\"add\">Add a New Planner</a>"));
     labEmptyFolder->hide();

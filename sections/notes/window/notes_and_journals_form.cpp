@@ -137,6 +137,7 @@ TNotesAndJournalsForm::TNotesAndJournalsForm(QWidget* Owner) : TBaseSubForm(Owne
     FEmptyHint = new QLabel(PanelNotebook);
     FEmptyHint->setObjectName(QStringLiteral("labEmptyNotebook"));
     FEmptyHint->setContentsMargins(12, 8, 12, 8);
+    FEmptyHint->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);  // one line, not half the pane
     FEmptyHint->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     FEmptyHint->hide();
     connect(FEmptyHint, &QLabel::linkActivated, this, [this] {
