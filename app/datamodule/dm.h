@@ -928,6 +928,9 @@ public:
     // The template of the type with Number for its first "ii", formatted
     // with the current date and time, trimmed (see MakeFolderName).
     void MakeNewFolderName(TFolderType FolderType, int Number, QString& Name) const;
+    // The name of a new folder of the type among siblings named Taken: the
+    // template's lowest number not taken (see FirstFreeFolderName).
+    void MakeFreeFolderName(TFolderType FolderType, const QStringList& Taken, QString& Name) const;
 
     // -- Folder rows. Each reads the one Folders table object and moves its
     // current row; while it is closed they answer 0, empty or False.

@@ -114,6 +114,11 @@ void Tdm::MakeNewFolderName(TFolderType FolderType, int Number, QString& Name) c
     Name = MakeFolderName(NewFolderNameTemplate(FolderType), Number, Now());
 }
 
+void Tdm::MakeFreeFolderName(TFolderType FolderType, const QStringList& Taken, QString& Name) const
+{
+    Name = FirstFreeFolderName(NewFolderNameTemplate(FolderType), Taken, Now());
+}
+
 int Tdm::GetFolderParentId(int FolderId)
 {
     return FolderParentId(*Folders, FolderId);

@@ -6,6 +6,7 @@
 #include "app/folders/folder_types.h"
 
 #include "app/fulltext/db_ft_progress_form.h"
+#include "app/fulltext/index_estimate.h"
 #include "app/fulltext/index_pass.h"
 #include "app/fulltext/index_tables.h"
 #include "app/fulltext/word_store.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenu>
 
 namespace {
@@ -178,10 +180,13 @@ void Tdm::actBuildIndexTasksExecute()
 {
     if (!HasPermission(users::kPermissionBuildIndex))
         return;
+    // The time told is this database's, not a fixed hour.
+    const QString duration = IndexDurationText(QFileInfo(DatabaseFileName()).size());
     if (DynaMessCustom2(mkWarning,
-                        QStringLiteral("This will build the Full Search Index.\n\nIt could take a long time, depending "
-                                       "on the size of your database. You would need to allocate at least an hour. It "
-                                       "isn't advisable to use your PC while building the index."),
+                        QStringLiteral("This will build the Full Search Index.\n\nIts time depends on the size of "
+                                       "your database: for this one, allow %1. It isn't advisable to use your PC "
+                                       "while building the index.")
+                            .arg(duration),
                         QString(), QStringLiteral("&Start Indexing..."), QStringLiteral("&Cancel")) == 6)
         RebuildFullTextIndex();
 }

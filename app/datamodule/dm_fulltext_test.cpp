@@ -134,7 +134,10 @@ TEST_F(TdmFullText, CancelInEitherQuestionIndexesNothing)
     module_->actBuildIndexTasks->trigger();
     module_->actIncrementalIndex->trigger();
     ASSERT_EQ(asked.size(), 2);
-    EXPECT_TRUE(asked[0].startsWith("This will build the Full Search Index.\n\nIt could take a long time"));
+    // A database of one contact is indexed in moments: no "at least an hour".
+    EXPECT_TRUE(asked[0].startsWith("This will build the Full Search Index.\n\nIts time depends on the size of "
+                                    "your database: for this one, allow less than a minute."))
+        << asked[0].toStdString();
     EXPECT_TRUE(asked[1].startsWith("This will update the Full Search Index, based on the last records indexed.\n\n"));
     EXPECT_EQ(Rows(602), 0);
     EXPECT_EQ(DBFTProgressForm, nullptr);

@@ -104,6 +104,14 @@ void Tdm::vstPlannersTreeNewText(TNavigatorTree*, TNavNode* Node, const QString&
         if (!Folders->Post())
             return;
         data->Name = name;
+        // A section header naming the folder shows its new name at once.
+        for (int section = 0; section < int(CurrentFolders.size()); ++section) {
+            if (CurrentFolders[size_t(section)].Id != data->Id)
+                continue;
+            CurrentFolders[size_t(section)].Name = name;
+            if (TBaseSubForm* window = SectionWindow(section))
+                window->pbSectionHeader()->update();
+        }
     }
     if ((data->FolderType == 1801 || data->FolderType == 1901) && data->Id > 0 && EmailAccounts &&
         EmailAccounts->GetActive() && EmailAccounts->Locate("FolderId", TVariant::FromInteger(data->Id))) {

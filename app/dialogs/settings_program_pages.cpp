@@ -129,7 +129,7 @@ TFolderColorButton* colourButton(TSettingsForm& form, QWidget* parent, const cha
 void makeGeneralPage(TSettingsForm&, QWidget* page)
 {
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(checkBox(page, "TeCheckBox1", "Start Zentavo when Windows Starts"));
+    layout->addWidget(checkBox(page, "TeCheckBox1", "Start Zentavo when I log in"));
     layout->addWidget(checkBox(page, "TeCheckBox4", "Show Splash Graphic on Startup"));
     layout->addWidget(checkBox(page, "cbShowMiniBar", "Show MiniBar on Startup"));
     layout->addWidget(checkBox(page, "cbOpenLastDatabase", "Open last used database file"));

@@ -259,3 +259,14 @@ QString MakeFolderName(const QString& Template, int Number, double Now)
         --last;
     return name.mid(first, last - first);
 }
+
+QString FirstFreeFolderName(const QString& Template, const QStringList& Taken, double Now)
+{
+    QString name = MakeFolderName(Template, 1, Now);
+    if (!Template.contains(QLatin1String("ii")))
+        return name;
+    // At most one number per taken name can be in use.
+    for (int number = 2; number <= Taken.size() + 1 && Taken.contains(name, Qt::CaseInsensitive); ++number)
+        name = MakeFolderName(Template, number, Now);
+    return name;
+}

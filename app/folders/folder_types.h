@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <span>
@@ -76,3 +77,8 @@ QString FolderNameTemplateKey(TFolderType Code);
 // long time), then blanks and control characters are trimmed from both ends.
 // The text stays UTF-16 throughout, so no character is lost.
 QString MakeFolderName(const QString& Template, int Number, double Now);
+// The name MakeFolderName gives Template with the lowest Number from 1 up
+// that no name of Taken already has (letter case aside), so a new folder is
+// never numbered past a gap or a name the user changed. A template without
+// "ii" gives its one name whatever Taken holds.
+QString FirstFreeFolderName(const QString& Template, const QStringList& Taken, double Now);

@@ -209,6 +209,25 @@ TEST(FolderTypes, NameTemplates)
         EXPECT_EQ(MakeFolderName(c.templateText, c.number, moment), c.expected) << c.name;
     EXPECT_FALSE(MakeFolderName(QString(), 1, moment).isEmpty());
 
+    // A new folder takes the lowest number no sibling's name has: "New
+    // Notebook 1" beside a notebook the user named "Welcome", not 2.
+    const QString notebooks = DefaultFolderNameTemplate(201);
+    const struct {
+        const char* name;
+        QStringList taken;
+        QString expected;
+    } free[] = {
+        {"no siblings", {}, "New Notebook 1"},
+        {"a sibling of another name", {"Welcome"}, "New Notebook 1"},
+        {"the first taken, in any letter case", {"Welcome", "new notebook 1"}, "New Notebook 2"},
+        {"a gap is filled", {"New Notebook 1", "New Notebook 3"}, "New Notebook 2"},
+        {"all taken", {"New Notebook 2", "New Notebook 1"}, "New Notebook 3"},
+    };
+    for (const auto& c : free)
+        EXPECT_EQ(FirstFreeFolderName(notebooks, c.taken, moment), c.expected) << c.name;
+    EXPECT_EQ(FirstFreeFolderName(DefaultFolderNameTemplate(700), {"x"}, moment),
+              MakeFolderName(DefaultFolderNameTemplate(700), 1, moment));
+
     // The settings keep ten of the templates (the vault's, bookmarks' and
     // mailer's folders too, so edits outlast a run); the five finance
     // folders share one.

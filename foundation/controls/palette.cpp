@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QFont>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QPointer>
 #include <QWidget>
@@ -355,5 +356,21 @@ QString MapFontFamily(const QString& name)
     for (const char* face : windowsFaces)
         if (name.compare(QLatin1String(face), Qt::CaseInsensitive) == 0)
             return QStringLiteral("DejaVu Sans");
+    // The common document faces take their metric-compatible stand-ins
+    // (fonts-liberation2), so lines break where they did; Verdana has none,
+    // and DejaVu Sans, drawn from the same wide humanist shapes, comes
+    // closest. A stand-in that is not installed leaves the name to fontconfig.
+    static const struct {
+        const char* face;
+        const char* standIn;
+    } documentFaces[] = {
+        {"Verdana", "DejaVu Sans"},        {"Arial", "Liberation Sans"},     {"Helvetica", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
+    };
+    for (const auto& entry : documentFaces)
+        if (name.compare(QLatin1String(entry.face), Qt::CaseInsensitive) == 0) {
+            const QString standIn = QString::fromLatin1(entry.standIn);
+            return QFontDatabase::hasFamily(standIn) ? standIn : name;
+        }
     return name;
 }

@@ -103,5 +103,7 @@ TColor ShiftColor(TColor Color, int Delta);
 TColor BlendColors(TColor Color1, TColor Color2, int Weight);
 
 // The font family that stands in for a stored font name ("MS Shell Dlg 2",
-// "Tahoma", "Segoe UI" have no counterpart here); other names stay.
+// "Tahoma", "Segoe UI" have no counterpart here; "Arial", "Times New Roman"
+// and "Courier New" take their metric-compatible Liberation faces when those
+// are installed, "Verdana" DejaVu Sans); other names stay.
 QString MapFontFamily(const QString& name);

@@ -74,7 +74,7 @@ protected:
     TDriveRun Run(const char* Login, const QString& Script)
     {
         const TDriveRun run = RunDrive(home_,
-                                       QStringLiteral("clock 2026-12-21 08:00\nsignin %1 %1 pass\nsection 1\n").arg(QLatin1String(Login))
+                                       QStringLiteral("clock 2026-12-21 08:00\nsignin %1 %1 pass\nsection 1\nwindowsize 1280 900\n").arg(QLatin1String(Login))
                                            + Script + "quit\n",
                                        {"-nosplash"});
         EXPECT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join("\n").toStdString();

@@ -15,6 +15,8 @@
 //                    <n>\t<kind>\t<id>\t<link>\t<title>\t<extract>"
 //   search open N    clicks result N's title link in the results view:
 //                    "SEARCH open section=<current section>"
+//   search link URL  clicks the view's link to URL (the index page's
+//                    "ztsys://BuildFTindex"): "SEARCH link section=<current section>"
 //   search view      the results view's first paragraph: "SEARCH view <text>"
 //   search close     closes the window: "SEARCH closed|open"
 #include "program/drive/drive.h"
@@ -118,12 +120,15 @@ ZT_DRIVE_COMMAND(search)
                           .arg(result.Kind)
                           .arg(result.Id)
                           .arg(result.Link, result.Title, result.Extract));
-    } else if (command == QLatin1String("open")) {
-        const int n = rest.toInt();
-        if (n < 1 || n > form->FullResults.size())
-            return Context.Fail(QStringLiteral("search open: no result %1").arg(rest));
-        const QString link = form->FullResults[n - 1].Link;
-        // The title's place in the view, found as the pointer would.
+    } else if (command == QLatin1String("open") || command == QLatin1String("link")) {
+        QString link = rest.trimmed();
+        if (command == QLatin1String("open")) {
+            const int n = rest.toInt();
+            if (n < 1 || n > form->FullResults.size())
+                return Context.Fail(QStringLiteral("search open: no result %1").arg(rest));
+            link = form->FullResults[n - 1].Link;
+        }
+        // The link's place in the view, found as the pointer would.
         TvelmRichView* view = form->rvft;
         const QSize size = view->viewport()->size();
         for (int y = 0; y < size.height(); y += 3)
@@ -132,10 +137,10 @@ ZT_DRIVE_COMMAND(search)
                 if (hit && hit.item().tag == link) {
                     view->onJump(view->jumpTarget(hit), hit);
                     QApplication::processEvents();
-                    return Context.Print(QStringLiteral("SEARCH open section=%1").arg(dm->CurrentSection()));
+                    return Context.Print(QStringLiteral("SEARCH %1 section=%2").arg(command).arg(dm->CurrentSection()));
                 }
             }
-        Context.Fail(QStringLiteral("search open: result %1 is not in sight").arg(rest));
+        Context.Fail(QStringLiteral("search %1: %2 is not in sight").arg(command, rest));
     } else if (command == QLatin1String("view")) {
         const RichItems& items = form->rvft->document().items;
         QString first;

@@ -141,6 +141,9 @@ TEST_F(PlannerDetails, AFoldersBlocksShowItsPlannersAndFoldersAndOpenThem)
 {
     open();
     select(module_->GetFolderIdByType(500));
+    // The empty top folder says so and offers the command that fills it.
+    EXPECT_TRUE(window_->labEmptyFolder->isVisible());
+    EXPECT_TRUE(window_->labEmptyFolder->text().contains(QStringLiteral("Add a New Planner")));
     TNavNode* folder = window_->AddNavigatorNode(TPlannerAdd::SubFolder, QStringLiteral("Projects"));
     ASSERT_NE(folder, nullptr);
     const int folderId = folder->Data()->Id;
@@ -154,6 +157,7 @@ TEST_F(PlannerDetails, AFoldersBlocksShowItsPlannersAndFoldersAndOpenThem)
     select(folderId);
     EXPECT_TRUE(window_->PanelFolder->isVisible());
     EXPECT_FALSE(window_->Panel25->isVisible());
+    EXPECT_FALSE(window_->labEmptyFolder->isVisible());
     using TBlocks = std::vector<std::pair<int, QString>>;
     EXPECT_EQ(window_->FolderBlocks(), (TBlocks{{first, "2026"}, {second, "2027"}, {sub, "Archive"}}));
     const TMindscape& canvas = *window_->mmfolder;

@@ -41,6 +41,7 @@ class TNavNode;
 class TPlannerLegend;
 class TvelmTabset;
 class TVelmSplitter;
+class QLabel;
 class TYearPlanner;
 struct TNavNodeData;
 
@@ -179,6 +180,8 @@ public:
     // The blocks shown: id and title, in order.
     std::vector<std::pair<int, QString>> FolderBlocks() const;
     TMindscape* mmfolder = nullptr;
+    // The line over a folder without planners or folders that offers "Add a New Planner".
+    QLabel* labEmptyFolder = nullptr;
 
     // ---- Settings of section "Planner".
     void LoadSettings();

@@ -9,10 +9,13 @@
 #include "app/folders/nav_node_data.h"
 #include "app/navigator/navigator_tree.h"
 #include "foundation/controls/palette.h"
+#include "foundation/dialogs/dyna_mess.h"
 #include "platform/canvas/mindscape.h"
 #include "sections/notes/window/notebook_overview.h"
 #include "sections/planner/planner_codes.h"
 
+#include <QAction>
+#include <QLabel>
 #include <QVBoxLayout>
 
 using namespace planner_codes;
@@ -30,6 +33,22 @@ void TPlannerForm::buildFolderView()
 {
     auto* layout = new QVBoxLayout(PanelFolder);
     layout->setContentsMargins(0, 0, 0, 0);
+    // An empty folder says what goes there and offers the command for it.
+    labEmptyFolder = new QLabel(PanelFolder);
+    labEmptyFolder->setObjectName(QStringLiteral("labEmptyFolder"));
+    labEmptyFolder->setContentsMargins(12, 8, 12, 8);
+    labEmptyFolder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);  // one line, not half the pane
+    labEmptyFolder->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    labEmptyFolder->setText(QStringLiteral("No planner here yet \u2014 <a href=\"add\">Add a New Planner</a>"));
+    labEmptyFolder->hide();
+    connect(labEmptyFolder, &QLabel::linkActivated, this, [this] {
+        UpdateNavigatorActions();
+        if (actNavAddNewPlanner->isVisible() && actNavAddNewPlanner->isEnabled())
+            actNavAddNewPlanner->trigger();
+        else
+            DynaMessOK(mkInformation, QStringLiteral("You may not add a planner here."));
+    });
+    layout->addWidget(labEmptyFolder);
     mmfolder = new TMindscape(PanelFolder);
     mmfolder->setObjectName(QStringLiteral("mmfolder"));
     layout->addWidget(mmfolder);
@@ -54,6 +73,7 @@ void TPlannerForm::ShowFolderBlocks(const TNavNodeData& Node)
     showPanel(PanelFolder);
     mmfolder->Clear();
     mmfolder->Modified = false;
+    labEmptyFolder->hide();
     if (!dm || (Node.FolderType == kTopType && !dm->HasPermission(kPlannerRootRight))) {
         mmfolder->UpdateView();
         return;
@@ -69,6 +89,7 @@ void TPlannerForm::ShowFolderBlocks(const TNavNodeData& Node)
     ShowFolderBlockCells(
         *mmfolder, *vstPlannersTree, Node.Id, [](int Type) { return Type == kFolderType || Type == kPlannerType; },
         style);
+    labEmptyFolder->setVisible(mmfolder->Cells.empty());
 }
 
 void TPlannerForm::OpenFolderBlock(const TmmObjectBase* Block)

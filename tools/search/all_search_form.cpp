@@ -213,7 +213,13 @@ void TAllSearchForm::buildWindow()
     rvft = new TvelmRichView(this);
     rvft->setObjectName(QStringLiteral("rvft"));
     // Result links open through the data module, their hints come from it.
-    rvft->onJump = [this](const QString&, const ItemHit& Hit) { FModule.rveHomeJump(rvft, Hit); };
+    // The index link is the window's own command, not one from a document:
+    // it runs without the question outside links get. Result links keep it.
+    rvft->onJump = [this](const QString& Target, const ItemHit& Hit) {
+        const bool own = Hit && Hit.item().tag == QLatin1String(kBuildIndexLink);
+        FModule.rveHomeJump(rvft, Hit, own ? TLinkSource::Program : TLinkSource::Document);
+        Q_UNUSED(Target);
+    };
     rvft->onItemHint = [this](const ItemHit& Hit) { return FModule.rveHomeItemHint(rvft, Hit, QString()); };
     rvft->onTextPainted = [this](const RichItem& Item, const QString& Text, int Start, const QRect& Rect,
                                  QPainter& Painter) {
@@ -1040,6 +1046,16 @@ void TAllSearchForm::reject() { close(); }
 void TAllSearchForm::showEvent(QShowEvent* Event)
 {
     TWinMagnetForm::showEvent(Event);
+    // Without a stored place the window opens centred on its screen, as the
+    // program's other windows do, not in the corner over the MiniBar.
+    if (!FPlaced && !isMaximized()) {
+        FPlaced = true;
+        if (const QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
     ShowIndexNeededIfEmpty();
 }
 
@@ -1092,6 +1108,7 @@ void TAllSearchForm::loadSettings()
     auto readBool = [&](const char* Name) { return registry.ReadBool(QString::fromLatin1(Name)); };
     auto readInt = [&](const char* Name) { return registry.ReadInteger(QString::fromLatin1(Name)); };
     QRect place = geometry();
+    FPlaced = has("Top") || has("Left");
     if (has("Top"))
         place.moveTop(readInt("Top"));
     if (has("Left"))

@@ -209,6 +209,7 @@ private:
     bool FSqlRowsOpenRecords = false;
     QString FBodyText;
     bool FSearching = false;
+    bool FPlaced = false;  // a stored place, or centred at the first showing
     bool FStopRequested = false;
 };
 

@@ -9,10 +9,12 @@
 #include "app/choosers/chooser_fixture.h"
 #include "tools/search/full_search_view.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QScreen>
 
 namespace {
 
@@ -71,6 +73,20 @@ TEST_F(FullSearchForm, AnEmptyIndexShowsTheIndexNeededPageWithTheLinkOnlyForAnAd
     form->edSearchWords->setText("alpha");
     form->actBeginSearchExecute();
     EXPECT_TRUE(ViewText(*form).startsWith("Zentavo uses an indexed search"));
+}
+
+// Without a stored place the window opens centred on its screen, not in
+// the corner where the MiniBar sits.
+TEST_F(FullSearchForm, TheWindowOpensCentredOnItsScreen)
+{
+    auto form = MakeForm();
+    form->show();
+    QApplication::processEvents();
+    const QScreen* screen = form->screen();
+    ASSERT_NE(screen, nullptr);
+    const QPoint centre = form->frameGeometry().center();
+    const QPoint wanted = screen->availableGeometry().center();
+    EXPECT_LE((centre - wanted).manhattanLength(), 4) << centre.x() << "," << centre.y();
 }
 
 TEST_F(FullSearchForm, ResultsUnderlinesHistoryAndTheScreenshot)

@@ -214,8 +214,10 @@ void verticalTriangle(QPainter& c, const QRect& r, bool up, int halfWidth, TColo
 // A right-pointing filled triangle with the given half-height, its tip at X.
 void rightTriangle(QPainter& c, int tipX, int centreY, int halfHeight, TColor color)
 {
+    // The tip at tipX, widening to the left: the arrow points the way a
+    // submenu opens in a left-to-right layout.
     for (int column = 0; column <= halfHeight; ++column)
-        vLine(c, tipX - column, centreY - (halfHeight - column), centreY + (halfHeight - column), color);
+        vLine(c, tipX - column, centreY - column, centreY + column, color);
 }
 
 TColor arrowColor(bool enabled, bool toolbarStyle)
@@ -580,7 +582,10 @@ void TTBXVelmGrayTheme::drawControl(ControlElement element, const QStyleOption* 
         state.ToolbarStyle = false;
         state.Enabled = enabled;
         state.Hover = hovered ? TGrayHover::Mouse : TGrayHover::None;
-        state.ApplicationActive = widget != nullptr ? widget->isActiveWindow() : (option->state & State_Active);
+        // The program, not the window: a section window loses the focus to
+        // the MiniBar while the program is still the one in use.
+        state.ApplicationActive = widget != nullptr ? QGuiApplication::applicationState() == Qt::ApplicationActive
+                                                    : bool(option->state & State_Active);
         c.save();
         c.setPen(qc(GrayItemTextColor(state)));
         c.setFont(item->font);

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 
 namespace {
@@ -244,6 +246,39 @@ TEST_F(GrayTheme, MenuBarItems)
     const QImage hot = menuBarItem(QStyle::State_Enabled | QStyle::State_Active | QStyle::State_Selected);
     EXPECT_EQ(hot.pixel(1, 1), rgbOf(ThemePalette.Highlight));
     EXPECT_EQ(hot.pixel(30, 20), rgbOf(ThemePalette.HighlightText));
+}
+
+// A submenu's arrow points right, the way a left-to-right menu opens it: its
+// column nearest the edge is the tip (one pixel), the columns before it grow.
+TEST_F(GrayTheme, SubmenuArrowsPointRight)
+{
+    QImage image(200, 24, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QStyleOptionMenuItem item;
+    item.rect = image.rect();
+    item.text = QStringLiteral("More");
+    item.menuItemType = QStyleOptionMenuItem::SubMenu;
+    item.state = QStyle::State_Enabled;
+    {
+        QPainter painter(&image);
+        QApplication::style()->drawControl(QStyle::CE_MenuItem, &item, &painter, nullptr);
+    }
+    const QRgb arrow = rgbOf(ThemePalette.MenuText);
+    auto height = [&](int x) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            count += image.pixel(x, y) == arrow ? 1 : 0;
+        return count;
+    };
+    // The arrow's columns in the right quarter, read from the right.
+    std::vector<int> columns;
+    for (int x = image.width() - 1; x > image.width() * 3 / 4; --x)
+        if (const int h = height(x); h > 0)
+            columns.push_back(h);
+    ASSERT_GE(columns.size(), 3u);
+    EXPECT_EQ(columns.front(), 1);
+    for (size_t i = 1; i < columns.size(); ++i)
+        EXPECT_GT(columns[i], columns[i - 1]) << i;
 }
 
 TEST_F(GrayTheme, ANewBaseColourShowsAtTheNextRepaintWithTheSameStyle)

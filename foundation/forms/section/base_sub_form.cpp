@@ -9,6 +9,7 @@
 #include "base/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/forms/main_host.h"
+#include "foundation/forms/section/frame_layout.h"
 #include "foundation/forms/section/section_host.h"
 #include "foundation/forms/section/section_rules.h"
 #include "foundation/launch/desktop_shortcut.h"
@@ -29,6 +30,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -129,6 +131,7 @@ TBaseSubForm::TBaseSubForm(QWidget* Owner) : TWinMagnetForm(Owner)
     body->addWidget(FPanelSectionHeader);
     body->addStretch(1);
     FMainWindow->setCentralWidget(FPanelBodyBack);
+    FMainWindow->installEventFilter(this);
 
     buildActions();
     buildToolbarsMenu();
@@ -138,6 +141,9 @@ TBaseSubForm::TBaseSubForm(QWidget* Owner) : TWinMagnetForm(Owner)
     FStatusBar = new QStatusBar;
     FStatusBar->setFixedHeight(26);
     FStatusBarCaption = new QLabel;
+    // The caption (a file path, a hint) gives way to the section's counters
+    // and buttons rather than pushing them out of the window.
+    FStatusBarCaption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     FStatusBar->addWidget(FStatusBarCaption, 1);
     FStatusBar->addPermanentWidget(new QLabel(QStringLiteral("Zentavo version 3")));
     FMainWindow->setStatusBar(FStatusBar);
@@ -360,6 +366,11 @@ void TBaseSubForm::buildMenus()
     help->addSeparator();
     help->addAction(module("actAbout", "About Zentavo"));
 
+    // The frame's own menus take in the section's menus of the same title.
+    for (QMenu* menu : {file, edit, FViewMenu, tools, help})
+        menu->setProperty("frameMenu", true);
+    FMenuBar->installEventFilter(this);
+
     for (QMenu* menu : {file, edit, FViewMenu, tools, help})
         connect(menu, &QMenu::aboutToShow, this, [this] {
             if (TSectionHost* h = host())
@@ -385,20 +396,14 @@ void TBaseSubForm::buildToolbars()
     FLogo->addAction(module("actSignOut", "Sign Out"));
     FLogo->addSeparator();
     FLogo->addAction(module("actVelmWebSite", "Velm Online..."));
-    QAction* help = module("actHelp", "Help...");
-    FLogo->addAction(help);
     FLogo->addSeparator();
     auto* logo = new QLabel(QStringLiteral("Zentavo"));
     logo->setObjectName(QStringLiteral("Image1"));
     logo->setFixedSize(62, 18);
     logo->setAlignment(Qt::AlignCenter);
     FLogo->addWidget(logo);
+    // Help has its one place in the menu bar's "Help" menu, not here too.
     FMenuBar->setCornerWidget(FLogo, Qt::TopRightCorner);
-    // "Help..." is a split button whose arrow opens the "&Help" menu.
-    if (auto* button = qobject_cast<QToolButton*>(FLogo->widgetForAction(help))) {
-        button->setMenu(FHelpMenu);
-        button->setPopupMode(QToolButton::MenuButtonPopup);
-    }
 
     FMain = new QToolBar(QStringLiteral("Main Toolbar"));
     FMain->setObjectName(QStringLiteral("tbMain"));
@@ -914,11 +919,36 @@ void TBaseSubForm::closeThisWindow()
 void TBaseSubForm::showEvent(QShowEvent* event)
 {
     TWinMagnetForm::showEvent(event);
+    layOutFrame();
     FormShow();
     if (!FShownOnce) {
         FShownOnce = true;
         FirstShow();
     }
+}
+
+void TBaseSubForm::layOutFrame()
+{
+    FFrameLayoutPending = false;
+    MergeMenuBar(FMenuBar);
+    // Before the first showing the window has no width of its own yet: the
+    // section is laid out for the narrowest screen it is made for.
+    const int width = FMainWindow->isVisible() ? FMainWindow->width() : 1280;
+    ArrangeSectionToolbars(FMainWindow, FMain, width);
+    FitPaneToolbars(this, FMainWindow);
+}
+
+bool TBaseSubForm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    const QEvent::Type type = Event->type();
+    const bool menusChanged = Watched == FMenuBar && (type == QEvent::ActionAdded || type == QEvent::ActionChanged);
+    const bool resized = Watched == FMainWindow && type == QEvent::Resize;
+    if ((menusChanged || resized) && !FFrameLayoutPending) {
+        // Sections add their menus one by one: lay out once they are done.
+        FFrameLayoutPending = true;
+        QTimer::singleShot(0, this, [this] { layOutFrame(); });
+    }
+    return TWinMagnetForm::eventFilter(Watched, Event);
 }
 
 void TBaseSubForm::FormShow()

@@ -101,10 +101,13 @@ protected:
     virtual void FormShow();
     virtual void FirstShow() {}
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     friend class TSectionHeaderBox;
     void buildMenus();
+    // One menu bar without repeated titles, the section's toolbars in rows.
+    void layOutFrame();
     void buildToolbars();
     void buildActions();
     void buildToolbarsMenu();
@@ -144,6 +147,7 @@ private:
     QMenu* FZtNoteMenu = nullptr;
     QList<QAction*> FStandIns;
     bool FShownOnce = false;
+    bool FFrameLayoutPending = false;
     bool FFilledImageListSmall = false;
     TDateTime FHeaderToday = 0;
 };

@@ -372,16 +372,14 @@ TEST_F(BaseSubForm, MenusAndToolbarsInOrder)
                                  "Show Captions On Right", "No Captions", "Customize Main Toolbar...",
                                  "Customize Section Toolbar...", "View", "Lock All Toolbars", "Cancel"}));
     EXPECT_EQ(form.actGenCopy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
-    // The split buttons: "Open Database..." opens "Reopen", "Help..." opens "&Help".
+    // The split button "Open Database..." opens "Reopen".
     auto* open = qobject_cast<QToolButton*>(form.tbMain()->widgetForAction(form.tbMain()->actions()[1]));
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->menu(), form.mnuReopen());
-    QToolButton* help = nullptr;
+    // Help is one menu of the bar, not a second button at its right end.
     for (QAction* action : form.tbLogo()->actions())
-        if (action->text() == QLatin1String("Help..."))
-            help = qobject_cast<QToolButton*>(form.tbLogo()->widgetForAction(action));
-    ASSERT_NE(help, nullptr);
-    EXPECT_EQ(help->menu(), form.smHelp());
+        EXPECT_NE(action->text(), QLatin1String("Help..."));
+    EXPECT_EQ(form.smHelp()->actions().value(0)->text(), QLatin1String("Help..."));
     EXPECT_EQ(form.actCopyItemAsURL->toolTip(),
               QStringLiteral("Copies the current record's internal URL for making a hyperlink"));
 }

@@ -4,6 +4,9 @@
 // under the ruler, the two docks above and below.
 #include "sections/notes/editor/base_rich_edit_form.h"
 
+#include "foundation/controls/font_families.h"
+#include "foundation/controls/palette.h"
+
 #include "app/datamodule/dm.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "platform/richwrappers/rich_view_wrapper.h"
@@ -263,7 +266,7 @@ void TBaseRichEditForm::makeToolbars()
     tbrveFontFormat = toolbar(RVEDockTop, "tbrveFontFormat", "Font Format");
     cbFontName = new QComboBox(tbrveFontFormat);
     cbFontName->setObjectName(QStringLiteral("cbFontName"));
-    cbFontName->addItems(QFontDatabase::families());  // step 6
+    cbFontName->addItems(FontFamilyNames());  // step 6
     cbFontName->setMinimumContentsLength(14);
     cbFontSize = new QComboBox(tbrveFontFormat);
     cbFontSize->setObjectName(QStringLiteral("cbFontSize"));
@@ -350,12 +353,16 @@ void TBaseRichEditForm::SyncFontBoxes()
         return;
     const TextStyle& style = sheet.textStyles[size_t(styleNo)];
     SyncingFontBoxes = true;
-    if (cbFontName->isEnabled() && cbFontName->currentText() != style.fontName) {
-        const int index = cbFontName->findText(style.fontName);
-        if (index >= 0)
-            cbFontName->setCurrentIndex(index);
-        else
-            cbFontName->setEditText(style.fontName);
+    // The box names the face the text is drawn in: a stored "Verdana" shows
+    // as its stand-in, a face that is not installed as itself.
+    const QString shown = MapFontFamily(style.fontName);
+    if (cbFontName->isEnabled() && cbFontName->currentText() != shown) {
+        int index = cbFontName->findText(shown, Qt::MatchFixedString);
+        if (index < 0) {
+            cbFontName->insertItem(0, shown);
+            index = 0;
+        }
+        cbFontName->setCurrentIndex(index);
     }
     if (cbFontSize->isEnabled() && cbFontSize->currentText() != QString::number(style.size))
         cbFontSize->setCurrentText(QString::number(style.size));

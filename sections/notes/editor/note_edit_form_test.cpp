@@ -7,10 +7,12 @@
 #include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/folders/folders.h"
+#include "foundation/controls/palette.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontInfo>
 #include <QDir>
 #include <QProcess>
 #include <QTest>
@@ -133,6 +135,24 @@ TEST_F(NoteEditor, FontBoxesApplyAChosenNameAndSize)
     EXPECT_EQ(sheet.textStyles[size_t(editor->rve->selectionTextStyle())].size, 14);
     editor->ApplyFontSize(QStringLiteral("big"));
     EXPECT_EQ(sheet.textStyles[size_t(editor->rve->selectionTextStyle())].size, 8);
+}
+
+// The font box names the face the caret's text is drawn in, as a plain
+// family, and the size box its size.
+TEST_F(NoteEditor, FontBoxesShowTheDrawnFamilyAndSizeOfANewNote)
+{
+    QWidget host;
+    host.resize(600, 300);
+    TNoteEditForm* editor = EmbedNoteEditor(&host, QStringLiteral("NotesForm"));
+    editor->SyncFontBoxes();
+    const StyleSheet& sheet = editor->rve->document().style;
+    const TextStyle& style = sheet.textStyles[size_t(std::max(0, editor->rve->currentTextStyle()))];
+    EXPECT_EQ(editor->cbFontName->currentText(), MapFontFamily(style.fontName)) << style.fontName.toStdString();
+    EXPECT_EQ(editor->cbFontName->currentText(), QFontInfo(QFont(MapFontFamily(style.fontName))).family());
+    EXPECT_EQ(editor->cbFontSize->currentText(), QString::number(style.size));
+    for (int i = 0; i < editor->cbFontName->count(); ++i)
+        EXPECT_FALSE(editor->cbFontName->itemText(i).endsWith(QLatin1Char(']')))
+            << editor->cbFontName->itemText(i).toStdString();
 }
 
 }  // namespace

@@ -28,6 +28,15 @@ void SetUpNavigatorRoot(TBaseSubForm& Window, TNavigatorTree& Tree, int Section,
     Tree.SetExpanded(root, true);
 }
 
+QStringList ChildNodeNames(const TNavNode* Parent)
+{
+    QStringList names;
+    for (int i = 0; Parent && i < Parent->Count(); ++i)
+        if (const TNavNodeData* data = Parent->ChildAt(i)->Data())
+            names << data->Name;
+    return names;
+}
+
 TNavNode* AddNumberedFolderNode(TNavigatorTree& Tree, TNavNode* Receiver, bool Beside, int FolderType,
                                 const QString& Name)
 {
@@ -41,7 +50,7 @@ TNavNode* AddNumberedFolderNode(TNavigatorTree& Tree, TNavNode* Receiver, bool B
     QString name = Name;
     const bool editName = Name.isEmpty();
     if (editName)
-        dm->MakeNewFolderName(FolderType, counted->Count() + 1, name);
+        dm->MakeFreeFolderName(FolderType, ChildNodeNames(counted), name);
     try {
         if (Beside)
             return dm->AddFolderNode(&Tree, Receiver, QString(), 0, editName, name, FolderType);

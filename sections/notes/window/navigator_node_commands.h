@@ -6,6 +6,8 @@
 // Tdm::RenumberSiblings); these put the windows' common steps around it.
 #pragma once
 
+#include <QStringList>
+
 #include <QString>
 
 class TBaseSubForm;
@@ -23,8 +25,10 @@ void SetUpNavigatorRoot(TBaseSubForm& Window, TNavigatorTree& Tree, int Section,
 // Receiver (the section's top folder for a null Receiver or one without a
 // record); else as the last child of Receiver (the tree's first root when
 // it has no record). An empty Name takes the data module's default name,
-// numbered by the receiving level's child count + 1, and opens the caption
-// for editing. A failure is shown; the new node, or null.
+// numbered with the first number no child of the receiving level has, and
+// opens the caption for editing. A failure is shown; the new node, or null.
+// The names of Parent's children as read so far (none for null).
+QStringList ChildNodeNames(const TNavNode* Parent);
 TNavNode* AddNumberedFolderNode(TNavigatorTree& Tree, TNavNode* Receiver, bool Beside, int FolderType,
                                 const QString& Name);
 // Opens Node's caption editor (the shared handlers store the name), or

@@ -6,6 +6,7 @@
 #include "app/links/link_types.h"
 #include "app/links/related_links_list.h"
 #include "app/navigator/navigator_tree.h"
+#include "sections/notes/window/navigator_node_commands.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
@@ -133,6 +134,19 @@ TNotesAndJournalsForm::TNotesAndJournalsForm(QWidget* Owner) : TBaseSubForm(Owne
     FOverview->setObjectName(QStringLiteral("NotebookOverview"));
     auto* overviewLayout = new QVBoxLayout(PanelNotebook);
     overviewLayout->setContentsMargins(0, 0, 0, 0);
+    FEmptyHint = new QLabel(PanelNotebook);
+    FEmptyHint->setObjectName(QStringLiteral("labEmptyNotebook"));
+    FEmptyHint->setContentsMargins(12, 8, 12, 8);
+    FEmptyHint->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);  // one line, not half the pane
+    FEmptyHint->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    FEmptyHint->hide();
+    connect(FEmptyHint, &QLabel::linkActivated, this, [this] {
+        if (actAddNote && actAddNote->isEnabled())
+            actAddNote->trigger();
+        else
+            DynaMessOK(mkInformation, QStringLiteral("You may not add items to this folder."));
+    });
+    overviewLayout->addWidget(FEmptyHint);
     overviewLayout->addWidget(FOverview);
     SetUpOverviewCanvas(*FOverview);
     FOverview->OnDoubleClick = [this](TMindscape&) {
@@ -290,6 +304,14 @@ void TNotesAndJournalsForm::showNotebook(int Id)
         ShowOverviewCells(*FOverview, entries, [](const TOverviewEntry& Entry) {
             return Entry.FolderType == 201 || Entry.FolderType == 101 ? 1 : 2;
         });
+        // An empty pane says what goes there and offers the command for it.
+        if (entries.empty() && actAddNote) {
+            const QString what = FJournalMode ? QStringLiteral("No journal page here yet")
+                                              : QStringLiteral("No note in this notebook yet");
+            FEmptyHint->setText(QStringLiteral("%1 \u2014 <a href=\"add\">%2</a>")
+                                    .arg(what, QString(actAddNote->text()).remove(QLatin1Char('&')).toHtmlEscaped()));
+        }
+        FEmptyHint->setVisible(entries.empty() && actAddNote);
     } catch (const std::exception& error) {
         DynaMessOK(mkError, QString::fromLocal8Bit(error.what()));
     }
@@ -656,8 +678,19 @@ TNavNode* TNotesAndJournalsForm::AddNavigatorNode(TNotesAdd Command, const QStri
         return nullptr;
     TNavNode* parent = plan.UnderParent ? focused->Parent() : focused;
     QString name = Name;
-    if (Name.isEmpty())
-        dm->MakeNewFolderName(plan.FolderType, plan.Number, name);
+    if (Name.isEmpty()) {
+        // Numbered from the first number no sibling's name has.
+        QStringList taken;
+        if (parent) {
+            vstNJTree->Model()->LoadChildren(parent);
+            taken = ChildNodeNames(parent);
+        } else {
+            for (int i = 0; i < vstNJTree->Model()->RootCount(); ++i)
+                if (const TNavNodeData* data = vstNJTree->Model()->RootAt(i)->Data())
+                    taken << data->Name;
+        }
+        dm->MakeFreeFolderName(plan.FolderType, taken, name);
+    }
     // A journal page is dated with the navigator's day and keeps its name.
     const bool page = plan.FolderType == 102;
     const bool editName = Name.isEmpty() && !page;

@@ -12,6 +12,8 @@
 // window open. Main thread only.
 #pragma once
 
+class QLabel;
+
 #include "app/sections/section_window.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "sections/notes/window/notes_commands.h"
@@ -119,6 +121,9 @@ public:
     TvelmRichViewEdit* GetEditor() const;
     TNoteEditForm* NoteEditor() const { return FEditor; }
     TMindscape* Overview() const { return FOverview; }
+    // The line over an empty notebook that says what goes there and offers
+    // the command that adds it; hidden while the notebook shows items.
+    QLabel* EmptyNotebookHint() const { return FEmptyHint; }
     // The note the editor shows (-1 none) and the node type shown.
     int OpenNoteId() const { return FOpenId; }
     int OpenType() const { return FOpenType; }
@@ -338,6 +343,7 @@ private:
     bool FJournalMode = false;
     TNoteEditForm* FEditor = nullptr;
     TMindscape* FOverview = nullptr;
+    QLabel* FEmptyHint = nullptr;
     std::unique_ptr<TNoteBodyStore> FBodyStore;
     int FOpenId = -1;
     int FOpenType = 0;

@@ -243,14 +243,15 @@ TEST_F(NotesWindow, TheAddCommandsPlaceTheNewNodeAndNameItByTheirRules)
         int type;
         int number;   // for MakeNewFolderName
     };
-    // Ids made by earlier cases are not used by later ones, so the counts
-    // below are those of the fixture's tree plus the rows added before.
+    // A new name takes the first number no sibling's name has (the
+    // fixture's folders have names of their own), so only a level that
+    // already holds "New Notebook 1" goes on to 2.
     const Case cases[] = {
-        {"a note beside the focused note", oslo_, TNotesAdd::Note, trips_, 202, 3},
+        {"a note beside the focused note", oslo_, TNotesAdd::Note, trips_, 202, 1},
         {"a sub-note below the focused note", oslo_, TNotesAdd::SubNote, oslo_, 202, 1},
-        {"a notebook on the root: inside it, numbered 2", root_, TNotesAdd::Notebook, root_, 201, 2},
-        {"a notebook beside a notebook", trips_, TNotesAdd::Notebook, root_, 201, 3},
-        {"a sub notebook: the focused node's last child", trips_, TNotesAdd::SubNotebook, trips_, 201, 4},
+        {"a notebook on the root: inside it, numbered 1", root_, TNotesAdd::Notebook, root_, 201, 1},
+        {"a notebook beside a notebook: 1 is taken there", trips_, TNotesAdd::Notebook, root_, 201, 2},
+        {"a sub notebook: the focused node's last child", trips_, TNotesAdd::SubNotebook, trips_, 201, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

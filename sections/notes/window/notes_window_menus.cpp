@@ -152,6 +152,9 @@ void TNotesAndJournalsForm::makeBindings()
     // toggles and panels under View, the editor's three menus beside them.
     QMenu* note = new QMenu(QStringLiteral("&Note"), this);
     note->setObjectName(QStringLiteral("smNote"));
+    // The navigator toolbar's note commands, so a menu offers them as well.
+    note->addActions({actAddNote, actAddSubNote});
+    note->addSeparator();
     note->addAction(tnaPasteAs);
     note->addSeparator();
     if (Spelling)

@@ -50,6 +50,7 @@
 #include <QPointer>
 #include <QStackedLayout>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -618,7 +619,8 @@ void TTasksForm::buildStatusBar()
     const char* names[] = {"labTotalNotStarted", "labTotalInProgress", "labTotalCompleted",
                            "labTotalWaitingOnSomeone", "labTotalWaitingForSomething", "labTotalDeferred"};
     for (size_t i = 0; i < labStatusCounts.size(); ++i) {
-        labStatusCounts[i] = new QLabel(QStringLiteral("0"), bar);
+        // Each count says which status it counts.
+        labStatusCounts[i] = new QLabel(TaskStatusTexts()[i] + QStringLiteral(": 0"), bar);
         labStatusCounts[i]->setObjectName(QString::fromLatin1(names[i]));
         labStatusCounts[i]->setToolTip(TaskStatusTexts()[i]);
         bar->addWidget(labStatusCounts[i]);
@@ -638,7 +640,12 @@ void TTasksForm::restoreColumnLayout()
     QHeaderView* header = vstTasksList->header();
     for (int column = 0; column < kTaskColumnCount; ++column) {
         const TTaskColumnInfo& info = TaskColumnInfo(column);
-        header->resizeSection(column, info.Width);
+        // At least as wide as the caption, so no header reads "Categor".
+        const QString caption = header->model() ? header->model()->headerData(column, Qt::Horizontal).toString()
+                                                 : QString();
+        const int captionWidth = header->fontMetrics().horizontalAdvance(caption) +
+                                 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+        header->resizeSection(column, std::max(info.Width, caption.isEmpty() ? 0 : captionWidth));
         vstTasksList->setColumnHidden(column, !info.Visible);
     }
     header->setMinimumSectionSize(20);
@@ -1076,7 +1083,7 @@ void TTasksForm::UpdateStatusCounts()
 {
     labTotalFolderItems->setText(QStringLiteral("Items: %1").arg(FCounters.Items));
     for (size_t i = 0; i < labStatusCounts.size(); ++i)
-        labStatusCounts[i]->setText(QString::number(FCounters.Statuses[i]));
+        labStatusCounts[i]->setText(QStringLiteral("%1: %2").arg(TaskStatusTexts()[i]).arg(FCounters.Statuses[i]));
     labTotalOverdue->setText(QStringLiteral("Overdue: %1").arg(FCounters.Overdue));
     QFont font = labTotalOverdue->font();
     font.setBold(FCounters.Overdue > 0);

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -116,6 +117,18 @@ TEST_F(TasksWindowTest, TheTopFolderIsMadeOnceAndTheListShowsAFolderWithItsCount
     EXPECT_EQ(window->labTotalFolderItems->text(), QStringLiteral("Items: 4"));
     EXPECT_EQ(window->labTotalOverdue->text(), QStringLiteral("Overdue: 1"));
     EXPECT_TRUE(window->labTotalOverdue->font().bold());
+    // Every count names its status; every caption fits its column.
+    EXPECT_EQ(window->labStatusCounts[1]->text(), QStringLiteral("In Progress: 1"));
+    {
+        QHeaderView* header = window->vstTasksList->header();
+        const QFontMetrics metrics(header->font());
+        for (int column = 0; column < header->count(); ++column) {
+            const QString caption = header->model()->headerData(column, Qt::Horizontal).toString();
+            if (header->isSectionHidden(column) || caption.isEmpty())
+                continue;
+            EXPECT_LE(metrics.horizontalAdvance(caption), header->sectionSize(column)) << caption.toStdString();
+        }
+    }
 
     // The closed tab lists one task; the navigator keeps the folder's own
     // five rows as its count, in the record and in Folders.

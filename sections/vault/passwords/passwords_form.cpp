@@ -504,11 +504,17 @@ void TPasswordsForm::offerPassword()
     // The program may close this window while the question is open.
     const QPointer<TPasswordsForm> self(this);
     FAskingPassword = true;
+    bool ticked = false;
     const bool set =
         DynaMessCustom2DontShow(dm->Options.ConfirmVaultPasswordIsNeeded, mkWarning,
                                 QStringLiteral("You have not set a password for your Vault section. In order to protect "
                                                "your confidential information in Vault, you need to set a password"),
-                                QString(), QStringLiteral("&Set Password..."), QStringLiteral("&Cancel")) == mrYesSlot;
+                                QString(), QStringLiteral("&Set Password..."), QStringLiteral("&Cancel"),
+                                &ticked) == mrYesSlot;
+    // "Don't show this again." holds whichever button closed the warning:
+    // it is a reminder, and Cancel is the usual answer to one.
+    if (ticked && dm)
+        dm->Options.ConfirmVaultPasswordIsNeeded = false;
     if (!self)
         return;
     FAskingPassword = false;
@@ -516,7 +522,13 @@ void TPasswordsForm::offerPassword()
         ChangeVaultPassword();
 }
 
-void TPasswordsForm::WMOfferVaultPassword() { offerPassword(); }
+void TPasswordsForm::WMOfferVaultPassword()
+{
+    // The offer at opening is queued: a user who has already gone on to
+    // another section is not asked about the vault there.
+    if (isVisible())
+        offerPassword();
+}
 
 void TPasswordsForm::LockVault()
 {

@@ -74,7 +74,9 @@ TEST_F(VaultWindow, NewDatabaseOpensUnlockedAndOffersThePasswordOnce)
     window_->actLockVault->trigger();
     EXPECT_EQ(messages.Texts.size(), 2u);
     EXPECT_FALSE(window_->Locked());
-    module_->Options.ConfirmVaultPasswordIsNeeded = false;
+    // The tick holds though the warning was closed with Cancel.
+    EXPECT_FALSE(module_->Options.ConfirmVaultPasswordIsNeeded);
+    messages.TickDontShow = false;
     window_->actLockVault->trigger();
     EXPECT_EQ(messages.Texts.size(), 2u);
     delete window_;
@@ -111,6 +113,22 @@ TEST_F(VaultWindow, ClosingTheWindowWhileThePasswordDialogIsOpenLeavesNothingBeh
 // Another section shown while the "set password" dialog is up (a script,
 // a global hot key) locks the vault as it leaves: no second question and no
 // second dialog over the first.
+// The offer at opening waits for the window to be up; a user who has gone
+// on to another section by then is not asked about the vault there.
+TEST_F(VaultWindow, TheOpeningOfferIsNotMadeOnceTheUserHasLeftTheVault)
+{
+    Messages messages;
+    messages.Answer = mrNoSlot;
+    open();
+    QApplication::processEvents();
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    // The queued offer arriving after the user went on asks nothing.
+    window_->hide();
+    window_->WMOfferVaultPassword();
+    EXPECT_EQ(messages.Texts.size(), 1u);
+    EXPECT_TRUE(module_->Options.ConfirmVaultPasswordIsNeeded);
+}
+
 TEST_F(VaultWindow, GoingElsewhereWhileThePasswordDialogIsUpOpensNoSecondOne)
 {
     Messages messages;
