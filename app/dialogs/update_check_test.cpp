@@ -32,8 +32,9 @@ TEST(UpdateCheck, OnlyABoundedVersionLineOfALaterVersionIsAnUpdate)
     for (const auto& c : cases) {
         const TUpdateAnswer answer = ReadUpdateAnswer(c.status, c.body, own);
         EXPECT_EQ(int(answer.Kind), int(c.kind)) << c.name;
-        if (c.kind == TUpdateAnswerKind::Failed)
+        if (c.kind == TUpdateAnswerKind::Failed) {
             EXPECT_TRUE(answer.Text.isEmpty()) << c.name;
+        }
     }
 }
 

@@ -38,7 +38,7 @@ namespace {
 
 struct TPictureReport {
     TDriveContext& Context;
-    QMap<QString, int> Counts;
+    QMap<QString, int> Counts{};
     int Total = 0;
     int RowLimit = 60;
 

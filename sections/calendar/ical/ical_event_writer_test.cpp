@@ -249,11 +249,13 @@ TEST(ICalendarWriter, OtherReadersGiveTheCalendarsOccurrencesAndOursItsValues)
         EXPECT_EQ(info.Kind, written.Recurrence.Kind);
         EXPECT_EQ(info.Periodicity, written.Recurrence.Periodicity);
         EXPECT_EQ(info.YearPeriodicity, written.Recurrence.YearPeriodicity);
-        if (info.Kind == rkWeekly)
+        if (info.Kind == rkWeekly) {
             EXPECT_EQ(info.OccurDays, written.Recurrence.OccurDays);
+        }
         EXPECT_EQ(info.DayType, written.Recurrence.DayType);
-        if (info.Kind >= rkMonthly)
+        if (info.Kind >= rkMonthly) {
             EXPECT_EQ(info.DayNumber, written.Recurrence.DayNumber);
+        }
         EXPECT_EQ(info.OccurrenceCount, written.Recurrence.OccurrenceCount);
         EXPECT_EQ(info.Finish, written.Recurrence.Finish);
         EXPECT_EQ(back->ExceptionStarts.size(), written.DeletedOccurrences.size() + written.ChangedOccurrences.size());
