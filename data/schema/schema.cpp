@@ -252,6 +252,20 @@ std::string UpgradeText(int step, const ColumnFilter& include) {
   return text;
 }
 
+std::string Step7AddText(const ColumnFilter& include) {
+  std::string text;
+  for (const TableDesc* table : StepTables(7)) {
+    std::string list;
+    for (const ColumnDesc& column : table->columns) {
+      if (column.step7.kind == TypeKind::None || column.step > 7 || !Included(include, *table, column)) continue;
+      if (!list.empty()) list += ',';
+      list += std::string(column.name) + ' ' + TypeText(AfterStep7(column));
+    }
+    if (!list.empty()) text += "ALTER TABLE " + std::string(table->name) + " ADD (" + list + " );";
+  }
+  return text;
+}
+
 std::string UpgradeIndexText(int step) {
   std::string text;
   for (const TableDesc& table : Tables())

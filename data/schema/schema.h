@@ -118,6 +118,11 @@ using ColumnFilter = std::function<bool(const TableDesc&, const ColumnDesc&)>;
 // vault's nine secret text columns become wide memos, Bookmarks.Password
 // 320 characters), in the MODIFY form with its own types.
 std::string UpgradeText(int step, const ColumnFilter& include = {});
+// The columns step 7 marks that a table lacks, added in their step-7 type:
+// "ALTER TABLE T ADD (c TYPE,c TYPE );" per table, in step 7's table order.
+// Only columns an earlier step or the CREATE TABLE text gives are offered;
+// a later step adds its own.
+std::string Step7AddText(const ColumnFilter& include = {});
 // The last upgrade step.
 inline constexpr int kLastUpgradeStep = 13;
 // What step 13 makes of a column; kind None when it leaves it alone.
