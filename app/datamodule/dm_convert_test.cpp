@@ -139,6 +139,7 @@ TEST_F(TdmConvert, ConvertsIntoTheNextFreeNameAndLeavesTheOldFileAsItWas)
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join("|").toStdString();
     ASSERT_NE(FormProgress, nullptr);
     EXPECT_EQ(FormProgress->Label1->text(), "Created: " + created);
+    EXPECT_EQ(FileModeOf(created), "0o600");
     EXPECT_EQ(FormProgress->Label2->text(), "Complete") << FormProgress->Memo1->toPlainText().toStdString();
     EXPECT_TRUE(FormProgress->Memo1->toPlainText().startsWith("The conversion is complete."));
     EXPECT_EQ(FormProgress->CancelBtn->text(), "&Close");

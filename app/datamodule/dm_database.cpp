@@ -94,6 +94,9 @@ bool copyReplacing(const QString& source, const QString& target)
         fs::remove(temporary, error);
         return false;
     }
+    // A new database and its index are their owner's alone, whatever the
+    // template's mode.
+    fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, error);
     fs::rename(temporary, to, error);
     if (error) {
         std::error_code ignored;
