@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -101,6 +102,37 @@ TEST(TdmOpenMySQL, TheMaintenanceCommandsAreOffOnTheServer)
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
         EXPECT_FALSE(action->isVisible()) << action->objectName().toStdString();
     }
+}
+
+// "&Backup..." of the orphan clean-up says where a server database is
+// backed up; nothing is copied and the clean-up does not start.
+TEST(TdmOpenMySQL, TheOrphanCleanUpsBackupSaysAServerIsBackedUpOnItsServer)
+{
+    REQUIRE_MARIADB_SERVER();
+    EngineRunning engine;
+    ASSERT_TRUE(FreshServerSchema());
+    ASSERT_EQ(Server().Sql("INSERT INTO `EmailBody` (`EmailListOwnerId`) VALUES (987654);").exitCode, 0);
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    QStringList dialogs;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& d) {
+        dialogs << d.MessageLabel->text();
+        return dialogs.size() == 1 ? int(mrNoSlot) : int(mrYesSlot);
+    });
+    Tdm module;
+    mariadb_test::ConnectAsTestUser(*module.Zentv);
+    ASSERT_TRUE(module.OpenTables());
+    module.UpdateActions();
+    ASSERT_TRUE(module.actFixOrphanedRecords->isEnabled());
+    module.actFixOrphanedRecordsExecute();
+    ASSERT_EQ(dialogs.size(), 2);
+    EXPECT_TRUE(dialogs[0].startsWith("This will attempt to remove incorrect data"));
+    EXPECT_EQ(dialogs[1], "Zentavo backs up local database files only. A database on a server is backed up on its "
+                          "server, with the server's own tools.");
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM `EmailBody` WHERE `EmailListOwnerId` = 987654"), "1");
+    EXPECT_EQ(FormProgress, nullptr);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).filter(".zt3").size(), 0);
 }
 
 // A status-3 user and a user in the older password form sign in on the
