@@ -382,4 +382,18 @@ std::string MariaDbCreateText(const TableDesc& table) {
   return text + ") DEFAULT CHARSET=utf8mb4";
 }
 
+std::string MariaDbSetupScript() {
+  std::string script =
+      "-- The tables of a Zentavo database on a MariaDB or MySQL server. Load it\n"
+      "-- into an empty database with the mariadb client, for example:\n"
+      "--   mariadb -h HOST -u USER -p DATABASE < mariadb-tables.sql\n"
+      "-- It creates only the tables that are missing and drops nothing.\n";
+  const std::string create = "CREATE TABLE `";
+  for (const TableDesc& table : Tables())
+    script += "CREATE TABLE IF NOT EXISTS `" + MariaDbCreateText(table).substr(create.size()) + ";\n";
+  return script +
+         "INSERT INTO `dbBoss` (`MsgId`, `WStringValue01`) SELECT 'dbStructureVersion', '2.5' FROM DUAL "
+         "WHERE NOT EXISTS (SELECT 1 FROM `dbBoss` WHERE `MsgId` = 'dbStructureVersion');\n";
+}
+
 }  // namespace schema

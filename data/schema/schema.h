@@ -173,8 +173,16 @@ std::string DescribeFinalStructure();
 uint8_t FrontFieldType(const ColumnType& type);
 // The MariaDB column type of a final column (utf8mb4 text).
 std::string MariaDbType(const ColumnType& type);
-// The CREATE TABLE statement of a table's final structure on MariaDB, for
-// tests only: the program never creates tables on a server.
+// The CREATE TABLE statement of a table's final structure on MariaDB. The
+// program never creates tables on a server: whoever sets the database up
+// loads the script of MariaDbSetupScript.
 std::string MariaDbCreateText(const TableDesc& table);
+// The script that makes a server database ready for the program: every
+// table as CREATE TABLE IF NOT EXISTS, then the structure version row when
+// there is none. It drops nothing, so loading it into a database that holds
+// data changes none of it.
+std::string MariaDbSetupScript();
+// The script's name in the program folder.
+inline constexpr const char* kMariaDbSetupScriptName = "System/mariadb-tables.sql";
 
 }  // namespace schema
