@@ -1368,6 +1368,9 @@ def pim_value(table, field, row):
     if kind == 1:
         return ("%s %d" % (field["name"], row))[:field["size"] - 1]
     if kind == 3:
+        # Colours as a user picks them: dark text on white.
+        if "color" in field["name"].lower():
+            return 0 if "font" in field["name"].lower() else 0xFFFFFF
         return row * 10 + len(field["name"])
     if kind == 5:
         return row % 2 == 1
