@@ -80,6 +80,29 @@ function(zt_top_label out)
   set(${out} ${top} PARENT_SCOPE)
 endfunction()
 
+# Every gtest program that CTest runs whole (a program named *_tests) reports
+# tests that skipped, with none failing, as a skip: the program exits with
+# code 77 then (testing/skip_exit_code.cpp) and its entry takes that code as
+# "skipped". Other commands are added as they stand.
+function(add_test)
+  _add_test(${ARGV})
+  if(NOT ARGV0 STREQUAL "NAME")
+    return()
+  endif()
+  cmake_parse_arguments(ZT_TEST "" "NAME" "COMMAND" ${ARGV})
+  if(NOT ZT_TEST_COMMAND)
+    return()
+  endif()
+  list(GET ZT_TEST_COMMAND 0 program)
+  if(TARGET ${program} AND program MATCHES "_tests$")
+    get_target_property(kind ${program} TYPE)
+    if(kind STREQUAL "EXECUTABLE")
+      target_link_libraries(${program} PRIVATE zt_gtest_skip_code)
+      set_tests_properties(${ZT_TEST_NAME} PROPERTIES SKIP_RETURN_CODE 77)
+    endif()
+  endif()
+endfunction()
+
 function(zt_library name)
   cmake_parse_arguments(ARG "QT_TEST_MAIN" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -104,7 +127,7 @@ function(zt_library name)
     zt_top_label(label)
     add_executable(${name}_tests ${tests})
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock)
+    target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock zt_gtest_skip_code)
     target_compile_options(${name}_tests PRIVATE ${ZT_TEST_COMPILE_OPTIONS})
     zt_register_pch_user(${name}_tests TEST)
     if(ARG_QT_TEST_MAIN)
@@ -118,7 +141,7 @@ function(zt_library name)
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" SKIP_RETURN_CODE 77)
   endif()
 endfunction()
 

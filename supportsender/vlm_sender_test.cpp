@@ -7,6 +7,7 @@
 #include "testing/support/python_reference.h"
 #include "testing/support/scoped_environment.h"
 #include "supportsender/vlm_test_support.h"
+#include "testing/support/outside_reference.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -351,7 +352,7 @@ TEST_F(VlmSenderTest, TheSystemProxyIsUsedAndAnUnusableOneGivesTheConnectionMess
 TEST_F(VlmSenderTest, ASelfSignedCertificateIsRefused)
 {
     if (QStandardPaths::findExecutable("openssl").isEmpty())
-        GTEST_SKIP() << "openssl is not installed";
+        return MissingReference("openssl is not installed");
     TestTempDir certificates;
     QString certificate, key;
     ASSERT_TRUE(vlm_test::MakeSelfSignedCertificate(certificates, certificate, key));

@@ -1,6 +1,8 @@
 // The conversion loop of version-1 databases (see old_database_conversion.h).
 #include "app/database/old_database_conversion.h"
 
+#include "data/front/velm_db.h"
+#include "data/schema/open/schema_open.h"
 #include "data/schema/schema.h"
 #include "engine/base/data_types.h"
 #include "engine/components/component_defs.h"
@@ -235,5 +237,25 @@ QString FinaliseConversion(ruv::TRUVDatabase& New)
         return {};
     } catch (const std::exception&) {
         return QStringLiteral("Unable to finalize conversion.\n");
+    }
+}
+
+QString PrepareConvertedTables(const std::string& FileName, std::string_view Password)
+{
+    try {
+        TVelmDB db("ZentvConverted");
+        db.UseLocalEngine("ZentvConverted");
+        db.SetDatabaseFileName(FileName);
+        db.SetLocalDatabase(true);
+        ruv::TRUVDatabase& engine = *db.EngineDatabase();
+        engine.CryptoParams.SetPassword(Password);
+        db.SetConnected(true);
+        schema::PrepareTables(db, {}, {});
+        db.SetConnected(false);
+        engine.CryptoParams.SetPassword({});
+        return {};
+    } catch (const std::exception& e) {
+        return QStringLiteral("Unable to prepare the new database's tables: ") + QString::fromLocal8Bit(e.what()) +
+               QLatin1Char('\n');
     }
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ruv {
@@ -58,3 +59,11 @@ std::string FinalisingCreateText();
 // belongs (EventKind 0 appointments, 1 tasks). "" when it worked, else
 // "Unable to finalize conversion." and a line break.
 QString FinaliseConversion(ruv::TRUVDatabase& New);
+
+// Brings the converted file at FileName (closed; enciphered under Password
+// when that is not empty) to the current structure as its first open would:
+// the missing tables created and every upgrade step run. The conversion is
+// complete only for a file that opens. "" when it worked, else "Unable to
+// prepare the new database's tables: " with the engine's text and a line
+// break.
+QString PrepareConvertedTables(const std::string& FileName, std::string_view Password);

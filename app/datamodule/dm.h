@@ -724,7 +724,8 @@ public:
         QString DatabaseName = QStringLiteral("Zentavo");
         bool Compression = true;
         QString User;
-        QString Password;
+        // Wiped when it is replaced or goes.
+        ruv::TSecretText Password;
     };
     // A ".zt" file (version 1) gets the conversion offer and False; any
     // other file is OpenLocalDatabase. The file launcher and the MiniBar's
@@ -742,6 +743,9 @@ public:
     // The engine's message of the last open that failed on an engine error;
     // empty when it failed otherwise.
     QString LastOpenError;
+    // The password of the remote open under way (actOpenRemoteDatabaseExecute),
+    // which OpenDatabase takes instead of its Password text; null otherwise.
+    const ruv::TSecretText* FRemotePassword = nullptr;
     // Closes the open database: section windows but home (a refusal keeps
     // the database open), the per-database state saved, the lists, images,
     // caches, user and per-database values reset, tables and index closed.

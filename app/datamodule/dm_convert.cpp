@@ -94,7 +94,6 @@ void Tdm::ConvertOldDatabase(const QString& FileName)
         converted.CryptoParams.SetPassword(text);
         ruv::SecureZero(text.data(), text.size());
     }
-    password.Clear();
     try {
         converted.CreateDatabase();
     } catch (const std::exception&) {
@@ -120,6 +119,15 @@ void Tdm::ConvertOldDatabase(const QString& FileName)
     QString errors = ConvertTables(old, converted, window);
     window.Step(QStringLiteral("Finalizing Conversion"));
     errors += FinaliseConversion(converted);
+    if (errors.isEmpty()) {
+        // What the first open does anyway, done now, so that a file the
+        // program could not open is never reported as complete.
+        converted.Close();
+        std::string text = secretText(password);
+        errors += PrepareConvertedTables(converted.DatabaseFileName(), text);
+        ruv::SecureZero(text.data(), text.size());
+    }
+    password.Clear();
     if (!errors.isEmpty()) {
         window.Step(QStringLiteral("Checking Conversion"));
         window.TablePercent(0);

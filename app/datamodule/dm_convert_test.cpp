@@ -1,11 +1,15 @@
 // Converting a version-1 database written by the independent writer of the
-// older formats (legacy/testdata/oldformats.py pim): the new file's name,
-// every row and kind split, the widened columns and copied indexes read back
-// through ztsql, the old file untouched, the encrypted sample, Cancel, and
-// the report window's screenshot.
+// older formats (legacy/testdata/oldformats.py pim) with the columns that
+// version had: the new file's name, every row and kind split, the widened
+// columns and copied indexes read back through ztsql, the result opened as
+// the user opens it, the old file untouched, the encrypted sample, Cancel,
+// and the report window's screenshot.
 #include "app/datamodule/dm_test_support.h"
 
 #include "app/database/old_database_conversion.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "foundation/dialogs/dyna_mess.h"
@@ -17,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -71,6 +77,38 @@ protected:
         EXPECT_EQ(code, 0) << output.toStdString();
         return out;
     }
+    // The records the sample's writer wrote, from its expected lines.
+    static QList<QJsonObject> records(const QString& sample)
+    {
+        QFile file(sample + ".expected.jsonl");
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QList<QJsonObject> found;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object["kind"].toString() == "record")
+                found << object;
+        }
+        EXPECT_EQ(found.size(), 47);
+        return found;
+    }
+    // Picks a record by its id, its first wide text and its first whole number.
+    static QString rowCondition(const QJsonObject& record)
+    {
+        QString where = QString("id = %1").arg(record["id"].toInt());
+        const QJsonObject values = record["values"].toObject();
+        bool text = false, number = false;
+        for (auto value = values.begin(); value != values.end(); ++value) {
+            if (!text && value->isString() && value->toString().contains(QChar(0x20ac))) {
+                where += QString(" AND %1 = '%2'").arg(value.key(), value->toString());
+                text = true;
+            } else if (!number && value->isDouble() && value->toDouble() == double(value->toInt()) &&
+                       value->toInt() > 0) {
+                where += QString(" AND %1 = %2").arg(value.key()).arg(value->toInt());
+                number = true;
+            }
+        }
+        return where;
+    }
     QString sql(const QString& file, const QString& text)
     {
         return run(ZT_BINARY_DIR "/devtools/ztsql", {"-c", text, file});
@@ -101,6 +139,7 @@ TEST_F(TdmConvert, ConvertsIntoTheNextFreeNameAndLeavesTheOldFileAsItWas)
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join("|").toStdString();
     ASSERT_NE(FormProgress, nullptr);
     EXPECT_EQ(FormProgress->Label1->text(), "Created: " + created);
+    EXPECT_EQ(FileModeOf(created), "0o600");
     EXPECT_EQ(FormProgress->Label2->text(), "Complete") << FormProgress->Memo1->toPlainText().toStdString();
     EXPECT_TRUE(FormProgress->Memo1->toPlainText().startsWith("The conversion is complete."));
     EXPECT_EQ(FormProgress->CancelBtn->text(), "&Close");
@@ -110,30 +149,38 @@ TEST_F(TdmConvert, ConvertsIntoTheNextFreeNameAndLeavesTheOldFileAsItWas)
     EXPECT_EQ(digest(old), before);
     EXPECT_EQ(QFileInfo(old).lastModified(), modified);
 
-    // Every row of every table, the kinds split between the two tables.
-    for (const QString& table : ConvertedTableNames()) {
-        if (table == "DayViewEvents" || table == "Contacts")
-            continue;
-        EXPECT_TRUE(sql(created, "SELECT COUNT(*) FROM " + table).contains("\n2\n")) << table.toStdString();
+    // Every row of every table, found by its id and a text and a number of
+    // its own; the kinds split between the two tables.
+    for (const QJsonObject& record : records(old)) {
+        const QString table = record["table"].toString();
+        const QString where = rowCondition(record);
+        const QString home = table == "DayViewEvents" && record["values"].toObject()["EventKind"].toInt() == 1
+                                 ? QStringLiteral("TaskEvents")
+                                 : table;
+        EXPECT_TRUE(sql(created, "SELECT COUNT(*) FROM " + home + " WHERE " + where).contains("\n1\n"))
+            << home.toStdString() << " " << where.toStdString();
     }
     EXPECT_EQ(sql(created, "SELECT Subject, EventKind FROM DayViewEvents ORDER BY Subject"),
               QString::fromUtf8("Subject\tEventKind\nDentist\t0\nLunch \xc3\xa0 deux\t0\n"));
     EXPECT_EQ(sql(created, "SELECT Subject, EventKind FROM TaskEvents ORDER BY Subject"),
               "Subject\tEventKind\nCall back\t1\nWrite report\t1\n");
-    EXPECT_TRUE(sql(created, "SELECT COUNT(*) FROM Contacts").contains("\n5\n"));
-    const QString contacts = sql(created, "SELECT Name, Age, Title, Money FROM Contacts ORDER BY Age");
-    EXPECT_TRUE(contacts.contains(QString::fromUtf8("anna\t41\tGr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xe4\xb8\xad")))
-        << contacts.toStdString();
-    // Wide fixed text became variable text of the same length, memos wide.
+    // The 8-bit memos became wide ones, the indexes were copied.
     const QString folders = dump(created, "Folders");
-    EXPECT_TRUE(folders.contains("WIDESTRING")) << folders.toStdString();
-    EXPECT_FALSE(folders.contains("WIDECHAR")) << folders.toStdString();
-    EXPECT_TRUE(folders.contains("WIDEMEMO")) << folders.toStdString();
-    EXPECT_TRUE(folders.contains("BySampleCaption")) << folders.toStdString();
-    EXPECT_TRUE(dump(created, "Contacts").contains("ByBorn"));
-    // The tables that version lacked are there.
-    for (const char* table : {"dbBoss", "Bookmarks", "Vault", "EMailRules", "EmailAccounts", "EmailList", "EmailBody"})
+    EXPECT_TRUE(folders.contains("`Notes` WIDEMEMO")) << folders.toStdString();
+    EXPECT_TRUE(folders.contains("ByParentId")) << folders.toStdString();
+    // The tables that version lacked are there, and those the first open
+    // makes, with the structure version.
+    for (const char* table : {"Bookmarks", "Vault", "EMailRules", "EmailAccounts", "EmailList", "EmailBody",
+                              "pop3UIDL", "FileLinkProperties", "SpreadSheets", "FinanceTrans"})
         EXPECT_TRUE(sql(created, QString("SELECT COUNT(*) FROM ") + table).contains("\n0\n")) << table;
+    EXPECT_TRUE(sql(created, "SELECT WStringValue01 FROM dbBoss WHERE MsgId = 'dbStructureVersion'").contains("2.5"));
+
+    // The result opens as the user opens it, with every folder of the old file.
+    ASSERT_TRUE(module->OpenDatabase(created, true, false, {}, {}, 0, {}, {})) << module->LastOpenError.toStdString();
+    EXPECT_TRUE(module->DatabaseOpen);
+    EXPECT_EQ(module->Folders->GetRecordCount(), 11);
+    module->CloseDatabase();
+    EXPECT_FALSE(dialogs.join("|").contains("Unable")) << dialogs.join("|").toStdString();
 }
 
 TEST_F(TdmConvert, AnEncryptedSampleGivesAnEncryptedResultThatAsksForItsPassword)
@@ -163,14 +210,25 @@ TEST_F(TdmConvert, AnEncryptedSampleGivesAnEncryptedResultThatAsksForItsPassword
         EXPECT_TRUE(check.Connected());
         check.Close();
     }
-    // Opening it asks for the password and takes the old one. (The sample's
-    // tables carry made-up columns, which the upgrade of the open then
-    // refuses; a real version-1 file has the columns the upgrade expects.)
+    // Opening it asks for the password, takes the old one, and every row
+    // of the old file is there.
     module->mruDatabasesClick(created);
     SetPasswdPresenter(previous);
     EXPECT_EQ(prompts, (QStringList{"Zentavo - Enter Database Password|Secret.zt",
                                     "Zentavo - Enter Database Password|Secret.zt3"}));
-    EXPECT_FALSE(dialogs.join("|").contains("The password you have entered is incorrect."));
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join("|").toStdString();
+    ASSERT_TRUE(module->DatabaseOpen);
+    for (const QJsonObject& record : records(old)) {
+        const QString table = record["table"].toString();
+        const QString home = table == "DayViewEvents" && record["values"].toObject()["EventKind"].toInt() == 1
+                                 ? QStringLiteral("TaskEvents")
+                                 : table;
+        TVelmDBQuery query(module->Zentv.get());
+        query.GetSQL()->SetText(("SELECT COUNT(*) AS N FROM " + home + " WHERE " + rowCondition(record)).toStdString());
+        query.Open();
+        EXPECT_EQ(query.GetAsInteger("N"), 1) << home.toStdString();
+        query.Close();
+    }
     module->CloseDatabase();
 }
 

@@ -96,6 +96,9 @@ bool copyReplacing(const QString& source, const QString& target)
         fs::remove(temporary, error);
         return false;
     }
+    // A new database and its index are their owner's alone, whatever the
+    // template's mode.
+    fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, error);
     fs::rename(temporary, to, error);
     if (error) {
         std::error_code ignored;
@@ -186,8 +189,9 @@ void Tdm::updateDatabaseActions()
     const bool open = Folders && Folders->GetActive();
     actCloseDatabase->setEnabled(open);
     actCloseDatabase->setVisible(open);
-    actOpenRemoteDatabase->setEnabled(false);
-    actOpenRemoteDatabase->setVisible(false);
+    // The door to a database on a MySQL server, which a small team shares.
+    actOpenRemoteDatabase->setEnabled(true);
+    actOpenRemoteDatabase->setVisible(true);
 }
 
 QString Tdm::EngineDatabaseFileName() const
@@ -293,9 +297,13 @@ bool Tdm::OpenDatabase(const QString& FileName, bool IsLocal, bool Compression, 
         TMySQLClient& client = *db.MySQLClient();
         client.Host = Host.toStdString();
         client.User = User.toStdString();
-        QByteArray password = Password.toUtf8();
-        client.SetPassword(std::string_view(password.constData(), size_t(password.size())));
-        ruv::SecureZero(password.data(), size_t(password.size()));
+        if (FRemotePassword) {
+            client.SetPassword(FRemotePassword->view());
+        } else {
+            QByteArray password = Password.toUtf8();
+            client.SetPassword(std::string_view(password.constData(), size_t(password.size())));
+            ruv::SecureZero(password.data(), size_t(password.size()));
+        }
         client.Port = static_cast<uint16_t>(Port);
         client.Compression = Compression;
         db.SetConnected(true);
@@ -549,8 +557,14 @@ void Tdm::actOpenRemoteDatabaseExecute(const TRemoteDatabase& Connection)
     CloseDatabase();
     Options.CurrentDatabaseFileName.clear();
     ShowOpenProgress(QStringLiteral("Opening Remote Database... "), 78, 0);
-    OpenDatabase({}, false, Connection.Compression, Connection.User, Connection.Password, Connection.Port,
-                 Connection.Host, Connection.DatabaseName);
+    // The password goes from its wiping buffer straight to the client.
+    struct TRemotePasswordScope {
+        Tdm& Module;
+        ~TRemotePasswordScope() { Module.FRemotePassword = nullptr; }
+    } scope{*this};
+    FRemotePassword = &Connection.Password;
+    OpenDatabase({}, false, Connection.Compression, Connection.User, {}, Connection.Port, Connection.Host,
+                 Connection.DatabaseName);
     CloseOpenProgress();
     AfterOpen(QStringLiteral("Unable to open and access the database."));
 }

@@ -21,6 +21,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A section window that records when it is asked and may refuse to close.
@@ -266,6 +268,28 @@ TEST_F(TdmCreate, OverAnExistingNameTheStaleIndexGoesWithOrWithoutATemplate)
         QFile::remove(dir.path() + "/prog/System/Defaults.ds3");
         QFile::remove(dir.path() + "/prog/System/Defaults.ds3si");
     }
+}
+
+TEST_F(TdmCreate, ANewDatabaseItsIndexItsJournalAndItsBackupAreTheOwnersAlone)
+{
+    const mode_t previous = ::umask(022);
+    install(true);
+    QFile::setPermissions(dir.path() + "/prog/System/Defaults.ds3", QFileDevice::Permissions(0x6644));
+    const QString target = dir.path() + "/fresh.zt3";
+    create(dir.path() + "/fresh");
+    ASSERT_TRUE(module->DatabaseOpen) << dialogs.join("|").toStdString();
+    EXPECT_EQ(FileModeOf(target), "0o600");
+    EXPECT_EQ(FileModeOf(dir.path() + "/fresh.zt3si"), "0o600");
+    module->StartTransaction();
+    TVelmDBQuery insert(module->Zentv.get());
+    insert.GetSQL()->SetText("INSERT INTO Links (FromId) VALUES (1)");
+    insert.ExecSQL();
+    EXPECT_TRUE(module->CommitTransaction());
+    EXPECT_EQ(FileModeOf(target + "-journal"), "0o600");
+    module->CopyDatabaseTo(dir.path() + "/backup.zt3");
+    EXPECT_EQ(FileModeOf(dir.path() + "/backup.zt3"), "0o600");
+    module->CloseDatabase();
+    ::umask(previous);
 }
 
 TEST_F(TdmCreate, AFailedCopyLeavesNothingUnderTheChosenName)

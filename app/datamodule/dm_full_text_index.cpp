@@ -80,6 +80,8 @@ bool Tdm::OpenFullTextIndex()
         if (!engine.DatabaseExists()) {
             engine.CryptoParams.Assign(mainCipher);
             engine.CreateDatabase();
+            // The index tells what the database holds: it takes its mode.
+            QFile::setPermissions(fileName, QFile(EngineDatabaseFileName()).permissions());
         }
     } catch (const std::exception&) {
         DynaMessOK(mkError, QStringLiteral("Unable to create a new full search index file."));

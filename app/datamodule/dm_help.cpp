@@ -176,8 +176,8 @@ void Tdm::actOpenRemoteDatabaseDialog()
         connection.Port = number ? port : 3306;
         connection.DatabaseName = form.edDatabaseName->text();
         connection.Compression = form.velmCheckBox1->isChecked();
-        connection.Password = form.edPassword->text();
         connection.User = form.edUsername->text();
+        form.TakePassword(connection.Password);
     }
     actOpenRemoteDatabaseExecute(connection);
 }

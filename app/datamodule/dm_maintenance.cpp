@@ -584,7 +584,14 @@ void Tdm::actFixOrphanedRecordsExecute()
                        "of the database before attempting to run this utility."),
         {}, QStringLiteral("&Start Fixing..."), QStringLiteral("&Backup..."), QStringLiteral("&Cancel"));
     if (answer == mrNoSlot) {
-        actBackupDatabaseExecute();
+        // The backup command copies a local file; it has nothing to copy
+        // from a server.
+        if (Zentv->Kind() == dbkMySQL)
+            DynaMessOK(mkInformation, QStringLiteral("Zentavo backs up local database files only. A database on a "
+                                                     "server is backed up on its server, with the server's own "
+                                                     "tools."));
+        else
+            actBackupDatabaseExecute();
         return;
     }
     if (answer != mrYesSlot)

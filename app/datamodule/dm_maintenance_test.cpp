@@ -44,6 +44,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <deque>
 #include <string>
@@ -483,6 +485,31 @@ TEST_F(TdmMaintenance, ARepairedDatabaseOpensWithEveryTable)
     module->actRepairDatabaseExecute(nullptr);
     EXPECT_TRUE(lastDialog().startsWith("It appears your database requires a repair to fix index errors"));
     EXPECT_TRUE(lastDialog().endsWith("make a duplicate copy of your database file."));
+}
+
+TEST_F(TdmMaintenance, AModeTheOwnerWidenedStaysThroughRepairAndCompactionAndTheJournalTakesIt)
+{
+    const mode_t previous = ::umask(022);
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    open();
+    module->StartTransaction();
+    exec("INSERT INTO Links (FromId) VALUES (1)");
+    EXPECT_TRUE(module->CommitTransaction());
+    EXPECT_EQ(FileModeOf(file + "-journal"), "0o640");
+    answers = {mrYesSlot};
+    module->actRepairDatabaseExecute(module->actRepairDatabase);
+    EXPECT_EQ(lastDialog(), "Repair finished successfully.");
+    EXPECT_EQ(FileModeOf(file), "0o640");
+    answers = {mrYesSlot};
+    module->actCompactDatabaseExecute();
+    EXPECT_EQ(lastDialog(), "Compacting has finished.");
+    EXPECT_EQ(FileModeOf(file), "0o640");
+    module->StartTransaction();
+    exec("INSERT INTO Links (FromId) VALUES (2)");
+    EXPECT_TRUE(module->CommitTransaction());
+    EXPECT_EQ(FileModeOf(file + "-journal"), "0o640");
+    module->CloseDatabase();
+    ::umask(previous);
 }
 
 TEST_F(TdmMaintenance, ARepairThatThrowsLeavesTheDatabaseDisconnected)

@@ -39,7 +39,7 @@ inline Tdm::TRemoteDatabase TestServerConnection()
     connection.Port = mariadb_test::Server().Port();
     connection.DatabaseName = MariaDbTestServer::kDatabase;
     connection.User = MariaDbTestServer::kUser;
-    connection.Password = MariaDbTestServer::kPassword;
+    connection.Password.Assign(MariaDbTestServer::kPassword);
     return connection;
 }
 

@@ -6,10 +6,12 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "data/schema/open/schema_open.h"
+#include "data/schema/schema.h"
 #include "engine/components/database.h"
 #include "engine/components/table.h"
 #include "foundation/controls/palette.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/folders/folders.h"
 
 #include <QStringList>
 
@@ -35,7 +37,7 @@ namespace {
 // database up), so a database lacking the program's tables must fail to open
 // rather than show empty windows that lose every row written to them.
 template <typename Tables>
-void requireServerTables(TVelmDB& db, const Tables& tables)
+void requireServerTables(TVelmDB& db, const Tables& tables, const QString& script)
 {
     QStringList present;
     TVelmDBQuery query(&db);
@@ -56,6 +58,10 @@ void requireServerTables(TVelmDB& db, const Tables& tables)
                        .arg(QString::fromStdString(db.DatabaseName()));
     if (missing.size() < int(tables.size()))
         text += QStringLiteral(" Missing: ") + missing.join(QStringLiteral(", ")) + QLatin1Char('.');
+    // The next step: the script that makes the tables, which drops nothing.
+    text += QStringLiteral("\n\nTo make them, load the script \"%1\" into this database with the mariadb client, for "
+                           "example: mariadb -h HOST -u USER -p %2 < \"%1\"")
+                .arg(script, QString::fromStdString(db.DatabaseName()));
     throw std::runtime_error(text.toLocal8Bit().toStdString());
 }
 
@@ -76,7 +82,7 @@ bool Tdm::OpenTables()
             if (ruv::TRUVTable* local = table->EngineTable(); local && !local->Active())
                 local->SetReadOnly(engine->ReadOnly);
     if (Zentv->Kind() == dbkMySQL)
-        requireServerTables(*Zentv, all);
+        requireServerTables(*Zentv, all, ProgramFile(QString::fromLatin1(schema::kMariaDbSetupScriptName)));
     const schema::TPrepareReport report = schema::PrepareTables(
         *Zentv, std::vector<TVelmDBTable*>(all.begin(), all.end()), [this](const QString& text) { StepOpenProgress(text); });
     if (std::find(report.stepsRun.begin(), report.stepsRun.end(), 5) != report.stepsRun.end())

@@ -17,6 +17,7 @@
 #include "base/datetime/datetime.h"
 #include "base/datetime/datetime_format.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/folders/folders.h"
 #include "foundation/dialogs/progress_forms.h"
 #include "engine/components/session.h"
 #include "data/schema/schema_engine.h"
@@ -24,6 +25,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -101,6 +104,37 @@ TEST(TdmOpenMySQL, TheMaintenanceCommandsAreOffOnTheServer)
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
         EXPECT_FALSE(action->isVisible()) << action->objectName().toStdString();
     }
+}
+
+// "&Backup..." of the orphan clean-up says where a server database is
+// backed up; nothing is copied and the clean-up does not start.
+TEST(TdmOpenMySQL, TheOrphanCleanUpsBackupSaysAServerIsBackedUpOnItsServer)
+{
+    REQUIRE_MARIADB_SERVER();
+    EngineRunning engine;
+    ASSERT_TRUE(FreshServerSchema());
+    ASSERT_EQ(Server().Sql("INSERT INTO `EmailBody` (`EmailListOwnerId`) VALUES (987654);").exitCode, 0);
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    QStringList dialogs;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& d) {
+        dialogs << d.MessageLabel->text();
+        return dialogs.size() == 1 ? int(mrNoSlot) : int(mrYesSlot);
+    });
+    Tdm module;
+    mariadb_test::ConnectAsTestUser(*module.Zentv);
+    ASSERT_TRUE(module.OpenTables());
+    module.UpdateActions();
+    ASSERT_TRUE(module.actFixOrphanedRecords->isEnabled());
+    module.actFixOrphanedRecordsExecute();
+    ASSERT_EQ(dialogs.size(), 2);
+    EXPECT_TRUE(dialogs[0].startsWith("This will attempt to remove incorrect data"));
+    EXPECT_EQ(dialogs[1], "Zentavo backs up local database files only. A database on a server is backed up on its "
+                          "server, with the server's own tools.");
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM `EmailBody` WHERE `EmailListOwnerId` = 987654"), "1");
+    EXPECT_EQ(FormProgress, nullptr);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).filter(".zt3").size(), 0);
 }
 
 // A status-3 user and a user in the older password form sign in on the
@@ -183,7 +217,7 @@ TEST(TdmOpenMySQL, TheRemoteOpenCommandThenALocalFile)
         EXPECT_EQ(module.DatabaseStateSectionName(module.EngineDatabaseFileName()),
                   QString::fromLatin1(MariaDbTestServer::kDatabase));
 
-        connection.Password = "not the password";
+        connection.Password.Assign("not the password");
         module.actOpenRemoteDatabaseExecute(connection);
         EXPECT_FALSE(module.Connected());
         ASSERT_EQ(dialogs.size(), 2);
@@ -239,9 +273,42 @@ TEST(TdmOpenMySQL, ADatabaseWithoutTheTablesDoesNotOpen)
         EXPECT_FALSE(module.DatabaseOpen);
         EXPECT_FALSE(module.Connected());
         ASSERT_EQ(dialogs.size(), 1);
-        EXPECT_EQ(dialogs[0], QStringLiteral("Unable to open and access the database.\n\nThe database \"%1\" on the "
-                                             "server does not hold Zentavo's tables.%2")
-                                  .arg(MariaDbTestServer::kDatabase, c.tail));
+        const QString script = ProgramFile("System/mariadb-tables.sql");
+        EXPECT_EQ(dialogs[0],
+                  QStringLiteral("Unable to open and access the database.\n\nThe database \"%1\" on the "
+                                 "server does not hold Zentavo's tables.%2\n\nTo make them, load the script \"%3\" "
+                                 "into this database with the mariadb client, for example: mariadb -h HOST -u USER "
+                                 "-p %1 < \"%3\"")
+                      .arg(MariaDbTestServer::kDatabase, c.tail, script));
+    }
+    // The script the refusal names, loaded with the mariadb client, makes
+    // the database open, and loading it again changes nothing.
+    ASSERT_TRUE(FreshServerSchema());
+    std::string everyTableGone;
+    for (const schema::TableDesc& table : schema::Tables())
+        everyTableGone += "DROP TABLE `" + std::string(table.name) + "`;";
+    ASSERT_EQ(Server().Sql(everyTableGone).exitCode, 0);
+    QFile script(ZT_BINARY_DIR "/bin/System/mariadb-tables.sql");
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const std::string text = script.readAll().toStdString();
+    EXPECT_EQ(text.find("DROP"), std::string::npos);
+    ASSERT_EQ(Server().Sql(text).exitCode, 0);
+    ASSERT_EQ(Server().Sql("INSERT INTO `Links` (`FromId`) VALUES (42);").exitCode, 0);
+    ASSERT_EQ(Server().Sql(text).exitCode, 0);
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM `Links`"), "1");
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM `dbBoss` WHERE `MsgId` = 'dbStructureVersion'"), "1");
+    {
+        QStringList dialogs;
+        TScopedDynaMessPresenter presenter([&](TteDynaMess& d) {
+            dialogs << d.MessageLabel->text();
+            return int(mrYesSlot);
+        });
+        Tdm module;
+        Tdm::TRemoteDatabase connection = TestServerConnection();
+        module.actOpenRemoteDatabaseExecute(connection);
+        EXPECT_TRUE(module.DatabaseOpen) << dialogs.join("|").toStdString();
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join("|").toStdString();
+        module.CloseDatabase();
     }
     ASSERT_TRUE(FreshServerSchema());
 }

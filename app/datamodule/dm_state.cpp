@@ -2,9 +2,26 @@
 // main database and the signed-in user, and the calls the windows make.
 #include "app/datamodule/dm.h"
 
+#include "data/front/velm_db.h"
 #include "foundation/settings/fast_ini_file.h"
 
 #include <QtGlobal>
+
+namespace {
+
+// The file whose trees are kept: the engine's, which names the database
+// being opened before the open finishes and the settings name it (the state
+// keys take the same name). Without an engine file (no database, or a
+// handle named by hand) the settings' name stands in.
+QString stateFileName(const Tdm& module)
+{
+    const QString engine = module.EngineDatabaseFileName();
+    if (!engine.isEmpty() || (module.Zentv && module.Zentv->Kind() == dbkMySQL))
+        return engine;
+    return module.Options.CurrentDatabaseFileName;
+}
+
+} // namespace
 
 QString Tdm::DatabaseStateSectionName(const QString& DatabaseFileName) const
 {
@@ -38,7 +55,7 @@ void Tdm::LoadDatabaseState(const QString& DatabaseFileName)
 void Tdm::SaveTreeExpandedNodes(const QString& Key, const TStateTree* Tree)
 {
     try {
-        ::SaveTreeExpandedNodes(DatabaseStatesFile(), TreeStateSection(Options.CurrentDatabaseFileName, FDatabaseName, CurrentUserId()),
+        ::SaveTreeExpandedNodes(DatabaseStatesFile(), TreeStateSection(stateFileName(*this), FDatabaseName, CurrentUserId()),
                                 Key, Tree);
     } catch (const EFileStreamError& e) {
         qWarning("Expanded folders not saved: %s", e.what());
@@ -48,7 +65,7 @@ void Tdm::SaveTreeExpandedNodes(const QString& Key, const TStateTree* Tree)
 void Tdm::LoadTreeExpandedNodes(const QString& Key, TStateTree* Tree)
 {
     try {
-        ::LoadTreeExpandedNodes(DatabaseStatesFile(), TreeStateSection(Options.CurrentDatabaseFileName, FDatabaseName, CurrentUserId()),
+        ::LoadTreeExpandedNodes(DatabaseStatesFile(), TreeStateSection(stateFileName(*this), FDatabaseName, CurrentUserId()),
                                 Key, Tree);
     } catch (const EFileStreamError& e) {
         qWarning("Expanded folders not read: %s", e.what());

@@ -1,6 +1,8 @@
 // The data module's per-database state: the file in the settings folder, the
 // section of the main database and the signed-in user, and the trees' keys.
 #include "app/datamodule/dm.h"
+#include "data/front/velm_db.h"
+#include "engine/components/session.h"
 
 #include "foundation/settings/velm_registry.h"
 #include "program/startup/program/zentavo_artwork.h"
@@ -94,6 +96,52 @@ TEST(TdmDatabaseState, KeepsEachDatabaseAndUserInItsOwnSection)
     module.DatabaseState.CurrentNoteID = 77;
     module.LoadDatabaseState(module.DatabaseFileName());
     EXPECT_EQ(module.DatabaseState.CurrentNoteID, 77);
+}
+
+// While a database opens the settings still name the one before; the trees
+// read and write the section of the database being opened, as its state
+// does: a file's by its name, a server's by its database name.
+TEST(TdmDatabaseState, TheTreesOfTheDatabaseBeingOpenedUseItsOwnSection)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    ruv::StartDatabaseEngine();
+    {
+        Tdm module;
+        module.SetMainDatabase(dir.path() + "/Before.zt3", "Zentv");
+        module.Zentv->UseLocalEngine("Zentv");
+        module.Zentv->SetDatabaseFileName((dir.path() + "/Opening.zt3").toStdString());
+        TOneFolder local(21);
+        local.FExpanded = true;
+        module.SaveTreeExpandedNodes("NotesTreeExpandedNodes", &local);
+        EXPECT_EQ(module.DatabaseStateSectionName(module.EngineDatabaseFileName()), "Opening0");
+
+        module.Zentv->UseMySQL("Shared");
+        module.Zentv->SetDatabaseFileName({});
+        module.SetMainDatabase(dir.path() + "/Before.zt3", "Shared");
+        TOneFolder server(22);
+        server.FExpanded = true;
+        module.SaveTreeExpandedNodes("NotesTreeExpandedNodes", &server);
+
+        TvelmRegistry registry(dir.path() + "/DatabaseStates.ini");
+        if (registry.OpenKey("Before0", false))
+            EXPECT_FALSE(registry.ValueExists("NotesTreeExpandedNodes"));
+        ASSERT_TRUE(registry.OpenKey("Opening0", false));
+        EXPECT_EQ(registry.ReadString("NotesTreeExpandedNodes"), "21,");
+        ASSERT_TRUE(registry.OpenKey("Shared0", false));
+        EXPECT_EQ(registry.ReadString("NotesTreeExpandedNodes"), "22,");
+
+        // Restored while the server's database opens: its own folder.
+        TOneFolder restored(22);
+        module.LoadTreeExpandedNodes("NotesTreeExpandedNodes", &restored);
+        EXPECT_TRUE(restored.FExpanded);
+        TOneFolder notThere(21);
+        module.LoadTreeExpandedNodes("NotesTreeExpandedNodes", &notThere);
+        EXPECT_FALSE(notThere.FExpanded);
+    }
+    ruv::StopDatabaseEngine();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "data/front/velm_db_table.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "program/startup/program/zentavo_artwork.h"
+#include "testing/support/python_reference.h"
 #include "testing/support/scoped_environment.h"
 
 #include <QApplication>
@@ -35,6 +36,17 @@ protected:
 // Connects Module to the local database File (made already, from the
 // schema template say), opens its tables and signs the administrator in.
 // REQUIRES: the engine runs (ruv::StartDatabaseEngine).
+// The permission bits of File as Python's os.stat reads them ("0o600"), or
+// "missing".
+inline std::string FileModeOf(const QString& File)
+{
+    const ProgramResult result = RunProgram(
+        {"/usr/bin/python3", "-c",
+         "import os, sys\nprint(oct(os.stat(sys.argv[1]).st_mode & 0o777) if os.path.exists(sys.argv[1]) else 'missing', end='')",
+         File.toStdString()});
+    return result.output;
+}
+
 inline ::testing::AssertionResult OpenLocalTestDatabase(Tdm& Module, const std::string& File)
 {
     TVelmDB& db = *Module.Zentv;

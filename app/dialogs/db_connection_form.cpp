@@ -202,7 +202,42 @@ TDBConnectionForm::TDBConnectionForm(QWidget* Owner)
     LoadSettings();
 }
 
-TDBConnectionForm::~TDBConnectionForm() = default;
+namespace {
+
+// Empties the box and overwrites the buffer its text was in: once the box
+// lets go of it, Text holds the only reference.
+QString takeText(QLineEdit& Box)
+{
+    QString text = Box.text();
+    Box.clear();
+    return text;
+}
+
+void wipe(QString& Text)
+{
+    if (Text.isEmpty())
+        return;
+    Text.detach();
+    std::fill(Text.data(), Text.data() + Text.size(), QChar(u'\0'));
+    Text.clear();
+}
+
+} // namespace
+
+TDBConnectionForm::~TDBConnectionForm()
+{
+    QString left = takeText(*edPassword);
+    wipe(left);
+}
+
+void TDBConnectionForm::TakePassword(ruv::TSecretText& Password)
+{
+    QString text = takeText(*edPassword);
+    QByteArray bytes = text.toUtf8();
+    wipe(text);
+    Password.Assign(std::string_view(bytes.constData(), size_t(bytes.size())));
+    ruv::SecureZero(bytes.data(), size_t(bytes.size()));
+}
 
 void TDBConnectionForm::fillMenu(QMenu* Menu, const TRecentList& List,
                                  void (TDBConnectionForm::*Click)(const QString&))

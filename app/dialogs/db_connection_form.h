@@ -24,6 +24,9 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class TvelmRegistry;
+namespace ruv {
+class TSecretText;
+}
 
 // The keyring entry of a server's password for a user.
 QString RemotePasswordKeyringName(const QString& Host, const QString& Port, const QString& User);
@@ -50,6 +53,11 @@ public:
     // A recent entry chosen from the drop-downs.
     void MRUHostsClick(const QString& Entry);
     void MRUDatabaseNamesClick(const QString& Entry);
+
+    // Moves the typed password into Password: the box is emptied and the
+    // text's own buffer overwritten, so no copy of it stays behind. The
+    // window wipes whatever is left in the box when it goes.
+    void TakePassword(ruv::TSecretText& Password);
 
     const TRecentList& MRUHosts() const { return FHosts; }
     const TRecentList& MRUDatabaseNames() const { return FDatabaseNames; }

@@ -5,6 +5,7 @@
 // screenshots of it and of the about window.
 #include "app/dialogs/about_form.h"
 #include "app/dialogs/db_connection_form.h"
+#include "crypto/engine/secure_buffer.h"
 
 #include "foundation/controls/program_resources.h"
 #include "foundation/dialogs/dyna_mess.h"
@@ -141,6 +142,16 @@ TEST_F(DBConnectionFormTest, CancelKeepsWhatWasTypedAndTheRefusalsKeepTheWindow)
     again.edPort->clear();
     again.edDatabaseName->setText(QStringLiteral("Office"));
     EXPECT_TRUE(again.ConnectClick());
+}
+
+TEST_F(DBConnectionFormTest, TheTypedPasswordMovesIntoAWipingBufferAndLeavesTheBoxEmpty)
+{
+    TDBConnectionForm form;
+    form.edPassword->setText(QString::fromUtf8("p\xc3\xa4ss w\xe2\x82\xacrd"));
+    ruv::TSecretText password;
+    form.TakePassword(password);
+    EXPECT_EQ(password.view(), "p\xc3\xa4ss w\xe2\x82\xacrd");
+    EXPECT_TRUE(form.edPassword->text().isEmpty());
 }
 
 TEST_F(DBConnectionFormTest, WithoutAKeyringAnOldPasswordKeyIsDroppedAndNothingIsKept)

@@ -5,6 +5,14 @@
 // its subject, due date and id, sorted by due date). Both tables carry the
 // same columns for the rows; the tasks have a due date and a parent id of 0.
 // The counter "ratio" is the list's time / SQLite's.
+//
+// Beside it, repairing a database of 20,001 short tasks (the cursor repair
+// of the Tools menu) beside compacting the same file, each alone on its own
+// copy, three runs: "ratio" is repair time / compaction time (goal: at most
+// 2), "repair_written" and "compact_written" the bytes each wrote to the
+// database and its journal over the file's size (from the engine's file
+// writes; "repair_io_written" the same from /proc/self/io's write_bytes),
+// and "repair_syncs"/"compact_syncs" the syncs of a run.
 #include "app/datamodule/dm.h"
 #include "app/folders/nav_node_data.h"
 #include "app/navigator/item_roles.h"
@@ -25,6 +33,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/components/database.h"
+#include "engine/storage/database_file.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -111,6 +125,113 @@ Tdm* module = bench.OpenOrSkip(state);
     module->SectionWindows[3] = nullptr;
 }
 BENCHMARK(BM_LoadTaskFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct TFileCounts {
+    int64_t written = 0;
+    int64_t syncs = 0;
+};
+TFileCounts fileCounts;
+
+void CountFileOperation(const TRUVFileOperation& operation)
+{
+    if (operation.Operation == TRUVFileOperation::Write)
+        fileCounts.written += operation.Count;
+    else if (operation.Operation == TRUVFileOperation::Sync)
+        ++fileCounts.syncs;
+}
+
+// write_bytes of /proc/self/io: what this process sent to storage so far.
+int64_t StorageBytesWritten()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "write_bytes:")
+            return value;
+    return 0;
+}
+
+struct TRunFigures {
+    double seconds = 0;
+    int64_t written = 0;
+    int64_t storageWritten = 0;
+    int64_t syncs = 0;
+};
+
+// One repair or compaction of a fresh copy of original, measured.
+TRunFigures RunOnCopy(const std::string& original, const std::string& copy, bool repair, benchmark::State& state)
+{
+    std::filesystem::copy_file(original, copy, std::filesystem::copy_options::overwrite_existing);
+    TRUVDatabase database;
+    database.SetDatabaseName(repair ? "BenchRepair" : "BenchCompact");
+    database.SetDatabaseFileName(copy);
+    database.Exclusive = true;
+    fileCounts = {};
+    const int64_t storageBefore = StorageBytesWritten();
+    SetFileOperationHook(CountFileOperation);
+    const auto started = std::chrono::steady_clock::now();
+    std::string log;
+    if (repair) {
+        if (!database.RepairDatabase(log, true))
+            state.SkipWithError(("the repair failed: " + log).c_str());
+    } else {
+        database.CompactDatabase();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    SetFileOperationHook(nullptr);
+    return {seconds, fileCounts.written, StorageBytesWritten() - storageBefore, fileCounts.syncs};
+}
+
+void BM_RepairBesideCompact(benchmark::State& state)
+{
+    const int tasks = bench::Sized(20001, 200);
+    bench::TBenchModule bench;
+    Tdm* module = bench.OpenOrSkip(state);
+    if (!module)
+        return;
+    module->StartTransaction();
+    {
+        TVelmDBQuery query(module->Zentv.get());
+        query.GetSQL()->SetText("INSERT INTO TaskEvents (FolderId, ParentID, Subject, Status, Priority, DueDate, "
+                                "Done, PercentComplete, EventKind) VALUES (1, 0, :Subject, 'Not Started', "
+                                "'Normal', :DueDate, FALSE, 0, 1)");
+        for (int n = 0; n < tasks; ++n) {
+            query.ParamByName("Subject").SetAsWideString(QString("Task %1").arg(n).toStdU16String());
+            query.ParamByName("DueDate").SetAsDateTime(46000 + (n * 7919) % 3650);
+            query.ExecSQL();
+        }
+    }
+    module->CommitTransaction();
+    for (TVelmDBTable* table : module->ZentvTables())
+        table->SetActive(false);
+    module->Zentv->SetConnected(false);
+    const std::string original = bench.folder.File("office.zt3");
+    const double fileSize = double(std::filesystem::file_size(original));
+
+    TRunFigures repairs, compactions;
+    for (auto _ : state) {
+        const TRunFigures repair = RunOnCopy(original, bench.folder.File("repaired.zt3"), true, state);
+        const TRunFigures compaction = RunOnCopy(original, bench.folder.File("compacted.zt3"), false, state);
+        state.SetIterationTime(repair.seconds);
+        for (auto [total, run] : {std::pair{&repairs, &repair}, std::pair{&compactions, &compaction}}) {
+            total->seconds += run->seconds;
+            total->written += run->written;
+            total->storageWritten += run->storageWritten;
+            total->syncs += run->syncs;
+        }
+    }
+    const double runs = double(state.iterations());
+    state.counters["tasks"] = tasks;
+    state.counters["file_mb"] = fileSize / 1e6;
+    state.counters["ratio"] = compactions.seconds > 0 ? repairs.seconds / compactions.seconds : 0;
+    state.counters["repair_written"] = double(repairs.written) / runs / fileSize;
+    state.counters["compact_written"] = double(compactions.written) / runs / fileSize;
+    state.counters["repair_io_written"] = double(repairs.storageWritten) / runs / fileSize;
+    state.counters["repair_syncs"] = double(repairs.syncs) / runs;
+    state.counters["compact_syncs"] = double(compactions.syncs) / runs;
+}
+BENCHMARK(BM_RepairBesideCompact)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace ruv

@@ -3,7 +3,7 @@
 // run that needs none starts none, and stopped when the program ends. Test
 // programs call RunTestsWithMariaDbServer from main; a test that needs the
 // server begins with REQUIRE_MARIADB_SERVER(), which skips it with the reason
-// where no server can run.
+// where no server can run (fails under CI=true, see outside_reference.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 #include "data/front/mariadb_test_server.h"
 #include "data/front/velm_db.h"
+#include "testing/support/outside_reference.h"
 
 namespace mariadb_test {
 
@@ -50,9 +51,10 @@ inline int RunTestsWithMariaDbServer(int argc, char** argv) {
 
 }  // namespace mariadb_test
 
-// GTEST_SKIP has to stand in the test's own body (or SetUp), hence a macro.
+// The skip (or, under CI=true, the failure) has to return from the test's
+// own body (or SetUp), hence a macro.
 #define REQUIRE_MARIADB_SERVER()                                                          \
   do {                                                                                    \
     if (!::mariadb_test::Server().Available())                                            \
-      GTEST_SKIP() << ::mariadb_test::Server().SkipReason();                              \
+      return ::MissingReference(::mariadb_test::Server().SkipReason());                   \
   } while (false)

@@ -68,11 +68,15 @@ class MariaDbTestServer {
 
  private:
   static std::string FindProgram(const std::string& name) {
-    std::vector<std::string> folders = {"/usr/sbin", "/usr/local/sbin", "/usr/bin", "/usr/local/bin"};
+    // The PATH decides, so a run can leave the server out; without a PATH
+    // the usual folders stand in.
+    std::vector<std::string> folders;
     if (const char* path = getenv("PATH")) {
       std::stringstream parts(path);
       std::string folder;
-      while (std::getline(parts, folder, ':')) folders.insert(folders.begin(), folder);
+      while (std::getline(parts, folder, ':')) folders.push_back(folder);
+    } else {
+      folders = {"/usr/sbin", "/usr/local/sbin", "/usr/bin", "/usr/local/bin"};
     }
     for (const std::string& folder : folders) {
       const std::string candidate = folder + "/" + name;
@@ -110,7 +114,8 @@ class MariaDbTestServer {
     const std::string installer = FindProgram("mariadb-install-db");
     client_ = FindProgram("mariadb");
     if (server.empty() || installer.empty() || client_.empty()) {
-      skipReason_ = "mariadbd, mariadb-install-db or mariadb is not installed (Debian mariadb-server)";
+      skipReason_ = "mariadbd, mariadb-install-db or mariadb is not on the PATH (Debian mariadb-server; mariadbd is "
+                    "in /usr/sbin)";
       return;
     }
     if (dir_.path().empty()) {

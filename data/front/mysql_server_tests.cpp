@@ -16,6 +16,7 @@
 #include "base/datetime/datetime_format.h"
 #include "testing/support/scoped_environment.h"
 #include "testing/support/test_certificates.h"
+#include "testing/support/outside_reference.h"
 
 namespace {
 
@@ -438,7 +439,7 @@ TEST(MySQLTls, ConnectsOnlyToAVerifiedServer) {
   ASSERT_TRUE(MakeTestCertificates(dir.path(), "b-"));
   MariaDbTestServer tlsServer({"--ssl-cert=" + dir.file("a-server.pem"), "--ssl-key=" + dir.file("a-server.key"),
                                "--ssl-ca=" + dir.file("a-ca.pem")});
-  if (!tlsServer.Available()) GTEST_SKIP() << tlsServer.SkipReason();
+  if (!tlsServer.Available()) return MissingReference(tlsServer.SkipReason());
   ScopedEnvironment environment;
 
   environment.Set("SSL_CERT_FILE", dir.file("a-ca.pem"));
@@ -469,4 +470,48 @@ TEST(MySQLTls, ConnectsOnlyToAVerifiedServer) {
   // On the loopback the plain connection stays allowed.
   auto loopback = TestUserClient(Server().Port());
   EXPECT_TRUE(loopback->Connect(MariaDbTestServer::kDatabase)) << loopback->ErrorText();
+}
+
+// The host name is checked, not only the chain: the trusted authority's
+// certificate for another name is refused. And the automatic rule on a real
+// connection: "::ffff:127.0.0.1" reaches the loopback server but counts as
+// remote, so without TLS asked for it is refused by the plain server and
+// connects to a server certified for that address.
+TEST(MySQLTls, TheHostNameIsCheckedAndAMappedLoopbackAddressNeedsTls) {
+  REQUIRE_MARIADB_SERVER();
+  TestTempDir dir;
+  ASSERT_TRUE(MakeTestCertificates(dir.path(), "other-", "DNS:db.example"));
+  ASSERT_TRUE(MakeTestCertificates(dir.path(), "mapped-", "IP:::ffff:127.0.0.1"));
+  ScopedEnvironment environment;
+  {
+    MariaDbTestServer otherName({"--ssl-cert=" + dir.file("other-server.pem"),
+                                 "--ssl-key=" + dir.file("other-server.key"), "--ssl-ca=" + dir.file("other-ca.pem")});
+    if (!otherName.Available()) return MissingReference(otherName.SkipReason());
+    environment.Set("SSL_CERT_FILE", dir.file("other-ca.pem"));
+    auto client = TestUserClient(otherName.Port());
+    client->Tls = TMySQLClient::TTls::Required;
+    EXPECT_FALSE(client->Connect(MariaDbTestServer::kDatabase));
+    EXPECT_NE(client->ErrorText().find("No encrypted connection could be made"), std::string::npos)
+        << client->ErrorText();
+  }
+
+  const std::string mapped = "::ffff:127.0.0.1";
+  ASSERT_TRUE(TMySQLClient::HostNeedsTls(mapped));
+  environment.Set("SSL_CERT_FILE", dir.file("mapped-ca.pem"));
+  auto plain = TestUserClient(Server().Port());
+  plain->Host = mapped;
+  EXPECT_FALSE(plain->Connect(MariaDbTestServer::kDatabase));
+  EXPECT_NE(plain->ErrorText().find("No encrypted connection could be made"), std::string::npos)
+      << plain->ErrorText();
+
+  MariaDbTestServer certified({"--ssl-cert=" + dir.file("mapped-server.pem"),
+                               "--ssl-key=" + dir.file("mapped-server.key"), "--ssl-ca=" + dir.file("mapped-ca.pem")});
+  if (!certified.Available()) return MissingReference(certified.SkipReason());
+  auto client = TestUserClient(certified.Port());
+  client->Host = mapped;
+  ASSERT_TRUE(client->Connect(MariaDbTestServer::kDatabase)) << client->ErrorText();
+  auto cipher = client->Query("SHOW SESSION STATUS LIKE 'Ssl_cipher'");
+  ASSERT_TRUE(cipher);
+  ASSERT_FALSE(cipher->Eof());
+  EXPECT_FALSE(cipher->Value(1).value_or("").empty());
 }

@@ -252,6 +252,20 @@ std::string UpgradeText(int step, const ColumnFilter& include) {
   return text;
 }
 
+std::string Step7AddText(const ColumnFilter& include) {
+  std::string text;
+  for (const TableDesc* table : StepTables(7)) {
+    std::string list;
+    for (const ColumnDesc& column : table->columns) {
+      if (column.step7.kind == TypeKind::None || column.step > 7 || !Included(include, *table, column)) continue;
+      if (!list.empty()) list += ',';
+      list += std::string(column.name) + ' ' + TypeText(AfterStep7(column));
+    }
+    if (!list.empty()) text += "ALTER TABLE " + std::string(table->name) + " ADD (" + list + " );";
+  }
+  return text;
+}
+
 std::string UpgradeIndexText(int step) {
   std::string text;
   for (const TableDesc& table : Tables())
@@ -366,6 +380,20 @@ std::string MariaDbCreateText(const TableDesc& table) {
     text += std::string(index.unique ? ", UNIQUE KEY `" : ", KEY `") + index.name + "` (`" + index.columns.front().name + "`)";
   }
   return text + ") DEFAULT CHARSET=utf8mb4";
+}
+
+std::string MariaDbSetupScript() {
+  std::string script =
+      "-- The tables of a Zentavo database on a MariaDB or MySQL server. Load it\n"
+      "-- into an empty database with the mariadb client, for example:\n"
+      "--   mariadb -h HOST -u USER -p DATABASE < mariadb-tables.sql\n"
+      "-- It creates only the tables that are missing and drops nothing.\n";
+  const std::string create = "CREATE TABLE `";
+  for (const TableDesc& table : Tables())
+    script += "CREATE TABLE IF NOT EXISTS `" + MariaDbCreateText(table).substr(create.size()) + ";\n";
+  return script +
+         "INSERT INTO `dbBoss` (`MsgId`, `WStringValue01`) SELECT 'dbStructureVersion', '2.5' FROM DUAL "
+         "WHERE NOT EXISTS (SELECT 1 FROM `dbBoss` WHERE `MsgId` = 'dbStructureVersion');\n";
 }
 
 }  // namespace schema

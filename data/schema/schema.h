@@ -118,6 +118,11 @@ using ColumnFilter = std::function<bool(const TableDesc&, const ColumnDesc&)>;
 // vault's nine secret text columns become wide memos, Bookmarks.Password
 // 320 characters), in the MODIFY form with its own types.
 std::string UpgradeText(int step, const ColumnFilter& include = {});
+// The columns step 7 marks that a table lacks, added in their step-7 type:
+// "ALTER TABLE T ADD (c TYPE,c TYPE );" per table, in step 7's table order.
+// Only columns an earlier step or the CREATE TABLE text gives are offered;
+// a later step adds its own.
+std::string Step7AddText(const ColumnFilter& include = {});
 // The last upgrade step.
 inline constexpr int kLastUpgradeStep = 13;
 // What step 13 makes of a column; kind None when it leaves it alone.
@@ -168,8 +173,16 @@ std::string DescribeFinalStructure();
 uint8_t FrontFieldType(const ColumnType& type);
 // The MariaDB column type of a final column (utf8mb4 text).
 std::string MariaDbType(const ColumnType& type);
-// The CREATE TABLE statement of a table's final structure on MariaDB, for
-// tests only: the program never creates tables on a server.
+// The CREATE TABLE statement of a table's final structure on MariaDB. The
+// program never creates tables on a server: whoever sets the database up
+// loads the script of MariaDbSetupScript.
 std::string MariaDbCreateText(const TableDesc& table);
+// The script that makes a server database ready for the program: every
+// table as CREATE TABLE IF NOT EXISTS, then the structure version row when
+// there is none. It drops nothing, so loading it into a database that holds
+// data changes none of it.
+std::string MariaDbSetupScript();
+// The script's name in the program folder.
+inline constexpr const char* kMariaDbSetupScriptName = "System/mariadb-tables.sql";
 
 }  // namespace schema

@@ -11,6 +11,7 @@
 #include "engine/components/database.h"
 #include "engine/components/table.h"
 #include "engine/core/local_cursor.h"
+#include "engine/storage/database_file.h"
 #include "base/dataset/fields.h"
 
 #include <gtest/gtest.h>
@@ -259,6 +260,75 @@ TEST_F(DatabaseOperations, CompactRepairCopyAndSettingsKeepEveryRow)
     }
     EXPECT_FALSE(database.IsEncrypted());
     EXPECT_TRUE(FolderEntries(tmp_).empty());
+}
+
+// The syncs of database and journal files in this process.
+int syncCount = 0;
+void CountSyncs(const TRUVFileOperation& operation)
+{
+    if (operation.Operation == TRUVFileOperation::Sync)
+        ++syncCount;
+}
+
+TEST_F(DatabaseOperations, TheCursorRepairsCommitsDoNotGrowWithTheRecordsAndKeepEveryRow)
+{
+    // ITEMS: an autoincrement key, an indexed title, a memo (the cursor
+    // repair keeps no foreign keys, so the table has none).
+    const auto make = [&](int count) {
+        fs::remove(file_);
+        TRUVDatabase& database = bench_.DiskDatabase("SRC", file_);
+        TRUVTable& items = bench_.Table("SRC", "ITEMS");
+        items.FieldDefs().Add("ID", ftAutoInc, 0, true);
+        items.FieldDefs().Add("TITLE", ftString, 60, false);
+        items.FieldDefs().Add("BODY", ftMemo, 0, false);
+        items.IndexDefs().Add("PK_ITEMS", "ID", ixPrimary);
+        items.IndexDefs().Add("BY_TITLE", "TITLE", 0);
+        items.CreateTable();
+        items.Open();
+        database.StartTransaction();
+        for (int i = 1; i <= count; ++i) {
+            items.Append();
+            items.FieldByName("TITLE")->SetAsString("item " + std::to_string(i * 7919 % count));
+            items.FieldByName("BODY")->SetAsString(std::string(50 + i % 300, static_cast<char>('a' + i % 26)));
+            items.Post();
+        }
+        database.Commit(true);
+        items.Close();
+        bench_.Clear();
+    };
+    const auto rows = [&] {
+        ComponentBench bench;
+        bench.DiskDatabase("SNAP", file_, false);
+        TRUVTable& items = bench.Table("SNAP", "ITEMS");
+        items.Open();
+        std::string text;
+        for (items.First(); !items.Eof(); items.Next())
+            text += items.FieldByName("ID")->AsString() + "|" + items.FieldByName("TITLE")->AsString() + "|" +
+                    items.FieldByName("BODY")->AsString() + "\n";
+        items.Close();
+        bench.Clear();
+        return text;
+    };
+    std::vector<int> syncs;
+    for (int count : {300, 3000}) {
+        SCOPED_TRACE(count);
+        make(count);
+        const std::string before = rows();
+        TRUVDatabase& database = Source();
+        std::string log;
+        syncCount = 0;
+        SetFileOperationHook(CountSyncs);
+        const bool repaired = database.RepairDatabase(log, true);
+        SetFileOperationHook(nullptr);
+        EXPECT_TRUE(repaired) << log;
+        EXPECT_EQ(log, "");
+        bench_.Clear();
+        EXPECT_EQ(rows(), before);
+        syncs.push_back(syncCount);
+    }
+    // A commit a record gave thousands of syncs here.
+    EXPECT_EQ(syncs[1], syncs[0]);
+    EXPECT_LT(syncs[1], 100);
 }
 
 TEST_F(DatabaseOperations, RefusalsOfTheWholeDatabaseOperations)

@@ -43,8 +43,9 @@ std::string TemporarySibling(const std::string& fileName, int& descriptor)
     descriptor = ::mkstemp(pattern.data());
     if (descriptor < 0)
         throw ERUVException::Fmt(10104, "Cannot create file. FileName = %s", fileName.c_str());
-    // Readable as a file the program made in the usual way, not only by its maker.
-    ::fchmod(descriptor, 0644);
+    // The file it replaces keeps its mode; a new one is its owner's alone.
+    struct stat existing {};
+    ::fchmod(descriptor, ::stat(fileName.c_str(), &existing) == 0 ? existing.st_mode & 0777 : 0600);
     return pattern;
 }
 

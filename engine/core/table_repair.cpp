@@ -141,6 +141,14 @@ bool TRUVLocalCursor::RepairTable(std::string& log, TRUVBaseSession* destination
     return true;
 }
 
+namespace {
+
+// The records a repair copies in one commit: few commits for any table,
+// while the pages one batch changes stay within what a transaction spills.
+constexpr size_t kRepairBatchRecords = 4096;
+
+}  // namespace
+
 void TRUVLocalCursor::CopyRecordsForRepair(TRUVLocalCursor& target, std::string& log)
 {
     RepairMode = true;
@@ -212,6 +220,90 @@ void TRUVLocalCursor::CopyRecordsForRepair(TRUVLocalCursor& target, std::string&
         }
     };
 
+    // The copies go in batches of one commit each, not one commit per
+    // record, so that a repair writes the file about once. A record that
+    // fails inside a batch makes the batch's pages unusable: the batch is
+    // rolled back and copied again a record at a time, so the failure
+    // stays that record's alone and is logged once.
+    TRUVBaseSession* const session = target.Session;
+    bool canBatch = session != nullptr && !session->InTransaction();
+    bool inBatch = false;
+    std::vector<TRUVRecordID> batch;
+    struct BatchStart {
+        int64_t copied = 0;
+        bool firstRecord = true;
+        std::vector<AutoincLast> lasts;
+        size_t logSize = 0;
+    } start;
+    auto beginBatch = [&] {
+        if (!canBatch || inBatch)
+            return;
+        try {
+            session->StartTransaction();
+        } catch (...) {
+            // A target that takes no transaction (memory, temporary) gets
+            // the record commits.
+            canBatch = false;
+            return;
+        }
+        inBatch = true;
+        batch.clear();
+        start = {copied, firstRecord, lasts, log.size()};
+    };
+    auto copyBatchAlone = [&] {
+        copied = start.copied;
+        firstRecord = start.firstRecord;
+        lasts = start.lasts;
+        log.resize(start.logSize);
+        const TRUVRecordID resumeAt = CurrentRecordID;
+        for (const TRUVRecordID& id : batch) {
+            CurrentRecordID = id;
+            if (GetRecord(CursorGetCurrent) == CursorRecordOK)
+                copyOne();
+        }
+        CurrentRecordID = resumeAt;
+        batch.clear();
+    };
+    auto rollBackBatch = [&] {
+        inBatch = false;
+        try {
+            session->Rollback();
+        } catch (...) {
+        }
+    };
+    auto commitBatch = [&] {
+        if (!inBatch)
+            return;
+        inBatch = false;
+        try {
+            session->Commit(true);
+            batch.clear();
+        } catch (...) {
+            try {
+                session->Rollback();
+            } catch (...) {
+            }
+            copyBatchAlone();
+        }
+    };
+    auto copyCurrent = [&] {
+        beginBatch();
+        if (!inBatch) {
+            copyOne();
+            return;
+        }
+        batch.push_back(CurrentRecordID);
+        const size_t logged = log.size();
+        target.ErrorCode = 0;
+        copyOne();
+        if (log.size() != logged || target.ErrorCode != 0) {
+            rollBackBatch();
+            copyBatchAlone();
+        } else if (batch.size() >= kRepairBatchRecords) {
+            commitBatch();
+        }
+    };
+
     auto finish = [&] {
         RepairMode = false;
         if (copied > 0)
@@ -241,7 +333,7 @@ void TRUVLocalCursor::CopyRecordsForRepair(TRUVLocalCursor& target, std::string&
                 if (answer == CursorRecordError)
                     throw unreadable(11167);
                 if (answer == CursorRecordOK)
-                    copyOne();
+                    copyCurrent();
             }
         } catch (...) {
             const std::string forwardFailure = ExceptionMessage(std::current_exception());
@@ -261,7 +353,7 @@ void TRUVLocalCursor::CopyRecordsForRepair(TRUVLocalCursor& target, std::string&
                     if (answer == CursorRecordError)
                         throw unreadable(11168);
                     if (answer == CursorRecordOK)
-                        copyOne();
+                        copyCurrent();
                 }
             } catch (...) {
                 // The same failure reached from the other side is the damage
@@ -272,7 +364,10 @@ void TRUVLocalCursor::CopyRecordsForRepair(TRUVLocalCursor& target, std::string&
                            "\r\n" + backwardFailure + "\r\n";
             }
         }
+        commitBatch();
     } catch (...) {
+        if (inBatch)
+            rollBackBatch();
         finish();
         throw;
     }

@@ -391,7 +391,9 @@ void TRUVDatabaseFile::CreateFile(const std::string& fileName)
         throw ERUVException(30374, "Cannot create file with blank FileName");
     // Truncate only after the exclusive share lock is ours, so a file that
     // another process has open is never emptied under it.
-    const int fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A database is its owner's alone; a mode the owner widened on an
+    // existing file stays.
+    const int fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     int error = errno;
     if (fd >= 0 && !TakeShareLock(fd, DatabaseShareExclusive)) {
         error = EBUSY;

@@ -181,13 +181,21 @@ void TRUVRollbackJournal::Write(const TRUVJournalContent& content, bool sync)
 {
     // Written over the file a finished commit cleared: a journal of the same
     // length as the last one needs no new block and no new length.
-    const int fd = ::open(fileName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // The journal holds the database's pages: whoever may not read the
+    // database may not read it either, so it takes the database's mode.
+    mode_t mode = 0600;
+    struct stat database {};
+    if (::stat(fileName_.substr(0, fileName_.size() - std::strlen("-journal")).c_str(), &database) == 0)
+        mode = database.st_mode & 0777;
+    const int fd = ::open(fileName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
     int error = fd < 0 ? errno : 0;
     std::vector<uint8_t> bytes;
     if (fd >= 0) {
         try {
             struct stat info {};
             if (::fstat(fd, &info) != 0)
+                error = errno;
+            else if ((info.st_mode & 0777) != mode && ::fchmod(fd, mode) != 0)
                 error = errno;
             // A shorter journal than the file repeats its last record up to
             // the file's length (when that at most doubles it): cutting the

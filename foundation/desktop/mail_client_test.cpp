@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/support/scoped_environment.h"
+#include "testing/support/outside_reference.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ protected:
     void SetUp() override
     {
         if (QStandardPaths::findExecutable("xdg-mime").isEmpty())
-            GTEST_SKIP() << "xdg-mime is not installed (package xdg-utils)";
+            return MissingReference("xdg-mime is not installed (package xdg-utils)");
         ASSERT_TRUE(dir_.isValid());
         const std::string home = dir_.path().toStdString();
         environment_.Set("XDG_CONFIG_HOME", home + "/config");

@@ -3,6 +3,7 @@
 #include "foundation/launch/link_launcher.h"
 
 #include "foundation/launch/launch_test_support.h"
+#include "testing/support/outside_reference.h"
 
 #include <QImage>
 
@@ -13,7 +14,7 @@ protected:
     void SetUp() override
     {
         if (QStandardPaths::findExecutable("xdg-open").isEmpty())
-            GTEST_SKIP() << "xdg-open is not installed (package xdg-utils)";
+            return MissingReference("xdg-open is not installed (package xdg-utils)");
         ASSERT_TRUE(desktop_.ready) << "xdg-mime could not register the recorder";
         ResetLaunchSwitches();
         png_ = desktop_.root + "/picture.png";

@@ -4,6 +4,7 @@
 
 #include "testing/support/scoped_environment.h"
 #include "testing/support/temp_dir.h"
+#include "testing/support/outside_reference.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -132,7 +133,7 @@ TEST_F(WebRequestTest, NoConnectionGivesZero)
 TEST_F(WebRequestTest, SelfSignedCertificateGivesZero)
 {
     if (QStandardPaths::findExecutable("openssl").isEmpty())
-        GTEST_SKIP() << "openssl is not installed";
+        return MissingReference("openssl is not installed");
     TestTempDir dir;
     const QString key = QString::fromStdString(dir.file("key.pem"));
     const QString certificate = QString::fromStdString(dir.file("cert.pem"));

@@ -15,6 +15,7 @@
 
 #include "testing/support/python_reference.h"
 #include "testing/support/scoped_environment.h"
+#include "testing/support/outside_reference.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(IniValuesTest, TextsIgnoreALocaleWithDecimalComma) {
   // locale is compiled into a private folder, so the machine needs none.
   TestTempDir folder;
   if (RunProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", folder.file("de_DE.UTF-8")}).exitCode != 0)
-    GTEST_SKIP() << "localedef cannot build de_DE";
+    return MissingReference("localedef cannot build de_DE (Debian locales)");
   ScopedEnvironment environment;
   environment.Set("LOCPATH", folder.path());
   ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);

@@ -35,10 +35,10 @@ damaged, empty and missing) into the folder OUT or the container OUT, and
 OUT.expected.jsonl with what a reader must show, in the line form of
 `legacydump table`; `read` reads every table of a store with the reader
 here and prints the same lines. `pim` writes a container OUT holding a
-version-1 Zentavo database: the 18 tables of that version with a few rows
-each (Contacts with every field type, DayViewEvents with appointments and
-tasks, fixed-length wide text and 8-bit text BLOB columns, an index whose
-field the table lacks), and OUT.expected.jsonl as `sample` does.
+version-1 Zentavo database: the 18 tables of that version with their
+columns (fixed-length wide text, 8-bit text BLOBs), a few rows each with
+every column filled, a folder tree, DayViewEvents with appointments and
+tasks, and OUT.expected.jsonl as `sample` does.
 
 Rijndael blocks come from the `cryptography` package; the chaining (the
 engine's cipher-text stealing mode), the key derivation through RIPEMD-256
@@ -1291,42 +1291,143 @@ PIM_TABLES = ["Resources", "PlannerProperties", "NoteProperties", "PlannerRecs",
               "DiaryProperties", "DayViewEvents", "Contacts", "Folders", "PlannerCategories", "TaskCategories",
               "TaskTypes", "AppTypes", "AppCategories", "FlagMarkers", "CellLinks", "Links"]
 
+# The columns of each version-1 table with their kinds: W fixed-length wide
+# text of that many characters, S 8-bit text, I integer, L logical, F float,
+# T date and time, D date, M 8-bit text BLOB, B BLOB. The `id` of every table
+# is its record id. Columns that the program's upgrade steps add at the first
+# open (Resources' item columns, Folders' read counts, DayViewEvents' actual
+# start and finish, the flags and index dates) are not there yet.
+VERSION1_LAYOUT = {
+    "Resources": "ResourceID:W40 Caption:W80 Notes:M TitleColor:I ImageIndex:I Visible:L Position:I Color:I ConflictingAppt:I ApptBufferTime:I customicon:B TimeBlockLinks:M CreationDate:T ModifiedDate:T DayBegins:S25 DayEnds:S25 Mon_IsWorkDay:L Tue_IsWorkDay:L Wed_IsWorkDay:L Thu_IsWorkDay:L Fri_IsWorkDay:L Sat_IsWorkDay:L Sun_IsWorkDay:L Mon_DayBegins:T Mon_DayEnds:T Tue_DayBegins:T Tue_DayEnds:T Wed_DayBegins:T Wed_DayEnds:T Thu_DayBegins:T Thu_DayEnds:T Fri_DayBegins:T Fri_DayEnds:T Sat_DayBegins:T Sat_DayEnds:T Sun_DayBegins:T Sun_DayEnds:T",
+    "PlannerProperties": "FolderId:I PlannerId:I Name:W160 Author:W160 Notes:M CreationDate:T ModifiedDate:T PlannerBackColor:I EvenMonthColor:I OddMonthColor:I MonthBorderColor:I WeekEndColor:I WeekEndFontColor:I HeadingBackColor:I HeadingFontColor:I MonthBackColor:I MonthFontColor:I PlannerYear:I PlannerView:I et01Name:W40 et01FontColor:I et01BackColor:I et02Name:W40 et02FontColor:I et02BackColor:I et03Name:W40 et03FontColor:I et03BackColor:I et04Name:W40 et04FontColor:I et04BackColor:I et05Name:W40 et05FontColor:I et05BackColor:I et06Name:W40 et06FontColor:I et06BackColor:I et07Name:W40 et07FontColor:I et07BackColor:I et08Name:W40 et08FontColor:I et08BackColor:I et09Name:W40 et09FontColor:I et09BackColor:I et10Name:W40 et10FontColor:I et10BackColor:I et11Name:W40 et11FontColor:I et11BackColor:I et12Name:W40 et12FontColor:I et12BackColor:I et13Name:W40 et13FontColor:I et13BackColor:I et14Name:W40 et14FontColor:I et14BackColor:I et15Name:W40 et15FontColor:I et15BackColor:I",
+    "NoteProperties": "FolderId:I NoteId:I Name:W160 Author:W160 Keywords:M Notes:M CreationDate:T ModifiedDate:T LastTopRow:I LastSelectedStartItem:I LastSelectedStartOffset:I LastSelectedEndItem:I LastSelectedEndOffset:I LastX:I LastY:I DocumentType:I DocumentSize:I Passwd:W40 DocumentBody:B",
+    "PlannerRecs": "PlannerId:I EventID:W40 Description:W160 Notes:M StartDate:T EndDate:T EventTypeIndex:I ImageIndex:I EventCategory:W40 Confidential:L customicon:B",
+    "MindMapRecs": "MindMapId:I CellID:W40 fBackImage:B InternalId:I Top:I Left:I Width:I Height:I Visible:L Locked:L ShadowVisible:L ShadowOffsetX:I ShadowOffsetY:I ShadowIntensity:I ShadowColor:I ShadowBlur:I TitleFontName:W40 TitleFontSize:I TitleFontStyle:W20 TitleFontCharSet:I TitleFontColor:I TitleText:W400 DescriptionFontName:W40 DescriptionFontSize:I DescriptionFontStyle:W20 DescriptionFontCharSet:I DescriptionFontColor:I DescriptionText:M CommentsText:M BackImageStyle:I ShowBackImage:L BorderColor:I BorderWidth:I BorderVisible:L DescriptionVisible:L TitleVisible:L FooterVisible:L IconImageIndex:I TitleBackground:I FooterBackground:I BodyBackground:I BodyBackgroundAlpha:I GroupIndex:I customicon:B",
+    "MindMapProperties": "FolderId:I MindMapId:I Name:W160 Author:W160 Keywords:M Notes:M CreationDate:T ModifiedDate:T LastX:I LastY:I fCanvasBackColor:I fCanvasBackImage:B fCanvasBackDrawMode:I fCanvasBackDraw:L Passwd:W40",
+    "DiaryProperties": "DiaryDate:D FolderId:I DiaryId:I Name:W160 Author:W160 Keywords:M Notes:M CreationDate:T ModifiedDate:T LastTopRow:I LastSelectedStartItem:I LastSelectedStartOffset:I LastSelectedEndItem:I LastSelectedEndOffset:I LastX:I LastY:I DocumentSize:I Passwd:W40 DocumentBody:B",
+    "DayViewEvents": "FolderId:I flag1:I EventID:W40 ResourceID:W40 StartDate:T Subject:W200 Contact:W100 DueDate:T Private:L PercentComplete:F Status:W100 BackColor:F FontColor:I FontStyle:W40 FontSize:I Priority:W40 Notes:M IconIndex:I AlarmFileName:W200 Reminder:L ReminderTime:W40 ReminderDate:T EventTypeName:W40 Done:L EventKind:I CreatedBy:W40 OwnedBy:W40 CreatedOn:T RecurrenceID:W40 ExceptionFields:M ShareID:W40 Attachments:M CompletedDate:T WorkTime:W100 TimeSpent:W100 MileageRequired:W100 MileageOccurred:W100 Billing:W100 Companies:W100 Individuals:W100 GenericType:I GenericCategory:I StartTime:W40 EndDate:T EndTime:W40 Location:W100 AllDay:L AlarmLeadIndex:I ShowTimeAs:W40 ResourceIdNum:I RecurrenceInfo:B RecurrenceIdNum:I ParentID:I EventType:I Options:I State:I",
+    "Contacts": "Folder:I EntryID:W40 FileAs:W40 FullName:W160 Title:W40 FirstName:W40 Initials:W20 LastName:W40 MiddleName:W40 Suffix:W20 JobTitle:W40 CompanyName:W40 PrimaryTelephoneNumber:W60 TelephoneNumbers:M PrimaryEmailAddress:W100 EmailAddresses:M PrimaryURL:W120 URLs:M ExtraFields:M Companies:W40 Mileage:W40 Account:W40 Anniversary:T Birthday:T Children:W40 Spouse:W40 ManagerName:W80 AssistantName:W80 Profession:W40 ReferredBy:W40 CustomerID:W40 Department:W40 Hobby:W40 OfficeLocation:W40 OrganizationalIDNumber:W40 Body:M ComputerNetworkName:W40 NetMeetingAlias:W40 NetMeetingServer:W40 NickName:W40 BusinessAddressStreet:W200 BusinessAddressCity:W40 BusinessAddressState:W40 BusinessAddressPostalCode:W40 BusinessAddressCountry:W40 HomeAddressStreet:W200 HomeAddressCity:W40 HomeAddressState:W40 HomeAddressPostalCode:W40 HomeAddressCountry:W40 MailingAddressStreet:W200 MailingAddressCity:W40 MailingAddressState:W40 MailingAddressPostalCode:W40 MailingAddressCountry:W40 OtherAddressStreet:W200 OtherAddressCity:W40 OtherAddressState:W40 OtherAddressPostalCode:W40 OtherAddressCountry:W40 CreationTime:T LastModificationTime:T flag1:I flag2:I flag3:I flag4:I flag5:I ContactImage:B",
+    "Folders": "order:I ParentId:I FolderType:I Expanded:L Level:I Name:W160 Author:W160 Notes:M CreationDate:T ModifiedDate:T ImageIndex:I FlagImageIndex:I NumOfItems:I flag1:I flag2:I flag3:I flag4:I flag5:I fldrUseCustomColor:L fldrusecustomfont:L fldrfontname:W40 fldrfontcolor:I fldrfontsize:I fldrfontbold:L fldrfontitalic:L fldrfontunderline:L fldrfontstrikeout:L fldrfontCharSet:I customfoldericon:B",
+    "PlannerCategories": "Position:I ShowOnHomePage:I ImageIndex:I Color:I Name:W100",
+    "TaskCategories": "Position:I ShowOnHomePage:I ImageIndex:I Color:I Name:W100",
+    "TaskTypes": "Position:I ShowOnHomePage:I ImageIndex:I Color:I Name:W100",
+    "AppTypes": "Position:I ShowOnHomePage:I ImageIndex:I Color:I Name:W100",
+    "AppCategories": "Position:I ShowOnHomePage:I ImageIndex:I Color:I Name:W100",
+    "FlagMarkers": "Position:I ShowOnHomePage:I ImageIndex:I Name:W100 customicon:B",
+    "CellLinks": "MindMapId:I OwnerCellID:W40 LinkToId:I LinkType:I LineColor:I LineWidth:I ConnectorType:I StaticFromPos:L iFromPos:I StaticToPos:L iToPos:I ToArrowHeadSize:I ToArrowHeadTailSize:I ToArrowHeadType:I ToArrowColor:I FromArrowHeadSize:I FromArrowHeadTailSize:I FromArrowHeadType:I FromArrowColor:I",
+    "Links": "FromId:I ToId:I FromIdType:I ToIdType:I",
+}
+VERSION1_INDEXES = {
+    "Resources": [("ByResourceID", "ResourceID", 0), ("ByPosition", "Position", 0)],
+    "PlannerProperties": [("ByPlannerId", "PlannerId", 0), ("ByFolderId", "FolderId", 0)],
+    "NoteProperties": [("ByNoteId", "NoteId", 0), ("ByFolderId", "FolderId", 0)],
+    "PlannerRecs": [("ByPlannerId", "PlannerId", 0), ("ByEventID", "EventID", 0)],
+    "MindMapRecs": [("ByMindMapId", "MindMapId", 0), ("ByCellID", "CellID", 0)],
+    "MindMapProperties": [("ByMindMapId", "MindMapId", 0), ("ByFolderId", "FolderId", 0)],
+    "DiaryProperties": [("ByDiaryId", "DiaryId", 0), ("ByDiaryDate", "DiaryDate", 0), ("ByFolderId", "FolderId", 0)],
+    "DayViewEvents": [("ByEventID", "EventID", 0), ("ByResourceID", "ResourceID", 0), ("ByFolderId", "FolderId", 0), ("ByStartDate", "StartDate", 0), ("ByDueDate", "DueDate", 0), ("ByCreationDate", "CreatedOn", 0), ("Byflag1", "flag1", 0), ("ByReminderDate", "ReminderDate", 0)],
+    "Contacts": [("ByFolder", "Folder", 0), ("ByEntryID", "EntryID", 0), ("ByFileAs", "FileAs", 1), ("ByLastName", "LastName", 1), ("Byflag1", "flag1", 0), ("ByCreationDate", "CreationTime", 0), ("ByBirthday", "Birthday", 0), ("ByAnniversary", "Anniversary", 0), ("ByPrimaryEmailAddress", "PrimaryEmailAddress", 0)],
+    "Folders": [("ByParentId", "ParentId", 0), ("Byflag1", "flag1", 0), ("ByCreationDate", "CreationDate", 0)],
+    "PlannerCategories": [("ByName", "Name", 0), ("ByPosition", "Position", 0)],
+    "TaskCategories": [("ByName", "Name", 0), ("ByPosition", "Position", 0)],
+    "TaskTypes": [("ByName", "Name", 0), ("ByPosition", "Position", 0)],
+    "AppTypes": [("ByName", "Name", 0), ("ByPosition", "Position", 0)],
+    "AppCategories": [("ByName", "Name", 0), ("ByPosition", "Position", 0)],
+    "FlagMarkers": [("ByName", "Name", 0), ("ByPosition", "Position", 0)],
+    "CellLinks": [("ByLinkToId", "LinkToId", 0), ("ByOwnerCellID", "OwnerCellID", 0), ("ByMindMapId", "MindMapId", 0)],
+    "Links": [("ByFromId", "FromId", 0), ("ByToId", "ToId", 0)],
+}
+
+
+# The folder tree the items hang in: (id, parent, folder type, level, name).
+PIM_FOLDERS = [(1, 0, 100, 0, "Journals"), (2, 1, 102, 1, "Holiday diary"), (3, 0, 200, 0, "Notes"),
+               (4, 3, 202, 1, "Shopping list"), (5, 0, 300, 0, "Tasks"), (6, 0, 400, 0, "Mind maps"),
+               (7, 6, 402, 1, "Garden plan"), (8, 0, 500, 0, "Planners"), (9, 8, 502, 1, "Year 2005"),
+               (10, 0, 600, 0, "Contacts"), (11, 10, 601, 1, "Family")]
+
+PIM_KINDS = {"W": 24, "S": 1, "I": 3, "L": 5, "F": 6, "T": 11, "D": 9, "M": 16, "B": 15}
+
+
+def pim_fields(name):
+    fields = []
+    for column in VERSION1_LAYOUT[name].split():
+        field, kind = column.split(":")
+        width = int(kind[1:] or 0)
+        # A wide column of n characters stores 2n bytes.
+        declared = 2 * width - 2 if kind[0] == "W" else width
+        fields.append(make_field(field, PIM_KINDS[kind[0]], declared))
+    return fields
+
+
+def pim_value(table, field, row):
+    """A value for every column of a row: text that names its table, column
+    and row (with letters beyond ASCII), numbers that differ per column."""
+    kind = field["type"]
+    if kind == 24:
+        return ("%s %d \u00e9\u20ac" % (field["name"], row))[:max(1, field["size"] // 2 - 1)]
+    if kind == 1:
+        return ("%s %d" % (field["name"], row))[:field["size"] - 1]
+    if kind == 3:
+        # Colours as a user picks them: dark text on white.
+        if "color" in field["name"].lower():
+            return 0 if "font" in field["name"].lower() else 0xFFFFFF
+        return row * 10 + len(field["name"])
+    if kind == 5:
+        return row % 2 == 1
+    if kind == 6:
+        return row + 0.25
+    if kind == 11:
+        return "2005-03-%02dT%02d:30:00.000" % (row, 8 + row)
+    if kind == 9:
+        return "2005-03-%02d" % row
+    if kind == 16:
+        return ("%s of %s %d, caf\u00e9" % (field["name"], table, row)).encode("cp1252")
+    return None
+
 
 def pim_tables():
-    """The tables of a version-1 Zentavo database: Contacts with every field
-    type, DayViewEvents with kinds 0 and 1, the others with a wide fixed
-    text, an 8-bit memo and an integer, and one table with a stale "@"
-    index of a field it lacks besides an index of its own."""
+    """The tables of a version-1 Zentavo database with the columns that
+    version had, every column of every row filled; a folder tree for the
+    sections, DayViewEvents with appointments (kind 0) and tasks (kind 1)."""
     tables = []
-    for number, name in enumerate(PIM_TABLES):
-        if name == "Contacts":
-            # Every field optional: the rows leave some of them empty.
-            fields = [dict(field, required=False) for field in all_types_fields()]
-            table = {"name": name, "version": 4.5, "id_field": "id", "id_kind": 0xFC, "last_id": 7,
-                     "change_counter": 12, "fields": fields, "records": all_types_records()}
-            table["indexes"] = [id_index(table), make_index("ByAge", [1]), make_index("ByBorn", [3], descending=1)]
+    for name in PIM_TABLES:
+        fields = pim_fields(name)
+        records = []
+        if name == "Folders":
+            for number, (record_id, parent, folder_type, level, caption) in enumerate(PIM_FOLDERS):
+                values = {field["name"]: pim_value(name, field, record_id) for field in fields}
+                values.update({"order": number, "ParentId": parent, "FolderType": folder_type, "Level": level,
+                               "Name": caption, "NumOfItems": 0, "Expanded": True})
+                records.append((record_id, values))
         elif name == "DayViewEvents":
-            table = {"name": name, "version": 4.5, "id_field": "id", "id_kind": 0xFC, "last_id": 4,
-                     "change_counter": 4,
-                     "fields": [make_field("Subject", 24, 400), make_field("EventKind", 3),
-                                make_field("StartDate", 11)],
-                     "records": [(1, {"Subject": "Dentist", "EventKind": 0, "StartDate": "2005-03-01T09:30:00.000"}),
-                                 (2, {"Subject": "Write report", "EventKind": 1}),
-                                 (3, {"Subject": "Lunch \u00e0 deux", "EventKind": 0,
-                                      "StartDate": "2005-03-02T12:00:00.000"}),
-                                 (4, {"Subject": "Call back", "EventKind": 1})]}
-            table["indexes"] = [id_index(table), make_index("ByEventKind", [1])]
+            for record_id, subject, kind in [(1, "Dentist", 0), (2, "Write report", 1),
+                                             (3, "Lunch \u00e0 deux", 0), (4, "Call back", 1)]:
+                values = {field["name"]: pim_value(name, field, record_id) for field in fields}
+                values.update({"Subject": subject, "EventKind": kind, "FolderId": 5 if kind else 0,
+                               "ResourceID": "", "ResourceIdNum": 0, "RecurrenceIdNum": 0, "ParentID": 0,
+                               "EventType": 0, "Options": 0, "State": 0, "AllDay": False, "Reminder": False,
+                               "Done": False, "PercentComplete": 0.0, "flag1": 0})
+                if kind:
+                    del values["StartDate"]
+                records.append((record_id, values))
         else:
-            table = {"name": name, "version": 4.5, "id_field": "id", "id_kind": 0xFC, "last_id": 2,
-                     "change_counter": 2,
-                     "fields": [make_field("Caption", 24, 80), make_field("Notes", 16), make_field("Ordinal", 3)],
-                     "records": [(1, {"Caption": name + " one", "Notes": b"first " + name.encode(), "Ordinal": number}),
-                                 (2, {"Caption": "\u00dcber " + name, "Ordinal": number + 100})]}
-            table["indexes"] = [id_index(table), make_index("BySampleCaption", [0])]
-            if name == "Folders":
-                # A default index of a field this table no longer has.
-                table["indexes"].append(make_index("@Ordinal", [2]))
-        table["idx"] = "current"
+            for row in (1, 2):
+                values = {field["name"]: pim_value(name, field, row) for field in fields}
+                item_folders = {"Contacts": ("Folder", 11), "DiaryProperties": ("FolderId", 2),
+                                "NoteProperties": ("FolderId", 4), "MindMapProperties": ("FolderId", 7),
+                                "MindMapRecs": ("FolderId", 7), "PlannerProperties": ("FolderId", 9),
+                                "PlannerRecs": ("FolderId", 9)}
+                if name in item_folders and row == 1:
+                    values[item_folders[name][0]] = item_folders[name][1]
+                records.append((row, values))
+        # The record id is the shown AUTOINC column `id` (kind 0xF0).
+        table = {"name": name, "version": 4.5, "id_field": "id", "id_kind": 0xF0,
+                 "last_id": max(record_id for record_id, _ in records), "change_counter": len(records),
+                 "fields": fields, "records": records, "idx": "current"}
+        positions = {field["name"].lower(): number for number, field in enumerate(fields)}
+        table["indexes"] = [id_index(table)] + [
+            make_index(index, [positions[column.lower()]], case=[bool(nocase)], case_insensitive=nocase)
+            for index, column, nocase in VERSION1_INDEXES[name] if column.lower() in positions]
         tables.append(table)
     return tables
 

@@ -9,6 +9,7 @@
 #include "platform/spreadsheet/formula_eval.h"
 #include "platform/spreadsheet/sheet_book.h"
 #include "platform/spreadsheet/sheet_page.h"
+#include "testing/support/outside_reference.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,7 +27,7 @@ TEST(BuiltinFunctions, AgreeWithXlwtsTable) {
                                                      "print(json.dumps({k: v[:3] for k, v in m.all_funcs_by_name.items()}))")});
   ASSERT_TRUE(python.waitForFinished(60000));
   if (python.exitCode() != 0)
-    GTEST_SKIP() << "python3-xlwt is not installed";
+    return MissingReference("python3-xlwt is not installed");
   const QJsonObject theirs = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
   ASSERT_GT(theirs.size(), 300);
   int known = 0;

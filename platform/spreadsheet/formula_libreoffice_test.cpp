@@ -5,6 +5,7 @@
 // numbers to 1e-12 relative, texts and truth values exactly, errors by name.
 // Where LibreOffice answers otherwise by design the case is listed with the
 // reason, and must still differ, so the list stays true.
+#include "testing/support/outside_reference.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -247,7 +248,7 @@ TEST(FormulasBesideLibreOffice, GiveTheSameValues) {
   python.closeWriteChannel();
   ASSERT_TRUE(python.waitForFinished(300000)) << "LibreOffice did not finish";
   const QString errors = QString::fromUtf8(python.readAllStandardError());
-  if (python.exitCode() == 3) GTEST_SKIP() << errors.toStdString();
+  if (python.exitCode() == 3) return MissingReference(errors.toStdString());
   ASSERT_EQ(python.exitCode(), 0) << errors.toStdString();
   const QJsonArray office = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
   ASSERT_EQ(office.size(), placed.size());

@@ -4,6 +4,7 @@
 // en_US and de_DE, and `sheetprobe format` must show the same text. The few
 // places where LibreOffice goes its own way are listed with the reason, and
 // each must still differ in the way described, so the list stays true.
+#include "testing/support/outside_reference.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -115,7 +116,7 @@ TEST_P(NumberFormatsBesideLibreOffice, ShowTheSameTexts) {
   python.closeWriteChannel();
   ASSERT_TRUE(python.waitForFinished(300000)) << "LibreOffice did not finish";
   const QString errors = QString::fromUtf8(python.readAllStandardError());
-  if (python.exitCode() == 3) GTEST_SKIP() << errors.toStdString();
+  if (python.exitCode() == 3) return MissingReference(errors.toStdString());
   ASSERT_EQ(python.exitCode(), 0) << errors.toStdString();
   const QJsonArray shown = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
   ASSERT_EQ(shown.size(), cases.size());

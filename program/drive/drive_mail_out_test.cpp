@@ -6,6 +6,7 @@
 // with pdftotext (with and without the header); the list and the messages
 // exported, the ".eml" files read by Python's email.
 #include "program/drive/drive_test_support.h"
+#include "testing/support/outside_reference.h"
 
 
 #include <QFile>
@@ -113,7 +114,7 @@ TEST_F(DriveMailOut, SendersBecomeContactsAndAKnownSenderIsLocated)
 TEST_F(DriveMailOut, TheListAndThreeMessagesPrintToPdfEachMessageFromANewPage)
 {
     if (RunProgram({"pdftotext", "-v"}).exitCode < 0)
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        return MissingReference("pdftotext (poppler-utils) is not installed");
     const TDriveRun run = Run(Start() +
                               "printto " + Path("list.pdf") + "\npreview status|print\n"
                               "mailout print list preview\n"

@@ -7,6 +7,7 @@
 #include "data/front/mariadb_test_server.h"
 #include "data/schema/schema.h"
 #include "program/drive/drive_test_support.h"
+#include "testing/support/outside_reference.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,7 +20,7 @@ TEST(DriveRemote, TheConnectionDialogOpensTheServersDatabase)
 {
     MariaDbTestServer server;
     if (!server.Available())
-        GTEST_SKIP() << server.SkipReason();
+        return MissingReference(server.SkipReason());
     // The server holds the program's tables, as an administrator makes them.
     ASSERT_EQ(server.Sql(FreshSchemaScript()).exitCode, 0);
     QTemporaryDir dir;

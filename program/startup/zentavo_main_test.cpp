@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/support/scoped_environment.h"
+#include "testing/support/outside_reference.h"
 
 namespace {
 
@@ -304,7 +305,7 @@ TEST_F(StartupTest, UnreadableSettingsAreReportedAndTheProgramStillRuns)
 TEST_F(StartupTest, MailClientOfferKeepsTheTickOnlyForConsent)
 {
     if (QStandardPaths::findExecutable("xdg-mime").isEmpty())
-        GTEST_SKIP() << "xdg-mime is not installed (package xdg-utils)";
+        return MissingReference("xdg-mime is not installed (package xdg-utils)");
     install();
     writeSettings("[App]\r\nCheckDefaultMailClient=1\r\n");
     auto tickAnd = [](int answer) {

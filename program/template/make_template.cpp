@@ -14,12 +14,17 @@
 // database gets beside it (the lexicon and the 30 occurrence tables), made
 // under a temporary name and renamed onto FILE like the template.
 //
+// make_template --mariadb FILE: writes the script that makes a database on
+// a MariaDB server ready for the program (schema::MariaDbSetupScript), the
+// same way through a temporary name.
+//
 // make_template --describe FILE: prints the structure of any database file
 // in one fixed text form (TABLE, COLUMN, INDEX and DBVALUE lines), for tests
 // and checks.
 #include "app/database/full_text_index.h"
 #include "data/front/velm_db.h"
 #include "data/schema/open/schema_open.h"
+#include "data/schema/schema.h"
 #include "data/schema/schema_engine.h"
 #include "engine/components/database.h"
 #include "engine/components/session.h"
@@ -86,6 +91,24 @@ int MakeIndex(const char* file)
     });
 }
 
+int MariaDbScript(const char* file)
+{
+    const std::string temporary = std::string(file) + ".part";
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out) {
+        std::fprintf(stderr, "make_template: cannot write %s\n", temporary.c_str());
+        return 1;
+    }
+    const std::string script = schema::MariaDbSetupScript();
+    const bool written = std::fwrite(script.data(), 1, script.size(), out) == script.size();
+    if (std::fclose(out) != 0 || !written || std::rename(temporary.c_str(), file) != 0) {
+        std::fprintf(stderr, "make_template: cannot write %s\n", file);
+        std::remove(temporary.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int ViaSql(const char* file)
 {
     namespace fs = std::filesystem;
@@ -117,10 +140,14 @@ int main(int argc, char** argv)
     const bool describe = argc == 3 && std::strcmp(argv[1], "--describe") == 0;
     const bool viaSql = argc == 3 && std::strcmp(argv[1], "--via-sql") == 0;
     const bool index = argc == 3 && std::strcmp(argv[1], "--index") == 0;
+    const bool mariadb = argc == 3 && std::strcmp(argv[1], "--mariadb") == 0;
+    if (mariadb)
+        return MariaDbScript(argv[2]);
     if (argc != 2 && !describe && !viaSql && !index) {
         std::fprintf(stderr,
                      "usage: make_template FILE\n       make_template --via-sql FILE\n"
-                     "       make_template --index FILE\n       make_template --describe FILE\n");
+                     "       make_template --index FILE\n       make_template --mariadb FILE\n"
+                     "       make_template --describe FILE\n");
         return 2;
     }
     ruv::StartDatabaseEngine();

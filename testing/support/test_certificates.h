@@ -1,6 +1,7 @@
-// A certificate authority and a server certificate for 127.0.0.1 signed by
-// it, made by openssl for tests of TLS clients: Prefix + "ca.pem",
-// "server.pem" and "server.key" in Folder. Header only, plain C++.
+// A certificate authority and a server certificate for Name (a subject
+// alternative name: "IP:127.0.0.1", "DNS:db.example", ...) signed by it,
+// made by openssl for tests of TLS clients: Prefix + "ca.pem", "server.pem"
+// and "server.key" in Folder. Header only, plain C++.
 #pragma once
 
 #include <fstream>
@@ -10,14 +11,15 @@
 #include "testing/support/python_reference.h"
 
 // False when openssl fails.
-inline bool MakeTestCertificates(const std::string& Folder, const std::string& Prefix = {}) {
+inline bool MakeTestCertificates(const std::string& Folder, const std::string& Prefix = {},
+                                 const std::string& Name = "IP:127.0.0.1") {
   const auto openssl = [](std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "openssl");
     return RunProgram(arguments).exitCode == 0;
   };
   const std::string base = Folder + "/" + Prefix;
   std::ofstream(base + "server.ext") << "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
-                                        "extendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1\n";
+                                        "extendedKeyUsage=serverAuth\nsubjectAltName=" << Name << "\n";
   return openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", base + "ca.key", "-out", base + "ca.pem",
                   "-days", "2", "-subj", "/CN=Zentavo Test CA " + Prefix, "-addext",
                   "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"}) &&

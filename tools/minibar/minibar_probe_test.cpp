@@ -2,6 +2,7 @@
 // sections, dragging and rights; auto-hide restored by a tick; small
 // definitions as a table; the menus as text.
 #include "testing/support/scoped_environment.h"
+#include "testing/support/outside_reference.h"
 
 #include <QDir>
 #include <QFile>
@@ -316,7 +317,7 @@ TEST_F(MiniBarProbe, AGlobalHotKeyUnderXRunsItsActionWhateverNumLock)
 {
     for (const char* program : {"Xvfb", "xdotool"})
         if (QStandardPaths::findExecutable(program).isEmpty())
-            GTEST_SKIP() << program << " is not installed (packages xvfb, xdotool)";
+            return MissingReference(std::string(program) + " is not installed (packages xvfb, xdotool)");
     QProcess server;
     server.setProcessChannelMode(QProcess::SeparateChannels);
     server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});

@@ -200,10 +200,16 @@ void RunStep(int step, TVelmDB& db, TableSet& tables, const TOpenProgress& progr
         ReadDBValue(db, 1, QString::fromLatin1(kStructureVersionKey), version);
         if (version == QLatin1String(kStructureVersion))
             return;
-        // Step 7 never takes back what step 13 widened: a protected secret
-        // longer than the step-7 type would be cut.
+        // Step 7 changes only the columns a table has and adds the ones it
+        // lacks, so an older table without them still opens with every
+        // column. It never takes back what step 13 widened: a protected
+        // secret longer than the step-7 type would be cut.
         text = UpgradeText(7, [&](const TableDesc& table, const ColumnDesc& column) {
-            return Step13Type(table, column).kind == TypeKind::None || NeedsWidening(db, tables, table, column);
+            return tables.HasColumn(table.name, column.name) &&
+                   (Step13Type(table, column).kind == TypeKind::None || NeedsWidening(db, tables, table, column));
+        });
+        text += Step7AddText([&](const TableDesc& table, const ColumnDesc& column) {
+            return !tables.HasColumn(table.name, column.name);
         });
     } else {
         // Steps 1 and 5 add their indexes with the column the step is known by.

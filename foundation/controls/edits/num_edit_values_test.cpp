@@ -4,6 +4,7 @@
 #include "foundation/controls/edits/num_edit_values.h"
 
 #include "base/datetime/datetime.h"
+#include "testing/support/outside_reference.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -84,7 +85,7 @@ TEST(NumEditValues, FourSignificantDigitsAgreeWithPython)
                                   literals;
     python.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!python.waitForFinished(30000) || python.exitCode() != 0)
-        GTEST_SKIP() << "python3 not available";
+        return MissingReference("python3 not available");
     const QStringList expected = QString::fromLatin1(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(expected.size(), static_cast<qsizetype>(std::size(samples)));
     TNumEditValues values = withSeparator(u'.');

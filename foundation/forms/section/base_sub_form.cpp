@@ -258,6 +258,7 @@ void TBaseSubForm::buildMenus()
     file->addSeparator();
     file->addAction(module("actCreateDatabase", "Create Database...", "Create a New Database"));
     file->addAction(module("actOpenDatabase", "Open Database..."));
+    file->addAction(module("actOpenRemoteDatabase", "Open Remote Database...", "Open Remote Database"));
     QMenu* reopen = file->addMenu(QStringLiteral("Reopen"));
     reopen->setObjectName(QStringLiteral("mnuReopen"));
     FReopenMenu = reopen;

@@ -17,6 +17,7 @@
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/view/rich_painting.h"
 #include "testing/support/python_reference.h"
+#include "testing/support/outside_reference.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1063,7 +1064,7 @@ print('Every kind of item' in P.text, len([i for i in P.images if i.startswith('
     }
     EXPECT_TRUE(QDir(dir.path()).entryList({"img*"}).size() > 0);
     if (!libreOfficeAvailable())
-        GTEST_SKIP() << kNoLibreOffice;
+        return MissingReference(kNoLibreOffice);
     QTemporaryDir profile;
     const ProgramResult converted = RunProgram(
         {"soffice", ("-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString()).toStdString(),

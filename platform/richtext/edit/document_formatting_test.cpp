@@ -9,6 +9,7 @@
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/rtf/rich_rtf.h"
 #include "testing/support/python_reference.h"
+#include "testing/support/outside_reference.h"
 
 #include <QFile>
 #include <QStringList>
@@ -358,7 +359,7 @@ TEST_F(DocumentFormatting, TablePartsSelected)
 TEST(DocumentFormattingOutside, LibreOfficeShowsTheFormattingInOurRtf)
 {
     if (!libreOfficeAvailable())
-        GTEST_SKIP() << kNoLibreOffice;
+        return MissingReference(kNoLibreOffice);
     RichDocument doc;
     doc.items.addParagraph(QStringLiteral("Plain and bold words"), 0);
     doc.items.addParagraph(QStringLiteral("A centred paragraph"), 0);

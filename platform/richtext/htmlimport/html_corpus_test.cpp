@@ -14,6 +14,7 @@
 #include "platform/richtext/probe/libreoffice_support.h"
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/rtf/rich_rtf.h"
+#include "testing/support/outside_reference.h"
 
 #include <QDir>
 #include <QFile>
@@ -282,7 +283,7 @@ TEST(HtmlCorpus, PagesOfOurOwnWritersGiveTheSamplesBack)
 TEST(HtmlCorpus, LibreOfficesExportOfAnRtfFixture)
 {
     if (!libreOfficeAvailable())
-        GTEST_SKIP() << kNoLibreOffice;
+        return MissingReference(kNoLibreOffice);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString rtf = folder.filePath(QStringLiteral("fixture.rtf"));

@@ -12,6 +12,7 @@
 #include "platform/richtext/probe/libreoffice_support.h"
 #include "platform/richtext/probe/samples.h"
 #include "testing/support/python_reference.h"
+#include "testing/support/outside_reference.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +80,7 @@ QImage testImage(int width, int height, QColor color)
 TEST(RichRtf, ReadsWhatLibreOfficeWroteFromAnHtmlFixture)
 {
     if (!libreOfficeAvailable())
-        GTEST_SKIP() << kNoLibreOffice;
+        return MissingReference(kNoLibreOffice);
     QTemporaryDir dir;
     const QByteArray png = encodeImage(testImage(12, 7, Qt::red), "PNG");
     const QByteArray jpeg = encodeImage(testImage(20, 10, Qt::blue), "JPEG");
@@ -640,7 +641,7 @@ TEST(RichRtfWriter, PicturesInTheFixedFormByteForByte)
 TEST(RichRtfWriter, TheAllSampleReadsBackInOtherPrograms)
 {
     if (!libreOfficeAvailable())
-        GTEST_SKIP() << kNoLibreOffice;
+        return MissingReference(kNoLibreOffice);
     QTemporaryDir dir;
     const RichDocument doc = *makeSample(QStringLiteral("all"));
     RtfWriteHooks hooks;
@@ -771,7 +772,7 @@ TEST(RichRtfWriter, OursToRtfToOursKeepsWhatRtfCarries)
 TEST(RichRtfWriter, OursToRtfThroughLibreOfficeAndBack)
 {
     if (!libreOfficeAvailable())
-        GTEST_SKIP() << kNoLibreOffice;
+        return MissingReference(kNoLibreOffice);
     QTemporaryDir dir;
     const RichDocument doc = *makeSample(QStringLiteral("all"));
     const QString path = dir.filePath(QStringLiteral("ours.rtf"));
@@ -805,7 +806,7 @@ TEST(RichRtfWriter, OursToRtfThroughLibreOfficeAndBack)
 TEST(RichRtfWriter, TheTargetHookIsAskedOncePerLinkAndLibreOfficeReadsItsAnswer)
 {
     if (!libreOfficeAvailable())
-        GTEST_SKIP() << kNoLibreOffice;
+        return MissingReference(kNoLibreOffice);
     RichDocument doc;
     TextStyle link = doc.style.textStyles[0];
     link.hyperlink = true;

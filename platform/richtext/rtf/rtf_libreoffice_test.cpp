@@ -14,6 +14,7 @@
 #include "platform/richtext/html/rich_html.h"
 #include "platform/richtext/probe/libreoffice_support.h"
 #include "platform/richtext/probe/samples.h"
+#include "testing/support/outside_reference.h"
 
 #include <QDir>
 #include <QFile>
@@ -286,7 +287,7 @@ std::vector<Document> documents()
 TEST(RtfWithLibreOffice, TablesPicturesAndAlignmentReadAsLibreOfficeReadsThem)
 {
     if (!libreOfficeAvailable())
-        GTEST_SKIP() << kNoLibreOffice;
+        return MissingReference(kNoLibreOffice);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QDir folder(dir.path());

@@ -23,6 +23,7 @@
 #include "sections/calendar/data/calendar_series_scenario.h"
 #include "sections/calendar/data/calendar_overlays_scenario.h"
 #include "data/front/velm_db_query.h"
+#include "testing/support/outside_reference.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -156,7 +157,7 @@ TEST(CalendarMySQL, AWriteToAStoppedServerIsToldAndNotShown)
     // A server of its own, which the test stops (by letting it go).
     auto own = std::make_unique<MariaDbTestServer>();
     if (!own->Available())
-        GTEST_SKIP() << own->SkipReason();
+        return MissingReference(own->SkipReason());
     ASSERT_EQ(own->Sql(FreshSchemaScript()).exitCode, 0);
     TCalendarTestEngine engine;
     QTemporaryDir dir;

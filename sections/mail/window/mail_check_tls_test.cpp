@@ -12,6 +12,7 @@
 #include "sections/mail/window/mail_accounts_form.h"
 #include "sections/mail/window/mail_check_run.h"
 #include "sections/mail/window/mail_progress_form.h"
+#include "testing/support/outside_reference.h"
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
@@ -123,7 +124,7 @@ protected:
         QFile ports(pop_ + "/ports");
         if (!ports.open(QIODevice::ReadOnly)) {
             if (server_.exitCode() == 3)
-                GTEST_SKIP() << "dovecot is not installed";
+                return MissingReference("dovecot is not installed (Debian dovecot-pop3d)");
             QFile log(pop_ + "/dovecot.log");
             FAIL() << "dovecot did not start: " << (log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : "");
         }

@@ -6,6 +6,7 @@
 
 #include "engine/components/session.h"
 #include "sections/mail/window/mail_views_test_support.h"
+#include "testing/support/outside_reference.h"
 
 #include <QProcess>
 
@@ -175,7 +176,7 @@ TEST(MailGrouping, TheListSortsNamesAsTheCollationServiceOrdersThem)
                                  "print(', '.join(sorted(names, key=c.getSortKey)))\n")});
     ASSERT_TRUE(python.waitForFinished(30000));
     if (python.exitCode() != 0)
-        GTEST_SKIP() << "python3-icu is not installed";
+        return MissingReference("python3-icu is not installed");
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
               mailviews::ExpectedCollationLines().front().section(QStringLiteral(": "), 1));
 }

@@ -11,6 +11,7 @@
 #include "foundation/launch/launch_test_support.h"
 #include "app/plaintext/plain_text_form.h"
 #include "app/printing/image_view_form.h"
+#include "testing/support/outside_reference.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -246,7 +247,7 @@ TEST_F(MailAttachments, ViewingAPictureAndATextUsesTheViewersAndPrivateFolders)
 TEST_F(MailAttachments, OpenHandsOnlyDataFilesToTheDesktop)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
-        GTEST_SKIP() << "xdg-open is not installed (package xdg-utils)";
+        return MissingReference("xdg-open is not installed (package xdg-utils)");
     PrivateDesktop desktop;
     ASSERT_TRUE(desktop.ready);
     QProcess mime;

@@ -9,6 +9,7 @@
 #include "testing/support/temp_dir.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/spelling/spell_checker.h"
+#include "testing/support/outside_reference.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -258,7 +259,7 @@ TEST(DocumentAnalysis, AgreesWithAnIndependentCounter)
 TEST(DocumentAnalysis, MarksTheWordsTheDictionaryRejects)
 {
     if (!AvailableDictionaries().contains(QStringLiteral("en_US")))
-        GTEST_SKIP() << "no en_US dictionary";
+        return MissingReference("no en_US dictionary (Debian hunspell-en-us)");
     TestTempDir dir;
     qputenv("ZENTAVO_HOME", QByteArray::fromStdString(dir.path()));
     SpellChecker spelling(QStringLiteral("en_US"));
