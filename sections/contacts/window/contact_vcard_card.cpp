@@ -8,7 +8,6 @@
 #include "platform/vcard/vcard_reader.h"
 #include "platform/vcard/vcard_writer.h"
 #include "sections/contacts/editor/contact_editor_files.h"
-#include "sections/contacts/editor/contact_names.h"
 #include "sections/contacts/window/contact_node_data.h"
 #include "app/csv/csv_row_writer.h"
 
@@ -68,34 +67,29 @@ QByteArray ContactVCard(const TContactNodeData& Contact)
 
 namespace {
 
-QString fileAsOf(const TVCard& Card, const QStringList& FileAsFormats)
+// A person comes under the letter of the family name, as the CSV import
+// files people: a card's sort string is rare, and a File As of the company
+// alone would put everyone of one firm under its name.
+QString fileAsOf(const TVCard& Card)
 {
     if (!Card.SortString.isEmpty())
         return Card.SortString;
-    TvelmPersonName name;
-    name.Prefix = Card.Prefix;
-    name.FirstName = Card.GivenName;
-    name.MiddleName = Card.AdditionalNames.join(u' ');
-    name.LastName = Card.FamilyName;
-    name.Suffix = Card.Suffix;
-    name.CompanyName = Card.Organization;
-    name.NickName = Card.NickNames.join(u' ');
-    // The editor's File As menu leaves out the formats whose text is empty
-    // for this name; its first item is the first that is not.
-    const std::vector<TFileAsMenuItem> items = FileAsMenuItems(name, FileAsFormats);
-    if (!items.empty())
-        return FormatFileAs(name, FileAsFormats[items.front().Index]);
-    return Card.FormattedName;
+    const QString name = (Card.FamilyName + u' ' + Card.GivenName).trimmed();
+    if (!name.isEmpty())
+        return name;
+    if (!Card.Organization.trimmed().isEmpty())
+        return Card.Organization.trimmed();
+    return Card.FormattedName.trimmed();
 }
 
 } // namespace
 
-TContactCardRow ContactRowFromVCard(const TVCard& Card, const QStringList& FileAsFormats)
+TContactCardRow ContactRowFromVCard(const TVCard& Card)
 {
     TContactCardRow row;
     auto& texts = row.Texts;
     texts = {
-        {"FileAs", fileAsOf(Card, FileAsFormats)},
+        {"FileAs", fileAsOf(Card)},
         {"FullName", Card.FormattedName},
         {"Title", Card.Prefix},
         {"FirstName", Card.GivenName},
@@ -134,13 +128,6 @@ TContactCardRow ContactRowFromVCard(const TVCard& Card, const QStringList& FileA
     texts.emplace_back("PrimaryURL", primaryUrl);
     texts.emplace_back("ExtraFields", QString());
     return row;
-}
-
-QStringList ContactFileAsFormats(const QString& DefaultsFolder)
-{
-    TContactEditorLists lists;
-    lists.Load(DefaultsFolder);
-    return lists[clfFileAsFormats];
 }
 
 bool PostContactCardRow(TVelmDB& Database, TVelmDBTable& Contacts, const TContactCardRow& Row, int Folder,

@@ -186,7 +186,6 @@ int TContactsForm::ImportVCardFile(const QString& FileName)
         reportUnreadableVCard(u"It holds no complete card (BEGIN:VCARD to END:VCARD)."_s);
         return 0;
     }
-    const QStringList formats = ContactFileAsFormats(dm->DefaultsFolder());
     TVelmDBTable& contacts = *dm->Contacts;
     std::vector<int> added;
     QString failure;
@@ -194,7 +193,7 @@ int TContactsForm::ImportVCardFile(const QString& FileName)
         TBusyCursor busy;
         dm->StartTransaction();
         for (const TVCard& card : read.Cards) {
-            if (!PostContactCardRow(*dm->Zentv, contacts, ContactRowFromVCard(card, formats), folder, failure))
+            if (!PostContactCardRow(*dm->Zentv, contacts, ContactRowFromVCard(card), folder, failure))
                 break;
             added.push_back(int(contacts.GetLastAutoIncValue("id")));
         }

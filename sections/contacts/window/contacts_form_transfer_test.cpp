@@ -590,7 +590,7 @@ TEST_F(ContactsTransferTest, ScreenshotsOfTheExportMenuAndOfTheCardsOfAnImported
         EXPECT_TRUE(window_->ContactGrid->rect().contains(QPoint(card->Left + 4, card->Top + 4)));
     }
     captions.sort();
-    EXPECT_EQ(captions, QStringList({QStringLiteral("Orlova Anna"), QStringLiteral("Velm Works")}));
+    EXPECT_EQ(captions, QStringList({QStringLiteral("Lee Ann"), QStringLiteral("Orlova Anna")}));
 
     // The Contacts menu's Export submenu with its three commands.
     auto* exportMenu = window_->findChild<QMenu*>(QStringLiteral("smContactsExport"));
