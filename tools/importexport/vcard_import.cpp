@@ -20,7 +20,11 @@ TVCardImportResult ImportVCardContacts(Tdm& Module, const QString& FileName, int
     result.Read = true;
     result.Skipped = cards.SkippedCards;
     TVelmDBTable& table = *Module.Contacts;
-    Module.StartTransaction();
+    QString failure;
+    if (!StartContactCardTransaction(Module, failure)) {
+        result.Skipped += int(cards.Cards.size());
+        return result;
+    }
     try {
         for (const TVCard& card : cards.Cards) {
             QString error;

@@ -1,6 +1,7 @@
 // Contacts as vCards (see contact_vcard_card.h).
 #include "sections/contacts/window/contact_vcard_card.h"
 
+#include "app/datamodule/dm.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
 #include "base/datetime/datetime_format.h"
@@ -157,4 +158,30 @@ bool PostContactCardRow(TVelmDB& Database, TVelmDBTable& Contacts, const TContac
         // The error that made the post fail is the one reported.
     }
     return false;
+}
+
+bool StartContactCardTransaction(Tdm& Module, QString& Error)
+{
+    if (!Module.Zentv) {
+        Error = u"No database is open."_s;
+        return false;
+    }
+    Module.Zentv->LastError.clear();
+    try {
+        Module.StartTransaction();
+    } catch (const std::exception& e) {
+        Error = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+    if (Module.Zentv->LastError.empty())
+        return true;
+    Error = QString::fromStdString(Module.Zentv->LastError);
+    Module.RollbackTransaction();
+    return false;
+}
+
+QString SkippedVCardsText(int Skipped)
+{
+    return Skipped == 1 ? u"1 card could not be read and was skipped: it is unfinished or too large."_s
+                        : u"%1 cards could not be read and were skipped: they are unfinished or too large."_s.arg(Skipped);
 }

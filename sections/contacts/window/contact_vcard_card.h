@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class Tdm;
 class TVelmDB;
 class TVelmDBTable;
 struct TContactNodeData;
@@ -61,3 +62,12 @@ TContactCardRow ContactRowFromVCard(const TVCard& Card);
 // REQUIRES: Contacts is open on Database.
 bool PostContactCardRow(TVelmDB& Database, TVelmDBTable& Contacts, const TContactCardRow& Row, int Folder,
                         QString& Error);
+
+// Starts the transaction of Module's database that a file's cards are
+// added in. False, with Error saying why, when it could not be started:
+// nothing may then be written.
+bool StartContactCardTransaction(Tdm& Module, QString& Error);
+
+// The sentence saying how many cards of a file were skipped and why: "1
+// card could not be read and was skipped: it is unfinished or too large."
+QString SkippedVCardsText(int Skipped);
