@@ -125,13 +125,29 @@ std::optional<TDateTime> ReadCsvDateTime(const QString& Text)
     return readDateTime(utf8, other);
 }
 
+namespace {
+
+// Text as one line of a list: each run of tabs and line breaks one space.
+// The list's own tab and line ends mark its entries, so a value carrying
+// them would add forged entries.
+QString listLineText(const QString& Text)
+{
+    static const QRegularExpression breaks(QStringLiteral("[\t\r\n]+"));
+    QString line = Text;
+    line.replace(breaks, QStringLiteral(" "));
+    return line;
+}
+
+} // namespace
+
 void AppendListEntry(QString& List, QString* Primary, const QString& Label, const QString& Value)
 {
     if (Value.isEmpty())
         return;
+    const QString value = listLineText(Value);
     if (Primary && Primary->isEmpty())
-        *Primary = Value;
-    List += Label + QLatin1Char('\t') + Value + QStringLiteral("\r\n");
+        *Primary = value;
+    List += listLineText(Label) + QLatin1Char('\t') + value + QStringLiteral("\r\n");
 }
 
 void RegisterCsvSecretProtector(const QString& Table, const QString& Column, TCsvSecretProtector Protector)

@@ -26,7 +26,8 @@ class Tdm;
 // One line of a contact list column (TelephoneNumbers, EmailAddresses, URLs,
 // ExtraFields): Label, a tab, Value and CR LF appended to List, and Value
 // made the primary one when Primary is still empty (Primary may be null).
-// An empty Value adds nothing.
+// Each run of tabs and line breaks in Label and Value becomes one space,
+// so that an entry stays one line. An empty Value adds nothing.
 void AppendListEntry(QString& List, QString* Primary, const QString& Label, const QString& Value);
 
 // The stored form of a secret value.

@@ -211,9 +211,24 @@ double birthdayOf(const QString& Text)
     return value;
 }
 
+// Text without NUL and the other control characters but tab, CR and LF:
+// a NUL would cut the value short wherever it is stored or shown.
+QString withoutControls(QString Text)
+{
+    Text.removeIf([](QChar c) {
+        return c.category() == QChar::Other_Control && c != u'\t' && c != u'\r' && c != u'\n';
+    });
+    return Text;
+}
+
+QString decodedValue(const QByteArray& Bytes, const QByteArray& Charset, bool Utf8Card)
+{
+    return withoutControls(decodeText(Bytes, Charset, Utf8Card));
+}
+
 void applyProperty(TVCard& Card, const TProperty& Property, bool Utf8Card)
 {
-    const QString text = decodeText(valueBytes(Property), Property.Charset, Utf8Card);
+    const QString text = decodedValue(valueBytes(Property), Property.Charset, Utf8Card);
     const QByteArray& name = Property.Name;
     if (name == "VERSION") {
         Card.Version = text.trimmed();
@@ -228,7 +243,7 @@ void applyProperty(TVCard& Card, const TProperty& Property, bool Utf8Card)
         Card.Prefix = plainValue(raw.value(3));
         Card.Suffix = plainValue(raw.value(4));
         if (!Property.SortAs.isEmpty())
-            Card.SortString = plainValue(decodeText(Property.SortAs, Property.Charset, Utf8Card));
+            Card.SortString = plainValue(decodedValue(Property.SortAs, Property.Charset, Utf8Card));
     } else if (name == "FN") {
         Card.FormattedName = plainValue(text);
     } else if (name == "SORT-STRING") {
@@ -275,56 +290,113 @@ void applyProperty(TVCard& Card, const TProperty& Property, bool Utf8Card)
     }
 }
 
-// The file's physical lines, without their line ends.
-QList<QByteArray> physicalLines(const QByteArray& Bytes)
+bool isQuotedPrintable(QByteArrayView Head)
 {
-    QList<QByteArray> lines = Bytes.split('\n');
-    for (QByteArray& line : lines)
-        if (line.endsWith('\r'))
-            line.chop(1);
-    return lines;
+    return Head.toByteArray().toUpper().contains("QUOTED-PRINTABLE");
 }
 
-bool isQuotedPrintable(const QByteArray& Line)
+// The properties the contacts read. Every other one (PHOTO, LOGO, SOUND,
+// KEY, X-...) is passed over as it is read: a phone's photo of several
+// megabytes is neither joined in memory nor counted against a card's bounds.
+bool isKeptProperty(QByteArrayView Name)
 {
-    const int colon = Line.indexOf(':');
-    const QByteArray head = (colon < 0 ? Line : Line.left(colon)).toUpper();
-    return head.contains("QUOTED-PRINTABLE");
+    static const char* const kKept[] = {"BEGIN", "END",   "VERSION", "N",   "FN",    "SORT-STRING",
+                                        "NICKNAME", "ORG", "TITLE", "ROLE", "NOTE", "ADR",
+                                        "TEL", "EMAIL", "URL", "BDAY"};
+    for (const char* kept : kKept)
+        if (Name.compare(QByteArrayView(kept), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
-// The logical lines of Bytes: folded continuations joined, and
-// quoted-printable values whose line ends with "=" joined to the next line.
-// Each keeps the number of bytes it took in the file.
+// The head of a physical line up to its first colon outside quotes; empty
+// when the line has none.
+QByteArrayView headOf(QByteArrayView Line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < Line.size(); ++i) {
+        if (Line[i] == '"')
+            quoted = !quoted;
+        else if (Line[i] == ':' && !quoted)
+            return Line.first(i);
+    }
+    return {};
+}
+
+// The name a line's head gives its property, without a group.
+QByteArrayView nameOf(QByteArrayView Head)
+{
+    qsizetype semicolon = Head.indexOf(';');
+    QByteArrayView name = semicolon < 0 ? Head : Head.first(semicolon);
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot >= 0)
+        name = name.sliced(dot + 1);
+    return name.trimmed();
+}
+
+// One logical line: folded continuations joined, and quoted-printable
+// values whose line ends with "=" joined to the next line. A property the
+// contacts do not read keeps no text (PassedOver).
 struct TLogicalLine {
     QByteArray Text;
     qsizetype FileBytes = 0;
+    bool PassedOver = false;
 };
 
-QList<TLogicalLine> logicalLines(const QByteArray& Bytes)
-{
-    const QList<QByteArray> lines = physicalLines(Bytes);
-    QList<TLogicalLine> logical;
-    for (int i = 0; i < lines.size(); ++i) {
-        TLogicalLine line{lines[i], lines[i].size() + 1};
-        while (true) {
-            if (i + 1 < lines.size() && !lines[i + 1].isEmpty() && (lines[i + 1][0] == ' ' || lines[i + 1][0] == '\t')) {
-                ++i;
-                line.Text += lines[i].mid(1);
-                line.FileBytes += lines[i].size() + 1;
+// The logical lines of a file one at a time, straight from its bytes.
+class TLineReader {
+public:
+    explicit TLineReader(QByteArrayView Bytes) : bytes(Bytes) {}
+
+    bool Next(TLogicalLine& Line)
+    {
+        if (position >= bytes.size())
+            return false;
+        Line.FileBytes = 0;
+        QByteArrayView physical = nextPhysical(Line.FileBytes);
+        const QByteArrayView head = headOf(physical);
+        Line.PassedOver = !head.isEmpty() && !isKeptProperty(nameOf(head));
+        const bool quotedPrintable = !head.isEmpty() && isQuotedPrintable(head);
+        Line.Text = Line.PassedOver ? QByteArray() : physical.toByteArray();
+        while (position < bytes.size()) {
+            const char first = bytes[position];
+            if (first == ' ' || first == '\t') {
+                const QByteArrayView more = nextPhysical(Line.FileBytes);
+                if (!Line.PassedOver)
+                    Line.Text += more.sliced(1);
+                physical = more;
                 continue;
             }
-            if (line.Text.endsWith('=') && isQuotedPrintable(line.Text) && i + 1 < lines.size()) {
-                ++i;
-                line.Text += "\r\n" + lines[i];
-                line.FileBytes += lines[i].size() + 1;
+            if (quotedPrintable && physical.endsWith('=')) {
+                physical = nextPhysical(Line.FileBytes);
+                if (!Line.PassedOver)
+                    Line.Text += "\r\n" + physical.toByteArray();
                 continue;
             }
             break;
         }
-        logical.append(line);
+        return true;
     }
-    return logical;
-}
+
+private:
+    // The next physical line without its line end; adds the bytes it took
+    // to FileBytes.
+    QByteArrayView nextPhysical(qsizetype& FileBytes)
+    {
+        qsizetype newline = bytes.indexOf('\n', position);
+        if (newline < 0)
+            newline = bytes.size();
+        QByteArrayView line = bytes.sliced(position, newline - position);
+        FileBytes += newline - position + 1;
+        position = newline + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return line;
+    }
+
+    QByteArrayView bytes;
+    qsizetype position = 0;
+};
 
 // One card's lines between BEGIN and END as they were found, judged against
 // the bounds before any of it is read.
@@ -333,7 +405,6 @@ struct TCardLines {
     qsizetype FileBytes = 0;
     bool TooLong = false;     // a line beyond kMaxVCardLineBytes
     int Properties = 0;
-    int NestedCards = 0;
 };
 
 QString boundsError(const TCardLines& Card)
@@ -361,18 +432,18 @@ QList<TCardLines> cardsOf(const QByteArray& Bytes, int& Unended)
     bool inCard = false;
     int depth = 0;
     TCardLines card;
-    for (const TLogicalLine& line : logicalLines(Bytes)) {
-        if (line.Text.trimmed().isEmpty()) {
-            if (inCard)
-                card.FileBytes += line.FileBytes;
+    TLineReader reader(Bytes);
+    TLogicalLine line;
+    while (reader.Next(line)) {
+        // Only what is kept counts against the bounds: neither a property
+        // passed over nor the lines of an embedded card.
+        if (line.PassedOver || line.Text.trimmed().isEmpty())
             continue;
-        }
         TProperty property;
         const bool parsed = parseLine(line.Text, property);
         if (isMarker(property, parsed, "BEGIN")) {
             if (inCard) {
-                ++depth;  // an embedded card (AGENT) is not a contact of its own
-                card.FileBytes += line.FileBytes;
+                ++depth;  // an embedded card (AGENT) is part of its outer card, no contact of its own
                 continue;
             }
             inCard = true;
@@ -381,15 +452,13 @@ QList<TCardLines> cardsOf(const QByteArray& Bytes, int& Unended)
             card.FileBytes = line.FileBytes;
             continue;
         }
-        if (!inCard)
+        if (!inCard || depth > 0) {
+            if (inCard && isMarker(property, parsed, "END"))
+                --depth;
             continue;
+        }
         card.FileBytes += line.FileBytes;
         if (isMarker(property, parsed, "END")) {
-            if (depth > 0) {
-                --depth;
-                ++card.NestedCards;
-                continue;
-            }
             inCard = false;
             cards.append(card);
             card = TCardLines();
@@ -397,8 +466,6 @@ QList<TCardLines> cardsOf(const QByteArray& Bytes, int& Unended)
         }
         if (line.Text.size() > kMaxVCardLineBytes)
             card.TooLong = true;
-        if (depth > 0)
-            continue;
         if (parsed)
             ++card.Properties;
         // A card past a bound is refused whole: its lines need not be kept.
@@ -442,7 +509,6 @@ TVCardFile ReadVCards(const QByteArray& Bytes)
     TVCardFile file;
     const QList<TCardLines> cards = cardsOf(Bytes, file.SkippedCards);
     for (const TCardLines& card : cards) {
-        file.SkippedCards += card.NestedCards;
         if (!boundsError(card).isEmpty()) {
             ++file.SkippedCards;
             continue;

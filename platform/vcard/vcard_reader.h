@@ -4,12 +4,16 @@
 // base64 values decoded, the CHARSET parameter honoured (otherwise UTF-8
 // for 3.0 and 4.0 cards and for bytes that are valid UTF-8, else
 // Windows-1252), and backslash escapes of structured and list values
-// undone.
+// undone. Values lose NUL and the other control characters but tab, CR
+// and LF.
 //
-// A card is bounded: one above kMaxVCardBytes, with a logical line above
-// kMaxVCardLineBytes or with more than kMaxVCardProperties properties is
-// refused whole, never read in part. A card without its END line, or a
-// line without a value, is skipped; nothing else is judged.
+// Properties the contacts do not read (PHOTO, LOGO, SOUND, KEY, X-...) are
+// passed over as they are read, never joined in memory, and an embedded
+// card (AGENT) is part of its outer card, no contact of its own. A card is
+// bounded by what is kept of it: one above kMaxVCardBytes, with a logical
+// line above kMaxVCardLineBytes or with more than kMaxVCardProperties
+// properties is refused whole, never read in part. A card without its END
+// line, or a line without a value, is skipped; nothing else is judged.
 //
 // The contacts' file import and the wizard's vCard import turn every card
 // of a file into Contacts rows (ReadVCards); the contact editor fills
@@ -55,7 +59,7 @@ struct TVCard {
 
 struct TVCardFile {
     std::vector<TVCard> Cards;
-    int SkippedCards = 0;  // begun but never ended, nested in another card, or beyond the bounds
+    int SkippedCards = 0;  // begun but never ended, or beyond the bounds
     int SkippedLines = 0;  // inside a card but no property
 };
 

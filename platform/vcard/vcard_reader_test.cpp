@@ -236,9 +236,10 @@ TEST(VCardReader, ACardBeyondTheBoundsIsRefusedWhole)
     QByteArray manyNotes;
     while (manyNotes.size() <= 2 * kMaxVCardBytes)
         manyNotes += "NOTE:" + QByteArray(1000, 'x') + "\r\n";
+    // Only the properties kept count.
     QByteArray manyProperties;
     for (int i = 0; i <= kMaxVCardProperties; ++i)
-        manyProperties += "X-A:1\r\n";
+        manyProperties += "NOTE:1\r\n";
     // The line unfolded is above the bound, every physical line short.
     QByteArray folded = "NOTE:" + QByteArray(1000, 'y');
     for (qsizetype unfolded = folded.size(); unfolded <= kMaxVCardLineBytes; unfolded += 70)
@@ -308,6 +309,59 @@ TEST(VCardReader, ThreeAndFourCardsAreUtf8AndTheVersionMayComeLast)
     EXPECT_EQ(newer.Cards[0].Version, "3.0");
 }
 
+// Phones write photos of any size and older programs an embedded AGENT
+// card: neither is used, neither refuses the card.
+const char kWritePhotoCards[] = R"PY(
+import os, sys, vobject
+path, size = sys.argv[1], int(sys.argv[2])
+text = ''
+for n in range(3):
+    c = vobject.vCard()
+    c.add('n').value = vobject.vcard.Name(family='Photo%d' % n, given='Pat')
+    c.add('fn').value = 'Pat Photo%d' % n
+    c.add('tel').value = '55%d' % n
+    p = c.add('photo'); p.value = os.urandom(size); p.encoding_param = 'b'; p.type_param = 'JPEG'
+    c.add('email').value = 'pat%d@example.org' % n
+    text += c.serialize()
+open(path, 'w', encoding='utf-8', newline='').write(text)
+)PY";
+
+TEST(VCardReader, PhotosAndEmbeddedCardsAreReadAsPythonVobjectReadsThem)
+{
+    TestTempDir scratch;
+    for (const char* size : {"92160", "3145728"}) {
+        SCOPED_TRACE(size);
+        const QString path = QString::fromStdString(scratch.file("photos.vcf"));
+        runPython(scratch, "photos.py", kWritePhotoCards, {path, QString::fromLatin1(size)});
+        expectSameAsVobject(scratch, path, 3);
+    }
+    // The 2.1 AGENT card holds the other card's lines; the 3.0 one escapes
+    // them into its value.
+    const QString path = QString::fromStdString(scratch.file("agent.vcf"));
+    WriteTestFile(scratch.file("agent.vcf"),
+                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Boss;Bea\r\nFN:Bea Boss\r\nTEL;WORK:111\r\n"
+                  "AGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nN:Aide;Al\r\nFN:Al Aide\r\nTEL;WORK:222\r\nEND:VCARD\r\n"
+                  "EMAIL;INTERNET:bea@example.org\r\nEND:VCARD\r\n"
+                  "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Chief;Cy\r\nFN:Cy Chief\r\n"
+                  "AGENT:BEGIN:VCARD\\nVERSION:3.0\\nN:Aide\\;Al\\nFN:Al Aide\\nEND:VCARD\r\n"
+                  "URL:http://example.org/cy\r\nEND:VCARD\r\n");
+    expectSameAsVobject(scratch, path, 2);
+}
+
+TEST(VCardReader, ValuesLoseNulAndOtherControlCharacters)
+{
+    static const char kCard[] = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nul\0Byte;Ned\r\nFN:Ned\x01 Nul\x7f" "Byte\r\n"
+                          "NOTE:tab\there\\nnext\x1b line\r\nTEL:55\x0b" "5\r\nEND:VCARD\r\n";
+    const TVCardFile read = ReadVCards(QByteArray(kCard, sizeof kCard - 1));
+    ASSERT_EQ(read.Cards.size(), 1u);
+    EXPECT_EQ(read.Cards[0].FamilyName, "NulByte");
+    EXPECT_EQ(read.Cards[0].GivenName, "Ned");
+    EXPECT_EQ(read.Cards[0].FormattedName, "Ned NulByte");
+    EXPECT_EQ(read.Cards[0].Notes, QStringList{"tab\there\r\nnext line"});
+    ASSERT_EQ(read.Cards[0].Telephones.size(), 1u);
+    EXPECT_EQ(read.Cards[0].Telephones[0].Number, "555");
+}
+
 TEST(VCardReader, VersionsEncodingsAndWhatCannotBeRead)
 {
     struct Case {
@@ -337,7 +391,7 @@ TEST(VCardReader, VersionsEncodingsAndWhatCannotBeRead)
          "A", 1, 0, 1},
         {"an embedded agent card",
          "BEGIN:VCARD\r\nVERSION:2.1\r\nN:A;B\r\nAGENT:\r\nBEGIN:VCARD\r\nN:X;Y\r\nEND:VCARD\r\nEND:VCARD\r\n", "B", "A", 1,
-         1, 0},
+         0, 0},
         {"Windows-1252 without a charset", "BEGIN:VCARD\r\nN:M\xFCller;Ann\r\nEND:VCARD\r\n", "Ann",
          QString::fromUtf8("Müller"), 1, 0, 0},
     };

@@ -65,14 +65,13 @@ for row in csv.reader(open(sys.argv[2], encoding='utf-8-sig', newline='')):
     EXPECT_EQ(read.output, "Lee|Ann Lee|Velm; Works|Harbour Road 1|19700305\n"
                            "Орлова|Анна Орлова|||-\n"
                            "43 File As\n43 Lee, Ann\n43 Орлова, Анна\n");
-    // The cards have no sort string: each is filed by the first File As
-    // format with a text for its name (the company before the names with
-    // the built-in formats); the CSV row as the CSV import files it.
+    // The cards have no sort string: each is filed by family and given
+    // name, as the CSV import files the CSV row.
     EXPECT_EQ(DriveSql(file, "SELECT FileAs, LastName, FullName, CompanyName, Birthday FROM Contacts WHERE Folder = " +
                                  imported + " ORDER BY id"),
               "FileAs\tLastName\tFullName\tCompanyName\tBirthday\n"
-              "Velm; Works\tLee\tAnn Lee\tVelm; Works\t3/5/1970\n"
-              "(Анна Орлова)\tОрлова\tАнна Орлова\t\t12/30/1899\n"
+              "Lee Ann\tLee\tAnn Lee\tVelm; Works\t3/5/1970\n"
+              "Орлова Анна\tОрлова\tАнна Орлова\t\t12/30/1899\n"
               "Ek Bo\tEk\tBo Ek\t\t\n");
 }
 

@@ -143,9 +143,9 @@ TEST(DriveImportExport, ContactsFromACsvFileAndAVCardFile)
         << run.Lines.join('\n').toStdString();
     const QString rows = QString::fromStdString(
         DriveSql(file, "SELECT FileAs, FullName FROM Contacts WHERE Folder = " + friends.toStdString() + " ORDER BY id"));
-    // The cards have no sort string: the first File As format with a text
-    // for the name files them.
-    EXPECT_EQ(rows, "FileAs\tFullName\nSmith Ann\tAnn Smith\nJones Bob\tBob Jones\n(One Card)\tOne Card\n(Two Card)\tTwo Card\n");
+    // The cards have no sort string: the family and the given name file
+    // them, as the CSV import files its rows.
+    EXPECT_EQ(rows, "FileAs\tFullName\nSmith Ann\tAnn Smith\nJones Bob\tBob Jones\nCard One\tOne Card\nCard Two\tTwo Card\n");
     EXPECT_TRUE(QFile::exists(home + "/System/csv.fieldmap"));
 }
 

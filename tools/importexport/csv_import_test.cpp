@@ -119,14 +119,16 @@ protected:
 TEST_F(TCsvImport, ContactsThroughTheProbeReadBackWithZtsql)
 {
     const std::string csv = scratch.file("people.csv");
-    WriteTestFile(csv, "Last,First,Company,Home,Work\r\nSmith,Ann,,1,2\r\n,, Acme ,,\r\n");
+    // A quoted line break and tab stay within their one entry.
+    WriteTestFile(csv, "Last,First,Company,Home,Work\r\nSmith,Ann,,1,2\r\n,, Acme ,,\r\n"
+                       "Roe,Rex,,,\"111\r\nFax\t999\"\r\n");
     module->CloseDatabase();
     const ProgramResult probe =
         Probe({"csv", file, "Contacts", csv, "--map",
                "1=LastName,2=FirstName,3=CompanyName,4=TelephoneNumbers,5=TelephoneNumbers", "--folder",
                std::to_string(friends)});
     ASSERT_EQ(probe.exitCode, 0) << probe.output;
-    EXPECT_NE(probe.output.find("Added 2 records"), std::string::npos) << probe.output;
+    EXPECT_NE(probe.output.find("Added 3 records"), std::string::npos) << probe.output;
     EXPECT_NE(probe.output.find("result 1"), std::string::npos) << probe.output;
     const ProgramResult rows = RunProgram(
         {ZT_ZTSQL, "-c",
@@ -135,9 +137,13 @@ TEST_F(TCsvImport, ContactsThroughTheProbeReadBackWithZtsql)
          file});
     ASSERT_EQ(rows.exitCode, 0) << rows.output;
     const QStringList lines = QString::fromStdString(rows.output).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3) << rows.output;
+    ASSERT_EQ(lines.size(), 4) << rows.output;
     const QStringList smith = lines[1].split(u'\t');
     const QStringList acme = lines[2].split(u'\t');
+    const QStringList roe = lines[3].split(u'\t');
+    ASSERT_EQ(roe.size(), 6);
+    EXPECT_EQ(roe[2], "Work\\t111 Fax 999\\r\\n");
+    EXPECT_EQ(roe[3], "111 Fax 999");
     ASSERT_EQ(smith.size(), 6);
     ASSERT_EQ(acme.size(), 6);
     EXPECT_EQ(smith[0], "Smith Ann");
@@ -151,7 +157,7 @@ TEST_F(TCsvImport, ContactsThroughTheProbeReadBackWithZtsql)
     EXPECT_EQ(acme[2], "");
     const ProgramResult count =
         RunProgram({ZT_ZTSQL, "-c", "SELECT NumOfItems FROM Folders WHERE id = " + std::to_string(friends), file});
-    EXPECT_EQ(QString::fromStdString(count.output).split(u'\n', Qt::SkipEmptyParts).value(1), "2") << count.output;
+    EXPECT_EQ(QString::fromStdString(count.output).split(u'\n', Qt::SkipEmptyParts).value(1), "3") << count.output;
 }
 
 TEST_F(TCsvImport, TasksTakeTheDefaultsAndDatesInTheLocalesForm)

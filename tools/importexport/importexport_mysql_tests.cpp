@@ -293,8 +293,8 @@ TEST(ImportExportMySql, TheSameImportedRowsOnBothEngines)
                             QString::number(EncodeDate(1970, 3, 5)) + " | " + local[3].section(" | ", 5));
     EXPECT_EQ(local[4].left(7), "Acme | ");
     EXPECT_TRUE(local[5].startsWith(QString::fromUtf8("Жуков Юрий, \"Юра\" | Юрий, \"Юра\" Жуков")));
-    // No sort string: the first File As format with a text for the name.
-    EXPECT_TRUE(local[6].startsWith(QString::fromUtf8("(Анна Орлова) | Анна Орлова | Work Voice Number\t7\r\n")))
+    // No sort string: the family name and the given name.
+    EXPECT_TRUE(local[6].startsWith(QString::fromUtf8("Орлова Анна | Анна Орлова | Work Voice Number\t7\r\n")))
         << local[6].toStdString();
 }
 

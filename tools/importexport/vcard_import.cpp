@@ -20,12 +20,15 @@ TVCardImportResult ImportVCardContacts(Tdm& Module, const QString& FileName, int
     result.Read = true;
     result.Skipped = cards.SkippedCards;
     TVelmDBTable& table = *Module.Contacts;
-    const QStringList formats = ContactFileAsFormats(Module.DefaultsFolder());
-    Module.StartTransaction();
+    QString failure;
+    if (!StartContactCardTransaction(Module, failure)) {
+        result.Skipped += int(cards.Cards.size());
+        return result;
+    }
     try {
         for (const TVCard& card : cards.Cards) {
             QString error;
-            if (!PostContactCardRow(*Module.Zentv, table, ContactRowFromVCard(card, formats), FolderId, error)) {
+            if (!PostContactCardRow(*Module.Zentv, table, ContactRowFromVCard(card), FolderId, error)) {
                 ++result.Skipped;
                 continue;
             }

@@ -124,9 +124,9 @@ TEST_F(TVCardImport, ACardOfPythonVobjectBecomesAContact)
     EXPECT_EQ(row.at("PrimaryTelephoneNumber"), "111");
     EXPECT_EQ(row.at("Birthday"), "0");
     EXPECT_EQ(row.at("FullName"), "Given0 Family0");
-    // No sort string: the first File As format with a text for this name,
-    // the company with the built-in formats.
-    EXPECT_EQ(row.at("FileAs"), "Acme");
+    // No sort string: the family name and the given name, as the CSV
+    // import files people, though the card names a company.
+    EXPECT_EQ(row.at("FileAs"), "Family0 Given0");
     EXPECT_EQ(row.at("FirstName"), "Given0");
     EXPECT_EQ(row.at("LastName"), "Family0");
     EXPECT_EQ(row.at("MiddleName"), "One Two");

@@ -1,6 +1,7 @@
 // Contacts as vCards (see contact_vcard_card.h).
 #include "sections/contacts/window/contact_vcard_card.h"
 
+#include "app/datamodule/dm.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
 #include "base/datetime/datetime_format.h"
@@ -8,7 +9,6 @@
 #include "platform/vcard/vcard_reader.h"
 #include "platform/vcard/vcard_writer.h"
 #include "sections/contacts/editor/contact_editor_files.h"
-#include "sections/contacts/editor/contact_names.h"
 #include "sections/contacts/window/contact_node_data.h"
 #include "app/csv/csv_row_writer.h"
 
@@ -68,34 +68,29 @@ QByteArray ContactVCard(const TContactNodeData& Contact)
 
 namespace {
 
-QString fileAsOf(const TVCard& Card, const QStringList& FileAsFormats)
+// A person comes under the letter of the family name, as the CSV import
+// files people: a card's sort string is rare, and a File As of the company
+// alone would put everyone of one firm under its name.
+QString fileAsOf(const TVCard& Card)
 {
     if (!Card.SortString.isEmpty())
         return Card.SortString;
-    TvelmPersonName name;
-    name.Prefix = Card.Prefix;
-    name.FirstName = Card.GivenName;
-    name.MiddleName = Card.AdditionalNames.join(u' ');
-    name.LastName = Card.FamilyName;
-    name.Suffix = Card.Suffix;
-    name.CompanyName = Card.Organization;
-    name.NickName = Card.NickNames.join(u' ');
-    // The editor's File As menu leaves out the formats whose text is empty
-    // for this name; its first item is the first that is not.
-    const std::vector<TFileAsMenuItem> items = FileAsMenuItems(name, FileAsFormats);
-    if (!items.empty())
-        return FormatFileAs(name, FileAsFormats[items.front().Index]);
-    return Card.FormattedName;
+    const QString name = (Card.FamilyName + u' ' + Card.GivenName).trimmed();
+    if (!name.isEmpty())
+        return name;
+    if (!Card.Organization.trimmed().isEmpty())
+        return Card.Organization.trimmed();
+    return Card.FormattedName.trimmed();
 }
 
 } // namespace
 
-TContactCardRow ContactRowFromVCard(const TVCard& Card, const QStringList& FileAsFormats)
+TContactCardRow ContactRowFromVCard(const TVCard& Card)
 {
     TContactCardRow row;
     auto& texts = row.Texts;
     texts = {
-        {"FileAs", fileAsOf(Card, FileAsFormats)},
+        {"FileAs", fileAsOf(Card)},
         {"FullName", Card.FormattedName},
         {"Title", Card.Prefix},
         {"FirstName", Card.GivenName},
@@ -136,13 +131,6 @@ TContactCardRow ContactRowFromVCard(const TVCard& Card, const QStringList& FileA
     return row;
 }
 
-QStringList ContactFileAsFormats(const QString& DefaultsFolder)
-{
-    TContactEditorLists lists;
-    lists.Load(DefaultsFolder);
-    return lists[clfFileAsFormats];
-}
-
 bool PostContactCardRow(TVelmDB& Database, TVelmDBTable& Contacts, const TContactCardRow& Row, int Folder,
                         QString& Error)
 {
@@ -170,4 +158,30 @@ bool PostContactCardRow(TVelmDB& Database, TVelmDBTable& Contacts, const TContac
         // The error that made the post fail is the one reported.
     }
     return false;
+}
+
+bool StartContactCardTransaction(Tdm& Module, QString& Error)
+{
+    if (!Module.Zentv) {
+        Error = u"No database is open."_s;
+        return false;
+    }
+    Module.Zentv->LastError.clear();
+    try {
+        Module.StartTransaction();
+    } catch (const std::exception& e) {
+        Error = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+    if (Module.Zentv->LastError.empty())
+        return true;
+    Error = QString::fromStdString(Module.Zentv->LastError);
+    Module.RollbackTransaction();
+    return false;
+}
+
+QString SkippedVCardsText(int Skipped)
+{
+    return Skipped == 1 ? u"1 card could not be read and was skipped: it is unfinished or too large."_s
+                        : u"%1 cards could not be read and were skipped: they are unfinished or too large."_s.arg(Skipped);
 }

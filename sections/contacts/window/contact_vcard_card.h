@@ -2,8 +2,7 @@
 // contacts window writes for a contact ("Export Contact to vCard file..."),
 // and the Contacts row a card read from a file becomes ("Import from
 // File...", and the import/export wizard's vCard import, which shares it).
-// The bytes of a card come from platform/vcard (writer and reader); the
-// File As rule is the contact editor's (contact_names.h).
+// The bytes of a card come from platform/vcard (writer and reader).
 #pragma once
 
 #include "base/datetime/datetime.h"
@@ -16,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class Tdm;
 class TVelmDB;
 class TVelmDBTable;
 struct TContactNodeData;
@@ -50,14 +50,10 @@ struct TContactCardRow {
 // telephones labelled by their kinds, the mail addresses "Email " n and the
 // URLs "URL " n (n counting every entry from 1; an entry without a value
 // adds no line, the first with one is the primary), ExtraFields empty.
-// FileAs is the card's sort string; without one, the text of the first of
-// FileAsFormats whose text for the name is not empty (as the editor's File
-// As menu judges it), else the formatted name.
-TContactCardRow ContactRowFromVCard(const TVCard& Card, const QStringList& FileAsFormats);
-
-// The File As formats the contact editor uses: those of the formats file in
-// DefaultsFolder, else the built-in ones, sorted as the editor sorts them.
-QStringList ContactFileAsFormats(const QString& DefaultsFolder);
+// FileAs is the card's sort string; without one the family name, a blank
+// and the given name, trimmed; when that is empty the organisation, else
+// the formatted name.
+TContactCardRow ContactRowFromVCard(const TVCard& Card);
 
 // Appends Row to Contacts as a new contact of Folder (CreationTime and
 // LastModificationTime Now, a new EntryID) and posts it. A failed post is
@@ -66,3 +62,12 @@ QStringList ContactFileAsFormats(const QString& DefaultsFolder);
 // REQUIRES: Contacts is open on Database.
 bool PostContactCardRow(TVelmDB& Database, TVelmDBTable& Contacts, const TContactCardRow& Row, int Folder,
                         QString& Error);
+
+// Starts the transaction of Module's database that a file's cards are
+// added in. False, with Error saying why, when it could not be started:
+// nothing may then be written.
+bool StartContactCardTransaction(Tdm& Module, QString& Error);
+
+// The sentence saying how many cards of a file were skipped and why: "1
+// card could not be read and was skipped: it is unfinished or too large."
+QString SkippedVCardsText(int Skipped);

@@ -1,14 +1,13 @@
 // The card lines of a contact and the row a card gives, without a
 // database: the lines in their order with and without a birthday, the
-// business address's empty extended part, the File As of a card with and
-// without a sort string, and several middle names and nicknames in one
-// line. The contacts window's tests carry both through files, python3-vobject
+// business address's empty extended part, the File As of a card by its
+// sort string, names, organisation or formatted name, and several middle
+// names and nicknames in one line. The contacts window's tests carry both through files, python3-vobject
 // and the database.
 #include "sections/contacts/window/contact_vcard_card.h"
 
 #include "base/datetime/datetime.h"
 #include "platform/vcard/vcard_reader.h"
-#include "sections/contacts/editor/contact_names.h"
 #include "sections/contacts/window/contact_node_data.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +16,12 @@
 
 namespace {
 
-std::map<std::string, QString> rowOf(const char* Card, const QStringList& Formats = BuiltInFileAsFormats())
+std::map<std::string, QString> rowOf(const char* Card)
 {
     TVCard card;
     QString error;
     EXPECT_TRUE(ReadVCard(QByteArray(Card), card, error)) << error.toStdString();
-    QStringList sorted = Formats;
-    SortWithoutCase(sorted);
-    const TContactCardRow row = ContactRowFromVCard(card, sorted);
+    const TContactCardRow row = ContactRowFromVCard(card);
     std::map<std::string, QString> texts(row.Texts.begin(), row.Texts.end());
     texts["Birthday"] = QString::number(row.Birthday);
     return texts;
@@ -64,33 +61,21 @@ TEST(ContactVCardCard, TheLinesComeInTheirOrderAndTheBirthdayOnlyWhenThereIsOne)
     }
 }
 
-TEST(ContactVCardCard, FileAsIsTheSortStringElseTheFirstFormatWithATextElseTheFormattedName)
+TEST(ContactVCardCard, FileAsIsTheSortStringElseFamilyAndGivenNameElseTheOrganisationElseTheFormattedName)
 {
-    struct Case {
-        const char* what;
-        const char* card;
-        QStringList formats;
-        const char* fileAs;
+    const std::pair<const char*, const char*> cases[] = {
+        {"BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;Ann;;;\r\nFN:Ann Smith\r\nSORT-STRING:Smythe\r\nORG:Acme\r\nEND:VCARD\r\n",
+         "Smythe"},
+        {"BEGIN:VCARD\r\nVERSION:4.0\r\nN;SORT-AS=\"Vries,Jan\":de Vries;Jan;;;\r\nFN:Jan de Vries\r\nEND:VCARD\r\n",
+         "Vries,Jan"},
+        {"BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;Jane\r\nFN:Jane Doe\r\nORG:Acme\r\nEND:VCARD\r\n", "Doe Jane"},
+        {"BEGIN:VCARD\r\nVERSION:3.0\r\nN:Orlova;Anna;;;\r\nFN:Anna Orlova\r\nEND:VCARD\r\n", "Orlova Anna"},
+        {"BEGIN:VCARD\r\nVERSION:3.0\r\nN:;Cher;;;\r\nFN:Cher\r\nEND:VCARD\r\n", "Cher"},
+        {"BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN:Acme Sales\r\nORG: Acme ;Sales\r\nEND:VCARD\r\n", "Acme"},
+        {"BEGIN:VCARD\r\nVERSION:2.1\r\nN:;\r\nFN:The Shop\r\nEND:VCARD\r\n", "The Shop"},
     };
-    const Case cases[] = {
-        {"the sort string wins", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;Ann;;;\r\nFN:Ann Smith\r\n"
-                                 "SORT-STRING:Smith Ann\r\nORG:Acme\r\nEND:VCARD\r\n",
-         BuiltInFileAsFormats(), "Smith Ann"},
-        {"a company fills the first built-in format", "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Smith;Ann\r\n"
-                                                      "FN:Ann Smith\r\nORG:Acme\r\nEND:VCARD\r\n",
-         BuiltInFileAsFormats(), "Acme"},
-        {"without a company the first format with a text for the name",
-         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Smith;Ann\r\nFN:Ann Smith\r\nEND:VCARD\r\n",
-         {QStringLiteral("CompanyName"), QStringLiteral("LastName, FirstName MiddleName")}, "Smith, Ann"},
-        {"no format gives a text: the formatted name",
-         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:;\r\nFN:The Shop\r\nEND:VCARD\r\n", BuiltInFileAsFormats(), "The Shop"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(rowOf(c.card, c.formats).at("FileAs"), QString::fromUtf8(c.fileAs)) << c.what;
-    // Whatever the formats, a card with a name never gets an empty File As.
-    EXPECT_FALSE(rowOf("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Smith;Ann\r\nFN:Ann Smith\r\nEND:VCARD\r\n")
-                     .at("FileAs")
-                     .isEmpty());
+    for (const auto& [card, fileAs] : cases)
+        EXPECT_EQ(rowOf(card).at("FileAs"), QString::fromUtf8(fileAs)) << card;
 }
 
 TEST(ContactVCardCard, SeveralMiddleNamesAndNicknamesShareOneLine)

@@ -299,10 +299,10 @@ TEST(ContactsWindowMySQL, AVCardFileImportsAndExportsAlikeOnTheServer)
     ASSERT_NO_FATAL_FAILURE(RunOnBothEngines(runVCardScenario, local, server));
     ASSERT_EQ(local.size(), 3);
     EXPECT_EQ(local, server);
-    // Filed by the sort string, and by the first File As format with a text
-    // for the name where the card has none.
-    EXPECT_EQ(local[0], QString::fromUtf8("(Jürgen Karl Otto Müller)"));
-    EXPECT_EQ(local[1], QStringLiteral("Lee Ann"));
+    // Filed by the sort string, and by the family and given name where the
+    // card has none.
+    EXPECT_EQ(local[0], QStringLiteral("Lee Ann"));
+    EXPECT_EQ(local[1], QString::fromUtf8("Müller Jürgen"));
     EXPECT_EQ(local[2].count(QStringLiteral("BEGIN:VCARD")), 2);
     EXPECT_TRUE(local[2].contains(QStringLiteral("\r\nBDAY:19700305\r\n")));
     EXPECT_TRUE(local[2].contains(QStringLiteral("\r\nORG:Velm\\; Works\r\n")));

@@ -176,33 +176,31 @@ int TContactsForm::ImportVCardFile(const QString& FileName)
     }
     const TVCardFile read = ReadVCards(file.readAll());
     file.close();
-    if (read.SkippedCards > 0) {
-        reportUnreadableVCard(read.SkippedCards == 1
-                       ? u"One of its cards is unfinished or too large."_s
-                       : u"%1 of its cards are unfinished or too large."_s.arg(read.SkippedCards));
-        return 0;
-    }
     if (read.Cards.empty()) {
-        reportUnreadableVCard(u"It holds no complete card (BEGIN:VCARD to END:VCARD)."_s);
+        reportUnreadableVCard(read.SkippedCards == 0
+                                  ? u"It holds no complete card (BEGIN:VCARD to END:VCARD)."_s
+                                  : SkippedVCardsText(read.SkippedCards));
         return 0;
     }
-    const QStringList formats = ContactFileAsFormats(dm->DefaultsFolder());
+    // Every card that reads comes in; those that do not are counted and
+    // named after the import, which is all or nothing only for writing.
     TVelmDBTable& contacts = *dm->Contacts;
     std::vector<int> added;
     QString failure;
     {
         TBusyCursor busy;
-        dm->StartTransaction();
-        for (const TVCard& card : read.Cards) {
-            if (!PostContactCardRow(*dm->Zentv, contacts, ContactRowFromVCard(card, formats), folder, failure))
-                break;
-            added.push_back(int(contacts.GetLastAutoIncValue("id")));
+        if (StartContactCardTransaction(*dm, failure)) {
+            for (const TVCard& card : read.Cards) {
+                if (!PostContactCardRow(*dm->Zentv, contacts, ContactRowFromVCard(card), folder, failure))
+                    break;
+                added.push_back(int(contacts.GetLastAutoIncValue("id")));
+            }
+            if (!failure.isEmpty())
+                dm->RollbackTransaction();
+            else if (!dm->CommitTransaction())
+                failure = dm->Zentv->LastError.empty() ? u"The transaction could not be written."_s
+                                                       : QString::fromStdString(dm->Zentv->LastError);
         }
-        if (!failure.isEmpty())
-            dm->RollbackTransaction();
-        else if (!dm->CommitTransaction())
-            failure = dm->Zentv->LastError.empty() ? u"The transaction could not be written."_s
-                                                   : QString::fromStdString(dm->Zentv->LastError);
     }
     if (!failure.isEmpty()) {
         DynaMessOK(mkError, u"The contacts of this vCard file could not be added; nothing was imported."_s +
@@ -214,6 +212,10 @@ int TContactsForm::ImportVCardFile(const QString& FileName)
         for (int id : added)
             dm->UpdateFullTextIndex(u"Contacts"_s, id, false);
     dm->AddToFolderItemCount(folder, int(added.size()));
+    if (read.SkippedCards > 0)
+        DynaMessOK(mkInformation, (added.size() == 1 ? u"1 contact was added from the vCard file. "_s
+                                                     : u"%1 contacts were added from the vCard file. "_s.arg(added.size())) +
+                                      SkippedVCardsText(read.SkippedCards));
     return int(added.size());
 }
 

@@ -408,10 +408,8 @@ TEST_F(ContactsTransferTest, AFileThatIsNoVCardIsReportedAndAddsNothing)
     };
     const Case cases[] = {
         {"no card at all", "hello, world\r\n", "It holds no complete card"},
-        {"a card that never ends", "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lost;Card\r\n", "One of its cards is unfinished"},
-        {"one good card and one that never ends",
-         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Good;Card\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nN:Lost;Card\r\n",
-         "One of its cards is unfinished"},
+        {"a card that never ends", "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lost;Card\r\n",
+         "1 card could not be read and was skipped: it is unfinished or too large."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -443,6 +441,26 @@ TEST_F(ContactsTransferTest, AFileThatIsNoVCardIsReportedAndAddsNothing)
     EXPECT_EQ(asked, 0);
     closeForZtsql();
     EXPECT_TRUE(ztsql("SELECT id FROM Contacts").empty());
+}
+
+TEST_F(ContactsTransferTest, TheCardsThatReadComeInAndTheOthersAreCountedWithTheirReason)
+{
+    const int friends = folder(topFolder(), "Friends");
+    open();
+    show(friends);
+    // The cards that read come in; the one that does not is named.
+    DialogAnswers answers;
+    const QString file = path("three.vcf");
+    writeBytes(file, "BEGIN:VCARD\r\nVERSION:2.1\r\nN:One;A\r\nEND:VCARD\r\n"
+                     "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Two;B\r\nEND:VCARD\r\n"
+                     "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Three;C\r\nEND:VCARD\r\n"
+                     "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lost;Card\r\n");
+    EXPECT_EQ(window_->ImportVCardFile(file), 3);
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_EQ(answers.Texts[0], QStringLiteral("3 contacts were added from the vCard file. 1 card could not be "
+                                               "read and was skipped: it is unfinished or too large."));
+    window_->ReloadContactList();
+    EXPECT_EQ(model().Count(), 3);
 }
 
 TEST_F(ContactsTransferTest, CsvFiltersHandTheFileToTheCsvDialog)
@@ -590,7 +608,7 @@ TEST_F(ContactsTransferTest, ScreenshotsOfTheExportMenuAndOfTheCardsOfAnImported
         EXPECT_TRUE(window_->ContactGrid->rect().contains(QPoint(card->Left + 4, card->Top + 4)));
     }
     captions.sort();
-    EXPECT_EQ(captions, QStringList({QStringLiteral("Orlova Anna"), QStringLiteral("Velm Works")}));
+    EXPECT_EQ(captions, QStringList({QStringLiteral("Lee Ann"), QStringLiteral("Orlova Anna")}));
 
     // The Contacts menu's Export submenu with its three commands.
     auto* exportMenu = window_->findChild<QMenu*>(QStringLiteral("smContactsExport"));
