@@ -7,6 +7,7 @@
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
+#include <QPointer>
 
 namespace {
 
@@ -84,11 +85,19 @@ private:
         auto* field = qobject_cast<QDateTimeEdit*>(popup->parentWidget());
         if (!field || !field->calendarPopup() || field->date() > field->minimumDate())
             return;
-        if (QCalendarWidget* calendar = field->calendarWidget()) {
-            // The program's clock, which tests set, says what today is.
-            const QDate today = QDate(1899, 12, 30).addDays(qint64(Today()));
-            calendar->setCurrentPage(today.year(), today.month());
-        }
+        // After the show: the field puts its own date into the calendar as
+        // the popup opens.
+        QPointer<QCalendarWidget> calendar = field->calendarWidget();
+        QMetaObject::invokeMethod(
+            qApp,
+            [calendar] {
+                if (!calendar)
+                    return;
+                // The program's clock, which tests set, says what today is.
+                const QDate today = QDate(1899, 12, 30).addDays(qint64(Today()));
+                calendar->setCurrentPage(today.year(), today.month());
+            },
+            Qt::QueuedConnection);
     }
 };
 

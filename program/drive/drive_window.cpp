@@ -9,7 +9,7 @@
 //   window default      "DEFAULT <caption>" of the default push button, or "DEFAULT none"
 //   window focus NAME   the focus given to the child of that object name
 //   window main X Y W H the main window placed there
-//   window calendar NAME  the calendar of date field NAME opened (F4):
+//   window calendar NAME  the calendar of date field NAME opened (its arrow clicked):
 //                       "CALENDAR <shown year>-<shown month> value=<yyyy-MM-dd>"
 //
 // With no window in front, "window" prints "WINDOW none". The window in front is the modal one, else the active one, else the window
@@ -119,7 +119,8 @@ ZT_DRIVE_COMMAND(window)
         if (!field || !field->calendarPopup())
             return Context.Fail(QStringLiteral("window calendar: no date field \"%1\" with a calendar").arg(words.value(1)));
         field->setFocus();
-        QTest::keyClick(field, Qt::Key_F4);
+        // Its drop-down arrow clicked, at the right edge.
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 6, field->height() / 2));
         QApplication::processEvents();
         QCalendarWidget* calendar = field->calendarWidget();
         Context.Print(QStringLiteral("CALENDAR %1-%2 value=%3")
