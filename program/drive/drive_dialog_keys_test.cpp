@@ -130,7 +130,8 @@ TEST_F(DriveDialogKeys, TabFollowsTheReadingOrderAndButtonsComeLast)
          {"edtSubject", "cbUser", "dtStartDateEdit", "dtDueDateEdit", "TeButton1", "TeButton2"},
          {"TeButton5", "TeButton6", "TeButton7", "TeButton8", "bSubjectTextColor", "dtStartDateButton"}},
         {"transaction", "section 12\nfinance new general\n",
-         {"edTransactionRef", "cbContact", "cbType", "edDescription", "btnHelp", "btnSave", "btnCancel"},
+         {"edTransactionRef", "eb_ItemFolder", "cbType", "edBackColor", "edDescription", "edQuantity", "cbContact",
+          "cbResource", "btnHelp", "btnSave", "btnCancel"},
          {}},
     };
     for (const TabCase& tab : cases) {
