@@ -304,3 +304,16 @@ int DynaMessCustom2DontShow(bool& ShowAgain, int Kind, const QString& Msg, const
     setUpCustom2(d, YesCaption, NoCaption);
     return presentWithDontShow(d, ShowAgain, Ticked);
 }
+
+namespace {
+
+// Escape's question in every add/edit dialog (TWinMagnetForm) is one of ours.
+[[maybe_unused]] const bool saveChangesQuestionInstalled = [] {
+    SetSaveChangesQuestion([](QWidget&) {
+        return DynaMessThreeButtons(mkConfirmation, QStringLiteral("Save changes?"), {}, QStringLiteral("&Save"),
+                                    QStringLiteral("&Discard"), QStringLiteral("&Cancel"));
+    });
+    return true;
+}();
+
+} // namespace

@@ -193,11 +193,13 @@ QString ElapsedTimeText(TDateTime from, TDateTime to) {
   const long long rest = std::llabs(span) % kMsPerDay;
   const long long hours = rest / kMsPerHour;
   const long long minutes = rest % kMsPerHour / kMsPerMinute;
+  // One of a unit is written in the singular ("1 hour", not "1 hours").
   if (days != 0)
-    return count(days) + QStringLiteral(" days  ") + count(hours) + QStringLiteral(" hrs  ") + count(minutes) +
-           QStringLiteral(" mins");
-  return (span < 0 ? QStringLiteral("-") : QString()) + count(hours) + QStringLiteral(" hours  ") + count(minutes) +
-         QStringLiteral(" minutes");
+    return count(days) + (std::llabs(days) == 1 ? QStringLiteral(" day  ") : QStringLiteral(" days  ")) +
+           count(hours) + QStringLiteral(" hrs  ") + count(minutes) + QStringLiteral(" mins");
+  return (span < 0 ? QStringLiteral("-") : QString()) + count(hours) +
+         (hours == 1 ? QStringLiteral(" hour  ") : QStringLiteral(" hours  ")) + count(minutes) +
+         (minutes == 1 ? QStringLiteral(" minute") : QStringLiteral(" minutes"));
 }
 
 QString DurationText(TDateTime a, TDateTime b) {

@@ -51,7 +51,8 @@ QString AnniversaryName(int years);
 QString ZodiacSign(TDateTime date);
 
 // "D days  H hrs  N mins" for a span of a day or more (D signed), else
-// "[-]H hours  N minutes".
+// "[-]H hours  N minutes" (one of a unit in the singular: "1 day", "1 hour",
+// "1 minute").
 QString ElapsedTimeText(TDateTime from, TDateTime to);
 // "N day(s) N hour(s) N min(s) " for a - b, each part only when at least 1.
 QString DurationText(TDateTime a, TDateTime b);

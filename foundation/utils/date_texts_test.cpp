@@ -163,8 +163,10 @@ TEST_F(DateTextsTest, ElapsedAndDurationTexts) {
   const TDateTime t = day(2024, 5, 10) + at(9, 0);
   const double hour = 1.0 / 24;
   const double minute = hour / 60;
-  EXPECT_EQ(ElapsedTimeText(t, t + 90 * minute), "1 hours  30 minutes");
-  EXPECT_EQ(ElapsedTimeText(t + 90 * minute, t), "-1 hours  30 minutes");
+  EXPECT_EQ(ElapsedTimeText(t, t + 90 * minute), "1 hour  30 minutes");
+  EXPECT_EQ(ElapsedTimeText(t + 90 * minute, t), "-1 hour  30 minutes");
+  EXPECT_EQ(ElapsedTimeText(t, t + 2 * hour + minute), "2 hours  1 minute");
+  EXPECT_EQ(ElapsedTimeText(t, t + 1 + hour), "1 day  1 hrs  0 mins");
   EXPECT_EQ(ElapsedTimeText(t, t + 2 + 3 * hour + 4 * minute), "2 days  3 hrs  4 mins");
   EXPECT_EQ(ElapsedTimeText(t + 2 + 3 * hour + 4 * minute, t), "-2 days  3 hrs  4 mins");
   EXPECT_EQ(ElapsedTimeText(t, t), "0 hours  0 minutes");

@@ -173,3 +173,11 @@ void InstallLocaleFormatSettings() { SetDefaultFormatSettings(FormatSettingsFrom
 QString FormatDateTimeText(const QString& format, TDateTime value) {
   return QString::fromStdString(FormatDateTime(format.toStdString(), value));
 }
+
+QString ShortDateFieldFormat()
+{
+    QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}

@@ -18,3 +18,8 @@ void InstallLocaleFormatSettings();
 
 // FormatDateTime with the default settings, as a QString.
 QString FormatDateTimeText(const QString& format, TDateTime value);
+
+// The user's short date form for date fields (a Qt display format): the
+// system locale's short date format, its year always in four digits so an
+// edited date never lands in another century.
+QString ShortDateFieldFormat();

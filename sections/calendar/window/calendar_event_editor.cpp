@@ -14,6 +14,7 @@
 #include "foundation/settings/velm_registry.h"
 #include "base/dataset/streams.h"
 #include "foundation/folders/folders.h"
+#include "foundation/utils/locale_dates.h"
 #include "platform/scheduler/recurrence_dialog.h"
 #include "platform/scheduler/recurrence_text.h"
 #include "platform/scheduler/reminder_leads.h"
@@ -201,7 +202,8 @@ void TCalendarEventEditor::buildControls()
     btnDelete = editorButton(this, "btnDelete", QStringLiteral("&Delete"));
     btnEditRecurrence = editorButton(this, "btnEditRecurrence", QStringLiteral("&Edit Recurrence"));
     btnSave = editorButton(this, "btnSave", QStringLiteral("&Save"));
-    btnSave->setDefault(true);
+    // Its Cancel asks the appointment's own question, which Escape leads to.
+    SetSaveButton(btnSave, false);
     btnCancel = editorButton(this, "btnCancel", QStringLiteral("Cancel"));
     buttons->addWidget(btnDelete);
     buttons->addWidget(btnEditRecurrence);
@@ -305,7 +307,7 @@ QWidget* TCalendarEventEditor::buildTimesPanel()
         auto* edit = new QDateEdit(pnlTimes);
         edit->setObjectName(QLatin1String(name));
         edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QStringLiteral("ddd yyyy-MM-dd"));
+        edit->setDisplayFormat(ShortDateFieldFormat());
         return edit;
     };
     auto makeTime = [this, &timeFormat](const char* name) {

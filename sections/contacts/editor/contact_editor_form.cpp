@@ -4,6 +4,7 @@
 #include "app/datamodule/contacts_slice.h"
 #include "app/datamodule/dm.h"
 #include "app/settings/app_settings.h"
+#include "foundation/forms/dialog_keys.h"
 #include "foundation/controls/edits/mf_edits.h"
 #include "foundation/controls/edits/vst_edit.h"
 #include "foundation/controls/palette.h"
@@ -15,6 +16,7 @@
 #include "foundation/utils/text_utils.h"
 #include "foundation/folders/folders.h"
 #include "foundation/winutils/desktop_checks.h"
+#include "foundation/utils/locale_dates.h"
 #include "platform/colorchoice/color_choice_button.h"
 #include "sections/contacts/editor/contact_dates.h"
 #include "sections/contacts/editor/contact_picture.h"
@@ -218,9 +220,16 @@ void TContactEditorForm::buildControls()
     btnSave->setToolTip(actSave->toolTip());
     btnCancel = new QPushButton(u"&Cancel"_s, this);
     btnCancel->setObjectName(u"btnCancel"_s);
+    SetSaveButton(btnSave);
     bottom->addWidget(btnSave);
     bottom->addWidget(btnCancel);
     layout->addLayout(bottom);
+    // Tab reads the General page as its columns read: the name row, the
+    // left column down, then the right one.
+    SetTabChain({TeSEdit8, smiTitle, TeSEdit1, TeSEdit2, TeSEdit3, TeSEdit9, smiSuffix, btnSmartPaste});
+    SetTabChain({edtMail, jzButton1, edtWebAddress, jzButton2, edtTitle, edtCompany, smFileAs, edtNetworkId,
+                 eb_ItemFolder, ColorPicker, tbiFlagMarker, SpTBXItem1, btnAddImage, btnPasteImage, btnCapture,
+                 btnRemoveImage, edtPhone1, TeButton7});
 }
 
 QWidget* TContactEditorForm::buildNamePanel()
@@ -506,7 +515,7 @@ QWidget* TContactEditorForm::buildDetailsPage()
         edit->setMinimumDate(kNoDate);
         edit->setSpecialValueText(u" "_s);
         edit->setDate(kNoDate);
-        edit->setDisplayFormat(u"dd/MM/yyyy"_s);
+        edit->setDisplayFormat(ShortDateFieldFormat());
         return edit;
     };
     edtBirthday = makeDate("edtBirthday");
@@ -1010,6 +1019,13 @@ TContactRecord TContactEditorForm::RecordFromControls()
     if (HasImage)
         r.ContactImage = FStoredImage.isEmpty() ? ContactImageBytes(FPicture) : FStoredImage;
     return r;
+}
+
+void TContactEditorForm::discardChanges()
+{
+    FModified = false;
+    if (CommentsEditor)
+        CommentsEditor->setIsModified(false);
 }
 
 bool TContactEditorForm::SaveEnabled() const { return FModified || (CommentsEditor && CommentsEditor->IsModified()); }

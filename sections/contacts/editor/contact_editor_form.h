@@ -67,6 +67,8 @@ public:
     // Modified: unsaved changes in the editor's own controls; set by every
     // change handler, cleared by loading, showing and saving.
     bool Modified() const override { return FModified; }
+    // Escape's question (TWinMagnetForm) asks on the editor's own mark.
+    bool HasUnsavedInput() const override { return SaveEnabled(); }
     void SetModified(bool Value) override { FModified = Value; }
     bool Loading = false;
     int FolderId = 0;
@@ -254,6 +256,7 @@ public:
     static void SetDate(QDateEdit* Edit, TDateTime Value);
 
 protected:
+    void DiscardUnsavedInput() override { discardChanges(); }
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -295,6 +298,7 @@ private:
     QLineEdit* primaryEdit(int Page) const;
     QString& lastPrimary(int Page);
     void setModified() { FModified = true; }
+    void discardChanges();
     void showPicture();
     void showFlagMarker();
     void refreshClipboardCommands();

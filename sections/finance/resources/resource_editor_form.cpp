@@ -214,7 +214,7 @@ TResourceItemEditor2Form::TResourceItemEditor2Form(QWidget* Owner)
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Add/Edit Resource"));
     setMinimumSize(740, 544);
-    setGeometry(57, 27, 740, 544);
+    resize(740, 544);
 
     // 1.-3. The three lists.
     const QString defaults = dm ? dm->DefaultsFolder() : QString();
@@ -269,6 +269,7 @@ TResourceItemEditor2Form::TResourceItemEditor2Form(QWidget* Owner)
     TeButton1->setObjectName(QStringLiteral("TeButton1"));
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    SetSaveButton(TeButton1);
     buttons->addWidget(btnHelp);
     buttons->addStretch(1);
     buttons->addWidget(TeButton1);

@@ -76,6 +76,8 @@ public:
     bool HoldsRecord(int Id) const override;
     void SetLinkRequest(const TItemLinkRequest& Request) override { LinkRequest = Request; }
     bool Modified() const override;
+    // Escape's question (TWinMagnetForm) asks on the editor's own mark.
+    bool HasUnsavedInput() const override { return Modified(); }
     void SetModified(bool Value) override;
     bool HasUnsavedChanges() const override { return Modified(); }
 
@@ -302,6 +304,7 @@ public:
     QPushButton *TeButton1 = nullptr, *btnCancel = nullptr, *btnHelp = nullptr;
 
 protected:
+    void DiscardUnsavedInput() override { SetModified(false); }
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     bool FormCloseQuery();

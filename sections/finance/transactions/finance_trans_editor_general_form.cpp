@@ -9,6 +9,7 @@
 #include "foundation/controls/palette.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/forms/dialog_keys.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "foundation/winutils/window_utils.h"
 #include "platform/colorchoice/color_choice_button.h"
@@ -78,6 +79,11 @@ TFinanceTransEditorGeneralForm::TFinanceTransEditorGeneralForm(QWidget* Owner)
 {
     setObjectName(QStringLiteral("FinanceTransEditorGeneralForm"));
     buildDetails();
+    // Tab reads the header's left column, then its right, then the page;
+    // the contact and resource choosers at the page's foot come last.
+    SetTabChain({edTransactionRef, btnGenerateRef, eb_ItemFolder, TBXSubmenuItem31, btnEditFlagMarkers, cbType,
+                 btnEditTypes, edBackColor, edDescription});
+    SetTabChain({edCustomAmounts.back(), cbContact, cbResource});
     colourTabs();
     showType(0);
     showResource(0);

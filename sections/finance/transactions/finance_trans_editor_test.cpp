@@ -371,26 +371,23 @@ TEST_F(SalesEditor, PlaceholdersAreStoredEmptyAndAContactAloneAsksOnClose)
     EXPECT_TRUE(guard.isNull());
 }
 
-TEST_F(SalesEditor, EscAsksAsCancelDoesAndFreesTheWindow)
+TEST_F(SalesEditor, EscAsksToSaveChangesCancelKeepsAndDiscardFreesTheWindow)
 {
     TFinanceTransEditorForm* editor = newEditor(10);
     editor->activateWindow();
     addLine(*editor, QStringLiteral("Ink"), QStringLiteral("1"), QStringLiteral("10"));
-    answer_ = int(mrNoSlot);
+    answer_ = int(mrCancelSlot);
     QTest::keyClick(editor->edPaymentReference, Qt::Key_Escape);
     QApplication::processEvents();
-    EXPECT_EQ(said_, QStringList({QStringLiteral("This record hasn't been saved. Are you sure you want to cancel changes?")}));
+    EXPECT_EQ(said_, QStringList({QStringLiteral("Save changes?")}));
     EXPECT_TRUE(editor->isVisible());
-    // Enter in a box presses no button.
+    // Discard closes without a second question.
     said_.clear();
-    QTest::keyClick(editor->edPaymentReference, Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_TRUE(said_.isEmpty());
-    EXPECT_TRUE(editor->isVisible());
-    answer_ = int(mrYesSlot);
+    answer_ = int(mrNoSlot);
     QPointer<TFinanceTransEditorForm> guard(editor);
     QTest::keyClick(editor->edPaymentReference, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(said_, QStringList({QStringLiteral("Save changes?")}));
     EXPECT_TRUE(guard.isNull());
 }
 

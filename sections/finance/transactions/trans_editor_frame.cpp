@@ -388,6 +388,7 @@ void TTransEditorFrame::buildButtons()
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
     btnSave = new QPushButton(QStringLiteral("&Save"), panel);
     btnSave->setObjectName(QStringLiteral("btnSave"));
+    SetSaveButton(btnSave);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), panel);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     // Enter in a box must not press a button.
@@ -930,7 +931,11 @@ void TTransEditorFrame::LoadWindowPlacement()
             place.setWidth(std::max(minimumWidth(), registry.ReadInteger(QStringLiteral("MainWindow.Width"))));
         if (registry.ValueExists(QStringLiteral("MainWindow.Height")))
             place.setHeight(std::max(minimumHeight(), registry.ReadInteger(QStringLiteral("MainWindow.Height"))));
-        setGeometry(place);
+        // Without a stored position the window opens over its opener.
+        if (registry.ValueExists(QStringLiteral("MainWindow.Top")) || registry.ValueExists(QStringLiteral("MainWindow.Left")))
+            setGeometry(place);
+        else
+            resize(place.size());
         if (!vstTrans)
             return;
         for (int column = 0; column < vstTrans->header()->count(); ++column) {

@@ -87,6 +87,8 @@ public:
     bool HoldsRecord(int Id) const override;
     void SetLinkRequest(const TItemLinkRequest& Request) override;
     bool Modified() const override { return FModified; }
+    // Escape's question (TWinMagnetForm) asks on the editor's own mark.
+    bool HasUnsavedInput() const override { return Modified(); }
     void SetModified(bool Value) override { FModified = Value; }
     bool HasUnsavedChanges() const override { return Modified(); }
 
@@ -161,6 +163,7 @@ public:
     void GridMouseUp(const QPoint& Position, Qt::MouseButton Button);
 
 protected:
+    void DiscardUnsavedInput() override { SetModified(false); }
     // Whether the database open now is the one the transaction came from.
     bool FromOpenDatabase() const;
 

@@ -117,7 +117,7 @@ TEST_F(TaskPreviewCard, RemindersAheadAndPast)
     EXPECT_EQ(future.text, (FormatDateTimeText(QStringLiteral("t, ddddd"), ahead) + QStringLiteral("(") +
                             ElapsedTimeText(card_.Now, ahead) + QStringLiteral(")"))
                                .toStdString());
-    EXPECT_NE(future.text.find("1 days  6 hrs  0 mins"), std::string::npos) << future.text;
+    EXPECT_NE(future.text.find("1 day  6 hrs  0 mins"), std::string::npos) << future.text;
 
     setDate("TickleDate", card_.Now - 2);
     const std::string past = parseCard(render(QStringLiteral("|~Field=TickleLeft|"))).text;

@@ -1,6 +1,8 @@
 // The task editor's date box (see task_date_box.h).
 #include "sections/tasks/editor/task_date_box.h"
 
+#include "foundation/utils/locale_dates.h"
+
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -39,13 +41,15 @@ TTaskDateBox::TTaskDateBox(QWidget* Parent, const QString& Name, bool DateOnly) 
     // The earliest moment stands for "not set" and shows empty.
     FEdit->setMinimumDateTime(QDateTime(kDayZero, QTime(0, 0)));
     FEdit->setSpecialValueText(u" "_s);
-    FEdit->setDisplayFormat(DateOnly ? u"dd/MM/yyyy"_s : u"dd/MM/yyyy HH:mm"_s);
+    FEdit->setDisplayFormat(DateOnly ? ShortDateFieldFormat() : ShortDateFieldFormat() + u" HH:mm"_s);
     FEdit->setDateTime(FEdit->minimumDateTime());
     layout->addWidget(FEdit, 1);
     FButton = new QToolButton(this);
     FButton->setObjectName(Name + u"Button"_s);
     FButton->setText(u"..."_s);
     FButton->setPopupMode(QToolButton::InstantPopup);
+    // The field is one Tab stop; its menu is the mouse's way to a date.
+    FButton->setFocusPolicy(Qt::NoFocus);
     auto* menu = new QMenu(FButton);
     connect(menu->addAction(u"Clear"_s), &QAction::triggered, this, [this] { Clear(); });
     if (!DateOnly)

@@ -208,6 +208,7 @@ void TTaskEditorForm::buildControls()
     footer->addSpacing(12);
     ButtonHelp = makeButton(this, "ButtonHelp", u"&Help"_s);
     TeButton1 = makeButton(this, "TeButton1", u"&Save"_s);
+    SetSaveButton(TeButton1);
     TeButton2 = makeButton(this, "TeButton2", u"&Cancel"_s);
     footer->addWidget(ButtonHelp);
     footer->addWidget(TeButton1);
@@ -235,8 +236,12 @@ QWidget* TTaskEditorForm::buildHeader()
     TeButton6 = makeToolButton(pnlHeader, "TeButton6", u"I"_s, u"Italic"_s);
     TeButton7 = makeToolButton(pnlHeader, "TeButton7", u"S"_s, u"Strike-through"_s);
     TeButton8 = makeToolButton(pnlHeader, "TeButton8", u"\u21ba"_s, u"Reset Font Style and Color"_s);
-    for (QToolButton* button : {bSubjectTextColor, bSubjectBackColor, TeButton5, TeButton6, TeButton7, TeButton8})
+    // The small format buttons are for the mouse: Tab goes from the subject
+    // straight to the next field.
+    for (QToolButton* button : {bSubjectTextColor, bSubjectBackColor, TeButton5, TeButton6, TeButton7, TeButton8}) {
+        button->setFocusPolicy(Qt::NoFocus);
         subjectRow->addWidget(button);
+    }
     grid->addWidget(new QLabel(u"Subject"_s, pnlHeader), 0, 0);
     grid->addLayout(subjectRow, 0, 1, 1, 5);
 

@@ -73,6 +73,8 @@ public:
     void SetSeedText(const QString& Text) override { FSeedText = Text; }
     void SetParentTask(int TaskId) override { FParentPresetId = TaskId > 0 ? TaskId : 0; }
     bool Modified() const override { return FModified; }
+    // Escape's question (TWinMagnetForm) asks on the editor's own mark.
+    bool HasUnsavedInput() const override { return Modified(); }
     void SetModified(bool Value) override { FModified = Value; }
     bool HasUnsavedChanges() const override { return FModified; }
 
@@ -194,6 +196,7 @@ public:
     std::function<int(TChooseFolderForm&)> RunParentChooser;
 
 protected:
+    void DiscardUnsavedInput() override { SetModified(false); }
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;

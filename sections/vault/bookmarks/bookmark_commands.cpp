@@ -131,7 +131,8 @@ void TBookmarksForm::buildCommands()
                                       QString());
     actCheckStatus = commandAction(this, "actCheckStatus", QStringLiteral("Check Status of Bookmark"),
                                    QStringLiteral("Check the online status of the selected bookmarks"));
-    actCheckStatus->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    // Ctrl+S is Save everywhere; the check keeps a key of its own.
+    actCheckStatus->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+K")));
     actCheckStatus->setShortcutContext(Qt::WidgetShortcut);
     List->addAction(actCheckStatus);
     connect(actAddBookmark, &QAction::triggered, this, [this] { AddBookmark(); });

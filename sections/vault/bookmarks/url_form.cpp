@@ -473,7 +473,7 @@ void TURLForm::buildButtons()
     velmButton1->setObjectName(QStringLiteral("velmButton1"));
     btnSave = new QPushButton(QStringLiteral("&Save"), this);
     btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnSave->setDefault(true);
+    SetSaveButton(btnSave);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     buttons->addWidget(btnHelp);
@@ -819,7 +819,11 @@ void TURLForm::loadSettings()
             place.setWidth(std::max(400, registry.ReadInteger(QStringLiteral("MainWindow.Width"))));
         if (registry.ValueExists(QStringLiteral("MainWindow.Height")))
             place.setHeight(std::max(200, registry.ReadInteger(QStringLiteral("MainWindow.Height"))));
-        setGeometry(place);
+        // Without a stored position the window opens over its opener.
+        if (registry.ValueExists(QStringLiteral("MainWindow.Top")) || registry.ValueExists(QStringLiteral("MainWindow.Left")))
+            setGeometry(place);
+        else
+            resize(place.size());
         if (registry.ValueExists(QStringLiteral("LastFullClientHeight")))
             FLastFullClientHeight = registry.ReadInteger(QStringLiteral("LastFullClientHeight"));
         if (registry.ValueExists(QStringLiteral("RecordTabs.index")))

@@ -55,6 +55,8 @@ public:
     void LoadItem() override { LoadBookmark(); }
     void SetLinkRequest(const TItemLinkRequest& Request) override;
     bool Modified() const override;
+    // Escape's question (TWinMagnetForm) asks on the editor's own mark.
+    bool HasUnsavedInput() const override { return Modified(); }
     void SetModified(bool Value) override;
     bool HasUnsavedChanges() const override { return Modified(); }
 
@@ -150,6 +152,7 @@ public:
     QPushButton *btnHelp = nullptr, *btnSave = nullptr, *btnCancel = nullptr, *velmButton1 = nullptr;
 
 protected:
+    void DiscardUnsavedInput() override { SetModified(false); }
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;

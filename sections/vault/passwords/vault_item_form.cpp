@@ -121,6 +121,7 @@ TVaultItemForm::TVaultItemForm(QWidget* Owner) : TWinMagnetForm(Owner, Qt::Windo
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
     btnSave = new QPushButton(QStringLiteral("&Save"), this);
     btnSave->setObjectName(QStringLiteral("btnSave"));
+    SetSaveButton(btnSave);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     buttons->addWidget(btnHelp);

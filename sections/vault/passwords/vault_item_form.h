@@ -53,6 +53,8 @@ public:
     bool HoldsRecord(int Id) const override;
     void SetHidePasswords(bool Hide) override { StarPasswords = Hide; }
     bool Modified() const override;
+    // Escape's question (TWinMagnetForm) asks on the editor's own mark.
+    bool HasUnsavedInput() const override { return Modified(); }
     void SetModified(bool Value) override;
     bool HasUnsavedChanges() const override { return Modified(); }
 
@@ -127,6 +129,7 @@ public:
     QPushButton *btnHelp = nullptr, *btnSave = nullptr, *btnCancel = nullptr;
 
 protected:
+    void DiscardUnsavedInput() override { SetModified(false); }
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     bool FormCloseQuery();
