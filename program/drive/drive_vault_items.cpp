@@ -110,10 +110,12 @@ void saveVaultEditor(TDriveContext& Context, TVaultItemForm& Editor)
 {
     QPointer<TVaultItemForm> guard(&Editor);
     Editor.btnSave->click();
+    // The id is read before the editor closes and goes: a new item has it
+    // only from its write.
+    const int id = Editor.ItemId;
     QApplication::processEvents();
     const bool saved = guard.isNull() || !guard->isVisible();
-    Context.Print(saved ? QStringLiteral("EDITOR saved %1").arg(guard ? guard->ItemId : -1)
-                        : QStringLiteral("EDITOR not-saved"));
+    Context.Print(saved ? QStringLiteral("EDITOR saved %1").arg(id) : QStringLiteral("EDITOR not-saved"));
 }
 
 void showVaultEditor(TDriveContext& Context, TVaultItemForm& Editor)

@@ -108,7 +108,11 @@ TEST(DriveVault, ANewUsersCreditCardThroughTheEditorCardCopyAndASecondRun)
     EXPECT_TRUE(first.Lines.contains("EDITOR new")) << transcript;
     EXPECT_TRUE(first.Lines.contains("TYPE 40 Credit Card")) << transcript;
     EXPECT_TRUE(first.Lines.contains("FIELD UserName=4111 1111 1111 1111")) << transcript;
-    EXPECT_EQ(first.LinesStartingWith("EDITOR saved ").size(), 1) << transcript;
+    // The saved item's own id.
+    const std::string savedId = DriveSql(file, "SELECT id FROM Vault WHERE Name = 'Velm Visa'");
+    EXPECT_EQ(first.LinesStartingWith("EDITOR saved "),
+              QStringList{QString::fromStdString("EDITOR saved " + savedId.substr(3, savedId.size() - 4))})
+        << transcript;
     const QStringList entries = first.LinesStartingWith("ENTRY ");
     ASSERT_EQ(entries.size(), 2) << transcript;
     EXPECT_TRUE(entries[0].contains("\tVelm Visa\tCredit Card\t4111 1111 1111 1111\t737")) << transcript;
