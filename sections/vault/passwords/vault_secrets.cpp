@@ -126,6 +126,7 @@ THeld& held()
 }  // namespace
 
 TVaultSecretNotStored::TVaultSecretNotStored() : std::runtime_error(kVaultNotStoredMessage) {}
+TVaultSecretNotStored::TVaultSecretNotStored(const char* Message) : std::runtime_error(Message) {}
 
 const QStringList& VaultSecretColumns()
 {
@@ -310,8 +311,10 @@ QString VaultEncipher(TVelmDB& Db, const QString& Plain, const QString& Column)
     const TKeyOpen opened = keys.OpenWithKeyring();
     if (opened == TKeyOpen::NoKey)
         keys.CreateForKeyring();
+    // A key kept for another keyring is never replaced: the items already
+    // stored under it would be lost.
     if (!keys.HasKey())
-        throw TVaultSecretNotStored();
+        throw opened == TKeyOpen::NotOpened ? TVaultSecretNotStored(kVaultForeignKeyMessage) : TVaultSecretNotStored();
     return VaultEncipherWithKey(keys.Key(), Plain, Column);
 }
 
