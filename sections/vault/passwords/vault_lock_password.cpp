@@ -66,8 +66,7 @@ bool SetVaultPassword(TVelmDB& Db, const QString& NewPassword, QString* Refusal)
         // it would open onto items nobody here can read.
         if (opened == TKeyOpen::NotOpened || opened == TKeyOpen::NoKeyring) {
             if (Refusal)
-                *Refusal = QString::fromLatin1(opened == TKeyOpen::NotOpened ? kVaultForeignKeyMessage
-                                                                             : kVaultNotStoredMessage);
+                *Refusal = QString::fromLatin1(KeyNotHeldMessage(Db, opened));
             return false;
         }
         // A database without a key gets one under the password (and for

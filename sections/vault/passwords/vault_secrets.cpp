@@ -303,6 +303,12 @@ QString VaultDecipherWithKey(const ruv::TSecureBuffer& Key, const QString& Store
     }
 }
 
+const char* KeyNotHeldMessage(TVelmDB& Db, TKeyOpen Opened)
+{
+    return Opened == TKeyOpen::NotOpened && !readValue(Db, kKeyringWrapKey).isEmpty() ? kVaultForeignKeyMessage
+                                                                                      : kVaultNotStoredMessage;
+}
+
 QString VaultEncipher(TVelmDB& Db, const QString& Plain, const QString& Column)
 {
     if (Plain.isEmpty())
@@ -314,7 +320,7 @@ QString VaultEncipher(TVelmDB& Db, const QString& Plain, const QString& Column)
     // A key kept for another keyring is never replaced: the items already
     // stored under it would be lost.
     if (!keys.HasKey())
-        throw opened == TKeyOpen::NotOpened ? TVaultSecretNotStored(kVaultForeignKeyMessage) : TVaultSecretNotStored();
+        throw TVaultSecretNotStored(KeyNotHeldMessage(Db, opened));
     return VaultEncipherWithKey(keys.Key(), Plain, Column);
 }
 

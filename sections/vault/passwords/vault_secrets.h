@@ -64,6 +64,11 @@ enum class TKeyOpen {
     NoKeyring,   // the keyring did not answer (the password wrap may still open)
 };
 
+// The message for a key not held, given what OpenWithKeyring answered
+// (Opened): kVaultForeignKeyMessage when a keyring answered but the keyring
+// wrap is another user's or computer's, else kVaultNotStoredMessage.
+const char* KeyNotHeldMessage(TVelmDB& Db, TKeyOpen Opened);
+
 class TVaultKeyChain {
 public:
     explicit TVaultKeyChain(TVelmDB& Db) : FDb(Db) {}
