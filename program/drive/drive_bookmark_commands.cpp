@@ -104,9 +104,10 @@ bool bookmarkEditorCommand(TDriveContext& Context, const QString& Argument, bool
     } else if (command == QLatin1String("save")) {
         QPointer<TURLForm> guard(editor);
         const bool saved = editor->SaveBookmark();
+        // The saved row, new or edited, read before the editor may close.
+        const int id = editor->RecordId();
         QApplication::processEvents();
-        Context.Print(saved ? QStringLiteral("EDITOR saved %1").arg(dm ? dm->LastAddedBookmarkId : -1)
-                            : QStringLiteral("EDITOR not-saved"));
+        Context.Print(saved ? QStringLiteral("EDITOR saved %1").arg(id) : QStringLiteral("EDITOR not-saved"));
         if (saved && guard)
             Context.Print(QStringLiteral("EDITOR id %1").arg(guard->RecordId()));
     } else if (command == QLatin1String("close")) {

@@ -54,6 +54,19 @@ TEST(DriveBookmarkCommands, ANewUsersBookmarksTheirStatusesAndTheirCommands)
     EXPECT_EQ(all.count("\tOK (200)\t"), 2) << all.toStdString();
     EXPECT_EQ(all.count("\tNot Found (404)\t"), 1) << all.toStdString();
     EXPECT_EQ(all.count("\tNot Checked (0)\t"), 1) << all.toStdString();
+
+    // The saved ids: the new bookmark's, then the edited one's.
+    std::string row = DriveSql(file, "SELECT id FROM Bookmarks WHERE Title = 'My own page'");
+    const QString id = QString::fromStdString(row.substr(3, row.size() - 4));
+    EXPECT_EQ(first.LinesStartingWith("EDITOR saved "), QStringList{"EDITOR saved " + id});
+    const TDriveRun third = RunDrive(home,
+                                     "section 10\nbookmarks view list\nbookmarks edit " + id + "\neditor set Title Renamed page\n"
+                                     "editor save\nquit\n",
+                                     {"-nosplash"});
+    ASSERT_EQ(third.ExitCode, 0) << third.Lines.join('\n').toStdString() << third.ErrorOutput.toStdString();
+    EXPECT_EQ(third.LinesStartingWith("EDITOR saved "), QStringList{"EDITOR saved " + id})
+        << third.Lines.join('\n').toStdString();
+    EXPECT_EQ(DriveSql(file, "SELECT Title FROM Bookmarks WHERE id = " + id.toStdString()), "Title\nRenamed page\n");
 }
 
 }  // namespace

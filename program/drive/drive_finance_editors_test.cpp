@@ -9,6 +9,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,6 +113,42 @@ TEST(DriveFinanceEditors, ABankAndAGeneralTransactionAreEnteredReopenedAndEdited
               "TransLineNum\tGrossAmount\n1\t120\n2\t-40\n");
     EXPECT_EQ(DriveSql(file, "SELECT Description, NetAmount FROM FinanceTrans WHERE id = " + generalId.toStdString()),
               "Description\tNetAmount\nStamps and ink\t200\n");
+}
+
+// Lines of one date are listed as they were typed, with the balance
+// following them, and a second transaction of that day after the first.
+TEST(DriveFinanceEditors, LinesOfOneDateKeepTheOrderOfEntry)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const TDriveRun made =
+        RunDrive(home, "file " + dir.path() + "/books\naction actCreateDatabase\nanswer 7\nquit\n", {"-nosplash"});
+    ASSERT_EQ(made.ExitCode, 0) << made.Lines.join('\n').toStdString() << made.ErrorOutput.toStdString();
+
+    const TDriveRun entered = RunDrive(
+        home,
+        "section 12\nfinance select-folder Finance/Banking\nfinance new bank\n"
+        "editor set edTransactionRef B-1\neditor line-add\neditor line-set 1 Payee Shop\n"
+        "editor line-set 1 DepositCR 100\neditor line-add\neditor line-set 2 Payee Rent\n"
+        "editor line-set 2 WithdrawalDB 40\neditor save\nfinance new bank\n"
+        "editor set edTransactionRef B-2\neditor line-add\neditor line-set 1 Payee Wages\n"
+        "editor line-set 1 DepositCR 5\neditor save\nfinance list\nquit\n",
+        {"-nosplash"});
+    ASSERT_EQ(entered.ExitCode, 0) << entered.Lines.join('\n').toStdString() << entered.ErrorOutput.toStdString();
+    QStringList rows = entered.LinesStartingWith("ROW ");
+    ASSERT_EQ(rows.size(), 3) << entered.Lines.join('\n').toStdString();
+    QStringList order;
+    for (const QString& row : rows) {
+        const QStringList cells = row.split('\t');
+        const auto has = [&](const QString& text) {
+            return std::any_of(cells.begin(), cells.end(), [&](const QString& c) { return c.trimmed() == text; });
+        };
+        order << (has("Shop") ? "Shop" : has("Rent") ? "Rent" : has("Wages") ? "Wages" : "?");
+        order.back() += has("100.00") ? " 100.00" : has("60.00") ? " 60.00" : has("65.00") ? " 65.00" : "";
+    }
+    EXPECT_EQ(order, QStringList({"Shop 100.00", "Rent 60.00", "Wages 65.00"})) << rows.join('\n').toStdString();
 }
 
 }  // namespace

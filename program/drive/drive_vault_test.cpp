@@ -12,6 +12,7 @@
 
 #include <QFile>
 
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <string>
@@ -20,6 +21,38 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The guardian pictures ship in the program folder, and the locked access
+// panel shows the default one (001.png, a gold padlock).
+TEST(DriveVault, TheLockedPanelShowsTheDefaultGuardianPicture)
+{
+    const QString folder = QStringLiteral(ZT_BINARY_DIR "/bin/System/PreviewCards/Vault/Guardian Images/");
+    for (const char* name : {"001.png", "002.png", "003.png"}) {
+        const QImage picture(folder + QString::fromLatin1(name));
+        EXPECT_EQ(picture.size(), QSize(96, 96)) << name;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const TDriveRun run = RunDrive(home,
+                                   "file " + dir.path() + "/new\naction actCreateDatabase\nanswer 7\nsection 11\n"
+                                   "vault password Pa55word\nvault lock\nscreenshot vault-locked-guardian\nquit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    const QStringList shots = run.LinesStartingWith("SCREENSHOT ");
+    ASSERT_EQ(shots.size(), 1) << run.Lines.join('\n').toStdString();
+    const QImage shot(shots[0].mid(11));
+    ASSERT_FALSE(shot.isNull());
+    // The padlock's gold body: no other part of the panel has that colour.
+    int gold = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            gold += c.red() > 190 && c.green() > 130 && c.green() < 210 && c.blue() < 110;
+        }
+    EXPECT_GT(gold, 1000);
+}
 
 TEST(DriveVault, ANewUsersLockPasswordFoldersAndViewLastAcrossRuns)
 {
@@ -111,7 +144,11 @@ TEST(DriveVault, ANewUsersCreditCardThroughTheEditorCardCopyAndASecondRun)
     EXPECT_TRUE(first.Lines.contains("EDITOR new")) << transcript;
     EXPECT_TRUE(first.Lines.contains("TYPE 40 Credit Card")) << transcript;
     EXPECT_TRUE(first.Lines.contains("FIELD UserName=4111 1111 1111 1111")) << transcript;
-    EXPECT_EQ(first.LinesStartingWith("EDITOR saved ").size(), 1) << transcript;
+    // The saved item's own id.
+    const std::string savedId = DriveSql(file, "SELECT id FROM Vault WHERE Name = 'Velm Visa'");
+    EXPECT_EQ(first.LinesStartingWith("EDITOR saved "),
+              QStringList{QString::fromStdString("EDITOR saved " + savedId.substr(3, savedId.size() - 4))})
+        << transcript;
     const QStringList entries = first.LinesStartingWith("ENTRY ");
     ASSERT_EQ(entries.size(), 2) << transcript;
     EXPECT_TRUE(entries[0].contains("\tVelm Visa\tCredit Card\t4111 1111 1111 1111\t737")) << transcript;

@@ -87,6 +87,9 @@ QStringList runScenario(Tdm& Module)
     addTransaction(Module, coins, -1, QStringLiteral("S2"), day + 5, 2, 0);
     addTransaction(Module, banking, 3, QStringLiteral("K1"), day, 100, 0);
     addTransaction(Module, banking, 3, QStringLiteral("K2"), day + 3, -40, 0);
+    // Two rows of one date, listed in the order they were saved.
+    addTransaction(Module, banking, 3, QStringLiteral("K3"), day + 9, 40, 0);
+    addTransaction(Module, banking, 3, QStringLiteral("K4"), day + 9, -40, 0);
     Module.DatabaseState.LastFinanceFolderId = general;
     TFinanceForm window;
     window.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -161,7 +164,8 @@ TEST(FinanceWindowMySQL, ListsAndDeletesMatchTheLocalEngine)
     EXPECT_EQ(local[4].count(QStringLiteral("row ")), 1) << local[4].toStdString();
     EXPECT_TRUE(local[5].contains(QStringLiteral("GROUP Ann \"Quote\" Archer 1"))) << local[5].toStdString();
     EXPECT_TRUE(local[6].contains(QStringLiteral("Balance $60.00"))) << local[6].toStdString();
-    EXPECT_EQ(local[8], QStringLiteral("after delete folders 0 rows 0 left 7"));
+    EXPECT_LT(local[6].indexOf(QStringLiteral("K3")), local[6].indexOf(QStringLiteral("K4"))) << local[6].toStdString();
+    EXPECT_EQ(local[8], QStringLiteral("after delete folders 0 rows 0 left 9"));
     for (qsizetype i = 0; i < local.size(); ++i)
         EXPECT_EQ(server[i].toStdString(), local[i].toStdString()) << "line " << i;
 }

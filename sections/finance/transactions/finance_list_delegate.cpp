@@ -22,6 +22,12 @@ TFinanceListDelegate::TFinanceListDelegate(QObject* Parent, TFinanceListModel* M
 {
 }
 
+QString TFinanceListDelegate::displayText(const QVariant& Value, const QLocale& Locale) const
+{
+    const QString text = TRatingBarDelegate::displayText(Value, Locale);
+    return text.isEmpty() ? text : text + QLatin1Char(' ');
+}
+
 void TFinanceListDelegate::paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const
 {
     const TFinanceListNode* node = FModel->NodeOf(Index);

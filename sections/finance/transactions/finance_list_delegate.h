@@ -22,6 +22,8 @@ public:
     TFinanceListDelegate(QObject* Parent, TFinanceListModel* Model, std::function<QColor(int Importance)> BandColor);
 
     void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
+    // A shown text keeps a blank after it, clear of the next column.
+    QString displayText(const QVariant& Value, const QLocale& Locale) const override;
 
 private:
     TFinanceListModel* FModel;

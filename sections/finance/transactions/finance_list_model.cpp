@@ -472,7 +472,15 @@ QVariant TFinanceListModel::data(const QModelIndex& Index, int Role) const
         return {};
     const int column = Index.column();
     switch (Role) {
-    case Qt::DisplayRole: return CellText(*node, column);
+    case Qt::DisplayRole: {
+        // The value as it stands: the list's export writes this, and text
+        // imported again must come back unchanged. The delegate adds the
+        // blank after the text on screen.
+        QString text = CellText(*node, column);
+        if (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        return text;
+    }
     case kItemIdRole: return node->Id;
     case kStaticTextRole: return column == FGroupColumn ? QVariant(StaticText(*node)) : QVariant();
     case kStaticTextColorRole: return QColor(0, 0, 128);

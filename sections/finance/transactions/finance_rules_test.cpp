@@ -129,7 +129,7 @@ TEST(TransactionStatement, EveryValueIsBound)
                      "TransactionRef LIKE :J1 OR TransactionRef LIKE :J2 OR TransactionRef LIKE :J3 OR TransactionRef "
                      "LIKE :J4 OR TransactionRef LIKE :J5 OR TransactionRef LIKE :J6 OR TransactionRef LIKE :J7 OR "
                      "TransactionRef LIKE :J8 OR TransactionRef LIKE :J9) AND (TransDate >= :edDateFrom) AND "
-                     "(TransDate <= :edDateTo) AND (FinanceType = :Kind OR FinanceType IS NULL) ORDER BY TransDate");
+                     "(TransDate <= :edDateTo) AND (FinanceType = :Kind OR FinanceType IS NULL) ORDER BY TransDate, id");
     ASSERT_EQ(s.DateParams.size(), 2u);
     EXPECT_EQ(s.DateParams[0].second, 45000.0);
     EXPECT_NEAR(s.DateParams[1].second, 45011.0, 1.0 / 86400000 * 1.5);
@@ -141,7 +141,7 @@ TEST(TransactionStatement, EveryValueIsBound)
     filter.Kind = TLedgerKind::Banking;
     const TTransactionStatement b = BuildTransactionStatement(filter);
     EXPECT_EQ(b.Sql, "SELECT * FROM FinanceTrans WHERE (FolderId = :F0) AND (TransactionRef LIKE :J0) AND "
-                     "(FinanceType = :Kind) ORDER BY TransDate");
+                     "(FinanceType = :Kind) ORDER BY TransDate, id");
     EXPECT_EQ(b.TextParams.front().second, QStringLiteral("B%"));
     EXPECT_EQ(b.IntegerParams.back(), (std::pair<std::string, int>{"Kind", 3}));
     // At most 1,000 folders.

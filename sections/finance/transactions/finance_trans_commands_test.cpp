@@ -16,6 +16,7 @@
 #include "app/choosers/choose_folder_form.h"
 #include "app/choosers/item_chooser.h"
 
+#include <QStyledItemDelegate>
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QMimeData>
@@ -287,7 +288,8 @@ TEST_F(FinanceCommands, ExportReadByPythonAndImportWrittenByPython)
             {"/usr/bin/python3", "-c",
              "import csv,sys\nr=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline=''),"
              "delimiter=sys.argv[2]))\nprint(len(r[0]));print('|'.join(r[0]));print(len(r)-1)\n"
-             "print('|'.join(x[2] for x in r[1:]))\nprint(repr(r[1][3]))",
+             "print('|'.join(x[2] for x in r[1:]))\nprint(repr(r[1][3]))\n"
+             "print(sum(f.endswith(' ') for x in r for f in x))\nprint('|'.join(x[1] for x in r[1:]))",
              out.toStdString(), separatorKind == 2 ? "\t" : ","});
         ASSERT_EQ(read.exitCode, 0) << read.output;
         const QStringList printed = QString::fromStdString(read.output).split(QLatin1Char('\n'));
@@ -299,8 +301,19 @@ TEST_F(FinanceCommands, ExportReadByPythonAndImportWrittenByPython)
         // Three contact groups (Ann, Bob, none) and the five general rows.
         EXPECT_EQ(printed.value(2), QString::number(window_->Model()->NodesInOrder().size()));
         EXPECT_EQ(printed.value(2), QStringLiteral("8"));
-        // A group row shows its key with the blank, a row its cells with theirs.
-        EXPECT_TRUE(printed.value(4).endsWith(QStringLiteral(" '"))) << read.output;
+        // The values without the blank the list shows after them, so that
+        // an import of the file gets the references as they are stored.
+        EXPECT_FALSE(printed.value(4).endsWith(QStringLiteral(" '"))) << read.output;
+        EXPECT_EQ(printed.value(5), QStringLiteral("0")) << read.output;
+        QStringList refs;
+        for (TFinanceListNode* node : window_->Model()->NodesInOrder())
+            refs << (node->IsGroup() ? QString() : node->TransactionRef);
+        EXPECT_EQ(printed.value(6), refs.join(QLatin1Char('|'))) << read.output;
+        EXPECT_TRUE(refs.join(QString()).size() > 0);
+        // On screen the blank stays.
+        const auto* delegate = qobject_cast<QStyledItemDelegate*>(window_->List->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+        EXPECT_EQ(delegate->displayText(QStringLiteral("INV-001"), QLocale()), QStringLiteral("INV-001 "));
     }
     window_->SetGroupColumn(-1);
 

@@ -86,7 +86,11 @@ TTransactionStatement BuildTransactionStatement(const TTransactionFilter& Filter
 {
     TTransactionStatement statement;
     const std::string where = conditions(Filter, statement, true);
-    statement.Sql = "SELECT * FROM FinanceTrans WHERE " + where + " ORDER BY TransDate";
+    // Rows of one date come in the order they were saved (the id grows with
+    // every row written, and a transaction writes its lines in line order),
+    // so the running balance follows the lines as they were typed; the
+    // engine alone returns such ties newest first.
+    statement.Sql = "SELECT * FROM FinanceTrans WHERE " + where + " ORDER BY TransDate, id";
     return statement;
 }
 

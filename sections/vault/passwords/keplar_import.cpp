@@ -135,8 +135,12 @@ TKeplarImportReport ImportKeplarPasswords(Tdm& Module, const QString& FileName, 
         !Module.Folders->GetActive())
         return report;
     QFile file(FileName);
-    if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly))
+    // A refused file says so: a silent refusal looks like a command that
+    // does nothing.
+    if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly)) {
+        report.Message = QString::fromLatin1(kKeplarFileNotOpened).arg(QFileInfo(FileName).fileName());
         return report;
+    }
     // The file is mapped, not copied: what it holds is enciphered anyway.
     const qint64 size = file.size();
     QByteArray read;
@@ -148,8 +152,10 @@ TKeplarImportReport ImportKeplarPasswords(Tdm& Module, const QString& FileName, 
         length = size_t(read.size());
     }
     keplar::TKeplarFileReader reader(bytes, length);
-    if (reader.Open() != keplar::TKeplarRefusal::None)
+    if (reader.Open() != keplar::TKeplarRefusal::None) {
+        report.Message = QString::fromLatin1(kKeplarFileRefused);
         return report;
+    }
     if (reader.HasPassword()) {
         ruv::TSecureBuffer typed;
         if (!AskPassword || !AskPassword(typed, QFileInfo(FileName).fileName())) {
@@ -170,8 +176,10 @@ TKeplarImportReport ImportKeplarPasswords(Tdm& Module, const QString& FileName, 
         }
     }
     const std::string keyText = utf16ToAnsi(Keys.KeyText.toStdU16String());
-    if (reader.StartDeciphering(keyText) != keplar::TKeplarRefusal::None)
+    if (reader.StartDeciphering(keyText) != keplar::TKeplarRefusal::None) {
+        report.Message = QString::fromLatin1(kKeplarFileRefused);
         return report;
+    }
     const int top = Module.GetFolderIdByType(kVaultTopFolderType);
     if (top <= 0)
         return report;

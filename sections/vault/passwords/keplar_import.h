@@ -20,6 +20,9 @@ struct TAppOptions;
 
 inline constexpr char kKeplarPasswordCaption[] = "Enter the Keplar Data File Password";
 inline constexpr char kKeplarWrongPassword[] = "The password you entered was incorrect.";
+inline constexpr char kKeplarFileRefused[] =
+    "The file is not a Keplar password file or is damaged. Nothing was imported.";
+inline constexpr char kKeplarFileNotOpened[] = "The file %1 could not be opened. Nothing was imported.";
 inline constexpr char kKeplarFileEndsEarly[] =
     "The file ends before all of its items were read; the items read so far are kept.";
 

@@ -331,6 +331,16 @@ TEST_F(KeplarImport, RefusedFilesChangeNothing)
         variant("short.kpf", [](QByteArray& f) { f.truncate(158); }),
         variant("header.kpf", [](QByteArray& f) { f[0] = 'v'; }),
         variant("check.kpf", [](QByteArray& f) { f[170] = char(f[170] ^ 0x40); }),
+        variant("random.kpf",
+                [](QByteArray& f) {
+                    for (qsizetype n = 0; n < f.size(); ++n)
+                        f[n] = char((n * 7919 + 13) % 251);
+                }),
+        // A workbook: the compound document signature, then nothing Keplar.
+        variant("book.xls",
+                [](QByteArray& f) {
+                    f = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0');
+                }),
         dir_.path() + QStringLiteral("/missing.kpf"),
     };
     const std::string before = counts();
@@ -338,7 +348,12 @@ TEST_F(KeplarImport, RefusedFilesChangeNothing)
     for (const QString& refused : files) {
         const TKeplarImportReport report = import(refused);
         EXPECT_EQ(report.Result, TKeplarImportResult::Refused) << refused.toStdString();
-        EXPECT_TRUE(report.Message.isEmpty());
+        // The refusal says why, and that nothing was imported.
+        EXPECT_EQ(report.Message, refused.endsWith(QStringLiteral("missing.kpf"))
+                                      ? QStringLiteral("The file missing.kpf could not be opened. Nothing was imported.")
+                                      : QStringLiteral("The file is not a Keplar password file or is damaged. "
+                                                       "Nothing was imported."))
+            << refused.toStdString();
     }
     EXPECT_EQ(counts(), before);
     EXPECT_TRUE(messages.Texts.empty());

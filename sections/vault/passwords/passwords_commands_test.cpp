@@ -339,6 +339,19 @@ TEST_F(VaultCommands, CopiesAreUnicodeSecretsClearedAfterThirtySeconds)
     selectIds({b});
     window_->actCopyPlainPasswords->trigger();
     EXPECT_EQ(clipboard->text(), QStringLiteral("mine"));
+    // A quit within the 30 seconds clears a secret still on the clipboard,
+    // and leaves one the user replaced.
+    selectIds({a});
+    window_->actCopyPlainPasswords->trigger();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("пароль1"));
+    SetTestClock(46000.5 + 95.0 / 86400);
+    EXPECT_TRUE(ClearClipboardSecretAtQuit());
+    EXPECT_TRUE(clipboard->text().isEmpty());
+    selectIds({a});
+    window_->actCopyPlainPasswords->trigger();
+    clipboard->setText(QStringLiteral("mine again"));
+    EXPECT_FALSE(ClearClipboardSecretAtQuit());
+    EXPECT_EQ(clipboard->text(), QStringLiteral("mine again"));
 }
 
 TEST_F(VaultCommands, AddAndEditOpenTheEditorWithTheWindowsStars)

@@ -588,15 +588,18 @@ void TPasswordsForm::ChangeVaultPassword()
         return;
     }
     bool stored = false;
+    QString refusal;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        stored = vault::SetVaultPassword(*db, fresh);
+        stored = vault::SetVaultPassword(*db, fresh, &refusal);
         QApplication::restoreOverrideCursor();
     }
     const bool removed = fresh.isEmpty();
     wipe();
     if (!stored) {
-        DynaMessOK(mkError, QStringLiteral("Error occurred on changing the Vault password."));
+        DynaMessOK(mkError, refusal.isEmpty() ? QStringLiteral("Error occurred on changing the Vault password.")
+                                              : refusal + QStringLiteral(" The existing Vault password has not been "
+                                                                         "changed."));
         return;
     }
     DynaMessOK(mkInformation, QStringLiteral("New Vault password was set successfully."));

@@ -33,6 +33,19 @@ void forget()
         secret.Timer->stop();
 }
 
+bool clearIfOurs()
+{
+    TCopiedSecret& secret = copied();
+    if (secret.Text.isEmpty())
+        return false;
+    QClipboard* clipboard = QApplication::clipboard();
+    const bool ours = clipboard->text() == secret.Text;
+    if (ours)
+        clipboard->clear();
+    forget();
+    return ours;
+}
+
 }  // namespace
 
 QString JoinClipboardValues(const std::vector<QString>& Values)
@@ -64,6 +77,8 @@ void CopySecretToClipboard(const QString& Text)
         secret.Timer = new QTimer(qApp);
         secret.Timer->setInterval(1000);
         QObject::connect(secret.Timer, &QTimer::timeout, [] { ExpireClipboardSecret(); });
+        // A secret must not outlive a quick quit on the desktop's clipboard.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, secret.Timer, [] { ClearClipboardSecretAtQuit(); });
     }
     secret.Timer->start();
 }
@@ -71,14 +86,9 @@ void CopySecretToClipboard(const QString& Text)
 bool ExpireClipboardSecret()
 {
     TCopiedSecret& secret = copied();
-    if (secret.Text.isEmpty())
+    if (secret.Text.isEmpty() || (Now() - secret.At) * 86400.0 < kSecretClipboardSeconds - 0.001)
         return false;
-    if ((Now() - secret.At) * 86400.0 < kSecretClipboardSeconds - 0.001)
-        return false;
-    QClipboard* clipboard = QApplication::clipboard();
-    const bool ours = clipboard->text() == secret.Text;
-    if (ours)
-        clipboard->clear();
-    forget();
-    return ours;
+    return clearIfOurs();
 }
+
+bool ClearClipboardSecretAtQuit() { return clearIfOurs(); }

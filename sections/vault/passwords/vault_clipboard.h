@@ -24,3 +24,7 @@ void CopySecretToClipboard(const QString& Text);
 // time is up (the clearing timer calls it; tests call it after moving the
 // clock). True when it cleared.
 bool ExpireClipboardSecret();
+// At quit: clears the clipboard when the secret copied last is still on it,
+// however short its time was (the program connects it to aboutToQuit when a
+// secret is first copied). True when it cleared.
+bool ClearClipboardSecretAtQuit();

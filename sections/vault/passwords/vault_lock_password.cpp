@@ -51,21 +51,38 @@ bool VerifyVaultPassword(TVelmDB& Db, const QString& Typed)
     return match;
 }
 
-bool SetVaultPassword(TVelmDB& Db, const QString& NewPassword)
+bool SetVaultPassword(TVelmDB& Db, const QString& NewPassword, QString* Refusal)
 {
+    if (Refusal)
+        Refusal->clear();
     if (!Db.GetConnected())
         return false;
     TVaultKeyChain& keys = VaultKeysFor(Db);
     // The key is taken along: opened through the keyring while it answers.
-    keys.OpenWithKeyring();
+    const TKeyOpen opened = keys.OpenWithKeyring();
     const ruv::TSecretText secret = SecretOf(NewPassword);
+    if (!keys.HasKey()) {
+        // A key kept that is not open here stays as it is: a lock set over
+        // it would open onto items nobody here can read.
+        if (opened == TKeyOpen::NotOpened || opened == TKeyOpen::NoKeyring) {
+            if (Refusal)
+                *Refusal = QString::fromLatin1(KeyNotHeldMessage(Db, opened));
+            return false;
+        }
+        // A database without a key gets one under the password (and for
+        // the keyring); without a password nothing needs a key yet.
+        if (!secret.empty() && !keys.OpenWithPassword(secret))
+            return false;
+    }
+    const QString previous = storedValue(Db);
     const QString value = NewPassword.isEmpty() ? QString() : QString::fromStdString(users::HashPassword(secret));
     if (!schema::WriteDBValue(Db, QString::fromLatin1(kLockPasswordKey), value))
         return false;
-    if (keys.HasKey())
-        keys.RewrapForPassword(secret);
-    else if (!secret.empty())
-        keys.OpenWithPassword(secret);  // a database without a key gets one under the password
+    if (keys.HasKey() && !keys.RewrapForPassword(secret)) {
+        // The old lock goes back with the old wrap it matches.
+        schema::WriteDBValue(Db, QString::fromLatin1(kLockPasswordKey), previous);
+        return false;
+    }
     return true;
 }
 

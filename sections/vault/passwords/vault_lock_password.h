@@ -22,8 +22,10 @@ bool HasVaultPassword(TVelmDB& Db);
 bool VerifyVaultPassword(TVelmDB& Db, const QString& Typed);
 // An empty text removes the lock password; any other text stores its hash.
 // The database's vault key is wrapped under the new password (or its
-// password wrap removed), never the items enciphered again. False only when
-// the value could not be written (no connection).
-bool SetVaultPassword(TVelmDB& Db, const QString& NewPassword);
+// password wrap removed), never the items enciphered again. True only once
+// the key is held and wrapped so; otherwise the lock password stays as it
+// was and Refusal (when given) gets the message to show, empty when the
+// value could not be written.
+bool SetVaultPassword(TVelmDB& Db, const QString& NewPassword, QString* Refusal = nullptr);
 
 }  // namespace vault

@@ -102,6 +102,33 @@ TEST_F(VaultRules, LockPasswordStoredFormsAndTheKeyTravels)
     EXPECT_EQ(vault::VaultDecipher(db(), secret, QStringLiteral("Password")), QString::fromUtf8("пароль"));
 }
 
+// A key kept for a keyring not at hand, and no password wrap: neither a
+// new lock password nor its removal is reported as done, and nothing of the
+// database changes.
+TEST_F(VaultRules, APasswordOverAKeyNotOpenHereIsRefused)
+{
+    const QString wrap = QStringLiteral("ztps1:made-for-another-keyring");
+    ASSERT_TRUE(schema::WriteDBValue(db(), QStringLiteral("vltkk"), wrap));
+    ASSERT_TRUE(schema::WriteDBValue(db(), QStringLiteral("vltps"), QStringLiteral("")));
+    for (const QString& password : {QStringLiteral("n3w pass"), QString()}) {
+        SCOPED_TRACE(password.toStdString());
+        QString refusal;
+        EXPECT_FALSE(vault::SetVaultPassword(db(), password, &refusal));
+        EXPECT_TRUE(refusal == QLatin1String(vault::kVaultForeignKeyMessage) ||
+                    refusal == QLatin1String(vault::kVaultNotStoredMessage))
+            << refusal.toStdString();
+        QString value;
+        schema::ReadDBValue(db(), 1, QStringLiteral("vltps"), value);
+        EXPECT_TRUE(value.isEmpty());
+        schema::ReadDBValue(db(), 1, QStringLiteral("vltkk"), value);
+        EXPECT_EQ(value, wrap);
+        schema::ReadDBValue(db(), 1, QStringLiteral("vltkp"), value);
+        EXPECT_TRUE(value.isEmpty());
+        EXPECT_THROW(vault::VaultEncipher(db(), QStringLiteral("secret"), QStringLiteral("Password")),
+                     vault::TVaultSecretNotStored);
+    }
+}
+
 TEST_F(VaultRules, AnOlderPlainPasswordIsHashedAtItsFirstGoodEntry)
 {
     ASSERT_TRUE(schema::WriteDBValue(db(), QStringLiteral("vltps"), QStringLiteral("old")));

@@ -126,6 +126,7 @@ THeld& held()
 }  // namespace
 
 TVaultSecretNotStored::TVaultSecretNotStored() : std::runtime_error(kVaultNotStoredMessage) {}
+TVaultSecretNotStored::TVaultSecretNotStored(const char* Message) : std::runtime_error(Message) {}
 
 const QStringList& VaultSecretColumns()
 {
@@ -302,6 +303,12 @@ QString VaultDecipherWithKey(const ruv::TSecureBuffer& Key, const QString& Store
     }
 }
 
+const char* KeyNotHeldMessage(TVelmDB& Db, TKeyOpen Opened)
+{
+    return Opened == TKeyOpen::NotOpened && !readValue(Db, kKeyringWrapKey).isEmpty() ? kVaultForeignKeyMessage
+                                                                                      : kVaultNotStoredMessage;
+}
+
 QString VaultEncipher(TVelmDB& Db, const QString& Plain, const QString& Column)
 {
     if (Plain.isEmpty())
@@ -310,8 +317,10 @@ QString VaultEncipher(TVelmDB& Db, const QString& Plain, const QString& Column)
     const TKeyOpen opened = keys.OpenWithKeyring();
     if (opened == TKeyOpen::NoKey)
         keys.CreateForKeyring();
+    // A key kept for another keyring is never replaced: the items already
+    // stored under it would be lost.
     if (!keys.HasKey())
-        throw TVaultSecretNotStored();
+        throw TVaultSecretNotStored(KeyNotHeldMessage(Db, opened));
     return VaultEncipherWithKey(keys.Key(), Plain, Column);
 }
 

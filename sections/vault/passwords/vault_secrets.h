@@ -39,12 +39,17 @@ inline constexpr char kKeyPurpose[] = "Vault.Key";
 inline constexpr size_t kVaultKeySize = 32;
 
 inline constexpr char kVaultNotStoredMessage[] = "No keyring is available, so the vault item cannot be stored.";
+inline constexpr char kVaultForeignKeyMessage[] =
+    "This vault was made by another user or on another computer. It opens here only with its vault password; a "
+    "vault without a password opens only for the user and computer that made it.";
 
-// VaultEncipher found no key it may use and no keyring to keep a new one:
-// nothing is written. what() is kVaultNotStoredMessage.
+// VaultEncipher found no key it may use: nothing is written. what() is
+// kVaultNotStoredMessage when no keyring answered, kVaultForeignKeyMessage
+// when the database keeps a key that nothing at hand opens.
 class TVaultSecretNotStored : public std::runtime_error {
 public:
     TVaultSecretNotStored();
+    explicit TVaultSecretNotStored(const char* Message);
 };
 
 // The columns of Vault stored enciphered, for every reader of the table.
@@ -58,6 +63,11 @@ enum class TKeyOpen {
     NotOpened,   // a key is kept, but no wrap opens with what is at hand
     NoKeyring,   // the keyring did not answer (the password wrap may still open)
 };
+
+// The message for a key not held, given what OpenWithKeyring answered
+// (Opened): kVaultForeignKeyMessage when a keyring answered but the keyring
+// wrap is another user's or computer's, else kVaultNotStoredMessage.
+const char* KeyNotHeldMessage(TVelmDB& Db, TKeyOpen Opened);
 
 class TVaultKeyChain {
 public:

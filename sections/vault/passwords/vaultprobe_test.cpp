@@ -12,6 +12,7 @@
 #include "testing/support/python_reference.h"
 #include "foundation/utils/text_utils.h"
 #include "sections/vault/passwords/keplar/keplar_test_files.h"
+#include "sections/vault/passwords/vault_secrets.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -41,6 +42,17 @@ void makeDatabase(const QString& File)
     ruv::StopDatabaseEngine();
 }
 
+// A private folder with the homes of keyrings k1 and k2, the scripts'
+// folder and a new database.
+void prepareTwoKeyrings(const QString& Dir, const QString& Out, const QString& Db)
+{
+    QFile::setPermissions(Dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(Out);
+    QDir().mkpath(Dir + "/k1/zhome");
+    QDir().mkpath(Dir + "/k2/zhome");
+    makeDatabase(Db);
+}
+
 int shell(const std::string& Command) { return std::system(Command.c_str()) == 0 ? 0 : 1; }
 
 QString dbValue(const QString& File, const char* Key)
@@ -63,13 +75,9 @@ TEST(VaultProbe, SecretsOpenUnderTheDatabasesKeyAndTravelWithTheLockPassword)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString out = dir.path() + "/out";
-    QDir().mkpath(out);
-    QDir().mkpath(dir.path() + "/k1/zhome");
-    QDir().mkpath(dir.path() + "/k2/zhome");
     const QString db = dir.path() + "/vault.zt3";
-    makeDatabase(db);
+    prepareTwoKeyrings(dir.path(), out, db);
     const std::string script = R"X(
 set -u
 P=')X" + std::string(VAULTPROBE) + R"X('
@@ -149,6 +157,48 @@ printf 'Lock-Pass 7' | "$P" unlock "$3"; echo $? > u2.rc
     EXPECT_EQ(file("u2.rc"), "0\n");
     EXPECT_EQ(file("c2.rc"), "0\n");
     EXPECT_EQ(file("c2"), "\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c");
+}
+
+// A vault without a lock password, made on one keyring and copied to
+// another: new items and a new lock password are refused with what is
+// wrong, and the kept key and the lock stay as they were.
+TEST(VaultProbe, AVaultWithoutAPasswordFromAnotherKeyringSaysSo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.path() + "/out";
+    const QString db = dir.path() + "/vault.zt3";
+    prepareTwoKeyrings(dir.path(), out, db);
+    const std::string script = R"X(
+set -u
+P=')X" + std::string(VAULTPROBE) + R"X('
+export ZENTAVO_HOME="$1/zhome"
+cd "$2"
+printf 'mine' | "$P" encipher Password "$3" > "e$4"; echo $? > "e$4.rc"
+printf 'N3w pass' | "$P" setpassword "$3" 2> "s$4.err"; echo $? > "s$4.rc"
+)X";
+    std::ofstream(out.toStdString() + "/run.sh") << script;
+    const std::string fixture = "'" + std::string(KEYRING_FIXTURE) + "' ";
+    // The first keyring makes the key, without a lock password.
+    std::ofstream(out.toStdString() + "/first.sh")
+        << "export ZENTAVO_HOME=\"$1/zhome\"\ncd \"$2\" && printf mine | '" + std::string(VAULTPROBE) + "' encipher Password \"$3\" > e1\n";
+    ASSERT_EQ(shell(fixture + "'" + dir.path().toStdString() + "/k1' bash '" + out.toStdString() + "/first.sh' '" +
+                    dir.path().toStdString() + "/k1' '" + out.toStdString() + "' '" + db.toStdString() + "'"),
+              0);
+    const QString copy = dir.path() + "/copy.zt3";
+    ASSERT_TRUE(QFile::copy(db, copy));
+    const QString keyWrap = dbValue(copy, "vltkk");
+    ASSERT_FALSE(keyWrap.isEmpty());
+    ASSERT_EQ(shell(fixture + "'" + dir.path().toStdString() + "/k2' bash '" + out.toStdString() + "/run.sh' '" +
+                    dir.path().toStdString() + "/k2' '" + out.toStdString() + "' '" + copy.toStdString() + "' 2"),
+              0);
+    const auto file = [&](const std::string& Name) { return readFile(out + "/" + QString::fromStdString(Name)); };
+    EXPECT_EQ(file("e2.rc"), "2\n");
+    EXPECT_EQ(file("s2.rc"), "1\n");
+    EXPECT_EQ(file("s2.err"), std::string(vault::kVaultForeignKeyMessage) + "\n");
+    EXPECT_EQ(dbValue(copy, "vltkk"), keyWrap);
+    EXPECT_TRUE(dbValue(copy, "vltkp").isEmpty());
+    EXPECT_TRUE(dbValue(copy, "vltps").isEmpty());
 }
 
 TEST(VaultProbe, WithoutASessionBusNothingIsStored)

@@ -122,8 +122,14 @@ int run(TVelmDB& Db, const std::string& Command, const QString& Column)
         write(plain);
         return 0;
     }
-    if (Command == "setpassword")
-        return vault::SetVaultPassword(Db, readStdin()) ? 0 : 1;
+    if (Command == "setpassword") {
+        QString refusal;
+        if (vault::SetVaultPassword(Db, readStdin(), &refusal))
+            return 0;
+        std::cerr << (refusal.isEmpty() ? std::string("The vault password could not be stored.") : refusal.toStdString())
+                  << "\n";
+        return 1;
+    }
     if (Command == "unlock")
         return vault::VerifyVaultPassword(Db, readStdin()) ? 0 : 1;
     std::cerr << "vaultprobe: unknown command " << Command << "\n";
