@@ -126,8 +126,9 @@ TEST(TdmDatabaseState, TheTreesOfTheDatabaseBeingOpenedUseItsOwnSection)
         module.SaveTreeExpandedNodes("NotesTreeExpandedNodes", &server);
 
         TvelmRegistry registry(dir.path() + "/DatabaseStates.ini");
-        if (registry.OpenKey("Before0", false))
+        if (registry.OpenKey("Before0", false)) {
             EXPECT_FALSE(registry.ValueExists("NotesTreeExpandedNodes"));
+        }
         ASSERT_TRUE(registry.OpenKey("Opening0", false));
         EXPECT_EQ(registry.ReadString("NotesTreeExpandedNodes"), "21,");
         ASSERT_TRUE(registry.OpenKey("Shared0", false));

@@ -145,6 +145,9 @@
 //                       (drive_try_actions.cpp) the current section window's
 //                       commands listed or all run once; a second start not
 //                       waited for; the open modal window cancelled
+//   passwordwindow keep (drive_try_actions.cpp) the next password-change
+//                       window nothing answers stays open, modal, until a
+//                       command closes it
 //   mindmaps map|block|connect|pick|title|find|list|save  (drive_mindmaps.cpp)
 //                       the mind maps window's maps, blocks, title editing,
 //                       quick search and cells list
@@ -231,6 +234,9 @@ public:
     std::deque<int> Answers;
     std::deque<std::optional<QString>> Files;
     std::deque<std::optional<QString>> Passwords;
+    // "passwordwindow keep": the next password-change window nothing answers
+    // opens for real (modal) instead of being cancelled.
+    bool KeepPasswordWindow = false;
 
     int DelayMs = 0;
     int ExitCode = 0;

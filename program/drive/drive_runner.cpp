@@ -166,6 +166,11 @@ void installPresenters(TDriveContext& context)
     // section opens) is cancelled, never left waiting; "vault password"
     // answers its own.
     SetPasswdChangePresenter([&context](TPasswdChangeForm& form) {
+        if (context.KeepPasswordWindow) {
+            context.KeepPasswordWindow = false;
+            context.Print(QStringLiteral("PASSWORD DIALOG: %1|open").arg(form.windowTitle()));
+            return form.exec();
+        }
         context.Print(QStringLiteral("PASSWORD DIALOG: %1|cancel").arg(form.windowTitle()));
         return int(QDialog::Rejected);
     });

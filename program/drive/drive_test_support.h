@@ -103,8 +103,18 @@ inline QString ReadPictureWords(const QString& Picture, const QString& Work)
         return {};
     const QString enlarged = Work + QStringLiteral("/ocr.png");
     image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(enlarged);
-    const ProgramResult result = RunProgram({"tesseract", enlarged.toStdString(), "-"});
-    return result.exitCode == 0 ? QString::fromStdString(result.output) : QString();
+    // Read as a page, then as sparse text: the page reading joins lines of
+    // panes side by side that happen to share a baseline (a tree row beside
+    // the editor's ruler) and may misread both; the sparse reading takes
+    // each block alone. What either reads is in the picture.
+    QString words;
+    for (const char* mode : {"3", "11"}) {
+        const ProgramResult result = RunProgram({"tesseract", enlarged.toStdString(), "-", "--psm", mode});
+        if (result.exitCode != 0)
+            return QString();
+        words += QString::fromStdString(result.output) + QLatin1Char('\n');
+    }
+    return words;
 }
 
 // Prepares Process to run the driver in Home (as RunDrive does) and starts it

@@ -124,6 +124,13 @@ ZT_DRIVE_COMMAND(closemodal)
         modal->close();
 }
 
+ZT_DRIVE_COMMAND(passwordwindow)
+{
+    if (Argument.trimmed() != QLatin1String("keep"))
+        return Context.Fail(QStringLiteral("passwordwindow needs \"keep\""));
+    Context.KeepPasswordWindow = true;
+}
+
 ZT_DRIVE_COMMAND(handover)
 {
     const QStringList arguments = QProcess::splitCommand(Argument);

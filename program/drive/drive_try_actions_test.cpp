@@ -29,8 +29,8 @@ TEST(DriveHandOver, ADatabaseHandedOverWhileTheVaultPasswordDialogIsOpenWaitsFor
     // The vault of a new database offers a lock password; its first button
     // opens the password dialog, which stays open while the file comes in.
     const TDriveRun run = RunDrive(home,
-                                   "file " + dir.path() + "/new\naction actCreateDatabase\nsection 11\n"
-                                   "handover " + other + "\nwait 600\nstate\nclosemodal\nwait 1000\nstate\n"
+                                   "passwordwindow keep\nfile " + dir.path() + "/new\naction actCreateDatabase\n"
+                                   "section 11\nhandover " + other + "\nwait 600\nstate\nclosemodal\nwait 1000\nstate\n"
                                    "wait 2000\nstate\nwait 4000\nstate\nquit\n",
                                    {"-nosplash"});
     ASSERT_EQ(run.ExitCode, 0) << transcript(run).toStdString();
@@ -51,7 +51,7 @@ TEST(DriveHandOver, QuittingWhileTheVaultPasswordDialogIsOpenEndsNormally)
     const QString home = dir.path() + "/home";
     ASSERT_TRUE(MakeQuietDriveHome(home));
     const TDriveRun run = RunDrive(home,
-                                   "file " + dir.path() + "/new\naction actCreateDatabase\nsection 11\nwait 300\n"
+                                   "passwordwindow keep\nfile " + dir.path() + "/new\naction actCreateDatabase\nsection 11\nwait 300\n"
                                    "state\nquit\n",
                                    {"-nosplash"});
     ASSERT_EQ(run.ExitCode, 0) << transcript(run).toStdString();

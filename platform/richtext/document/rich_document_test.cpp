@@ -366,7 +366,7 @@ TEST(RichDocumentStyles, SheetOperations)
     StyleSheet other;
     other.copyTextAndParaStyles(sheet);
     EXPECT_EQ(other.textStyles, sheet.textStyles);
-    EXPECT_EQ(big.drawFamily(), QStringLiteral("Arial"));
+    EXPECT_EQ(big.drawFamily(), MapFontFamily(QStringLiteral("Arial")));
     TextStyle tahoma;
     tahoma.fontName = QStringLiteral("Tahoma");
     EXPECT_EQ(tahoma.drawFamily(), MapFontFamily(QStringLiteral("Tahoma")));
