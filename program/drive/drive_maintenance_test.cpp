@@ -87,7 +87,7 @@ TEST(DriveMaintenance, AKilledBackupLeavesNothingAtItsNameOrTheWholeCopy)
     fill.write(rows.toUtf8());
     fill.closeWriteChannel();
     ASSERT_TRUE(fill.waitForFinished(120000));
-    const QString sourceCount = ztsqlRun({"-c", "SELECT COUNT(*) FROM Contacts", file});
+    const QString sourceCount = ztsqlRun({"-c", "SELECT COUNT(*) AS Total FROM Contacts", file});
     ASSERT_TRUE(sourceCount.contains("800")) << sourceCount.toStdString();
 
     const QString copy = dir.path() + "/copy.zt3";
@@ -109,7 +109,7 @@ TEST(DriveMaintenance, AKilledBackupLeavesNothingAtItsNameOrTheWholeCopy)
             ++killedWithoutCopy;
             continue;
         }
-        EXPECT_EQ(ztsqlRun({"-c", "SELECT COUNT(*) FROM Contacts", copy}).toStdString(), sourceCount.toStdString()) << "killed after " << delay * 15 << " ms";
+        EXPECT_EQ(ztsqlRun({"-c", "SELECT COUNT(*) AS Total FROM Contacts", copy}).toStdString(), sourceCount.toStdString()) << "killed after " << delay * 15 << " ms";
     }
     // Most kills land inside the copy, else the test checks nothing.
     EXPECT_GE(killedWithoutCopy, 5);
