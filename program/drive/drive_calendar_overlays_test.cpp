@@ -67,8 +67,10 @@ protected:
             ini.write(("[App]\nConfirmZentvExit=0\n" + Settings + "\n").toUtf8());
             ini.close();
         }
+        // A window tall enough that each day of the month view holds its
+        // overlays under the section's toolbar rows.
         const TDriveRun run = RunDrive(home_, "clock " + Clock + "\nreminders\nfile " + file_ + "\naction actOpenDatabase\n"
-                                                  + Script + "quit\n",
+                                                  "windowsize 1280 900\n" + Script + "quit\n",
                                        {"-nosplash"});
         EXPECT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join("\n").toStdString();
         return run;
