@@ -20,6 +20,8 @@ import sys
 SKIPPED_DIRS = {".git", ".ci", "node_modules"}
 OUTSIDE_ORDER = {"testing", "bench", "fuzz"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+# A program built into build/tests is test code.
+TEST_PROGRAM = re.compile(r"set_target_properties\((\w+)\s+PROPERTIES\s+RUNTIME_OUTPUT_DIRECTORY\s+\$\{CMAKE_BINARY_DIR\}/tests")
 TEST_FILE = re.compile(r"(_test\.cpp|_tests\.cpp|(^|_)test_support\.h|_test_main\.h)$")
 
 
@@ -154,7 +156,7 @@ def link_name(argument):
 
 
 def check_links(root, ranks):
-    targets, links = {}, []
+    targets, links, test_targets = {}, [], set()
     for folder, files in source_dirs(root):
         if "CMakeLists.txt" not in files:
             continue
@@ -164,6 +166,7 @@ def check_links(root, ranks):
             for _, arguments in cmake_calls(text, command):
                 if arguments:
                     targets[arguments[0]] = folder
+        test_targets.update(re.findall(TEST_PROGRAM, text))
         for line, arguments in cmake_calls(text, "zt_library"):
             deps = []
             if "DEPS" in arguments:
@@ -179,27 +182,13 @@ def check_links(root, ranks):
     errors = []
     for relative, line, target, deps in links:
         folder = targets.get(target)
-        if folder is None or top_of(folder) not in ranks or is_test_target(root, target, folder):
+        if folder is None or top_of(folder) not in ranks or target in test_targets or target.endswith("_tests"):
             continue
         for dep in map(link_name, deps):
             if dep in targets and not allowed(ranks, top_of(folder), top_of(targets[dep])):
                 errors.append(f"{relative}:{line}: {target} links {dep}: "
                               f"{why(ranks, top_of(folder), top_of(targets[dep]))}")
     return errors
-
-
-_TEST_TARGETS = {}
-
-
-def is_test_target(root, target, folder):
-    """Test programs: *_tests, and programs built into build/tests."""
-    if target.endswith("_tests") or target.endswith("_test_main"):
-        return True
-    if folder not in _TEST_TARGETS:
-        text = open(os.path.join(root, folder, "CMakeLists.txt"), encoding="utf-8").read()
-        _TEST_TARGETS[folder] = set(re.findall(
-            r"set_target_properties\((\w+)\s+PROPERTIES\s+RUNTIME_OUTPUT_DIRECTORY\s+\$\{CMAKE_BINARY_DIR\}/tests", text))
-    return target in _TEST_TARGETS[folder]
 
 
 def main(argv):

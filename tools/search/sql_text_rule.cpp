@@ -1,6 +1,7 @@
 // The read-only rule of the SQL tab (see sql_text_rule.h).
 #include "tools/search/sql_text_rule.h"
 
+#include "engine/base/ansi_case.h"
 #include "engine/sql/lexer.h"
 
 #include <algorithm>
@@ -17,14 +18,6 @@ struct TRuleToken {
     std::string Upper;
 };
 using TRuleCommand = std::vector<TRuleToken>;
-
-std::string upperAscii(std::string Text)
-{
-    for (char& c : Text)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return Text;
-}
 
 bool isWord(const TRuleCommand& Command, size_t At, const char* Word)
 {
@@ -86,7 +79,7 @@ bool engineCommands(const std::string& Text, std::vector<std::string>& Texts, st
                     case ruv::tktString:
                     case ruv::tktReservedWord:
                         rule.Type = TRuleToken::Word;
-                        rule.Upper = upperAscii(token.Text);
+                        rule.Upper = ruv::AnsiUpperCase(token.Text);
                         break;
                     case ruv::tktLeftParenthesis: rule.Type = TRuleToken::Open; break;
                     case ruv::tktRightParenthesis: rule.Type = TRuleToken::Close; break;
@@ -174,7 +167,7 @@ bool serverCommands(const std::string& Text, bool BackslashEscapes, std::vector<
             size_t j = i;
             while (j < n && wordChar(uchar(Text[j])))
                 ++j;
-            command.push_back({TRuleToken::Word, upperAscii(Text.substr(i, j - i))});
+            command.push_back({TRuleToken::Word, ruv::AnsiUpperCase(Text.substr(i, j - i))});
             i = j;
         } else {
             command.push_back({TRuleToken::Other, {}});
