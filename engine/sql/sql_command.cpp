@@ -179,6 +179,7 @@ TRUVCursor* TRUVLocalSQLProcessor::Execute()
 {
     TRUVSQLProcessor::Execute();
     statement_.reset();
+    TRUVKeptTablesScope keeping(&keptTables_);
     TRUVLexer lexer(SQLText, &Params);
     TRUVCursor* result = nullptr;
     while (lexer.NextCommandPosition < lexer.TextLength) {

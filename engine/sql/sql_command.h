@@ -11,6 +11,7 @@
 // messages quote the token text, line and column where parsing stopped.
 #pragma once
 
+#include "engine/sql/kept_tables.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/sql_processor.h"
 
@@ -148,7 +149,9 @@ public:
     // Frees the statement of the previous run (and its result), then runs
     // each command of the text in turn: the statement chosen by the first
     // word parses and executes it, its rows affected add up. An empty
-    // command (";;") is passed over. Returns the last command's result
+    // command (";;") is passed over. A table whose rows a statement copied
+    // stays open for the next run (kept_tables.h). Returns the last
+    // command's result
     // cursor (nullptr when that command has none), put before its first
     // record; it stays owned by the last statement object until the next
     // Execute or the processor's end. The first failing command ends the
@@ -162,6 +165,9 @@ private:
     // The statement object for the lexer's current command (Dispatch rules).
     std::unique_ptr<TRUVSQLCommand> MakeCommandStatement(TRUVLexer& lexer);
 
+    // The tables a copy's reading left open, for the next run (declared
+    // before the statement: they close after it).
+    TRUVKeptTables keptTables_;
     std::unique_ptr<TRUVSQLCommand> statement_;
 };
 

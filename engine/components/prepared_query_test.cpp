@@ -1,0 +1,150 @@
+// Tests of a prepared query run many times: each run answers from the
+// table as it is at that run, with another session's commits between the
+// runs, and the runs open no file handle that stays open.
+#include "engine/components/component_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace ruv {
+namespace {
+
+// The file handles the process holds.
+int OpenHandles()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+class PreparedQuery : public SqlDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        SqlDatabaseTest::SetUp();
+        Exec("CREATE TABLE t (id INTEGER, v INTEGER, s VARCHAR(40)); CREATE INDEX tid ON t (id)");
+        for (int i = 1; i <= 50; ++i)
+            Exec("INSERT INTO t VALUES (" + std::to_string(i) + ", 0, 'row " + std::to_string(i) + "')");
+        otherSession_ = std::make_unique<TRUVSession>();
+        otherSession_->SetSessionName("Other");
+        other_ = std::make_unique<TRUVDatabase>();
+        other_->SetSessionName("Other");
+        other_->SetDatabaseName("DB2");
+        other_->SetDatabaseFileName(folder_ + "/test.zt3");
+        other_->Open();
+        otherQuery_ = std::make_unique<TRUVQuery>();
+        otherQuery_->SetSessionName("Other");
+        otherQuery_->SetDatabaseName("DB2");
+    }
+    void TearDown() override
+    {
+        otherQuery_.reset();
+        other_.reset();
+        otherSession_.reset();
+        SqlDatabaseTest::TearDown();
+    }
+
+    // Runs text in the other session and commits it (without the flush to
+    // the disk, which tells nothing here).
+    void OtherExec(const std::string& text)
+    {
+        other_->StartTransaction();
+        otherQuery_->SetSQL(text);
+        otherQuery_->ExecSQL();
+        other_->Commit(false);
+    }
+
+    std::unique_ptr<TRUVSession> otherSession_;
+    std::unique_ptr<TRUVDatabase> other_;
+    std::unique_ptr<TRUVQuery> otherQuery_;
+};
+
+// The value of the first field of the query's first row opened with id, or
+// "none" when it has no row.
+std::string RunWith(TRUVQuery& query, int id)
+{
+    query.ParamByName("id").SetAsInteger(id);
+    query.Open();
+    std::string value = query.Eof() ? std::string("none") : query.Fields()[0]->AsString();
+    query.Close();
+    return value;
+}
+
+TEST_F(PreparedQuery, SeesEveryCommitOfAnotherSessionAndKeepsNoHandleOpen)
+{
+    TRUVQuery lookup;
+    lookup.SetDatabaseName("DB");
+    lookup.SetSQL("SELECT v FROM t WHERE id = :id");
+    lookup.Prepare();
+    TRUVQuery count;
+    count.SetDatabaseName("DB");
+    count.SetSQL("SELECT COUNT(*) FROM t WHERE id >= :id");
+    count.Prepare();
+    ASSERT_EQ(RunWith(lookup, 7), "0");
+    ASSERT_EQ(RunWith(count, 51), "0");
+    const int handles = OpenHandles();
+    constexpr int kRuns = 10000;
+    int wrong = 0;
+    for (int i = 1; i <= kRuns; ++i) {
+        const int id = 1 + i % 50;
+        OtherExec("UPDATE t SET v = " + std::to_string(i) + " WHERE id = " + std::to_string(id));
+        if (i % 100 == 0)
+            OtherExec("INSERT INTO t VALUES (" + std::to_string(50 + i / 100) + ", 0, 'new')");
+        if (RunWith(lookup, id) != std::to_string(i) && ++wrong <= 5)
+            ADD_FAILURE() << "run " << i << ": id " << id << " read " << RunWith(lookup, id) << ", wanted " << i;
+        if (i % 1000 == 500) {
+            // Gone, then back.
+            OtherExec("DELETE FROM t WHERE id = " + std::to_string(id));
+            if (RunWith(lookup, id) != "none" && ++wrong <= 5)
+                ADD_FAILURE() << "run " << i << ": deleted id " << id << " still read";
+            OtherExec("INSERT INTO t VALUES (" + std::to_string(id) + ", " + std::to_string(i) + ", 'back')");
+            if (RunWith(lookup, id) != std::to_string(i) && ++wrong <= 5)
+                ADD_FAILURE() << "run " << i << ": id " << id << " not read back";
+        }
+        if (i % 100 == 0 && RunWith(count, 51) != std::to_string(i / 100) && ++wrong <= 5)
+            ADD_FAILURE() << "run " << i << ": " << RunWith(count, 51) << " new rows, wanted " << i / 100;
+        if (i % 1000 == 0) {
+            EXPECT_EQ(OpenHandles(), handles) << "after run " << i;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    lookup.Unprepare();
+    count.Unprepare();
+    EXPECT_EQ(OpenHandles(), handles);
+}
+
+// The runs of one prepared query read what its own session changed between
+// them, inside and after a transaction, and a structure change of the
+// table by another query of the session is not blocked by the prepared
+// query.
+TEST_F(PreparedQuery, FollowsItsOwnSessionsChangesAndTableChanges)
+{
+    TRUVQuery lookup;
+    lookup.SetDatabaseName("DB");
+    lookup.SetSQL("SELECT s FROM t WHERE id = :id");
+    lookup.Prepare();
+    EXPECT_EQ(RunWith(lookup, 3), "row 3");
+    database_->StartTransaction();
+    Exec("UPDATE t SET s = 'inside' WHERE id = 3");
+    EXPECT_EQ(RunWith(lookup, 3), "inside");
+    database_->Rollback();
+    EXPECT_EQ(RunWith(lookup, 3), "row 3");
+    Exec("UPDATE t SET s = 'after' WHERE id = 3");
+    EXPECT_EQ(RunWith(lookup, 3), "after");
+    Exec("ALTER TABLE t ADD (w INTEGER)");
+    Exec("UPDATE t SET s = 'altered' WHERE id = 3");
+    EXPECT_EQ(RunWith(lookup, 3), "altered");
+    Exec("DROP INDEX t.tid");
+    EXPECT_EQ(RunWith(lookup, 4), "row 4");
+    OtherExec("UPDATE t SET s = 'other' WHERE id = 4");
+    EXPECT_EQ(RunWith(lookup, 4), "other");
+}
+
+}  // namespace
+}  // namespace ruv
