@@ -2,6 +2,7 @@
 // table as it is at that run, with another session's commits between the
 // runs, and the runs open no file handle that stays open.
 #include "engine/components/component_test_support.h"
+#include "engine/sql/sql_command.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,79 @@ TEST_F(PreparedQuery, SeesEveryCommitOfAnotherSessionAndKeepsNoHandleOpen)
     lookup.Unprepare();
     count.Unprepare();
     EXPECT_EQ(OpenHandles(), handles);
+}
+
+size_t KeptTables(const TRUVQuery& query)
+{
+    return static_cast<TRUVLocalSQLProcessor*>(query.SQLProcessor())->KeptTableCount();
+}
+
+// Two prepared queries run in turns each keep their table open between
+// their runs; a structure change of the table closes the kept cursors, and
+// the next run opens the table again.
+TEST_F(PreparedQuery, KeepsItsTableOpenBetweenRuns)
+{
+    TRUVQuery lookup, count;
+    for (TRUVQuery* query : {&lookup, &count}) {
+        query->SetDatabaseName("DB");
+        query->SetSQL(query == &lookup ? "SELECT s FROM t WHERE id = :id" : "SELECT COUNT(*) FROM t WHERE id >= :id");
+        query->Prepare();
+    }
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(RunWith(lookup, i), "row " + std::to_string(i));
+        EXPECT_EQ(RunWith(count, i), std::to_string(51 - i));
+        EXPECT_EQ(KeptTables(lookup), 1u);
+        EXPECT_EQ(KeptTables(count), 1u);
+    }
+    Exec("ALTER TABLE t ADD (w INTEGER)");
+    EXPECT_EQ(KeptTables(lookup), 0u);
+    EXPECT_EQ(KeptTables(count), 0u);
+    EXPECT_EQ(RunWith(lookup, 5), "row 5");
+    EXPECT_EQ(KeptTables(lookup), 1u);
+}
+
+// A prepared SELECT run again with parameters of the same types runs the
+// statement it parsed the first time, with the new values; a parameter of
+// another type, or NULL, has the text parsed again. Every run answers as
+// a new query would.
+TEST_F(PreparedQuery, RunsItsParsedStatementAgainWithTheNewValues)
+{
+    TRUVQuery lookup;
+    lookup.SetDatabaseName("DB");
+    lookup.SetSQL("SELECT s, v + :add AS w FROM t WHERE id = :id OR s = :s");
+    lookup.Prepare();
+    // id: "" for NULL, "'5'" for the text 5, else the number.
+    auto run = [&](const std::string& id, int add, const std::string& s) {
+        TParam& idParam = lookup.ParamByName("id");
+        if (id.empty())
+            idParam.Clear();
+        else if (id[0] == '\'')
+            idParam.SetAsString(id.substr(1, id.size() - 2));
+        else
+            idParam.SetAsInteger(std::stoi(id));
+        lookup.ParamByName("add").SetAsInteger(add);
+        lookup.ParamByName("s").SetAsString(s);
+        lookup.Open();
+        std::string rows;
+        for (lookup.First(); !lookup.Eof(); lookup.Next())
+            rows += lookup.Fields()[0]->AsString() + "=" + lookup.Fields()[1]->AsString() + ";";
+        lookup.Close();
+        return rows;
+    };
+    auto statement = [&] {
+        return static_cast<TRUVLocalSQLProcessor*>(lookup.SQLProcessor())->LastStatement();
+    };
+    EXPECT_EQ(run("3", 1, "none"), "row 3=1;");
+    const TRUVSQLCommand* parsed = statement();
+    EXPECT_EQ(run("4", 10, "row 9"), "row 4=10;row 9=10;");
+    EXPECT_EQ(statement(), parsed) << "the same types: no new parse";
+    EXPECT_EQ(run("60", 2, "row 1"), "row 1=2;");
+    EXPECT_EQ(statement(), parsed);
+    EXPECT_EQ(run("", 2, "row 2"), "row 2=2;");
+    EXPECT_NE(statement(), parsed) << "a NULL parameter: parsed again";
+    EXPECT_EQ(run("'5'", 0, "x"), "row 5=0;");
+    EXPECT_EQ(run("6", 0, "x"), "row 6=0;");
+    EXPECT_EQ(run("7", 0, "x"), "row 7=0;");
 }
 
 // The runs of one prepared query read what its own session changed between

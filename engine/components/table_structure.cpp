@@ -53,8 +53,10 @@ void TRUVTable::RunOnFreshCursor(int32_t code, bool refuseReadOnly, bool forCrea
     cursor->InMemory = InMemory();
     cursor->ReadOnly = false;
     cursor->Exclusive = true;
-    // Tables prepared queries keep open would stand in the way.
-    TRUVKeptTables::CloseAll();
+    // Tables prepared queries keep open would stand in the way (not of a
+    // new table, nor of a temporary one: its statement alone reads it).
+    if (!forCreate && !temporary_)
+        TRUVKeptTables::CloseAll();
     if (forCreate) {
         if (MemoryTableAllocBy > 0)
             cursor->MemoryTableAllocBy = MemoryTableAllocBy;

@@ -920,6 +920,8 @@ TRUVExpressionParser::NodePtr TRUVExpressionParser::Literal()
         if (!numberLike && !IsTextLike(*value))
             return nullptr;
         constant->Value.Assign(*value, true);
+        constant->FromParameter = true;
+        constant->ParameterName = token.Text;
         break;
     }
     default:

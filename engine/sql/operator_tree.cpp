@@ -361,8 +361,7 @@ TRUVAOTable::~TRUVAOTable()
         keyRuns_.reset();
         rows_.reset();
         UnlockTables();
-        cursor_->SetExpressionFilter(nullptr);
-        cursor_->Close();
+        CloseOrKeepCursor();
     } catch (...) {
         // The table's cursor goes either way.
     }
@@ -578,9 +577,15 @@ void TRUVAOTable::ReleaseInputs(TRUVExpression* into)
     keyRuns_.reset();
     rows_.reset();
     UnlockTables();
+    CloseOrKeepCursor();
+}
+
+void TRUVAOTable::CloseOrKeepCursor()
+{
     std::unique_ptr<TRUVCursor> cursor = std::move(cursor_);
     cursor->SetExpressionFilter(nullptr);
-    if (keptTables_ != nullptr && !cursor->HasRecordFilter() && !cursor->Exclusive) {
+    // A live result was projected and handed out: it is never kept.
+    if (keptTables_ != nullptr && !live_ && !cursor->HasRecordFilter() && !cursor->Exclusive) {
         keptTables_->Keep(databaseName_, TableName, inMemory_, openedIndex_, std::move(cursor));
         return;
     }

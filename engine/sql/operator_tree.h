@@ -228,6 +228,8 @@ public:
     bool RequestLive;
 
 private:
+    // Closes the cursor, or hands it to the run's kept tables.
+    void CloseOrKeepCursor();
     std::string databaseName_;  // empty: the query's
     bool inMemory_;
     bool tableLocked_ = false;
