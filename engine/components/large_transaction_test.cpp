@@ -30,7 +30,6 @@ protected:
     void TearDown() override
     {
         other_.reset();
-        otherSession_.reset();
         SqlDatabaseTest::TearDown();
         DefaultSessionPageLimit = savedLimit_;
     }
@@ -53,16 +52,7 @@ protected:
     }
 
     // A second session on the same file.
-    void OpenOther()
-    {
-        otherSession_ = std::make_unique<TRUVSession>();
-        otherSession_->SetSessionName("Other");
-        other_ = std::make_unique<TRUVDatabase>();
-        other_->SetSessionName("Other");
-        other_->SetDatabaseName("DB2");
-        other_->SetDatabaseFileName(folder_ + "/test.zt3");
-        other_->Open();
-    }
+    void OpenOther() { other_ = std::make_unique<OtherSessionDatabase>("DB2", folder_ + "/test.zt3"); }
 
     void ChangeMuch()
     {
@@ -72,8 +62,7 @@ protected:
     }
 
     int32_t savedLimit_ = 0;
-    std::unique_ptr<TRUVSession> otherSession_;
-    std::unique_ptr<TRUVDatabase> other_;
+    std::unique_ptr<OtherSessionDatabase> other_;
 };
 
 const char* kCheck = "SELECT COUNT(*) FROM t WHERE s = 'changed'";
@@ -110,7 +99,7 @@ TEST_F(LargeTransaction, ARollbackLeavesTheTableAsItWasAndACommitKeepsEveryRow)
         EXPECT_EQ(One(name, "SELECT n FROM t WHERE id = 2222"), Text(2222 * 7));
         EXPECT_EQ(One(name, "SELECT COUNT(*) FROM t WHERE s LIKE 'row 1%'"), "1100");
     }
-    other_->Close();
+    other_->Database.Close();
     database_->Close();
     database_->Open();
     EXPECT_EQ(One("DB", kCount), std::to_string(20 + kRows));

@@ -32,13 +32,7 @@ protected:
         Exec("CREATE TABLE t (id INTEGER, v INTEGER, s VARCHAR(40)); CREATE INDEX tid ON t (id)");
         for (int i = 1; i <= 50; ++i)
             Exec("INSERT INTO t VALUES (" + std::to_string(i) + ", 0, 'row " + std::to_string(i) + "')");
-        otherSession_ = std::make_unique<TRUVSession>();
-        otherSession_->SetSessionName("Other");
-        other_ = std::make_unique<TRUVDatabase>();
-        other_->SetSessionName("Other");
-        other_->SetDatabaseName("DB2");
-        other_->SetDatabaseFileName(folder_ + "/test.zt3");
-        other_->Open();
+        other_ = std::make_unique<OtherSessionDatabase>("DB2", folder_ + "/test.zt3");
         otherQuery_ = std::make_unique<TRUVQuery>();
         otherQuery_->SetSessionName("Other");
         otherQuery_->SetDatabaseName("DB2");
@@ -47,7 +41,6 @@ protected:
     {
         otherQuery_.reset();
         other_.reset();
-        otherSession_.reset();
         SqlDatabaseTest::TearDown();
     }
 
@@ -55,14 +48,13 @@ protected:
     // the disk, which tells nothing here).
     void OtherExec(const std::string& text)
     {
-        other_->StartTransaction();
+        other_->Database.StartTransaction();
         otherQuery_->SetSQL(text);
         otherQuery_->ExecSQL();
-        other_->Commit(false);
+        other_->Database.Commit(false);
     }
 
-    std::unique_ptr<TRUVSession> otherSession_;
-    std::unique_ptr<TRUVDatabase> other_;
+    std::unique_ptr<OtherSessionDatabase> other_;
     std::unique_ptr<TRUVQuery> otherQuery_;
 };
 
