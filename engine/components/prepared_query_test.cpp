@@ -183,6 +183,32 @@ TEST_F(PreparedQuery, RunsItsParsedStatementAgainWithTheNewValues)
     EXPECT_EQ(run("'5'", 0, "x"), "row 5=0;");
     EXPECT_EQ(run("6", 0, "x"), "row 6=0;");
     EXPECT_EQ(run("7", 0, "x"), "row 7=0;");
+
+    // LIKE patterns and IN lists prepared from the first values follow the
+    // new ones.
+    TRUVQuery match;
+    match.SetDatabaseName("DB");
+    match.SetSQL("SELECT COUNT(*) FROM t WHERE s LIKE :pattern OR id IN (:a, :b) OR id BETWEEN :low AND :high");
+    match.Prepare();
+    auto count = [&](const std::string& pattern, int a, int b, int low, int high) {
+        match.ParamByName("pattern").SetAsString(pattern);
+        match.ParamByName("a").SetAsInteger(a);
+        match.ParamByName("b").SetAsInteger(b);
+        match.ParamByName("low").SetAsInteger(low);
+        match.ParamByName("high").SetAsInteger(high);
+        match.Open();
+        const std::string value = match.Fields()[0]->AsString();
+        match.Close();
+        return value;
+    };
+    EXPECT_EQ(count("row 1%", 0, 0, 0, 0), "11");
+    const TRUVSQLCommand* matchParsed = static_cast<TRUVLocalSQLProcessor*>(match.SQLProcessor())->LastStatement();
+    EXPECT_EQ(count("row 2_", 0, 0, 0, 0), "10");
+    EXPECT_EQ(count("none", 3, 30, 0, 0), "2");
+    EXPECT_EQ(count("none", 4, 4, 0, 0), "1");
+    EXPECT_EQ(count("none", 0, 0, 10, 19), "10");
+    EXPECT_EQ(count("row 5%", 1, 2, 40, 49), "14");
+    EXPECT_EQ(static_cast<TRUVLocalSQLProcessor*>(match.SQLProcessor())->LastStatement(), matchParsed);
 }
 
 // The runs of one prepared query read what its own session changed between
