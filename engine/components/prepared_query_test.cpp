@@ -2,6 +2,7 @@
 // table as it is at that run, with another session's commits between the
 // runs, and the runs open no file handle that stays open.
 #include "engine/components/component_test_support.h"
+#include "base/datetime/datetime.h"
 #include "engine/sql/sql_command.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,37 @@ TEST_F(PreparedQuery, RunsItsParsedStatementAgainWithTheNewValues)
     EXPECT_EQ(count("none", 0, 0, 10, 19), "10");
     EXPECT_EQ(count("row 5%", 1, 2, 40, 49), "14");
     EXPECT_EQ(static_cast<TRUVLocalSQLProcessor*>(match.SQLProcessor())->LastStatement(), matchParsed);
+
+    // A truth value and a date.
+    Exec("CREATE TABLE d (id INTEGER, due DATE, done BOOLEAN)");
+    TRUVQuery insert;
+    insert.SetDatabaseName("DB");
+    insert.SetSQL("INSERT INTO d VALUES (:id, :due, :done)");
+    for (int id = 1; id <= 2; ++id) {
+        insert.ParamByName("id").SetAsInteger(id);
+        insert.ParamByName("due").SetAsDate(EncodeDate(2024, 3, id));
+        insert.ParamByName("done").SetAsBoolean(id == 1);
+        insert.ExecSQL();
+    }
+    TRUVQuery dated;
+    dated.SetDatabaseName("DB");
+    dated.SetSQL("SELECT COUNT(*) FROM d WHERE done = :done OR due = :due");
+    dated.Prepare();
+    auto countDated = [&](bool done, int day) {
+        dated.ParamByName("done").SetAsBoolean(done);
+        dated.ParamByName("due").SetAsDate(EncodeDate(2024, 3, day));
+        dated.Open();
+        const std::string value = dated.Fields()[0]->AsString();
+        dated.Close();
+        return value;
+    };
+    EXPECT_EQ(countDated(true, 9), "1");
+    const TRUVSQLCommand* datedParsed = static_cast<TRUVLocalSQLProcessor*>(dated.SQLProcessor())->LastStatement();
+    EXPECT_EQ(countDated(false, 9), "1");
+    EXPECT_EQ(countDated(false, 1), "2");
+    EXPECT_EQ(countDated(true, 2), "2");
+    EXPECT_EQ(countDated(true, 1), "1");
+    EXPECT_EQ(static_cast<TRUVLocalSQLProcessor*>(dated.SQLProcessor())->LastStatement(), datedParsed);
 }
 
 // The runs of one prepared query read what its own session changed between
