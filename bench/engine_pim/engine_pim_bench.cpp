@@ -2,7 +2,9 @@
 // each row reporting the engine's time, SQLite's time and the ratio engine /
 // SQLite: the four with encryption off, the four with AES-256 beside the same
 // SQLite figures, and the autocommit updates without the flush after each.
-// ZT_PIM_N sets the record count (20,000 when not set, 300 in the quick run). A row's times are
+// ZT_PIM_N sets the record count (20,000 when not set, 300 in the quick run;
+// "20k", "100k" and "1m" name the sizes the comparisons are made at). Both
+// sides run with the same page-cache bytes (PimPageCacheBytes). A row's times are
 // the medians of several runs of its step (engine_min_s / sqlite_min_s the
 // shortest), the two sides taking turns.
 #include "bench/engine_pim/pim_workload.h"
@@ -27,10 +29,18 @@ namespace {
 
 enum class Step { Insert, Lookup, List, Update, UpdateWithoutFlush };
 
+// ZT_PIM_N: a count, or one of the named sizes "20k", "100k" and "1m".
 int32_t Count()
 {
     const char* text = std::getenv("ZT_PIM_N");
-    const int32_t n = text != nullptr ? std::atoi(text) : 0;
+    const std::string name = text != nullptr ? text : "";
+    if (name == "20k")
+        return 20000;
+    if (name == "100k")
+        return 100000;
+    if (name == "1m")
+        return 1000000;
+    const int32_t n = std::atoi(name.c_str());
     return n >= 100 ? n : Sized(20000, 300);
 }
 
@@ -217,6 +227,7 @@ void PimRow(benchmark::State& state, Step step, bool encrypted)
     state.counters["sqlite_min_s"] = sqlite.Shortest;
     state.counters["runs"] = runs;
     state.counters["N"] = options.Count;
+    state.counters["cache_bytes"] = double(PimPageCacheBytes());
 }
 
 #define PIM_ROW(name, step, encrypted)                                                              \

@@ -11,6 +11,7 @@
 #include "engine/base/streams.h"
 #include "engine/core/constraint_manager.h"
 #include "engine/core/engine_databases.h"
+#include "engine/storage/disk_page_manager.h"
 #include "engine/core/local_cursor.h"
 #include "engine/core/local_session.h"
 #include "engine/sql/sql_services.h"
@@ -91,6 +92,12 @@ private:
     TRUVLocalCursor& cursor_;
     std::vector<bool> read_;
 };
+
+}  // namespace
+
+int64_t PimPageCacheBytes() { return int64_t(ProgramPageCacheSize) * DefaultDatabasePageSize; }
+
+namespace {
 
 class TEnginePimWorkload : public TPimWorkload {
 public:

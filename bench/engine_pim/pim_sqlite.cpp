@@ -1,5 +1,5 @@
 // The PIM workload on SQLite through the anchor: default journal and
-// synchronous settings, the same table and indexes, the title index in the
+// synchronous settings, a page cache of the engine's bytes, the same table and indexes, the title index in the
 // anchor's case-insensitive collation.
 #include "bench/anchor/sqlite_anchor.h"
 #include "bench/engine_pim/pim_workload.h"
@@ -51,6 +51,8 @@ public:
     {
         anchor_.reset();
         anchor_ = std::make_unique<TSQLiteAnchor>("DELETE", "FULL");
+        // The engine's page-cache bytes (a negative cache_size counts KiB).
+        anchor_->Exec("PRAGMA cache_size=-" + std::to_string(PimPageCacheBytes() / 1024));
         anchor_->Exec(
             "CREATE TABLE Notes (ID INTEGER PRIMARY KEY AUTOINCREMENT, FolderID INTEGER, "
             "Title TEXT COLLATE ZT_NOCASE, Created REAL, Modified REAL, Body TEXT);"

@@ -25,6 +25,11 @@ struct TPimOptions {
     int32_t SessionPages = -1;
 };
 
+// The bytes of the engine's page cache in these runs (the program's 4,096
+// pages of the database's 4,096 bytes): the SQLite side's cache_size is
+// set to the same, so that both sides run with the same memory.
+int64_t PimPageCacheBytes();
+
 // The title of record i of n: "Note %08d" of (i × 7919) mod n.
 std::string PimTitle(int64_t i, int32_t n);
 // The 400-byte body of record i.

@@ -22,6 +22,7 @@
 //   id_lookup        SELECT BODY FROM notes WHERE ID = ? for 20,000 random
 //                    ids of a 100,000-row table of an indexed ID, a TITLE
 //                    and a BODY text, one prepared statement on each side
+//                    (the query prepared once, then opened and closed per id)
 //   title_list       SELECT ID, TITLE FROM notes: every id and title of that
 //                    table, no body
 // Every case reads every row and column of its result (the engine through
@@ -225,6 +226,7 @@ public:
         TRUVQuery query;
         query.SetDatabaseName("BENCH");
         query.SetSQL(LookupEngineSQL);
+        query.Prepare();
         int64_t sum = 0;
         for (int32_t id : LookupIds()) {
             query.ParamByName("id").SetAsInteger(id);

@@ -133,6 +133,22 @@ protected:
     ComponentBench bench_;
 };
 
+// A second session named "Other" with an open database component on file
+// (the database closes before its session goes).
+class OtherSessionDatabase {
+public:
+    OtherSessionDatabase(const std::string& databaseName, const std::string& file)
+    {
+        Session.SetSessionName("Other");
+        Database.SetSessionName("Other");
+        Database.SetDatabaseName(databaseName);
+        Database.SetDatabaseFileName(file);
+        Database.Open();
+    }
+    TRUVSession Session;
+    TRUVDatabase Database;
+};
+
 // A test with the engine started and an open database component "DB" on a
 // new file in a private folder, for running SQL through queries.
 class SqlDatabaseTest : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include "engine/components/table_copy.h"
 #include "engine/core/disk_database.h"
 #include "engine/core/local_session.h"
+#include "engine/sql/kept_tables.h"
 #include "engine/storage/page_reclaim.h"
 #include "engine/storage/arrays.h"
 #include "base/dataset/database_error.h"
@@ -128,6 +129,8 @@ bool TRUVDatabase::ExecuteDatabaseOperation(bool repair, std::string& log, const
         operation = TRUVDatabaseOperation::dbopCopy;
     const bool cursorRepair = operation == TRUVDatabaseOperation::dbopRepair && useCursorRepair;
     checkClosedForChange();
+    // Tables prepared queries keep open would stand in the way.
+    TRUVKeptTables::CloseAll();
     if (operation != TRUVDatabaseOperation::dbopCopy && !Exclusive)
         throw ERUVException::Fmt(10743, "Database '%s' is not opened in exclusive mode", databaseName_.c_str());
 

@@ -241,6 +241,9 @@ public:
     const std::vector<TRUVVariant>& NewFieldValues() const { return newFieldValues_; }
 
 protected:
+    // Whether a Close and Open that keep KeptHandle are under way (a
+    // projection being applied).
+    bool ReopeningKeptHandle() const { return reopeningKeptHandle_; }
     void OpenCursor(bool infoQuery) override;
     void CloseCursor() override;
     void InternalOpen() override;
@@ -350,6 +353,7 @@ private:
     bool positionChanged_ = false;
     bool fieldsChanged_ = false;
     bool projectionActive_ = false;
+    bool reopeningKeptHandle_ = false;
     // How GetFieldData reads each data field of the cursor (by 0-based visible
     // number): taken from the cursor's definitions on the first read after they
     // were set up, dropped whenever they may change (close, definitions read

@@ -269,10 +269,12 @@ TRUVDataSet& TRUVDataSet::SetProjection(const std::vector<std::string>& fieldNam
     cursor->SetProjection(fieldNames, newNames);
     cursor->KeepFieldDefs = true;
     KeptHandle = cursor;
+    reopeningKeptHandle_ = true;
     try {
         Close();
         Open();
     } catch (...) {
+        reopeningKeptHandle_ = false;
         KeptHandle = nullptr;
         cursor->KeepFieldDefs = false;
         if (handle_ != cursor) {
@@ -285,6 +287,7 @@ TRUVDataSet& TRUVDataSet::SetProjection(const std::vector<std::string>& fieldNam
         }
         throw;
     }
+    reopeningKeptHandle_ = false;
     cursor->KeepFieldDefs = false;
     KeptHandle = nullptr;
     projectionActive_ = true;

@@ -30,7 +30,6 @@ protected:
     void TearDown() override
     {
         other_.reset();
-        otherSession_.reset();
         SqlDatabaseTest::TearDown();
         DefaultSessionPageLimit = savedLimit_;
     }
@@ -53,16 +52,7 @@ protected:
     }
 
     // A second session on the same file.
-    void OpenOther()
-    {
-        otherSession_ = std::make_unique<TRUVSession>();
-        otherSession_->SetSessionName("Other");
-        other_ = std::make_unique<TRUVDatabase>();
-        other_->SetSessionName("Other");
-        other_->SetDatabaseName("DB2");
-        other_->SetDatabaseFileName(folder_ + "/test.zt3");
-        other_->Open();
-    }
+    void OpenOther() { other_ = std::make_unique<OtherSessionDatabase>("DB2", folder_ + "/test.zt3"); }
 
     void ChangeMuch()
     {
@@ -72,8 +62,7 @@ protected:
     }
 
     int32_t savedLimit_ = 0;
-    std::unique_ptr<TRUVSession> otherSession_;
-    std::unique_ptr<TRUVDatabase> other_;
+    std::unique_ptr<OtherSessionDatabase> other_;
 };
 
 const char* kCheck = "SELECT COUNT(*) FROM t WHERE s = 'changed'";
@@ -110,11 +99,73 @@ TEST_F(LargeTransaction, ARollbackLeavesTheTableAsItWasAndACommitKeepsEveryRow)
         EXPECT_EQ(One(name, "SELECT n FROM t WHERE id = 2222"), Text(2222 * 7));
         EXPECT_EQ(One(name, "SELECT COUNT(*) FROM t WHERE s LIKE 'row 1%'"), "1100");
     }
-    other_->Close();
+    other_->Database.Close();
     database_->Close();
     database_->Open();
     EXPECT_EQ(One("DB", kCount), std::to_string(20 + kRows));
     EXPECT_EQ(One("DB", "SELECT s FROM t WHERE id = 3010"), Text(3010));
+}
+
+// 100,000 inserts in one transaction with 1 MB of changed pages kept in
+// memory: the rest spill, a rollback leaves the table empty, a commit
+// keeps every row, also after the database is opened again.
+class HundredThousandInserts : public SqlDatabaseTest {
+protected:
+    static constexpr int kInserts = 100000;
+    void SetUp() override
+    {
+        savedLimit_ = DefaultSessionPageLimit;
+        DefaultSessionPageLimit = (1 << 20) / 4096;
+        SqlDatabaseTest::SetUp();
+        Exec("CREATE TABLE big (id INTEGER, s VARCHAR(60)); CREATE INDEX bigs ON big (s)");
+    }
+    void TearDown() override
+    {
+        SqlDatabaseTest::TearDown();
+        DefaultSessionPageLimit = savedLimit_;
+    }
+    void InsertAll()
+    {
+        TRUVQuery insert;
+        insert.SetDatabaseName("DB");
+        insert.SetSQL("INSERT INTO big VALUES (:id, :s)");
+        insert.Prepare();
+        for (int i = 0; i < kInserts; ++i) {
+            insert.ParamByName("id").SetAsInteger(i);
+            insert.ParamByName("s").SetAsString("text " + std::to_string((i * 7919) % kInserts));
+            insert.ExecSQL();
+        }
+    }
+    std::string One(const std::string& text)
+    {
+        TRUVQuery query;
+        query.SetDatabaseName("DB");
+        query.SetSQL(text);
+        query.Open();
+        return query.Eof() ? "" : query.Fields()[0]->AsString();
+    }
+    int32_t savedLimit_ = 0;
+};
+
+TEST_F(HundredThousandInserts, SpillPastAMegabyteAndCommitOrRollBackWhole)
+{
+    database_->StartTransaction();
+    InsertAll();
+    EXPECT_GT(testsupport::SpillFileBytes().size(), size_t(4) << 20) << "the pages must have left memory";
+    EXPECT_EQ(One("SELECT COUNT(*) FROM big"), std::to_string(kInserts));
+    database_->Rollback();
+    EXPECT_EQ(One("SELECT COUNT(*) FROM big"), "0");
+
+    database_->StartTransaction();
+    InsertAll();
+    database_->Commit();
+    const std::string sum = std::to_string(int64_t(kInserts) * (kInserts - 1) / 2);
+    EXPECT_EQ(One("SELECT SUM(id) FROM big"), sum);
+    database_->Close();
+    database_->Open();
+    EXPECT_EQ(One("SELECT COUNT(*) FROM big"), std::to_string(kInserts));
+    EXPECT_EQ(One("SELECT SUM(id) FROM big"), sum);
+    EXPECT_EQ(One("SELECT id FROM big WHERE s = 'text 7919'"), "1");
 }
 
 }  // namespace

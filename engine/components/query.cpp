@@ -168,6 +168,7 @@ void TRUVQuery::ChangePrepared(bool value)
         if (noResultCursor_ && processor_ != nullptr)
             rowsAffected_ = static_cast<int32_t>(processor_->RowsAffected);
         processor_.reset();
+        runResult_ = nullptr;
         KeptHandle = nullptr;
     }
     prepared_ = value;
@@ -239,10 +240,12 @@ TRUVCursor* TRUVQuery::ExecuteStatement(bool openResult)
     if (params_.Count() > 0)
         CopyParamsToProcessor();
     if (!openResult) {
+        runResult_ = nullptr;
         processor_->ExecuteNoResult();
         return nullptr;
     }
     TRUVCursor* cursor = processor_->Execute();
+    runResult_ = cursor;
     if (cursor != nullptr) {
         cursor->KeepFieldDefs = true;
         KeptHandle = cursor;
@@ -292,6 +295,15 @@ int32_t TRUVQuery::RowsAffected() const
     if (prepared_ && processor_ != nullptr)
         return static_cast<int32_t>(processor_->RowsAffected);
     return rowsAffected_;
+}
+
+void TRUVQuery::CloseCursor()
+{
+    if (runResult_ != nullptr && Handle() == runResult_ && !ReopeningKeptHandle())
+        KeptHandle = runResult_;
+    TRUVDataSet::CloseCursor();
+    if (runResult_ != nullptr && KeptHandle == runResult_ && !ReopeningKeptHandle())
+        KeptHandle = nullptr;
 }
 
 void TRUVQuery::Disconnect()

@@ -106,6 +106,12 @@ public:
 
     TRUVCursor* MakeEngineCursor() override;
     void Disconnect() override;
+
+protected:
+    // The run's result belongs to the processor's statement: closing leaves
+    // it to its owner, and the next Open runs the statement again (with the
+    // parameters as they are then) rather than showing the old rows.
+    void CloseCursor() override;
     void SetUsageFlag(int32_t flag, bool value) override;
 
 private:
@@ -130,6 +136,8 @@ private:
     bool noResultCursor_ = true;
     int32_t rowsAffected_ = -1;
     bool destroying_ = false;
+    // The result cursor of the last run (owned by the processor).
+    TRUVCursor* runResult_ = nullptr;
 };
 
 }  // namespace ruv

@@ -6,6 +6,7 @@
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/core/local_cursor.h"
+#include "engine/sql/kept_tables.h"
 #include "base/dataset/data_links.h"
 #include "base/dataset/database_error.h"
 
@@ -78,6 +79,9 @@ TRUVCursor* TRUVTable::OpenTableCursor()
     cursor->Session = database->EngineSession();
     cursor->TableName = tableName_;
     cursor->Exclusive = exclusive_;
+    // Tables prepared queries keep open would stand in the way.
+    if (exclusive_)
+        TRUVKeptTables::CloseAll();
     cursor->ReadOnly = readOnly_;
     cursor->InMemory = InMemory();
     if (MemoryTableAllocBy > 0)

@@ -10,6 +10,7 @@
 #include "engine/components/database.h"
 #include "engine/components/table_copy.h"
 #include "engine/core/cursor.h"
+#include "engine/sql/kept_tables.h"
 #include "engine/storage/arrays.h"
 #include "base/dataset/database_error.h"
 
@@ -174,6 +175,8 @@ bool TRUVTable::InternalRebuild(bool isRepair, std::string& log, TRUVForeignKeyD
                                 TRUVDatabase* targetDatabase)
 {
     CheckInactive();
+    // Tables prepared queries keep open would stand in the way.
+    TRUVKeptTables::CloseAll();
     struct RestoreExclusive {
         TRUVTable& table;
         bool saved;

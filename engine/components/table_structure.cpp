@@ -8,6 +8,7 @@
 #include "engine/components/component_defs.h"
 #include "engine/components/database.h"
 #include "engine/core/local_cursor.h"
+#include "engine/sql/kept_tables.h"
 #include "base/dataset/database_error.h"
 
 #include <memory>
@@ -52,6 +53,10 @@ void TRUVTable::RunOnFreshCursor(int32_t code, bool refuseReadOnly, bool forCrea
     cursor->InMemory = InMemory();
     cursor->ReadOnly = false;
     cursor->Exclusive = true;
+    // Tables prepared queries keep open would stand in the way (not of a
+    // new table, nor of a temporary one: its statement alone reads it).
+    if (!forCreate && !temporary_)
+        TRUVKeptTables::CloseAll();
     if (forCreate) {
         if (MemoryTableAllocBy > 0)
             cursor->MemoryTableAllocBy = MemoryTableAllocBy;

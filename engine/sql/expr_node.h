@@ -117,6 +117,11 @@ public:
     // Bytes of text before the terminator; 0 for null and non-text values.
     int32_t GetDataSize() override;
     bool CanEvaluateIn(TRUVAO*) override { return true; }
+
+    // The ":name" parameter whose value the parser put here, if any (a
+    // prepared statement run again takes the parameter's new value).
+    bool FromParameter = false;
+    std::string ParameterName;
 };
 
 // A column reference, read from a record buffer of a cursor's table.

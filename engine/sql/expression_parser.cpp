@@ -118,6 +118,8 @@ std::unique_ptr<TRUVExprNode> CloneExprNode(const TRUVExprNode& node)
     if (const auto* constant = dynamic_cast<const TRUVExprNodeConst*>(&node)) {
         auto* c = new TRUVExprNodeConst();
         c->Value.Assign(constant->Value, true);
+        c->FromParameter = constant->FromParameter;
+        c->ParameterName = constant->ParameterName;
         copy.reset(c);
     } else if (const auto* field = dynamic_cast<const TRUVExprNodeField*>(&node)) {
         auto* f = new TRUVExprNodeField(nullptr, field->TableName, field->FieldName);
@@ -439,6 +441,8 @@ TRUVExpressionParser::NodePtr TRUVExpressionParser::TruthLiteral()
     } else if (IsType(tktParameter) && Token().Value != nullptr && Token().Value->DataType == BaseType::Boolean) {
         auto constant = std::make_unique<TRUVExprNodeConst>();
         constant->Value.Assign(*Token().Value, true);
+        constant->FromParameter = true;
+        constant->ParameterName = Token().Text;
         Advance();
         return constant;
     } else {
@@ -697,6 +701,8 @@ TRUVExpressionParser::NodePtr TRUVExpressionParser::ValueExpressionUncached()
     if (IsType(tktParameter) && Token().Value != nullptr && Token().Value->IsDateTime()) {
         auto constant = std::make_unique<TRUVExprNodeConst>();
         constant->Value.Assign(*Token().Value, true);
+        constant->FromParameter = true;
+        constant->ParameterName = Token().Text;
         Advance();
         return constant;
     }
@@ -920,6 +926,8 @@ TRUVExpressionParser::NodePtr TRUVExpressionParser::Literal()
         if (!numberLike && !IsTextLike(*value))
             return nullptr;
         constant->Value.Assign(*value, true);
+        constant->FromParameter = true;
+        constant->ParameterName = token.Text;
         break;
     }
     default:

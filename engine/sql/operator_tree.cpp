@@ -6,6 +6,7 @@
 #include "engine/base/variant.h"
 #include "engine/core/cursor.h"
 #include "engine/sql/expression.h"
+#include "engine/sql/kept_tables.h"
 #include "engine/sql/key_run_rows.h"
 #include "engine/sql/select_group.h"
 #include "engine/sql/select_statement.h"
@@ -360,8 +361,7 @@ TRUVAOTable::~TRUVAOTable()
         keyRuns_.reset();
         rows_.reset();
         UnlockTables();
-        cursor_->SetExpressionFilter(nullptr);
-        cursor_->Close();
+        CloseOrKeepCursor();
     } catch (...) {
         // The table's cursor goes either way.
     }
@@ -369,16 +369,23 @@ TRUVAOTable::~TRUVAOTable()
 
 void TRUVAOTable::Open()
 {
-    std::unique_ptr<TRUVSQLTableAccess> table = SQLComponentServices().MakeTable(Query, TableName, inMemory_, false);
-    if (!databaseName_.empty())
-        table->SetDatabaseName(databaseName_);
-    if (!table->Exists()) {
-        if (inMemory_)
-            throw ERUVException::Fmt(11505, "Table '%s' does not exist", TableName.c_str());
-        throw ERUVException::Fmt(10303, "Cannot open table %s, InMemory = %d", TableName.c_str(), 0);
+    keptTables_ = TRUVKeptTables::Current();
+    if (keptTables_ != nullptr)
+        cursor_ = keptTables_->Take(databaseName_, TableName, inMemory_);
+    if (cursor_ == nullptr) {
+        std::unique_ptr<TRUVSQLTableAccess> table =
+            SQLComponentServices().MakeTable(Query, TableName, inMemory_, false);
+        if (!databaseName_.empty())
+            table->SetDatabaseName(databaseName_);
+        if (!table->Exists()) {
+            if (inMemory_)
+                throw ERUVException::Fmt(11505, "Table '%s' does not exist", TableName.c_str());
+            throw ERUVException::Fmt(10303, "Cannot open table %s, InMemory = %d", TableName.c_str(), 0);
+        }
+        cursor_ = table->OpenCursor();
+        cursor_->InitFieldDefs();
+        openedIndex_ = cursor_->IndexName;
     }
-    cursor_ = table->OpenCursor();
-    cursor_->InitFieldDefs();
     cursor_->ReadOnly = !RequestLive;
     FieldLinks.clear();
     const TRUVFieldDefs& fields = cursor_->TableFieldDefs;
@@ -570,7 +577,18 @@ void TRUVAOTable::ReleaseInputs(TRUVExpression* into)
     keyRuns_.reset();
     rows_.reset();
     UnlockTables();
+    CloseOrKeepCursor();
+}
+
+void TRUVAOTable::CloseOrKeepCursor()
+{
     std::unique_ptr<TRUVCursor> cursor = std::move(cursor_);
+    cursor->SetExpressionFilter(nullptr);
+    // A live result was projected and handed out: it is never kept.
+    if (keptTables_ != nullptr && !live_ && !cursor->HasRecordFilter() && !cursor->Exclusive) {
+        keptTables_->Keep(databaseName_, TableName, inMemory_, openedIndex_, std::move(cursor));
+        return;
+    }
     cursor->Close();
 }
 

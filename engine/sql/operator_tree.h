@@ -38,6 +38,7 @@ class TRUVExprNode;
 class TRUVExprNodeAggregated;
 class TRUVGroupRows;
 class TRUVKeyRunRows;
+class TRUVKeptTables;
 class TRUVQuery;
 class TRUVTableReference;
 class TRUVVariant;
@@ -167,7 +168,9 @@ public:
     ~TRUVAOTable() override;
 
     // Opens a cursor on the table (the table must exist: 10303 otherwise,
-    // 11505 for a MEMORY table) and makes one link per table field.
+    // 11505 for a MEMORY table) and makes one link per table field. A
+    // cursor the run's kept tables hold for the table is taken instead
+    // (kept_tables.h).
     void Open();
     // Places the filter condition on the cursor; with resultNeeded the
     // result is the live cursor (see the file comment) or a copy.
@@ -208,7 +211,8 @@ public:
     // the cursor: it is tested on the rows read, before they are copied.
     void SetFilterCondition(std::unique_ptr<TRUVExpression> condition) override;
     void ReturnConditions(TRUVExpression& into) override;
-    // After a copy the table's cursor is closed too.
+    // After a copy the table's cursor is closed too, or kept for the next
+    // run when the run keeps its tables.
     void ReleaseInputs(TRUVExpression* into) override;
 
     // Holds the table's lock for the statement's reading (a batch update of
@@ -224,11 +228,17 @@ public:
     bool RequestLive;
 
 private:
+    // Closes the cursor, or hands it to the run's kept tables.
+    void CloseOrKeepCursor();
     std::string databaseName_;  // empty: the query's
     bool inMemory_;
     bool tableLocked_ = false;
     bool live_ = false;
     std::unique_ptr<TRUVCursor> cursor_;
+    // The set of the run that keeps the cursor after a copy (nullptr:
+    // closed), and the cursor's index when it was opened.
+    TRUVKeptTables* keptTables_ = nullptr;
+    std::string openedIndex_;
     std::unique_ptr<TRUVCursorRows> rows_;
     // The conjuncts on computed columns and the rows that pass them.
     std::unique_ptr<TRUVExpression> rowFilter_;

@@ -696,13 +696,39 @@ int32_t TRUVSQLSelect::ResolveSortColumn(const TRUVCursor& cursor, const TRUVSor
     return AppendHiddenColumn(columns, *cursor.TableFieldDefs.GetFieldDef(fieldNo), 0, fieldNo);
 }
 
-void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& readOnlyResult)
+void TRUVSQLSelect::ReturnPlacedConditions()
 {
-    RowsAffected = 0;
     result_.reset();
     if (root_ != nullptr && Where != nullptr)
         root_->ReturnConditions(*Where);
     root_.reset();
+}
+
+std::vector<TRUVExprNodeConst*> TRUVSQLSelect::ParameterConstants() const
+{
+    std::vector<TRUVExprNodeConst*> found;
+    const std::function<void(TRUVExprNode*)> visit = [&](TRUVExprNode* node) {
+        if (node == nullptr)
+            return;
+        auto* constant = dynamic_cast<TRUVExprNodeConst*>(node);
+        if (constant != nullptr && constant->FromParameter)
+            found.push_back(constant);
+        for (TRUVExprNode* child : node->Children)
+            visit(child);
+    };
+    if (Where != nullptr)
+        visit(Where->Root);
+    if (Having != nullptr)
+        visit(Having->Root);
+    for (const auto& expression : SelectExpressions)
+        visit(expression->Root);
+    return found;
+}
+
+void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& readOnlyResult)
+{
+    RowsAffected = 0;
+    ReturnPlacedConditions();
     GroupRowsRead = -1;
     GroupedFromIndexKeys = false;
     ReadSomeFields = false;

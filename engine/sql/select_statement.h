@@ -38,6 +38,7 @@ namespace ruv {
 class TRUVCursor;
 class TRUVExpression;
 class TRUVExprNode;
+class TRUVExprNodeConst;
 class TRUVExprNodeAggregated;
 class TRUVAOJoin;
 class TRUVJoinRows;
@@ -98,6 +99,12 @@ public:
     // 30144.
     void Execute(TRUVQuery* query, bool open, bool requestLive, bool& readOnlyResult) override;
     TRUVCursor* GetResultCursor() override;
+    // Takes back into WHERE the conditions the last run placed on its
+    // operators (Execute does so first too).
+    void ReturnPlacedConditions();
+    // The constants of WHERE, HAVING and the select list that came from
+    // parameters.
+    std::vector<TRUVExprNodeConst*> ParameterConstants() const;
 
     bool Distinct = false;
     int32_t TopCount = -1;  // -1: no TOP

@@ -5,6 +5,7 @@
 #include "base/errors/errors.h"
 #include "engine/core/cursor.h"
 #include "engine/sql/ddl_statements.h"
+#include "engine/sql/expr_node.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/insert_statement.h"
 #include "engine/sql/select_statement.h"
@@ -178,14 +179,24 @@ TRUVLocalSQLProcessor::~TRUVLocalSQLProcessor() = default;
 TRUVCursor* TRUVLocalSQLProcessor::Execute()
 {
     TRUVSQLProcessor::Execute();
-    statement_.reset();
-    TRUVLexer lexer(SQLText, &Params);
+    TRUVKeptTablesScope keeping(&keptTables_);
     TRUVCursor* result = nullptr;
+    if (RunAgain(result))
+        return result;
+    statement_.reset();
+    runAgain_ = false;
+    TRUVLexer lexer(SQLText, &Params);
+    int32_t commands = 0;
+    size_t parameterTokens = 0;
     while (lexer.NextCommandPosition < lexer.TextLength) {
         if (!lexer.NextCommand())
             continue;
         statement_.reset();
         result = nullptr;
+        ++commands;
+        parameterTokens = 0;
+        for (int32_t i = 0; i < lexer.Command.TokenCount; ++i)
+            parameterTokens += lexer.Command.Tokens[size_t(i)].TokenType == tktParameter ? 1 : 0;
         statement_ = MakeCommandStatement(lexer);
         statement_->Execute(Query, true, RequestLive, ReadOnlyResult);
         RowsAffected += statement_->RowsAffected;
@@ -193,7 +204,74 @@ TRUVCursor* TRUVLocalSQLProcessor::Execute()
         if (result != nullptr)
             result->SetToBOF();
     }
+    if (commands == 1 && statement_ != nullptr) {
+        runAgain_ = true;
+        parsedText_ = SQLText;
+        parsedLive_ = RequestLive;
+        parsedShape_ = ParameterShape();
+        parameterTokens_ = parameterTokens;
+    }
     return result;
+}
+
+namespace {
+
+// The SELECT of one table a statement is, or nullptr.
+TRUVSQLSelect* SingleTableSelect(TRUVSQLCommand& statement)
+{
+    auto* query = dynamic_cast<TRUVSQLUnion*>(&statement);
+    if (query == nullptr || query->Root == nullptr || query->Root->Operation != 0 || query->Root->Select == nullptr)
+        return nullptr;
+    TRUVSQLSelect* select = query->Root->Select.get();
+    if (select->From.size() != 1 || !select->From.front()->Joins.empty() || !select->IntoTableName.empty())
+        return nullptr;
+    return select;
+}
+
+}  // namespace
+
+std::string TRUVLocalSQLProcessor::ParameterShape() const
+{
+    std::string shape;
+    for (int32_t i = 0; i < Params.Count(); ++i) {
+        const TRUVSQLParam* param = Params.Items(i);
+        shape += param->Name;
+        shape += '\0';
+        shape += char(param->DataType);
+        shape += param->IsNull() ? 'n' : 'v';
+    }
+    return shape;
+}
+
+bool TRUVLocalSQLProcessor::RunAgain(TRUVCursor*& result)
+{
+    if (!runAgain_ || statement_ == nullptr || SQLText != parsedText_ || RequestLive != parsedLive_)
+        return false;
+    TRUVSQLSelect* select = SingleTableSelect(*statement_);
+    if (select == nullptr || ParameterShape() != parsedShape_)
+        return false;
+    select->ReturnPlacedConditions();
+    const std::vector<TRUVExprNodeConst*> constants = select->ParameterConstants();
+    if (constants.size() != parameterTokens_)
+        return false;
+    for (TRUVExprNodeConst* constant : constants) {
+        const TRUVSQLParam* param = Params.FindParam(constant->ParameterName);
+        if (param == nullptr)
+            return false;
+        constant->Value.TRUVVariant::Assign(*param, true);
+    }
+    try {
+        statement_->Execute(Query, true, RequestLive, ReadOnlyResult);
+    } catch (...) {
+        // Parsed afresh next time.
+        runAgain_ = false;
+        throw;
+    }
+    RowsAffected += statement_->RowsAffected;
+    result = statement_->GetResultCursor();
+    if (result != nullptr)
+        result->SetToBOF();
+    return true;
 }
 
 std::unique_ptr<TRUVSQLCommand> TRUVLocalSQLProcessor::MakeCommandStatement(TRUVLexer& lexer)

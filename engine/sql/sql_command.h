@@ -11,6 +11,7 @@
 // messages quote the token text, line and column where parsing stopped.
 #pragma once
 
+#include "engine/sql/kept_tables.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/sql_processor.h"
 
@@ -148,7 +149,10 @@ public:
     // Frees the statement of the previous run (and its result), then runs
     // each command of the text in turn: the statement chosen by the first
     // word parses and executes it, its rows affected add up. An empty
-    // command (";;") is passed over. Returns the last command's result
+    // command (";;") is passed over. A table whose rows a statement copied
+    // stays open for the next run (kept_tables.h), and a single SELECT
+    // may run again without being parsed (RunAgain). Returns the last
+    // command's result
     // cursor (nullptr when that command has none), put before its first
     // record; it stays owned by the last statement object until the next
     // Execute or the processor's end. The first failing command ends the
@@ -157,12 +161,33 @@ public:
 
     // The statement of the last command run (nullptr before the first).
     TRUVSQLCommand* LastStatement() const { return statement_.get(); }
+    // The table cursors kept open for the next run.
+    size_t KeptTableCount() const { return keptTables_.Count(); }
 
 private:
     // The statement object for the lexer's current command (Dispatch rules).
     std::unique_ptr<TRUVSQLCommand> MakeCommandStatement(TRUVLexer& lexer);
+    // Runs the last run's statement again when the text is one SELECT of a
+    // single table whose parameters all went into constants and the
+    // parameters have the names, types and nulls of that run: the
+    // constants take the parameters' new values, and nothing is parsed.
+    // False (nothing done) otherwise.
+    bool RunAgain(TRUVCursor*& result);
+    // The names, types and nulls of the parameters, one text.
+    std::string ParameterShape() const;
 
+    // The tables a copy's reading left open, for the next run (declared
+    // before the statement: they close after it).
+    TRUVKeptTables keptTables_;
     std::unique_ptr<TRUVSQLCommand> statement_;
+    // What the statement was parsed from, when it may run again (RunAgain):
+    // the text, RequestLive, the parameters' shape and how many parameter
+    // tokens the command had.
+    bool runAgain_ = false;
+    std::string parsedText_;
+    bool parsedLive_ = false;
+    std::string parsedShape_;
+    size_t parameterTokens_ = 0;
 };
 
 }  // namespace ruv

@@ -1,0 +1,274 @@
+// Tests of a prepared query run many times: each run answers from the
+// table as it is at that run, with another session's commits between the
+// runs, and the runs open no file handle that stays open.
+#include "engine/components/component_test_support.h"
+#include "base/datetime/datetime.h"
+#include "engine/sql/sql_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace ruv {
+namespace {
+
+// The file handles the process holds.
+int OpenHandles()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+class PreparedQuery : public SqlDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        SqlDatabaseTest::SetUp();
+        Exec("CREATE TABLE t (id INTEGER, v INTEGER, s VARCHAR(40)); CREATE INDEX tid ON t (id)");
+        for (int i = 1; i <= 50; ++i)
+            Exec("INSERT INTO t VALUES (" + std::to_string(i) + ", 0, 'row " + std::to_string(i) + "')");
+        other_ = std::make_unique<OtherSessionDatabase>("DB2", folder_ + "/test.zt3");
+        otherQuery_ = std::make_unique<TRUVQuery>();
+        otherQuery_->SetSessionName("Other");
+        otherQuery_->SetDatabaseName("DB2");
+    }
+    void TearDown() override
+    {
+        otherQuery_.reset();
+        other_.reset();
+        SqlDatabaseTest::TearDown();
+    }
+
+    // Runs text in the other session and commits it (without the flush to
+    // the disk, which tells nothing here).
+    void OtherExec(const std::string& text)
+    {
+        other_->Database.StartTransaction();
+        otherQuery_->SetSQL(text);
+        otherQuery_->ExecSQL();
+        other_->Database.Commit(false);
+    }
+
+    std::unique_ptr<OtherSessionDatabase> other_;
+    std::unique_ptr<TRUVQuery> otherQuery_;
+};
+
+// The value of the first field of the query's first row opened with id, or
+// "none" when it has no row.
+std::string RunWith(TRUVQuery& query, int id)
+{
+    query.ParamByName("id").SetAsInteger(id);
+    query.Open();
+    std::string value = query.Eof() ? std::string("none") : query.Fields()[0]->AsString();
+    query.Close();
+    return value;
+}
+
+TEST_F(PreparedQuery, SeesEveryCommitOfAnotherSessionAndKeepsNoHandleOpen)
+{
+    TRUVQuery lookup;
+    lookup.SetDatabaseName("DB");
+    lookup.SetSQL("SELECT v FROM t WHERE id = :id");
+    lookup.Prepare();
+    TRUVQuery count;
+    count.SetDatabaseName("DB");
+    count.SetSQL("SELECT COUNT(*) FROM t WHERE id >= :id");
+    count.Prepare();
+    ASSERT_EQ(RunWith(lookup, 7), "0");
+    ASSERT_EQ(RunWith(count, 51), "0");
+    const int handles = OpenHandles();
+    constexpr int kRuns = 10000;
+    int wrong = 0;
+    for (int i = 1; i <= kRuns; ++i) {
+        const int id = 1 + i % 50;
+        OtherExec("UPDATE t SET v = " + std::to_string(i) + " WHERE id = " + std::to_string(id));
+        if (i % 100 == 0)
+            OtherExec("INSERT INTO t VALUES (" + std::to_string(50 + i / 100) + ", 0, 'new')");
+        if (RunWith(lookup, id) != std::to_string(i) && ++wrong <= 5)
+            ADD_FAILURE() << "run " << i << ": id " << id << " read " << RunWith(lookup, id) << ", wanted " << i;
+        if (i % 1000 == 500) {
+            // Gone, then back.
+            OtherExec("DELETE FROM t WHERE id = " + std::to_string(id));
+            if (RunWith(lookup, id) != "none" && ++wrong <= 5)
+                ADD_FAILURE() << "run " << i << ": deleted id " << id << " still read";
+            OtherExec("INSERT INTO t VALUES (" + std::to_string(id) + ", " + std::to_string(i) + ", 'back')");
+            if (RunWith(lookup, id) != std::to_string(i) && ++wrong <= 5)
+                ADD_FAILURE() << "run " << i << ": id " << id << " not read back";
+        }
+        if (i % 100 == 0 && RunWith(count, 51) != std::to_string(i / 100) && ++wrong <= 5)
+            ADD_FAILURE() << "run " << i << ": " << RunWith(count, 51) << " new rows, wanted " << i / 100;
+        if (i % 1000 == 0) {
+            EXPECT_EQ(OpenHandles(), handles) << "after run " << i;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    lookup.Unprepare();
+    count.Unprepare();
+    EXPECT_EQ(OpenHandles(), handles);
+}
+
+size_t KeptTables(const TRUVQuery& query)
+{
+    return static_cast<TRUVLocalSQLProcessor*>(query.SQLProcessor())->KeptTableCount();
+}
+
+// Two prepared queries run in turns each keep their table open between
+// their runs; a structure change of the table closes the kept cursors, and
+// the next run opens the table again.
+TEST_F(PreparedQuery, KeepsItsTableOpenBetweenRuns)
+{
+    TRUVQuery lookup, count;
+    for (TRUVQuery* query : {&lookup, &count}) {
+        query->SetDatabaseName("DB");
+        query->SetSQL(query == &lookup ? "SELECT s FROM t WHERE id = :id" : "SELECT COUNT(*) FROM t WHERE id >= :id");
+        query->Prepare();
+    }
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(RunWith(lookup, i), "row " + std::to_string(i));
+        EXPECT_EQ(RunWith(count, i), std::to_string(51 - i));
+        EXPECT_EQ(KeptTables(lookup), 1u);
+        EXPECT_EQ(KeptTables(count), 1u);
+    }
+    Exec("ALTER TABLE t ADD (w INTEGER)");
+    EXPECT_EQ(KeptTables(lookup), 0u);
+    EXPECT_EQ(KeptTables(count), 0u);
+    EXPECT_EQ(RunWith(lookup, 5), "row 5");
+    EXPECT_EQ(KeptTables(lookup), 1u);
+}
+
+// A prepared SELECT run again with parameters of the same types runs the
+// statement it parsed the first time, with the new values; a parameter of
+// another type, or NULL, has the text parsed again. Every run answers as
+// a new query would.
+TEST_F(PreparedQuery, RunsItsParsedStatementAgainWithTheNewValues)
+{
+    TRUVQuery lookup;
+    lookup.SetDatabaseName("DB");
+    lookup.SetSQL("SELECT s, v + :add AS w FROM t WHERE id = :id OR s = :s");
+    lookup.Prepare();
+    // id: "" for NULL, "'5'" for the text 5, else the number.
+    auto run = [&](const std::string& id, int add, const std::string& s) {
+        TParam& idParam = lookup.ParamByName("id");
+        if (id.empty())
+            idParam.Clear();
+        else if (id[0] == '\'')
+            idParam.SetAsString(id.substr(1, id.size() - 2));
+        else
+            idParam.SetAsInteger(std::stoi(id));
+        lookup.ParamByName("add").SetAsInteger(add);
+        lookup.ParamByName("s").SetAsString(s);
+        lookup.Open();
+        std::string rows;
+        for (lookup.First(); !lookup.Eof(); lookup.Next())
+            rows += lookup.Fields()[0]->AsString() + "=" + lookup.Fields()[1]->AsString() + ";";
+        lookup.Close();
+        return rows;
+    };
+    auto statement = [&] {
+        return static_cast<TRUVLocalSQLProcessor*>(lookup.SQLProcessor())->LastStatement();
+    };
+    EXPECT_EQ(run("3", 1, "none"), "row 3=1;");
+    const TRUVSQLCommand* parsed = statement();
+    EXPECT_EQ(run("4", 10, "row 9"), "row 4=10;row 9=10;");
+    EXPECT_EQ(statement(), parsed) << "the same types: no new parse";
+    EXPECT_EQ(run("60", 2, "row 1"), "row 1=2;");
+    EXPECT_EQ(statement(), parsed);
+    EXPECT_EQ(run("", 2, "row 2"), "row 2=2;");
+    EXPECT_NE(statement(), parsed) << "a NULL parameter: parsed again";
+    EXPECT_EQ(run("'5'", 0, "x"), "row 5=0;");
+    EXPECT_EQ(run("6", 0, "x"), "row 6=0;");
+    EXPECT_EQ(run("7", 0, "x"), "row 7=0;");
+
+    // LIKE patterns and IN lists prepared from the first values follow the
+    // new ones.
+    TRUVQuery match;
+    match.SetDatabaseName("DB");
+    match.SetSQL("SELECT COUNT(*) FROM t WHERE s LIKE :pattern OR id IN (:a, :b) OR id BETWEEN :low AND :high");
+    match.Prepare();
+    auto count = [&](const std::string& pattern, int a, int b, int low, int high) {
+        match.ParamByName("pattern").SetAsString(pattern);
+        match.ParamByName("a").SetAsInteger(a);
+        match.ParamByName("b").SetAsInteger(b);
+        match.ParamByName("low").SetAsInteger(low);
+        match.ParamByName("high").SetAsInteger(high);
+        match.Open();
+        const std::string value = match.Fields()[0]->AsString();
+        match.Close();
+        return value;
+    };
+    EXPECT_EQ(count("row 1%", 0, 0, 0, 0), "11");
+    const TRUVSQLCommand* matchParsed = static_cast<TRUVLocalSQLProcessor*>(match.SQLProcessor())->LastStatement();
+    EXPECT_EQ(count("row 2_", 0, 0, 0, 0), "10");
+    EXPECT_EQ(count("none", 3, 30, 0, 0), "2");
+    EXPECT_EQ(count("none", 4, 4, 0, 0), "1");
+    EXPECT_EQ(count("none", 0, 0, 10, 19), "10");
+    EXPECT_EQ(count("row 5%", 1, 2, 40, 49), "14");
+    EXPECT_EQ(static_cast<TRUVLocalSQLProcessor*>(match.SQLProcessor())->LastStatement(), matchParsed);
+
+    // A truth value and a date.
+    Exec("CREATE TABLE d (id INTEGER, due DATE, done BOOLEAN)");
+    TRUVQuery insert;
+    insert.SetDatabaseName("DB");
+    insert.SetSQL("INSERT INTO d VALUES (:id, :due, :done)");
+    for (int id = 1; id <= 2; ++id) {
+        insert.ParamByName("id").SetAsInteger(id);
+        insert.ParamByName("due").SetAsDate(EncodeDate(2024, 3, id));
+        insert.ParamByName("done").SetAsBoolean(id == 1);
+        insert.ExecSQL();
+    }
+    TRUVQuery dated;
+    dated.SetDatabaseName("DB");
+    dated.SetSQL("SELECT COUNT(*) FROM d WHERE done = :done OR due = :due");
+    dated.Prepare();
+    auto countDated = [&](bool done, int day) {
+        dated.ParamByName("done").SetAsBoolean(done);
+        dated.ParamByName("due").SetAsDate(EncodeDate(2024, 3, day));
+        dated.Open();
+        const std::string value = dated.Fields()[0]->AsString();
+        dated.Close();
+        return value;
+    };
+    EXPECT_EQ(countDated(true, 9), "1");
+    const TRUVSQLCommand* datedParsed = static_cast<TRUVLocalSQLProcessor*>(dated.SQLProcessor())->LastStatement();
+    EXPECT_EQ(countDated(false, 9), "1");
+    EXPECT_EQ(countDated(false, 1), "2");
+    EXPECT_EQ(countDated(true, 2), "2");
+    EXPECT_EQ(countDated(true, 1), "1");
+    EXPECT_EQ(static_cast<TRUVLocalSQLProcessor*>(dated.SQLProcessor())->LastStatement(), datedParsed);
+}
+
+// The runs of one prepared query read what its own session changed between
+// them, inside and after a transaction, and a structure change of the
+// table by another query of the session is not blocked by the prepared
+// query.
+TEST_F(PreparedQuery, FollowsItsOwnSessionsChangesAndTableChanges)
+{
+    TRUVQuery lookup;
+    lookup.SetDatabaseName("DB");
+    lookup.SetSQL("SELECT s FROM t WHERE id = :id");
+    lookup.Prepare();
+    EXPECT_EQ(RunWith(lookup, 3), "row 3");
+    database_->StartTransaction();
+    Exec("UPDATE t SET s = 'inside' WHERE id = 3");
+    EXPECT_EQ(RunWith(lookup, 3), "inside");
+    database_->Rollback();
+    EXPECT_EQ(RunWith(lookup, 3), "row 3");
+    Exec("UPDATE t SET s = 'after' WHERE id = 3");
+    EXPECT_EQ(RunWith(lookup, 3), "after");
+    Exec("ALTER TABLE t ADD (w INTEGER)");
+    Exec("UPDATE t SET s = 'altered' WHERE id = 3");
+    EXPECT_EQ(RunWith(lookup, 3), "altered");
+    Exec("DROP INDEX t.tid");
+    EXPECT_EQ(RunWith(lookup, 4), "row 4");
+    OtherExec("UPDATE t SET s = 'other' WHERE id = 4");
+    EXPECT_EQ(RunWith(lookup, 4), "other");
+}
+
+}  // namespace
+}  // namespace ruv
