@@ -126,9 +126,6 @@ function(zt_library name)
 
   if(tests)
     zt_top_label(label)
-    foreach(extra ${ARG_LABELS})
-      string(APPEND label "\\;${extra}")
-    endforeach()
     add_executable(${name}_tests ${tests})
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock zt_gtest_skip_code)
@@ -146,6 +143,16 @@ function(zt_library name)
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" SKIP_RETURN_CODE 77)
+    # Further labels: a CTest include file run after the discovered tests'
+    # own sets them on the list those leave behind.
+    if(ARG_LABELS)
+      set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_labels.cmake)
+      file(WRITE ${labels_file}
+        "if(${name}_tests_TESTS)\n"
+        "  set_tests_properties(\${${name}_tests_TESTS} PROPERTIES LABELS \"${label};${ARG_LABELS}\")\n"
+        "endif()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+    endif()
   endif()
 endfunction()
 
