@@ -612,6 +612,13 @@ void TRUVClientConnectionManager::Disconnect(TRUVNetworkSession& session)
         throw;
     }
     removeSession(session);
+    // With the last channel gone, the packet threads still finishing (the
+    // one that filed the acknowledgement, stray repeats) are waited for, so
+    // none of the mode's threads outlives the disconnect.
+    const int64_t deadline = NetClockMilliseconds() + session.ConnectParams.ThreadsTerminateDelay;
+    TLock lock(Lock);
+    while (Sessions.empty() && ThreadCount > int32_t(Networks.size()) && NetClockMilliseconds() < deadline)
+        Changed.wait_until(lock, NetClockPoint(std::min(deadline, NetClockMilliseconds() + 10)));
 }
 
 void TRUVClientConnectionManager::sendDisconnect(const std::shared_ptr<SessionChannel>& channel, bool wait)

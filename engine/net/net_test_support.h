@@ -3,6 +3,8 @@
 // packets.h) and a wait for a condition.
 #pragma once
 
+#include "base/errors/errors.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -118,6 +120,17 @@ inline TTestHeader ReadTestHeader(const std::vector<uint8_t>& bytes)
     header.PacketNumber = int32_t(Word(bytes, 28));
     header.Type = bytes[32];
     return header;
+}
+
+// The native error number that action raises, 0 when it raises none.
+inline int32_t NativeErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const ruv::ERUVException& error) {
+        return error.NativeError();
+    }
+    return 0;
 }
 
 // Polls condition every millisecond for up to milliseconds; its last answer.

@@ -36,16 +36,6 @@ struct TReceived {
     }
 };
 
-int32_t nativeErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const ERUVException& error) {
-        return error.NativeError();
-    }
-    return 0;
-}
-
 std::unique_ptr<TRUVapiNetwork> endpointAt(int32_t port)
 {
     auto endpoint = std::make_unique<TRUVapiNetwork>();
@@ -83,9 +73,9 @@ TEST(UdpEndpoint, SettingTheLocalPortRestartsOnlyForAnotherValue)
 TEST(UdpEndpoint, StartAndStopTwiceRaiseAndDestructionNeverDoes)
 {
     auto endpoint = endpointAt(net_test::FreeBasePort(1));
-    EXPECT_EQ(nativeErrorOf([&] { endpoint->StartListening(); }), 40028);
+    EXPECT_EQ(net_test::NativeErrorOf([&] { endpoint->StartListening(); }), 40028);
     endpoint->StopListening();
-    EXPECT_EQ(nativeErrorOf([&] { endpoint->StopListening(); }), 40029);
+    EXPECT_EQ(net_test::NativeErrorOf([&] { endpoint->StopListening(); }), 40029);
     EXPECT_NO_THROW(endpoint.reset());
 }
 
@@ -123,9 +113,9 @@ TEST(UdpEndpoint, AnEmptyHostSendsToAllZerosAndAnUnresolvableNameSendsNothing)
     sender->SendBuffer(&byte, 1);
     ASSERT_TRUE(net_test::WaitUntil([&] { return received.Count() == 1; }, 3000));
     sender->SetRemoteHost("no-such-host.invalid");
-    EXPECT_EQ(nativeErrorOf([&] { sender->SendBuffer(&byte, 1); }), 40030);
+    EXPECT_EQ(net_test::NativeErrorOf([&] { sender->SendBuffer(&byte, 1); }), 40030);
     sender->SetRemoteHost("1host.invalid");
-    EXPECT_EQ(nativeErrorOf([&] { sender->SendBuffer(&byte, 1); }), 40030);
+    EXPECT_EQ(net_test::NativeErrorOf([&] { sender->SendBuffer(&byte, 1); }), 40030);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(received.Count(), 1u);
 }

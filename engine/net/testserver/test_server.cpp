@@ -216,6 +216,11 @@ void TTestServer::sendTransfer(TSession& session, uint8_t type, int32_t messageN
     TOutgoing& out = message ? session.Message : session.Reply;
     out.Number = messageNumber;
     out.Packets = FrameTransfer(header, payload.data(), int64_t(payload.size()), session.PacketSize);
+    // The client takes type 4 on a transfer's last packet only: the others
+    // of a longer block of server test data go as reply data (type 0).
+    if (type == ptServerTestData)
+        for (size_t i = 0; i + 1 < out.Packets.size(); ++i)
+            out.Packets[i][32] = ptReplyData;
     for (auto& packet : out.Packets)
         StampPacketCRC(packet.data(), int32_t(packet.size()));
     out.Acknowledged = type == ptConnectReply;
