@@ -440,6 +440,7 @@ void TRUVClientConnectionManager::sendPackets(const std::shared_ptr<SessionChann
         if (kind >= ptCommand || kind == ptServerTestData || kind == ptTestData || kind == ptRoundTrip) {
             ++channel->CommandNumber;
             channel->ReplyPackets.clear();
+            channel->ReplyLast = -1;
             channel->ReplyState = 0;
             channel->OversizeReply = 0;
         }
@@ -585,7 +586,12 @@ std::vector<uint8_t> TRUVClientConnectionManager::ReceiveReply(TRUVNetworkSessio
     std::vector<uint8_t> encoded;
     {
         std::lock_guard guard(Lock);
+        if (c.ReplyLast >= 0 && size_t(c.ReplyLast) < c.ReplyPackets.size()) {
+            c.TakenReplyNumber = c.CommandNumber;
+            c.TakenReplyKind = c.ReplyPackets[size_t(c.ReplyLast)][32];
+        }
         encoded = takePackets(c.ReplyPackets);
+        c.ReplyLast = -1;
     }
     std::vector<uint8_t> reply = decodeBuffer(c, encoded);
     std::lock_guard guard(Lock);
@@ -770,6 +776,7 @@ void TRUVClientConnectionManager::freeNetworksOf(int32_t number)
                 ++it;
             }
         }
+        Changed.notify_all();  // a listener waiting for a thread slot sees its network go
     }
     for (auto& network : freed) {
         network.reset();
@@ -833,6 +840,7 @@ void TRUVClientConnectionManager::DisconnectAll()
     {
         std::lock_guard guard(Lock);
         entries.swap(Networks);
+        Changed.notify_all();
     }
     for (NetworkEntry& entry : entries) {
         entry.Network.reset();

@@ -84,6 +84,16 @@ struct SessionChannel {
     // the size it showed (reply, message).
     int64_t OversizeReply = 0;
     int64_t OversizeMessage = 0;
+    // The number of the flagged last packet of the transfer being received,
+    // -1 until it came: with it known, the packet that fills the last gap
+    // completes the transfer.
+    int32_t ReplyLast = -1;
+    int32_t MessageLast = -1;
+    // The command number and kind (its last packet's type) of the reply
+    // ReceiveReply took last: a repeat of its last packet is acknowledged,
+    // not filed as a new reply of the same number.
+    int32_t TakenReplyNumber = -1;
+    uint8_t TakenReplyKind = 0;
 };
 
 struct NetworkEntry {

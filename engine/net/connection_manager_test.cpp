@@ -68,8 +68,8 @@ TEST_F(ConnectionManagerTest, EveryReplyComesBackWholeAndTheDisconnectLeavesNoth
 {
     TTestServer server({});
     for (int32_t packetSize : {8192, 1400}) {
-        TRUVClientConnectionManager manager;
         TProbeSession session;
+        TRUVClientConnectionManager manager;
         aimAt(session, server.Port(), base_);
         session.ConnectParams.PacketSize = packetSize;
         manager.Connect(session, false);
@@ -98,8 +98,8 @@ TEST_F(ConnectionManagerTest, CompressionAndTheConnectionCipherCarryTheEcho)
     options.ConnectionCrypto.Password = TSecretText("shared");
     options.Compression = 1;
     TTestServer server(std::move(options));
-    TRUVClientConnectionManager manager;
     TProbeSession session;
+    TRUVClientConnectionManager manager;
     aimAt(session, server.Port(), base_);
     session.ConnectParams.CryptoInfo.CryptoAlgorithm = craRijndael_128;
     session.ConnectParams.CryptoInfo.Password = TSecretText("shared");
@@ -124,8 +124,8 @@ TEST_F(ConnectionManagerTest, CompressionAndTheConnectionCipherCarryTheEcho)
 TEST_F(ConnectionManagerTest, SessionsOnOnePortShareANetworkAndAMovedPortGetsItsOwn)
 {
     TTestServer server({});
-    TRUVClientConnectionManager manager;
     TProbeSession first, second, moved;
+    TRUVClientConnectionManager manager;
     aimAt(first, server.Port(), base_);
     aimAt(second, server.Port(), base_);
     aimAt(moved, server.Port(), base_ + 1);
@@ -163,8 +163,8 @@ TEST_F(ConnectionManagerTest, SessionsOnOnePortShareANetworkAndAMovedPortGetsIts
 TEST_F(ConnectionManagerTest, TheServersProbesTestDataMessagesAndDisconnectAreAnswered)
 {
     TTestServer server({});
-    TRUVClientConnectionManager manager;
     TProbeSession session;
+    TRUVClientConnectionManager manager;
     aimAt(session, server.Port(), base_);
     manager.Connect(session, false);
     server.SendKeepAlive();
@@ -174,6 +174,9 @@ TEST_F(ConnectionManagerTest, TheServersProbesTestDataMessagesAndDisconnectAreAn
     EXPECT_EQ(session.Messages()[0], (std::vector<uint8_t>{0, 'h', 'i'}));
     server.SendServerTest(20000);
     ASSERT_TRUE(net_test::WaitUntil([&] { return server.ServerTestEchoes() == 1; }, 3000));
+    // The echo's own wait for its acknowledgement ends too (only the
+    // network is left counted).
+    ASSERT_TRUE(net_test::WaitUntil([&] { return manager.ThreadCount == 1; }, 3000));
     const std::vector<uint8_t> message = varied(9000, 1);
     manager.SendMessage(session, message.data(), int32_t(message.size()));
     EXPECT_EQ(server.MessagesReceived(), 1);
@@ -185,8 +188,8 @@ TEST_F(ConnectionManagerTest, TheServersProbesTestDataMessagesAndDisconnectAreAn
 
 TEST_F(ConnectionManagerTest, ConnectingWhereNothingListensEndsWithoutAChannelOrNetwork)
 {
-    TRUVClientConnectionManager manager;
     TProbeSession session;
+    TRUVClientConnectionManager manager;
     aimAt(session, base_ + 3, base_);
     const int32_t error = net_test::NativeErrorOf([&] { manager.Connect(session, false); });
     // The port-unreachable answer ends the handshake early (40039); without
@@ -243,8 +246,8 @@ TEST_F(ConnectionManagerTest, AKilledServersPortUnreachableTellsTheSessionAtOnce
 {
     TServerProcess server;
     ASSERT_GT(server.Port, 0);
-    TRUVClientConnectionManager manager;
     TProbeSession session;
+    TRUVClientConnectionManager manager;
     aimAt(session, server.Port, base_);
     session.ConnectParams.SendTimeOut = 60000;
     manager.Connect(session, false);

@@ -94,16 +94,20 @@ void TRUVClientConnectionManager::ReceivePacket(std::vector<uint8_t> packet, int
     // dropped here, before a thread is spent on it.
     if (!FromChannelServer(network, packet.data(), port, host))
         return;
-    std::shared_ptr<TRUVNetwork> owner;
+    // The listener never holds a reference to its network: the last one
+    // let go on it would make the endpoint join its own thread.
     {
         TLock lock(Lock);
-        for (const NetworkEntry& entry : Networks)
-            if (entry.Network.get() == network)
-                owner = entry.Network;
-        if (owner == nullptr)
+        auto listed = [&] {
+            return std::any_of(Networks.begin(), Networks.end(),
+                               [&](const NetworkEntry& entry) { return entry.Network.get() == network; });
+        };
+        if (!listed())
             return;
         const int64_t deadline = NetClockMilliseconds() + ThreadWaitTimeOut;
         while (ThreadCount >= MaxThreadCount) {
+            if (Destroying || !listed())
+                return;
             if (NetClockMilliseconds() >= deadline) {
                 TRUVNetworkSession* first = Sessions.empty() ? nullptr : Sessions.front()->Session;
                 lock.unlock();
@@ -120,9 +124,17 @@ void TRUVClientConnectionManager::ReceivePacket(std::vector<uint8_t> packet, int
     }
     auto job = std::make_shared<TRUVPacketThread>();
     try {
-        std::thread([this, packet = std::move(packet), port, host, owner, job]() mutable {
+        std::thread([this, packet = std::move(packet), port, host, network, job]() mutable {
             try {
-                FilePacket(std::move(packet), port, host, owner, job);
+                std::shared_ptr<TRUVNetwork> owner;
+                {
+                    std::lock_guard guard(Lock);
+                    for (const NetworkEntry& entry : Networks)
+                        if (entry.Network.get() == network)
+                            owner = entry.Network;
+                }
+                if (owner != nullptr)
+                    FilePacket(std::move(packet), port, host, owner, job);
             } catch (const std::exception& error) {
                 reportThreadError(nullptr, 70, " - Error in Execute method: ", error.what());
             }
@@ -205,7 +217,7 @@ void TRUVClientConnectionManager::FilePacket(std::vector<uint8_t> packet, int32_
     }
 
     const int64_t chunk = p.PacketSize - PacketHeaderSize;
-    auto fileInto = [&](std::vector<std::vector<uint8_t>>& packets, int64_t& oversize) -> bool {
+    auto fileInto = [&](std::vector<std::vector<uint8_t>>& packets, int64_t& oversize, int32_t& last) -> bool {
         const size_t number = size_t(header.PacketNumber);
         if (number < packets.size() && !packets[number].empty())
             return false;
@@ -217,37 +229,43 @@ void TRUVClientConnectionManager::FilePacket(std::vector<uint8_t> packet, int32_
                 return false;
             }
             packet[32] = BaseType(type);
+            last = int32_t(number);
         }
         if (number >= packets.size())
             packets.resize(number + 1);
         packets[number] = std::move(packet);
         return true;
     };
-    auto allPresent = [](const std::vector<std::vector<uint8_t>>& packets) {
-        return std::none_of(packets.begin(), packets.end(), [](const auto& entry) { return entry.empty(); });
+    auto complete = [](const std::vector<std::vector<uint8_t>>& packets, int32_t last) {
+        return last >= 0 && packets.size() == size_t(last) + 1 &&
+               std::none_of(packets.begin(), packets.end(), [](const auto& entry) { return entry.empty(); });
     };
     PacketHeader resendHeader = header;
     resendHeader.DestinationID = p.ServerID;
     resendHeader.PacketType = BaseType(type);
 
     if (replyData) {
-        if (c.ReplyState == -1) {
+        const bool repeatOfTaken = IsLastPacket(type) && header.MessageNumber == c.TakenReplyNumber &&
+                                   BaseType(type) == c.TakenReplyKind;
+        if (c.ReplyState == -1 || repeatOfTaken) {
             sendCompletion(c, false, c.CommandNumber);
             return;
         }
         if (!c.ListsAlive || job->Terminated)
             return;
-        if (!fileInto(c.ReplyPackets, c.OversizeReply))
+        if (!fileInto(c.ReplyPackets, c.OversizeReply, c.ReplyLast))
             return;
-        const bool complete = IsLastPacket(type) && allPresent(c.ReplyPackets);
-        c.ReplyState = complete ? -1 : 1;
+        c.ReplyState = complete(c.ReplyPackets, c.ReplyLast) ? -1 : 1;
         Changed.notify_all();
         if (IsLastPacket(type) && c.ReplyState != -1 && c.CommandResender == nullptr)
             startResender(channel, false, resendHeader, network, host, port);
         if (c.ReplyState == -1) {
             if (c.CommandResender != nullptr)
                 c.CommandResender->Terminated = true;
-            if (BaseType(type) == ptConnectReply) {
+            // The kind of the transfer is its last packet's, whichever
+            // packet completed it.
+            const uint8_t base = c.ReplyPackets[size_t(c.ReplyLast)][32];
+            if (base == ptConnectReply) {
                 c.CommandDelivered = -1;
                 Changed.notify_all();
                 lock.unlock();
@@ -255,7 +273,6 @@ void TRUVClientConnectionManager::FilePacket(std::vector<uint8_t> packet, int32_
                 return;
             }
             sendCompletion(c, false, c.CommandNumber);
-            const uint8_t base = BaseType(type);
             if (base == ptServerTestData || base == ptTestData) {
                 // The echo waits for this reply's own threads to end: this
                 // thread leaves its list first.
@@ -277,8 +294,8 @@ void TRUVClientConnectionManager::FilePacket(std::vector<uint8_t> packet, int32_
         if (!c.ListsAlive || job->Terminated)
             return;
         const bool last = IsLastPacket(type);
-        if (fileInto(c.MessagePackets, c.OversizeMessage)) {
-            c.MessageState = last && allPresent(c.MessagePackets) ? -1 : 1;
+        if (fileInto(c.MessagePackets, c.OversizeMessage, c.MessageLast)) {
+            c.MessageState = complete(c.MessagePackets, c.MessageLast) ? -1 : 1;
             Changed.notify_all();
             if (last && c.MessageState != -1 && c.MessageResender == nullptr)
                 startResender(channel, true, resendHeader, network, host, port);
@@ -303,6 +320,7 @@ void TRUVClientConnectionManager::FilePacket(std::vector<uint8_t> packet, int32_
         // Taken, numbered on and reset in one hold of the lock, so a second
         // thread of the same message cannot deliver it again.
         std::vector<uint8_t> encoded = takePackets(c.MessagePackets);
+        c.MessageLast = -1;
         ++c.InMessageNumber;
         c.MessageState = 0;
         lock.unlock();
