@@ -6,7 +6,7 @@
 //   zt_net_probe echo --server HOST:PORT [--server-id N] [--local-port N]
 //       [--packet-size N] [--commands K] [--sizes LIST] [--fast]
 // On exit it prints "threads N networks M" (the manager's count after the
-// disconnect) on standard error.
+// disconnect) on standard error; anything but 0 and 0 fails it too.
 #include "base/errors/errors.h"
 #include "engine/net/connection_manager.h"
 #include "engine/net/testserver/net_test_timings.h"
@@ -100,9 +100,21 @@ int main(int argc, char** argv)
     } catch (const ruv::ERUVException& error) {
         std::printf("echo %d/%d whole\n", whole, commands);
         std::printf("error %d %s\n", error.NativeError(), error.what());
+        // Whatever failed, the session ends: a disconnect that fails too
+        // (the server being gone) still removes the channel.
+        if (manager.ChannelOf(session) != nullptr) {
+            try {
+                manager.Disconnect(session);
+            } catch (const ruv::ERUVException&) {
+            }
+        }
     }
     std::fflush(stdout);
-    std::fprintf(stderr, "threads %d networks %zu\n", int(manager.ThreadCount), manager.NetworkCount());
+    const int threads = int(manager.ThreadCount);
+    const size_t networks = manager.NetworkCount();
+    std::fprintf(stderr, "threads %d networks %zu\n", threads, networks);
+    if (status == 0 && (threads != 0 || networks != 0))
+        status = 1;
     ruv::StopClientConnectionManager();
     return status;
 }
