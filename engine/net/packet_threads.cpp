@@ -228,7 +228,7 @@ void TRUVClientConnectionManager::FilePacket(std::vector<uint8_t> packet, int32_
                 Changed.notify_all();
                 return false;
             }
-            packet[32] = BaseType(type);
+            packet[32] = PacketBaseType(type);
             last = int32_t(number);
         }
         if (number >= packets.size())
@@ -242,11 +242,11 @@ void TRUVClientConnectionManager::FilePacket(std::vector<uint8_t> packet, int32_
     };
     PacketHeader resendHeader = header;
     resendHeader.DestinationID = p.ServerID;
-    resendHeader.PacketType = BaseType(type);
+    resendHeader.PacketType = PacketBaseType(type);
 
     if (replyData) {
         const bool repeatOfTaken = IsLastPacket(type) && header.MessageNumber == c.TakenReplyNumber &&
-                                   BaseType(type) == c.TakenReplyKind;
+                                   PacketBaseType(type) == c.TakenReplyKind;
         if (c.ReplyState == -1 || repeatOfTaken) {
             sendCompletion(c, false, c.CommandNumber);
             return;

@@ -77,7 +77,7 @@ void StampPacketCRC(uint8_t* packet, int32_t size);
 bool PacketCRCHolds(const uint8_t* packet, int32_t size);
 
 // The type without the last-packet flag for the data types 64-127.
-inline uint8_t BaseType(uint8_t type) { return type >= 64 && type < 128 ? uint8_t(type - 64) : type; }
+inline uint8_t PacketBaseType(uint8_t type) { return type >= 64 && type < 128 ? uint8_t(type - 64) : type; }
 inline bool IsLastPacket(uint8_t type) { return type >= 64 && type < 128; }
 // What the client takes from the server as reply data, message data and
 // control packets; anything else is an unknown type.

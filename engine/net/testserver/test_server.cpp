@@ -255,7 +255,7 @@ void TTestServer::handle(const uint8_t* data, int32_t size, const std::string& h
     if (header.Signature != ClientSignature || header.DestinationID != options_.ServerID)
         return;
     const uint8_t type = header.PacketType;
-    const uint8_t kind = BaseType(type);
+    const uint8_t kind = PacketBaseType(type);
     const uint8_t* payload = data + PacketHeaderSize;
     const int32_t payloadSize = size - PacketHeaderSize;
     auto sameLink = [&](const TSession& session) {
