@@ -71,6 +71,15 @@ int TProbeSession::CheckConnectionCount()
     return checkConnection_;
 }
 
+void TProbeSession::ClearRecords()
+{
+    std::lock_guard guard(lock_);
+    reports_.clear();
+    messages_.clear();
+    connectionLost_ = 0;
+    checkConnection_ = 0;
+}
+
 bool TProbeSession::GetConnected() { return false; }
 void TProbeSession::SetConnected(bool) { noDatabase(); }
 void TProbeSession::FlushBuffers() { noDatabase(); }

@@ -33,6 +33,8 @@ public:
     std::vector<std::vector<uint8_t>> Messages();
     int ConnectionLostCount();
     int CheckConnectionCount();
+    // Forgets what was recorded.
+    void ClearRecords();
     bool Connecting = false;
 
     bool GetConnected() override;
