@@ -23,6 +23,8 @@ namespace ruv {
 
 namespace {
 
+constexpr int SocketBufferBytes = 4 << 20;
+
 // NetworkThreadList: the stop signals of the running listeners and the count
 // of the layer's threads alive.
 struct TNetworkThreadList {
@@ -214,6 +216,11 @@ void TRUVapiNetwork::openSocket()
                                  GetSocketError());
     const int on = 1;
     setsockopt(socket_, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+    // A server sends a reply's packets in one burst: room for a few
+    // megabytes of them (as far as the system allows) keeps the kernel from
+    // dropping what the listener has not read yet.
+    const int bufferBytes = SocketBufferBytes;
+    setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     inet_pton(AF_INET, ResolveHostAddress(localHost_).c_str(), &local.sin_addr);
