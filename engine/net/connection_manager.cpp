@@ -335,12 +335,16 @@ void TRUVClientConnectionManager::tuneConnection(const std::shared_ptr<SessionCh
     SendData(session, testData.data(), ptTestData, int32_t(testData.size()));
     ReceiveReply(session);
     const int64_t elapsed = NetClockMilliseconds() - start;
-    std::lock_guard guard(Lock);
-    channel->RoundTrip = uint32_t(elapsed);
-    if (elapsed >= (int64_t(1) << 30))
-        return;
-    p.SendTimeOut = saturated(std::max<int64_t>(4 * elapsed, p.MinSendTimeOut));
-    p.ReceiveTimeOut = p.SendTimeOut;
+    {
+        std::lock_guard guard(Lock);
+        channel->RoundTrip = uint32_t(elapsed);
+        if (elapsed >= (int64_t(1) << 30))
+            return;
+        p.SendTimeOut = saturated(std::max<int64_t>(4 * elapsed, p.MinSendTimeOut));
+        p.ReceiveTimeOut = p.SendTimeOut;
+    }
+    // Sent without the lock: the wait for its acknowledgement lets go of
+    // the lock only once.
     const int32_t roundTrip = int32_t(elapsed);
     uint8_t bytes[4] = {uint8_t(roundTrip), uint8_t(roundTrip >> 8), uint8_t(roundTrip >> 16),
                         uint8_t(roundTrip >> 24)};

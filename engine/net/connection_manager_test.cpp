@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
 #include <sys/wait.h>
 
 namespace ruv {
@@ -186,6 +187,67 @@ TEST_F(ConnectionManagerTest, TheServersProbesTestDataMessagesAndDisconnectAreAn
     EXPECT_TRUE(session.Reports().empty()) << session.Reports()[0].Text;
 }
 
+TEST_F(ConnectionManagerTest, TuningMeasuresTheRoundTripAndSetsTheTimeOuts)
+{
+    TTestServer server({});
+    TProbeSession session;
+    TRUVClientConnectionManager manager;
+    aimAt(session, server.Port(), base_);
+    session.ConnectParams.ConnectionParamsTunning = true;
+    manager.Connect(session, true);
+    // Loopback is fast: 4 x RoundTrip stays below MinSendTimeOut; the
+    // round-trip report itself is a tuned transfer (ReceiveTimeOut twice).
+    EXPECT_EQ(session.ConnectParams.SendTimeOut, 10000);
+    EXPECT_EQ(session.ConnectParams.ReceiveTimeOut, 20000);
+    // A transfer of many packets: the size formula, then 2 x SendTimeOut.
+    const std::vector<uint8_t> command = varied(200000, 5);
+    manager.SendData(session, command.data(), ptCommand, int32_t(command.size()));
+    EXPECT_EQ(manager.ReceiveReply(session), command);
+    EXPECT_EQ(session.ConnectParams.ReceiveTimeOut, 2 * session.ConnectParams.SendTimeOut);
+    EXPECT_EQ(server.CommandsRun(), 1);  // the test data is no command
+    manager.Disconnect(session);
+}
+
+TEST_F(ConnectionManagerTest, APacketFindingNoThreadSlotIsReportedAndDropped)
+{
+    TTestServer server({});
+    TProbeSession session;
+    TRUVClientConnectionManager manager;
+    aimAt(session, server.Port(), base_);
+    manager.Connect(session, false);
+    // Connecting again changes only the bounds: the network's own count
+    // fills the one slot, and a packet waits 100 ms for another.
+    session.ConnectParams.MaxThreadCount = 1;
+    session.ConnectParams.ReceiveTimeOut = 100;
+    manager.Connect(session, false);
+    server.SendKeepAlive();
+    ASSERT_TRUE(net_test::WaitUntil([&] { return !session.Reports().empty(); }, 3000));
+    const auto report = session.Reports()[0];
+    EXPECT_EQ(report.ErrorCode, 80);
+    EXPECT_EQ(report.NativeError, 40516);
+    EXPECT_EQ(report.Text,
+              "Cannot create listener thread -- too many threads. Maximum threads count must be > 8. MaxThreadCount=1");
+    EXPECT_EQ(server.KeepAliveEchoes(), 0);
+    session.ConnectParams.MaxThreadCount = 100;
+    session.ConnectParams.ReceiveTimeOut = 6000;
+    manager.Connect(session, false);
+    manager.Disconnect(session);
+}
+
+TEST(ConnectionIdentity, NetworkIdsAreDrawnFrom1024UpAndTheProgramIsNamedWithoutItsFolder)
+{
+    std::set<int32_t> drawn;
+    for (int i = 0; i < 2000; ++i) {
+        const int32_t id = DrawNetworkID();
+        EXPECT_GE(id, 1024);
+        EXPECT_LE(id, 2147483646);
+        drawn.insert(id);
+    }
+    EXPECT_GT(drawn.size(), 1990u);
+    EXPECT_EQ(RunningProgramName(), "engine_net_tests");
+    EXPECT_EQ(TRUVClientConnectionManager().GetProgramName(), "engine_net_tests");
+}
+
 TEST_F(ConnectionManagerTest, ConnectingWhereNothingListensEndsWithoutAChannelOrNetwork)
 {
     TProbeSession session;
@@ -271,6 +333,21 @@ TEST_F(ConnectionManagerTest, AKilledServersPortUnreachableTellsTheSessionAtOnce
     EXPECT_FALSE(network->Endpoint()->Disconnected());
     EXPECT_TRUE(network->Endpoint()->Listening());
     ASSERT_TRUE(net_test::WaitUntil([&] { return manager.NetworkCount() == 0; }, 3000));
+}
+
+TEST_F(ConnectionManagerTest, ATerminatedServerDisconnectsItsSessions)
+{
+    TServerProcess server;
+    ASSERT_GT(server.Port, 0);
+    TProbeSession session;
+    TRUVClientConnectionManager manager;
+    aimAt(session, server.Port, base_);
+    manager.Connect(session, false);
+    kill(server.Pid, SIGTERM);
+    waitpid(server.Pid, nullptr, 0);
+    server.Pid = -1;
+    ASSERT_TRUE(net_test::WaitUntil([&] { return manager.ChannelOf(session) == nullptr; }, 3000));
+    EXPECT_EQ(session.CheckConnectionCount(), 1);
 }
 
 }  // namespace

@@ -16,25 +16,6 @@
 namespace ruv {
 namespace {
 
-// The kernel state letter of every thread of this process but the caller.
-std::vector<char> otherThreadStates()
-{
-    std::vector<char> states;
-    const std::string self = std::to_string(gettid());
-    DIR* tasks = opendir("/proc/self/task");
-    while (dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.' || self == entry->d_name)
-            continue;
-        std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const size_t close = text.rfind(')');
-        if (close != std::string::npos && close + 2 < text.size())
-            states.push_back(text[close + 2]);
-    }
-    closedir(tasks);
-    return states;
-}
-
 TEST(EngineStart, TheStopEndsEveryThreadOfTheModeWithSessionsConnected)
 {
     const int base = net_test::FreeBasePort(2);
@@ -61,8 +42,7 @@ TEST(EngineStart, TheStopEndsEveryThreadOfTheModeWithSessionsConnected)
     ASSERT_TRUE(net_test::WaitUntil([] { return ClientConnectionManager->ThreadCount == 2; }, 3000));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (int sample = 0; sample < 5; ++sample) {
-        const std::vector<char> states = otherThreadStates();
-        EXPECT_EQ(std::count(states.begin(), states.end(), 'R'), 0) << sample;
+        EXPECT_EQ(net_test::ListenerStates(), (std::vector<char>{'S', 'S'})) << sample;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 

@@ -4,14 +4,17 @@
 #pragma once
 
 #include "base/errors/errors.h"
+#include "engine/net/socket_layer.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -131,6 +134,31 @@ inline int32_t NativeErrorOf(const std::function<void()>& action)
         return error.NativeError();
     }
     return 0;
+}
+
+// The kernel state letters (R, S, ...) of this process's endpoint
+// listeners, found by their thread name.
+inline std::vector<char> ListenerStates()
+{
+    std::vector<char> states;
+    DIR* tasks = opendir("/proc/self/task");
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string folder = std::string("/proc/self/task/") + entry->d_name;
+        std::string name;
+        std::ifstream comm(folder + "/comm");
+        std::getline(comm, name);
+        if (name != ruv::ListenerThreadName)
+            continue;
+        std::ifstream stat(folder + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close != std::string::npos && close + 2 < text.size())
+            states.push_back(text[close + 2]);
+    }
+    closedir(tasks);
+    return states;
 }
 
 // Polls condition every millisecond for up to milliseconds; its last answer.

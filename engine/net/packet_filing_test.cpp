@@ -329,6 +329,28 @@ TEST_F(ScriptedPeerTest, ADisconnectRemovesTheChannelEvenAfterACheckThatRaised)
     EXPECT_EQ(manager_.DisconnectingCount, 0);
 }
 
+TEST_F(ScriptedPeerTest, AReplyShownLargerThanTheLargestTransferEndsTheWaitAtOnce)
+{
+    TProbeSession& session = session_;
+    TLink link;
+    ASSERT_EQ(connect(session, link), 0);
+    const int32_t number = command(session, link);
+    const int32_t highest = HighestPacketNumber(grantedSize);
+    send(link, serverHeader(link, 10 + 64, number, highest), std::vector<uint8_t>(95, 1));
+    const auto start = std::chrono::steady_clock::now();
+    std::string text;
+    try {
+        manager_.ReceiveReply(session);
+    } catch (const ERUVException& error) {
+        text = error.what();
+        EXPECT_EQ(error.NativeError(), 40091);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    const int64_t shown = int64_t(highest) * 95 + 95;
+    EXPECT_NE(text.find(std::to_string(shown) + " bytes"), std::string::npos) << text;
+    EXPECT_EQ(replyPacketsHeld(session), 0u);
+}
+
 TEST_F(ScriptedPeerTest, AConnectReplyGrantingAHeaderOnlyPacketFailsTheConnect)
 {
     for (int32_t size : {33, 127, 65508}) {

@@ -8,6 +8,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -283,6 +284,7 @@ void TRUVapiNetwork::SendBuffer(const void* buffer, int32_t size)
 
 void TRUVapiNetwork::listen()
 {
+    pthread_setname_np(pthread_self(), ListenerThreadName);
     const int stopSignal = stopSignal_;
     std::vector<uint8_t> buffer(EndpointReceiveBufferSize);
     try {

@@ -28,6 +28,8 @@ constexpr int32_t DefaultRemotePort = 12007;
 // The largest UDP datagram over IPv4: every packet size a session may agree
 // is received whole.
 constexpr int32_t EndpointReceiveBufferSize = 65507;
+// The listener threads' name, as the kernel shows it.
+constexpr const char* ListenerThreadName = "udp listener";
 
 // What a disconnect notice carries: 0 the reset was met while waiting, 1
 // while reading.

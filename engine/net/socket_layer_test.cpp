@@ -156,34 +156,12 @@ TEST(UdpEndpoint, APortUnreachableAnswerIsReportedAsAResetAndSendingStops)
     EXPECT_NO_THROW(endpoint->SendBuffer(&byte, 1));
 }
 
-// The kernel state letters of this process's threads.
-std::vector<char> threadStates()
-{
-    std::vector<char> states;
-    DIR* tasks = opendir("/proc/self/task");
-    while (dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const size_t close = text.rfind(')');
-        if (close != std::string::npos && close + 2 < text.size())
-            states.push_back(text[close + 2]);
-    }
-    closedir(tasks);
-    return states;
-}
-
 TEST(UdpEndpoint, AnIdleListenerSleepsInTheKernel)
 {
     const auto endpoint = endpointAt(net_test::FreeBasePort(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    // Every thread but the test's own sleeps; sampled a few times, the
-    // listener is never seen running.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (int sample = 0; sample < 5; ++sample) {
-        const std::vector<char> states = threadStates();
-        EXPECT_GE(states.size(), 2u);
-        EXPECT_LE(std::count(states.begin(), states.end(), 'R'), 1) << sample;
+        EXPECT_EQ(net_test::ListenerStates(), std::vector<char>{'S'}) << sample;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
