@@ -39,6 +39,7 @@ struct TIncoming {
     std::map<int32_t, std::vector<uint8_t>> Payloads;
     int32_t Last = -1;
     int64_t LastAsked = 0;
+    int64_t LastArrival = 0;
 
     bool Complete() const { return Last >= 0 && int32_t(Payloads.size()) == Last + 1; }
     std::vector<uint8_t> Joined() const
@@ -54,6 +55,7 @@ struct TIncoming {
         Payloads.clear();
         Last = -1;
         LastAsked = 0;
+        LastArrival = 0;
     }
 };
 
@@ -370,10 +372,13 @@ void TTestServer::handle(const uint8_t* data, int32_t size, const std::string& h
     if (header.PacketNumber < 0)
         return;
     in.Payloads[header.PacketNumber].assign(payload, payload + payloadSize);
+    in.LastArrival = nowMilliseconds();
     if (IsLastPacket(type))
         in.Last = header.PacketNumber;
     if (!in.Complete()) {
-        if (in.Last >= 0 && nowMilliseconds() - in.LastAsked >= options_.ResendDelay) {
+        // The client's last packet (first sent or repeated) asks what is
+        // missing; the packets before it are still on their way.
+        if (IsLastPacket(type) && nowMilliseconds() - in.LastAsked >= options_.ResendDelay) {
             in.LastAsked = nowMilliseconds();
             for (int32_t missing = 0; missing < in.Last; ++missing)
                 if (in.Payloads.count(missing) == 0)
@@ -424,7 +429,8 @@ void TTestServer::tick()
             }
         }
         TIncoming& in = session->Command;
-        if (in.Number >= 0 && in.Last >= 0 && !in.Complete() && now - in.LastAsked >= options_.ResendDelay) {
+        if (in.Number >= 0 && in.Last >= 0 && !in.Complete() && now - in.LastAsked >= options_.ResendDelay &&
+            now - in.LastArrival >= 2 * options_.ResendDelay) {
             in.LastAsked = now;
             for (int32_t missing = 0; missing < in.Last; ++missing)
                 if (in.Payloads.count(missing) == 0)
