@@ -675,65 +675,44 @@ void TRUVClientConnectionManager::sendDisconnect(const std::shared_ptr<SessionCh
                                  channel->SessionID, p.DisconnectRetryCount, p.DisconnectDelay);
 }
 
-void TRUVClientConnectionManager::stopCommandThreads(SessionChannel& channel)
+// Ends the resend-request thread of one side of the channel, then its
+// packet threads (on the command side the one processing a server's
+// disconnect may stay); 40036 when they do not end in ThreadsTerminateDelay.
+void TRUVClientConnectionManager::stopChannelThreads(SessionChannel& channel, bool message)
 {
     const TRUVConnectParams& p = channel.Session->ConnectParams;
-    TLock lock(Lock);
+    std::shared_ptr<TRUVPacketThread>& resender = message ? channel.MessageResender : channel.CommandResender;
+    auto& listeners = message ? channel.MessageListeners : channel.CommandListeners;
+    const char* side = message ? "message" : "command";
     const std::string name = "client session # " + std::to_string(channel.SessionID);
-    if (channel.CommandResender != nullptr) {
-        const int64_t deadline = NetClockMilliseconds() + p.ThreadsTerminateDelay;
-        while (channel.CommandResender != nullptr) {
-            channel.CommandResender->Terminated = true;
-            Changed.notify_all();
-            if (NetClockMilliseconds() >= deadline)
-                throw ERUVException::Fmt(40036, "Cannot free object \"%s\" due to some threads have not been finished yet: %s.",
-                                         name.c_str(), "command resend requesting thread");
-            Changed.wait_until(lock, NetClockPoint(std::min(deadline, NetClockMilliseconds() + 10)));
-        }
+    auto notEnded = [&](const std::string& what) {
+        return ERUVException::Fmt(40036, "Cannot free object \"%s\" due to some threads have not been finished yet: %s.",
+                                  name.c_str(), what.c_str());
+    };
+    TLock lock(Lock);
+    const int64_t resenderDeadline = NetClockMilliseconds() + p.ThreadsTerminateDelay;
+    while (resender != nullptr) {
+        resender->Terminated = true;
+        Changed.notify_all();
+        if (NetClockMilliseconds() >= resenderDeadline)
+            throw notEnded(std::string(side) + " resend requesting thread");
+        Changed.wait_until(lock, NetClockPoint(std::min(resenderDeadline, NetClockMilliseconds() + 10)));
     }
     const int64_t deadline = NetClockMilliseconds() + p.ThreadsTerminateDelay;
-    while (int32_t(channel.CommandListeners.size()) > DisconnectingCount) {
-        for (const auto& thread : channel.CommandListeners)
+    const size_t staying = message ? 0 : size_t(std::max(DisconnectingCount, 0));
+    while (listeners.size() > staying) {
+        for (const auto& thread : listeners)
             thread->Terminated = true;
         Changed.notify_all();
-        if (NetClockMilliseconds() >= deadline) {
-            const std::string count = std::to_string(channel.CommandListeners.size()) + " command listening threads";
-            throw ERUVException::Fmt(40036, "Cannot free object \"%s\" due to some threads have not been finished yet: %s.",
-                                     name.c_str(), count.c_str());
-        }
+        if (NetClockMilliseconds() >= deadline)
+            throw notEnded(std::to_string(listeners.size()) + " " + side + " listening threads");
         Changed.wait_until(lock, NetClockPoint(std::min(deadline, NetClockMilliseconds() + 10)));
     }
 }
 
-void TRUVClientConnectionManager::stopMessageThreads(SessionChannel& channel)
-{
-    const TRUVConnectParams& p = channel.Session->ConnectParams;
-    TLock lock(Lock);
-    const std::string name = "client session # " + std::to_string(channel.SessionID);
-    if (channel.MessageResender != nullptr) {
-        const int64_t deadline = NetClockMilliseconds() + p.ThreadsTerminateDelay;
-        while (channel.MessageResender != nullptr) {
-            channel.MessageResender->Terminated = true;
-            Changed.notify_all();
-            if (NetClockMilliseconds() >= deadline)
-                throw ERUVException::Fmt(40036, "Cannot free object \"%s\" due to some threads have not been finished yet: %s.",
-                                         name.c_str(), "message resend requesting thread");
-            Changed.wait_until(lock, NetClockPoint(std::min(deadline, NetClockMilliseconds() + 10)));
-        }
-    }
-    const int64_t deadline = NetClockMilliseconds() + p.ThreadsTerminateDelay;
-    while (!channel.MessageListeners.empty()) {
-        for (const auto& thread : channel.MessageListeners)
-            thread->Terminated = true;
-        Changed.notify_all();
-        if (NetClockMilliseconds() >= deadline) {
-            const std::string count = std::to_string(channel.MessageListeners.size()) + " message listening threads";
-            throw ERUVException::Fmt(40036, "Cannot free object \"%s\" due to some threads have not been finished yet: %s.",
-                                     name.c_str(), count.c_str());
-        }
-        Changed.wait_until(lock, NetClockPoint(std::min(deadline, NetClockMilliseconds() + 10)));
-    }
-}
+void TRUVClientConnectionManager::stopCommandThreads(SessionChannel& channel) { stopChannelThreads(channel, false); }
+
+void TRUVClientConnectionManager::stopMessageThreads(SessionChannel& channel) { stopChannelThreads(channel, true); }
 
 void TRUVClientConnectionManager::stopSessionThreads(SessionChannel& channel)
 {

@@ -202,6 +202,7 @@ private:
     void sendDisconnect(const std::shared_ptr<SessionChannel>& channel, bool wait);
     void stopCommandThreads(SessionChannel& channel);
     void stopMessageThreads(SessionChannel& channel);
+    void stopChannelThreads(SessionChannel& channel, bool message);
     void stopSessionThreads(SessionChannel& channel);
     void freeSessionChannel(const std::shared_ptr<SessionChannel>& channel);
     void removeSession(const TRUVNetworkSession& session);
@@ -212,6 +213,7 @@ private:
     // Sends one packet under the lock to the channel's server (or the given
     // host and port) through network.
     void sendRaw(TRUVNetwork& network, uint8_t* packet, int32_t size, const std::string& host, int32_t port);
+    void sendChannelControl(SessionChannel& channel, uint8_t type, int32_t messageNumber);
     void sendCompletion(SessionChannel& channel, bool message, int32_t number);
     void sendKeepAliveEcho(SessionChannel& channel);
     void sendControlPacket(const PacketHeader& header, bool message, int32_t packetNumber, int32_t port,

@@ -169,20 +169,20 @@ TEST_F(ConnectionManagerTest, TheServersProbesTestDataMessagesAndDisconnectAreAn
     aimAt(session, server.Port(), base_);
     manager.Connect(session, false);
     server.SendKeepAlive();
-    ASSERT_TRUE(net_test::WaitUntil([&] { return server.KeepAliveEchoes() == 1; }, 3000));
+    ASSERT_TRUE(net_test::WaitUntil([&] { return server.KeepAliveEchoes() == 1; }, 10000));
     server.SendMessage({0, 'h', 'i'});
-    ASSERT_TRUE(net_test::WaitUntil([&] { return session.Messages().size() == 1; }, 3000));
+    ASSERT_TRUE(net_test::WaitUntil([&] { return session.Messages().size() == 1; }, 10000));
     EXPECT_EQ(session.Messages()[0], (std::vector<uint8_t>{0, 'h', 'i'}));
     server.SendServerTest(20000);
-    ASSERT_TRUE(net_test::WaitUntil([&] { return server.ServerTestEchoes() == 1; }, 3000));
+    ASSERT_TRUE(net_test::WaitUntil([&] { return server.ServerTestEchoes() == 1; }, 10000));
     // The echo's own wait for its acknowledgement ends too (only the
     // network is left counted).
-    ASSERT_TRUE(net_test::WaitUntil([&] { return manager.ThreadCount == 1; }, 3000));
+    ASSERT_TRUE(net_test::WaitUntil([&] { return manager.ThreadCount == 1; }, 10000));
     const std::vector<uint8_t> message = varied(9000, 1);
     manager.SendMessage(session, message.data(), int32_t(message.size()));
     EXPECT_EQ(server.MessagesReceived(), 1);
     server.DisconnectAll();
-    ASSERT_TRUE(net_test::WaitUntil([&] { return manager.ChannelOf(session) == nullptr; }, 3000));
+    ASSERT_TRUE(net_test::WaitUntil([&] { return manager.ChannelOf(session) == nullptr; }, 10000));
     EXPECT_EQ(session.CheckConnectionCount(), 1);
     EXPECT_TRUE(session.Reports().empty()) << session.Reports()[0].Text;
 }

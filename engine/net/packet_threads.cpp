@@ -408,7 +408,8 @@ void TRUVClientConnectionManager::FilePacket(std::vector<uint8_t> packet, int32_
 
 // --- control packets ---
 
-void TRUVClientConnectionManager::sendCompletion(SessionChannel& channel, bool message, int32_t number)
+// A 33-byte control packet of the channel to its server.
+void TRUVClientConnectionManager::sendChannelControl(SessionChannel& channel, uint8_t type, int32_t messageNumber)
 {
     const std::shared_ptr<TRUVNetwork> network = networkOf(channel.NetworkNumber);
     if (network == nullptr)
@@ -418,28 +419,22 @@ void TRUVClientConnectionManager::sendCompletion(SessionChannel& channel, bool m
     header.DestinationID = p.ServerID;
     header.NetworkNumber = channel.NetworkNumber;
     header.SessionID = channel.SessionID;
-    header.MessageNumber = number >= 0 ? number : message ? channel.InMessageNumber : channel.CommandNumber;
-    header.PacketType = message ? ptMessageDone : ptCommandDone;
+    header.MessageNumber = messageNumber;
+    header.PacketType = type;
     uint8_t packet[PacketHeaderSize];
     WritePacketHeader(header, packet);
     sendRaw(*network, packet, PacketHeaderSize, p.RemoteHost, p.RemotePort);
 }
 
+void TRUVClientConnectionManager::sendCompletion(SessionChannel& channel, bool message, int32_t number)
+{
+    const int32_t current = message ? channel.InMessageNumber : channel.CommandNumber;
+    sendChannelControl(channel, message ? ptMessageDone : ptCommandDone, number >= 0 ? number : current);
+}
+
 void TRUVClientConnectionManager::sendKeepAliveEcho(SessionChannel& channel)
 {
-    const std::shared_ptr<TRUVNetwork> network = networkOf(channel.NetworkNumber);
-    if (network == nullptr)
-        return;
-    const TRUVConnectParams& p = channel.Session->ConnectParams;
-    PacketHeader header;
-    header.DestinationID = p.ServerID;
-    header.NetworkNumber = channel.NetworkNumber;
-    header.SessionID = channel.SessionID;
-    header.MessageNumber = 0;
-    header.PacketType = ptKeepAlive;
-    uint8_t packet[PacketHeaderSize];
-    WritePacketHeader(header, packet);
-    sendRaw(*network, packet, PacketHeaderSize, p.RemoteHost, p.RemotePort);
+    sendChannelControl(channel, ptKeepAlive, 0);
 }
 
 void TRUVClientConnectionManager::sendControlPacket(const PacketHeader& header, bool message, int32_t packetNumber,
