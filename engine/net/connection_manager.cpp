@@ -229,7 +229,7 @@ void TRUVClientConnectionManager::Connect(TRUVNetworkSession& session, bool tune
 
     enum class THandshake { Connected, Closed, Unsent, Unanswered };
     THandshake outcome = THandshake::Unsent;
-    {
+    try {
         TChannelUse use(*this, *channel);
         {
             std::lock_guard guard(Lock);
@@ -241,11 +241,7 @@ void TRUVClientConnectionManager::Connect(TRUVNetworkSession& session, bool tune
         request.CompressionAlgorithm = p.CompressionAlgorithm;
         request.CompressionMode = p.CompressionMode;
         request.ProgramName = ProgramName;
-        try {
-            request.CheckBlock = BuildCryptoCheckBlock(p.CryptoInfo);
-        } catch (const ERUVException&) {
-            request.CheckBlock.clear();
-        }
+        request.CheckBlock = BuildCryptoCheckBlock(p.CryptoInfo);
         const std::vector<uint8_t> payload = WriteConnectRequest(request);
         outcome = THandshake::Unanswered;
         for (int32_t attempt = 0;;) {
@@ -275,6 +271,12 @@ void TRUVClientConnectionManager::Connect(TRUVNetworkSession& session, bool tune
             if (++attempt > p.ConnectRetryCount)
                 break;
         }
+    } catch (const ERUVException&) {
+        // The connection's cipher could not make the check block: no
+        // request went out, and the session keeps no channel.
+        removeSession(session);
+        freeNetworksOf(channel->NetworkNumber);
+        throw;
     }
     // A channel that a reset removed meanwhile has left its network to the
     // thread that removed it; freeNetworksOf frees it here at the latest.

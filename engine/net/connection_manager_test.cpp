@@ -120,6 +120,14 @@ TEST_F(ConnectionManagerTest, CompressionAndTheConnectionCipherCarryTheEcho)
     EXPECT_EQ(net_test::NativeErrorOf([&] { manager.Connect(stranger, false); }), 40039);
     EXPECT_EQ(manager.ChannelOf(stranger), nullptr);
     EXPECT_EQ(manager.NetworkCount(), 0u);
+
+    // Settings the cipher cannot use: its error, and nothing left behind.
+    TProbeSession unusable;
+    aimAt(unusable, server.Port(), base_);
+    unusable.ConnectParams.CryptoInfo.CryptoAlgorithm = 200;
+    EXPECT_NE(net_test::NativeErrorOf([&] { manager.Connect(unusable, false); }), 0);
+    EXPECT_EQ(manager.ChannelOf(unusable), nullptr);
+    EXPECT_EQ(manager.NetworkCount(), 0u);
 }
 
 TEST_F(ConnectionManagerTest, SessionsOnOnePortShareANetworkAndAMovedPortGetsItsOwn)
