@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <mutex>
 #include <set>
 #include <sys/wait.h>
 
@@ -240,6 +242,39 @@ TEST_F(ConnectionManagerTest, APacketFindingNoThreadSlotIsReportedAndDropped)
     session.ConnectParams.ReceiveTimeOut = 6000;
     manager.Connect(session, false);
     manager.Disconnect(session);
+}
+
+TEST_F(ConnectionManagerTest, AThreadThatDoesNotEndIsNamedAndTheChannelStays)
+{
+    TTestServer server({});
+    TProbeSession session;
+    TRUVClientConnectionManager manager;
+    aimAt(session, server.Port(), base_);
+    session.ConnectParams.ThreadsTerminateDelay = 200;
+    std::mutex gate;
+    std::unique_lock held(gate);
+    std::atomic<bool> inHandler{false};
+    session.OnMessage = [&] {
+        inHandler = true;
+        std::lock_guard wait(gate);
+    };
+    manager.Connect(session, false);
+    server.SendMessage({0, 'x'});
+    ASSERT_TRUE(net_test::WaitUntil([&] { return inHandler.load(); }, 10000));
+    std::string text;
+    try {
+        manager.Disconnect(session);
+    } catch (const ERUVException& error) {
+        EXPECT_EQ(error.NativeError(), 40036);
+        text = error.what();
+    }
+    EXPECT_EQ(text, "Cannot free object \"client session # 1\" due to some threads have not been finished yet: 1 "
+                    "message listening threads. - Native error: 40036");
+    EXPECT_NE(manager.ChannelOf(session), nullptr);
+    held.unlock();
+    manager.Disconnect(session);
+    EXPECT_EQ(manager.ChannelOf(session), nullptr);
+    EXPECT_EQ(manager.NetworkCount(), 0u);
 }
 
 TEST(ConnectionIdentity, NetworkIdsAreDrawnFrom1024UpAndTheProgramIsNamedWithoutItsFolder)

@@ -28,8 +28,12 @@ void TProbeSession::ConnectionLost()
 
 void TProbeSession::MessageReceived(std::vector<uint8_t> message)
 {
-    std::lock_guard guard(lock_);
-    messages_.push_back(std::move(message));
+    {
+        std::lock_guard guard(lock_);
+        messages_.push_back(std::move(message));
+    }
+    if (OnMessage)
+        OnMessage();
 }
 
 void TProbeSession::CheckConnection()

@@ -6,6 +6,7 @@
 
 #include "engine/net/connection_manager.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ public:
     std::vector<std::vector<uint8_t>> Messages();
     int ConnectionLostCount();
     int CheckConnectionCount();
+    // Called by MessageReceived after recording the message, on the packet
+    // thread that delivered it (a test may hold that thread there).
+    std::function<void()> OnMessage;
     // Forgets what was recorded.
     void ClearRecords();
     bool Connecting = false;
