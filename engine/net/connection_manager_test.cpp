@@ -378,6 +378,32 @@ TEST_F(ConnectionManagerTest, AKilledServersPortUnreachableTellsTheSessionAtOnce
     ASSERT_TRUE(net_test::WaitUntil([&] { return manager.NetworkCount() == 0; }, 3000));
 }
 
+TEST_F(ConnectionManagerTest, AReceiveFailureIsReportedAndTheEndpointReplaced)
+{
+    TTestServer server({});
+    TProbeSession session;
+    TRUVClientConnectionManager manager;
+    aimAt(session, server.Port(), base_);
+    manager.Connect(session, false);
+    const std::shared_ptr<TRUVNetwork> network = manager.NetworkOf(manager.ChannelOf(session)->NetworkNumber);
+    const int32_t networkID = network->NetworkID();
+    const std::string text =
+        "Unable to receive packet from network. Function \"recvfrom\" returned socket error 12 - Native error: 40031";
+    network->EndpointFailed(text);
+    ASSERT_EQ(session.Reports().size(), 1u);
+    EXPECT_EQ(session.Reports()[0].ErrorCode, 70);
+    EXPECT_EQ(session.Reports()[0].NativeError, 40031);
+    EXPECT_EQ(session.Reports()[0].Text, text);
+    EXPECT_EQ(network->NetworkID(), networkID);
+    EXPECT_EQ(network->LocalPort(), base_);
+    EXPECT_EQ(network->RemotePort(), server.Port());
+    // The new endpoint hears the server: the session goes on.
+    const std::vector<uint8_t> command = varied(30000, 8);
+    manager.SendData(session, command.data(), ptCommand, int32_t(command.size()));
+    EXPECT_EQ(manager.ReceiveReply(session), command);
+    manager.Disconnect(session);
+}
+
 TEST_F(ConnectionManagerTest, ATerminatedServerDisconnectsItsSessions)
 {
     TServerProcess server;
