@@ -79,14 +79,26 @@ TEST(UdpEndpoint, StartAndStopTwiceRaiseAndDestructionNeverDoes)
     EXPECT_NO_THROW(endpoint.reset());
 }
 
+// A receiving endpoint and one that sends to it, on two free ports.
+struct TLink {
+    TLink()
+    {
+        const int base = net_test::FreeBasePort(2);
+        receiver = endpointAt(base);
+        sender = endpointAt(base + 1);
+        received.Attach(*receiver);
+        sender->SetRemotePort(receiver->LocalPort());
+    }
+    TReceived received;  // first: it outlives the receiver's listener
+    std::unique_ptr<TRUVapiNetwork> receiver;
+    std::unique_ptr<TRUVapiNetwork> sender;
+};
+
 TEST(UdpEndpoint, DatagramsUpToTheLargestArriveWholeWithTheirSender)
 {
-    const int base = net_test::FreeBasePort(2);
-    const auto receiver = endpointAt(base);
-    const auto sender = endpointAt(base + 1);
-    TReceived received;
-    received.Attach(*receiver);
-    sender->SetRemotePort(receiver->LocalPort());
+    TLink link;
+    TRUVapiNetwork* const sender = link.sender.get();
+    TReceived& received = link.received;
     const std::vector<int32_t> sizes = {1, 8192, 8193, 30000, 65507};
     for (int32_t size : sizes) {
         const std::vector<uint8_t> datagram(static_cast<size_t>(size), static_cast<uint8_t>(size));
@@ -102,12 +114,9 @@ TEST(UdpEndpoint, DatagramsUpToTheLargestArriveWholeWithTheirSender)
 
 TEST(UdpEndpoint, AnEmptyHostSendsToAllZerosAndAnUnresolvableNameSendsNothing)
 {
-    const int base = net_test::FreeBasePort(2);
-    const auto receiver = endpointAt(base);
-    const auto sender = endpointAt(base + 1);
-    TReceived received;
-    received.Attach(*receiver);
-    sender->SetRemotePort(receiver->LocalPort());
+    TLink link;
+    TRUVapiNetwork* const sender = link.sender.get();
+    TReceived& received = link.received;
     sender->SetRemoteHost("");
     const uint8_t byte = 7;
     sender->SendBuffer(&byte, 1);
