@@ -2,12 +2,13 @@
 #
 # zt_add_subfolders(): add each folder below this one that has a CMakeLists.txt.
 #
-# zt_library(NAME [QT] [DEPS targets...] [TEST_DEPS targets...] [QT_TEST_MAIN])
+# zt_library(NAME [QT] [DEPS targets...] [TEST_DEPS targets...] [LABELS labels...] [QT_TEST_MAIN])
 #   One static library per folder from every *.cpp here that is not a test,
 #   plus one test program "<NAME>_tests" from every *_test.cpp here. A
 #   *_tests.cpp file is a test program the folder adds itself (its own main),
 #   kept out of both. Tests get a
-#   CTest label equal to the top folder (foundation, platform, crypto, engine...).
+#   CTest label equal to the top folder (foundation, platform, crypto, engine...),
+#   and the LABELS given besides (net: the suites that open sockets).
 #   QT_TEST_MAIN links a test main that creates a QApplication first.
 #   Test sources compile with ZT_TEST_COMPILE_OPTIONS; both targets reuse the
 #   shared precompiled header of their kind (cmake/Precompiled.cmake) and
@@ -104,7 +105,7 @@ function(add_test)
 endfunction()
 
 function(zt_library name)
-  cmake_parse_arguments(ARG "QT_TEST_MAIN" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_TEST_MAIN" "" "DEPS;TEST_DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   # *_tests.cpp: a test program of its own that the folder adds itself.
@@ -142,6 +143,16 @@ function(zt_library name)
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" SKIP_RETURN_CODE 77)
+    # Further labels: a CTest include file run after the discovered tests'
+    # own sets them on the list those leave behind.
+    if(ARG_LABELS)
+      set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_labels.cmake)
+      file(WRITE ${labels_file}
+        "if(${name}_tests_TESTS)\n"
+        "  set_tests_properties(\${${name}_tests_TESTS} PROPERTIES LABELS \"${label};${ARG_LABELS}\")\n"
+        "endif()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+    endif()
   endif()
 endfunction()
 

@@ -7,6 +7,7 @@
 #include "engine/components/sql_table_access.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/session_base.h"
+#include "engine/net/connection_manager.h"
 #include "engine/sql/aggregate.h"
 #include "engine/sql/sql_component_services.h"
 #include "engine/sql/sql_services.h"
@@ -61,12 +62,16 @@ void StartDatabaseEngine()
     SessionList = new TRUVSessionList;
     DefaultSession = new TRUVSession(nullptr);
     DefaultSession->SetSessionName("Default");
+    StartClientConnectionManager();
 }
 
 void StopDatabaseEngine()
 {
     if (SessionList == nullptr)
         return;
+    // The client/server transport ends first (every channel disconnected),
+    // so no thread of it outlives the engine.
+    StopClientConnectionManager();
     delete SessionList;  // frees every session, DefaultSession last
     SessionList = nullptr;
     DefaultSession = nullptr;
