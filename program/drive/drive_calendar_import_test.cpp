@@ -396,6 +396,25 @@ TEST_F(DriveCalendarImport, AnExportReadsBackToTheSameOccurrencesAndTheSameRows)
     EXPECT_EQ(back.LinesStartingWith("IMPORTED "), QStringList{"IMPORTED 200"});
     EXPECT_EQ(first.count('\n'), 231);
     EXPECT_TRUE(importZtsql(file, columns) == first);
+
+    // The same calendar as a vCalendar file: python3-vobject reads every
+    // event of it, and the program's own import takes them all.
+    const TDriveRun vcs = run("calendar export " + dir.path() + "/out.vcs vcs\n");
+    ASSERT_EQ(vcs.ExitCode, 0) << vcs.Lines.join('\n').toStdString();
+    EXPECT_EQ(vcs.LinesStartingWith("EXPORTED "), QStringList{"EXPORTED 200"}) << vcs.Lines.join('\n').toStdString();
+    const QString events = runPython(dir.path(), "vcs.py",
+                                     "import sys, vobject\n"
+                                     "cal = vobject.readOne(open(sys.argv[1], encoding='utf-8').read())\n"
+                                     "print(cal.version.value, len(cal.vevent_list), "
+                                     "sum(1 for e in cal.vevent_list if hasattr(e, 'rrule')))\n",
+                                     {dir.path() + "/out.vcs"});
+    ASSERT_TRUE(events.startsWith("1.0 ")) << events.toStdString();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3"), file));
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const TDriveRun again = run("calendar import " + dir.path() + "/out.vcs vcs\n");
+    EXPECT_EQ(again.LinesStartingWith("IMPORTED "), QStringList{"IMPORTED " + events.section(' ', 1, 1)})
+        << again.Lines.join('\n').toStdString() << events.toStdString();
 }
 
 }  // namespace

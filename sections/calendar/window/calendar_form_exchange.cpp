@@ -331,9 +331,9 @@ void TCalendarForm::ExportAppointmentsToFile()
     dialog.AllowMultiSelect = false;
     if (!dialog.Execute())
         return;
-    if (dialog.FilterIndex != kAppointmentExportICalendar) {
-        DynaMessOK(mkInformation, QStringLiteral("The calendar writes iCalendar files (*.ics), which every calendar "
-                                                 "program reads; choose that kind of file. Nothing was written."));
+    if (dialog.FilterIndex != kAppointmentExportICalendar && dialog.FilterIndex != kAppointmentExportVCalendar) {
+        DynaMessOK(mkInformation, QStringLiteral("The calendar writes iCalendar files (*.ics) and vCalendar files "
+                                                 "(*.vcs); choose one of those kinds of file. Nothing was written."));
         return;
     }
     TSchedulerStorage* storage = cxScheduler1->Storage();
@@ -341,7 +341,11 @@ void TCalendarForm::ExportAppointmentsToFile()
         DynaMessOK(mkInformation, QStringLiteral("Please open a database first."));
         return;
     }
-    ExportCalendarFile(dialog.FileName);
+    // The kind follows the file's name; a name without one takes the filter's.
+    QString target = dialog.FileName;
+    if (QFileInfo(target).suffix().isEmpty())
+        target += dialog.FilterIndex == kAppointmentExportVCalendar ? QStringLiteral(".vcs") : QStringLiteral(".ics");
+    ExportCalendarFile(target);
 }
 
 void TCalendarForm::ExportCalendarFile(const QString& File)
@@ -371,7 +375,10 @@ void TCalendarForm::ExportCalendarFile(const QString& File)
         DynaMessOK(mkInformation, QStringLiteral("The calendar holds no appointments to export; nothing was written."));
         return;
     }
-    const QByteArray bytes = WriteICalendar(events, {});
+    // A vCalendar file by its name (the "vCalendar files" filter adds .vcs).
+    QStringList withoutRecurrence;
+    const bool vcalendar = QFileInfo(File).suffix().compare(QLatin1String("vcs"), Qt::CaseInsensitive) == 0;
+    const QByteArray bytes = vcalendar ? WriteVCalendar(events, {}, &withoutRecurrence) : WriteICalendar(events, {});
     const bool saved = writeFileAtomically(File, bytes).saved();
     QApplication::restoreOverrideCursor();
     if (!saved) {
@@ -381,11 +388,16 @@ void TCalendarForm::ExportCalendarFile(const QString& File)
     }
     QFile::setPermissions(File, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     LastExportCount = static_cast<int>(events.size());
-    DynaMessOK(mkInformation, LastExportCount == 1
-                                  ? QStringLiteral("Exported 1 appointment to \"%1\".").arg(QFileInfo(File).fileName())
-                                  : QStringLiteral("Exported %1 appointments to \"%2\".")
-                                        .arg(LastExportCount)
-                                        .arg(QFileInfo(File).fileName()));
+    QString report = LastExportCount == 1
+                         ? QStringLiteral("Exported 1 appointment to \"%1\".").arg(QFileInfo(File).fileName())
+                         : QStringLiteral("Exported %1 appointments to \"%2\".")
+                               .arg(LastExportCount)
+                               .arg(QFileInfo(File).fileName());
+    if (!withoutRecurrence.isEmpty())
+        report += QStringLiteral("\nA vCalendar file cannot state the recurrence of these, written as single "
+                                 "appointments (an iCalendar file keeps it): ") +
+                  withoutRecurrence.join(QStringLiteral(", "));
+    DynaMessOK(mkInformation, report);
 }
 
 // ---- Previews and prints.
