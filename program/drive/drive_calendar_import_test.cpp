@@ -530,4 +530,44 @@ TEST_F(DriveCalendarImport, ImportedRulesReadBackFromTheirRowsGiveDateutilsOccur
     EXPECT_EQ(seen, static_cast<int>(std::size(kImportedRuleCases)));
 }
 
+
+TEST_F(DriveCalendarImport, TasksAndCategoriesOfAFileComeIn)
+{
+    // A file python3-icalendar writes: an event of a category the database
+    // has, one of a category it lacks, and two tasks.
+    importZtsql(file, "INSERT INTO AppCategories (Name) VALUES ('Business')");
+    const QString id = importZtsql(file, "SELECT id FROM AppCategories WHERE Name = 'Business'").section('\n', 1, 1);
+    ASSERT_FALSE(id.isEmpty());
+    runPython(dir.path(), "write_tasks.py", R"PY(
+import sys, datetime
+from icalendar import Calendar, Event, Todo
+cal = Calendar()
+cal.add('prodid', '-//Test//EN'); cal.add('version', '2.0')
+e = Event(); e.add('uid', 'e1'); e.add('summary', 'Board meeting'); e.add('categories', ['Business', 'Phone'])
+e.add('dtstart', datetime.datetime(2026, 3, 2, 9, 0)); e.add('dtend', datetime.datetime(2026, 3, 2, 10, 0)); cal.add_component(e)
+e = Event(); e.add('uid', 'e2'); e.add('summary', 'Picnic'); e.add('categories', ['Leisure'])
+e.add('dtstart', datetime.datetime(2026, 3, 3, 12, 0)); e.add('dtend', datetime.datetime(2026, 3, 3, 14, 0)); cal.add_component(e)
+t = Todo(); t.add('uid', 't1'); t.add('summary', 'File taxes'); t.add('due', datetime.datetime(2026, 4, 15, 12, 0))
+t.add('status', 'IN-PROCESS'); t.add('priority', 1); t.add('percent-complete', 40); cal.add_component(t)
+t = Todo(); t.add('uid', 't2'); t.add('summary', 'Book flights'); t.add('due', datetime.datetime(2026, 4, 1, 9, 0))
+t.add('status', 'COMPLETED'); t.add('priority', 9); t.add('completed', datetime.datetime(2026, 3, 30, 8, 0)); cal.add_component(t)
+open(sys.argv[1], 'wb').write(cal.to_ical())
+)PY",
+              {dir.path() + "/tasks.ics"});
+    ASSERT_TRUE(QFile::exists(dir.path() + "/tasks.ics")) << "python3-icalendar did not write the file";
+    const TDriveRun imported = run("calendar import " + dir.path() + "/tasks.ics ics\n");
+    const std::string all = imported.Lines.join('\n').toStdString();
+    ASSERT_EQ(imported.ExitCode, 0) << all;
+    EXPECT_EQ(imported.LinesStartingWith("IMPORTED "), QStringList{"IMPORTED 2"}) << all;
+    EXPECT_EQ(imported.LinesStartingWith("DIALOG: ").filter(" 2 tasks came in too.").size(), 1) << all;
+    EXPECT_EQ(importZtsql(file, "SELECT Subject, GenericCategory FROM DayViewEvents ORDER BY Subject"),
+              "Subject\tGenericCategory\nBoard meeting\t" + id + "\nPicnic\t0\n");
+    EXPECT_EQ(importZtsql(file, "SELECT Subject, DueDate, Status, Priority, PercentComplete, Done, CompletedDate "
+                                "FROM TaskEvents ORDER BY Subject")
+                  .toStdString(),
+              "Subject\tDueDate\tStatus\tPriority\tPercentComplete\tDone\tCompletedDate\n"
+              "Book flights\t4/1/2026 9:00:00 AM\tCompleted\tLow\t100\tTrue\t3/30/2026 8:00:00 AM\n"
+              "File taxes\t4/15/2026 12:00:00 PM\tIn Progress\tUrgent\t40\tFalse\t12/30/1899\n");
+}
+
 }  // namespace

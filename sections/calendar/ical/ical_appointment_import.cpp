@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -86,7 +87,8 @@ void setReminder(const TICalEvent& Event, int StartOfWeek, TSchedulerEventData& 
 }  // namespace
 
 TICalImportSummary ImportICalEvents(TSchedulerStorage& Storage, const std::vector<TICalEvent>& Events,
-                                    const QString& ResourceID, const TICalImportProgress& Progress)
+                                    const QString& ResourceID, const TICalImportProgress& Progress,
+                                    const TICalCategoryId& CategoryId)
 {
     TICalImportSummary summary;
     Storage.BeginUpdate();
@@ -102,6 +104,8 @@ TICalImportSummary ImportICalEvents(TSchedulerStorage& Storage, const std::vecto
         }
         const TICalEvent& event = Events[static_cast<size_t>(i)];
         TSchedulerEventData values = valuesOf(event, ResourceID);
+        if (CategoryId && !event.Category.isEmpty())
+            values.Extension.Category = std::max(0, CategoryId(event.Category));
         setReminder(event, Storage.StartOfWeek(), values);
         std::unique_ptr<TSchedulerEvent> made = Storage.CreateEvent();
         made->NewData() = values;

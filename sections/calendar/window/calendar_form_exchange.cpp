@@ -26,6 +26,7 @@
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/xml/rich_xml.h"
 #include "sections/calendar/window/calendar_exchange_commands.h"
+#include "sections/tasks/editor/task_store.h"
 #include "app/csv/csv_import_kinds.h"
 #include "app/printing/print_prev.h"
 #include "platform/richwrappers/rich_view_wrapper.h"
@@ -284,12 +285,26 @@ void TCalendarForm::ImportCalendarFile(const QString& File)
     // refused row stays, as it did row by row.
     dm->StartTransaction();
     TICalImportSummary summary;
+    int tasksImported = 0;
+    QString tasksRefused;
     try {
-        summary = ImportICalEvents(*storage, read.Events, resource, [&progress](int Done, int Total) {
-            progress.setMaximum(Total);
-            progress.setValue(Done);
-            return !progress.wasCanceled();
-        });
+        // A category comes back by its name, when the database has one of it.
+        const auto categoryId = [](const QString& Name) {
+            TVelmDBTable* categories = dm ? dm->AppCategories.get() : nullptr;
+            return categories && categories->GetActive() && categories->Locate("Name", TVariant::FromWideString(Name.toStdU16String()))
+                       ? categories->GetAsInteger("id")
+                       : 0;
+        };
+        summary = ImportICalEvents(
+            *storage, read.Events, resource,
+            [&progress](int Done, int Total) {
+                progress.setMaximum(Total);
+                progress.setValue(Done);
+                return !progress.wasCanceled();
+            },
+            categoryId);
+        if (!summary.Cancelled && !summary.Failed)
+            tasksImported = importCalendarTasks(read.Tasks, resource, tasksRefused);
     } catch (...) {
         dm->RollbackTransaction();
         progress.reset();
@@ -309,8 +324,58 @@ void TCalendarForm::ImportCalendarFile(const QString& File)
     cxScheduler1->viewport()->update();
     MarkNavigatorDays();
     UpdateCalendarActions();
-    if (!summary.Failed)
-        DynaMessOK(summary.Cancelled ? mkWarning : mkInformation, ICalImportReport(summary, File));
+    if (!dm->TaskEvents || tasksImported > 0)
+        dm->LoadTasksIntoScheduler();
+    if (!summary.Failed) {
+        QString report = ICalImportReport(summary, File);
+        if (tasksImported > 0)
+            report += tasksImported == 1 ? QStringLiteral(" 1 task came in too.")
+                                         : QStringLiteral(" %1 tasks came in too.").arg(tasksImported);
+        if (!tasksRefused.isEmpty())
+            report += QStringLiteral(" ") + tasksRefused;
+        DynaMessOK(summary.Cancelled ? mkWarning : mkInformation, report);
+    }
+}
+
+namespace {
+// "Add Tasks" and the tasks' top folder type, as the tasks section has them.
+constexpr int kCalendarAddTasksRight = 28;
+constexpr int kCalendarTaskTopFolderType = 300;
+}  // namespace
+
+int TCalendarForm::importCalendarTasks(const std::vector<TICalTask>& Tasks, const QString& Resource, QString& Refused)
+{
+    if (Tasks.empty())
+        return 0;
+    if (!dm->HasPermission(kCalendarAddTasksRight)) {
+        Refused = QStringLiteral("The file's %1 tasks were not imported: you do not have the \"Add Tasks\" right.")
+                      .arg(Tasks.size());
+        return 0;
+    }
+    const int folder = dm->DatabaseState.LastTaskFolderId > 0 ? dm->DatabaseState.LastTaskFolderId
+                                                              : dm->GetFolderIdByType(kCalendarTaskTopFolderType);
+    int imported = 0;
+    for (const TICalTask& task : Tasks) {
+        TaskRecord record;
+        record.FolderId = std::max(0, folder);
+        record.ResourceID = Resource;
+        record.Subject = task.Subject;
+        record.Notes = task.Notes;
+        record.StartDate = task.Start;
+        record.DueDate = task.Due;
+        record.CompletedDate = task.Completed;
+        record.Status = task.Status;
+        record.Priority = task.Priority;
+        record.PercentComplete = task.PercentComplete;
+        record.Done = task.Done;
+        QString error;
+        if (SaveTaskRecord(*dm, record, {}, {}, error) != TTaskSaveResult::Saved) {
+            Refused = QStringLiteral("The import of tasks stopped: %1").arg(error);
+            break;
+        }
+        ++imported;
+    }
+    return imported;
 }
 
 void TCalendarForm::ExportAppointmentsToFile()
