@@ -520,7 +520,7 @@ TEST_F(DriveCalendarImport, ImportedRulesReadBackFromTheirRowsGiveDateutilsOccur
             continue;
         const TDateTime first = wallStart(parts[1]);
         const TRecurrenceInfo info = TRecurrenceInfo::Decode(QByteArray::fromHex(parts[3].toLatin1()), first);
-        TRecurrenceCursor cursor(info, first, first + 1.0 / 24, kRecurrenceWeekStart);
+        TRecurrenceCursor cursor(info, first, first + 1.0 / 24);
         QStringList ours;
         TOccurrence occurrence;
         while (ours.size() < 150 && cursor.Next(occurrence, first + 3653))

@@ -77,7 +77,7 @@ TEST(ICalendarReader, ReadsWhatOtherProgramsWriteAsPythonReadsIt)
         SCOPED_TRACE(subject.toStdString());
         const TICalEvent* event = eventNamed(result, subject);
         ASSERT_TRUE(event->Recurring);
-        TRecurrenceCursor cursor(event->Recurrence, event->Start, event->Finish, 2);
+        TRecurrenceCursor cursor(event->Recurrence, event->Start, event->Finish);
         QStringList ours;
         TOccurrence occurrence;
         while (ours.size() < dates.size() && cursor.Next(occurrence, 1e6)) {
@@ -275,15 +275,12 @@ TEST(ICalendarReader, ImportedRulesGiveTheOccurrencesDateutilGives)
         ASSERT_EQ(MapRecurrenceRule(QLatin1String(c.Rule), first, info), c.Held);
         if (!c.Held)
             continue;
-        // The views' start of week does not move a series.
-        for (int startOfWeek : {1, 2, 7}) {
-            TRecurrenceCursor cursor(info, first, first + 1.0 / 24, startOfWeek);
-            QStringList ours;
-            TOccurrence occurrence;
-            while (ours.size() < 150 && cursor.Next(occurrence, first + 3653))
-                ours << moment(occurrence.Start);
-            EXPECT_EQ(ours, expected[static_cast<int>(i)]) << "start of week " << startOfWeek;
-        }
+        TRecurrenceCursor cursor(info, first, first + 1.0 / 24);
+        QStringList ours;
+        TOccurrence occurrence;
+        while (ours.size() < 150 && cursor.Next(occurrence, first + 3653))
+            ours << moment(occurrence.Start);
+        EXPECT_EQ(ours, expected[static_cast<int>(i)]);
     }
 }
 

@@ -108,7 +108,7 @@ icaltimetype utcTime(TDateTime Moment, icaltimezone* Zone)
 // The start of occurrence Index of a series, or -1 when it has none.
 TDateTime occurrenceStart(const TICalExportEvent& Event, int Index)
 {
-    TRecurrenceCursor cursor(Event.Recurrence, Event.Start, Event.Finish, kRecurrenceWeekStart);
+    TRecurrenceCursor cursor(Event.Recurrence, Event.Start, Event.Finish);
     TOccurrence occurrence;
     while (cursor.Next(occurrence, 2958466.0))
         if (occurrence.Index == Index)
@@ -142,7 +142,7 @@ icalcomponent* eventComponent(const TICalExportEvent& Event, icaltimezone* Zone)
     // A series starts at its first occurrence, so every reader counts alike.
     TDateTime start = Event.Start;
     if (Event.Recurring) {
-        TRecurrenceCursor cursor(Event.Recurrence, Event.Start, Event.Finish, kRecurrenceWeekStart);
+        TRecurrenceCursor cursor(Event.Recurrence, Event.Start, Event.Finish);
         TOccurrence first;
         if (cursor.Next(first, 2958466.0))
             start = first.Start;
@@ -344,7 +344,7 @@ void addVcalEvent(VObject* Calendar, const TICalExportEvent& Event, QStringList&
     TDateTime start = Event.Start;
     QString body;
     if (Event.Recurring && RecurrenceDescribesSomething(Event.Recurrence)) {
-        TRecurrenceCursor cursor(Event.Recurrence, Event.Start, Event.Finish, kRecurrenceWeekStart);
+        TRecurrenceCursor cursor(Event.Recurrence, Event.Start, Event.Finish);
         TOccurrence first;
         if (cursor.Next(first, 2958466.0))
             start = first.Start;

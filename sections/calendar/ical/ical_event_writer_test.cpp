@@ -197,7 +197,7 @@ TEST(ICalendarWriter, OtherReadersGiveTheCalendarsOccurrencesAndOursItsValues)
         if (!event.Recurring) {
             ours << wall(event.Start);
         } else {
-            TRecurrenceCursor cursor(event.Recurrence, event.Start, event.Finish, 1);
+            TRecurrenceCursor cursor(event.Recurrence, event.Start, event.Finish);
             TOccurrence occurrence;
             for (int n = 0; n < 60 && cursor.Next(occurrence, event.Start + 3653); ++n) {
                 bool gone = false;
@@ -270,7 +270,7 @@ QStringList occurrencesOf(const TRecurrenceInfo& Info, TDateTime Start, TDateTim
                           const std::vector<int>& LeftIndexes, const std::vector<TDateTime>& LeftStarts)
 {
     QStringList walls;
-    TRecurrenceCursor cursor(Info, Start, Finish, 1);
+    TRecurrenceCursor cursor(Info, Start, Finish);
     TOccurrence occurrence;
     for (int n = 0; n < 60 && cursor.Next(occurrence, Start + 3653); ++n) {
         bool gone = std::find(LeftIndexes.begin(), LeftIndexes.end(), occurrence.Index) != LeftIndexes.end();
