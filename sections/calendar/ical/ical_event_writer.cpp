@@ -24,16 +24,17 @@ using TWrittenComponent = std::unique_ptr<icalcomponent, TWrittenComponentFree>;
 
 const char* const kRuleDays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
-QString dayList(uint8_t Bits)
+// The days of Bits, Monday first as the week of the rule runs: "MO,FR"
+// (iCalendar), or with a blank between them (vCalendar).
+QString dayList(uint8_t Bits, QChar Separator = QLatin1Char(','))
 {
     QStringList days;
-    // Monday first, as the week of the rule runs.
     for (int i = 1; i <= 7; ++i) {
         const int day = i % 7;
         if ((Bits & (1u << day)) != 0)
             days << QLatin1String(kRuleDays[day]);
     }
-    return days.join(QLatin1Char(','));
+    return days.join(Separator);
 }
 
 int position(int32_t DayNumber)
@@ -287,19 +288,6 @@ void addVcalText(VObject* Component, const char* Name, const QString& Text)
     }
 }
 
-const char* const kVcalDays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
-
-QString vcalDayList(uint8_t Bits)
-{
-    QStringList days;
-    for (int i = 1; i <= 7; ++i) {
-        const int day = i % 7;
-        if ((Bits & (1u << day)) != 0)
-            days << QLatin1String(kVcalDays[day]);
-    }
-    return days.join(QLatin1Char(' '));
-}
-
 // The vCalendar 1.0 rule of a series record ("W2 MO FR #10"), without its
 // end; empty when the grammar has no form for it (the second weekday or
 // weekend day of a month).
@@ -310,7 +298,7 @@ QString vcalRuleBody(const TRecurrenceInfo& Info)
         if (Info.DayType == kRecurrenceDayTypeDay)
             return QStringLiteral("MD%1 %2").arg(Months).arg(Info.DayNumber);
         if (Info.DayType >= 4 && Info.DayType <= 10)
-            return QStringLiteral("MP%1 %2 %3").arg(Months).arg(ordinal, QLatin1String(kVcalDays[Info.DayType - 4]));
+            return QStringLiteral("MP%1 %2 %3").arg(Months).arg(ordinal, QLatin1String(kRuleDays[Info.DayType - 4]));
         if (Info.DayType == 1 && Info.DayNumber == 5)
             return QStringLiteral("MD%1 LD").arg(Months);
         return QString();
@@ -319,7 +307,7 @@ QString vcalRuleBody(const TRecurrenceInfo& Info)
     case rkDaily:
         return Info.DayType == 2 ? QStringLiteral("W1 MO TU WE TH FR") : QStringLiteral("D%1").arg(Info.Periodicity);
     case rkWeekly:
-        return QStringLiteral("W%1 %2").arg(Info.Periodicity).arg(vcalDayList(Info.OccurDays));
+        return QStringLiteral("W%1 %2").arg(Info.Periodicity).arg(dayList(Info.OccurDays, QLatin1Char(' ')));
     case rkMonthly:
         return byDay(Info.Periodicity);
     case rkYearly:

@@ -79,6 +79,23 @@ for task in cal.walk('VTODO'):
                                   task['PRIORITY'], task['PERCENT-COMPLETE']))
 )PY";
 
+// What Script (python3, UTF-8 output) prints of Bytes written as FileName,
+// both in a folder of their own (ZT_KEEP_ICS names a copy of the file to keep).
+ProgramResult readWithPython(const QByteArray& Bytes, const char* FileName, const char* Script)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QString::fromLatin1(FileName)));
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(Bytes);
+    file.close();
+    if (const char* keep = std::getenv("ZT_KEEP_ICS"))
+        QFile::copy(file.fileName(), QString::fromLocal8Bit(keep));
+    const std::string script = dir.filePath(QStringLiteral("read.py")).toStdString();
+    std::ofstream(script) << Script;
+    return RunProgram({"env", "LC_ALL=C.UTF-8", "/usr/bin/python3", script, file.fileName().toStdString()});
+}
+
 TRecurrenceInfo series(TDateTime Start, uint8_t Kind, int Periodicity)
 {
     TRecurrenceInfo info = TRecurrenceInfo::Default(Start);
@@ -168,17 +185,7 @@ TEST(ICalendarWriter, OtherReadersGiveTheCalendarsOccurrencesAndOursItsValues)
     done.PercentComplete = 100;
     const QByteArray bytes = WriteICalendar(events, {task, done});
 
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QFile file(dir.filePath(QStringLiteral("out.ics")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    if (const char* keep = std::getenv("ZT_KEEP_ICS"))
-        QFile::copy(file.fileName(), QString::fromLocal8Bit(keep));
-    const std::string script = dir.filePath(QStringLiteral("read.py")).toStdString();
-    std::ofstream(script) << kReadBackScript;
-    const ProgramResult python = RunProgram({"env", "LC_ALL=C", "/usr/bin/python3", script, file.fileName().toStdString()});
+    const ProgramResult python = readWithPython(bytes, "out.ics", kReadBackScript);
     ASSERT_EQ(python.exitCode, 0) << "python3-icalendar could not read the file:\n" << bytes.toStdString();
     std::map<QString, QStringList> theirs;
     QStringList other;
@@ -309,14 +316,7 @@ TEST(VCalendarWriter, LibicalsVCalendarReaderGivesTheCalendarsOccurrencesBack)
 
     // python3-vobject reads the file's texts (quoted-printable decoded),
     // starts and rules as written.
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QFile file(dir.filePath(QStringLiteral("out.vcs")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    const std::string script = dir.filePath(QStringLiteral("read.py")).toStdString();
-    std::ofstream(script) << R"PY(
+    const ProgramResult python = readWithPython(bytes, "out.vcs", R"PY(
 import sys, vobject
 cal = vobject.readOne(open(sys.argv[1], encoding='utf-8').read())
 for e in cal.vevent_list:
@@ -325,8 +325,7 @@ for e in cal.vevent_list:
     print('EVENT|%s|%s|%s|%s' % (e.summary.value, e.dtstart.value.strftime('%Y-%m-%d %H:%M'), rule, notes))
 for t in cal.vtodo_list:
     print('TODO|%s|%s|%s' % (t.summary.value, t.due.value.strftime('%Y-%m-%d %H:%M'), t.status.value))
-)PY";
-    const ProgramResult python = RunProgram({"env", "LC_ALL=C.UTF-8", "/usr/bin/python3", script, file.fileName().toStdString()});
+)PY");
     ASSERT_EQ(python.exitCode, 0) << "python3-vobject could not read the file:\n" << text.toStdString();
     const QStringList seen = QString::fromStdString(python.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // (vobject takes a comma in a text for a list separator, as iCalendar

@@ -329,26 +329,29 @@ TEST_F(BookmarkEditorTest, DISABLED_InsideKeyringOlderPasswordsMoveUnderTheDatab
     EXPECT_EQ(stored(stranger, "Title"), QStringLiteral("stranger renamed"));
 }
 
-TEST(BookmarkEditorKeyring, OlderPasswordsMoveUnderTheDatabasesKeyThroughAPrivateKeyring)
+// This test program run again inside a private keyring for the disabled
+// tests Filter names; its exit status.
+int runInsideKeyring(const char* Filter)
 {
     char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+        return -1;
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    if (!dir.isValid())
+        return -1;
     const std::string run = "'" KEYRING_FIXTURE "' '" + (dir.path() + "/keyring").toStdString() + "' '" + self +
-                            "' --gtest_filter=BookmarkEditorTest.DISABLED_InsideKeyringOlder* --gtest_also_run_disabled_tests";
-    ASSERT_EQ(std::system(run.c_str()), 0);
+                            "' --gtest_filter=" + Filter + " --gtest_also_run_disabled_tests";
+    return std::system(run.c_str());
+}
+
+TEST(BookmarkEditorKeyring, OlderPasswordsMoveUnderTheDatabasesKeyThroughAPrivateKeyring)
+{
+    EXPECT_EQ(runInsideKeyring("BookmarkEditorTest.DISABLED_InsideKeyringOlder*"), 0);
 }
 
 TEST(BookmarkEditorKeyring, ACyrillicPasswordRoundTripsThroughAPrivateKeyring)
 {
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string run = "'" KEYRING_FIXTURE "' '" + (dir.path() + "/keyring").toStdString() + "' '" + self +
-                            "' --gtest_filter=BookmarkEditorTest.DISABLED_InsideKeyringACyrillic* --gtest_also_run_disabled_tests";
-    ASSERT_EQ(std::system(run.c_str()), 0);
+    EXPECT_EQ(runInsideKeyring("BookmarkEditorTest.DISABLED_InsideKeyringACyrillic*"), 0);
 }
 
 TEST_F(BookmarkEditorTest, ThumbnailsFromFilesTakeTheSizeRule)
