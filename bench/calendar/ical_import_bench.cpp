@@ -6,7 +6,10 @@
 // each DayViewEvents row as the calendar window's import does. Anchor: the
 // same rows' values (subject, times, the 40-byte series record, a GUID,
 // the resource, the option bits, the times made) inserted into SQLite by one
-// prepared statement in one transaction.
+// prepared statement in one transaction, into a table with the same
+// indexes as the calendar's DayViewEvents (its primary key and the ten on
+// EventID, ResourceID, FolderId, StartDate, DueDate, CreatedOn, flag1,
+// ReminderDate and the actual start and finish).
 //
 // The counter "ratio" is the import's time / the anchor's time.
 #include "app/datamodule/dm.h"
@@ -22,6 +25,8 @@
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 namespace ruv {
 namespace {
@@ -56,7 +61,12 @@ void BM_ImportICalendarFile(benchmark::State& state)
     anchor.Exec("CREATE TABLE DayViewEvents (id INTEGER PRIMARY KEY, EventID TEXT, ResourceID TEXT, StartDate REAL, "
                 "EndDate REAL, ReminderDate REAL, CreatedOn REAL, Subject TEXT, Location TEXT, Notes TEXT, "
                 "RecurrenceInfo BLOB, EventType INTEGER, Options INTEGER, State INTEGER, AlarmLeadIndex INTEGER, "
-                "ParentID INTEGER, RecurrenceIdNum INTEGER, LastModificationTime REAL)");
+                "ParentID INTEGER, RecurrenceIdNum INTEGER, LastModificationTime REAL, FolderId INTEGER, "
+                "DueDate REAL, flag1 INTEGER, ActualStart REAL, ActualFinish REAL)");
+    // The indexes the calendar's table keeps, so both sides keep the same.
+    for (const char* index : {"EventID", "ResourceID", "FolderId", "StartDate", "DueDate", "CreatedOn", "flag1",
+                              "ReminderDate", "ActualStart", "ActualFinish"})
+        anchor.Exec(std::string("CREATE INDEX By") + index + " ON DayViewEvents(" + index + ")");
     const QByteArray file = calendarFile();
     size_t imported = 0;
     bench::SideBySide(state, {.measured =

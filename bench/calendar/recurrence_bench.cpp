@@ -93,7 +93,7 @@ void BM_OccurrencesOfTenYears(benchmark::State& state)
         const TDateTime time = (8 + i % 9) / 24.0;
         // Both sides start at the series' first occurrence: an iCalendar
         // DTSTART is always an instance itself.
-        TRecurrenceCursor cursor(s.Info, s.Info.Start + time, s.Info.Start + time + 1.0 / 24, 2);
+        TRecurrenceCursor cursor(s.Info, s.Info.Start + time, s.Info.Start + time + 1.0 / 24);
         TOccurrence first;
         if (!cursor.Next(first, to))
             continue;
@@ -109,7 +109,7 @@ void BM_OccurrencesOfTenYears(benchmark::State& state)
                                   [&] {
                                       ours = 0;
                                       for (const TSeries& s : series)
-                                          ours += OccurrencesBetween(s.Info, s.Start, s.Finish, 2, from, to).size();
+                                          ours += OccurrencesBetween(s.Info, s.Start, s.Finish, from, to).size();
                                       benchmark::DoNotOptimize(ours);
                                   },
                               .yardstick =

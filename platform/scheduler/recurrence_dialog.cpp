@@ -465,7 +465,7 @@ bool TRecurrenceDialog::Validate()
         return refuse(QStringLiteral("The appointment must end after at least 1 occurrence."), seOccurrences);
     if (rbEndBy->isChecked() && deEndBy->date() < deRangeStart->date())
         return refuse(QStringLiteral("The end date of the recurrence lies before its start date."), deEndBy);
-    TRecurrenceCursor cursor(info, 0, 0, FStartOfWeek);
+    TRecurrenceCursor cursor(info, 0, 0);
     TOccurrence first;
     if (!cursor.Next(first, std::numeric_limits<double>::max()))
         return refuse(QStringLiteral("The pattern and range you chose give no occurrence of the appointment."),
@@ -557,7 +557,7 @@ void TRecurrenceDialog::Apply(TSchedulerEventData& Values) const
     const TDateTime length = (Values.AllDay() ? std::max(1, FDurationMinutes / 1440) * 1440 : FDurationMinutes) / kMinutesPerDay;
     const TDateTime time = Values.AllDay() ? 0 : fromQTime(teStart->time());
     // The pattern event stands at the series' first occurrence.
-    TRecurrenceCursor cursor(info, info.Start + time, info.Start + time + length, FStartOfWeek);
+    TRecurrenceCursor cursor(info, info.Start + time, info.Start + time + length);
     TOccurrence first{0, info.Start + time, info.Start + time + length};
     cursor.Next(first, std::numeric_limits<double>::max());
     Values.Recurrence = info;

@@ -93,8 +93,7 @@ bool RecurrenceDescribesSomething(const TRecurrenceInfo& Info)
     }
 }
 
-TRecurrenceCursor::TRecurrenceCursor(const TRecurrenceInfo& Info, TDateTime PatternStart, TDateTime PatternFinish,
-                                     int /*StartOfWeek*/)
+TRecurrenceCursor::TRecurrenceCursor(const TRecurrenceInfo& Info, TDateTime PatternStart, TDateTime PatternFinish)
     : FInfo(Info),
       FValid(RecurrenceDescribesSomething(Info)),
       FFirstDay(FValid ? static_cast<int>(std::floor(Info.Start)) : 0),
@@ -209,10 +208,10 @@ bool TRecurrenceCursor::Next(TOccurrence& Occurrence, TDateTime Before)
 }
 
 std::vector<TOccurrence> OccurrencesBetween(const TRecurrenceInfo& Info, TDateTime PatternStart,
-                                            TDateTime PatternFinish, int StartOfWeek, TDateTime From, TDateTime To)
+                                            TDateTime PatternFinish, TDateTime From, TDateTime To)
 {
     std::vector<TOccurrence> result;
-    TRecurrenceCursor cursor(Info, PatternStart, PatternFinish, StartOfWeek);
+    TRecurrenceCursor cursor(Info, PatternStart, PatternFinish);
     TOccurrence occurrence;
     while (cursor.Next(occurrence, To)) {
         if (SpanOverlaps(occurrence.Start, occurrence.Finish, From, To))
@@ -229,11 +228,11 @@ bool SpanOverlaps(TDateTime Start, TDateTime Finish, TDateTime From, TDateTime T
 }
 
 std::vector<TOccurrence> SeriesOccurrencesBetween(const TRecurrenceInfo& Info, TDateTime PatternStart,
-                                                  TDateTime PatternFinish, int StartOfWeek, TDateTime From,
-                                                  TDateTime To, const std::vector<TRecurrenceException>& Exceptions)
+                                                  TDateTime PatternFinish, TDateTime From, TDateTime To,
+                                                  const std::vector<TRecurrenceException>& Exceptions)
 {
     std::vector<TOccurrence> result;
-    for (const TOccurrence& occurrence : OccurrencesBetween(Info, PatternStart, PatternFinish, StartOfWeek, From, To)) {
+    for (const TOccurrence& occurrence : OccurrencesBetween(Info, PatternStart, PatternFinish, From, To)) {
         const bool replaced = std::any_of(Exceptions.begin(), Exceptions.end(), [&](const TRecurrenceException& e) {
             return e.Index == occurrence.Index;
         });

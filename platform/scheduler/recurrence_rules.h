@@ -48,10 +48,9 @@ bool RecurrenceDescribesSomething(const TRecurrenceInfo& Info);
 class TRecurrenceCursor {
 public:
     // PatternStart and PatternFinish: the pattern event's times (the time of
-    // day and the length of every occurrence). StartOfWeek, the views'
-    // start of week, no longer changes a series (kRecurrenceWeekStart);
-    // callers still pass it.
-    TRecurrenceCursor(const TRecurrenceInfo& Info, TDateTime PatternStart, TDateTime PatternFinish, int StartOfWeek);
+    // day and the length of every occurrence). The views' start of week
+    // plays no part: a weekly series' weeks start on kRecurrenceWeekStart.
+    TRecurrenceCursor(const TRecurrenceInfo& Info, TDateTime PatternStart, TDateTime PatternFinish);
     // The next occurrence that starts before Before; False (and the cursor
     // stays where it is) when the series ends first or the next one starts
     // at or after Before.
@@ -77,7 +76,7 @@ private:
 // The occurrences that overlap [From, To) by the store's rule (start before
 // To and finish after From; one of no length when its start lies in it).
 std::vector<TOccurrence> OccurrencesBetween(const TRecurrenceInfo& Info, TDateTime PatternStart,
-                                            TDateTime PatternFinish, int StartOfWeek, TDateTime From, TDateTime To);
+                                            TDateTime PatternFinish, TDateTime From, TDateTime To);
 
 // A row that stands in for one occurrence of a series: deleted (no
 // occurrence), or replaced by an event of its own times.
@@ -92,7 +91,7 @@ struct TRecurrenceException {
 // exceptions delete or replace, and the replacements that overlap the range
 // (with their own times), ordered by start, then index.
 std::vector<TOccurrence> SeriesOccurrencesBetween(const TRecurrenceInfo& Info, TDateTime PatternStart,
-                                                  TDateTime PatternFinish, int StartOfWeek, TDateTime From,
-                                                  TDateTime To, const std::vector<TRecurrenceException>& Exceptions);
+                                                  TDateTime PatternFinish, TDateTime From, TDateTime To,
+                                                  const std::vector<TRecurrenceException>& Exceptions);
 // Whether an event [Start, Finish) overlaps [From, To) by the store's rule.
 bool SpanOverlaps(TDateTime Start, TDateTime Finish, TDateTime From, TDateTime To);

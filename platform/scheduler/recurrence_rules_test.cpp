@@ -52,7 +52,7 @@ TEST(RecurrenceRules, RecordsThatDescribeNothingGiveNoOccurrence)
         TRecurrenceInfo info = TRecurrenceInfo::Default(start);
         c.Change(info);
         EXPECT_FALSE(RecurrenceDescribesSomething(info)) << c.Name;
-        EXPECT_TRUE(OccurrencesBetween(info, start, start + 0.04, 2, start - 10, start + 3650).empty()) << c.Name;
+        EXPECT_TRUE(OccurrencesBetween(info, start, start + 0.04, start - 10, start + 3650).empty()) << c.Name;
     }
 }
 
@@ -60,12 +60,12 @@ TEST(RecurrenceRules, AnEndlessSeriesStopsAtTheRangeAndGoesOnLater)
 {
     const TDateTime start = At(2026, 1, 5, 9);
     TRecurrenceInfo info = weekly(kMondayBit | kWednesdayBit | kFridayBit, 1, start);
-    const auto week = OccurrencesBetween(info, start, start + 1.0 / 24, 2, At(2026, 1, 12), At(2026, 1, 19));
+    const auto week = OccurrencesBetween(info, start, start + 1.0 / 24, At(2026, 1, 12), At(2026, 1, 19));
     ASSERT_EQ(week.size(), 3u);
     EXPECT_EQ(week[0], (TOccurrence{3, At(2026, 1, 12, 9), At(2026, 1, 12, 10)}));
     EXPECT_EQ(week[2].Index, 5);
 
-    TRecurrenceCursor cursor(info, start, start + 1.0 / 24, 2);
+    TRecurrenceCursor cursor(info, start, start + 1.0 / 24);
     TOccurrence o;
     ASSERT_TRUE(cursor.Next(o, At(2026, 1, 8)));
     EXPECT_EQ(o.Index, 0);
@@ -81,7 +81,7 @@ TEST(RecurrenceRules, AnEndlessSeriesStopsAtTheRangeAndGoesOnLater)
     never.Kind = rkYearly;
     never.Periodicity = 2;
     never.DayNumber = 30;
-    EXPECT_TRUE(OccurrencesBetween(never, start, start, 2, start, 2958465).empty());
+    EXPECT_TRUE(OccurrencesBetween(never, start, start, start, 2958465).empty());
 }
 
 TEST(RecurrenceRules, CountAndFinishEndTheSeries)
@@ -91,12 +91,12 @@ TEST(RecurrenceRules, CountAndFinishEndTheSeries)
     info.Periodicity = 2;
     info.OccurrenceCount = 4;
     info.Finish = At(2026, 3, 3);  // ignored while a count is set
-    auto all = OccurrencesBetween(info, start, start, 2, start - 1, start + 100);
+    auto all = OccurrencesBetween(info, start, start, start - 1, start + 100);
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(all.back().Start, At(2026, 3, 8, 8, 30));
     info.OccurrenceCount = 0;
     info.Finish = At(2026, 3, 6);  // the finish day counts
-    all = OccurrencesBetween(info, start, start, 2, start - 1, start + 100);
+    all = OccurrencesBetween(info, start, start, start - 1, start + 100);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all.back().Start, At(2026, 3, 6, 8, 30));
 }
@@ -110,7 +110,7 @@ TEST(RecurrenceRules, ExceptionsRemoveAndReplaceOccurrences)
         {4, false, At(2026, 1, 14, 14), At(2026, 1, 14, 15)},
         {8, false, At(2026, 3, 1, 9), At(2026, 3, 1, 10)},  // moved out of the range
     };
-    const auto shown = SeriesOccurrencesBetween(info, start, start + 1.0 / 24, 2, At(2026, 1, 5), At(2026, 1, 17),
+    const auto shown = SeriesOccurrencesBetween(info, start, start + 1.0 / 24, At(2026, 1, 5), At(2026, 1, 17),
                                                 exceptions);
     std::vector<int> indexes;
     for (const TOccurrence& o : shown)

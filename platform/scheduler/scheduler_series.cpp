@@ -22,11 +22,11 @@ bool sameRule(const TRecurrenceInfo& A, const TRecurrenceInfo& B)
 
 int dayOf(TDateTime Value) { return static_cast<int>(std::floor(Value)); }
 
-std::optional<TOccurrence> firstOf(const TSchedulerEventData& Pattern, int StartOfWeek,
+std::optional<TOccurrence> firstOf(const TSchedulerEventData& Pattern,
                                    const std::vector<TRecurrenceException>& Exceptions,
                                    const std::function<bool(const TOccurrence&)>& Accept)
 {
-    TRecurrenceCursor cursor(Pattern.Recurrence, Pattern.Start, Pattern.Finish, StartOfWeek);
+    TRecurrenceCursor cursor(Pattern.Recurrence, Pattern.Start, Pattern.Finish);
     TOccurrence occurrence;
     // The cursor never walks past the year 9999, so this ends.
     while (cursor.Next(occurrence, std::numeric_limits<double>::max())) {
@@ -78,7 +78,7 @@ std::vector<TRecurrenceException> TSchedulerStorage::exceptionsOf(const TSchedul
 std::optional<TOccurrence> TSchedulerStorage::FirstOccurrence(
     const TSchedulerEvent& Pattern, const std::function<bool(const TOccurrence&)>& Accept) const
 {
-    return firstOf(Pattern.FData, FStartOfWeek, exceptionsOf(Pattern), Accept);
+    return firstOf(Pattern.FData, exceptionsOf(Pattern), Accept);
 }
 
 TSchedulerEvent* TSchedulerStorage::OccurrenceEvent(TSchedulerEvent& Pattern, const TOccurrence& Occurrence) const
@@ -102,7 +102,7 @@ TSchedulerEvent* TSchedulerStorage::OccurrenceEvent(TSchedulerEvent& Pattern, co
 
 int TSchedulerStorage::SeriesDismissDate(const TSchedulerEventData& Pattern) const
 {
-    const std::optional<TOccurrence> first = firstOf(Pattern, FStartOfWeek, {}, {});
+    const std::optional<TOccurrence> first = firstOf(Pattern, {}, {});
     if (!first)
         return Pattern.Recurrence.DismissDate;
     return std::max(Pattern.Recurrence.DismissDate, dayOf(first->Start) - 1);
@@ -119,12 +119,12 @@ void TSchedulerStorage::normaliseSeriesReminder(const TSchedulerEvent* Pattern, 
     // A new series starts from its first occurrence; a changed one keeps
     // what was dismissed so far.
     const std::vector<TRecurrenceException> exceptions = Pattern ? exceptionsOf(*Pattern) : std::vector<TRecurrenceException>{};
-    const std::optional<TOccurrence> first = firstOf(Values, FStartOfWeek, {}, {});
+    const std::optional<TOccurrence> first = firstOf(Values, {}, {});
     if (!first)
         return;
     const int dismissed = Pattern ? SeriesDismissDate(Values) : dayOf(first->Start) - 1;
     const std::optional<TOccurrence> pending =
-        firstOf(Values, FStartOfWeek, exceptions, [dismissed](const TOccurrence& o) { return dayOf(o.Start) > dismissed; });
+        firstOf(Values, exceptions, [dismissed](const TOccurrence& o) { return dayOf(o.Start) > dismissed; });
     if (!pending)
         return;
     Values.Recurrence.DismissDate = dayOf(pending->Start) - 1;

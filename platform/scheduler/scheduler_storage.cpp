@@ -283,7 +283,7 @@ std::vector<TSchedulerEvent*> TSchedulerStorage::EventsBetween(TDateTime From, T
         for (TRecurrenceException& exception : exceptions)
             exception.Deleted = true;
         for (const TOccurrence& occurrence :
-             SeriesOccurrencesBetween(data.Recurrence, data.Start, data.Finish, FStartOfWeek, From, To, exceptions))
+             SeriesOccurrencesBetween(data.Recurrence, data.Start, data.Finish, From, To, exceptions))
             result.push_back(OccurrenceEvent(*event, occurrence));
     }
     return result;

@@ -21,13 +21,19 @@ namespace zentavo::spreadsheet {
 namespace {
 
 TEST(BuiltinFunctions, AgreeWithXlwtsTable) {
+  QProcess probe;
+  probe.start(QStringLiteral("/usr/bin/python3"),
+              {QStringLiteral("-c"), QStringLiteral("import importlib.util, sys\n"
+                                                    "sys.exit(0 if importlib.util.find_spec('xlwt') else 3)")});
+  ASSERT_TRUE(probe.waitForFinished(60000));
+  if (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 3)
+    return MissingReference("python3-xlwt is not installed");
   QProcess python;
   python.start(QStringLiteral("/usr/bin/python3"),
                {QStringLiteral("-c"), QStringLiteral("import json, xlwt.ExcelMagic as m\n"
                                                      "print(json.dumps({k: v[:3] for k, v in m.all_funcs_by_name.items()}))")});
   ASSERT_TRUE(python.waitForFinished(60000));
-  if (python.exitCode() != 0)
-    return MissingReference("python3-xlwt is not installed");
+  ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
   const QJsonObject theirs = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
   ASSERT_GT(theirs.size(), 300);
   int known = 0;

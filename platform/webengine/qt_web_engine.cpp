@@ -52,10 +52,17 @@ QWebEnginePage::WebAction webAction(TPageCommand command)
 class TQtWebView;
 
 // A page that only catches the address of a new window which the owner
-// wants shown in the requesting view itself, then goes.
+// wants shown in the requesting view itself, then goes. The address is the
+// requesting page's own link and is treated as one: it never runs script,
+// and only a web address is loaded into the view (a load from here counts
+// as typed, which must not lift the engine's refusals of a page's links to
+// files or data); what the browser does not show goes to the launcher.
 class TRedirectPage : public QWebEnginePage {
 public:
-    TRedirectPage(QWebEngineProfile* profile, TWebView* target) : QWebEnginePage(profile), FTarget(target) {}
+    TRedirectPage(QWebEngineProfile* profile, TQtWebView* target) : QWebEnginePage(profile), FTarget(target)
+    {
+        settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    }
     // The requesting view may go before the new window's first request.
     void Forget() { FTarget = nullptr; }
 
@@ -63,7 +70,7 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override;
 
 private:
-    TWebView* FTarget;
+    TQtWebView* FTarget;
 };
 
 class TQtWebPage : public QWebEnginePage {
@@ -168,10 +175,27 @@ bool TRedirectPage::acceptNavigationRequest(const QUrl& url, NavigationType, boo
 {
     if (!isMainFrame)
         return false;
-    if (FTarget && !url.isEmpty())
-        FTarget->Navigate(url.toString());
+    TQtWebView* target = FTarget;
     FTarget = nullptr;
     deleteLater();
+    if (!target || url.isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        target->Page()->load(url);
+    } else if (!shownByBrowser(url, QWebEnginePage::NavigationTypeLinkClicked) &&
+               scheme != QLatin1String("javascript")) {
+        // As a page's own link to mail, files and the like: the launcher,
+        // never from inside the engine's call.
+        const QString address = url.toString();
+        QPointer<QWebEnginePage> page(target->Page());
+        QTimer::singleShot(0, target->Page(), [target, page, address] {
+            if (page)
+                target->Events().ExternalLink(*target, address);
+        });
+    }
+    // data:, blob: and about: addresses the engine refuses as a page's
+    // link, and javascript: never runs.
     return false;
 }
 

@@ -118,6 +118,11 @@ bool bookmarkEditorCommand(TDriveContext& Context, const QString& Argument, bool
                                                            : QStringLiteral("EDITOR open"));
     } else if (command == QLatin1String("show")) {
         showEditor(Context, *editor);
+    } else if (command == QLatin1String("reveal")) {
+        // What the box shows while "Show" is held down.
+        emit editor->btnShowPassword->pressed();
+        Context.Print(QStringLiteral("PASSWORD %1").arg(editor->edPassword->displayText()));
+        emit editor->btnShowPassword->released();
     } else {
         Context.Fail(QStringLiteral("editor: unknown command ") + command);
     }
@@ -159,6 +164,9 @@ bool RunBookmarkCommand(TDriveContext& Context, TBookmarksForm& Window, const QS
                 Context.Fail(QStringLiteral("bookmarks edit: bookmark %1 is not listed").arg(Rest));
             return true;
         }
+        // The data module's action rules run first, as they do on idle.
+        if (dm)
+            dm->UpdateActions();
         Window.EditFocusedItem();
         QApplication::processEvents();
         TURLForm* editor = newestBookmarkEditor();

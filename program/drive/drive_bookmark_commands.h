@@ -24,6 +24,8 @@
 //   editor close                  "EDITOR closed" or "EDITOR open"
 //   editor show                   "CAPTION", "FIELD name=text" lines (the
 //                                 password as stars), "THUMBNAIL WxH"
+//   editor reveal                 "PASSWORD <text>": the password box as it
+//                                 shows while "Show" is held down
 #pragma once
 
 #include <QString>

@@ -10,6 +10,7 @@
 // appointment is a Links row.
 #include "program/drive/drive_test_support.h"
 
+#include "platform/scheduler/recurrence_rules.h"
 #include "sections/calendar/ical/ical_test_files.h"
 
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -396,6 +399,175 @@ TEST_F(DriveCalendarImport, AnExportReadsBackToTheSameOccurrencesAndTheSameRows)
     EXPECT_EQ(back.LinesStartingWith("IMPORTED "), QStringList{"IMPORTED 200"});
     EXPECT_EQ(first.count('\n'), 231);
     EXPECT_TRUE(importZtsql(file, columns) == first);
+
+    // The same calendar as a vCalendar file: python3-vobject reads every
+    // event of it, and the program's own import takes them all.
+    const TDriveRun vcs = run("calendar export " + dir.path() + "/out.vcs vcs\n");
+    ASSERT_EQ(vcs.ExitCode, 0) << vcs.Lines.join('\n').toStdString();
+    EXPECT_EQ(vcs.LinesStartingWith("EXPORTED "), QStringList{"EXPORTED 200"}) << vcs.Lines.join('\n').toStdString();
+    const QString events = runPython(dir.path(), "vcs.py",
+                                     "import sys, vobject\n"
+                                     "cal = vobject.readOne(open(sys.argv[1], encoding='utf-8').read())\n"
+                                     "print(cal.version.value, len(cal.vevent_list), "
+                                     "sum(1 for e in cal.vevent_list if hasattr(e, 'rrule')))\n",
+                                     {dir.path() + "/out.vcs"});
+    ASSERT_TRUE(events.startsWith("1.0 ")) << events.toStdString();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3"), file));
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const TDriveRun again = run("calendar import " + dir.path() + "/out.vcs vcs\n");
+    EXPECT_EQ(again.LinesStartingWith("IMPORTED "), QStringList{"IMPORTED " + events.section(' ', 1, 1)})
+        << again.Lines.join('\n').toStdString() << events.toStdString();
+}
+
+
+// Each DayViewEvents row as "subject|start|event type|record in hex", the
+// start as YYYYMMDDTHHMMSS: ztsql writes a value's bytes as Windows-1252
+// text in UTF-8 with tab, line feed, carriage return and backslash escaped.
+const char* const kRuleRowsScript = R"PY(
+import datetime, subprocess, sys
+ztsql, file = sys.argv[1:3]
+out = subprocess.run([ztsql, '-c', 'SELECT Subject, StartDate, EventType, RecurrenceInfo FROM DayViewEvents', file],
+                     capture_output=True, check=True).stdout.decode('utf-8')
+def raw(text):
+    data, i = bytearray(), 0
+    while i < len(text):
+        if text[i] == '\\':
+            data.append({'t': 9, 'n': 10, 'r': 13, '\\': 0x5c}[text[i + 1]]); i += 2; continue
+        try:
+            data += text[i].encode('cp1252')
+        except UnicodeEncodeError:
+            data.append(ord(text[i]))
+        i += 1
+    return bytes(data)
+for line in out.split('\n')[1:]:
+    if not line:
+        continue
+    subject, start, kind, record = line.split('\t')
+    moment = datetime.datetime.strptime(start, '%m/%d/%Y %I:%M:%S %p')
+    print('%s|%s|%s|%s' % (subject, moment.strftime('%Y%m%dT%H%M%S'), kind, raw(record).hex()))
+)PY";
+
+TDateTime wallStart(const QString& Text)
+{
+    return EncodeDate(Text.mid(0, 4).toInt(), Text.mid(4, 2).toInt(), Text.mid(6, 2).toInt()) +
+           EncodeTime(Text.mid(9, 2).toInt(), Text.mid(11, 2).toInt(), 0, 0);
+}
+
+QString wallText(TDateTime Value)
+{
+    const DateParts d = DecodeDate(Value);
+    const TimeParts t = DecodeTime(Value + 0.5 / 86400);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d", d.year, d.month, d.day, t.hour, t.minute);
+}
+
+TEST_F(DriveCalendarImport, ImportedRulesReadBackFromTheirRowsGiveDateutilsOccurrences)
+{
+    // One event a rule, in New York time, through "Import Appointments from File...".
+    QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n";
+    QFile table(dir.path() + "/rules.txt");
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    int refused = 0;
+    for (size_t i = 0; i < std::size(kImportedRuleCases); ++i) {
+        const TImportedRuleCase& c = kImportedRuleCases[i];
+        const QByteArray start = c.Start;
+        const QByteArray finish = start.left(9) + QByteArray::number(start.mid(9, 2).toInt() + 1).rightJustified(2, '0') +
+                                  start.mid(11);
+        ics += "BEGIN:VEVENT\r\nUID:rule-" + QByteArray::number(int(i)) + "\r\nSUMMARY:Rule " +
+               QByteArray::number(int(i)) + "\r\nDTSTART;TZID=America/New_York:" + start +
+               "\r\nDTEND;TZID=America/New_York:" + finish + "\r\nRRULE:" + c.Rule + "\r\nEND:VEVENT\r\n";
+        table.write(QStringLiteral("%1|%2|%3\n").arg(i).arg(QLatin1String(c.Rule), QLatin1String(c.Start)).toUtf8());
+        refused += c.Held ? 0 : 1;
+    }
+    table.close();
+    ics += "END:VCALENDAR\r\n";
+    QFile in(dir.path() + "/rules.ics");
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(ics);
+    in.close();
+    ASSERT_GE(std::size(kImportedRuleCases), 30u);
+    const TDriveRun imported = run("calendar import " + in.fileName() + " ics\n");
+    const std::string all = imported.Lines.join('\n').toStdString();
+    ASSERT_EQ(imported.ExitCode, 0) << all;
+    EXPECT_EQ(imported.LinesStartingWith("IMPORTED "),
+              QStringList{QStringLiteral("IMPORTED %1").arg(std::size(kImportedRuleCases))})
+        << all;
+    // Every refused rule is reported, never counted as a series.
+    EXPECT_EQ(imported.LinesStartingWith("DIALOG: ")
+                  .filter(QStringLiteral("%1 of them came in without their recurrence").arg(refused))
+                  .size(),
+              1)
+        << all;
+
+    // dateutil's occurrences of each rule, and the rows' own.
+    std::map<int, QStringList> theirs;
+    for (const QString& line :
+         runPython(dir.path(), "expand_rules.py", kDateutilOccurrencesScript, {table.fileName()}).split('\n', Qt::SkipEmptyParts))
+        theirs[line.section('|', 0, 0).toInt()] << line.section('|', 1);
+    ASSERT_FALSE(theirs.empty()) << "python3-dateutil did not expand the rules";
+    const QStringList rows = runPython(dir.path(), "rule_rows.py", kRuleRowsScript, {QStringLiteral(ZT_ZTSQL), file})
+                                 .split('\n', Qt::SkipEmptyParts);
+    int seen = 0;
+    for (const QString& row : rows) {
+        const QStringList parts = row.split('|');
+        ASSERT_EQ(parts.size(), 4) << row.toStdString();
+        const int i = parts[0].section(' ', 1).toInt();
+        const TImportedRuleCase& c = kImportedRuleCases[i];
+        SCOPED_TRACE(c.Rule);
+        ++seen;
+        EXPECT_EQ(parts[2] == "1", c.Held);
+        if (!c.Held)
+            continue;
+        const TDateTime first = wallStart(parts[1]);
+        const TRecurrenceInfo info = TRecurrenceInfo::Decode(QByteArray::fromHex(parts[3].toLatin1()), first);
+        TRecurrenceCursor cursor(info, first, first + 1.0 / 24);
+        QStringList ours;
+        TOccurrence occurrence;
+        while (ours.size() < 150 && cursor.Next(occurrence, first + 3653))
+            ours << wallText(occurrence.Start);
+        EXPECT_EQ(ours, theirs[i]);
+    }
+    EXPECT_EQ(seen, static_cast<int>(std::size(kImportedRuleCases)));
+}
+
+
+TEST_F(DriveCalendarImport, TasksAndCategoriesOfAFileComeIn)
+{
+    // A file python3-icalendar writes: an event of a category the database
+    // has, one of a category it lacks, and two tasks.
+    importZtsql(file, "INSERT INTO AppCategories (Name) VALUES ('Business')");
+    const QString id = importZtsql(file, "SELECT id FROM AppCategories WHERE Name = 'Business'").section('\n', 1, 1);
+    ASSERT_FALSE(id.isEmpty());
+    runPython(dir.path(), "write_tasks.py", R"PY(
+import sys, datetime
+from icalendar import Calendar, Event, Todo
+cal = Calendar()
+cal.add('prodid', '-//Test//EN'); cal.add('version', '2.0')
+e = Event(); e.add('uid', 'e1'); e.add('summary', 'Board meeting'); e.add('categories', ['Business', 'Phone'])
+e.add('dtstart', datetime.datetime(2026, 3, 2, 9, 0)); e.add('dtend', datetime.datetime(2026, 3, 2, 10, 0)); cal.add_component(e)
+e = Event(); e.add('uid', 'e2'); e.add('summary', 'Picnic'); e.add('categories', ['Leisure'])
+e.add('dtstart', datetime.datetime(2026, 3, 3, 12, 0)); e.add('dtend', datetime.datetime(2026, 3, 3, 14, 0)); cal.add_component(e)
+t = Todo(); t.add('uid', 't1'); t.add('summary', 'File taxes'); t.add('due', datetime.datetime(2026, 4, 15, 12, 0))
+t.add('status', 'IN-PROCESS'); t.add('priority', 1); t.add('percent-complete', 40); cal.add_component(t)
+t = Todo(); t.add('uid', 't2'); t.add('summary', 'Book flights'); t.add('due', datetime.datetime(2026, 4, 1, 9, 0))
+t.add('status', 'COMPLETED'); t.add('priority', 9); t.add('completed', datetime.datetime(2026, 3, 30, 8, 0)); cal.add_component(t)
+open(sys.argv[1], 'wb').write(cal.to_ical())
+)PY",
+              {dir.path() + "/tasks.ics"});
+    ASSERT_TRUE(QFile::exists(dir.path() + "/tasks.ics")) << "python3-icalendar did not write the file";
+    const TDriveRun imported = run("calendar import " + dir.path() + "/tasks.ics ics\n");
+    const std::string all = imported.Lines.join('\n').toStdString();
+    ASSERT_EQ(imported.ExitCode, 0) << all;
+    EXPECT_EQ(imported.LinesStartingWith("IMPORTED "), QStringList{"IMPORTED 2"}) << all;
+    EXPECT_EQ(imported.LinesStartingWith("DIALOG: ").filter(" 2 tasks came in too.").size(), 1) << all;
+    EXPECT_EQ(importZtsql(file, "SELECT Subject, GenericCategory FROM DayViewEvents ORDER BY Subject"),
+              "Subject\tGenericCategory\nBoard meeting\t" + id + "\nPicnic\t0\n");
+    EXPECT_EQ(importZtsql(file, "SELECT Subject, DueDate, Status, Priority, PercentComplete, Done, CompletedDate "
+                                "FROM TaskEvents ORDER BY Subject")
+                  .toStdString(),
+              "Subject\tDueDate\tStatus\tPriority\tPercentComplete\tDone\tCompletedDate\n"
+              "Book flights\t4/1/2026 9:00:00 AM\tCompleted\tLow\t100\tTrue\t3/30/2026 8:00:00 AM\n"
+              "File taxes\t4/15/2026 12:00:00 PM\tIn Progress\tUrgent\t40\tFalse\t12/30/1899\n");
 }
 
 }  // namespace

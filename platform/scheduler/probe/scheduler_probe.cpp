@@ -5,7 +5,7 @@
 //       pattern event's times, FROM and TO the range, each YYYY-MM-DDTHH:MM;
 //       an EXCEPTION is "INDEX deleted" or "INDEX START FINISH". Prints
 //       "INDEX START FINISH" per occurrence in the range. Weeks start on
-//       Monday unless told.
+//       Monday; --week-start, the views' setting, changes nothing.
 //   scheduler_probe describe HEX
 //       prints the English text of the pattern.
 //
@@ -72,15 +72,10 @@ void print(const QString& Line)
 
 int occurrences(QStringList Args)
 {
-    int weekStart = 2;
+    // The views' start of week is taken and changes nothing: a series' weeks
+    // start on Monday whatever it is.
     if (!Args.isEmpty() && Args.front() == QLatin1String("--week-start")) {
-        if (Args.size() < 2)
-            return usage("--week-start needs monday or sunday");
-        if (Args[1] == QLatin1String("monday"))
-            weekStart = 2;
-        else if (Args[1] == QLatin1String("sunday"))
-            weekStart = 1;
-        else
+        if (Args.size() < 2 || (Args[1] != QLatin1String("monday") && Args[1] != QLatin1String("sunday")))
             return usage("--week-start needs monday or sunday");
         Args = Args.mid(2);
     }
@@ -112,7 +107,7 @@ int occurrences(QStringList Args)
         i += 3;
     }
     for (const TOccurrence& o :
-         SeriesOccurrencesBetween(*record, *moments[0], *moments[1], weekStart, *moments[2], *moments[3], exceptions))
+         SeriesOccurrencesBetween(*record, *moments[0], *moments[1], *moments[2], *moments[3], exceptions))
         print(QStringLiteral("%1 %2 %3").arg(o.Index).arg(momentText(o.Start), momentText(o.Finish)));
     return 0;
 }

@@ -108,6 +108,9 @@ TCalendarData::TCalendarData(Tdm& Module) : FModule(Module), FStorage(std::make_
         SchedulerDBStorageEventModified(Event);
     };
     FStorage->OnEventDeleted = [this](TSchedulerEvent& Event) { SchedulerDBStorageEventDeleted(Event); };
+    // The full-text index's change mark of a whole update bracket (an
+    // import of thousands of events) is written once, at its end.
+    FStorage->Changed.Add([this] { flushFullTextMark(); });
     FStorage->OnConfirmSeriesChange = [](TSchedulerEvent&) { return ConfirmSeriesChange(); };
     FStorage->Reminders().OnAlertReminder = [this](TSchedulerEvent& Event, bool& Handled) {
         SchedulerReminderAlert(Event, Handled);
@@ -584,8 +587,14 @@ void TCalendarData::RestoreSchedulerResourceStates(const QString& Name)
 
 // ---- Write-back.
 
-void TCalendarData::writeAppointment(TVelmDBTable& Table, const TSchedulerEventData& Data) const
+void TCalendarData::writeAppointment(TVelmDBTable& Table, const TSchedulerEventData& Data, bool NewRow) const
 {
+    // A new row's memo columns are empty already: an empty text is not
+    // written into them (a memo written is a stream of its own).
+    const auto memo = [&](const char* Column, const QString& Text) {
+        if (!NewRow || !Text.isEmpty())
+            Table.SetWideMemo(Column, Text);
+    };
     const TSchedulerEventExtension& extension = Data.Extension;
     writeBlob(Table, "RecurrenceInfo", Data.Recurrence.Encode());
     Table.SetAsInteger("RecurrenceIdNum", Data.RecurrenceIndex);
@@ -609,9 +618,24 @@ void TCalendarData::writeAppointment(TVelmDBTable& Table, const TSchedulerEventD
     Table.SetAsInteger("FontColor", extension.FontColor);
     Table.SetAsInteger("flag1", extension.Flag);
     Table.SetAsWideString("AlarmFileName", extension.AlarmFile);
-    Table.SetWideMemo("Attachments", extension.Attachments);
+    memo("Attachments", extension.Attachments);
     Table.SetAsWideString("FontStyle", extension.FontStyle);
-    Table.SetWideMemo("Notes", Data.Message);
+    memo("Notes", Data.Message);
+}
+
+void TCalendarData::markFullTextChange()
+{
+    FFullTextMarkPending = true;
+    if (!FStorage->Updating())
+        flushFullTextMark();
+}
+
+void TCalendarData::flushFullTextMark()
+{
+    if (!FFullTextMarkPending)
+        return;
+    FFullTextMarkPending = false;
+    FModule.MarkFullTextChange(QStringLiteral("DayViewEvents"), Now());
 }
 
 void TCalendarData::writeFailed(const QString& Message)
@@ -666,7 +690,7 @@ void TCalendarData::SchedulerDBStorageEventInserted(TSchedulerEvent& Event)
     try {
         FModule.Zentv->LastError.clear();
         table->Append();
-        writeAppointment(*table, Event.Data());
+        writeAppointment(*table, Event.Data(), true);
         table->SetAsWideString("EventID", guid);
         table->SetAsDateTime("CreatedOn", now);
         table->SetAsDateTime("LastModificationTime", now);
@@ -677,7 +701,7 @@ void TCalendarData::SchedulerDBStorageEventInserted(TSchedulerEvent& Event)
         writeFailed(QString::fromLocal8Bit(error.what()));
         return;
     }
-    FModule.MarkFullTextChange(QStringLiteral("DayViewEvents"), Now());
+    markFullTextChange();
     int id = 0;
     try {
         id = static_cast<int>(table->GetLastAutoIncValue("id"));
@@ -755,7 +779,7 @@ void TCalendarData::SchedulerDBStorageEventModified(TSchedulerEvent& Event)
         writeFailed(QString::fromLocal8Bit(error.what()));
         return;
     }
-    FModule.MarkFullTextChange(QStringLiteral("DayViewEvents"), Now());
+    markFullTextChange();
     if (FModule.Options.IndexBuildMode == 1)
         FModule.UpdateFullTextIndex(QStringLiteral("DayViewEvents"), id, true);
 }

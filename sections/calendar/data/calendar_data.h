@@ -184,8 +184,12 @@ private:
     void removeKind(int Kind);
     bool openOverlay(TVelmDBQuery& Query, const QString& What);
     void readAppointment(const TVelmDBQuery& Query, TSchedulerEventData& Data) const;
-    void writeAppointment(TVelmDBTable& Table, const TSchedulerEventData& Data) const;
+    void writeAppointment(TVelmDBTable& Table, const TSchedulerEventData& Data, bool NewRow = false) const;
     void writeFailed(const QString& Message);
+    // The full-text change mark of DayViewEvents: at once outside an update
+    // bracket of the store, once at its end inside one.
+    void markFullTextChange();
+    void flushFullTextMark();
     bool tablesReady() const;
     void playChimes();
     void autoRefresh();
@@ -195,6 +199,7 @@ private:
     Tdm& FModule;
     std::unique_ptr<TSchedulerStorage> FStorage;
     bool FReloadingAfterFailure = false;
+    bool FFullTextMarkPending = false;
 };
 
 // Makes the calendar slice for Module, sets it there and wires the store's

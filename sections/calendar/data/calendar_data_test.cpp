@@ -121,6 +121,35 @@ TEST_F(CalendarData, ANewAppointmentIsWrittenWithEveryColumn)
     EXPECT_EQ(blob->Size(), 40);
 }
 
+TEST_F(CalendarData, AnUpdateBracketMarksTheFullTextChangeOnceAtItsEnd)
+{
+    // An import posts thousands of events in one bracket: the change mark is
+    // written at its end (with the time then), not once per row. Empty
+    // notes leave a new row's memo columns unwritten, and read back empty.
+    Open();
+    SetTestClock(CalAt(2026, 2, 10, 8, 0));
+    Storage().BeginUpdate();
+    for (int n = 0; n < 3; ++n) {
+        auto made = Storage().CreateEvent();
+        TSchedulerEventData& values = made->NewData();
+        values.Caption = QStringLiteral("Imported %1").arg(n);
+        values.SetStart(CalAt(2026, 2, 11 + n, 9));
+        values.Finish = CalAt(2026, 2, 11 + n, 10);
+        values.SetEnabled(true);
+        ASSERT_NE(Storage().PostEvent(std::move(made)), nullptr);
+    }
+    EXPECT_EQ(ChangeMarker(), "");
+    SetTestClock(CalAt(2026, 2, 10, 8, 5));
+    Storage().EndUpdate();
+    EXPECT_EQ(ChangeMarker(), "10-02-2026 08:05:00");
+    auto rows = Query("SELECT COUNT(*) AS n FROM DayViewEvents WHERE Subject LIKE 'Imported %'");
+    EXPECT_EQ(rows->GetAsInteger("n"), 3);
+    auto row = Query("SELECT Notes, Attachments FROM DayViewEvents WHERE Subject = 'Imported 0'");
+    ASSERT_FALSE(row->GetEof());
+    EXPECT_EQ(row->GetWideMemo("Notes"), "");
+    EXPECT_EQ(row->GetWideMemo("Attachments"), "");
+}
+
 TEST_F(CalendarData, EditingAndDeletingReachTheRow)
 {
     Open();

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -18,9 +19,9 @@ constexpr double kLastDay = 2958465.0;
 
 // The occurrence of a series that starts at Start (an all-day series: on
 // Start's day), by the store's own reading of the record.
-std::optional<TOccurrence> occurrenceAt(const TSchedulerEventData& Pattern, int StartOfWeek, TDateTime Start)
+std::optional<TOccurrence> occurrenceAt(const TSchedulerEventData& Pattern, TDateTime Start)
 {
-    TRecurrenceCursor cursor(Pattern.Recurrence, Pattern.Start, Pattern.Finish, StartOfWeek);
+    TRecurrenceCursor cursor(Pattern.Recurrence, Pattern.Start, Pattern.Finish);
     TOccurrence occurrence;
     while (cursor.Next(occurrence, Start + kOneMinute)) {
         const bool same = Pattern.AllDay() ? std::floor(occurrence.Start) == std::floor(Start)
@@ -32,9 +33,9 @@ std::optional<TOccurrence> occurrenceAt(const TSchedulerEventData& Pattern, int 
 }
 
 // The first occurrence that starts at or after From.
-std::optional<TOccurrence> firstFrom(const TSchedulerEventData& Pattern, int StartOfWeek, TDateTime From)
+std::optional<TOccurrence> firstFrom(const TSchedulerEventData& Pattern, TDateTime From)
 {
-    TRecurrenceCursor cursor(Pattern.Recurrence, Pattern.Start, Pattern.Finish, StartOfWeek);
+    TRecurrenceCursor cursor(Pattern.Recurrence, Pattern.Start, Pattern.Finish);
     TOccurrence occurrence;
     while (cursor.Next(occurrence, kLastDay))
         if (occurrence.Start >= From)
@@ -64,7 +65,7 @@ TSchedulerEventData valuesOf(const TICalEvent& Event, const QString& ResourceID)
 
 // The reminder of an imported event rings for what is still to come: a
 // year of past appointments must not ring all at once after the import.
-void setReminder(const TICalEvent& Event, int StartOfWeek, TSchedulerEventData& Data)
+void setReminder(const TICalEvent& Event, TSchedulerEventData& Data)
 {
     if (!Event.Reminder)
         return;
@@ -75,7 +76,7 @@ void setReminder(const TICalEvent& Event, int StartOfWeek, TSchedulerEventData& 
         Data.ReminderDate = Data.Reminder() ? Data.ReminderDateForStart() : 0;
         return;
     }
-    const std::optional<TOccurrence> next = firstFrom(Data, StartOfWeek, now);
+    const std::optional<TOccurrence> next = firstFrom(Data, now);
     Data.SetReminder(next.has_value());
     if (!next)
         return;
@@ -86,7 +87,8 @@ void setReminder(const TICalEvent& Event, int StartOfWeek, TSchedulerEventData& 
 }  // namespace
 
 TICalImportSummary ImportICalEvents(TSchedulerStorage& Storage, const std::vector<TICalEvent>& Events,
-                                    const QString& ResourceID, const TICalImportProgress& Progress)
+                                    const QString& ResourceID, const TICalImportProgress& Progress,
+                                    const TICalCategoryId& CategoryId)
 {
     TICalImportSummary summary;
     Storage.BeginUpdate();
@@ -102,7 +104,9 @@ TICalImportSummary ImportICalEvents(TSchedulerStorage& Storage, const std::vecto
         }
         const TICalEvent& event = Events[static_cast<size_t>(i)];
         TSchedulerEventData values = valuesOf(event, ResourceID);
-        setReminder(event, Storage.StartOfWeek(), values);
+        if (CategoryId && !event.Category.isEmpty())
+            values.Extension.Category = std::max(0, CategoryId(event.Category));
+        setReminder(event, values);
         std::unique_ptr<TSchedulerEvent> made = Storage.CreateEvent();
         made->NewData() = values;
         TSchedulerEvent* posted = Storage.PostEvent(std::move(made));
@@ -117,7 +121,7 @@ TICalImportSummary ImportICalEvents(TSchedulerStorage& Storage, const std::vecto
             summary.WithoutRecurrenceNames << (event.Subject.isEmpty() ? QStringLiteral("(no subject)") : event.Subject);
         }
         for (TDateTime left : event.ExceptionStarts) {
-            const std::optional<TOccurrence> occurrence = occurrenceAt(values, Storage.StartOfWeek(), left);
+            const std::optional<TOccurrence> occurrence = occurrenceAt(values, left);
             if (!occurrence)
                 continue;
             std::unique_ptr<TSchedulerEvent> exception = Storage.CreateEvent();

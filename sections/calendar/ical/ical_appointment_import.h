@@ -34,8 +34,11 @@ struct TICalImportSummary {
 using TICalImportProgress = std::function<bool(int Done, int Total)>;
 
 // Posts Events into Storage, each an appointment of ResourceID.
+// The id of the appointment category of a name (0: none of that name).
+using TICalCategoryId = std::function<int(const QString& Name)>;
 TICalImportSummary ImportICalEvents(TSchedulerStorage& Storage, const std::vector<TICalEvent>& Events,
-                                    const QString& ResourceID, const TICalImportProgress& Progress = {});
+                                    const QString& ResourceID, const TICalImportProgress& Progress = {},
+                                    const TICalCategoryId& CategoryId = {});
 
 // The closing message of an import of FileName ("Imported 3 appointments
 // from ...", with the events that lost their series and a cancel told).

@@ -17,6 +17,7 @@ extern "C" {
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -419,6 +420,53 @@ int alarmMinutes(icalcomponent* Event, TDateTime Start, TDateTime Finish, icalco
     return std::max(0, static_cast<int>(std::lround(minutes)));
 }
 
+// The first name of the component's CATEGORIES ("Business,Phone" gives
+// "Business").
+QString firstCategory(icalcomponent* Component)
+{
+    icalproperty* property = icalcomponent_get_first_property(Component, ICAL_CATEGORIES_PROPERTY);
+    const char* value = property ? icalproperty_get_categories(property) : nullptr;
+    return utf8(value).section(QLatin1Char(','), 0, 0).trimmed();
+}
+
+// A VTODO's values; its dates as the events' are read.
+TICalTask readTask(icalcomponent* Component, icalcomponent* Calendar)
+{
+    TICalTask task;
+    task.Subject = utf8(icalcomponent_get_summary(Component));
+    task.Notes = utf8(icalcomponent_get_description(Component));
+    task.Category = firstCategory(Component);
+    const auto moment = [&](icalproperty_kind Kind) -> TDateTime {
+        icalproperty* property = icalcomponent_get_first_property(Component, Kind);
+        if (!property)
+            return 0;
+        const icaltimetype value = icalvalue_get_datetime(icalproperty_get_value(property));
+        if (icaltime_is_null_time(value) || !icaltime_is_valid_time(value))
+            return 0;
+        return localTime(value, tzidOf(property), Calendar);
+    };
+    task.Start = moment(ICAL_DTSTART_PROPERTY);
+    task.Due = moment(ICAL_DUE_PROPERTY);
+    task.Completed = moment(ICAL_COMPLETED_PROPERTY);
+    const icalproperty_status status = icalcomponent_get_status(Component);
+    task.Done = status == ICAL_STATUS_COMPLETED || task.Completed > 0;
+    task.Status = task.Done                          ? QStringLiteral("Completed")
+                  : status == ICAL_STATUS_INPROCESS ? QStringLiteral("In Progress")
+                                                    : QStringLiteral("Not Started");
+    int priority = 0;
+    if (icalproperty* property = icalcomponent_get_first_property(Component, ICAL_PRIORITY_PROPERTY))
+        priority = icalproperty_get_priority(property);
+    task.Priority = priority >= 1 && priority <= 2   ? QStringLiteral("Urgent")
+                    : priority >= 3 && priority <= 4 ? QStringLiteral("Important")
+                    : priority >= 6 && priority <= 9 ? QStringLiteral("Low")
+                                                     : QStringLiteral("Normal");
+    if (icalproperty* property = icalcomponent_get_first_property(Component, ICAL_PERCENTCOMPLETE_PROPERTY))
+        task.PercentComplete = std::clamp(icalproperty_get_percentcomplete(property), 0, 100);
+    else if (task.Done)
+        task.PercentComplete = 100;
+    return task;
+}
+
 struct TReadEvent {
     TICalEvent Event;
     QString Uid;
@@ -444,6 +492,7 @@ bool readEvent(icalcomponent* Component, icalcomponent* Calendar, TReadEvent& Re
     event.Subject = utf8(icalcomponent_get_summary(Component));
     event.Location = utf8(icalcomponent_get_location(Component));
     event.Notes = utf8(icalcomponent_get_description(Component));
+    event.Category = firstCategory(Component);
     Read.Uid = utf8(icalcomponent_get_uid(Component));
     event.AllDay = startTime.is_date != 0;
     event.Start = localTime(startTime, tzidOf(start), Calendar);
@@ -549,9 +598,13 @@ TICalReadResult ReadICalendar(const QByteArray& Text)
              c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
             TReadEvent event;
             if (!readDatedEvent(c, calendar, event, result.Error))
-                return {{}, result.Error};
+                return {{}, {}, result.Error};
             read.push_back(std::move(event));
         }
+    for (icalcomponent* calendar : calendars)
+        for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTODO_COMPONENT); c;
+             c = icalcomponent_get_next_component(calendar, ICAL_VTODO_COMPONENT))
+            result.Tasks.push_back(readTask(c, calendar));
     // An instance that replaces one occurrence of a series: the occurrence
     // leaves the series, the instance comes in as an event of its own.
     std::map<QString, size_t> seriesByUid;

@@ -7,6 +7,8 @@
 // (recurrence_info.h). A rule the record cannot hold (hourly rules, several
 // rules or RDATEs, BYDAY lists in monthly rules, ...) leaves the event plain
 // and marks it, so the import can say how many lost their recurrence.
+// The first CATEGORIES name of an event comes with it, and every VTODO is
+// read as a task.
 //
 // The reader knows nothing of the database: ical_appointment_import.h writes
 // what it reads. Plain code, tested with files written by python3-icalendar.
@@ -24,6 +26,7 @@ struct TICalEvent {
     QString Subject;
     QString Location;
     QString Notes;
+    QString Category;  // the first of CATEGORIES, empty for none
     TDateTime Start = 0;
     TDateTime Finish = 0;  // exclusive; an all-day event ends at a midnight
     bool AllDay = false;
@@ -39,8 +42,26 @@ struct TICalEvent {
     bool RecurrenceDropped = false;
 };
 
+// One VTODO: its texts, dates in local time (0 for none), its status as the
+// task list words it ("Not Started", "In Progress", "Completed"), its
+// priority as the list's words (1-2 "Urgent", 3-4 "Important", 6-9 "Low",
+// else "Normal") and its percentage.
+struct TICalTask {
+    QString Subject;
+    QString Notes;
+    QString Category;
+    TDateTime Start = 0;
+    TDateTime Due = 0;
+    TDateTime Completed = 0;
+    QString Status;
+    QString Priority;
+    int PercentComplete = 0;
+    bool Done = false;
+};
+
 struct TICalReadResult {
     std::vector<TICalEvent> Events;
+    std::vector<TICalTask> Tasks;
     // Why nothing could be read (a damaged or foreign file); empty on success.
     QString Error;
 };

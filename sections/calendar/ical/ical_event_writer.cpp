@@ -4,10 +4,13 @@
 #include "platform/scheduler/recurrence_rules.h"
 
 #include <libical/ical.h>
+#include <libical/vcc.h>
+#include <libical/vobject.h>
 
 #include <QTimeZone>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -21,16 +24,17 @@ using TWrittenComponent = std::unique_ptr<icalcomponent, TWrittenComponentFree>;
 
 const char* const kRuleDays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
-QString dayList(uint8_t Bits)
+// The days of Bits, Monday first as the week of the rule runs: "MO,FR"
+// (iCalendar), or with a blank between them (vCalendar).
+QString dayList(uint8_t Bits, QChar Separator = QLatin1Char(','))
 {
     QStringList days;
-    // Monday first, as the week of the rule runs.
     for (int i = 1; i <= 7; ++i) {
         const int day = i % 7;
         if ((Bits & (1u << day)) != 0)
             days << QLatin1String(kRuleDays[day]);
     }
-    return days.join(QLatin1Char(','));
+    return days.join(Separator);
 }
 
 int position(int32_t DayNumber)
@@ -105,7 +109,7 @@ icaltimetype utcTime(TDateTime Moment, icaltimezone* Zone)
 // The start of occurrence Index of a series, or -1 when it has none.
 TDateTime occurrenceStart(const TICalExportEvent& Event, int Index)
 {
-    TRecurrenceCursor cursor(Event.Recurrence, Event.Start, Event.Finish, kRecurrenceWeekStart);
+    TRecurrenceCursor cursor(Event.Recurrence, Event.Start, Event.Finish);
     TOccurrence occurrence;
     while (cursor.Next(occurrence, 2958466.0))
         if (occurrence.Index == Index)
@@ -139,7 +143,7 @@ icalcomponent* eventComponent(const TICalExportEvent& Event, icaltimezone* Zone)
     // A series starts at its first occurrence, so every reader counts alike.
     TDateTime start = Event.Start;
     if (Event.Recurring) {
-        TRecurrenceCursor cursor(Event.Recurrence, Event.Start, Event.Finish, kRecurrenceWeekStart);
+        TRecurrenceCursor cursor(Event.Recurrence, Event.Start, Event.Finish);
         TOccurrence first;
         if (cursor.Next(first, 2958466.0))
             start = first.Start;
@@ -250,6 +254,159 @@ icalcomponent* zoneDefinition(icalcomponent* Definition, TDateTime Earliest, ica
     return copy;
 }
 
+// ---- vCalendar 1.0
+
+struct TVObjectFree {
+    void operator()(VObject* Object) const { cleanVObject(Object); }
+};
+using TVObjectHolder = std::unique_ptr<VObject, TVObjectFree>;
+
+// A vCalendar date-time: local wall time without a zone, as the calendar
+// keeps it.
+QByteArray vcalTime(TDateTime Moment)
+{
+    const DateParts date = DecodeDate(Moment);
+    const TimeParts clock = DecodeTime(Moment + 0.5 / 86400.0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d", date.year, date.month, date.day, clock.hour,
+                  clock.minute, clock.second);
+    return QByteArray(text);
+}
+
+// A text property; anything beyond printable ASCII on one line goes out
+// quoted-printable in UTF-8, which the writer folds.
+void addVcalText(VObject* Component, const char* Name, const QString& Text)
+{
+    if (Text.isEmpty())
+        return;
+    const QByteArray bytes = Text.toUtf8();
+    VObject* property = addPropValue(Component, Name, bytes.constData());
+    const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (!plain) {
+        addProp(property, VCQuotedPrintableProp);
+        addPropValue(property, "CHARSET", "UTF-8");
+    }
+}
+
+// The vCalendar 1.0 rule of a series record ("W2 MO FR #10"), without its
+// end; empty when the grammar has no form for it (the second weekday or
+// weekend day of a month).
+QString vcalRuleBody(const TRecurrenceInfo& Info)
+{
+    const auto byDay = [&](int Months) -> QString {
+        const QString ordinal = Info.DayNumber == 5 ? QStringLiteral("1-") : QStringLiteral("%1+").arg(Info.DayNumber);
+        if (Info.DayType == kRecurrenceDayTypeDay)
+            return QStringLiteral("MD%1 %2").arg(Months).arg(Info.DayNumber);
+        if (Info.DayType >= 4 && Info.DayType <= 10)
+            return QStringLiteral("MP%1 %2 %3").arg(Months).arg(ordinal, QLatin1String(kRuleDays[Info.DayType - 4]));
+        if (Info.DayType == 1 && Info.DayNumber == 5)
+            return QStringLiteral("MD%1 LD").arg(Months);
+        return QString();
+    };
+    switch (Info.Kind) {
+    case rkDaily:
+        return Info.DayType == 2 ? QStringLiteral("W1 MO TU WE TH FR") : QStringLiteral("D%1").arg(Info.Periodicity);
+    case rkWeekly:
+        return QStringLiteral("W%1 %2").arg(Info.Periodicity).arg(dayList(Info.OccurDays, QLatin1Char(' ')));
+    case rkMonthly:
+        return byDay(Info.Periodicity);
+    case rkYearly:
+        // In one month every so many years: the month rule with twelve
+        // times the period, which the start's month anchors.
+        if (Info.DayType == kRecurrenceDayTypeDay)
+            return QStringLiteral("YM%1 %2").arg(Info.YearPeriodicity).arg(Info.Periodicity);
+        return byDay(12 * Info.YearPeriodicity);
+    default:
+        return QString();
+    }
+}
+
+void addVcalEvent(VObject* Calendar, const TICalExportEvent& Event, QStringList& Unexpressed)
+{
+    VObject* event = addProp(Calendar, VCEventProp);
+    addPropValue(event, VCUniqueStringProp, uidOf(Event.Uid).toUtf8().constData());
+    addVcalText(event, VCSummaryProp, Event.Subject);
+    addVcalText(event, VCLocationProp, Event.Location);
+    addVcalText(event, VCDescriptionProp, Event.Notes);
+    addVcalText(event, VCCategoriesProp, Event.Category);
+    TDateTime start = Event.Start;
+    QString body;
+    if (Event.Recurring && RecurrenceDescribesSomething(Event.Recurrence)) {
+        TRecurrenceCursor cursor(Event.Recurrence, Event.Start, Event.Finish);
+        TOccurrence first;
+        if (cursor.Next(first, 2958466.0))
+            start = first.Start;
+        body = vcalRuleBody(Event.Recurrence);
+        if (body.isEmpty())
+            Unexpressed << Event.Subject;
+    }
+    // A whole day runs from midnight to the next midnight: vCalendar has no
+    // date-only value.
+    addPropValue(event, VCDTstartProp, vcalTime(start).constData());
+    addPropValue(event, VCDTendProp, vcalTime(start + (Event.Finish - Event.Start)).constData());
+    if (!body.isEmpty()) {
+        QString end = QStringLiteral(" #0");
+        if (Event.Recurrence.OccurrenceCount > 0)
+            end = QStringLiteral(" #%1").arg(Event.Recurrence.OccurrenceCount);
+        else if (Event.Recurrence.Finish > 0)
+            end = QLatin1Char(' ') + QString::fromLatin1(vcalTime(std::floor(Event.Recurrence.Finish) + TimeOf(start)));
+        addPropValue(event, VCRRuleProp, (body + end).toLatin1().constData());
+        // The occurrences left out, and those with times of their own
+        // (written as events of their own: vCalendar has no RECURRENCE-ID).
+        QStringList left;
+        for (int index : Event.DeletedOccurrences)
+            if (const TDateTime at = occurrenceStart(Event, index); at >= 0)
+                left << QString::fromLatin1(vcalTime(at));
+        for (const TICalExportEvent::TChanged& changed : Event.ChangedOccurrences)
+            if (const TDateTime at = occurrenceStart(Event, changed.Index); at >= 0)
+                left << QString::fromLatin1(vcalTime(at));
+        // One property a date: libical's vCalendar reader takes one date
+        // from each.
+        for (const QString& at : left)
+            addPropValue(event, VCExpDateProp, at.toLatin1().constData());
+    }
+    if (Event.Reminder) {
+        VObject* alarm = addProp(event, VCAAlarmProp);
+        addPropValue(alarm, "RUNTIME", vcalTime(start - std::max(0, Event.ReminderMinutes) / 1440.0).constData());
+    }
+    if (body.isEmpty())
+        return;
+    for (const TICalExportEvent::TChanged& changed : Event.ChangedOccurrences) {
+        if (occurrenceStart(Event, changed.Index) < 0)
+            continue;
+        TICalExportEvent single = Event;
+        single.Uid.clear();
+        single.Subject = changed.Subject;
+        single.Start = changed.Start;
+        single.Finish = changed.Finish;
+        single.Recurring = false;
+        single.Reminder = false;
+        single.DeletedOccurrences.clear();
+        single.ChangedOccurrences.clear();
+        addVcalEvent(Calendar, single, Unexpressed);
+    }
+}
+
+void addVcalTask(VObject* Calendar, const TICalExportTask& Task)
+{
+    VObject* task = addProp(Calendar, VCTodoProp);
+    addPropValue(task, VCUniqueStringProp, uidOf(Task.Uid).toUtf8().constData());
+    addVcalText(task, VCSummaryProp, Task.Subject);
+    addVcalText(task, VCDescriptionProp, Task.Notes);
+    if (Task.Start > 1)
+        addPropValue(task, VCDTstartProp, vcalTime(Task.Start).constData());
+    if (Task.Due > 1)
+        addPropValue(task, VCDueProp, vcalTime(Task.Due).constData());
+    if (Task.Completed > 1)
+        addPropValue(task, VCCompletedProp, vcalTime(Task.Completed).constData());
+    const icalproperty_status status = taskStatus(Task);
+    addPropValue(task, VCStatusProp,
+                 status == ICAL_STATUS_COMPLETED ? "COMPLETED"
+                 : status == ICAL_STATUS_INPROCESS ? "IN-PROCESS"
+                                                   : "NEEDS ACTION");
+    addPropValue(task, VCPriorityProp, QByteArray::number(taskPriority(Task.Priority)).constData());
+}
+
 }  // namespace
 
 QString RecurrenceRuleOf(const TRecurrenceInfo& Info, TDateTime PatternStart)
@@ -317,6 +474,26 @@ QByteArray WriteICalendar(const std::vector<TICalExportEvent>& Events, const std
         icalcomponent_add_component(calendar.get(), taskComponent(task, zone));
     char* text = icalcomponent_as_ical_string_r(calendar.get());
     QByteArray bytes(text);
+    free(text);
+    return bytes;
+}
+
+QByteArray WriteVCalendar(const std::vector<TICalExportEvent>& Events, const std::vector<TICalExportTask>& Tasks,
+                          QStringList* WithoutRecurrence)
+{
+    TVObjectHolder calendar(newVObject(VCCalProp));
+    addPropValue(calendar.get(), VCProdIdProp, "-//Velm//Zentavo//EN");
+    addPropValue(calendar.get(), VCVersionProp, "1.0");
+    QStringList unexpressed;
+    for (const TICalExportEvent& event : Events)
+        addVcalEvent(calendar.get(), event, unexpressed);
+    for (const TICalExportTask& task : Tasks)
+        addVcalTask(calendar.get(), task);
+    if (WithoutRecurrence)
+        *WithoutRecurrence = unexpressed;
+    int length = 0;
+    char* text = writeMemVObject(nullptr, &length, calendar.get());
+    QByteArray bytes(text, text ? length : 0);
     free(text);
     return bytes;
 }

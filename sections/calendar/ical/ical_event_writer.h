@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -64,3 +65,14 @@ QString RecurrenceRuleOf(const TRecurrenceInfo& Info, TDateTime PatternStart);
 
 // The file's bytes (UTF-8, CRLF line ends).
 QByteArray WriteICalendar(const std::vector<TICalExportEvent>& Events, const std::vector<TICalExportTask>& Tasks);
+
+// The same as a vCalendar 1.0 file through libical's vCalendar writer:
+// local times without a zone (a whole day from midnight to midnight), the
+// series as a vCalendar rule with its count or end, the occurrences left out
+// or moved as EXDATE (a moved one also as an event of its own), the
+// reminder as AALARM, texts beyond plain ASCII quoted-printable in UTF-8;
+// tasks as VTODO. A series the vCalendar rule grammar cannot state (the
+// n-th weekday or weekend day of a month) is written without its rule and
+// its subject added to *WithoutRecurrence.
+QByteArray WriteVCalendar(const std::vector<TICalExportEvent>& Events, const std::vector<TICalExportTask>& Tasks,
+                          QStringList* WithoutRecurrence = nullptr);

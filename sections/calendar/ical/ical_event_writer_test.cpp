@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -76,6 +78,23 @@ for task in cal.walk('VTODO'):
     print('TASK|%s|%s|%s|%s|%s' % (task['SUMMARY'], local(task['DUE'].dt) if 'DUE' in task else '', task['STATUS'],
                                   task['PRIORITY'], task['PERCENT-COMPLETE']))
 )PY";
+
+// What Script (python3, UTF-8 output) prints of Bytes written as FileName,
+// both in a folder of their own (ZT_KEEP_ICS names a copy of the file to keep).
+ProgramResult readWithPython(const QByteArray& Bytes, const char* FileName, const char* Script)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QString::fromLatin1(FileName)));
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(Bytes);
+    file.close();
+    if (const char* keep = std::getenv("ZT_KEEP_ICS"))
+        QFile::copy(file.fileName(), QString::fromLocal8Bit(keep));
+    const std::string script = dir.filePath(QStringLiteral("read.py")).toStdString();
+    std::ofstream(script) << Script;
+    return RunProgram({"env", "LC_ALL=C.UTF-8", "/usr/bin/python3", script, file.fileName().toStdString()});
+}
 
 TRecurrenceInfo series(TDateTime Start, uint8_t Kind, int Periodicity)
 {
@@ -166,17 +185,7 @@ TEST(ICalendarWriter, OtherReadersGiveTheCalendarsOccurrencesAndOursItsValues)
     done.PercentComplete = 100;
     const QByteArray bytes = WriteICalendar(events, {task, done});
 
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QFile file(dir.filePath(QStringLiteral("out.ics")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    if (const char* keep = std::getenv("ZT_KEEP_ICS"))
-        QFile::copy(file.fileName(), QString::fromLocal8Bit(keep));
-    const std::string script = dir.filePath(QStringLiteral("read.py")).toStdString();
-    std::ofstream(script) << kReadBackScript;
-    const ProgramResult python = RunProgram({"env", "LC_ALL=C", "/usr/bin/python3", script, file.fileName().toStdString()});
+    const ProgramResult python = readWithPython(bytes, "out.ics", kReadBackScript);
     ASSERT_EQ(python.exitCode, 0) << "python3-icalendar could not read the file:\n" << bytes.toStdString();
     std::map<QString, QStringList> theirs;
     QStringList other;
@@ -195,7 +204,7 @@ TEST(ICalendarWriter, OtherReadersGiveTheCalendarsOccurrencesAndOursItsValues)
         if (!event.Recurring) {
             ours << wall(event.Start);
         } else {
-            TRecurrenceCursor cursor(event.Recurrence, event.Start, event.Finish, 1);
+            TRecurrenceCursor cursor(event.Recurrence, event.Start, event.Finish);
             TOccurrence occurrence;
             for (int n = 0; n < 60 && cursor.Next(occurrence, event.Start + 3653); ++n) {
                 bool gone = false;
@@ -260,6 +269,114 @@ TEST(ICalendarWriter, OtherReadersGiveTheCalendarsOccurrencesAndOursItsValues)
         EXPECT_EQ(info.Finish, written.Recurrence.Finish);
         EXPECT_EQ(back->ExceptionStarts.size(), written.DeletedOccurrences.size() + written.ChangedOccurrences.size());
     }
+}
+
+// The occurrences of a series (ten years, at most 60 counted), leaving out
+// those at the given starts or of the given indexes.
+QStringList occurrencesOf(const TRecurrenceInfo& Info, TDateTime Start, TDateTime Finish,
+                          const std::vector<int>& LeftIndexes, const std::vector<TDateTime>& LeftStarts)
+{
+    QStringList walls;
+    TRecurrenceCursor cursor(Info, Start, Finish);
+    TOccurrence occurrence;
+    for (int n = 0; n < 60 && cursor.Next(occurrence, Start + 3653); ++n) {
+        bool gone = std::find(LeftIndexes.begin(), LeftIndexes.end(), occurrence.Index) != LeftIndexes.end();
+        for (TDateTime left : LeftStarts)
+            gone = gone || std::abs(left - occurrence.Start) < 0.5 / 1440;
+        if (!gone)
+            walls << wall(occurrence.Start);
+    }
+    return walls;
+}
+
+TEST(VCalendarWriter, LibicalsVCalendarReaderGivesTheCalendarsOccurrencesBack)
+{
+    const std::vector<TICalExportEvent> events = sampleEvents();
+    TICalExportTask task;
+    task.Subject = QStringLiteral("File taxes \u00fc");
+    task.Due = EncodeDate(2026, 4, 15) + EncodeTime(12, 0, 0, 0);
+    task.Status = QStringLiteral("In Progress");
+    task.Priority = QStringLiteral("Urgent");
+    QStringList without;
+    const QByteArray bytes = WriteVCalendar(events, {task}, &without);
+    const QString text = QString::fromUtf8(bytes);
+    // The n-th weekday of a month has no vCalendar rule: said, not hidden.
+    EXPECT_EQ(without, QStringList{QStringLiteral("Closing")});
+    EXPECT_TRUE(text.startsWith(QStringLiteral("BEGIN:VCALENDAR\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("VERSION:1.0\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("RRULE:W2 MO TH SU #20\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("RRULE:MP12 4+ TH #0\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("AALARM:20260302T091500\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("SUMMARY;QUOTED-PRINTABLE;CHARSET=UTF-8:Dentist =C3=A9\r\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("BEGIN:VTODO\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("DUE:20260415T120000\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("STATUS:IN-PROCESS\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("PRIORITY:1\r\n")));
+
+    // python3-vobject reads the file's texts (quoted-printable decoded),
+    // starts and rules as written.
+    const ProgramResult python = readWithPython(bytes, "out.vcs", R"PY(
+import sys, vobject
+cal = vobject.readOne(open(sys.argv[1], encoding='utf-8').read())
+for e in cal.vevent_list:
+    rule = e.rrule.value if hasattr(e, 'rrule') else '-'
+    notes = e.description.value.replace('\n', '|') if hasattr(e, 'description') else '-'
+    print('EVENT|%s|%s|%s|%s' % (e.summary.value, e.dtstart.value.strftime('%Y-%m-%d %H:%M'), rule, notes))
+for t in cal.vtodo_list:
+    print('TODO|%s|%s|%s' % (t.summary.value, t.due.value.strftime('%Y-%m-%d %H:%M'), t.status.value))
+)PY");
+    ASSERT_EQ(python.exitCode, 0) << "python3-vobject could not read the file:\n" << text.toStdString();
+    const QStringList seen = QString::fromStdString(python.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // (vobject takes a comma in a text for a list separator, as iCalendar
+    // does: it shows the note up to it.)
+    EXPECT_TRUE(seen.contains(QStringLiteral("EVENT|Team sync|2026-03-02 09:30|W2 MO TH SU #20|Agenda first;|then")))
+        << python.output;
+    EXPECT_TRUE(seen.contains(QStringLiteral("EVENT|Dentist \u00e9|2026-06-02 14:00|-|-"))) << python.output;
+    EXPECT_TRUE(seen.contains(QStringLiteral("EVENT|Closing|2026-03-31 17:00|-|-"))) << python.output;
+    EXPECT_TRUE(seen.contains(QStringLiteral("TODO|File taxes \u00fc|2026-04-15 12:00|IN-PROCESS"))) << python.output;
+    EXPECT_EQ(seen.size(), static_cast<qsizetype>(events.size() + 2)) << python.output;
+
+    // libical's vCalendar reader, through ours: the same occurrences.
+    const TICalReadResult read = ReadICalendar(bytes);
+    ASSERT_TRUE(read.Error.isEmpty()) << read.Error.toStdString() << "\n" << text.toStdString();
+    // Every event, and the moved occurrence as an event of its own.
+    ASSERT_EQ(read.Events.size(), events.size() + 1) << text.toStdString();
+    for (const TICalExportEvent& written : events) {
+        SCOPED_TRACE(written.Subject.toStdString());
+        const TICalEvent* back = nullptr;
+        for (const TICalEvent& candidate : read.Events)
+            if (candidate.Subject == written.Subject)
+                back = &candidate;
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->Location, written.Location);
+        EXPECT_EQ(back->Notes, written.Notes);
+        EXPECT_EQ(back->Reminder, written.Reminder);
+        EXPECT_EQ(back->ReminderMinutes, written.ReminderMinutes);
+        EXPECT_FALSE(back->RecurrenceDropped);
+        EXPECT_EQ(wall(back->Finish - back->Start), wall(written.Finish - written.Start));
+        QStringList ours;
+        if (written.Recurring && !without.contains(written.Subject)) {
+            std::vector<int> left = written.DeletedOccurrences;
+            for (const auto& changed : written.ChangedOccurrences)
+                left.push_back(changed.Index);
+            ours = occurrencesOf(written.Recurrence, written.Start, written.Finish, left, {});
+        } else if (written.Recurring) {
+            ours << occurrencesOf(written.Recurrence, written.Start, written.Finish, {}, {}).value(0);
+        } else {
+            ours << wall(written.Start);
+        }
+        ASSERT_EQ(back->Recurring, written.Recurring && !without.contains(written.Subject));
+        const QStringList theirs = back->Recurring ? occurrencesOf(back->Recurrence, back->Start, back->Finish, {},
+                                                                   back->ExceptionStarts)
+                                                   : QStringList{wall(back->Start)};
+        EXPECT_EQ(theirs.join(QLatin1Char(',')).toStdString(), ours.join(QLatin1Char(',')).toStdString());
+    }
+    bool moved = false;
+    for (const TICalEvent& candidate : read.Events)
+        moved = moved || (candidate.Subject == QStringLiteral("Team sync (moved)") &&
+                          wall(candidate.Start) == wall(events[0].ChangedOccurrences[0].Start) && !candidate.Recurring);
+    EXPECT_TRUE(moved);
 }
 
 }  // namespace

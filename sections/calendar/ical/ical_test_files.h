@@ -128,3 +128,74 @@ inline QStringList WriteICalendarShapes(const QString& Folder)
         return {};
     return QString::fromStdString(run.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+// Rules as other programs write them, each with its series' first start
+// (New York wall time) and whether the calendar's series record holds it
+// exactly (else the import refuses the rule and names the event): month
+// ends, leap days, last weekdays, both week starts, counts against end
+// instants, and rules the record has no room for.
+struct TImportedRuleCase {
+    const char* Rule;
+    const char* Start;  // New York wall time
+    bool Held;
+};
+inline constexpr TImportedRuleCase kImportedRuleCases[] = {
+    {"FREQ=DAILY", "20260602T100000", true},
+    {"FREQ=DAILY;INTERVAL=3;COUNT=20", "20260602T100000", true},
+    {"FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR", "20260602T100000", true},
+    {"FREQ=DAILY;BYDAY=SA,SU", "20260606T100000", true},
+    {"FREQ=WEEKLY", "20260602T100000", true},
+    {"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,FR;COUNT=6", "20260602T100000", true},
+    {"FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=MO", "20260607T100000", true},
+    {"FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH;WKST=SU", "20260602T100000", true},
+    {"FREQ=WEEKLY;INTERVAL=3;BYDAY=SA;WKST=SU", "20260602T100000", true},
+    {"FREQ=WEEKLY;INTERVAL=2;BYDAY=SA,SU;WKST=TH", "20260606T100000", true},
+    {"FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=SU", "20260607T100000", false},
+    {"FREQ=WEEKLY;INTERVAL=2;BYDAY=SU;WKST=SU", "20260602T100000", false},
+    {"FREQ=WEEKLY;UNTIL=20260630T130000Z", "20260602T100000", true},
+    {"FREQ=WEEKLY;UNTIL=20260630T140000Z", "20260602T100000", true},
+    {"FREQ=DAILY;UNTIL=20260610T135959Z", "20260602T100000", true},
+    {"FREQ=MONTHLY", "20260602T100000", true},
+    {"FREQ=MONTHLY;BYMONTHDAY=31", "20260131T080000", true},
+    {"FREQ=MONTHLY;BYMONTHDAY=15;INTERVAL=2", "20260615T100000", true},
+    {"FREQ=MONTHLY;BYDAY=-1FR", "20260626T100000", true},
+    {"FREQ=MONTHLY;BYDAY=2TU;COUNT=10", "20260609T100000", true},
+    {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", "20260630T100000", true},
+    {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=1", "20260701T100000", true},
+    {"FREQ=MONTHLY;BYDAY=SA,SU;BYSETPOS=2", "20260607T100000", true},
+    {"FREQ=MONTHLY;BYDAY=SU,MO,TU,WE,TH,FR,SA;BYSETPOS=-1", "20260630T100000", true},
+    {"FREQ=YEARLY", "20260602T100000", true},
+    {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", "20280229T100000", true},
+    {"FREQ=YEARLY;INTERVAL=4", "20280229T100000", true},
+    {"FREQ=YEARLY;BYMONTH=11;BYDAY=4TH", "20261126T100000", true},
+    {"FREQ=YEARLY;BYDAY=1MO", "20260602T100000", true},
+    {"FREQ=YEARLY;BYDAY=-1FR", "20260602T100000", true},
+    {"FREQ=YEARLY;INTERVAL=2;BYMONTH=3;BYDAY=-1SU", "20260329T100000", true},
+    {"FREQ=YEARLY;BYMONTHDAY=15", "20260615T100000", true},
+    {"FREQ=YEARLY;BYMONTHDAY=15;INTERVAL=2", "20260615T100000", false},
+    {"FREQ=HOURLY;INTERVAL=2", "20260602T100000", false},
+    {"FREQ=MONTHLY;BYDAY=1MO,3MO", "20260602T100000", false},
+    {"FREQ=MONTHLY;BYMONTHDAY=-1", "20260630T100000", false},
+    {"FREQ=YEARLY;BYWEEKNO=20", "20260602T100000", false},
+    {"FREQ=YEARLY;BYMONTH=1,7", "20260602T100000", false},
+    {"FREQ=DAILY;BYHOUR=9,17", "20260602T100000", false},
+    {"FREQ=DAILY;INTERVAL=2;BYDAY=MO", "20260602T100000", false},
+};
+
+// python3-dateutil's occurrences of each "index|rule|start" line (start in
+// New York wall time), ten years of them at most 150, as "index|YYYY-MM-DD
+// HH:MM" lines in New York wall time.
+inline const char* kDateutilOccurrencesScript = R"PY(
+import sys, datetime
+from zoneinfo import ZoneInfo
+from dateutil import rrule
+zone = ZoneInfo('America/New_York')
+for line in open(sys.argv[1]):
+    index, rule, start = line.strip().split('|')
+    first = datetime.datetime.strptime(start, '%Y%m%dT%H%M%S').replace(tzinfo=zone)
+    last = first + datetime.timedelta(days=3653)
+    for n, moment in enumerate(rrule.rrulestr(rule, dtstart=first)):
+        if moment >= last or n >= 150:
+            break
+        print('%s|%s' % (index, moment.strftime('%Y-%m-%d %H:%M')))
+)PY";

@@ -42,10 +42,11 @@ QString AppointmentImportFilter();
 
 // "Export Appointments to File...": the save dialog's title and filter
 // (1 comma-separated, 2 tab-delimited, 3 note document, 4 vCalendar,
-// 5 iCalendar, 6 XML), and whether a filter is one the calendar writes
-// (iCalendar only; the others say so and write nothing).
+// 5 iCalendar, 6 XML), and the filters the calendar writes (vCalendar and
+// iCalendar; the others say so and write nothing).
 QString AppointmentExportTitle();
 QString AppointmentExportFilter();
+constexpr int kAppointmentExportVCalendar = 4;
 constexpr int kAppointmentExportICalendar = 5;
 
 // The resource imported appointments belong to: the calendar's current one,

@@ -22,6 +22,7 @@
 #include <array>
 #include <functional>
 
+struct TICalTask;
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -298,6 +299,10 @@ public:
     // The iCalendar or vCalendar file File imported for the current
     // resource, with progress and Cancel; the report told at the end.
     void ImportCalendarFile(const QString& File);
+    // The file's tasks as new TaskEvents rows of Resource, in the last tasks
+    // folder used (else the tasks' top folder), inside the import's
+    // transaction; the number written, and in Refused why the rest were not.
+    int importCalendarTasks(const std::vector<TICalTask>& Tasks, const QString& Resource, QString& Refused);
     // The records the last import from a file added (the driver reads it).
     int LastImportCount = 0;
     // "Export Appointments to File...": the save dialog, then the iCalendar

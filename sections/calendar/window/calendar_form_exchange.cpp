@@ -26,6 +26,7 @@
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/xml/rich_xml.h"
 #include "sections/calendar/window/calendar_exchange_commands.h"
+#include "sections/tasks/editor/task_store.h"
 #include "app/csv/csv_import_kinds.h"
 #include "app/printing/print_prev.h"
 #include "platform/richwrappers/rich_view_wrapper.h"
@@ -284,12 +285,26 @@ void TCalendarForm::ImportCalendarFile(const QString& File)
     // refused row stays, as it did row by row.
     dm->StartTransaction();
     TICalImportSummary summary;
+    int tasksImported = 0;
+    QString tasksRefused;
     try {
-        summary = ImportICalEvents(*storage, read.Events, resource, [&progress](int Done, int Total) {
-            progress.setMaximum(Total);
-            progress.setValue(Done);
-            return !progress.wasCanceled();
-        });
+        // A category comes back by its name, when the database has one of it.
+        const auto categoryId = [](const QString& Name) {
+            TVelmDBTable* categories = dm ? dm->AppCategories.get() : nullptr;
+            return categories && categories->GetActive() && categories->Locate("Name", TVariant::FromWideString(Name.toStdU16String()))
+                       ? categories->GetAsInteger("id")
+                       : 0;
+        };
+        summary = ImportICalEvents(
+            *storage, read.Events, resource,
+            [&progress](int Done, int Total) {
+                progress.setMaximum(Total);
+                progress.setValue(Done);
+                return !progress.wasCanceled();
+            },
+            categoryId);
+        if (!summary.Cancelled && !summary.Failed)
+            tasksImported = importCalendarTasks(read.Tasks, resource, tasksRefused);
     } catch (...) {
         dm->RollbackTransaction();
         progress.reset();
@@ -309,8 +324,58 @@ void TCalendarForm::ImportCalendarFile(const QString& File)
     cxScheduler1->viewport()->update();
     MarkNavigatorDays();
     UpdateCalendarActions();
-    if (!summary.Failed)
-        DynaMessOK(summary.Cancelled ? mkWarning : mkInformation, ICalImportReport(summary, File));
+    if (!dm->TaskEvents || tasksImported > 0)
+        dm->LoadTasksIntoScheduler();
+    if (!summary.Failed) {
+        QString report = ICalImportReport(summary, File);
+        if (tasksImported > 0)
+            report += tasksImported == 1 ? QStringLiteral(" 1 task came in too.")
+                                         : QStringLiteral(" %1 tasks came in too.").arg(tasksImported);
+        if (!tasksRefused.isEmpty())
+            report += QStringLiteral(" ") + tasksRefused;
+        DynaMessOK(summary.Cancelled ? mkWarning : mkInformation, report);
+    }
+}
+
+namespace {
+// "Add Tasks" and the tasks' top folder type, as the tasks section has them.
+constexpr int kCalendarAddTasksRight = 28;
+constexpr int kCalendarTaskTopFolderType = 300;
+}  // namespace
+
+int TCalendarForm::importCalendarTasks(const std::vector<TICalTask>& Tasks, const QString& Resource, QString& Refused)
+{
+    if (Tasks.empty())
+        return 0;
+    if (!dm->HasPermission(kCalendarAddTasksRight)) {
+        Refused = QStringLiteral("The file's %1 tasks were not imported: you do not have the \"Add Tasks\" right.")
+                      .arg(Tasks.size());
+        return 0;
+    }
+    const int folder = dm->DatabaseState.LastTaskFolderId > 0 ? dm->DatabaseState.LastTaskFolderId
+                                                              : dm->GetFolderIdByType(kCalendarTaskTopFolderType);
+    int imported = 0;
+    for (const TICalTask& task : Tasks) {
+        TaskRecord record;
+        record.FolderId = std::max(0, folder);
+        record.ResourceID = Resource;
+        record.Subject = task.Subject;
+        record.Notes = task.Notes;
+        record.StartDate = task.Start;
+        record.DueDate = task.Due;
+        record.CompletedDate = task.Completed;
+        record.Status = task.Status;
+        record.Priority = task.Priority;
+        record.PercentComplete = task.PercentComplete;
+        record.Done = task.Done;
+        QString error;
+        if (SaveTaskRecord(*dm, record, {}, {}, error) != TTaskSaveResult::Saved) {
+            Refused = QStringLiteral("The import of tasks stopped: %1").arg(error);
+            break;
+        }
+        ++imported;
+    }
+    return imported;
 }
 
 void TCalendarForm::ExportAppointmentsToFile()
@@ -331,9 +396,9 @@ void TCalendarForm::ExportAppointmentsToFile()
     dialog.AllowMultiSelect = false;
     if (!dialog.Execute())
         return;
-    if (dialog.FilterIndex != kAppointmentExportICalendar) {
-        DynaMessOK(mkInformation, QStringLiteral("The calendar writes iCalendar files (*.ics), which every calendar "
-                                                 "program reads; choose that kind of file. Nothing was written."));
+    if (dialog.FilterIndex != kAppointmentExportICalendar && dialog.FilterIndex != kAppointmentExportVCalendar) {
+        DynaMessOK(mkInformation, QStringLiteral("The calendar writes iCalendar files (*.ics) and vCalendar files "
+                                                 "(*.vcs); choose one of those kinds of file. Nothing was written."));
         return;
     }
     TSchedulerStorage* storage = cxScheduler1->Storage();
@@ -341,7 +406,11 @@ void TCalendarForm::ExportAppointmentsToFile()
         DynaMessOK(mkInformation, QStringLiteral("Please open a database first."));
         return;
     }
-    ExportCalendarFile(dialog.FileName);
+    // The kind follows the file's name; a name without one takes the filter's.
+    QString target = dialog.FileName;
+    if (QFileInfo(target).suffix().isEmpty())
+        target += dialog.FilterIndex == kAppointmentExportVCalendar ? QStringLiteral(".vcs") : QStringLiteral(".ics");
+    ExportCalendarFile(target);
 }
 
 void TCalendarForm::ExportCalendarFile(const QString& File)
@@ -371,7 +440,10 @@ void TCalendarForm::ExportCalendarFile(const QString& File)
         DynaMessOK(mkInformation, QStringLiteral("The calendar holds no appointments to export; nothing was written."));
         return;
     }
-    const QByteArray bytes = WriteICalendar(events, {});
+    // A vCalendar file by its name (the "vCalendar files" filter adds .vcs).
+    QStringList withoutRecurrence;
+    const bool vcalendar = QFileInfo(File).suffix().compare(QLatin1String("vcs"), Qt::CaseInsensitive) == 0;
+    const QByteArray bytes = vcalendar ? WriteVCalendar(events, {}, &withoutRecurrence) : WriteICalendar(events, {});
     const bool saved = writeFileAtomically(File, bytes).saved();
     QApplication::restoreOverrideCursor();
     if (!saved) {
@@ -381,11 +453,16 @@ void TCalendarForm::ExportCalendarFile(const QString& File)
     }
     QFile::setPermissions(File, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     LastExportCount = static_cast<int>(events.size());
-    DynaMessOK(mkInformation, LastExportCount == 1
-                                  ? QStringLiteral("Exported 1 appointment to \"%1\".").arg(QFileInfo(File).fileName())
-                                  : QStringLiteral("Exported %1 appointments to \"%2\".")
-                                        .arg(LastExportCount)
-                                        .arg(QFileInfo(File).fileName()));
+    QString report = LastExportCount == 1
+                         ? QStringLiteral("Exported 1 appointment to \"%1\".").arg(QFileInfo(File).fileName())
+                         : QStringLiteral("Exported %1 appointments to \"%2\".")
+                               .arg(LastExportCount)
+                               .arg(QFileInfo(File).fileName());
+    if (!withoutRecurrence.isEmpty())
+        report += QStringLiteral("\nA vCalendar file cannot state the recurrence of these, written as single "
+                                 "appointments (an iCalendar file keeps it): ") +
+                  withoutRecurrence.join(QStringLiteral(", "));
+    DynaMessOK(mkInformation, report);
 }
 
 // ---- Previews and prints.

@@ -92,6 +92,7 @@ std::unique_ptr<TFinanceListNode> readTransaction(const TVelmDBQuery& Query)
     row->Id = Query.GetAsInteger("id");
     row->FolderId = Query.GetAsInteger("FolderId");
     row->FinanceType = Query.GetAsInteger("FinanceType");
+    row->TransLineNum = Query.GetAsInteger("TransLineNum");
     row->FlagId = Query.GetAsInteger("flag01");
     row->ResourceId = Query.GetAsInteger("ResourceId");
     row->ContactId = Query.GetAsInteger("ContactId");
@@ -715,6 +716,7 @@ void TFinanceForm::LoadTransactionList(const TNavNodeData* FolderNode)
             rows.push_back(std::move(row));
         }
         FQuery->Close();
+        OrderRowsAsEntered(rows);
     } catch (const std::exception& e) {
         FQuery = std::make_unique<TVelmDBQuery>(db);
         FModel->Clear();

@@ -15,6 +15,8 @@
 #include <QSize>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -542,4 +544,23 @@ QMimeData* TFinanceListModel::mimeData(const QModelIndexList& Indexes) const
             items.Ids.push_back(node->Id);
     }
     return items.Ids.empty() ? nullptr : MakeNavDragData(items);
+}
+
+void OrderRowsAsEntered(std::vector<std::unique_ptr<TFinanceListNode>>& Rows)
+{
+    using TKey = std::tuple<int, int, QString>;
+    const auto keyOf = [](const TFinanceListNode& Row) { return TKey{Row.FolderId, Row.FinanceType, Row.TransactionRef}; };
+    std::map<TKey, int> firstId;
+    for (const auto& row : Rows) {
+        if (row->TransLineNum <= 0)
+            continue;
+        auto [at, added] = firstId.try_emplace(keyOf(*row), row->Id);
+        if (!added)
+            at->second = std::min(at->second, row->Id);
+    }
+    const auto order = [&](const TFinanceListNode& Row) {
+        const int first = Row.TransLineNum > 0 ? firstId.at(keyOf(Row)) : Row.Id;
+        return std::tuple<double, int, int, int>{Row.TransDate, first, std::max(Row.TransLineNum, 0), Row.Id};
+    };
+    std::stable_sort(Rows.begin(), Rows.end(), [&](const auto& A, const auto& B) { return order(*A) < order(*B); });
 }

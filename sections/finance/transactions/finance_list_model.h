@@ -51,6 +51,7 @@ struct TFinanceListNode {
     int Id = 0;
     int FolderId = 0;
     int FinanceType = 0;
+    int TransLineNum = 0;  // a line of a transaction of several lines: 1, 2, ...
     int ResourceId = 0;
     QString ResourceName;
     bool ResourceNameLoaded = false;
@@ -87,6 +88,12 @@ struct TFinanceListNode {
 
     bool IsGroup() const { return Id == kFinanceGroupRowId; }
 };
+
+// Rows read in date order put in the order of entry within one date: the
+// lines of one transaction (one reference, ledger kind and folder, line
+// numbers from 1) by their line number, the transactions of one day in the
+// order they were saved (the first id each wrote), single rows by their id.
+void OrderRowsAsEntered(std::vector<std::unique_ptr<TFinanceListNode>>& Rows);
 
 // The names the list shows for ids (empty for an id without a record).
 struct TFinanceLookups {

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(LedgerRules, EveryFolderTypeHasItsKindCaptionAndSubFolderType)
@@ -244,6 +247,53 @@ TEST_F(FinanceModel, ContactGroupsImportanceMeanAndAscendingGroups)
     EXPECT_EQ(model_.NodeOf(child)->Id, 5);
     EXPECT_EQ(model_.parent(child).row(), 2);
     EXPECT_EQ(model_.data(child, Qt::UserRole + 64).toInt(), 5);
+}
+
+TEST(FinanceRowOrder, RowsOfOneDateComeInTheOrderOfEntry)
+{
+    // Each row: id, date, reference, line number (0 a single row); the rows
+    // come as the statement reads them (date, then id).
+    struct TRow {
+        int Id;
+        double Date;
+        const char* Ref;
+        int Line;
+    };
+    const struct {
+        const char* Name;
+        std::vector<TRow> Rows;
+        std::vector<int> Expected;
+    } cases[] = {
+        {"lines as saved", {{1, 45000, "B-1", 1}, {2, 45000, "B-1", 2}}, {1, 2}},
+        // A line put first later (edited): its line number, not its id.
+        {"a line moved up by an edit", {{1, 45000, "B-1", 2}, {2, 45000, "B-1", 3}, {5, 45000, "B-1", 1}}, {5, 1, 2}},
+        // Two transactions of one day: the one saved first, whole, first.
+        {"two transactions of a day",
+         {{1, 45000, "B-1", 1}, {2, 45000, "B-2", 1}, {3, 45000, "B-1", 2}, {4, 45000, "B-2", 2}},
+         {1, 3, 2, 4}},
+        {"single rows by id", {{3, 45000, "", 0}, {1, 45000, "", 0}, {2, 45001, "", 0}}, {1, 3, 2}},
+        {"dates first", {{1, 45001, "B-1", 1}, {2, 45000, "B-1", 2}}, {2, 1}},
+        // One reference in another folder is another transaction.
+        {"a reference in two folders", {{1, 45000, "B-1", 2}, {2, 45000, "B-1", 1}, {3, 45000, "B-1", 1}}, {2, 1, 3}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::unique_ptr<TFinanceListNode>> rows;
+        for (const TRow& r : c.Rows) {
+            auto node = std::make_unique<TFinanceListNode>();
+            node->Id = r.Id;
+            node->TransDate = r.Date;
+            node->TransactionRef = QString::fromLatin1(r.Ref);
+            node->TransLineNum = r.Line;
+            node->FinanceType = 3;
+            node->FolderId = std::string(c.Name) == "a reference in two folders" && r.Id == 3 ? 8 : 7;
+            rows.push_back(std::move(node));
+        }
+        OrderRowsAsEntered(rows);
+        std::vector<int> ids;
+        for (const auto& row : rows)
+            ids.push_back(row->Id);
+        EXPECT_EQ(ids, c.Expected) << c.Name;
+    }
 }
 
 }  // namespace

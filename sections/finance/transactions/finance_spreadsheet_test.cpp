@@ -7,6 +7,8 @@
 // once; a stored workbook cut short opens read-only and is never written;
 // a user without "Edit Spreadsheets" types in vain; the export is read by
 // xlrd and LibreOffice; and the pane's picture.
+#include "testing/support/office_conversion.h"
+#include "testing/support/outside_reference.h"
 #include "sections/finance/transactions/finance_spreadsheet_test_support.h"
 
 #include "platform/spreadsheet/grid/sheet_page_bar.h"
@@ -296,15 +298,12 @@ TEST_F(FinanceSpreadsheetTest, AFailedImportLeavesEverythingAndAGoodOneIsStoredA
     ASSERT_TRUE(source.open(QIODevice::WriteOnly));
     source.write("Item,Amount\nRent,950\nFood,420.5\n");
     source.close();
-    QProcess office;
-    office.start(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=file://") + dir_.path() +
-                                                 QStringLiteral("/profile"),
-                                             QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                                             QStringLiteral("xls"), QStringLiteral("--outdir"), dir_.path(), csv});
-    office.waitForFinished(120000);
-    const QString converted = dir_.path() + QStringLiteral("/office.xls");
-    if (!QFile::exists(converted))
-        GTEST_SKIP() << "soffice could not convert";
+    const TOfficeConversion office =
+        ConvertWithOffice(csv, QStringLiteral("xls"), dir_.path(), dir_.path() + QStringLiteral("/profile"));
+    if (office.Missing)
+        return MissingReference("soffice (LibreOffice) is not installed");
+    ASSERT_TRUE(office.Failure.isEmpty()) << office.Failure.toStdString();
+    const QString converted = office.File;
     files_.push_back(converted);
     run(pane(), "actImportExcel");
     EXPECT_EQ(takeMessages(), QStringList{ImportQuestion()});
@@ -476,17 +475,15 @@ TEST_F(FinanceSpreadsheetTest, TheExportIsReadByXlrdAndLibreOfficeAndAReadOnlyFo
     EXPECT_EQ(proposals_.value(0), SpreadsheetExportFileName(caption));
     EXPECT_FALSE(caption.isEmpty());
     EXPECT_EQ(xlrdCells(target + QStringLiteral(".xls")), QStringLiteral("A1='Rent' B1=950 B2=1900 pages=1"));
-    QProcess office;
-    office.start(QStringLiteral("soffice"),
-                 {QStringLiteral("-env:UserInstallation=file://") + dir_.path() + QStringLiteral("/profile"),
-                  QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
-                  QStringLiteral("--outdir"), dir_.path() + QStringLiteral("/csv"), target + QStringLiteral(".xls")});
-    office.waitForFinished(120000);
-    QFile csv(dir_.path() + QStringLiteral("/csv/export.csv"));
-    if (csv.open(QIODevice::ReadOnly))
-        EXPECT_EQ(QString::fromUtf8(csv.readAll()).trimmed(), QStringLiteral("Rent,950\n,1900"));
-    else
-        ADD_FAILURE() << "soffice wrote no csv";
+    const TOfficeConversion office = ConvertWithOffice(target + QStringLiteral(".xls"), QStringLiteral("csv"),
+                                                       dir_.path() + QStringLiteral("/csv"),
+                                                       dir_.path() + QStringLiteral("/profile"));
+    if (office.Missing)
+        return MissingReference("soffice (LibreOffice) is not installed");
+    ASSERT_TRUE(office.Failure.isEmpty()) << office.Failure.toStdString();
+    QFile csv(office.File);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(csv.readAll()).trimmed(), QStringLiteral("Rent,950\n,1900"));
     // A destination that cannot be written: below a plain file, and in a
     // folder without the right to write (which the administrator has).
     QFile plain(dir_.path() + QStringLiteral("/plain"));

@@ -87,9 +87,9 @@ TTransactionStatement BuildTransactionStatement(const TTransactionFilter& Filter
     TTransactionStatement statement;
     const std::string where = conditions(Filter, statement, true);
     // Rows of one date come in the order they were saved (the id grows with
-    // every row written, and a transaction writes its lines in line order),
-    // so the running balance follows the lines as they were typed; the
-    // engine alone returns such ties newest first.
+    // every row written); the engine alone returns such ties newest first.
+    // The window then puts a transaction's lines in line order
+    // (OrderRowsAsEntered), so the running balance follows them as typed.
     statement.Sql = "SELECT * FROM FinanceTrans WHERE " + where + " ORDER BY TransDate, id";
     return statement;
 }

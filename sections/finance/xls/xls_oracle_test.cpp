@@ -2,6 +2,8 @@
 // through xlsprobe and compared with what python3-xlrd reads from the same
 // files.
 #include "sections/finance/xls/xls_test_programs.h"
+#include "testing/support/office_conversion.h"
+#include "testing/support/outside_reference.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,24 +91,26 @@ TEST(XlsWrittenByXlwt, ScalesAWideColumnWithTheScreen) {
   EXPECT_NEAR(wide, narrow * 1.25, 1.0);
 }
 
-// LibreOffice converts flat spreadsheets the test writes; a missing office
-// suite skips the comparison.
-QString convertWithOffice(const QTemporaryDir& dir, const QString& kind) {
+// LibreOffice converts flat spreadsheets the test writes: a failing writer
+// script or soffice is a failure, a missing soffice a missing reference.
+TOfficeConversion convertWithOffice(const QTemporaryDir& dir, const QString& kind) {
   const QString source = dir.filePath(kind + QStringLiteral(".fods"));
-  if (run(kPython, {kData + QStringLiteral("/flat_ods.py"), kind}, source).exitCode != 0) return QString();
-  const Finished converted = run(QStringLiteral("soffice"),
-                            {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                             QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
-                             QStringLiteral("--outdir"), dir.path(), source});
-  const QString target = dir.filePath(kind + QStringLiteral(".xls"));
-  return converted.exitCode == 0 && QFile::exists(target) ? target : QString();
+  const Finished written = run(kPython, {kData + QStringLiteral("/flat_ods.py"), kind}, source);
+  if (written.exitCode != 0) {
+    TOfficeConversion failed;
+    failed.Failure = QStringLiteral("flat_ods.py failed: ") + written.err;
+    return failed;
+  }
+  return ConvertWithOffice(source, QStringLiteral("xls"), dir.path(), dir.filePath(QStringLiteral("profile")));
 }
 
 TEST(XlsWrittenByLibreOffice, ASmallWorkbookReadsThroughTheSmallStreamArea) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString file = convertWithOffice(dir, QStringLiteral("small"));
-  if (file.isEmpty()) GTEST_SKIP() << "soffice could not convert";
+  const TOfficeConversion office = convertWithOffice(dir, QStringLiteral("small"));
+  if (office.Missing) return MissingReference("soffice (LibreOffice) is not installed");
+  ASSERT_TRUE(office.Failure.isEmpty()) << office.Failure.toStdString();
+  const QString file = office.File;
   const Finished ours = probe(file);
   expectAgreesWithXlrd(file, ours);
   EXPECT_EQ(linesStarting(ours.out, QStringLiteral("CELL ")),
@@ -116,8 +120,10 @@ TEST(XlsWrittenByLibreOffice, ASmallWorkbookReadsThroughTheSmallStreamArea) {
 TEST(XlsWrittenByLibreOffice, ALargeWorkbookAgreesWithItsSource) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString file = convertWithOffice(dir, QStringLiteral("large"));
-  if (file.isEmpty()) GTEST_SKIP() << "soffice could not convert";
+  const TOfficeConversion office = convertWithOffice(dir, QStringLiteral("large"));
+  if (office.Missing) return MissingReference("soffice (LibreOffice) is not installed");
+  ASSERT_TRUE(office.Failure.isEmpty()) << office.Failure.toStdString();
+  const QString file = office.File;
   const Finished ours = probe(file);
   expectAgreesWithXlrd(file, ours);
   EXPECT_EQ(linesStarting(ours.out, QStringLiteral("PAGE ")),

@@ -2,6 +2,8 @@
 // by other programs: python3-xlrd (values, formats, names), python3-olefile
 // with struct (the container and the records as stored) and LibreOffice
 // (values, formulas and what it computes of them).
+#include "testing/support/office_conversion.h"
+#include "testing/support/outside_reference.h"
 #include "platform/spreadsheet/sheet_book.h"
 #include "sections/finance/xls/xls_compound_file.h"
 #include "sections/finance/xls/xls_test_programs.h"
@@ -140,13 +142,8 @@ TEST(XlsWrittenWorkbook, IsOneWorkbookStreamInItsContainer) {
 
 // LibreOffice converts the workbook to a flat spreadsheet; a missing office
 // suite skips the comparison.
-QString officeFlatCopy(const QTemporaryDir& dir, const QString& file) {
-  const Finished converted = run(QStringLiteral("soffice"),
-                                 {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                                  QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fods"),
-                                  QStringLiteral("--outdir"), dir.path(), file});
-  const QString target = dir.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".fods"));
-  return converted.exitCode == 0 && QFile::exists(target) ? target : QString();
+TOfficeConversion officeFlatCopy(const QTemporaryDir& dir, const QString& file) {
+  return ConvertWithOffice(file, QStringLiteral("fods"), dir.path(), dir.filePath(QStringLiteral("profile")));
 }
 
 TEST(XlsWrittenWorkbook, StoresTextsCellsAndPagesAsTheFormatAsks) {
@@ -207,8 +204,10 @@ TEST(XlsWrittenWorkbook, StoresTextsCellsAndPagesAsTheFormatAsks) {
   EXPECT_TRUE(xlrd.contains(QStringLiteral("CELL 1 A1 text ") + QString(251, QLatin1Char('c')) + '\n'));
   EXPECT_EQ(linesStarting(xlrd, QStringLiteral("MERGE 1 ")).size(), 1025);
   // And LibreOffice: the long text whole, the merges.
-  const QString flat = officeFlatCopy(dir, file);
-  if (flat.isEmpty()) GTEST_SKIP() << "soffice could not convert";
+  const TOfficeConversion converted = officeFlatCopy(dir, file);
+  if (converted.Missing) return MissingReference("soffice (LibreOffice) is not installed");
+  ASSERT_TRUE(converted.Failure.isEmpty()) << converted.Failure.toStdString();
+  const QString flat = converted.File;
   const QString office = python(QStringLiteral("fods_cells.py"), flat).out;
   EXPECT_TRUE(office.contains(QStringLiteral("CELL First A3 string ") + longText + '\n'));
   EXPECT_EQ(linesStarting(office, QStringLiteral("MERGE Second ")).size(), 1025);
@@ -253,8 +252,10 @@ TEST(XlsWrittenWorkbook, LibreOfficeReadsTheSameAndComputesTheCachedResults) {
   // computed the formulas rather than showing what the file caches.
   const QString file = writeDescribed(dir, QStringLiteral("book"),
                                  bookDescription() + QStringLiteral("CELL 0 K3 formula number 999\nFORMULA 0 K3 =A2*4\n"));
-  const QString flat = officeFlatCopy(dir, file);
-  if (flat.isEmpty()) GTEST_SKIP() << "soffice could not convert";
+  const TOfficeConversion converted = officeFlatCopy(dir, file);
+  if (converted.Missing) return MissingReference("soffice (LibreOffice) is not installed");
+  ASSERT_TRUE(converted.Failure.isEmpty()) << converted.Failure.toStdString();
+  const QString flat = converted.File;
   const QString office = python(QStringLiteral("fods_cells.py"), flat).out;
   const QStringList seen = textLines(office);
   for (const char* line : {"TABLE Values visible", "TABLE My Sheet visible", "TABLE Hidden hidden",

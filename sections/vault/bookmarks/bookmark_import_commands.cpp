@@ -67,7 +67,7 @@ QByteArray readWhole(const QString& FileName, bool& Read)
 void RegisterBookmarkCsvProtector()
 {
     RegisterCsvSecretProtector(QStringLiteral("Bookmarks"), QStringLiteral("Password"),
-                               [](Tdm&, const QString& Plain) { return EncipherBookmarkPassword(Plain); });
+                               [](Tdm& Module, const QString& Plain) { return EncipherBookmarkPassword(*Module.Zentv, Plain); });
 }
 
 void TBookmarksForm::buildImportCommands(QMenu* File)

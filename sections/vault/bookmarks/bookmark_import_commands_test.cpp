@@ -282,7 +282,7 @@ TEST_F(BookmarkImportsWindow, DISABLED_InsideKeyringCsvAndTideloPasswordsAreStor
     EXPECT_EQ(module_->Bookmarks->GetAsInteger("flag2"), 80);
     const QString stored = module_->Bookmarks->GetAsWideString("Password");
     EXPECT_NE(stored, "pa,ss \"1\"");
-    EXPECT_EQ(DecipherBookmarkPassword(stored), "pa,ss \"1\"");
+    EXPECT_EQ(DecipherBookmarkPassword(*module_->Zentv, stored), "pa,ss \"1\"");
 
     // Tidelo: an entry's password is protected the same way.
     QJsonObject entry{{"url", "https://bank.example/"}, {"title", "Bank"}, {"password", QStringLiteral("Pässwort1")},
@@ -306,7 +306,7 @@ TEST_F(BookmarkImportsWindow, DISABLED_InsideKeyringCsvAndTideloPasswordsAreStor
     ASSERT_TRUE(module_->Bookmarks->Locate("Title", TVariant::FromString("Bank")));
     const QString bank = module_->Bookmarks->GetAsWideString("Password");
     EXPECT_FALSE(bank.contains(QStringLiteral("Pässwort1")));
-    EXPECT_EQ(DecipherBookmarkPassword(bank), QStringLiteral("Pässwort1"));
+    EXPECT_EQ(DecipherBookmarkPassword(*module_->Zentv, bank), QStringLiteral("Pässwort1"));
     EXPECT_EQ(children(window_->NavTree->Model()->FirstRoot()), "Geld,General");
 }
 

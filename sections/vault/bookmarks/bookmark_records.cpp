@@ -8,36 +8,128 @@
 #include "foundation/utils/text_utils.h"
 #include "foundation/utils/web_texts.h"
 #include "base/dataset/streams.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "data/schema/open/schema_open.h"
+#include "platform/secrets/keyring.h"
 #include "platform/secrets/protector.h"
+#include "sections/vault/passwords/vault_secrets.h"
+
+#include <optional>
+#include <vector>
 
 #include <stdexcept>
 
 QString BookmarkStatusText(int Status) { return HttpStatusText(Status) + QStringLiteral(" (%1)").arg(Status); }
 
-QString EncipherBookmarkPassword(const QString& Plain)
+QString EncipherBookmarkPassword(TVelmDB& Db, const QString& Plain)
 {
-    if (Plain.isEmpty())
-        return {};
-    const QByteArray bytes = Plain.toUtf8();
-    ruv::TSecretText secret(std::string_view(bytes.constData(), size_t(bytes.size())));
-    return QString::fromStdString(secrets::ProtectSecret(secret, kBookmarkPasswordPurpose));
+    return vault::DatabaseKeyEncipher(Db, Plain, kBookmarkPasswordPurpose);
 }
 
-QString DecipherBookmarkPassword(const QString& Stored, bool* Unreadable)
+namespace {
+
+// The plain text of a value in the older form under the user's own key; no
+// value when it does not open here.
+std::optional<QString> openedUnderUsersKey(const QString& Stored)
 {
-    if (Unreadable)
-        *Unreadable = false;
-    const std::string stored = Stored.toStdString();
-    if (!secrets::IsProtectedSecret(stored))
-        return Stored;
     try {
-        const ruv::TSecretText plain = secrets::UnprotectSecret(stored, kBookmarkPasswordPurpose);
+        const ruv::TSecretText plain = secrets::UnprotectSecret(Stored.toStdString(), kBookmarkPasswordPurpose);
         return QString::fromUtf8(plain.view().data(), qsizetype(plain.size()));
     } catch (const secrets::TSecretUnreadable&) {
-        if (Unreadable)
-            *Unreadable = true;
-        return {};
+        return std::nullopt;
+    } catch (const secrets::TKeyringUnavailable&) {
+        return std::nullopt;
     }
+}
+
+constexpr char kMigratedMarkKey[] = "vltbm";
+
+}  // namespace
+
+QString DecipherBookmarkPassword(TVelmDB& Db, const QString& Stored, bool* Unreadable)
+{
+    bool unreadable = false;
+    QString plain = vault::DatabaseKeyDecipher(Db, Stored, kBookmarkPasswordPurpose, &unreadable);
+    if (unreadable) {
+        if (std::optional<QString> older = openedUnderUsersKey(Stored)) {
+            plain = *older;
+            unreadable = false;
+        }
+    }
+    if (Unreadable)
+        *Unreadable = unreadable;
+    return plain;
+}
+
+int MigrateBookmarkPasswords(Tdm& Module)
+{
+    TVelmDB* db = Module.Connected() ? Module.Zentv.get() : nullptr;
+    if (!db)
+        return 0;
+    vault::TVaultKeyChain& keys = vault::VaultKeysFor(*db);
+    const vault::TKeyOpen opened = keys.OpenWithKeyring();
+    const QString fingerprint = vault::KeyringWrapFingerprint(*db);
+    QString mark;
+    schema::ReadDBValue(*db, 1, QString::fromLatin1(kMigratedMarkKey), mark);
+    if (keys.HasKey() && !fingerprint.isEmpty() && mark == fingerprint)
+        return 0;
+    struct TMoved {
+        int Id;
+        QString Plain;
+    };
+    std::vector<TMoved> moved;
+    {
+        TVelmDBQuery query(db);
+        query.GetSQL()->SetText("SELECT id, `Password` FROM Bookmarks WHERE `Password` LIKE 'ztps1:%'");
+        query.Open();
+        for (query.First(); !query.GetEof(); query.Next()) {
+            const QString stored = query.GetAsWideString("Password");
+            bool unreadable = true;
+            if (keys.HasKey())
+                vault::DecipherWithKey(keys.Key(), stored, kBookmarkPasswordPurpose, &unreadable);
+            if (!unreadable)
+                continue;
+            if (std::optional<QString> older = openedUnderUsersKey(stored))
+                moved.push_back({query.GetAsInteger("id"), *older});
+        }
+        query.Close();
+    }
+    const auto cleanUp = [&] {
+        for (TMoved& each : moved)
+            vault::WipeText(each.Plain);
+    };
+    if (!moved.empty() && opened == vault::TKeyOpen::NoKey)
+        keys.CreateForKeyring();
+    if (!keys.HasKey()) {
+        cleanUp();
+        return 0;  // nothing opens the database's key here: every value stays
+    }
+    Module.StartTransaction();
+    try {
+        TVelmDBQuery update(db);
+        for (const TMoved& each : moved) {
+            update.Close();
+            update.GetSQL()->SetText("UPDATE Bookmarks SET `Password` = :Password WHERE id = :Id");
+            update.ParamByName("Password")
+                .SetAsWideString(vault::EncipherWithKey(keys.Key(), each.Plain, kBookmarkPasswordPurpose).toStdU16String());
+            update.ParamByName("Id").SetAsInteger(each.Id);
+            update.ExecSQL();
+        }
+        const QString now = vault::KeyringWrapFingerprint(*db);
+        if (!now.isEmpty() && !schema::WriteDBValue(*db, QString::fromLatin1(kMigratedMarkKey), now))
+            throw std::runtime_error("The bookmark passwords could not be marked as moved.");
+        if (!Module.CommitTransaction()) {
+            cleanUp();
+            return -1;
+        }
+    } catch (...) {
+        Module.RollbackTransaction();
+        cleanUp();
+        throw;
+    }
+    cleanUp();
+    return int(moved.size());
 }
 
 TNewBookmark NewBookmarkDefaults(TBookmarkCreator Creator, int FolderId)
@@ -61,7 +153,7 @@ int AddBookmarkRow(Tdm& Module, const TNewBookmark& Bookmark)
         throw std::runtime_error("The bookmarks table is not open.");
     const bool tidelo = Bookmark.Creator == TBookmarkCreator::TideloImport;
     // Enciphered before the row is begun: without a keyring nothing is written.
-    const QString password = EncipherBookmarkPassword(Bookmark.Password);
+    const QString password = EncipherBookmarkPassword(*Module.Zentv, Bookmark.Password);
     const TDateTime now = Now();
     int id = 0;
     Module.StartTransaction();

@@ -7,9 +7,12 @@
 //
 // The password is stored in the protector's form (platform/secrets/
 // protector.h) for the purpose "Bookmarks.Password": AES-256-GCM under the
-// user's key, which lives only in the keyring; a value without the
-// protector's mark is older plain text, read as it is and enciphered the
-// next time its row is written.
+// database's own key, the vault's (sections/vault/passwords/
+// vault_secrets.h), so it travels with the database and opens wherever its
+// vault opens. A value without the protector's mark is older plain text,
+// read as it is and enciphered the next time its row is written; a value
+// in the older form under the user's own key is still read, and moved under
+// the database's key by MigrateBookmarkPasswords.
 #pragma once
 
 #include <QByteArray>
@@ -18,6 +21,7 @@
 #include <functional>
 
 class Tdm;
+class TVelmDB;
 
 inline constexpr int kBookmarksSection = 10;
 inline constexpr int kBookmarkTopFolderType = 1100;
@@ -44,12 +48,22 @@ QString BookmarkStatusText(int Status);
 // A broken bookmark: status -1 or above 399 (its list text is red).
 inline bool IsBrokenBookmark(int Status) { return Status == -1 || Status > 399; }
 
-// The stored form of a password; empty stays empty. Throws
-// secrets::TSecretNotStored when no keyring answers (nothing is stored).
-QString EncipherBookmarkPassword(const QString& Plain);
-// The plain password of a stored value; a value without the mark comes back
-// unchanged; one that does not open reads empty and sets *Unreadable.
-QString DecipherBookmarkPassword(const QString& Stored, bool* Unreadable = nullptr);
+// The stored form of a password under Db's key; empty stays empty. Throws
+// vault::TVaultSecretNotStored (nothing is stored) when no keyring answers,
+// or when the database keeps a key nothing here opens (what() says which).
+QString EncipherBookmarkPassword(TVelmDB& Db, const QString& Plain);
+// The plain password of a stored value: under Db's key, else in the older
+// form under the user's key; a value without the mark comes back unchanged;
+// one that opens under neither reads empty and sets *Unreadable.
+QString DecipherBookmarkPassword(TVelmDB& Db, const QString& Stored, bool* Unreadable = nullptr);
+// Moves the passwords that open under the user's key (the older form) and
+// not under the database's under the database's key, all in one
+// transaction, making the database's key when it keeps none. Done once per
+// database and keyring (marked in dbBoss "vltbm" with the keyring wrap's
+// fingerprint); values that open under neither key stay byte for byte, and
+// nothing is written while the database's key does not open here. The
+// number of values moved; -1 when the transaction did not commit.
+int MigrateBookmarkPasswords(Tdm& Module);
 
 // Who makes a new row; each gives its own defaults.
 enum class TBookmarkCreator { Paste, BrowserImport, TideloImport, Editor, CsvImport };

@@ -3,6 +3,7 @@
 // placeholders, the stored password (an older plain value read as it is; a
 // new one never stored without a keyring), and the defaults and marks of
 // the one writer of new rows.
+#include "sections/vault/passwords/vault_secrets.h"
 #include "sections/vault/bookmarks/bookmark_entries.h"
 #include "sections/vault/bookmarks/bookmark_preview.h"
 #include "sections/vault/bookmarks/bookmark_records.h"
@@ -68,22 +69,32 @@ TEST(BookmarkRules, PreviewTextIsEscapedAndPlaceholdersFilled)
     EXPECT_TRUE(MissingPreviewTemplatePage(QStringLiteral("/x/<y>/Details.html")).contains(QStringLiteral("/x/&lt;y&gt;/Details.html")));
 }
 
-TEST(BookmarkRules, PasswordsAreNeverStoredInTheClear)
+using BookmarkWriter = BookmarksWindowTest;
+
+TEST_F(BookmarkWriter, PasswordsAreNeverStoredInTheClear)
 {
     // An older plain value comes back as it is; a marked value that does not
-    // open reads empty; without a keyring nothing new is stored.
+    // open reads empty; without a keyring nothing new is stored, and the
+    // message is the vault key's.
     ScopedEnvironment environment;
     QTemporaryDir dir;
     environment.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.path().toStdString() + "/no-bus");
-    EXPECT_EQ(DecipherBookmarkPassword(QStringLiteral("old plain")), QStringLiteral("old plain"));
+    vault::ForgetVaultKeys();
+    TVelmDB& db = *module_->Zentv;
+    EXPECT_EQ(DecipherBookmarkPassword(db, QStringLiteral("old plain")), QStringLiteral("old plain"));
     bool unreadable = false;
-    EXPECT_TRUE(DecipherBookmarkPassword(QStringLiteral("ztps1:AAAA"), &unreadable).isEmpty());
+    EXPECT_TRUE(DecipherBookmarkPassword(db, QStringLiteral("ztps1:AAAA"), &unreadable).isEmpty());
     EXPECT_TRUE(unreadable);
-    EXPECT_TRUE(EncipherBookmarkPassword(QString()).isEmpty());
-    EXPECT_THROW(EncipherBookmarkPassword(QStringLiteral("secret")), secrets::TSecretNotStored);
+    EXPECT_TRUE(EncipherBookmarkPassword(db, QString()).isEmpty());
+    try {
+        EncipherBookmarkPassword(db, QStringLiteral("secret"));
+        ADD_FAILURE() << "a password was stored without a keyring";
+    } catch (const vault::TVaultSecretNotStored& failure) {
+        EXPECT_STREQ(failure.what(), vault::kVaultNotStoredMessage);
+    }
+    // Migration without a key at hand writes nothing.
+    EXPECT_EQ(MigrateBookmarkPasswords(*module_), 0);
 }
-
-using BookmarkWriter = BookmarksWindowTest;
 
 TEST_F(BookmarkWriter, NewRowsTakeTheirCreatorsDefaultsAndMarks)
 {

@@ -410,6 +410,12 @@ void TBookmarksForm::InitNavigatorTree()
     if (!dm || !dm->Folders || !dm->Folders->GetActive())
         return;
     MakeBookmarkFolders(*dm);
+    // Passwords in the older form under this user's key move under the
+    // database's key; a failure keeps every value as it is stored.
+    try {
+        MigrateBookmarkPasswords(*dm);
+    } catch (const std::exception&) {
+    }
 }
 
 int MakeBookmarkFolders(Tdm& Module)

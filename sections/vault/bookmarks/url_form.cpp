@@ -1,6 +1,8 @@
 // The bookmark editor (see url_form.h).
 #include "sections/vault/bookmarks/url_form.h"
 
+#include "sections/vault/passwords/vault_secrets.h"
+
 #include "app/datamodule/dm.h"
 #include "app/datamodule/flag_marker_menu.h"
 #include "app/folders/folder_types.h"
@@ -320,6 +322,7 @@ void TURLForm::buildGeneralPage()
     add(QStringLiteral("Password"), edPassword, btnShowPassword);
     edReference = lineEdit(tsGeneral, "edReference", 64);
     add(QStringLiteral("Reference"), edReference);
+    connect(edPassword, &QLineEdit::textEdited, this, [this] { FPasswordTyped = true; });
     for (QLineEdit* edit : {edMail, edKeywords, edUsername, edPassword, edReference})
         connect(edit, &QLineEdit::textChanged, this, [this] {
             userChanged();
@@ -625,6 +628,13 @@ void TURLForm::LoadBookmark()
     if (FBookmarkId < 0)
         return;
     FDatabaseIdentity = dm ? dm->OpenDatabaseIdentity() : QString();
+    if (bookmarksTableOpen()) {
+        try {
+            MigrateBookmarkPasswords(*dm);
+        } catch (const std::exception&) {
+            // The values stay as they are stored; the editor reads them as before.
+        }
+    }
     if (!bookmarksTableOpen() || !dm->Bookmarks->Locate("id", TVariant::FromInteger(FBookmarkId))) {
         SetModified(false);
         QTimer::singleShot(0, this, [this] { close(); });
@@ -651,7 +661,15 @@ void TURLForm::LoadBookmark()
     edKeywords->setText(table.GetAsWideString("ContactName"));
     edUsername->setText(table.GetAsWideString("Username"));
     edReference->setText(table.GetAsWideString("Username2"));
-    edPassword->setText(DecipherBookmarkPassword(table.GetAsWideString("Password")));
+    {
+        QString stored = table.GetAsWideString("Password");
+        QString plain = DecipherBookmarkPassword(*dm->Zentv, stored, &FPasswordUnreadable);
+        edPassword->setText(plain);
+        vault::WipeText(plain);
+        vault::WipeText(stored);
+        FPasswordTyped = false;
+        FPasswordWarned = false;
+    }
     FStatus = table.GetAsInteger("Status");
     showStatus();
     FFlagId = std::max(0, table.GetAsInteger("flag1"));
@@ -733,6 +751,21 @@ void TURLForm::showEvent(QShowEvent* Event)
         edURL->setFocus(Qt::OtherFocusReason);
     else
         edTitle->setFocus(Qt::OtherFocusReason);
+    if (!FPasswordWarned) {
+        FPasswordWarned = true;
+        const QString warning = UnreadablePasswordWarning();
+        if (!warning.isEmpty())
+            QTimer::singleShot(0, this, [warning] { DynaMessOK(mkWarning, warning); });
+    }
+}
+
+QString TURLForm::UnreadablePasswordWarning() const
+{
+    if (!FPasswordUnreadable)
+        return QString();
+    return QStringLiteral("The password of this bookmark cannot be read on this computer (it was stored under "
+                          "another key, or is damaged). Unlock the vault with its password to read it here.\r\n\r\n"
+                          "Its box is empty. The stored password is kept as it is unless you type a new one.");
 }
 
 bool TURLForm::FormCloseQuery()
@@ -1104,12 +1137,17 @@ bool TURLForm::SaveBookmark()
     }
     // The protected password is made before the row is touched, so a
     // failure writes nothing.
+    // A stored password that does not open here is kept unless a new one
+    // was typed.
+    const bool keepStored = FPasswordUnreadable && !FPasswordTyped;
     QString password;
-    try {
-        password = EncipherBookmarkPassword(edPassword->text());
-    } catch (const secrets::TSecretNotStored& failure) {
-        DynaMessOK(mkError, QString::fromUtf8(failure.what()));
-        return false;
+    if (!keepStored) {
+        try {
+            password = EncipherBookmarkPassword(*dm->Zentv, edPassword->text());
+        } catch (const vault::TVaultSecretNotStored& failure) {
+            DynaMessOK(mkError, QString::fromUtf8(failure.what()));
+            return false;
+        }
     }
     TVelmDBTable& table = *dm->Bookmarks;
     if (FBookmarkId >= 0 && !table.Locate("id", TVariant::FromInteger(FBookmarkId))) {
@@ -1149,7 +1187,8 @@ bool TURLForm::SaveBookmark()
         table.SetAsWideString("ContactName", edKeywords->text());
         table.SetAsWideString("Username", edUsername->text());
         table.SetAsWideString("Username2", edReference->text());
-        table.SetAsWideString("Password", password);
+        if (!keepStored)
+            table.SetAsWideString("Password", password);
         table.SetAsInteger("Status", FStatus);
         table.SetAsInteger("Imageformat", 0);
         if (isNew) {

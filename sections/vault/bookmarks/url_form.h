@@ -9,8 +9,11 @@
 //
 // The password box is masked; "Show" beside it shows the characters while
 // it is held down. The password is written only through
-// EncipherBookmarkPassword: without a keyring the save stops with the
-// protector's message and the editor stays open. The changed mark is
+// EncipherBookmarkPassword: without a keyring, or while the database's key
+// does not open here, the save of a typed password stops with the key's
+// message and the editor stays open. A stored password that does not open
+// here leaves the box empty with a warning when the editor shows, and is
+// kept as it is stored unless a new one is typed. The changed mark is
 // cleared only once the row was written, so a save that stops on the way
 // (the folder question cancelled, no keyring, ...) still asks on closing.
 // The rules are bookmark_editor_rules.h; the status check runs without
@@ -72,6 +75,9 @@ public:
 
     // "&Save". True when the row was written (the editor then closes).
     bool SaveBookmark();
+    // The warning shown once the editor is shown, empty when the stored
+    // password opened (or there is none).
+    QString UnreadablePasswordWarning() const;
     // The close question; False keeps the editor open.
     bool FormCloseQuery();
 
@@ -178,6 +184,10 @@ private:
     QString FDatabaseIdentity;
     bool FModified = false;
     bool FLoading = false;
+    // The stored password did not open here; it is kept unless one is typed.
+    bool FPasswordUnreadable = false;
+    bool FPasswordTyped = false;
+    bool FPasswordWarned = false;
     int FHasPendingLink = 0;
     int FLinkFromIdType = 0, FLinkFromId = 0, FLinkToIdType = 31000;
     QByteArray FThumbnail;

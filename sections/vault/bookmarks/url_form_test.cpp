@@ -14,6 +14,10 @@
 #include "sections/tasks/editor/task_date_box.h"
 #include "sections/vault/bookmarks/bookmark_editor_rules.h"
 #include "sections/vault/bookmarks/bookmark_services.h"
+#include "data/schema/open/schema_open.h"
+#include "platform/secrets/protector.h"
+#include "sections/vault/bookmarks/bookmark_records.h"
+#include "sections/vault/passwords/vault_secrets.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -264,15 +268,90 @@ TEST_F(BookmarkEditorTest, DISABLED_InsideKeyringACyrillicPasswordRoundTrips)
     EXPECT_FALSE(stored.contains(QStringLiteral("пароль"))) << stored.toStdString();
 }
 
-TEST(BookmarkEditorKeyring, ACyrillicPasswordRoundTripsThroughAPrivateKeyring)
+// Run by the test below inside a private D-Bus session with gnome-keyring:
+// passwords in the older form under the user's own key move under the
+// database's key in one pass, once; values that open under neither key and
+// plain values stay byte for byte, and the editor reads the moved value.
+TEST_F(BookmarkEditorTest, DISABLED_InsideKeyringOlderPasswordsMoveUnderTheDatabasesKey)
+{
+    environment_.Set("DBUS_SESSION_BUS_ADDRESS", kStartBus.toStdString());
+    vault::ForgetVaultKeys();
+    TBookmarkMessages messages;
+    const auto row = [&](const char* Title) {
+        TNewBookmark bookmark = NewBookmarkDefaults(TBookmarkCreator::Editor, general_);
+        bookmark.Title = QString::fromLatin1(Title);
+        bookmark.URL = QStringLiteral("https://") + bookmark.Title + QStringLiteral(".example/");
+        return AddBookmarkRow(*module_, bookmark);
+    };
+    const auto setStored = [&](int Id, const QString& Value) {
+        ASSERT_TRUE(module_->Bookmarks->Locate("id", TVariant::FromInteger(Id)));
+        module_->Bookmarks->Edit();
+        module_->Bookmarks->SetAsWideString("Password", Value);
+        ASSERT_TRUE(module_->Bookmarks->Post());
+    };
+    const QString older = QString::fromStdString(
+        secrets::ProtectSecret(ruv::TSecretText(std::string_view("Hunter2pw")), kBookmarkPasswordPurpose));
+    const QString foreign = QStringLiteral("ztps1:") + QString::fromLatin1(QByteArray(48, '\x5a').toBase64());
+    const int moved = row("moved"), stranger = row("stranger"), plain = row("plain");
+    setStored(moved, older);
+    setStored(stranger, foreign);
+    setStored(plain, QStringLiteral("plain-pw"));
+    // No key in the database yet: the pass makes it for this keyring.
+    EXPECT_EQ(MigrateBookmarkPasswords(*module_), 1);
+    const QString now = stored(moved, "Password");
+    EXPECT_NE(now, older);
+    EXPECT_TRUE(now.startsWith(QStringLiteral("ztps1:")));
+    vault::TVaultKeyChain& keys = vault::VaultKeysFor(*module_->Zentv);
+    ASSERT_TRUE(keys.HasKey());
+    bool unreadable = true;
+    EXPECT_EQ(vault::DecipherWithKey(keys.Key(), now, kBookmarkPasswordPurpose, &unreadable), QStringLiteral("Hunter2pw"));
+    EXPECT_FALSE(unreadable);
+    EXPECT_THROW(secrets::UnprotectSecret(now.toStdString(), kBookmarkPasswordPurpose), secrets::TSecretUnreadable);
+    EXPECT_EQ(stored(stranger, "Password"), foreign);
+    EXPECT_EQ(stored(plain, "Password"), QStringLiteral("plain-pw"));
+    QString mark;
+    schema::ReadDBValue(*module_->Zentv, 1, QStringLiteral("vltbm"), mark);
+    EXPECT_EQ(mark, vault::KeyringWrapFingerprint(*module_->Zentv));
+    // Once per database and keyring.
+    EXPECT_EQ(MigrateBookmarkPasswords(*module_), 0);
+    EXPECT_EQ(stored(moved, "Password"), now);
+    TURLForm* editor = editEditor(moved);
+    EXPECT_EQ(editor->edPassword->text(), QStringLiteral("Hunter2pw"));
+    EXPECT_TRUE(editor->UnreadablePasswordWarning().isEmpty());
+    editor->SetModified(false);
+    delete editor;
+    TURLForm* other = editEditor(stranger);
+    EXPECT_TRUE(other->edPassword->text().isEmpty());
+    EXPECT_FALSE(other->UnreadablePasswordWarning().isEmpty());
+    typeInto(other->edTitle, QStringLiteral("stranger renamed"));
+    ASSERT_TRUE(other->SaveBookmark());
+    EXPECT_EQ(stored(stranger, "Password"), foreign);
+    EXPECT_EQ(stored(stranger, "Title"), QStringLiteral("stranger renamed"));
+}
+
+// This test program run again inside a private keyring for the disabled
+// tests Filter names; its exit status.
+int runInsideKeyring(const char* Filter)
 {
     char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+        return -1;
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    if (!dir.isValid())
+        return -1;
     const std::string run = "'" KEYRING_FIXTURE "' '" + (dir.path() + "/keyring").toStdString() + "' '" + self +
-                            "' --gtest_filter=BookmarkEditorTest.DISABLED_InsideKeyring* --gtest_also_run_disabled_tests";
-    ASSERT_EQ(std::system(run.c_str()), 0);
+                            "' --gtest_filter=" + Filter + " --gtest_also_run_disabled_tests";
+    return std::system(run.c_str());
+}
+
+TEST(BookmarkEditorKeyring, OlderPasswordsMoveUnderTheDatabasesKeyThroughAPrivateKeyring)
+{
+    EXPECT_EQ(runInsideKeyring("BookmarkEditorTest.DISABLED_InsideKeyringOlder*"), 0);
+}
+
+TEST(BookmarkEditorKeyring, ACyrillicPasswordRoundTripsThroughAPrivateKeyring)
+{
+    EXPECT_EQ(runInsideKeyring("BookmarkEditorTest.DISABLED_InsideKeyringACyrillic*"), 0);
 }
 
 TEST_F(BookmarkEditorTest, ThumbnailsFromFilesTakeTheSizeRule)

@@ -219,6 +219,47 @@ TEST_F(BrowserEngineTest, PopupsFollowTheModeAndAreRefusedWhileThePageLoads)
     EXPECT_FALSE(serverLog().contains("/page/refused"));
 }
 
+TEST_F(BrowserEngineTest, APopupShownInItsOwnTabIsTreatedAsThePagesOwnLink)
+{
+    // "Never allow" shows a page's pop-up in the page's own tab: files, data
+    // and script never load there (a question to launch a file is cancelled),
+    // a web address does.
+    module->Options.Browser_PopupNewPageMode = 1;
+    shift = false;
+    answer = mrCancelSlot;
+    window->Navigate(server->Url("/page/opener"));
+    ASSERT_TRUE(titled(0, "Page opener"));
+    const QString opener = window->Tab(0).Browser->LocationURL();
+    const int tabs = window->TabCount();
+    const char* targets[] = {"file:///etc/hostname", "data:text/html,<title>Injected</title>",
+                             "javascript:document.title=\"Injected\";void 0"};
+    // window.open without a size asks for a tab, as a link's own target does.
+    const char* ways[] = {"window.open('%1'); 1",
+                          "var a = document.createElement('a'); a.href = '%1'; a.target = '_blank'; "
+                          "document.body.appendChild(a); a.click(); 1"};
+    for (const char* target : targets) {
+        for (const char* way : ways) {
+            SCOPED_TRACE(std::string(target) + " / " + way);
+            bool ran = false;
+            pageOf(window->Tab(0).Browser.get())
+                ->runJavaScript(QString::fromLatin1(way).arg(QString::fromLatin1(target)),
+                                [&](const QVariant&) { ran = true; });
+            ASSERT_TRUE(WaitUntil([&] { return ran; }));
+            // Whatever the request would have loaded has had its time.
+            WaitUntil([] { return false; }, 400);
+            EXPECT_EQ(window->Tab(0).Browser->LocationURL(), opener);
+            EXPECT_EQ(window->Tab(0).Browser->LocationName(), QStringLiteral("Page opener"));
+            EXPECT_EQ(window->TabCount(), tabs);
+        }
+    }
+    bool ran = false;
+    pageOf(window->Tab(0).Browser.get())
+        ->runJavaScript("window.open('/page/popped'); 1", [&](const QVariant&) { ran = true; });
+    ASSERT_TRUE(WaitUntil([&] { return ran; }));
+    EXPECT_TRUE(titled(0, "Page popped")) << window->Tab(0).Browser->LocationURL().toStdString();
+    EXPECT_EQ(window->TabCount(), tabs);
+}
+
 TEST_F(BrowserEngineTest, AddressesUpTo2500CharactersAreNavigatedAndLongerOnesRefused)
 {
     const QString base = server->Url("/long/");

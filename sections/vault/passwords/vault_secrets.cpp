@@ -276,16 +276,15 @@ void WipeText(QString& Text)
     Text = QString();
 }
 
-QString VaultEncipherWithKey(const ruv::TSecureBuffer& Key, const QString& Plain, const QString& Column)
+QString EncipherWithKey(const ruv::TSecureBuffer& Key, const QString& Plain, const std::string& Purpose)
 {
     if (Plain.isEmpty())
         return QString();
-    const std::string purpose = "Vault." + Column.toStdString();
-    return QString::fromStdString(secrets::ProtectSecretWithKey(Key, SecretOf(Plain), purpose));
+    return QString::fromStdString(secrets::ProtectSecretWithKey(Key, SecretOf(Plain), Purpose));
 }
 
-QString VaultDecipherWithKey(const ruv::TSecureBuffer& Key, const QString& Stored, const QString& Column,
-                             bool* Unreadable)
+QString DecipherWithKey(const ruv::TSecureBuffer& Key, const QString& Stored, const std::string& Purpose,
+                        bool* Unreadable)
 {
     if (Unreadable)
         *Unreadable = false;
@@ -293,8 +292,7 @@ QString VaultDecipherWithKey(const ruv::TSecureBuffer& Key, const QString& Store
     if (!secrets::IsProtectedSecret(stored))
         return Stored;
     try {
-        const ruv::TSecretText plain =
-            secrets::UnprotectSecretWithKey(Key, stored, "Vault." + Column.toStdString());
+        const ruv::TSecretText plain = secrets::UnprotectSecretWithKey(Key, stored, Purpose);
         return QString::fromUtf8(reinterpret_cast<const char*>(plain.data()), qsizetype(plain.size()));
     } catch (const secrets::TSecretUnreadable&) {
         if (Unreadable)
@@ -303,13 +301,24 @@ QString VaultDecipherWithKey(const ruv::TSecureBuffer& Key, const QString& Store
     }
 }
 
+QString VaultEncipherWithKey(const ruv::TSecureBuffer& Key, const QString& Plain, const QString& Column)
+{
+    return EncipherWithKey(Key, Plain, "Vault." + Column.toStdString());
+}
+
+QString VaultDecipherWithKey(const ruv::TSecureBuffer& Key, const QString& Stored, const QString& Column,
+                             bool* Unreadable)
+{
+    return DecipherWithKey(Key, Stored, "Vault." + Column.toStdString(), Unreadable);
+}
+
 const char* KeyNotHeldMessage(TVelmDB& Db, TKeyOpen Opened)
 {
     return Opened == TKeyOpen::NotOpened && !readValue(Db, kKeyringWrapKey).isEmpty() ? kVaultForeignKeyMessage
                                                                                       : kVaultNotStoredMessage;
 }
 
-QString VaultEncipher(TVelmDB& Db, const QString& Plain, const QString& Column)
+QString DatabaseKeyEncipher(TVelmDB& Db, const QString& Plain, const std::string& Purpose)
 {
     if (Plain.isEmpty())
         return QString();
@@ -321,10 +330,10 @@ QString VaultEncipher(TVelmDB& Db, const QString& Plain, const QString& Column)
     // stored under it would be lost.
     if (!keys.HasKey())
         throw TVaultSecretNotStored(KeyNotHeldMessage(Db, opened));
-    return VaultEncipherWithKey(keys.Key(), Plain, Column);
+    return EncipherWithKey(keys.Key(), Plain, Purpose);
 }
 
-QString VaultDecipher(TVelmDB& Db, const QString& Stored, const QString& Column, bool* Unreadable)
+QString DatabaseKeyDecipher(TVelmDB& Db, const QString& Stored, const std::string& Purpose, bool* Unreadable)
 {
     if (Unreadable)
         *Unreadable = false;
@@ -336,7 +345,29 @@ QString VaultDecipher(TVelmDB& Db, const QString& Stored, const QString& Column,
             *Unreadable = true;
         return QString();
     }
-    return VaultDecipherWithKey(keys.Key(), Stored, Column, Unreadable);
+    return DecipherWithKey(keys.Key(), Stored, Purpose, Unreadable);
+}
+
+QString VaultEncipher(TVelmDB& Db, const QString& Plain, const QString& Column)
+{
+    return DatabaseKeyEncipher(Db, Plain, "Vault." + Column.toStdString());
+}
+
+QString VaultDecipher(TVelmDB& Db, const QString& Stored, const QString& Column, bool* Unreadable)
+{
+    return DatabaseKeyDecipher(Db, Stored, "Vault." + Column.toStdString(), Unreadable);
+}
+
+QString KeyringWrapFingerprint(TVelmDB& Db)
+{
+    const QByteArray wrap = readValue(Db, kKeyringWrapKey).toUtf8();
+    if (wrap.isEmpty())
+        return QString();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(wrap.constData(), size_t(wrap.size()), digest, &size, EVP_sha256(), nullptr) != 1)
+        return QString();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), 8).toHex());
 }
 
 }  // namespace vault

@@ -122,7 +122,20 @@ QString VaultEncipher(TVelmDB& Db, const QString& Plain, const QString& Column);
 // not open (changed, made for another column, no key at hand) reads as empty
 // and sets *Unreadable. Never throws.
 QString VaultDecipher(TVelmDB& Db, const QString& Stored, const QString& Column, bool* Unreadable = nullptr);
-// The same two under a key the caller holds.
+// The same two for any purpose of the database key (purpose is the
+// associated data, such as "Bookmarks.Password"): the secrets of other
+// sections kept under the vault's key.
+QString DatabaseKeyEncipher(TVelmDB& Db, const QString& Plain, const std::string& Purpose);
+QString DatabaseKeyDecipher(TVelmDB& Db, const QString& Stored, const std::string& Purpose,
+                            bool* Unreadable = nullptr);
+// A short fingerprint of the keyring wrap Db keeps now ("vltkk"), empty when
+// it keeps none: the wrap changes with the keyring that last took the key, so
+// work done once per database and keyring is marked with it.
+QString KeyringWrapFingerprint(TVelmDB& Db);
+// The same under a key the caller holds.
+QString EncipherWithKey(const ruv::TSecureBuffer& Key, const QString& Plain, const std::string& Purpose);
+QString DecipherWithKey(const ruv::TSecureBuffer& Key, const QString& Stored, const std::string& Purpose,
+                        bool* Unreadable = nullptr);
 QString VaultEncipherWithKey(const ruv::TSecureBuffer& Key, const QString& Plain, const QString& Column);
 QString VaultDecipherWithKey(const ruv::TSecureBuffer& Key, const QString& Stored, const QString& Column,
                              bool* Unreadable = nullptr);
