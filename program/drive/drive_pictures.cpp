@@ -113,8 +113,10 @@ struct TPictureReport {
                 auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
                 if (!button || !button->isVisible())
                     continue;  // edits and boxes on a toolbar are not pictures
-                // A button on a toolbar through a widget action shows its own text.
-                addIcon(QStringLiteral("toolbar:%1/%2").arg(toolbar->objectName(), action->objectName()),
+                // A button on a toolbar through a widget action shows its own
+                // text and goes by its own name.
+                const QString name = action->objectName().isEmpty() ? button->objectName() : action->objectName();
+                addIcon(QStringLiteral("toolbar:%1/%2").arg(toolbar->objectName(), name),
                         action->text().isEmpty() ? button->text() : action->text(), button->icon());
             }
         }

@@ -1,8 +1,8 @@
 // The pictures a user sees, window by window, on the sample database: every
 // picture of a toolbar, menu, tree or list comes from the icon theme by its
 // role or from the program's own drawings, none is a picture the role map
-// leaves unused, and every main toolbar button has a picture. Each window's
-// screenshot is saved.
+// leaves unused, every main toolbar button has a picture and no toolbar
+// button shows its caption alone. Each window's screenshot is saved.
 #include "program/drive/drive_test_support.h"
 
 #include <QImage>
@@ -79,6 +79,10 @@ TEST(DrivePictures, EveryWindowShowsRolePicturesAndEveryMainToolbarButtonHasOne)
         for (const QString& line : report.Pictures) {
             EXPECT_FALSE(line.contains(QLatin1String(" unused "))) << line.toStdString();
             EXPECT_FALSE(line.contains(QLatin1String("placeholder"))) << line.toStdString();
+            // No toolbar button shows its caption alone.
+            if (line.startsWith(QLatin1String("PICTURE toolbar:"))) {
+                EXPECT_FALSE(line.contains(QLatin1String("\" empty - "))) << line.toStdString();
+            }
         }
         QStringList mainButtons;
         for (const QString& line : report.Pictures)
