@@ -14,7 +14,9 @@
 //     PICTURES window=NAME total=N theme=N composed=N drawn=N unused=N desktop=N other=N empty=N
 //   Trees and lists show their first 60 rows (expanded ones included);
 //   "all" lists every row. WINDOW names a shown top-level window by its
-//   object name ("SettingsForm"), or "minibar"; without it the shown window
+//   object name ("SettingsForm", "FormProgress") or class, or "minibar";
+//   pictures a widget paints itself (a header) are listed as header:NAME
+//   with the picture's name as their text; without WINDOW the shown window
 //   ("screenshot" takes the same).
 #include "program/drive/drive.h"
 
@@ -133,8 +135,21 @@ struct TPictureReport {
             int rows = 0;
             addRows(QStringLiteral("tree:") + view->objectName(), view, view->rootIndex(), rows);
         }
+        // Pictures a widget shows itself (a painted header, a page of the
+        // program's own), as it names them.
+        QList<QWidget*> showers = Window->findChildren<QWidget*>();
+        showers.prepend(Window);
+        for (QWidget* shower : showers) {
+            if (!shower->isVisible())
+                continue;
+            for (const TProgramPictureName& picture : MarkedProgramPictures(shower)) {
+                const TProgramResource* resource = FindProgramResourceEntry(picture.Type, picture.Name);
+                add(QStringLiteral("header:") + shower->objectName(), picture.Name,
+                    resource ? QString::fromLatin1(resource->Source) : QStringLiteral("empty"), resource);
+            }
+        }
         for (QLabel* label : Window->findChildren<QLabel*>()) {
-            if (!label->isVisible() || label->pixmap().isNull())
+            if (!label->isVisible() || label->pixmap().isNull() || !MarkedProgramPictures(label).isEmpty())
                 continue;
             add(QStringLiteral("header:") + label->objectName(), label->text(), QStringLiteral("other"), nullptr);
         }
@@ -170,7 +185,8 @@ ZT_DRIVE_COMMAND(pictures)
         window = Context.MainForm();
     else
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && top->objectName() == words.front())
+            if (top->isVisible() && (top->objectName() == words.front() ||
+                                     QLatin1String(top->metaObject()->className()) == words.front()))
                 window = top;
     if (!window)
         return Context.Fail(QStringLiteral("pictures: no window \"%1\" is shown").arg(words.value(0)));

@@ -64,12 +64,13 @@ TEST(DrivePictures, EveryWindowShowsRolePicturesAndEveryMainToolbarButtonHasOne)
         "ztnote new\npictures TZtNoteForm\n"
         "action actLaunchQuerySearcher\npictures AllSearchForm\nsearch shot pictures-search\nsearch close\n"
         "settings 0\npictures\nscreenshot pictures-settings\nsettings-cancel\n"
-        "quit\n");
+        "backup --keep %1/copy.zt3\npictures FormProgress\nscreenshot pictures-backup\n"
+        "quit\n").arg(dir.path());
     const TDriveRun run = RunDrive(home, script, {QStringLiteral("-nosplash")}, environment);
     ASSERT_EQ(run.ExitCode, 0) << linesOf(run).toStdString() << run.ErrorOutput.toStdString();
 
     const std::vector<TWindowPictures> reports = reportsOf(run);
-    ASSERT_EQ(reports.size(), 14u + 4u) << linesOf(run).toStdString();
+    ASSERT_EQ(reports.size(), 14u + 5u) << linesOf(run).toStdString();
     int sectionsWithMainToolbar = 0;
     for (const TWindowPictures& report : reports) {
         SCOPED_TRACE(report.Summary.toStdString());
@@ -114,6 +115,14 @@ TEST(DrivePictures, EveryWindowShowsRolePicturesAndEveryMainToolbarButtonHasOne)
     EXPECT_EQ(mailFolders.value("Sent"), "DEFL_0030");
     EXPECT_EQ(mailFolders.value("Deleted"), "DEFL_0031");
     EXPECT_EQ(mailFolders.value("Spam"), "DEFL_0033");
+
+    // The pictures a window paints itself are listed too: the home page's
+    // header and side picture, the backup report's picture.
+    const QString home0 = reports.front().Pictures.join(QLatin1Char('\n'));
+    EXPECT_TRUE(home0.contains(QLatin1String("PICTURE header:pbHomeHead \"HMART_TOP\" drawn HMART_TOP svg:")))
+        << home0.toStdString();
+    const QString backup = reports.back().Pictures.join(QLatin1Char('\n'));
+    EXPECT_TRUE(backup.contains(QLatin1String("\"BACKUPPROGRESS\" drawn BACKUPPROGRESS svg:"))) << backup.toStdString();
 
     for (int code = 0; code <= 13; ++code) {
         const QImage shot(shots + QStringLiteral("/pictures-section-%1.png").arg(code));
