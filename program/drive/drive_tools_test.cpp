@@ -40,8 +40,11 @@ TEST_F(DriveTools, TheMenuListsItsEntriesAndTheLaunchersMakeTheirWindowsOnce)
     ASSERT_EQ(run.ExitCode, 0) << all(run).toStdString();
     QStringList visible;
     for (const QString& line : run.LinesStartingWith("TOOLS "))
-        if (line.endsWith(" visible=1"))
+        if (line.endsWith(" visible=1")) {
             visible << line.mid(6).section(" enabled=", 0, 0);
+            // No entry of the menu is dead: everything shown can be chosen.
+            EXPECT_TRUE(line.endsWith(" enabled=1 visible=1")) << line.toStdString();
+        }
     // The administrator's session of a database without sign-in sees them
     // all but the never-shown commands.
     EXPECT_EQ(visible, (QStringList{"Do Not Disturb", "Settings and Preferences", "Edit Mailer Message Defaults",
