@@ -151,6 +151,35 @@ TEST_F(DriveTools, RunReportListsTheFilesReportsAndRunsTheChosenOne)
     EXPECT_TRUE(state[0].contains(" section=8 ")) << state[0].toStdString();
 }
 
+// A fresh install offers the program folder's default reports, one of every
+// kind, from the user's own copy; a copy the user changed is never replaced.
+TEST_F(DriveTools, AFreshInstallRunsTheDefaultReports)
+{
+    const TDriveRun first = RunDrive(home, "tools reports\nquit\n", {file, "-nosplash"});
+    ASSERT_EQ(first.ExitCode, 0) << all(first).toStdString();
+    EXPECT_EQ(first.LinesStartingWith("REPORTS "),
+              (QStringList{"REPORTS Calendar Appointments: Appointments Report 3", "REPORTS Contacts: Contacts Report 1",
+                           "REPORTS Finance Transactions: Finance Report 10", "REPORTS Journals: Journals Report 5",
+                           "REPORTS Zire Bookmarks: Bookmarks Report 6", "REPORTS Mailer: Mailer Report 8",
+                           "REPORTS Planner: Planner Report 7", "REPORTS Resources: Resources Report 9",
+                           "REPORTS Vuzezu Notes: Vuzezu Notes 4", "REPORTS Tasks: Tasks Report 2"}))
+        << all(first).toStdString();
+    const QString own = home + "/Data Files/Reports/ReportSettings.ztr";
+    QFile copy(own);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    QFile shipped(QStringLiteral(ZT_BINARY_DIR "/bin/Reports/ReportSettings.ztr"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), shipped.readAll());
+    copy.close();
+
+    writeFile(own, "[ReportsConfig]\nNumOfReports=1\n[ReportsDefs_1]\nReportName=Mine\nReportTable=Tasks\n");
+    const TDriveRun second = RunDrive(home, "tools reportswindow\ntools report Mine\nquit\n", {file, "-nosplash"});
+    ASSERT_EQ(second.ExitCode, 0) << all(second).toStdString();
+    EXPECT_EQ(second.LinesStartingWith("COMPILE "), QStringList{"COMPILE 1"}) << all(second).toStdString();
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll().contains("ReportName=Mine"));
+}
+
 TEST_F(DriveTools, TheDefaultsSubmenusMakeTheirFilesAndOpenThem)
 {
     // A recording xdg-open stands for the desktop's text editor.
