@@ -7,7 +7,9 @@
 
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QProcessEnvironment>
 #include <QImage>
 #include <QTemporaryDir>
@@ -215,6 +217,47 @@ TEST_F(DriveTools, TheDefaultsSubmenusMakeTheirFilesAndOpenThem)
     QFile shipped(ZT_BINARY_DIR "/bin/System/defaults.mrhr"), copy(defaults + "/MailReplyHeaderRich.ztn");
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), shipped.readAll());
+}
+
+// "Edit Mailer White List" opens the list file in the desktop's text editor
+// (written first when missing) and Help > "Rough Guide to Zentavo" opens the
+// guide the build made.
+TEST_F(DriveTools, TheSenderListAndTheRoughGuideOpenTheirFiles)
+{
+    const QString bin = dir.path() + "/bin";
+    QDir().mkpath(bin);
+    writeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + dir.path().toUtf8() + "/opened\"\n");
+    QFile::setPermissions(bin + "/xdg-open", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment;
+    environment.insert("PATH", bin + ":" + QProcessEnvironment::systemEnvironment().value("PATH"));
+    // The desktop has a reader for PDF files.
+    QDir().mkpath(home + "/data/applications");
+    QDir().mkpath(home + "/config");
+    writeFile(home + "/data/applications/reader.desktop",
+              "[Desktop Entry]\nType=Application\nName=Reader\nExec=true %f\nMimeType=application/pdf;\n");
+    writeFile(home + "/config/mimeapps.list", "[Default Applications]\napplication/pdf=reader.desktop\n");
+    const TDriveRun run = RunDrive(home, "action actEditWhiteList\naction actRoughGuide\nquit\n", {file, "-nosplash"},
+                                   environment);
+    ASSERT_EQ(run.ExitCode, 0) << all(run).toStdString();
+    // The guide is a file, so the user is asked before it opens; nothing fails.
+    EXPECT_EQ(run.LinesStartingWith("DIALOG: "),
+              QStringList{"DIALOG: Velm Zentavo  - Confirmation|" ZT_BINARY_DIR
+                          "/bin/Help/Rough Guide to Zentavo.pdf\\n\\nAre you sure you want to open this file/folder?"})
+        << all(run).toStdString();
+    const QString whitelist = home + "/Data Files/whitelist.txt";
+    EXPECT_TRUE(QFileInfo::exists(whitelist));
+    QStringList opened;
+    QElapsedTimer waited;
+    waited.start();
+    while (opened.size() < 2 && waited.elapsed() < 10000) {
+        QThread::msleep(50);
+        QFile list(dir.path() + "/opened");
+        if (list.open(QIODevice::ReadOnly))
+            opened = QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    opened.sort();
+    EXPECT_EQ(opened, (QStringList{whitelist, QStringLiteral(ZT_BINARY_DIR "/bin/Help/Rough Guide to Zentavo.pdf")}))
+        << all(run).toStdString();
 }
 
 }  // namespace
