@@ -52,7 +52,7 @@ TEST(DrivePictures, EveryWindowShowsRolePicturesAndEveryMainToolbarButtonHasOne)
     ASSERT_TRUE(dir.isValid());
     const QString home = dir.path() + QStringLiteral("/home");
     ASSERT_TRUE(MakeQuietDriveHome(home));
-    const QString shots = QStringLiteral(ZT_BINARY_DIR "/screenshots");
+    const QString shots = DriveScreenshotFolder();
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), shots);
 
