@@ -4,6 +4,7 @@
 
 #include "app/datamodule/dm.h"
 #include "app/settings/app_settings.h"
+#include "app/settings/list_files.h"
 #include "foundation/desktop/desktop_open.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "sections/mail/engine/mail_slice.h"
@@ -11,7 +12,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 
@@ -53,9 +53,9 @@ void editList(Tdm& Module, QFileSystemWatcher& Watcher, bool Whitelist)
     // The desktop takes an empty file for no text at all and finds no editor
     // for it; an empty list is a blank line, which reads as no entry.
     if (QFileInfo(file).size() == 0) {
-        QFile blank(file);
-        if (!blank.open(QIODevice::WriteOnly) || blank.write("\r\n") != 2) {
-            DynaMessOK(mkError, QStringLiteral("The list file %1 cannot be written.").arg(file));
+        QString error;
+        if (!WriteListFile(file, {QString()}, error)) {
+            DynaMessOK(mkError, error);
             return;
         }
     }

@@ -1,6 +1,7 @@
 // The bookmark editor (see url_form.h).
 #include "sections/vault/bookmarks/url_form.h"
 
+#include "foundation/filesaving/file_saving.h"
 #include "app/datamodule/dm.h"
 #include "app/datamodule/flag_marker_menu.h"
 #include "app/folders/folder_types.h"
@@ -1021,8 +1022,7 @@ void TURLForm::SaveImage()
     dialog.FileName.clear();
     if (!dialog.Execute())
         return;
-    QFile file(dialog.FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(FThumbnail) != FThumbnail.size())
+    if (!saveFileAtomically(dialog.FileName, FThumbnail))
         DynaMessOK(mkError, QStringLiteral("The picture could not be written to \"%1\".").arg(dialog.FileName));
 }
 
