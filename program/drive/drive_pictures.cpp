@@ -10,7 +10,7 @@
 //                role map), desktop (an icon the desktop theme gave by
 //                name), other (a picture of the user's content: a page's
 //                icon, a contact's photo), empty (a toolbar button without
-//                a picture)
+//                a picture, or one that shows its caption alone)
 //     PICTURES window=NAME total=N theme=N composed=N drawn=N unused=N desktop=N other=N empty=N
 //   Trees and lists show their first 60 rows (expanded ones included);
 //   "all" lists every row. WINDOW names a shown top-level window by its
@@ -118,8 +118,11 @@ struct TPictureReport {
                 // A button on a toolbar through a widget action shows its own
                 // text and goes by its own name.
                 const QString name = action->objectName().isEmpty() ? button->objectName() : action->objectName();
+                // A button that shows its caption alone shows no picture,
+                // whatever picture it holds.
                 addIcon(QStringLiteral("toolbar:%1/%2").arg(toolbar->objectName(), name),
-                        action->text().isEmpty() ? button->text() : action->text(), button->icon());
+                        action->text().isEmpty() ? button->text() : action->text(),
+                        button->toolButtonStyle() == Qt::ToolButtonTextOnly ? QIcon() : button->icon());
             }
         }
         for (QMenuBar* bar : Window->findChildren<QMenuBar*>()) {
