@@ -27,6 +27,19 @@ protected:
         out.write(Bytes);
     }
     QString all(const TDriveRun& Run) const { return Run.Lines.join('\n') + "\n" + Run.ErrorOutput; }
+    // A recording xdg-open, first on the run's PATH, stands for the desktop's
+    // programs: each file it is given is a line of the file "opened".
+    QProcessEnvironment recordingDesktop()
+    {
+        const QString bin = dir.path() + "/bin";
+        QDir().mkpath(bin);
+        writeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + dir.path().toUtf8() + "/opened\"\n");
+        QFile::setPermissions(bin + "/xdg-open",
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment;
+        environment.insert("PATH", bin + ":" + QProcessEnvironment::systemEnvironment().value("PATH"));
+        return environment;
+    }
 };
 
 TEST_F(DriveTools, TheMenuListsItsEntriesAndTheLaunchersMakeTheirWindowsOnce)
@@ -184,13 +197,8 @@ TEST_F(DriveTools, AFreshInstallRunsTheDefaultReports)
 
 TEST_F(DriveTools, TheDefaultsSubmenusMakeTheirFilesAndOpenThem)
 {
-    // A recording xdg-open stands for the desktop's text editor.
-    const QString bin = dir.path() + "/bin";
-    QDir().mkpath(bin);
-    writeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + dir.path().toUtf8() + "/opened\"\n");
-    QFile::setPermissions(bin + "/xdg-open", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment;
-    environment.insert("PATH", bin + ":" + QProcessEnvironment::systemEnvironment().value("PATH"));
+    // The recording xdg-open stands for the desktop's text editor.
+    const QProcessEnvironment environment = recordingDesktop();
     const TDriveRun run = RunDrive(home,
                                    "tools defaults Telephone Labels\n"
                                    "tools defaults Reply to Rich Text Template\n"
@@ -224,12 +232,7 @@ TEST_F(DriveTools, TheDefaultsSubmenusMakeTheirFilesAndOpenThem)
 // guide the build made.
 TEST_F(DriveTools, TheSenderListAndTheRoughGuideOpenTheirFiles)
 {
-    const QString bin = dir.path() + "/bin";
-    QDir().mkpath(bin);
-    writeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + dir.path().toUtf8() + "/opened\"\n");
-    QFile::setPermissions(bin + "/xdg-open", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment;
-    environment.insert("PATH", bin + ":" + QProcessEnvironment::systemEnvironment().value("PATH"));
+    const QProcessEnvironment environment = recordingDesktop();
     // The desktop has a reader for PDF files.
     QDir().mkpath(home + "/data/applications");
     QDir().mkpath(home + "/config");
