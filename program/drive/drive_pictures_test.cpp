@@ -117,10 +117,19 @@ TEST(DrivePictures, EveryWindowShowsRolePicturesAndEveryMainToolbarButtonHasOne)
     EXPECT_EQ(mailFolders.value("Spam"), "DEFL_0033");
 
     // The pictures a window paints itself are listed too: the home page's
-    // header and side picture, the backup report's picture.
+    // header and side picture, the vault's guardian, the backup report's
+    // picture.
     const QString home0 = reports.front().Pictures.join(QLatin1Char('\n'));
     EXPECT_TRUE(home0.contains(QLatin1String("PICTURE header:pbHomeHead \"HMART_TOP\" drawn HMART_TOP svg:")))
         << home0.toStdString();
+    EXPECT_TRUE(home0.contains(
+        QLatin1String("PICTURE header:rveHome \"HMART_intro_left1\" drawn HMART_intro_left1 svg:home-side.svg")))
+        << home0.toStdString();
+    // The vault's access panel shows its guardian picture, the program's own.
+    QString all;
+    for (const TWindowPictures& report : reports)
+        all += report.Pictures.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    EXPECT_TRUE(all.contains(QLatin1String("PICTURE header:Image2 \"GUARDIAN_001\" drawn GUARDIAN_001 svg:")));
     const QString backup = reports.back().Pictures.join(QLatin1Char('\n'));
     EXPECT_TRUE(backup.contains(QLatin1String("\"BACKUPPROGRESS\" drawn BACKUPPROGRESS svg:"))) << backup.toStdString();
 
