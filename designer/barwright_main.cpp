@@ -7,6 +7,8 @@
 #include "foundation/controls/program_resources.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -31,6 +33,10 @@ int BarwrightMain(int argc, char** argv) {
   QGuiApplication::setApplicationDisplayName(QString());
   QGuiApplication::setDesktopFileName(QStringLiteral("barwright"));
   UseProgramResources(BarwrightArtwork());
+  // Every window of the program carries its own icon.
+  QPixmap productIcon;
+  if (productIcon.loadFromData(FindProgramResource(QStringLiteral("ICON"), QStringLiteral("PRODUCT"))))
+    QApplication::setWindowIcon(QIcon(productIcon));
   InstallVelmGrayTheme();
   barwright::TMiniBarDesigner window;
   window.show();

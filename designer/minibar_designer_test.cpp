@@ -647,6 +647,20 @@ TEST_F(DesignerWindowTest, SettingsPlaceTheWindowAndACollapsedSplitterKeepsItsSi
   EXPECT_TRUE(written.contains("Width=700")) << written.toStdString();
 }
 
+// The program's icon is Barwright's own drawing: a rounded tile, opaque in
+// the middle and clear in its corners, never a picture of the icon theme.
+TEST_F(DesignerWindowTest, TheProgramIconIsItsOwnDrawing) {
+  const TProgramResource* icon = FindProgramResourceEntry(QStringLiteral("ICON"), QStringLiteral("PRODUCT"));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_STREQ(icon->Source, "drawn");
+  EXPECT_STREQ(icon->Picture, "svg:product.svg");
+  const QImage picture = QImage::fromData(FindProgramResource(QStringLiteral("ICON"), QStringLiteral("PRODUCT")));
+  ASSERT_EQ(picture.size(), QSize(64, 64));
+  EXPECT_EQ(qAlpha(picture.pixel(32, 32)), 255);
+  EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(picture.pixel(63, 63)), 0);
+}
+
 // Pictures for looking at (not committed): the window with the default
 // definition and a button selected, and the default definition drawn as the
 // MiniBar's four-row picture (Zentavo's picture set) and as the designer's bar.

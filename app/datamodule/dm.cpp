@@ -30,7 +30,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
@@ -53,6 +55,25 @@ QTimer* newTimer(QObject* owner, int interval)
     auto* timer = new QTimer(owner);
     timer->setInterval(interval);
     return timer;
+}
+
+// A first start has no report settings of its own: the program folder's
+// default reports (Reports/ReportSettings.ztr) become the user's file, so
+// "Run Report..." and the reports window have reports to offer. Written
+// whole under a temporary name; a copy that fails leaves no file, and the
+// reports then start empty as they would without the shipped file.
+void copyShippedReportSettings(const QString& Target)
+{
+    QFile shipped(ProgramFile(QStringLiteral("Reports/ReportSettings.ztr")));
+    if (QFileInfo::exists(Target) || !shipped.open(QIODevice::ReadOnly) ||
+        !QDir().mkpath(QFileInfo(Target).path()))
+        return;
+    const QByteArray bytes = shipped.readAll();
+    QSaveFile copy(Target);
+    if (copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size())
+        copy.commit();
+    else
+        copy.cancelWriting();
 }
 
 }  // namespace
@@ -105,8 +126,10 @@ Tdm::Tdm(QObject* Owner)
     InitColorTables();
     LoadSettings();
     // Nothing opens at start from a file that has gone.
-    if (!QFileInfo::exists(Options.CurrentReportsFileName))
+    if (!QFileInfo::exists(Options.CurrentReportsFileName)) {
         Options.CurrentReportsFileName = DataFilesFolder() + QStringLiteral("/Reports/ReportSettings.ztr");
+        copyShippedReportSettings(Options.CurrentReportsFileName);
+    }
     if (!Options.CurrentDatabaseFileName.isEmpty() && !QFileInfo::exists(Options.CurrentDatabaseFileName))
         Options.CurrentDatabaseFileName.clear();
     // A theme kept per database is applied when that database opens.

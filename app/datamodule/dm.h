@@ -48,7 +48,7 @@ class QPrinter;
 class QAction;
 class QIODevice;
 struct TWebResearchEntry;
-class QTextEdit;
+class RichView;
 class QImage;
 class QMenu;
 class QTimer;
@@ -577,9 +577,10 @@ public:
     // only reloaded).
     void GetNodePath(TNavigatorTree* Tree, TNavNode* Node, QString& Path);
     void RestoreNodePath(TNavigatorTree* Tree, const QString& Path);
-    // Scrolls Editor so the named anchor (exact name; also inside table
-    // cells) is at the top of the view; False when none matches.
-    bool JumpToRichTextAnchor(QTextEdit* Editor, const QString& Anchor);
+    // Scrolls the program's rich editor (or viewer) Editor so the checkpoint
+    // named Anchor (exact name; also inside table cells) is at the top of
+    // the view; False when none matches or there is no editor.
+    bool JumpToRichTextAnchor(RichView* Editor, const QString& Anchor);
 
     // ==== Navigator editing, drag and drop, keys, icons, the "Flag Markers"
     // menu and the folder chooser (dm_navigator_edit.cpp, dm_flags_menu.cpp,

@@ -12,7 +12,9 @@
 namespace {
 
 // The "Tools" submenu in order: the action that carries an item, or the
-// caption of an item whose subsystem has not come yet (shown disabled).
+// caption of an item whose subsystem has not come yet (shown disabled). A
+// command of a section (the sender lists of mail, say) takes the place of its
+// named stand-in when the section registers it (RegisterSliceAction).
 struct TToolsItem {
     const char* caption;
     const char* action;  // null: a submenu of another subsystem
@@ -24,8 +26,8 @@ const TToolsItem kToolsItems[] = {
     {"Edit Mailer Message Defaults", nullptr},
     {"Edit Contact Defaults", nullptr},
     {"Edit Note Editor Defaults", nullptr},
-    {"Edit Mailer White List", nullptr},
-    {"Edit Black List", nullptr},
+    {"Edit Mailer White List", "actEditWhiteList"},
+    {"Edit Black List", "actEditBlackList"},
     {"Windows Internet Settings", "actIESettings"},
     {"Clear Download Cache", "actClearDownloadCache"},
     {"Run Report...", nullptr},

@@ -19,6 +19,7 @@
 #include "foundation/launch/launch_host.h"
 #include "foundation/launch/launch_switches.h"
 #include "foundation/launch/link_launcher.h"
+#include "platform/richtext/view/rich_view.h"
 #include "program/startup/program/zentavo_artwork.h"
 #include "testing/support/python_reference.h"
 
@@ -28,7 +29,6 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardItemModel>
-#include <QTextEdit>
 #include <QTreeView>
 
 #include <deque>
@@ -50,12 +50,12 @@ public:
         FTree = new TNavigatorTree(Code, PanelBodyBack(), &Module);
         FList = new QTreeView(PanelBodyBack());
         FList->setModel(&FModel);
-        FEditor = new QTextEdit(PanelBodyBack());
+        FEditor = new RichView(PanelBodyBack());
         FEditor->resize(300, 120);
-        QString html;
+        RichItems& items = FEditor->document().items;
         for (int i = 0; i < 60; ++i)
-            html += QStringLiteral("<p>Line %1</p>").arg(i);
-        FEditor->setHtml(html + QStringLiteral("<p><a name=\"intro\">Intro</a></p>"));
+            items.addParagraph(QStringLiteral("Line %1").arg(i), 0);
+        items[items.addParagraph(QStringLiteral("Intro"), 0)].checkpoint = QStringLiteral("intro");
         PanelBodyBack()->layout()->addWidget(FTree);
         PanelBodyBack()->layout()->addWidget(FList);
         PanelBodyBack()->layout()->addWidget(FEditor);
@@ -73,7 +73,7 @@ public:
         }
     }
     QAbstractItemView* ItemList() const override { return FList; }
-    QTextEdit* NoteTextEditor() const override { return FEditor; }
+    RichView* NoteTextEditor() const override { return FEditor; }
     void RunQuickSearch(const QString& Text) override { FWorld.Log << QStringLiteral("search ") + Text; }
     void SetJournalDate(double Date) override { FWorld.Log << QStringLiteral("journal date %1").arg(Date); }
     void UpdateTree() override { FWorld.Log << QStringLiteral("journal tree"); }
@@ -84,14 +84,14 @@ public:
     {
         FWorld.Log << QStringLiteral("event %1 kind %2").arg(Event.Id).arg(Event.Kind);
     }
-    QTextEdit* Editor() const { return FEditor; }
+    RichView* Editor() const { return FEditor; }
 
 private:
     int FCode;
     TLinkWorld& FWorld;
     TNavigatorTree* FTree;
     QTreeView* FList;
-    QTextEdit* FEditor;
+    RichView* FEditor;
     QStandardItemModel FModel;
 };
 
@@ -217,7 +217,7 @@ TEST_F(TdmLinks, EveryKindOfLinkReachesItsSectionFolderAndItem)
             EXPECT_EQ(module->DatabaseState.CurrentNoteID, 0);
         }
     }
-    EXPECT_GT(Window(4)->Editor()->verticalScrollBar()->value(), 0);
+    EXPECT_GT(Window(4)->Editor()->scrollY(), 0);
     EXPECT_EQ(world.Log, QStringList({"search budget", "launch CONTACT://3/5",
                                       "launch https://example.org/?from=contact://1/2", "help Contacts",
                                       "dial 555 123"}));

@@ -6,13 +6,9 @@
 
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_tree.h"
+#include "platform/richtext/view/rich_view.h"
 
 #include <QAbstractItemView>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextEdit>
-#include <QTextTable>
 
 #include <algorithm>
 #include <functional>
@@ -173,59 +169,10 @@ void Tdm::RestoreNodePath(TNavigatorTree* Tree, const QString& Path)
     }
 }
 
-bool Tdm::JumpToRichTextAnchor(QTextEdit* Editor, const QString& Anchor)
+bool Tdm::JumpToRichTextAnchor(RichView* Editor, const QString& Anchor)
 {
-    if (!Editor)
-        return false;
-    QTextDocument* document = Editor->document();
-    // A checkpoint is a named anchor in a fragment's format. Tables are
-    // searched cell by cell, row by row, before the item after them.
-    std::function<bool(QTextFrame*)> searchFrame;
-    auto blockPosition = [&](const QTextBlock& block) -> std::optional<int> {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid())
-                continue;
-            const QTextCharFormat format = fragment.charFormat();
-            if (format.isAnchor() && format.anchorNames().contains(Anchor))
-                return fragment.position();
-        }
-        return std::nullopt;
-    };
-    std::optional<int> found;
-    searchFrame = [&](QTextFrame* frame) -> bool {
-        for (auto it = frame->begin(); !it.atEnd(); ++it) {
-            if (QTextFrame* child = it.currentFrame()) {
-                if (auto* table = qobject_cast<QTextTable*>(child)) {
-                    for (int row = 0; row < table->rows(); ++row)
-                        for (int column = 0; column < table->columns(); ++column) {
-                            const QTextTableCell cell = table->cellAt(row, column);
-                            if (cell.row() != row || cell.column() != column)
-                                continue;  // covered by a spanning cell
-                            for (auto c = cell.begin(); !c.atEnd(); ++c) {
-                                if (QTextFrame* inner = c.currentFrame()) {
-                                    if (searchFrame(inner))
-                                        return true;
-                                } else if ((found = blockPosition(c.currentBlock()))) {
-                                    return true;
-                                }
-                            }
-                        }
-                } else if (searchFrame(child)) {
-                    return true;
-                }
-            } else if ((found = blockPosition(it.currentBlock()))) {
-                return true;
-            }
-        }
-        return false;
-    };
-    if (!searchFrame(document->rootFrame()) || !found)
-        return false;
-    QTextCursor cursor(document);
-    cursor.setPosition(*found);
-    const QRect at = Editor->cursorRect(cursor);
-    QScrollBar* bar = Editor->verticalScrollBar();
-    bar->setValue(bar->value() + at.top());
-    return true;
+    // The view visits its items in order, a table cell by cell, row by row,
+    // before the item after it, and puts the first checkpoint of the name
+    // (compared exactly) at the top.
+    return Editor && Editor->scrollToCheckpoint(Anchor);
 }

@@ -32,6 +32,8 @@
 #include <QTextEdit>
 #include <QTreeView>
 
+#include "platform/richtext/view/rich_view.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -399,18 +401,25 @@ TEST_F(TdmNavigator, LocatesListRowsByTheirItemId)
 
 TEST_F(TdmNavigator, JumpsToAnAnchorInsideATableCell)
 {
-    QTextEdit editor;
+    RichView editor;
     editor.resize(300, 120);
-    QString html;
+    RichItems& items = editor.document().items;
     for (int i = 0; i < 40; ++i)
-        html += QStringLiteral("<p>Line %1</p>").arg(i);
-    html += QStringLiteral("<table><tr><td>a</td><td>b</td></tr><tr><td>c</td>"
-                           "<td>before <a name=\"deep\">here</a></td></tr></table><p>after</p>");
-    editor.setHtml(html);
+        items.addParagraph(QStringLiteral("Line %1").arg(i), 0);
+    RichItem table = RichItem::makeTable(2, 2);
+    RichItems& cell = table.table->cell(1, 1).items;
+    cell.clear();
+    cell.addParagraph(QStringLiteral("before"), 0);
+    cell[cell.addParagraph(QStringLiteral("here"), 0)].checkpoint = QStringLiteral("deep");
+    items.append(std::move(table));
+    for (int i = 0; i < 40; ++i)
+        items.addParagraph(QStringLiteral("after %1").arg(i), 0);
     editor.show();
-    EXPECT_EQ(editor.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(editor.scrollY(), 0);
     EXPECT_TRUE(module->JumpToRichTextAnchor(&editor, "deep"));
-    EXPECT_GT(editor.verticalScrollBar()->value(), 0);
+    EXPECT_GT(editor.scrollY(), 0);
+    EXPECT_EQ(std::optional<int>(editor.scrollY()), editor.checkpointY("deep"));
+    // Names compare exactly.
     EXPECT_FALSE(module->JumpToRichTextAnchor(&editor, "Deep"));
     EXPECT_FALSE(module->JumpToRichTextAnchor(nullptr, "deep"));
 }

@@ -166,7 +166,7 @@ void Tdm::ToolsRunReportClick(QAction* Item)
     QWidget* window = SectionWindow(kReportsSection);
     if (!window)
         return;
-    window->setProperty("SelectedReport", number);
+    // The window's selected report is the node selected in its report tree.
     auto* tree = window->findChild<QAbstractItemView*>(QStringLiteral("vstReps"));
     if (!tree || !tree->model())
         return;

@@ -426,7 +426,9 @@ TEST_F(TdmReportsMenu, AClickShowsTheReportsSectionAndRunsTheReportOnce)
     EXPECT_EQ(log.filter("compile"), QStringList{"compile 3"});
     auto* window = dynamic_cast<TRecordingReports*>(module->SectionWindow(8));
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->property("SelectedReport").toInt(), 3);
+    // The user sees the report chosen selected in the window's report tree.
+    EXPECT_EQ(window->tree->currentIndex().data(Qt::DisplayRole).toString(), "report 3");
+    EXPECT_EQ(window->tree->selectionModel()->selectedRows().size(), 1);
 }
 
 // The data module's side of the two managers, over stand-in windows: modal,

@@ -191,6 +191,7 @@ TDBFTProgressForm::TDBFTProgressForm(QWidget* Owner)
     QPixmap picture;
     picture.loadFromData(FindProgramResource(QStringLiteral("PNGGRAPHIC"), QStringLiteral("DBPROGRESS")), "PNG");
     Image1->setPixmap(picture.copy(0, 0, 94, 60));
+    MarkProgramPictures(Image1, {{QStringLiteral("PNGGRAPHIC"), QStringLiteral("DBPROGRESS")}});
     Label1 = textLabel(Panel1,
                        QStringLiteral("Please be patient while your database is being processed. This may take a "
                                       "long time."),

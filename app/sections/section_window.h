@@ -15,7 +15,7 @@
 #include <vector>
 
 class QAbstractItemView;
-class QTextEdit;
+class RichView;
 class QWidget;
 class TBaseSubForm;
 class TMindscape;
@@ -129,7 +129,7 @@ public:
     // The notes window: the open note's editor (a link's anchor is jumped to
     // in it), and the quick search: Text put into the search field, then its
     // first match found in the open note.
-    virtual QTextEdit* NoteTextEditor() const { return nullptr; }
+    virtual RichView* NoteTextEditor() const { return nullptr; }
     virtual void RunQuickSearch(const QString& /*Text*/) {}
     // The mail window's quick search over the message bodies: its field
     // "Mail Message", its operator "Contains" and its term Text, then its

@@ -8,7 +8,9 @@
 #include <QEvent>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -103,6 +105,142 @@ constexpr TCommandPicture kByName[] = {
     {"FontUnderline", 61},
     {"AlignRight", 62},
     {"AlignJustify", 63},
+    {"actAddAllDayAppointment", 100},
+    {"actFullRefresh", 101},
+    {"actCutAppointment", 102},
+    {"actCopyAppointment", 103},
+    {"Show1DayCalendar", 104},
+    {"Show5DayCalendar", 105},
+    {"ShowWeekCalendar", 106},
+    {"ShowMonthCalendar", 107},
+    {"btnShowCalendarResources", 108},
+    {"btnCalendarViewOptions", 109},
+    {"TBXSubmenuItem31", 112},
+    {"cbQuickSearchField", 114},
+    {"cbTaskGridSearchField", 114},
+    {"smiQuickSearchOperator", 115},
+    {"cbTaskGridSearchOperator", 115},
+    {"smiQuickSearchHistory", 116},
+    {"smiSearchHistory", 116},
+    {"tbiFindNext", 4},
+    {"tbiFindNextQuickSearch", 4},
+    {"actAddNote", 117},
+    {"actRename", 49},
+    {"actMoveUp", 51},
+    {"actMoveDown", 52},
+    {"actDelete", 29},
+    {"actPrintPreviewNote", 9},
+    {"actExportNote", 27},
+    {"actSendNoteToNetwork", 118},
+    {"actDocStats", 119},
+    {"actAddNoteBlock", 120},
+    {"actAddLinkedNoteBlock", 121},
+    {"actPasteAsNewBlock", 122},
+    {"actDeleteBlock", 29},
+    {"Fonts", 123},
+    {"FontStrikeout", 124},
+    {"FontColor", 125},
+    {"FontBackColor", 126},
+    {"IndentDec", 127},
+    {"IndentInc", 128},
+    {"ParaBullets", 129},
+    {"ParaNumbering", 130},
+    {"ParaList", 131},
+    {"TableDeleteTable", 132},
+    {"TableMergeCells", 133},
+    {"TableSplitCells", 134},
+    {"TableSelectTable", 135},
+    {"TableSelectRows", 136},
+    {"TableProperties", 53},
+    {"actLinkEventToDB", 59},
+    {"actMoveColumnUp", 51},
+    {"actMoveColumnDown", 52},
+    {"btnRunReport", 138},
+    {"actCompileReport", 138},
+    {"actPrintReport", 139},
+    {"actReplyAll", 140},
+    {"actForwardMail", 141},
+    {"actDeleteBookmark", 29},
+    {"actMoveBookmarks", 34},
+    {"actPasteAppointment", 122},
+    {"btnAddOtherLinkedItem", 137},
+    {"ShowTimeGridCalendar", 143},
+    {"ShowYearCalendar", 144},
+    {"actGoToOtherDate", 37},
+    {"actPreviousDay", 46},
+    {"actNextDay", 47},
+    {"actLinkToDatabaseItem", 59},
+    {"actAddCondition", 145},
+    {"actExportReport", 27},
+    {"FontGrow", 146},
+    {"FontShrink", 147},
+    {"TableCellVAlignTop", 148},
+    {"TableCellVAlignMiddle", 149},
+    {"TableCellVAlignBottom", 150},
+    {"TableSelectCell", 151},
+    {"TableSelectCols", 152},
+    {"actCheckStatus", 153},
+    {"actEditSelectedUser", 39},
+    {"NewPageTabButton", 155},
+    {"actCustomizePlanner", 157},
+    {"actGoToCalendarDate", 37},
+    {"actNextPeriodView", 47},
+    {"actPreviousPeriodView", 46},
+    {"actShowLegends", 158},
+    {"actAddTask", 18},
+    {"actMarkTaskAsDone", 20},
+    {"actMarkTaskAsNotDone", 18},
+    {"btnShowTasks", 160},
+    {"btnTaskPadFolder", 161},
+    {"btnOverlayTasksOnCalendar", 156},
+    {"actBringToFront", 162},
+    {"actSendToBack", 163},
+    {"actConnectBlock", 164},
+    {"actCancelConnectionLine", 165},
+    {"actDeleteConnectorLine", 166},
+    {"actRotateAroundBlock", 167},
+    {"actScatterAll", 168},
+    {"actScatterSelected", 169},
+    {"actDeleteFinance", 29},
+    {"actEditFinance", 39},
+    {"actFinanceRating", 8},
+    {"actMoveFinance", 34},
+    {"tbiFlagTransactions", 112},
+    {"tnaFillHyperlinksList", 101},
+    {"tnaHCopyHyperlink", 103},
+    {"tnaHFindHyperlink", 3},
+    {"tnaHLaunch", 55},
+    {"actAllowDownloadImages", 173},
+    {"InsertFile", 174},
+    {"actNavAddSpreadsheet", 175},
+    {"actNavRefresh", 101},
+    {"actTogglePanel_Both", 176},
+    {"actTogglePanel_Details", 177},
+    {"actRemoveCondition", 178},
+    {"actClearSearchHistory", 179},
+    {"actFindNextMatch", 4},
+    {"actPasteAndSearch", 180},
+    {"actEditWithZtNote", 39},
+    {"actAutoFitColumns", 181},
+    {"actPrint", 139},
+    {"tbiSum", 182},
+    {"smfDeferred", 183},
+    {"smfWaitingSomething", 184},
+    {"actRefreshList", 101},
+    {"actSwitchOffFilter", 185},
+    {"actSwitchOnFilter", 114},
+    {"InsertHLine", 187},
+    {"InsertPageBreak", 188},
+    {"InsertSymbol", 189},
+    {"tbQuickBullet", 129},
+    {"TableCellAllBorders", 190},
+    {"TableCellBottomBorder", 191},
+    {"TableCellLeftBorder", 192},
+    {"TableCellNoBorders", 193},
+    {"TableCellRightBorder", 194},
+    {"TableCellTopBorder", 195},
+    {"TableCellVAlignDefault", 196},
+    {"TableGrid", 197},
 };
 
 // By caption, for commands that carry no object name.
@@ -117,22 +255,67 @@ constexpr TCommandPicture kByCaption[] = {
     {"Contacts Menu", 38},
     {"Mail", 64},
     {"Launch URL", 55},
+    {"Time Bar Intervals", 110},
+    {"Tabs", 111},
+    {"Flag", 112},
+    {"Dial", 113},
+    {"Add Other Linked Item...", 137},
+    {"Change image below:", 142},
+    {"Add Other Linked Item", 137},
+    {"Planner Layout", 154},
+    {"Filter Events on Category", 114},
+    {"Overlay", 156},
+    {"Filter Messages by", 114},
+    {"Group Messages by", 170},
+    {"Sort Messages by", 171},
+    {"Group By", 170},
+    {"Date", 104},
+    {"Category", 172},
 };
 
-int pictureOf(const QAction* action)
+// The picture of a command by its object name or, when it has no name of
+// the program's own ("act..."), by its caption; -1 when the table has none.
+int pictureOf(const QString& Name, const QString& Text)
 {
-    const QString name = action->objectName();
-    if (!name.isEmpty())
+    if (!Name.isEmpty())
         for (const TCommandPicture& entry : kByName)
-            if (name == QLatin1String(entry.Key))
+            if (Name == QLatin1String(entry.Key))
                 return entry.Picture;
-    if (name.isEmpty() || !name.startsWith(QLatin1String("act"))) {
-        const QString caption = QString(action->text()).remove(QLatin1Char('&'));
+    if (Name.isEmpty() || !Name.startsWith(QLatin1String("act"))) {
+        const QString caption = QString(Text).remove(QLatin1Char('&'));
         for (const TCommandPicture& entry : kByCaption)
             if (caption == QLatin1String(entry.Key))
                 return entry.Picture;
     }
     return -1;
+}
+
+QIcon commandPicture(int Picture)
+{
+    return ProgramPictureIcon(QStringLiteral("PNGICON"), NumberedResourceName(QStringLiteral("CMD_"), Picture));
+}
+
+// A button a window put on the toolbar itself (a chooser, a menu button):
+// it goes by its own name and caption. A chooser whose caption is the choice
+// made keeps the caption beside its picture; any other caption becomes the
+// button's tooltip.
+void giveButtonPicture(QToolButton* Button)
+{
+    if (!Button->icon().isNull() || Button->text().isEmpty())
+        return;
+    const int picture = pictureOf(Button->objectName(), Button->text());
+    if (picture < 0)
+        return;
+    // A button that shows a command of its own takes the picture on the
+    // command, which would otherwise take it off again at its next change.
+    if (QAction* command = Button->defaultAction())
+        command->setIcon(commandPicture(picture));
+    else
+        Button->setIcon(commandPicture(picture));
+    if (Button->property("ShowsChoice").toBool())
+        Button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    else if (Button->toolTip().isEmpty())
+        Button->setToolTip(QString(Button->text()).remove(QLatin1Char('&')));
 }
 
 class TToolbarWatcher : public QObject {
@@ -142,9 +325,16 @@ public:
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
-        if (Event->type() == QEvent::Show || Event->type() == QEvent::ActionAdded)
-            if (auto* toolbar = qobject_cast<QToolBar*>(Watched))
-                GiveCommandPictures(toolbar);
+        auto* toolbar = qobject_cast<QToolBar*>(Watched);
+        if (!toolbar)
+            return false;
+        if (Event->type() == QEvent::Show)
+            GiveCommandPictures(toolbar);
+        // The toolbar makes the button of an added action only after this
+        // event, so the button's picture is given once that is done.
+        else if (Event->type() == QEvent::ActionAdded)
+            QMetaObject::invokeMethod(
+                toolbar, [bar = QPointer<QToolBar>(toolbar)] { GiveCommandPictures(bar); }, Qt::QueuedConnection);
         return false;
     }
 };
@@ -166,11 +356,18 @@ void GiveCommandPictures(QToolBar* Toolbar)
     if (!Toolbar)
         return;
     for (QAction* action : Toolbar->actions()) {
-        if (action->isSeparator() || !action->icon().isNull())
+        if (action->isSeparator())
             continue;
-        const int picture = pictureOf(action);
+        auto* button = qobject_cast<QToolButton*>(Toolbar->widgetForAction(action));
+        if (button && button->defaultAction() != action) {
+            giveButtonPicture(button);
+            continue;
+        }
+        if (!action->icon().isNull())
+            continue;
+        const int picture = pictureOf(action->objectName(), action->text());
         if (picture >= 0)
-            action->setIcon(ProgramPictureIcon(QStringLiteral("PNGICON"), NumberedResourceName(QStringLiteral("CMD_"), picture)));
+            action->setIcon(commandPicture(picture));
     }
 }
 

@@ -4,6 +4,10 @@
 // object name or, for the few commands without one, by its caption. The role
 // map of the program's pictures says what each picture stands for. A command
 // the table does not know keeps its caption, so no button is ever blank.
+// Buttons a window puts on a toolbar itself (choosers, menu buttons) go by
+// their own name and caption; a picture given to one shows its caption as
+// the tooltip, or beside the picture when the button's property
+// "ShowsChoice" is set (its caption is the choice made).
 #pragma once
 
 class QIcon;

@@ -2,6 +2,9 @@
 #include "foundation/controls/program_resources.h"
 
 #include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
 
 namespace {
 
@@ -75,6 +78,26 @@ void RecordPictureOrigin(qint64 CacheKey, const TProgramResource* Resource)
 const TProgramResource* PictureOriginOf(qint64 CacheKey)
 {
     return currentIndex().byIcon.value(CacheKey, nullptr);
+}
+
+void MarkProgramPictures(QObject* Shower, const QList<TProgramPictureName>& Pictures)
+{
+    if (!Shower)
+        return;
+    QStringList names;
+    for (const TProgramPictureName& picture : Pictures)
+        names << picture.Type + QLatin1Char(' ') + picture.Name;
+    Shower->setProperty("ProgramPictures", names);
+}
+
+QList<TProgramPictureName> MarkedProgramPictures(const QObject* Shower)
+{
+    QList<TProgramPictureName> pictures;
+    if (!Shower)
+        return pictures;
+    for (const QString& entry : Shower->property("ProgramPictures").toStringList())
+        pictures.append({entry.section(QLatin1Char(' '), 0, 0), entry.section(QLatin1Char(' '), 1)});
+    return pictures;
 }
 
 QString NumberedResourceName(const QString& Prefix, int Number)

@@ -8,10 +8,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstddef>
 #include <stdexcept>
+
+class QObject;
 
 // One compiled resource. The bytes live in the program's read-only data.
 struct TProgramResource {
@@ -57,6 +60,17 @@ const TProgramResource* FindProgramResourceEntry(const QString& Type, const QStr
 // each icon's cache key (QIcon::cacheKey) with the resource of its picture.
 void RecordPictureOrigin(qint64 CacheKey, const TProgramResource* Resource);
 const TProgramResource* PictureOriginOf(qint64 CacheKey);
+
+// A widget that shows program pictures itself (paints them, or holds them in
+// a document) names them here, Type and Name as FindProgramResource takes
+// them, so what a window shows can be traced back to its pictures. Marking
+// again replaces the list; an empty list clears it.
+struct TProgramPictureName {
+    QString Type;
+    QString Name;
+};
+void MarkProgramPictures(QObject* Shower, const QList<TProgramPictureName>& Pictures);
+QList<TProgramPictureName> MarkedProgramPictures(const QObject* Shower);
 
 // Format("%s%4.4d", Prefix, Number): the numbered names of the icon series.
 QString NumberedResourceName(const QString& Prefix, int Number);

@@ -59,6 +59,7 @@ QLabel* picture(QWidget* parent, const char* resource, const QRect& geometry)
     QPixmap pixmap;
     pixmap.loadFromData(FindProgramResource(QStringLiteral("PNGGRAPHIC"), QString::fromLatin1(resource)), "PNG");
     l->setPixmap(pixmap);
+    MarkProgramPictures(l, {{QStringLiteral("PNGGRAPHIC"), QString::fromLatin1(resource)}});
     return l;
 }
 
@@ -219,6 +220,7 @@ void TDBProgressForm::Timer1Timer()
 TFormProgress::TFormProgress(QWidget* Owner)
     : TWinMagnetForm(Owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
+    setObjectName(QStringLiteral("FormProgress"));
     setWindowTitle(QStringLiteral("Zentavo Backup Database Progress"));
     setFixedSize(479, 254);
     setFont(formFont("MS Shell Dlg 2"));

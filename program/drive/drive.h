@@ -170,8 +170,9 @@
 //                       "Manage Icon Library", opened by its first command
 //   holdtasks begin|end  (drive_locks.cpp) this run holds the TaskEvents
 //                       table in an open transaction, as a second writer
-//   backup PATH         (drive_maintenance.cpp) the open database copied into
-//                       PATH as the backup does, without its question
+//   backup [--keep] PATH (drive_maintenance.cpp) the open database copied into
+//                       PATH as the backup does, without its question;
+//                       --keep leaves its report window open
 //   passgen open|option|min|max|generate|copy|close, calc open|eval|type|immediate|put|clear|copy|insert|close
 //                       (drive_passcalc.cpp) the Password Generator (F8) and
 //                       the Expression Calculator (F7)

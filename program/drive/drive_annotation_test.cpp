@@ -40,7 +40,7 @@ TEST(DriveAnnotation, AMarkerTypedIntoIsSavedWithTheNoteAndOpensAfterARestart)
     const QString oslo = added.last().mid(QStringLiteral("NOTES added ").size());
 
     // The marker stands in the note: picture 0 is a yellow sheet.
-    const QImage shot(ZT_BINARY_DIR "/screenshots/annotation-note.png");
+    const QImage shot(DriveScreenshotFolder() + QStringLiteral("/annotation-note.png"));
     ASSERT_FALSE(shot.isNull());
     int yellow = 0;
     for (int y = 0; y < shot.height(); ++y)

@@ -58,7 +58,7 @@ TEST(DriveContactsWindow, ANewUsersFolderViewSortAndSpacingLastAcrossRuns)
     DriveSql(file, "INSERT INTO Contacts (Folder, FileAs, CompanyName, PrimaryTelephoneNumber, flag5) VALUES (" +
                     friends.toStdString() + ", 'Ann Lee', 'Velm Works', '555 0101', 536870911), (" +
                     friends.toStdString() + ", 'Bo Ek', 'Barwright Tools', '555 0102', 536870911)");
-    const QString shots = QStringLiteral(ZT_BINARY_DIR "/screenshots");
+    const QString shots = DriveScreenshotFolder();
     const TDriveRun second = RunDrive(home, "section 2\ncontacts list\ncontacts select 2\ncontacts list\n"
                                             "contacts view cards\nscreenshot contacts-drive-cards\nquit\n",
                                       {"-nosplash"});

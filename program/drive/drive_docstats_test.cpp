@@ -118,9 +118,9 @@ TEST(DriveDocStats, TheNotesStatisticsAndACsvTableReachTheSavedNote)
     EXPECT_EQ(python.output, "ok 3 6\n") << body;
 
     // Both windows as a user sees them.
-    const QImage statistics(ZT_BINARY_DIR "/screenshots/docstats-window.png");
+    const QImage statistics(DriveScreenshotFolder() + QStringLiteral("/docstats-window.png"));
     ASSERT_FALSE(statistics.isNull());
-    const QImage dialog(ZT_BINARY_DIR "/screenshots/csvtable-dialog.png");
+    const QImage dialog(DriveScreenshotFolder() + QStringLiteral("/csvtable-dialog.png"));
     ASSERT_FALSE(dialog.isNull());
     EXPECT_EQ(dialog.size(), QSize(600, 400));
 

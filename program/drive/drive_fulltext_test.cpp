@@ -66,7 +66,7 @@ TEST(DriveFullText, TheBuildCommandIndexesNotesContactsAndMailButNotTheTrash)
     EXPECT_EQ(run.LinesStartingWith("DIALOG: ").size(), 2);
     const QStringList shots = run.LinesStartingWith("SCREENSHOT ");
     ASSERT_EQ(shots.size(), 1);
-    EXPECT_TRUE(shots[0].endsWith("/screenshots/index-window.png"));
+    EXPECT_EQ(shots[0], "SCREENSHOT " + DriveScreenshotFolder() + "/index-window.png");
     EXPECT_TRUE(QFile::exists(shots[0].mid(11)));
 }
 

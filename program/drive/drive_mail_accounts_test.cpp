@@ -95,8 +95,8 @@ TEST(DriveMailAccounts, EveryRouteOpensTheWindowAndItsAccountsCheckAgainstDoveco
     QProcessEnvironment environment;
     environment.insert("SSL_CERT_FILE", cert);
     environment.insert("SSL_CERT_DIR", dir.path() + "/nocerts");
-    const QString shot = QStringLiteral(ZT_BINARY_DIR "/screenshots/mail-accounts.png");
-    QDir().mkpath(QStringLiteral(ZT_BINARY_DIR "/screenshots"));
+    const QString shot = DriveScreenshotFolder() + QStringLiteral("/mail-accounts.png");
+    QDir().mkpath(DriveScreenshotFolder());
     const QString script =
         QStringLiteral("section 9\nmailaccounts route tools\nmailaccounts route dialog\nmailaccounts route check\n"
                        "mailaccounts open\n"

@@ -79,7 +79,7 @@ TEST(DriveMailbox, MarkingMovingDeletingFlaggingAndFoldersKeepTheCountsRight)
         "quit\n");
     ASSERT_TRUE(MakeQuietDriveHome(dir.path() + "/home"));
     QProcessEnvironment environment;
-    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), QStringLiteral(ZT_BINARY_DIR "/screenshots"));
+    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), DriveScreenshotFolder());
     const TDriveRun run = RunDrive(dir.path() + "/home", script, {file, "-nosplash"}, environment);
     const QString all = run.Lines.join('\n');
     ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << all.toStdString();

@@ -38,7 +38,7 @@ TEST(DriveMailCompose, AComposedMessageGoesThroughDraftsAndTheOutboxToTheServer)
 
     ASSERT_TRUE(MakeQuietDriveHome(dir.path() + "/home"));
     QProcessEnvironment environment;
-    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), QStringLiteral(ZT_BINARY_DIR "/screenshots"));
+    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), DriveScreenshotFolder());
     const QString script = "section 9\n"
                            "compose new\n"
                            "compose field from \"Me <me@example.org>\"\n"

@@ -24,7 +24,7 @@ TEST(DriveMailFeed, AFeedAddedFromTheClipboardIsFetchedAndItsItemShowsItsLines)
 
     ASSERT_TRUE(MakeQuietDriveHome(dir.path() + "/home"));
     QProcessEnvironment environment;
-    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), QStringLiteral(ZT_BINARY_DIR "/screenshots"));
+    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), DriveScreenshotFolder());
     const TDriveRun run = RunDrive(dir.path() + "/home",
                                    "section 9\nmail feed " + url +
                                        "\nmail getfeed\nmail list\nmail select \"Episode one\"\nmail preview\n"

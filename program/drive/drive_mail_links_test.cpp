@@ -140,7 +140,7 @@ TEST(DriveMailLinks, AMessageIsLinkedToContactsAndAFileAndALinkToItShowsIt)
         for (int x = 0; x < picture.width(); x += 7)
             colours.insert(picture.pixel(x, y));
     EXPECT_GT(colours.size(), 8);
-    EXPECT_TRUE(shot[0].endsWith("/screenshots/mail-related-links.png")) << shot[0].toStdString();
+    EXPECT_EQ(shot[0], "SCREENSHOT " + DriveScreenshotFolder() + "/mail-related-links.png");
 
     // A link to a message from the contacts section shows the mail window on
     // its folder with the message focused and shown; one to a message that

@@ -84,7 +84,7 @@ TEST(DriveMailMessage, ReadForwardMoveDeletePrintAndATemplateAsAUserDoes)
     }
     ASSERT_TRUE(MakeQuietDriveHome(dir.path() + "/home"));
     QProcessEnvironment environment;
-    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), QStringLiteral(ZT_BINARY_DIR "/screenshots"));
+    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), DriveScreenshotFolder());
 
     // The first run makes the mail folders and stores the messages.
     TDriveRun run = RunDrive(dir.path() + "/home",

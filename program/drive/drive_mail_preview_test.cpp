@@ -53,7 +53,7 @@ TEST(DriveMailPreview, PicturesHeldBackThenAllowedAttachmentsSavedAndViewed)
 
     ASSERT_TRUE(MakeQuietDriveHome(dir.path() + "/home"));
     QProcessEnvironment environment;
-    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), QStringLiteral(ZT_BINARY_DIR "/screenshots"));
+    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), DriveScreenshotFolder());
     const TDriveRun run = RunDrive(
         dir.path() + "/home",
         "section 9\nmail store " + dir.path() + "/pictures.eml\nmail select \"Web pictures\"\n"

@@ -76,7 +76,7 @@ TEST(DriveMail, AnHtmlMessageShowsFormattedWithOnlyItsOwnPicture)
 
     ASSERT_TRUE(MakeQuietDriveHome(dir.path() + "/home"));
     QProcessEnvironment environment;
-    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), QStringLiteral(ZT_BINARY_DIR "/screenshots"));
+    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), DriveScreenshotFolder());
     const TDriveRun run = RunDrive(dir.path() + "/home",
                                    "section 9\nmail store " + eml + "\nmail select \"Formatted news\"\nmail preview\n"
                                    "mail formatted\nscreenshot mail-html-preview\nquit\n",

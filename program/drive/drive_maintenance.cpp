@@ -3,6 +3,8 @@
 //                       Database..." does, without its question; prints
 //                       "BACKUP <status line>" and one "BACKUP-REPORT <line>"
 //                       per line of the report, then closes the report window
+//   backup --keep PATH  the same, the report window left open (for a look at
+//                       it)
 #include "program/drive/drive.h"
 
 #include "app/datamodule/dm.h"
@@ -15,7 +17,10 @@ ZT_DRIVE_COMMAND(backup)
 {
     if (!dm)
         return Context.Fail(QStringLiteral("backup: the data module is gone"));
-    const QString path = Argument.trimmed();
+    QString path = Argument.trimmed();
+    const bool keep = path.startsWith(QLatin1String("--keep "));
+    if (keep)
+        path = path.mid(7).trimmed();
     if (path.isEmpty())
         return Context.Fail(QStringLiteral("backup needs a file name"));
     if (!dm->Connected())
@@ -29,5 +34,6 @@ ZT_DRIVE_COMMAND(backup)
     for (const QString& line : FormProgress->Memo1->toPlainText().split(QLatin1Char('\n')))
         Context.Print(QStringLiteral("BACKUP-REPORT ") + line);
     FormProgress->CloseDelayMs = 0;
-    FormProgress->close();
+    if (!keep)
+        FormProgress->close();
 }

@@ -61,7 +61,7 @@ TEST(DriveNavigator, FoldersAddedInTheFrameAreListedSelectedAndExpandedAgainAfte
     const QString topId = topMatch.captured(1);
     EXPECT_EQ(tree[1], "  Alpha [id " + alpha + "] [type 601]");
     EXPECT_EQ(tree[2], "    Beta [id " + beta + "] [type 601]");
-    EXPECT_TRUE(QFile::exists(QStringLiteral(ZT_BINARY_DIR "/screenshots/section-frame-tree.png")));
+    EXPECT_TRUE(QFile::exists(DriveScreenshotFolder() + QStringLiteral("/section-frame-tree.png")));
 
     // Started again on the same database: the same folders are open.
     const TDriveRun second =

@@ -10,11 +10,13 @@
 //                role map), desktop (an icon the desktop theme gave by
 //                name), other (a picture of the user's content: a page's
 //                icon, a contact's photo), empty (a toolbar button without
-//                a picture)
+//                a picture, or one that shows its caption alone)
 //     PICTURES window=NAME total=N theme=N composed=N drawn=N unused=N desktop=N other=N empty=N
 //   Trees and lists show their first 60 rows (expanded ones included);
 //   "all" lists every row. WINDOW names a shown top-level window by its
-//   object name ("SettingsForm"), or "minibar"; without it the shown window
+//   object name ("SettingsForm", "FormProgress") or class, or "minibar";
+//   pictures a widget paints itself (a header) are listed as header:NAME
+//   with the picture's name as their text; without WINDOW the shown window
 //   ("screenshot" takes the same).
 #include "program/drive/drive.h"
 
@@ -113,9 +115,14 @@ struct TPictureReport {
                 auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
                 if (!button || !button->isVisible())
                     continue;  // edits and boxes on a toolbar are not pictures
-                // A button on a toolbar through a widget action shows its own text.
-                addIcon(QStringLiteral("toolbar:%1/%2").arg(toolbar->objectName(), action->objectName()),
-                        action->text().isEmpty() ? button->text() : action->text(), button->icon());
+                // A button on a toolbar through a widget action shows its own
+                // text and goes by its own name.
+                const QString name = action->objectName().isEmpty() ? button->objectName() : action->objectName();
+                // A button that shows its caption alone shows no picture,
+                // whatever picture it holds.
+                addIcon(QStringLiteral("toolbar:%1/%2").arg(toolbar->objectName(), name),
+                        action->text().isEmpty() ? button->text() : action->text(),
+                        button->toolButtonStyle() == Qt::ToolButtonTextOnly ? QIcon() : button->icon());
             }
         }
         for (QMenuBar* bar : Window->findChildren<QMenuBar*>()) {
@@ -131,8 +138,21 @@ struct TPictureReport {
             int rows = 0;
             addRows(QStringLiteral("tree:") + view->objectName(), view, view->rootIndex(), rows);
         }
+        // Pictures a widget shows itself (a painted header, a page of the
+        // program's own), as it names them.
+        QList<QWidget*> showers = Window->findChildren<QWidget*>();
+        showers.prepend(Window);
+        for (QWidget* shower : showers) {
+            if (!shower->isVisible())
+                continue;
+            for (const TProgramPictureName& picture : MarkedProgramPictures(shower)) {
+                const TProgramResource* resource = FindProgramResourceEntry(picture.Type, picture.Name);
+                add(QStringLiteral("header:") + shower->objectName(), picture.Name,
+                    resource ? QString::fromLatin1(resource->Source) : QStringLiteral("empty"), resource);
+            }
+        }
         for (QLabel* label : Window->findChildren<QLabel*>()) {
-            if (!label->isVisible() || label->pixmap().isNull())
+            if (!label->isVisible() || label->pixmap().isNull() || !MarkedProgramPictures(label).isEmpty())
                 continue;
             add(QStringLiteral("header:") + label->objectName(), label->text(), QStringLiteral("other"), nullptr);
         }
@@ -168,7 +188,8 @@ ZT_DRIVE_COMMAND(pictures)
         window = Context.MainForm();
     else
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && top->objectName() == words.front())
+            if (top->isVisible() && (top->objectName() == words.front() ||
+                                     QLatin1String(top->metaObject()->className()) == words.front()))
                 window = top;
     if (!window)
         return Context.Fail(QStringLiteral("pictures: no window \"%1\" is shown").arg(words.value(0)));

@@ -1,8 +1,8 @@
 // The pictures a user sees, window by window, on the sample database: every
 // picture of a toolbar, menu, tree or list comes from the icon theme by its
 // role or from the program's own drawings, none is a picture the role map
-// leaves unused, and every main toolbar button has a picture. Each window's
-// screenshot is saved.
+// leaves unused, every main toolbar button has a picture and no toolbar
+// button shows its caption alone. Each window's screenshot is saved.
 #include "program/drive/drive_test_support.h"
 
 #include <QImage>
@@ -52,7 +52,7 @@ TEST(DrivePictures, EveryWindowShowsRolePicturesAndEveryMainToolbarButtonHasOne)
     ASSERT_TRUE(dir.isValid());
     const QString home = dir.path() + QStringLiteral("/home");
     ASSERT_TRUE(MakeQuietDriveHome(home));
-    const QString shots = QStringLiteral(ZT_BINARY_DIR "/screenshots");
+    const QString shots = DriveScreenshotFolder();
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), shots);
 
@@ -64,12 +64,13 @@ TEST(DrivePictures, EveryWindowShowsRolePicturesAndEveryMainToolbarButtonHasOne)
         "ztnote new\npictures TZtNoteForm\n"
         "action actLaunchQuerySearcher\npictures AllSearchForm\nsearch shot pictures-search\nsearch close\n"
         "settings 0\npictures\nscreenshot pictures-settings\nsettings-cancel\n"
-        "quit\n");
+        "backup --keep %1/copy.zt3\npictures FormProgress\nscreenshot pictures-backup\n"
+        "quit\n").arg(dir.path());
     const TDriveRun run = RunDrive(home, script, {QStringLiteral("-nosplash")}, environment);
     ASSERT_EQ(run.ExitCode, 0) << linesOf(run).toStdString() << run.ErrorOutput.toStdString();
 
     const std::vector<TWindowPictures> reports = reportsOf(run);
-    ASSERT_EQ(reports.size(), 14u + 4u) << linesOf(run).toStdString();
+    ASSERT_EQ(reports.size(), 14u + 5u) << linesOf(run).toStdString();
     int sectionsWithMainToolbar = 0;
     for (const TWindowPictures& report : reports) {
         SCOPED_TRACE(report.Summary.toStdString());
@@ -79,6 +80,10 @@ TEST(DrivePictures, EveryWindowShowsRolePicturesAndEveryMainToolbarButtonHasOne)
         for (const QString& line : report.Pictures) {
             EXPECT_FALSE(line.contains(QLatin1String(" unused "))) << line.toStdString();
             EXPECT_FALSE(line.contains(QLatin1String("placeholder"))) << line.toStdString();
+            // No toolbar button shows its caption alone.
+            if (line.startsWith(QLatin1String("PICTURE toolbar:"))) {
+                EXPECT_FALSE(line.contains(QLatin1String("\" empty - "))) << line.toStdString();
+            }
         }
         QStringList mainButtons;
         for (const QString& line : report.Pictures)
@@ -110,6 +115,23 @@ TEST(DrivePictures, EveryWindowShowsRolePicturesAndEveryMainToolbarButtonHasOne)
     EXPECT_EQ(mailFolders.value("Sent"), "DEFL_0030");
     EXPECT_EQ(mailFolders.value("Deleted"), "DEFL_0031");
     EXPECT_EQ(mailFolders.value("Spam"), "DEFL_0033");
+
+    // The pictures a window paints itself are listed too: the home page's
+    // header and side picture, the vault's guardian, the backup report's
+    // picture.
+    const QString home0 = reports.front().Pictures.join(QLatin1Char('\n'));
+    EXPECT_TRUE(home0.contains(QLatin1String("PICTURE header:pbHomeHead \"HMART_TOP\" drawn HMART_TOP svg:")))
+        << home0.toStdString();
+    EXPECT_TRUE(home0.contains(
+        QLatin1String("PICTURE header:rveHome \"HMART_intro_left1\" drawn HMART_intro_left1 svg:home-side.svg")))
+        << home0.toStdString();
+    // The vault's access panel shows its guardian picture, the program's own.
+    QString all;
+    for (const TWindowPictures& report : reports)
+        all += report.Pictures.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    EXPECT_TRUE(all.contains(QLatin1String("PICTURE header:Image2 \"GUARDIAN_001\" drawn GUARDIAN_001 svg:")));
+    const QString backup = reports.back().Pictures.join(QLatin1Char('\n'));
+    EXPECT_TRUE(backup.contains(QLatin1String("\"BACKUPPROGRESS\" drawn BACKUPPROGRESS svg:"))) << backup.toStdString();
 
     for (int code = 0; code <= 13; ++code) {
         const QImage shot(shots + QStringLiteral("/pictures-section-%1.png").arg(code));

@@ -108,7 +108,8 @@ TEST(DriveReports, ATasksReportMadeInTheReportsWindowRunsPrintsAndExports)
     ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
     const QString all = run.Lines.join('\n');
     EXPECT_EQ(run.LinesStartingWith("SECTION "), QStringList{"SECTION current=8 window=TReportsForm"}) << all.toStdString();
-    EXPECT_EQ(run.LinesStartingWith("REPORTNEW "), QStringList{"REPORTNEW 1 Tasks Report 1"});
+    // A first start has the ten default reports; the new one comes after them.
+    EXPECT_EQ(run.LinesStartingWith("REPORTNEW "), QStringList{"REPORTNEW 11 Tasks Report 11"});
     EXPECT_EQ(run.LinesStartingWith("REPORTCONDITION "),
               QStringList{"REPORTCONDITION Due Date less or equal = End of Week"});
     const QStringList view = run.LinesStartingWith("REPORTVIEW ");
@@ -121,8 +122,8 @@ TEST(DriveReports, ATasksReportMadeInTheReportsWindowRunsPrintsAndExports)
     EXPECT_TRUE(QFile::exists(pdf));
     const ProgramResult lint = RunProgram({"xmllint", "--html", "--noout", (dir.path() + "/week.htm").toStdString()});
     EXPECT_EQ(lint.exitCode, 0) << lint.output;
-    // The group's overview shows the one report.
-    EXPECT_EQ(run.LinesStartingWith("REPORTSELECTED ").last(), "REPORTSELECTED -2 kind=2 overview=1 groups=");
+    // The group's overview shows the default tasks report and the new one.
+    EXPECT_EQ(run.LinesStartingWith("REPORTSELECTED ").last(), "REPORTSELECTED -2 kind=2 overview=2 groups=");
     EXPECT_EQ(run.LinesStartingWith("SCREENSHOT ").size(), 1);
 }
 

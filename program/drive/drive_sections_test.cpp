@@ -29,7 +29,7 @@ TEST(DriveSections, ACodeWithoutAWindowShowsTheSectionFrameInBothModes)
     ASSERT_TRUE(dir.isValid());
     const QString home = dir.path() + "/home";
     ASSERT_TRUE(MakeQuietDriveHome(home));
-    const QString shots = QStringLiteral(ZT_BINARY_DIR "/screenshots");
+    const QString shots = DriveScreenshotFolder();
     QFile::remove(shots + "/section-frame-single.png");
     QFile::remove(shots + "/section-frame-multiple.png");
     const TDriveRun run = RunDrive(home,

@@ -1,10 +1,13 @@
 // Runs build/devtools/zentavo_drive for a test: the script goes to its
 // standard input, the settings to a private home, the single-instance lock to
-// a private runtime folder, so runs of parallel tests never meet. A test
+// a private runtime folder and the screenshots to a folder of the test's own
+// (DriveScreenshotFolder), so runs of parallel tests never meet. A test
 // program using it depends on the target zentavo_drive (add_dependencies).
 #pragma once
 
 #include "testing/support/python_reference.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +120,21 @@ inline QString ReadPictureWords(const QString& Picture, const QString& Work)
     return words;
 }
 
+// The folder the screenshots of the running test go to:
+// build/screenshots/<Suite>.<Test>/ (made now), so tests that run at the same
+// time never write or read one another's pictures.
+inline QString DriveScreenshotFolder()
+{
+    QString folder = QStringLiteral(ZT_BINARY_DIR "/screenshots");
+    if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        QString name = QString::fromUtf8(test->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(test->name());
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        folder += QLatin1Char('/') + name;
+    }
+    QDir().mkpath(folder);
+    return folder;
+}
+
 // Prepares Process to run the driver in Home (as RunDrive does) and starts it
 // with the script from standard input; for runs beside others, whose output
 // the test reads as it comes.
@@ -134,6 +152,7 @@ inline void StartDrive(QProcess& Process, const QString& Home, const QStringList
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Home + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), Home + QStringLiteral("/data"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), DriveScreenshotFolder());
     for (const QString& key : Environment.keys())
         environment.insert(key, Environment.value(key));
     Process.setProcessEnvironment(environment);

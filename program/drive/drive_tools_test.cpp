@@ -7,7 +7,9 @@
 
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QProcessEnvironment>
 #include <QImage>
 #include <QTemporaryDir>
@@ -25,6 +27,19 @@ protected:
         out.write(Bytes);
     }
     QString all(const TDriveRun& Run) const { return Run.Lines.join('\n') + "\n" + Run.ErrorOutput; }
+    // A recording xdg-open, first on the run's PATH, stands for the desktop's
+    // programs: each file it is given is a line of the file "opened".
+    QProcessEnvironment recordingDesktop()
+    {
+        const QString bin = dir.path() + "/bin";
+        QDir().mkpath(bin);
+        writeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + dir.path().toUtf8() + "/opened\"\n");
+        QFile::setPermissions(bin + "/xdg-open",
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment;
+        environment.insert("PATH", bin + ":" + QProcessEnvironment::systemEnvironment().value("PATH"));
+        return environment;
+    }
 };
 
 TEST_F(DriveTools, TheMenuListsItsEntriesAndTheLaunchersMakeTheirWindowsOnce)
@@ -40,8 +55,11 @@ TEST_F(DriveTools, TheMenuListsItsEntriesAndTheLaunchersMakeTheirWindowsOnce)
     ASSERT_EQ(run.ExitCode, 0) << all(run).toStdString();
     QStringList visible;
     for (const QString& line : run.LinesStartingWith("TOOLS "))
-        if (line.endsWith(" visible=1"))
+        if (line.endsWith(" visible=1")) {
             visible << line.mid(6).section(" enabled=", 0, 0);
+            // No entry of the menu is dead: everything shown can be chosen.
+            EXPECT_TRUE(line.endsWith(" enabled=1 visible=1")) << line.toStdString();
+        }
     // The administrator's session of a database without sign-in sees them
     // all but the never-shown commands.
     EXPECT_EQ(visible, (QStringList{"Do Not Disturb", "Settings and Preferences", "Edit Mailer Message Defaults",
@@ -148,15 +166,39 @@ TEST_F(DriveTools, RunReportListsTheFilesReportsAndRunsTheChosenOne)
     EXPECT_TRUE(state[0].contains(" section=8 ")) << state[0].toStdString();
 }
 
+// A fresh install offers the program folder's default reports, one of every
+// kind, from the user's own copy; a copy the user changed is never replaced.
+TEST_F(DriveTools, AFreshInstallRunsTheDefaultReports)
+{
+    const TDriveRun first = RunDrive(home, "tools reports\nquit\n", {file, "-nosplash"});
+    ASSERT_EQ(first.ExitCode, 0) << all(first).toStdString();
+    EXPECT_EQ(first.LinesStartingWith("REPORTS "),
+              (QStringList{"REPORTS Calendar Appointments: Appointments Report 3", "REPORTS Contacts: Contacts Report 1",
+                           "REPORTS Finance Transactions: Finance Report 10", "REPORTS Journals: Journals Report 5",
+                           "REPORTS Zire Bookmarks: Bookmarks Report 6", "REPORTS Mailer: Mailer Report 8",
+                           "REPORTS Planner: Planner Report 7", "REPORTS Resources: Resources Report 9",
+                           "REPORTS Vuzezu Notes: Vuzezu Notes 4", "REPORTS Tasks: Tasks Report 2"}))
+        << all(first).toStdString();
+    const QString own = home + "/Data Files/Reports/ReportSettings.ztr";
+    QFile copy(own);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    QFile shipped(QStringLiteral(ZT_BINARY_DIR "/bin/Reports/ReportSettings.ztr"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), shipped.readAll());
+    copy.close();
+
+    writeFile(own, "[ReportsConfig]\nNumOfReports=1\n[ReportsDefs_1]\nReportName=Mine\nReportTable=Tasks\n");
+    const TDriveRun second = RunDrive(home, "tools reportswindow\ntools report Mine\nquit\n", {file, "-nosplash"});
+    ASSERT_EQ(second.ExitCode, 0) << all(second).toStdString();
+    EXPECT_EQ(second.LinesStartingWith("COMPILE "), QStringList{"COMPILE 1"}) << all(second).toStdString();
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll().contains("ReportName=Mine"));
+}
+
 TEST_F(DriveTools, TheDefaultsSubmenusMakeTheirFilesAndOpenThem)
 {
-    // A recording xdg-open stands for the desktop's text editor.
-    const QString bin = dir.path() + "/bin";
-    QDir().mkpath(bin);
-    writeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + dir.path().toUtf8() + "/opened\"\n");
-    QFile::setPermissions(bin + "/xdg-open", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment;
-    environment.insert("PATH", bin + ":" + QProcessEnvironment::systemEnvironment().value("PATH"));
+    // The recording xdg-open stands for the desktop's text editor.
+    const QProcessEnvironment environment = recordingDesktop();
     const TDriveRun run = RunDrive(home,
                                    "tools defaults Telephone Labels\n"
                                    "tools defaults Reply to Rich Text Template\n"
@@ -183,6 +225,42 @@ TEST_F(DriveTools, TheDefaultsSubmenusMakeTheirFilesAndOpenThem)
     QFile shipped(ZT_BINARY_DIR "/bin/System/defaults.mrhr"), copy(defaults + "/MailReplyHeaderRich.ztn");
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), shipped.readAll());
+}
+
+// "Edit Mailer White List" opens the list file in the desktop's text editor
+// (written first when missing) and Help > "Rough Guide to Zentavo" opens the
+// guide the build made.
+TEST_F(DriveTools, TheSenderListAndTheRoughGuideOpenTheirFiles)
+{
+    const QProcessEnvironment environment = recordingDesktop();
+    // The desktop has a reader for PDF files.
+    QDir().mkpath(home + "/data/applications");
+    QDir().mkpath(home + "/config");
+    writeFile(home + "/data/applications/reader.desktop",
+              "[Desktop Entry]\nType=Application\nName=Reader\nExec=true %f\nMimeType=application/pdf;\n");
+    writeFile(home + "/config/mimeapps.list", "[Default Applications]\napplication/pdf=reader.desktop\n");
+    const TDriveRun run = RunDrive(home, "action actEditWhiteList\naction actRoughGuide\nquit\n", {file, "-nosplash"},
+                                   environment);
+    ASSERT_EQ(run.ExitCode, 0) << all(run).toStdString();
+    // The guide is a file, so the user is asked before it opens; nothing fails.
+    EXPECT_EQ(run.LinesStartingWith("DIALOG: "),
+              QStringList{"DIALOG: Velm Zentavo  - Confirmation|" ZT_BINARY_DIR
+                          "/bin/Help/Rough Guide to Zentavo.pdf\\n\\nAre you sure you want to open this file/folder?"})
+        << all(run).toStdString();
+    const QString whitelist = home + "/Data Files/whitelist.txt";
+    EXPECT_TRUE(QFileInfo::exists(whitelist));
+    QStringList opened;
+    QElapsedTimer waited;
+    waited.start();
+    while (opened.size() < 2 && waited.elapsed() < 10000) {
+        QThread::msleep(50);
+        QFile list(dir.path() + "/opened");
+        if (list.open(QIODevice::ReadOnly))
+            opened = QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    opened.sort();
+    EXPECT_EQ(opened, (QStringList{whitelist, QStringLiteral(ZT_BINARY_DIR "/bin/Help/Rough Guide to Zentavo.pdf")}))
+        << all(run).toStdString();
 }
 
 }  // namespace

@@ -110,10 +110,10 @@ TEST(DriveZtNote, ANoteOfTheDatabaseEditedInAWindowOfItsOwnSavedAndOpenedAgain)
     // Saved there, shown here.
     EXPECT_EQ(first.LinesStartingWith("TEXT "), QStringList{"TEXT Fjord and Harbour"}) << all.toStdString();
     // The window with the note, as the screenshot shows it.
-    const QImage picture(ZT_BINARY_DIR "/screenshots/ztnote-database-note.png");
+    const QImage picture(DriveScreenshotFolder() + QStringLiteral("/ztnote-database-note.png"));
     EXPECT_FALSE(picture.isNull());
     EXPECT_GE(picture.width(), 200);
-    const QImage window(ZT_BINARY_DIR "/screenshots/ztnote-database-window.png");
+    const QImage window(DriveScreenshotFolder() + QStringLiteral("/ztnote-database-window.png"));
     EXPECT_FALSE(window.isNull());
     EXPECT_NE(window.size(), picture.size());
     EXPECT_TRUE(ztnoteZtsql(database, "SELECT DocumentBody FROM NoteProperties WHERE NoteId=" + oslo)

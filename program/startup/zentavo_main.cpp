@@ -14,6 +14,7 @@
 #include "sections/notes/ztnote/ztnote_form.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/window/mail_check_menu.h"
+#include "sections/mail/window/mail_sender_list_files.h"
 #include "sections/mail/window/mail_msg_form.h"
 #include "sections/mail/window/mails_form.h"
 #include "foundation/appstate/app_state.h"
@@ -387,6 +388,8 @@ int ZentavoMain(int argc, char** argv)
         if (auto* bar = dynamic_cast<TSmallMain*>(ApplicationMainForm()))
             bar->SetStatusText(Text);
     });
+    // "Edit Mailer White List" and "Edit Black List" open the sender lists.
+    InstallSenderListEditing(*dataModule);
     TMailMsgForm::SetContactChooser([](QString& Addresses) { return dm && ChooseContactAddresses(*dm, Addresses); });
     // "Database Search" shows the search window.
     RegisterSearchWindow();

@@ -7,8 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cstring>
@@ -278,4 +284,76 @@ QByteArray WriteHelpBook(const std::vector<THelpPage>& Pages, const QString& Tit
   int32_t id = 0;
   for (const THelpPage& page : Pages) putNote(out, page, ++id);
   return out + QByteArray(8, '\0');
+}
+
+QString HelpGuideHtml(const std::vector<THelpPage>& Pages, const QString& Title, const QString& Subtitle) {
+  const auto text = [](const QString& Text) { return Text.toHtmlEscaped(); };
+  QString html = QStringLiteral(
+      "<html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+      "<body style=\"font-family: 'DejaVu Sans'; font-size: 10pt;\">"
+      "<h1 style=\"color: #2f5f7f; font-size: 28pt; margin-top: 180px;\" align=\"center\">%1</h1>"
+      "<p align=\"center\" style=\"font-size: 13pt;\">%2</p>")
+                     .arg(text(Title), text(Subtitle));
+  html += QStringLiteral("<h2 style=\"page-break-before: always; color: #2f5f7f;\">Contents</h2>");
+  for (const THelpPage& page : Pages)
+    html += QStringLiteral("<p style=\"margin-left: %1px; margin-top: 2px; margin-bottom: 2px;\">%2</p>")
+                .arg(24 * page.Level)
+                .arg(text(page.Title));
+  for (const THelpPage& page : Pages) {
+    // A top page starts a sheet of its own; its sub pages follow on.
+    const QString breakBefore = page.Level == 0 ? QStringLiteral("page-break-before: always; ") : QString();
+    const int size = std::max(12, 18 - 2 * page.Level);
+    html += QStringLiteral("<h2 style=\"%1color: #2f5f7f; font-size: %2pt;\">%3</h2>")
+                .arg(breakBefore)
+                .arg(size)
+                .arg(text(page.Title));
+    bool inList = false;
+    for (const TBlock& block : pageBlocks(page.Lines)) {
+      if (block.What != TBlock::Item && inList) {
+        html += QStringLiteral("</ul>");
+        inList = false;
+      }
+      switch (block.What) {
+        case TBlock::Paragraph:
+          html += QStringLiteral("<p>") + text(block.Text) + QStringLiteral("</p>");
+          break;
+        case TBlock::Item:
+          if (!inList) html += QStringLiteral("<ul>");
+          inList = true;
+          html += QStringLiteral("<li>") + text(block.Text) + QStringLiteral("</li>");
+          break;
+        case TBlock::Subheading:
+          html += QStringLiteral("<h3 style=\"color: #2f5f7f;\">") + text(block.Text) + QStringLiteral("</h3>");
+          break;
+      }
+    }
+    if (inList) html += QStringLiteral("</ul>");
+  }
+  return html + QStringLiteral("</body></html>");
+}
+
+bool WriteHelpGuidePdf(const std::vector<THelpPage>& Pages, const QString& Title, const QString& Subtitle,
+                       const QString& Path, QString& Error) {
+  QDir().mkpath(QFileInfo(Path).path());
+  QSaveFile file(Path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    Error = file.errorString();
+    return false;
+  }
+  {
+    QPdfWriter writer(&file);
+    writer.setTitle(Title);
+    writer.setCreator(Subtitle);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+    writer.setResolution(300);
+    QTextDocument document;
+    document.setHtml(HelpGuideHtml(Pages, Title, Subtitle));
+    document.print(&writer);
+  }
+  if (!file.commit()) {
+    Error = file.errorString();
+    return false;
+  }
+  return true;
 }

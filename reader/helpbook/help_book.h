@@ -39,3 +39,14 @@ QByteArray HelpPageRtf(const THelpPage& Page);
 // Title, every window switch on, the first page shown at start, the 8-byte
 // end every stand-alone book has.
 QByteArray WriteHelpBook(const std::vector<THelpPage>& Pages, const QString& Title);
+
+// The whole book as one printable guide in HTML: a title page with Title and
+// Subtitle, the contents (every page's title, indented by its level), then
+// every page in the contents' order, its title as a heading of its level.
+QString HelpGuideHtml(const std::vector<THelpPage>& Pages, const QString& Title, const QString& Subtitle);
+
+// That guide laid out on A4 pages as a PDF file at Path, written whole under a
+// temporary name and renamed. False with Error when it cannot be written.
+// Needs a GUI application (the text layout).
+bool WriteHelpGuidePdf(const std::vector<THelpPage>& Pages, const QString& Title, const QString& Subtitle,
+                       const QString& Path, QString& Error);

@@ -21,6 +21,8 @@
 #include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/ebook/ebook_stream.h"
 #include "foundation/launch/help_launcher.h"
+#include "testing/support/outside_reference.h"
+#include "testing/support/python_reference.h"
 #include "testing/support/scoped_environment.h"
 #include "testing/support/temp_dir.h"
 #include "platform/richtext/document/document_text.h"
@@ -107,6 +109,75 @@ TEST(HelpSources, TheBookReadsBackWithEveryPageAndEverySwitchOn) {
   EXPECT_EQ(book.nodes[2].data.title, QString::fromUtf8("Caf\u00e9"));
   EXPECT_EQ(book.nodes[2].data.kind, 2);
   EXPECT_EQ(book.selected, 0);
+}
+
+// The text of a PDF file as poppler's pdftotext reads it (empty when it
+// cannot), and its title as pdfinfo gives it.
+QString pdfText(const QString& File) {
+  const ProgramResult text = RunProgram({"pdftotext", "-layout", File.toStdString(), "-"});
+  return text.exitCode == 0 ? QString::fromStdString(text.output) : QString();
+}
+
+QString pdfTitle(const QString& File) {
+  const ProgramResult info = RunProgram({"pdfinfo", File.toStdString()});
+  for (const QString& line : QString::fromStdString(info.output).split('\n'))
+    if (line.startsWith("Title:")) return line.mid(6).trimmed();
+  return {};
+}
+
+// The printable guide: a title page, the contents, every page with its
+// subheadings, items and paragraphs, in the contents' order, and a text
+// outside ASCII kept.
+TEST(HelpGuide, ThePagesAreLaidOutInOrderWithTheirContents) {
+  if (RunProgram({"pdftotext", "-v"}).exitCode == -1) return MissingReference("pdftotext (poppler-utils)");
+  std::vector<THelpPage> pages(3);
+  pages[0].Title = "Welcome";
+  pages[0].Lines = QStringList{"First paragraph of the", "welcome page.", "", "## Finding your way", "- An item <b>"};
+  pages[1].Title = "Child page";
+  pages[1].Level = 1;
+  pages[1].Lines = QStringList{"The child's text."};
+  pages[2].Title = QString::fromUtf8("Caf\u00e9 & more");
+  pages[2].Lines = QStringList{"Last words."};
+  TestTempDir dir;
+  const QString file = QString::fromStdString(dir.path()) + "/guide folder/Guide.pdf";
+  QString error;
+  ASSERT_TRUE(WriteHelpGuidePdf(pages, "Rough Guide to Zentavo", "Every page", file, error)) << error.toStdString();
+  EXPECT_EQ(pdfTitle(file), "Rough Guide to Zentavo");
+  const QString text = pdfText(file);
+  QStringList order;
+  for (const QString& line : text.split('\n')) {
+    const QString trimmed = line.trimmed();
+    if (!trimmed.isEmpty() && !trimmed.front().isDigit()) order << trimmed;
+  }
+  EXPECT_EQ(order, (QStringList{"Rough Guide to Zentavo", "Every page", "Contents", "Welcome", "Child page",
+                                QString::fromUtf8("Caf\u00e9 & more"), "Welcome", "First paragraph of the welcome page.",
+                                "Finding your way", "An item <b>", "Child page",
+                                "The child's text.", QString::fromUtf8("Caf\u00e9 & more"), "Last words."}))
+      << text.toStdString();
+  // Nothing is left under the temporary name.
+  EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList{"Guide.pdf"});
+}
+
+// The guide the build made is the one Help > "Rough Guide to Zentavo" opens:
+// every page title of the help is in it, in the contents' order.
+TEST(HelpGuide, TheBuildMakesTheGuideOfTheWholeHelp) {
+  if (RunProgram({"pdftotext", "-v"}).exitCode == -1) return MissingReference("pdftotext (poppler-utils)");
+  const QString guide = QStringLiteral(ZT_BINARY_DIR "/bin/Help/Rough Guide to Zentavo.pdf");
+  ASSERT_TRUE(QFileInfo::exists(guide));
+  EXPECT_EQ(pdfTitle(guide), "Rough Guide to Zentavo");
+  const QString text = pdfText(guide);
+  const std::vector<THelpPage> pages = ReadHelpSources(QStringLiteral(ZT_SOURCE_DIR "/help"));
+  ASSERT_GT(pages.size(), 30u);
+  // Past the contents, each page's title comes after the one before it.
+  qsizetype at = text.indexOf(QLatin1String("Contents"));
+  ASSERT_GE(at, 0);
+  at = text.indexOf(pages.back().Title, at);
+  for (const THelpPage& page : pages) {
+    const qsizetype found = text.indexOf(page.Title, at + 1);
+    EXPECT_GT(found, at) << page.Title.toStdString();
+    if (found > at) at = found;
+  }
+  EXPECT_TRUE(text.contains("Remember User name keeps your user name for the next time."));
 }
 
 QStringList runTopicScript(const QString& root) {

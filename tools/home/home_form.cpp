@@ -194,6 +194,8 @@ void THomeForm::buildHeader()
     FHead = new QWidget(FBack);
     FHead->setObjectName(QStringLiteral("pbHomeHead"));
     FHead->setFixedHeight(kHeaderHeight);
+    if (!FHeaderImage.isNull())
+        MarkProgramPictures(FHead, {{QStringLiteral("PNGGRAPHIC"), QStringLiteral("HMART_TOP")}});
     FHead->installEventFilter(this);
     FHead->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FHead, &QWidget::customContextMenuRequested, this,
@@ -433,8 +435,10 @@ void THomeForm::loadHeaderImage()
         LoadPngResourceToBitmap(&FHeaderImage, QStringLiteral("HMART_TOP"));
     } catch (const std::exception&) {
         FHeaderImage = QImage();  // the header is then only its colour
+        MarkProgramPictures(FHead, {});
         return;
     }
+    MarkProgramPictures(FHead, {{QStringLiteral("PNGGRAPHIC"), QStringLiteral("HMART_TOP")}});
     const TColor base = ThemePalette.BtnFace;
     if (IsSystemColorReference(base))
         return;
@@ -515,6 +519,19 @@ void THomeForm::BuildIntroPage()
             panel.SidePicture = sidePicture(state.CustomHomePageImage);
         panel.RecentDatabases = dm->Options.mruDatabases.Items();
     }
+    // The program's own pictures the side page shows, for whoever traces
+    // what the window shows.
+    QList<TProgramPictureName> shown;
+    const auto mark = [&shown](const char* Name) { shown.append({QStringLiteral("PNGGRAPHIC"), QLatin1String(Name)}); };
+    if (!panel.Connected)
+        mark("HMART_intro_left1");
+    else if (panel.ShowImage && !panel.IntroPicture.data.isEmpty() && panel.SidePicture.data == panel.IntroPicture.data)
+        mark("HMART_intro_left1");
+    if (panel.Connected && panel.ShowQuote && !panel.Quote.isEmpty()) {
+        mark("HMART_NEXTFRAZE");
+        mark("HMART_FRAZES");
+    }
+    MarkProgramPictures(FSide, shown);
     loadDocument(FSide, home::BuildIntroDocument(panel, themeColors()));
 }
 

@@ -201,7 +201,8 @@ void TAllSearchForm::buildWindow()
 
     Toolbar = new QToolBar(this);
     Toolbar->setObjectName(QStringLiteral("tbResults"));
-    Toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Pictures, with each command's caption as its tooltip.
+    Toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (QAction* action : {actBeginSearch, actClearSearch, actOpenSearch, actSaveSearch, actSaveSearchAs,
                             actCopySimpleSQLtoAdv, actLocateRecord, actExportResults, actPrintPreview, actPrint,
                             actAutoFitColumns})

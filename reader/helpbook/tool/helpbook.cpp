@@ -1,8 +1,10 @@
-// helpbook SOURCES READER OUT: the help viewer of the program folder. Makes
-// the help book from the text sources in SOURCES (help/), writes OUT as a
-// copy of the reader program READER with the book appended, and builds the
+// helpbook SOURCES READER OUT [GUIDE]: the help viewer of the program folder.
+// Makes the help book from the text sources in SOURCES (help/), writes OUT as
+// a copy of the reader program READER with the book appended, and builds the
 // book's word lexicon beside it (OUT.pl_wrd, OUT.pl_lex) as "-build_lexicon"
-// would. A build step: it runs in well under a second for the whole book.
+// would. GUIDE, when given, is the same book laid out as the printable PDF
+// guide that Help > "Rough Guide to Zentavo" opens. A build step: it runs in
+// about a second for the whole book.
 // Exit status: 0 done, 1 wrong usage, 2 bad sources, 3 a file not written.
 #include <QDir>
 #include <QFileInfo>
@@ -23,8 +25,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication application(argc, argv);
   const QStringList arguments = QCoreApplication::arguments();
-  if (arguments.size() != 4) {
-    std::fprintf(stderr, "usage: helpbook SOURCES READER OUT\n");
+  if (arguments.size() != 4 && arguments.size() != 5) {
+    std::fprintf(stderr, "usage: helpbook SOURCES READER OUT [GUIDE]\n");
     return 1;
   }
   const QString sources = arguments[1], reader = arguments[2], out = arguments[3];
@@ -50,6 +52,13 @@ int main(int argc, char** argv) {
     lexicon.Save(out);
     std::printf("helpbook: %d pages, %d words, %d lexicon entries\n", int(pages.size()), lexicon.WordCount(),
                 lexicon.EntryCount());
+    QString error;
+    if (arguments.size() == 5 &&
+        !WriteHelpGuidePdf(pages, QStringLiteral("Rough Guide to Zentavo"),
+                           QStringLiteral("Every page of Zentavo's help, in one guide"), arguments[4], error)) {
+      std::fprintf(stderr, "helpbook: %s not written: %s\n", qPrintable(arguments[4]), qPrintable(error));
+      return 3;
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "helpbook: %s\n", error.what());
     return 3;

@@ -15,6 +15,8 @@ QToolButton* AddQuickSearchChooser(QToolBar* Bar, const char* Name, const QStrin
     if (!Hint.isEmpty())
         button->setToolTip(Hint);
     button->setPopupMode(QToolButton::InstantPopup);
+    // Its caption is the choice made: a picture goes beside it, never instead.
+    button->setProperty("ShowsChoice", true);
     if (ReadsAsLink) {
         button->setAutoRaise(true);
         QFont font = button->font();

@@ -16,7 +16,8 @@ class QToolButton;
 
 // A chooser on Bar named Name with the hint Hint (none when empty), opening
 // Menu (made here, owned by the button) at a click; ReadsAsLink makes it
-// flat and underlined like a link.
+// flat and underlined like a link. The caption, the choice made, stays shown
+// beside any picture the button is given.
 QToolButton* AddQuickSearchChooser(QToolBar* Bar, const char* Name, const QString& Hint, QMenu*& Menu,
                                    bool ReadsAsLink = true);
 

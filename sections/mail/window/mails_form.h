@@ -198,6 +198,10 @@ public:
     // 2 blacklist) in every row whose RawFrom is Address (exactly), the
     // lookup noted as done.
     void SetSenderMarks(const QString& Address, int Kind, bool Value);
+    // The marks of Kind (1 whitelist, 2 blacklist) of every row forgotten, so
+    // the list's next paint looks the senders up again (after the list was
+    // read again from its file).
+    void ForgetSenderListMarks(int Kind);
     QAction *actRunRules = nullptr, *actCheckMessageIsSpam = nullptr, *actAddToWhitelist = nullptr,
             *actAddToBlacklist = nullptr, *actRemoveSenderFromWhitelist = nullptr,
             *actRemoveSenderFromBlacklist = nullptr;

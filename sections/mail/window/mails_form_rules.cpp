@@ -182,6 +182,18 @@ void TMailsForm::SetSenderMarks(const QString& Address, int Kind, bool Value)
     }
 }
 
+void TMailsForm::ForgetSenderListMarks(int Kind)
+{
+    for (int row = 0; row < FModel->Count(); ++row)
+        if (TMailNodeData* data = FModel->RowAt(row)) {
+            if (Kind == 1)
+                data->WhitelistChecked = data->IsWhitelisted = false;
+            else if (Kind == 2)
+                data->BlacklistChecked = data->IsBlacklisted = false;
+        }
+    vstMailsList->viewport()->update();
+}
+
 int TMailsForm::changeSenderList(bool Whitelist, bool Add)
 {
     TdmMail* slice = dm ? MailOf(*dm) : nullptr;

@@ -11,6 +11,7 @@
 #include "app/linkscan/link_scanner.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/filesaving/file_saving.h"
 #include "foundation/launch/link_launcher.h"
 #include "platform/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/actions/rich_actions.h"
@@ -25,6 +26,7 @@
 #include "sections/notes/editor/editor_tool_panel.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -42,6 +44,15 @@
 #include <QToolTip>
 
 namespace {
+
+// A picture of an export written whole under a temporary name, so a write cut
+// short never leaves a broken picture beside the exported document.
+bool savePicture(const QImage& Image, const char* Format, const QString& Path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    return buffer.open(QIODevice::WriteOnly) && Image.save(&buffer, Format) && saveFileAtomically(Path, bytes);
+}
 
 // The characters after which a word is auto-corrected (Enter and Space are
 // keys of their own).
@@ -405,15 +416,16 @@ HtmlHooks TBaseRichEditForm::ExportHtmlHooks(const QString& Folder) const
             QPainter painter(&flat);
             painter.drawImage(0, 0, Image);
             painter.end();
-            return flat.save(QDir(Folder).filePath(Name), "JPEG") ? Name : QString();
+            return savePicture(flat, "JPEG", QDir(Folder).filePath(Name)) ? Name : QString();
         };
         if (item.kind == ItemKind::Bullet || item.kind == ItemKind::Hotspot) {
             const QImage image = decodePicture(Shot.picture);
             const QString name = QStringLiteral("bullet_%1").arg(item.imageIndex);
             if (asJpeg)
                 return writeJpeg(image, name + QStringLiteral(".jpg"));
-            return image.save(QDir(Folder).filePath(name + QStringLiteral(".png")), "PNG", 0) ? name + QStringLiteral(".png")
-                                                                                               : QString();
+            return savePicture(image, "PNG", QDir(Folder).filePath(name + QStringLiteral(".png")))
+                       ? name + QStringLiteral(".png")
+                       : QString();
         }
         const QString own = cleanPictureFileName(item.name);
         if (!item.name.isEmpty() && !own.isEmpty()) {
@@ -421,10 +433,7 @@ HtmlHooks TBaseRichEditForm::ExportHtmlHooks(const QString& Folder) const
                 return writeJpeg(decodePicture(item.picture), fileNameWithSuffix(own, QStringLiteral(".jpg")));
             if (item.name.contains(QLatin1String("://")))
                 return item.name;
-            QFile file(QDir(Folder).filePath(own));
-            if (file.open(QIODevice::WriteOnly) && file.write(item.picture.data) == item.picture.data.size())
-                return own;
-            return {};
+            return saveFileAtomically(QDir(Folder).filePath(own), item.picture.data) ? own : QString();
         }
         // A picture without a name of its own is numbered.
         const QString suffix = Shot.picture.format == QLatin1String("jpeg") ? QStringLiteral("jpg") : Shot.picture.format;
@@ -434,10 +443,7 @@ HtmlHooks TBaseRichEditForm::ExportHtmlHooks(const QString& Folder) const
         while (QFile::exists(QDir(Folder).filePath(name)));
         if (asJpeg)
             return writeJpeg(decodePicture(Shot.picture), name);
-        QFile file(QDir(Folder).filePath(name));
-        if (file.open(QIODevice::WriteOnly) && file.write(Shot.picture.data) == Shot.picture.data.size())
-            return name;
-        return {};
+        return saveFileAtomically(QDir(Folder).filePath(name), Shot.picture.data) ? name : QString();
     };
     return hooks;
 }

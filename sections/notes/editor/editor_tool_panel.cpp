@@ -1,6 +1,7 @@
 // The editor window's tool panels (see editor_tool_panel.h).
 #include "sections/notes/editor/editor_tool_panel.h"
 
+#include "foundation/filesaving/file_saving.h"
 #include "app/datamodule/dm.h"
 #include "app/datamodule/theme_colors.h"
 #include "foundation/controls/palette.h"
@@ -692,9 +693,9 @@ void TEditorToolPanel::RunBackImage(int Tag)
         }
         if (file.isEmpty())
             return;
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(picture.data) != picture.data.size())
-            ShowEditorMessage(QStringLiteral("The picture could not be written to %1: %2").arg(file, out.errorString()));
+        const FileSaveResult saved = writeFileAtomically(file, picture.data);
+        if (!saved.saved())
+            ShowEditorMessage(QStringLiteral("The picture could not be written to %1: %2").arg(file, saved.reason));
         return;
     }
     Picture picture;

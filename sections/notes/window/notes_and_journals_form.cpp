@@ -203,6 +203,8 @@ TvelmRichViewEdit* TNotesAndJournalsForm::GetEditor() const
     return FEditor ? FEditor->rve : nullptr;
 }
 
+RichView* TNotesAndJournalsForm::NoteTextEditor() const { return GetEditor(); }
+
 QString TNotesAndJournalsForm::StatusMessage() const
 {
     return tbStatusBar()->currentMessage();

@@ -119,6 +119,8 @@ public:
     QAction* actEditInNewWindow = nullptr;
     // The embedded editor's rich-text control.
     TvelmRichViewEdit* GetEditor() const;
+    // The open note's editor, where a note link's anchor is jumped to.
+    RichView* NoteTextEditor() const override;
     TNoteEditForm* NoteEditor() const { return FEditor; }
     TMindscape* Overview() const { return FOverview; }
     // The line over an empty notebook that says what goes there and offers

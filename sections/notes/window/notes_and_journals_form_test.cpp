@@ -68,6 +68,26 @@ TEST_F(NotesWindow, ANoteIsWrittenBeforeTheNextNodeLoadsAndReadBackAsLeft)
     EXPECT_TRUE(window_->Overview()->Cells.empty());
 }
 
+// A note link's anchor is jumped to in the open note's own editor: the
+// window hands the link dispatcher that editor.
+TEST_F(NotesWindow, ANoteLinksAnchorScrollsTheOpenNotesEditor)
+{
+    window_->LoadItemDocument(oslo_, 202);
+    ASSERT_EQ(window_->NoteTextEditor(), window_->GetEditor());
+    RichItems& items = window_->GetEditor()->document().items;
+    for (int i = 0; i < 200; ++i)
+        items.addParagraph(QStringLiteral("Harbour line %1").arg(i), 0);
+    items[items.addParagraph(QStringLiteral("The market"), 0)].checkpoint = QStringLiteral("market");
+    for (int i = 0; i < 200; ++i)
+        items.addParagraph(QStringLiteral("Market line %1").arg(i), 0);
+    window_->GetEditor()->format();
+    EXPECT_EQ(window_->GetEditor()->scrollY(), 0);
+    EXPECT_TRUE(module_->JumpToRichTextAnchor(window_->NoteTextEditor(), QStringLiteral("market")));
+    EXPECT_GT(window_->GetEditor()->scrollY(), 0);
+    EXPECT_EQ(std::optional<int>(window_->GetEditor()->scrollY()), window_->GetEditor()->checkpointY("market"));
+    EXPECT_FALSE(module_->JumpToRichTextAnchor(window_->NoteTextEditor(), QStringLiteral("Market")));
+}
+
 TEST_F(NotesWindow, WithoutTheEditRightANoteIsReadOnly)
 {
     module_->CurrentUser.Permissions.fill('\0');

@@ -1,6 +1,7 @@
 // The bookmark editor (see url_form.h).
 #include "sections/vault/bookmarks/url_form.h"
 
+#include "foundation/filesaving/file_saving.h"
 #include "sections/vault/passwords/vault_secrets.h"
 
 #include "app/datamodule/dm.h"
@@ -1054,8 +1055,7 @@ void TURLForm::SaveImage()
     dialog.FileName.clear();
     if (!dialog.Execute())
         return;
-    QFile file(dialog.FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(FThumbnail) != FThumbnail.size())
+    if (!saveFileAtomically(dialog.FileName, FThumbnail))
         DynaMessOK(mkError, QStringLiteral("The picture could not be written to \"%1\".").arg(dialog.FileName));
 }
 

@@ -1,6 +1,7 @@
 // The vault window (see passwords_form.h).
 #include "sections/vault/passwords/passwords_form.h"
 
+#include "foundation/controls/program_resources.h"
 #include "app/datamodule/dm.h"
 #include "app/folders/nav_node_data.h"
 #include "app/links/related_links_list.h"
@@ -663,8 +664,18 @@ void TPasswordsForm::StepGuardianImage(bool Backwards)
 void TPasswordsForm::LoadGuardianImage()
 {
     QPixmap picture;
-    if (QFileInfo::exists(GuardianImageFile) && picture.load(GuardianImageFile))
+    if (QFileInfo::exists(GuardianImageFile) && picture.load(GuardianImageFile)) {
         Image2->setPixmap(picture.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        // The shipped pictures are the program's own drawings, named so that
+        // what the panel shows can be traced to them.
+        const QFileInfo file(GuardianImageFile);
+        const QString name = QStringLiteral("GUARDIAN_") + file.completeBaseName();
+        if (QDir(file.path()) == QDir(GuardianImageFolder()) &&
+            ProgramResourceExists(QStringLiteral("PNGGRAPHIC"), name))
+            MarkProgramPictures(Image2, {{QStringLiteral("PNGGRAPHIC"), name}});
+        else
+            MarkProgramPictures(Image2, {});
+    }
 }
 
 // ---- Look, update rules, closing

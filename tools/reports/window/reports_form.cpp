@@ -366,7 +366,8 @@ void TReportsForm::buildBody()
     tbReports = new QToolBar(PanelReportNav);
     tbReports->setObjectName(QStringLiteral("tbReports"));
     tbReports->setWindowTitle(QStringLiteral("Available Reports Toolbar"));
-    tbReports->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The three report commands keep their captions beside their pictures.
+    tbReports->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     navLayout->addWidget(tbReports);
     vstReps = new QTreeView(PanelReportNav);
     vstReps->setObjectName(QStringLiteral("vstReps"));
