@@ -128,6 +128,8 @@ TSchedulerEvent* TSchedulerStorage::PostEvent(std::unique_ptr<TSchedulerEvent> E
     TSchedulerEvent* posted = Event.get();
     posted->FPosted = true;
     FEvents.push_back(std::move(Event));
+    FHeld.insert(posted);
+    indexChanged();
     if (posted->FData.EventType == etException || posted->FData.EventType == etCustom)
         dropOccurrencesOfParent(posted->FData.ParentID);
     if (OnEventInserted)
@@ -149,6 +151,7 @@ bool TSchedulerStorage::ModifyEvent(TSchedulerEvent* Event, const TSchedulerEven
     if (!Holds(Event))
         return false;
     Event->FData = values;
+    indexChanged();
     if (old.EventType == etPattern || values.EventType == etPattern)
         dropOccurrences(Event);
     for (const TSchedulerEventData* data : std::initializer_list<const TSchedulerEventData*>{&old, &values})
@@ -211,6 +214,8 @@ void TSchedulerStorage::eraseEvent(TSchedulerEvent* Event)
         FReminders->EventDeleted(Event->StorageId());
         EventRemoving(Event);
         FEvents.erase(found);
+        FHeld.erase(Event);
+        indexChanged();
     }
     changed();
 }
@@ -226,6 +231,8 @@ void TSchedulerStorage::Clear()
     for (const auto& event : FEvents)
         EventRemoving(event.get());
     FEvents.clear();
+    FHeld.clear();
+    indexChanged();
     changed();
 }
 
@@ -243,6 +250,7 @@ void TSchedulerStorage::SetExtension(TSchedulerEvent* Event, const TSchedulerEve
     if (!Event)
         return;
     Event->FData.Extension = Extension;
+    indexChanged();
     dropOccurrences(Event);
 }
 
@@ -259,22 +267,75 @@ bool TSchedulerStorage::Holds(const TSchedulerEvent* Event) const
     if (!Event)
         return false;
     // By address only: callers ask about events that may be gone already.
-    if (std::any_of(FEvents.begin(), FEvents.end(), [Event](const auto& held) { return held.get() == Event; }))
+    if (FHeld.count(Event) > 0)
         return true;
     return std::any_of(FOccurrences.begin(), FOccurrences.end(),
                        [Event](const auto& held) { return held.second.get() == Event; });
 }
 
+namespace {
+
+// Plain events up to this long (in days) are found through their start; the
+// longer ones are few and asked each time.
+constexpr TDateTime kShortSpan = 2;
+
+}  // namespace
+
+const TSchedulerStorage::TEventIndex& TSchedulerStorage::index() const
+{
+    if (FIndex.Valid)
+        return FIndex;
+    FIndex = TEventIndex();
+    for (size_t i = 0; i < FEvents.size(); ++i) {
+        const TSchedulerEventData& data = FEvents[i]->FData;
+        const int position = static_cast<int>(i);
+        switch (data.EventType) {
+        case etPattern:
+            FIndex.Patterns.push_back(position);
+            break;
+        case etException:
+        case etCustom:
+            FIndex.RowsOfParent[data.ParentID].push_back(position);
+            if (data.EventType == etException)
+                break;
+            [[fallthrough]];
+        default:
+            // NaN times fail the test and land with the long ones.
+            if (data.Finish - data.Start <= kShortSpan)
+                FIndex.ByStart.emplace_back(data.Start, position);
+            else
+                FIndex.Long.push_back(position);
+        }
+    }
+    std::sort(FIndex.ByStart.begin(), FIndex.ByStart.end());
+    FIndex.Valid = true;
+    return FIndex;
+}
+
 std::vector<TSchedulerEvent*> TSchedulerStorage::EventsBetween(TDateTime From, TDateTime To) const
 {
+    const TEventIndex& found = index();
+    // The positions of the plain events that may overlap, and the patterns,
+    // put back in store order.
+    std::vector<int> positions;
+    const auto first = std::lower_bound(found.ByStart.begin(), found.ByStart.end(),
+                                        std::pair<TDateTime, int>(From - kShortSpan, -1));
+    for (auto it = first; it != found.ByStart.end() && it->first < To; ++it)
+        if (EventOverlaps(FEvents[static_cast<size_t>(it->second)]->FData, From, To))
+            positions.push_back(it->second);
+    for (const int position : found.Long)
+        if (EventOverlaps(FEvents[static_cast<size_t>(position)]->FData, From, To))
+            positions.push_back(position);
+    positions.insert(positions.end(), found.Patterns.begin(), found.Patterns.end());
+    std::sort(positions.begin(), positions.end());
+
     std::vector<TSchedulerEvent*> result;
-    for (const auto& event : FEvents) {
+    result.reserve(positions.size());
+    for (const int position : positions) {
+        const auto& event = FEvents[static_cast<size_t>(position)];
         const TSchedulerEventData& data = event->FData;
-        if (data.EventType == etException)
-            continue;
         if (data.EventType != etPattern) {
-            if (EventOverlaps(data, From, To))
-                result.push_back(event.get());
+            result.push_back(event.get());
             continue;
         }
         // A type-4 row is an event of its own in the list; only the plain
