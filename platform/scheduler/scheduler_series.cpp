@@ -175,9 +175,12 @@ void TSchedulerStorage::dropOccurrencesOfParent(int ParentID)
 {
     if (ParentID <= 0)
         return;
-    for (const auto& event : FEvents)
-        if (event->FData.EventType == etPattern && event->ItemId() == ParentID)
-            dropOccurrences(event.get());
+    std::vector<const TSchedulerEvent*> patterns;
+    for (const int position : index().Patterns)
+        if (FEvents[static_cast<size_t>(position)]->ItemId() == ParentID)
+            patterns.push_back(FEvents[static_cast<size_t>(position)].get());
+    for (const TSchedulerEvent* pattern : patterns)
+        dropOccurrences(pattern);
 }
 
 // After a row took over the occurrence the series' reminder waited for, the

@@ -401,6 +401,16 @@ TEST(SchedulerSeries, TheEventsOfAMonthEqualAWalkOverEveryEvent)
             break;
         }
     compare("changed");
+
+    // Events posted between questions join the index.
+    for (int i = 0; i < 60; ++i) {
+        addPlain(id++);
+        if (i % 10 == 0) {
+            const TDateTime from = first + below(8 * 365);
+            ASSERT_EQ(storage.EventsBetween(from, from + 31), walkEveryEvent(storage, from, from + 31));
+        }
+    }
+    compare("posted");
 }
 
 }  // namespace

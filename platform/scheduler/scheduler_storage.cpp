@@ -129,7 +129,8 @@ TSchedulerEvent* TSchedulerStorage::PostEvent(std::unique_ptr<TSchedulerEvent> E
     posted->FPosted = true;
     FEvents.push_back(std::move(Event));
     FHeld.insert(posted);
-    indexChanged();
+    if (FIndex.Valid)
+        addToIndex(static_cast<int>(FEvents.size()) - 1);
     if (posted->FData.EventType == etException || posted->FData.EventType == etCustom)
         dropOccurrencesOfParent(posted->FData.ParentID);
     if (OnEventInserted)
@@ -232,7 +233,7 @@ void TSchedulerStorage::Clear()
         EventRemoving(event.get());
     FEvents.clear();
     FHeld.clear();
-    indexChanged();
+    FIndex = TEventIndex();
     changed();
 }
 
@@ -250,7 +251,6 @@ void TSchedulerStorage::SetExtension(TSchedulerEvent* Event, const TSchedulerEve
     if (!Event)
         return;
     Event->FData.Extension = Extension;
-    indexChanged();
     dropOccurrences(Event);
 }
 
@@ -281,34 +281,48 @@ constexpr TDateTime kShortSpan = 2;
 
 }  // namespace
 
+void TSchedulerStorage::addToIndex(int Position) const
+{
+    const TSchedulerEventData& data = FEvents[static_cast<size_t>(Position)]->FData;
+    switch (data.EventType) {
+    case etPattern:
+        FIndex.Patterns.push_back(Position);
+        return;
+    case etException:
+        FIndex.RowsOfParent[data.ParentID].push_back(Position);
+        return;
+    case etCustom:
+        FIndex.RowsOfParent[data.ParentID].push_back(Position);
+        break;
+    default:
+        break;
+    }
+    // NaN times fail the test and land with the long ones.
+    if (data.Finish - data.Start <= kShortSpan) {
+        FIndex.ByStart.emplace_back(data.Start, Position);
+        // Events mostly come in order of their start: those keep the list sorted.
+        if (FIndex.Sorted + 1 == FIndex.ByStart.size()
+            && (FIndex.Sorted == 0 || FIndex.ByStart[FIndex.Sorted - 1] < FIndex.ByStart.back()))
+            FIndex.Sorted = FIndex.ByStart.size();
+    } else {
+        FIndex.Long.push_back(Position);
+    }
+}
+
 const TSchedulerStorage::TEventIndex& TSchedulerStorage::index() const
 {
-    if (FIndex.Valid)
-        return FIndex;
-    FIndex = TEventIndex();
-    for (size_t i = 0; i < FEvents.size(); ++i) {
-        const TSchedulerEventData& data = FEvents[i]->FData;
-        const int position = static_cast<int>(i);
-        switch (data.EventType) {
-        case etPattern:
-            FIndex.Patterns.push_back(position);
-            break;
-        case etException:
-        case etCustom:
-            FIndex.RowsOfParent[data.ParentID].push_back(position);
-            if (data.EventType == etException)
-                break;
-            [[fallthrough]];
-        default:
-            // NaN times fail the test and land with the long ones.
-            if (data.Finish - data.Start <= kShortSpan)
-                FIndex.ByStart.emplace_back(data.Start, position);
-            else
-                FIndex.Long.push_back(position);
-        }
+    if (!FIndex.Valid) {
+        FIndex = TEventIndex();
+        for (size_t i = 0; i < FEvents.size(); ++i)
+            addToIndex(static_cast<int>(i));
     }
-    std::sort(FIndex.ByStart.begin(), FIndex.ByStart.end());
-    FIndex.Valid = true;
+    auto& byStart = FIndex.ByStart;
+    if (FIndex.Sorted < byStart.size()) {
+        const auto middle = byStart.begin() + static_cast<std::ptrdiff_t>(FIndex.Sorted);
+        std::sort(middle, byStart.end());
+        std::inplace_merge(byStart.begin(), middle, byStart.end());
+        FIndex.Sorted = byStart.size();
+    }
     return FIndex;
 }
 

@@ -194,12 +194,15 @@ private:
     // The addresses of FEvents' events, so Holds need not walk the list.
     std::unordered_set<const TSchedulerEvent*> FHeld;
     // What EventsBetween and SeriesExceptions look up instead of walking
-    // every event: made on the first question after a change (every change
-    // of the list or of an event's values drops it).
+    // every event. A posted event joins it; any other change of the list or
+    // of an event's times drops it, and the next question makes it again.
     struct TEventIndex {
-        bool Valid = false;
-        // Plain events no longer than kShortSpan, by start: (start, position).
+        bool Valid = true;
+        // Plain events no longer than kShortSpan, by start: (start, position);
+        // those past Sorted joined since the last question and wait to be
+        // merged in.
         std::vector<std::pair<TDateTime, int>> ByStart;
+        size_t Sorted = 0;
         // The positions of the longer plain events and of the patterns.
         std::vector<int> Long;
         std::vector<int> Patterns;
@@ -208,6 +211,7 @@ private:
     };
     mutable TEventIndex FIndex;
     const TEventIndex& index() const;
+    void addToIndex(int Position) const;
     void indexChanged() { FIndex.Valid = false; }
     TSchedulerResources FResources;
     std::unique_ptr<TSchedulerReminders> FReminders;
