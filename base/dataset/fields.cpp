@@ -850,15 +850,20 @@ std::string FieldTypeName(TFieldType type) {
 // --- TFields ----------------------------------------------------------------
 
 TField* TFields::FindField(const std::string& name) const {
+  constexpr size_t none = size_t(-1);  // asked before and not there
   const auto hint = found_.find(name);
-  if (hint != found_.end() && hint->second < fields_.size() && SameName(fields_[hint->second]->FieldName(), name))
-    return fields_[hint->second];
+  if (hint != found_.end()) {
+    if (hint->second == none) return nullptr;
+    if (hint->second < fields_.size() && SameName(fields_[hint->second]->FieldName(), name))
+      return fields_[hint->second];
+  }
+  if (found_.size() > 256) found_.clear();
   for (size_t i = 0; i < fields_.size(); ++i)
     if (SameName(fields_[i]->FieldName(), name)) {
-      if (found_.size() > 256) found_.clear();
       found_[name] = i;
       return fields_[i];
     }
+  found_[name] = none;
   return nullptr;
 }
 

@@ -518,7 +518,8 @@ class TFields {
  private:
   TDataSet* dataSet_;
   std::vector<TField*> fields_;
-  // Where each name asked for was found: rows are read by the same names
-  // again and again. Any change of the list or of a name drops them.
+  // Where each name asked for was found (or that it was not): rows are read
+  // by the same names again and again. Any change of the list or of a name
+  // drops them.
   mutable std::unordered_map<std::string, size_t> found_;
 };

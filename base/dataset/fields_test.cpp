@@ -387,6 +387,8 @@ TEST(TFields, FindFieldAnswersAsAWalkThroughRenamesClosesAndReopens) {
   EXPECT_EQ(dataSet.FindField("id"), dataSet.Fields()[0]) << "the first of two equal names";
   dataSet.Fields()[0]->SetFieldName("Other");
   check("renamed");
+  dataSet.Fields()[3]->SetFieldName("Nope");
+  check("renamed to a name missed before");
   EXPECT_EQ(dataSet.FindField("id"), dataSet.Fields()[2]);
   dataSet.Close();
   check("closed");
