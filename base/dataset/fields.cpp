@@ -177,6 +177,11 @@ TField::~TField() {
   if (dataSet_) dataSet_->Fields().Remove(this);
 }
 
+void TField::SetFieldName(const std::string& name) {
+  fieldName_ = name;
+  if (dataSet_) dataSet_->Fields().ForgetNames();
+}
+
 void TField::SetDataSet(TDataSet* dataSet) {
   if (dataSet == dataSet_) return;
   if (dataSet_) {
@@ -845,8 +850,20 @@ std::string FieldTypeName(TFieldType type) {
 // --- TFields ----------------------------------------------------------------
 
 TField* TFields::FindField(const std::string& name) const {
-  for (TField* field : fields_)
-    if (SameName(field->FieldName(), name)) return field;
+  constexpr size_t none = size_t(-1);  // asked before and not there
+  const auto hint = found_.find(name);
+  if (hint != found_.end()) {
+    if (hint->second == none) return nullptr;
+    if (hint->second < fields_.size() && SameName(fields_[hint->second]->FieldName(), name))
+      return fields_[hint->second];
+  }
+  if (found_.size() > 256) found_.clear();
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (SameName(fields_[i]->FieldName(), name)) {
+      found_[name] = i;
+      return fields_[i];
+    }
+  found_[name] = none;
   return nullptr;
 }
 
@@ -869,8 +886,10 @@ int TFields::IndexOf(const TField* field) const {
 
 void TFields::Add(TField* field) {
   if (IndexOf(field) < 0) fields_.push_back(field);
+  found_.clear();
 }
 
 void TFields::Remove(TField* field) {
   fields_.erase(std::remove(fields_.begin(), fields_.end(), field), fields_.end());
+  found_.clear();
 }

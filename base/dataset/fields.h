@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/datetime/datetime.h"
@@ -85,7 +86,7 @@ class TField : public TComponent {
   void SetDataSet(TDataSet* dataSet);
 
   const std::string& FieldName() const { return fieldName_; }
-  void SetFieldName(const std::string& name) { fieldName_ = name; }
+  void SetFieldName(const std::string& name);
   // 1-based number of the column in the dataset's field definitions; -1 for
   // calculated and lookup fields, 0 while unbound.
   int FieldNo() const { return fieldNo_; }
@@ -507,9 +508,18 @@ class TFields {
   int IndexOf(const TField* field) const;
   void Add(TField* field);
   void Remove(TField* field);
-  void Clear() { fields_.clear(); }
+  void Clear() {
+    fields_.clear();
+    found_.clear();
+  }
+  // Drops what FindField remembers (a field of the list was renamed).
+  void ForgetNames() const { found_.clear(); }
 
  private:
   TDataSet* dataSet_;
   std::vector<TField*> fields_;
+  // Where each name asked for was found (or that it was not): rows are read
+  // by the same names again and again. Any change of the list or of a name
+  // drops them.
+  mutable std::unordered_map<std::string, size_t> found_;
 };

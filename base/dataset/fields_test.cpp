@@ -2,6 +2,7 @@
 // form the dataset expects and reads back equal; day numbers and millisecond
 // counts are computed independently by Python's datetime.
 #include "base/dataset/fields.h"
+#include "base/dataset/name_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -364,6 +365,39 @@ TEST(TFieldDisplayText, DatesFollowTheInstalledFormatSettings) {
     one.dataSet.Cancel();
   }
   SetDefaultFormatSettings(saved);
+}
+
+// The first field of the name by a walk over the list, as FindField answers.
+TField* firstByWalk(const TDataSet& dataSet, const std::string& name) {
+  for (TField* field : dataSet.Fields().Items())
+    if (SameName(field->FieldName(), name)) return field;
+  return nullptr;
+}
+
+TEST(TFields, FindFieldAnswersAsAWalkThroughRenamesClosesAndReopens) {
+  TTestDataSet dataSet;
+  const std::vector<std::string> asked = {"id", "ID", "Title", "TITLE", "Qty", "Other", "nope", "i"};
+  const auto check = [&](const char* stage) {
+    for (int round = 0; round < 2; ++round)
+      for (const std::string& name : asked) EXPECT_EQ(dataSet.FindField(name), firstByWalk(dataSet, name)) << stage << " " << name;
+  };
+  dataSet.Columns = {{"Id", ftInteger}, {"Title", ftString, 10}, {"ID", ftInteger}, {"Qty", ftInteger}};
+  dataSet.Open();
+  check("open");
+  EXPECT_EQ(dataSet.FindField("id"), dataSet.Fields()[0]) << "the first of two equal names";
+  dataSet.Fields()[0]->SetFieldName("Other");
+  check("renamed");
+  dataSet.Fields()[3]->SetFieldName("Nope");
+  check("renamed to a name missed before");
+  EXPECT_EQ(dataSet.FindField("id"), dataSet.Fields()[2]);
+  dataSet.Close();
+  check("closed");
+  EXPECT_EQ(dataSet.FindField("title"), nullptr);
+  dataSet.Columns = {{"Qty", ftInteger}, {"Title", ftString, 10}};
+  dataSet.Open();
+  check("reopened in another order");
+  EXPECT_EQ(dataSet.FindField("qty"), dataSet.Fields()[0]);
+  dataSet.Close();
 }
 
 TEST(TFields, FieldByNameIgnoresCaseAndNamesTheMissingField) {

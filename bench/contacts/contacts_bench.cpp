@@ -1,4 +1,5 @@
-// The contacts window with a folder of 100,000 contacts. Loading: the list
+// The contacts window with a folder of 10,000 contacts (100,000 with
+// ZT_BENCH_FULL=1, see bench/quick.h). Loading: the list
 // statement, every row read into an entry with its dates, a business card
 // per entry (no pictures), the sort by File As and the cards arranged,
 // beside the same SELECT through SQLite filling a QStandardItemModel with
@@ -39,7 +40,7 @@
 namespace ruv {
 namespace {
 
-const int kContacts = bench::Sized(100000, 500);
+const int kContacts = bench::Sized(100000, 10000, 500);
 
 // The Contacts columns behind the list's text columns 1 .. 42 (empty for
 // the date columns, whose texts come from Birthday and Anniversary).

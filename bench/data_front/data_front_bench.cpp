@@ -1,11 +1,12 @@
 // The data front on the local engine beside the engine components it wraps,
-// on one 100,000-row table (ID integer with an index, CODE varchar(30), NAME
-// varchar(60), QTY integer) of a database file made once per run:
+// on one 10,000-row table (100,000 with ZT_BENCH_FULL=1, see bench/quick.h;
+// ID integer with an index, CODE varchar(30), NAME varchar(60), QTY integer)
+// of a database file made once per run:
 //   QueryWalk        SELECT ID, NAME, QTY walked to the end, the three columns
 //                    read a row: TVelmDBQuery by name beside TRUVQuery with
 //                    its fields taken once;
-//   LocateEditPost   10,000 rounds of Locate by a random ID, Edit, a new QTY,
-//                    Post: TVelmDBTable beside TRUVTable.
+//   LocateEditPost   500 rounds (10,000 full) of Locate by a random ID,
+//                    Edit, a new QTY, Post: TVelmDBTable beside TRUVTable.
 // Each iteration times the data front and the component doing the same
 // work; the counter "ratio" is data-front time / component time.
 #include "bench/quick.h"
@@ -29,8 +30,8 @@
 namespace ruv {
 namespace {
 
-const int32_t RowCount = bench::Sized(100000, 2000);
-const int32_t Rounds = bench::Sized(10000, 200);
+const int32_t RowCount = bench::Sized(100000, 10000, 2000);
+const int32_t Rounds = bench::Sized(10000, 500, 200);
 
 // The name of the database the benchmarks of this file share. It stays
 // open for the whole run, so it is not the program's own ("Zentv"), which

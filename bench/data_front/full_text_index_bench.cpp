@@ -1,11 +1,12 @@
 // The full-text index beside SQLite's FTS5: a full rebuild (both index
-// commands' section loop, forced) over 10,000 notes and 20,000 mails of
-// generated text on a copy of the installation template, against one fts5
-// table into which the same texts are inserted through a prepared statement
-// in one transaction; and an incremental pass with nothing changed against
-// a SELECT count(*) of that table (the tables' change markers earlier than
-// their last index, as the editors leave them). The counter "ratio" is data-module time /
-// SQLite time. The quick run uses 100 notes and 200 mails.
+// commands' section loop, forced) over 1,000 notes and 2,000 mails (10,000
+// and 20,000 with ZT_BENCH_FULL=1, see bench/quick.h) of generated text
+// on a copy of the installation template, against one fts5 table into which
+// the same texts are inserted through a prepared statement in one
+// transaction; and an incremental pass with nothing changed against a
+// SELECT count(*) of that table (the tables' change markers earlier than
+// their last index, as the editors leave them). The counter "ratio" is
+// data-module time / SQLite time. The quick run uses 100 notes and 200 mails.
 #include "app/datamodule/dm.h"
 #include "app/fulltext/db_ft_progress_form.h"
 #include "bench/anchor/sqlite_anchor.h"
@@ -153,7 +154,7 @@ struct TFullTextBench {
             state.SkipWithError("the template or its index did not open");
             return false;
         }
-        data = Fill(*base.module, bench::Sized(10000, 100), bench::Sized(20000, 200));
+        data = Fill(*base.module, bench::Sized(10000, 1000, 100), bench::Sized(20000, 2000, 200));
         anchor = std::make_unique<bench::TSQLiteAnchor>("DELETE", "FULL");
         anchor->Exec("CREATE VIRTUAL TABLE texts USING fts5(body)");
         insert = anchor->Prepare("INSERT INTO texts (body) VALUES (?1)");

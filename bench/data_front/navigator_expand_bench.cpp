@@ -1,5 +1,6 @@
 // Expanding navigator nodes the data module's way beside SQLite: a mail
-// folder of 100,000 messages in a mail-message tree (its one query over
+// folder of 20,000 messages (100,000 with ZT_BENCH_FULL=1, see
+// bench/quick.h) in a mail-message tree (its one query over
 // EmailList and one node per message), and one level of 10,000 folders (the
 // level's query over Folders and each child's record), both on a copy of the
 // installation template. SQLite runs the same query on tables with the same
@@ -31,7 +32,7 @@
 namespace ruv {
 namespace {
 
-const int kMessages = bench::Sized(100000, 500);
+const int kMessages = bench::Sized(100000, 20000, 500);
 const int kFolders = bench::Sized(10000, 200);
 
 

@@ -153,6 +153,8 @@ std::string TVelmDBQuery::GetFieldName(int index) const {
 }
 
 bool TVelmDBQuery::FieldExists(const std::string& name) const {
+  // The engine's fields compare names by the same rule, without copies.
+  if (ruv::TRUVQuery* query = Local()) return query->Fields().FindField(name) != nullptr;
   const auto same = [&name](const std::string& other) {
     return other.size() == name.size() &&
            std::equal(other.begin(), other.end(), name.begin(), [](char a, char b) {

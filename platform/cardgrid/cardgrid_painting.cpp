@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -72,12 +75,67 @@ QStringList splitAtBreaks(const QString& text)
     return plain.split(QLatin1Char('\n'));
 }
 
+// What the painter needs of a card font: the font, its line height and the
+// height of "Wy". Made once a font: measuring every card of a large grid
+// would otherwise build the same font and metrics for each card.
+struct FontFacts {
+    QFont font;
+    int lineHeight = 0;
+    int wyHeight = 0;
+};
+
+const FontFacts& factsOf(const TcgFont& font)
+{
+    thread_local std::map<QString, FontFacts> known;  // nodes stay put, so `last` may point into it
+    // The cards of a grid mostly share their fonts: the last one asked is
+    // kept at hand.
+    thread_local struct {
+        QString name;
+        int size = 0;
+        bool bold = false;
+        const FontFacts* facts = nullptr;
+    } last;
+    const QString& name = font.Name.isEmpty() ? ThemePalette.UIFontName : font.Name;
+    if (last.facts && last.size == font.Size && last.bold == font.Bold && last.name == name)
+        return *last.facts;
+    const QString key = name + QLatin1Char('\n') + QString::number(font.Size) + (font.Bold ? u'b' : u'r');
+    auto found = known.find(key);
+    if (found == known.end()) {
+        FontFacts facts;
+        facts.font = CardFont(font);
+        const QFontMetrics metrics(facts.font);
+        facts.lineHeight = metrics.height();
+        facts.wyHeight = metrics.boundingRect(QStringLiteral("Wy")).height();
+        found = known.emplace(key, facts).first;
+    }
+    last = {name, font.Size, font.Bold, &found->second};
+    return found->second;
+}
+
 int headerHeightOf(const TcgCellObject& card)
 {
     if (!card.ShowHeader)
         return 0;
-    const QFontMetrics metrics(CardFont(card.CaptionFont));
-    return std::max(20, metrics.boundingRect(QStringLiteral("Wy")).height());
+    return std::max(20, factsOf(card.CaptionFont).wyHeight);
+}
+
+// How many lines a line's text shows: one, or one more a line break.
+int partCount(const TcgCellData& line)
+{
+    if (line.SingleLine)
+        return 1;
+    int count = 1;
+    const QString& text = line.Text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r') {
+            ++count;
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else if (text[i] == u'\n') {
+            ++count;
+        }
+    }
+    return count;
 }
 
 QSize imageSize(TVelmPngImageList* list, int index)
@@ -197,10 +255,10 @@ int bodyContent(TcgCellObject& card, QPainter* painter, const TcgRect& body)
     if (notes && painter)
         drawNotes(*painter, card.Notes, CardFont(card.TextFont),
                   QRect(text.Left, text.Top, text.Width(), notesBoxHeight));
-    const QFont lineFont = CardFont(InterfaceFont());
-    const QFontMetrics metrics(lineFont);
-    const int lineHeight = metrics.height();
-    const int wyHeight = std::max(lineHeight, metrics.boundingRect(QStringLiteral("Wy")).height());
+    const FontFacts& lineFacts = factsOf(InterfaceFont());
+    const QFont& lineFont = lineFacts.font;
+    const int lineHeight = lineFacts.lineHeight;
+    const int wyHeight = std::max(lineHeight, lineFacts.wyHeight);
     const int firstTop = text.Top + (notes ? notesBoxHeight : 0);
     int y = firstTop;
     if (painter) {
@@ -214,10 +272,11 @@ int bodyContent(TcgCellObject& card, QPainter* painter, const TcgRect& body)
         TVelmPngImageList* images = line->Images ? line->Images : card.LineImages;
         const QSize image = line->ImageIndex >= 0 ? imageSize(images, line->ImageIndex) : QSize(0, 0);
         const bool showsImage = image.width() > 0 && image.width() <= text.Width();
-        const QStringList parts = line->SingleLine ? QStringList{line->Text} : splitAtBreaks(line->Text);
-        const int textHeight = static_cast<int>(parts.size()) * lineHeight;
+        const int textHeight = partCount(*line) * lineHeight;
         const int height = std::max(textHeight, showsImage ? 16 : wyHeight);
         if (painter) {
+            const QStringList parts = line->SingleLine ? QStringList{line->Text} : splitAtBreaks(line->Text);
+            const QFontMetrics metrics(lineFont);
             line->LineTop = y - firstTop + linesOffset + (notes ? notesBoxHeight : 0);
             line->LineHeight = height;
             int x = text.Left;
@@ -285,25 +344,81 @@ QImage MakeArrowPicture(bool Up)
     return arrow;
 }
 
+namespace {
+
+// The blurred shadow of a card of width x height: the card's rectangle in
+// color, 25 pixels in from each edge of a transparent picture, blurred.
+QImage blurredShadow(int width, int height, TColor32 color, int blur)
+{
+    QImage shadow(width + 50, height + 50, QImage::Format_ARGB32);
+    shadow.fill(0u);
+    for (int y = 25; y < height + 25; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        std::fill(row + 25, row + 25 + width, color);
+    }
+    GaussianBlur(shadow, shadow, static_cast<float>(blur));
+    return shadow;
+}
+
+// The shadows made lately, one a size, colour and blur: the cards of a grid
+// mostly share one size, so a first paint blurs once, not once a card. The
+// pictures are shared with the cards (QImage shares its pixels on copy).
+// Each keeps a premultiplied twin, which the painter draws several times
+// faster than the plain picture.
+struct SharedShadow {
+    std::tuple<int, int, TColor32, int> key;
+    QImage picture;
+    QImage premultiplied;
+};
+
+std::list<SharedShadow>& recentShadows()
+{
+    thread_local std::list<SharedShadow> recent;
+    return recent;
+}
+
+const QImage& sharedShadow(int width, int height, TColor32 color, int blur)
+{
+    constexpr std::size_t kept = 32;
+    auto& recent = recentShadows();
+    const std::tuple<int, int, TColor32, int> key{width, height, color, blur};
+    for (auto it = recent.begin(); it != recent.end(); ++it)
+        if (it->key == key) {
+            recent.splice(recent.begin(), recent, it);
+            return recent.front().picture;
+        }
+    QImage picture = blurredShadow(width, height, color, blur);
+    QImage premultiplied = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    recent.push_front({key, std::move(picture), std::move(premultiplied)});
+    if (recent.size() > kept)
+        recent.pop_back();
+    return recent.front().picture;
+}
+
+// The picture to draw for a card's shadow cache: its premultiplied twin
+// when it is one of the shared shadows, else the cache itself.
+const QImage& shadowToDraw(const QImage& cache)
+{
+    for (const SharedShadow& shadow : recentShadows())
+        if (shadow.picture.cacheKey() == cache.cacheKey())
+            return shadow.premultiplied;
+    return cache;
+}
+
+}  // namespace
+
 void BuildShadowCache(TcgCellObject& Card)
 {
     const int width = std::max(0, Card.Width);
     const int height = std::max(0, Card.Height);
     if (!Card.ShadowCache.isNull() && Card.ShadowCache.width() == width + 50 && Card.ShadowCache.height() == height + 50)
         return;
-    QImage shadow(width + 50, height + 50, QImage::Format_ARGB32);
-    shadow.fill(0u);
     // A black shadow would vanish with the black pixels cleared below, so it
     // is drawn one step lighter.
     TColor32 color = Card.ShadowColor;
     if ((color & 0x00FFFFFFu) == 0)
         color = 0xFF010101u;
-    for (int y = 25; y < height + 25; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(shadow.scanLine(y));
-        std::fill(row + 25, row + 25 + width, color);
-    }
-    GaussianBlur(shadow, shadow, static_cast<float>(Card.ShadowBlur));
-    Card.ShadowCache = shadow;
+    Card.ShadowCache = sharedShadow(width, height, color, Card.ShadowBlur);
 }
 
 int MeasureCardContent(const TcgGridModel&, TcgCellObject& Card)
@@ -345,7 +460,8 @@ void PaintCard(TcgGridModel& Grid, TcgCellObject& Card, QPainter& Painter, int V
         BuildShadowCache(Card);
         Painter.save();
         Painter.setOpacity(std::clamp(Card.ShadowAlpha, 0, 255) / 255.0);
-        Painter.drawImage(r.Left + Card.ShadowOffsetX - 25, r.Top + Card.ShadowOffsetY - 25, Card.ShadowCache);
+        Painter.drawImage(r.Left + Card.ShadowOffsetX - 25, r.Top + Card.ShadowOffsetY - 25,
+                          shadowToDraw(Card.ShadowCache));
         Painter.restore();
     }
     // 5.
@@ -380,7 +496,7 @@ void PaintCard(TcgGridModel& Grid, TcgCellObject& Card, QPainter& Painter, int V
             Painter.drawImage(header.Right - arrow.width() - 2, header.Top + 5, arrow);
             captionRight = header.Right - arrow.width() - 3;
         }
-        const QFont font = CardFont(Card.CaptionFont);
+        const QFont& font = factsOf(Card.CaptionFont).font;
         const QRect caption(header.Left + 2 + iconsWidth, header.Top, captionRight - (header.Left + 2 + iconsWidth),
                             Card.HeaderHeight);
         if (caption.width() > 0) {

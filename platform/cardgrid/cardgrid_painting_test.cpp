@@ -4,6 +4,7 @@
 // four positions, link lines, an empty grid, back pictures and a dark palette.
 #include "platform/cardgrid/cardgrid_painting.h"
 
+#include "platform/imaging/gaussian_blur.h"
 #include "testing/support/python_reference.h"
 #include "testing/support/temp_dir.h"
 
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -207,6 +210,78 @@ TEST(CardGridPainting, AUniformShadowColourStaysUniformInsideTheBlur)
     black.ShadowColor = 0xFF000000u;
     BuildShadowCache(black);
     EXPECT_EQ(black.ShadowCache.pixel(75, 60), 0xFF010101u) << "a black shadow stays visible";
+}
+
+// A card's shadow made the long way: its rectangle 25 pixels in from each
+// edge of a transparent picture, blurred on its own.
+QImage blurredOnItsOwn(const TcgCellObject& card)
+{
+    QImage shadow(card.Width + 50, card.Height + 50, QImage::Format_ARGB32);
+    shadow.fill(0u);
+    const TColor32 color = (card.ShadowColor & 0x00FFFFFFu) == 0 ? 0xFF010101u : card.ShadowColor;
+    for (int y = 25; y < card.Height + 25; ++y)
+        for (int x = 25; x < card.Width + 25; ++x)
+            shadow.setPixel(x, y, color);
+    GaussianBlur(shadow, shadow, static_cast<float>(card.ShadowBlur));
+    return shadow;
+}
+
+TEST(CardGridPainting, SharedShadowsHaveThePixelsOfOnesBlurredForEachCard)
+{
+    TcgGridModel grid;
+    grid.ClientWidth = 900;
+    grid.ClientHeight = 600;
+    grid.BackColor = white;
+    const struct {
+        int width, height;
+        TColor32 color;
+        int blur;
+    } kinds[] = {{100, 75, 0xFF7F7F7Fu, 5}, {140, 60, 0xFF7F7F7Fu, 5}, {100, 75, 0xFF000000u, 5},
+                 {100, 75, 0xFF336699u, 9}, {100, 75, 0xFF7F7F7Fu, 5}, {140, 60, 0xFF7F7F7Fu, 5}};
+    std::vector<TcgCellObject*> cards;
+    for (int i = 0; i < 18; ++i) {
+        const auto& kind = kinds[i % 6];
+        TcgCellObject* card = grid.AddCell(10 + (i % 6) * 145, 10 + (i / 6) * 100);
+        card->Width = kind.width;
+        card->Height = kind.height;
+        card->ShadowColor = kind.color;
+        card->ShadowBlur = kind.blur;
+        card->ShowShadow = true;
+        cards.push_back(card);
+    }
+    QImage shared(900, 600, QImage::Format_ARGB32);
+    PaintTo(grid, shared, false);
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cards[i]->ShadowCache, blurredOnItsOwn(*cards[i])) << "the same pixels as a blur of its own";
+    }
+    EXPECT_EQ(cards[0]->ShadowCache.constBits(), cards[4]->ShadowCache.constBits()) << "one picture a size";
+    EXPECT_EQ(cards[1]->ShadowCache.constBits(), cards[11]->ShadowCache.constBits());
+    EXPECT_NE(cards[0]->ShadowCache.constBits(), cards[2]->ShadowCache.constBits()) << "another colour";
+    EXPECT_NE(cards[0]->ShadowCache.constBits(), cards[3]->ShadowCache.constBits()) << "another blur";
+
+    // The view painted with shadows blurred card by card is the same picture
+    // but for the rounding of the blend (the shared ones are drawn from a
+    // premultiplied twin).
+    for (TcgCellObject* card : cards)
+        card->ShadowCache = blurredOnItsOwn(*card);
+    QImage own(900, 600, QImage::Format_ARGB32);
+    PaintTo(grid, own, false);
+    int widest = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x) {
+            const QRgb a = shared.pixel(x, y);
+            const QRgb b = own.pixel(x, y);
+            widest = std::max({widest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                               std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        }
+    EXPECT_LE(widest, 1);
+
+    // A resized card gets the shadow of its new size, the others keep theirs.
+    cards[0]->Width = 120;
+    PaintTo(grid, shared, false);
+    EXPECT_EQ(cards[0]->ShadowCache, blurredOnItsOwn(*cards[0]));
+    EXPECT_EQ(cards[4]->ShadowCache.size(), QSize(150, 125));
 }
 
 TEST(CardGridPainting, PictureAtEachOfTheFourPositions)

@@ -47,14 +47,17 @@ void TSchedulerReminders::Check(TDateTime Now)
             continue;
         if (alerted != FAlerted.end())
             alerted->ReminderDate = date;
-        else
+        else {
             FAlerted.push_back({id, date});
+            listed(id, 1);
+        }
         bool handled = false;
         if (OnAlertReminder)
             OnAlertReminder(*event, handled);
         if (handled || IsPending(*event))
             continue;
         FPending.push_back(id);
+        listed(id, 1);
         changed = true;
         ReminderShown(event);
     }
@@ -101,6 +104,7 @@ void TSchedulerReminders::drop(int StorageId)
     if (found == FPending.end())
         return;
     FPending.erase(found);
+    listed(StorageId, -1);
     PendingChanged();
 }
 
@@ -164,12 +168,27 @@ void TSchedulerReminders::Reset()
     FAlerted.clear();
     const bool hadPending = !FPending.empty();
     FPending.clear();
+    FListed.clear();
     if (hadPending)
         PendingChanged();
 }
 
+void TSchedulerReminders::listed(int StorageId, int By)
+{
+    auto found = FListed.try_emplace(StorageId, 0).first;
+    found->second += By;
+    if (found->second <= 0)
+        FListed.erase(found);
+}
+
 void TSchedulerReminders::StorageIdChanged(int OldId, int NewId)
 {
+    const auto found = FListed.find(OldId);
+    if (found == FListed.end() || OldId == NewId)
+        return;
+    const int count = found->second;
+    FListed.erase(found);
+    listed(NewId, count);
     for (TAlerted& alerted : FAlerted)
         if (alerted.StorageId == OldId)
             alerted.StorageId = NewId;
@@ -178,8 +197,9 @@ void TSchedulerReminders::StorageIdChanged(int OldId, int NewId)
 
 void TSchedulerReminders::EventDeleted(int StorageId)
 {
-    FAlerted.erase(std::remove_if(FAlerted.begin(), FAlerted.end(),
-                                  [StorageId](const TAlerted& a) { return a.StorageId == StorageId; }),
-                   FAlerted.end());
+    const auto gone = std::remove_if(FAlerted.begin(), FAlerted.end(),
+                                     [StorageId](const TAlerted& a) { return a.StorageId == StorageId; });
+    listed(StorageId, -static_cast<int>(FAlerted.end() - gone));
+    FAlerted.erase(gone, FAlerted.end());
     drop(StorageId);
 }

@@ -24,6 +24,7 @@
 #include "platform/scheduler/callback_list.h"
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 class TSchedulerEvent;
@@ -82,5 +83,9 @@ private:
     TSchedulerStorage& FStorage;
     std::vector<TAlerted> FAlerted;
     std::vector<int> FPending;
+    // How often each storage id stands in FAlerted and FPending together, so
+    // a store renumbering its events on a load need not walk both lists.
+    std::unordered_map<int, int> FListed;
+    void listed(int StorageId, int By);
     bool FActive = true;
 };

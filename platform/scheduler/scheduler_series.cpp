@@ -57,11 +57,11 @@ std::vector<TSchedulerEvent*> TSchedulerStorage::SeriesExceptions(const TSchedul
     const int id = Pattern.ItemId();
     if (id <= 0)
         return rows;
-    for (const auto& event : FEvents) {
-        const TSchedulerEventData& data = event->FData;
-        if ((data.EventType == etException || data.EventType == etCustom) && data.ParentID == id)
-            rows.push_back(event.get());
-    }
+    const auto found = index().RowsOfParent.find(id);
+    if (found == FIndex.RowsOfParent.end())
+        return rows;
+    for (const int position : found->second)
+        rows.push_back(FEvents[static_cast<size_t>(position)].get());
     return rows;
 }
 
@@ -162,11 +162,9 @@ bool TSchedulerStorage::prepareSeriesChange(TSchedulerEvent* Pattern, const TSch
 
 void TSchedulerStorage::dropOccurrences(const TSchedulerEvent* Pattern)
 {
-    for (auto it = FOccurrences.begin(); it != FOccurrences.end();) {
-        if (it->first.first != Pattern) {
-            ++it;
-            continue;
-        }
+    // The map is ordered by pattern first, so a pattern's occurrences lie together.
+    for (auto it = FOccurrences.lower_bound({Pattern, std::numeric_limits<int>::min()});
+         it != FOccurrences.end() && it->first.first == Pattern;) {
         EventRemoving(it->second.get());
         FRetired.push_back(std::move(it->second));
         it = FOccurrences.erase(it);
@@ -177,9 +175,12 @@ void TSchedulerStorage::dropOccurrencesOfParent(int ParentID)
 {
     if (ParentID <= 0)
         return;
-    for (const auto& event : FEvents)
-        if (event->FData.EventType == etPattern && event->ItemId() == ParentID)
-            dropOccurrences(event.get());
+    std::vector<const TSchedulerEvent*> patterns;
+    for (const int position : index().Patterns)
+        if (FEvents[static_cast<size_t>(position)]->ItemId() == ParentID)
+            patterns.push_back(FEvents[static_cast<size_t>(position)].get());
+    for (const TSchedulerEvent* pattern : patterns)
+        dropOccurrences(pattern);
 }
 
 // After a row took over the occurrence the series' reminder waited for, the

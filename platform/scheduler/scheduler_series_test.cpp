@@ -3,7 +3,8 @@
 // question before a pattern change drops them, and the series' one pending
 // reminder on a test clock: daily and weekly dismissals, a program closed
 // for days, a dismiss date never set, a changed occurrence's own reminder
-// and the snooze before the start.
+// and the snooze before the start; and the range question on many random
+// events and series beside a walk over every event.
 #include "platform/scheduler/scheduler_reminders.h"
 #include "platform/scheduler/scheduler_storage.h"
 #include "platform/scheduler/scheduler_test_support.h"
@@ -11,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -260,6 +264,153 @@ TEST_F(SeriesClock, SnoozingBeforeTheStartMovesThePatternsReminder)
     EXPECT_TRUE(storage.Reminders().Pending().empty());
     check(At(2026, 1, 5, 8, 50));
     EXPECT_EQ(alerts, (std::vector<std::string>{"5 9:0 type 2", "5 9:0 type 2"}));
+}
+
+
+// What EventsBetween gives, by a walk over every event of the store in
+// order: the plain events that overlap and each pattern's occurrences
+// without those a row of its own stands for.
+std::vector<TSchedulerEvent*> walkEveryEvent(TSchedulerStorage& Storage, TDateTime From, TDateTime To)
+{
+    std::map<int, std::vector<TRecurrenceException>> rowsOf;
+    for (int j = 0; j < Storage.EventCount(); ++j) {
+        const TSchedulerEventData& row = Storage.Event(j)->Data();
+        if (row.EventType == etException || row.EventType == etCustom)
+            rowsOf[row.ParentID].push_back({row.RecurrenceIndex, true, row.Start, row.Finish});
+    }
+    std::vector<TSchedulerEvent*> result;
+    for (int i = 0; i < Storage.EventCount(); ++i) {
+        TSchedulerEvent* event = Storage.Event(i);
+        const TSchedulerEventData& data = event->Data();
+        if (data.EventType == etException)
+            continue;
+        if (data.EventType != etPattern) {
+            if (EventOverlaps(data, From, To))
+                result.push_back(event);
+            continue;
+        }
+        const std::vector<TRecurrenceException> rows = rowsOf[event->ItemId()];
+        for (const TOccurrence& occurrence : SeriesOccurrencesBetween(data.Recurrence, data.Start, data.Finish,
+                                                                      Storage.StartOfWeek(), From, To, rows))
+            result.push_back(Storage.OccurrenceEvent(*event, occurrence));
+    }
+    return result;
+}
+
+TEST(SchedulerSeries, TheEventsOfAMonthEqualAWalkOverEveryEvent)
+{
+    TSchedulerStorage storage;
+    std::mt19937 random(246);
+    const auto below = [&random](int Limit) { return static_cast<int>(random() % static_cast<unsigned>(Limit)); };
+    const TDateTime first = At(2020, 1, 1);
+    const auto addPlain = [&](int Id) {
+        const TDateTime start = first + below(8 * 365) + below(96) / 96.0;
+        // Of no length, backwards, minutes, days and up to a year long.
+        const TDateTime lengths[] = {0, -0.5, 1.0 / 48, 0.75, 1, 2, 2.5, 40, 400};
+        TSchedulerEvent* posted = AddEvent(storage, QStringLiteral("Plain"), start, start + lengths[below(9)]);
+        TSchedulerEventExtension extension = posted->Data().Extension;
+        extension.ItemId = Id;
+        storage.SetExtension(posted, extension);
+        return posted;
+    };
+    int id = 1;
+    for (int i = 0; i < 3000; ++i)
+        addPlain(id++);
+    // 1,000 series, each with deleted and changed occurrences.
+    std::vector<TSchedulerEvent*> patterns;
+    for (int i = 0; i < 1000; ++i) {
+        auto event = storage.CreateEvent();
+        TSchedulerEventData& data = event->NewData();
+        data.Caption = QStringLiteral("Series");
+        data.Start = first + below(7 * 365) + below(48) / 48.0;
+        data.Finish = data.Start + (1 + below(8)) / 24.0 + (below(10) == 0 ? 3 : 0);
+        data.EventType = etPattern;
+        data.Recurrence = TRecurrenceInfo::Default(data.Start);
+        data.Recurrence.Kind = static_cast<uint8_t>(below(4));
+        data.Recurrence.Periodicity = 1 + below(3);
+        if (data.Recurrence.Kind == rkWeekly)
+            data.Recurrence.OccurDays = static_cast<uint8_t>(1 + below(127));
+        if (below(3) == 0)
+            data.Recurrence.OccurrenceCount = 1 + below(200);
+        else if (below(2) == 0)
+            data.Recurrence.Finish = data.Start + below(3 * 365);
+        data.Extension.ItemId = id++;
+        TSchedulerEvent* pattern = storage.PostEvent(std::move(event));
+        patterns.push_back(pattern);
+        for (int rows = below(4); rows > 0; --rows) {
+            auto row = storage.CreateEvent();
+            TSchedulerEventData& values = row->NewData();
+            values.EventType = below(2) == 0 ? etException : etCustom;
+            values.ParentID = pattern->ItemId();
+            values.RecurrenceIndex = below(30);
+            values.Start = pattern->Start() + below(400) + below(24) / 24.0;
+            values.Finish = values.Start + 1.0 / 24;
+            values.Extension.ItemId = id++;
+            storage.PostEvent(std::move(row));
+        }
+    }
+    const auto compare = [&](const char* Stage) {
+        size_t occurrences = 0, plain = 0;
+        for (int year = 2020; year <= 2028; ++year)
+            for (int month = 1; month <= 12; ++month) {
+                const TDateTime from = At(year, month, 1);
+                const TDateTime to = month == 12 ? At(year + 1, 1, 1) : At(year, month + 1, 1);
+                SCOPED_TRACE(std::string(Stage) + " " + std::to_string(year) + "-" + std::to_string(month));
+                const std::vector<TSchedulerEvent*> shown = storage.EventsBetween(from, to);
+                ASSERT_EQ(shown, walkEveryEvent(storage, from, to));
+                for (const TSchedulerEvent* event : shown)
+                    ++(event->IsOccurrence() ? occurrences : plain);
+            }
+        EXPECT_GT(occurrences, 10000u) << "the series show";
+        EXPECT_GT(plain, 3000u);
+        for (int i = 0; i < 20; ++i) {
+            const TDateTime from = first + below(9 * 365) + below(24) / 24.0;
+            const TDateTime to = from + below(3) / 24.0 + below(10);
+            SCOPED_TRACE(std::string(Stage) + " a range from " + std::to_string(from));
+            ASSERT_EQ(storage.EventsBetween(from, to), walkEveryEvent(storage, from, to));
+        }
+    };
+    compare("loaded");
+
+    // Changes between the questions: moved, lengthened, deleted and new
+    // events, a deleted series and a changed occurrence made through the store.
+    for (int i = 0; i < 200; ++i) {
+        TSchedulerEvent* event = storage.Event(below(storage.EventCount()));
+        if (event->Data().EventType != etNone)
+            continue;
+        TSchedulerEventData values = event->Data();
+        values.Start += below(200) - 100;
+        values.Finish = values.Start + (below(2) == 0 ? 0.1 : 30);
+        storage.ModifyEvent(event, values);
+    }
+    for (int i = 0; i < 100; ++i) {
+        TSchedulerEvent* event = storage.Event(below(storage.EventCount()));
+        if (event->Data().EventType == etNone)
+            storage.DeleteEvent(event);
+    }
+    for (int i = 0; i < 100; ++i)
+        addPlain(id++);
+    storage.DeleteEvent(patterns[7]);
+    const std::vector<TSchedulerEvent*> shownNow = storage.EventsBetween(patterns[3]->Start(), patterns[3]->Start() + 40);
+    for (TSchedulerEvent* event : shownNow)
+        if (event->IsOccurrence() && event->Pattern() == patterns[3]) {
+            TSchedulerEventData values = event->Data();
+            values.Start += 0.5;
+            values.Finish += 0.5;
+            storage.ModifyEvent(event, values);
+            break;
+        }
+    compare("changed");
+
+    // Events posted between questions join the index.
+    for (int i = 0; i < 60; ++i) {
+        addPlain(id++);
+        if (i % 10 == 0) {
+            const TDateTime from = first + below(8 * 365);
+            ASSERT_EQ(storage.EventsBetween(from, from + 31), walkEveryEvent(storage, from, from + 31));
+        }
+    }
+    compare("posted");
 }
 
 }  // namespace

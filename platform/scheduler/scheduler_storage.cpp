@@ -128,6 +128,9 @@ TSchedulerEvent* TSchedulerStorage::PostEvent(std::unique_ptr<TSchedulerEvent> E
     TSchedulerEvent* posted = Event.get();
     posted->FPosted = true;
     FEvents.push_back(std::move(Event));
+    FHeld.insert(posted);
+    if (FIndex.Valid)
+        addToIndex(static_cast<int>(FEvents.size()) - 1);
     if (posted->FData.EventType == etException || posted->FData.EventType == etCustom)
         dropOccurrencesOfParent(posted->FData.ParentID);
     if (OnEventInserted)
@@ -149,6 +152,7 @@ bool TSchedulerStorage::ModifyEvent(TSchedulerEvent* Event, const TSchedulerEven
     if (!Holds(Event))
         return false;
     Event->FData = values;
+    indexChanged();
     if (old.EventType == etPattern || values.EventType == etPattern)
         dropOccurrences(Event);
     for (const TSchedulerEventData* data : std::initializer_list<const TSchedulerEventData*>{&old, &values})
@@ -211,6 +215,8 @@ void TSchedulerStorage::eraseEvent(TSchedulerEvent* Event)
         FReminders->EventDeleted(Event->StorageId());
         EventRemoving(Event);
         FEvents.erase(found);
+        FHeld.erase(Event);
+        indexChanged();
     }
     changed();
 }
@@ -226,6 +232,8 @@ void TSchedulerStorage::Clear()
     for (const auto& event : FEvents)
         EventRemoving(event.get());
     FEvents.clear();
+    FHeld.clear();
+    FIndex = TEventIndex();
     changed();
 }
 
@@ -259,22 +267,89 @@ bool TSchedulerStorage::Holds(const TSchedulerEvent* Event) const
     if (!Event)
         return false;
     // By address only: callers ask about events that may be gone already.
-    if (std::any_of(FEvents.begin(), FEvents.end(), [Event](const auto& held) { return held.get() == Event; }))
+    if (FHeld.count(Event) > 0)
         return true;
     return std::any_of(FOccurrences.begin(), FOccurrences.end(),
                        [Event](const auto& held) { return held.second.get() == Event; });
 }
 
+namespace {
+
+// Plain events up to this long (in days) are found through their start; the
+// longer ones are few and asked each time.
+constexpr TDateTime kShortSpan = 2;
+
+}  // namespace
+
+void TSchedulerStorage::addToIndex(int Position) const
+{
+    const TSchedulerEventData& data = FEvents[static_cast<size_t>(Position)]->FData;
+    switch (data.EventType) {
+    case etPattern:
+        FIndex.Patterns.push_back(Position);
+        return;
+    case etException:
+        FIndex.RowsOfParent[data.ParentID].push_back(Position);
+        return;
+    case etCustom:
+        FIndex.RowsOfParent[data.ParentID].push_back(Position);
+        break;
+    default:
+        break;
+    }
+    // NaN times fail the test and land with the long ones.
+    if (data.Finish - data.Start <= kShortSpan) {
+        FIndex.ByStart.emplace_back(data.Start, Position);
+        // Events mostly come in order of their start: those keep the list sorted.
+        if (FIndex.Sorted + 1 == FIndex.ByStart.size()
+            && (FIndex.Sorted == 0 || FIndex.ByStart[FIndex.Sorted - 1] < FIndex.ByStart.back()))
+            FIndex.Sorted = FIndex.ByStart.size();
+    } else {
+        FIndex.Long.push_back(Position);
+    }
+}
+
+const TSchedulerStorage::TEventIndex& TSchedulerStorage::index() const
+{
+    if (!FIndex.Valid) {
+        FIndex = TEventIndex();
+        for (size_t i = 0; i < FEvents.size(); ++i)
+            addToIndex(static_cast<int>(i));
+    }
+    auto& byStart = FIndex.ByStart;
+    if (FIndex.Sorted < byStart.size()) {
+        const auto middle = byStart.begin() + static_cast<std::ptrdiff_t>(FIndex.Sorted);
+        std::sort(middle, byStart.end());
+        std::inplace_merge(byStart.begin(), middle, byStart.end());
+        FIndex.Sorted = byStart.size();
+    }
+    return FIndex;
+}
+
 std::vector<TSchedulerEvent*> TSchedulerStorage::EventsBetween(TDateTime From, TDateTime To) const
 {
+    const TEventIndex& found = index();
+    // The positions of the plain events that may overlap, and the patterns,
+    // put back in store order.
+    std::vector<int> positions;
+    const auto first = std::lower_bound(found.ByStart.begin(), found.ByStart.end(),
+                                        std::pair<TDateTime, int>(From - kShortSpan, -1));
+    for (auto it = first; it != found.ByStart.end() && it->first < To; ++it)
+        if (EventOverlaps(FEvents[static_cast<size_t>(it->second)]->FData, From, To))
+            positions.push_back(it->second);
+    for (const int position : found.Long)
+        if (EventOverlaps(FEvents[static_cast<size_t>(position)]->FData, From, To))
+            positions.push_back(position);
+    positions.insert(positions.end(), found.Patterns.begin(), found.Patterns.end());
+    std::sort(positions.begin(), positions.end());
+
     std::vector<TSchedulerEvent*> result;
-    for (const auto& event : FEvents) {
+    result.reserve(positions.size());
+    for (const int position : positions) {
+        const auto& event = FEvents[static_cast<size_t>(position)];
         const TSchedulerEventData& data = event->FData;
-        if (data.EventType == etException)
-            continue;
         if (data.EventType != etPattern) {
-            if (EventOverlaps(data, From, To))
-                result.push_back(event.get());
+            result.push_back(event.get());
             continue;
         }
         // A type-4 row is an event of its own in the list; only the plain

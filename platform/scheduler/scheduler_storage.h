@@ -36,6 +36,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TSchedulerReminders;
@@ -189,6 +191,28 @@ private:
     mutable std::map<std::pair<const TSchedulerEvent*, int>, std::unique_ptr<TSchedulerEvent>> FOccurrences;
     mutable std::vector<std::unique_ptr<TSchedulerEvent>> FRetired;
     std::vector<std::unique_ptr<TSchedulerEvent>> FEvents;
+    // The addresses of FEvents' events, so Holds need not walk the list.
+    std::unordered_set<const TSchedulerEvent*> FHeld;
+    // What EventsBetween and SeriesExceptions look up instead of walking
+    // every event. A posted event joins it; any other change of the list or
+    // of an event's times drops it, and the next question makes it again.
+    struct TEventIndex {
+        bool Valid = true;
+        // Plain events no longer than kShortSpan, by start: (start, position);
+        // those past Sorted joined since the last question and wait to be
+        // merged in.
+        std::vector<std::pair<TDateTime, int>> ByStart;
+        size_t Sorted = 0;
+        // The positions of the longer plain events and of the patterns.
+        std::vector<int> Long;
+        std::vector<int> Patterns;
+        // The positions of the type-3 and type-4 rows of each ParentID.
+        std::unordered_map<int, std::vector<int>> RowsOfParent;
+    };
+    mutable TEventIndex FIndex;
+    const TEventIndex& index() const;
+    void addToIndex(int Position) const;
+    void indexChanged() { FIndex.Valid = false; }
     TSchedulerResources FResources;
     std::unique_ptr<TSchedulerReminders> FReminders;
     int FUpdates = 0;
