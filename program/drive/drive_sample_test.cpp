@@ -63,7 +63,7 @@ TEST(DriveSample, TheSampleOpensAsTheUsersOwnCopyWithEverySectionFilled)
                                                     "section 12\nfinance select-folder Finance/General\nfinance list\n"
                                                     "section 5\njournals marks\n"
                                                     "section 9\nmail list\nsection 7\nplanner select 2027\nplanner list\n"
-                                                    "section 11\nvault unlock Sample-2027\nvault list\n"
+                                                    "section 11\nvault unlock Sample-2027\nvault list\nvault stars off\nvault list\n"
                                                     "section 12\nfinance select-folder Finance/Household budget\n"
                                                     "sheet cell A2\nsheet cell B5\n"
                                                     "section 4\nselect 2\nnotes add-note My own note\nquit\n"),
@@ -96,6 +96,8 @@ TEST(DriveSample, TheSampleOpensAsTheUsersOwnCopyWithEverySectionFilled)
              "Welcome to the Example Trading newsletter | Example Trading | bold", "COUNTS 3 3 3",
              "ITEM zentv 1 2027-01-11 2027-01-16 5 Spring cleaning week", "ITEM zentv 2 2027-02-01 2027-02-06 7 Ski trip",
              "ITEM zentv 3 2027-03-20 2027-03-22 1 Garden centre open days", "VAULT open",
+             // The secrets show as stars until the user asks for them.
+             "\tExample web mail\tWebsite\t***************\t***************\t",
              "\tExample web mail\tWebsite\talex@example.org\tSample-mail-1\t",
              "\tExample Savings Bank\tBanking\tSavings\t00-11-22\t", "\tHome wireless\tGeneral\tExampleNet\tSample-wifi-2\t",
              "SHEET CELL A2 text Rent|left", "SHEET CELL B5 number 1165|right",

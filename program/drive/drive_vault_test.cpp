@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <string>
@@ -52,6 +53,43 @@ TEST(DriveVault, TheLockedPanelShowsTheDefaultGuardianPicture)
             gold += c.red() > 190 && c.green() > 130 && c.green() < 210 && c.blue() < 110;
         }
     EXPECT_GT(gold, 1000);
+}
+
+// The locked vault's access panel covers the section's own area: the menu
+// bar stays usable, and Escape (or Cancel) goes back to the section shown
+// before, the vault still locked.
+TEST(DriveVault, TheAccessPanelLeavesTheFrameUsableAndEscapeGoesBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    QProcessEnvironment environment;
+    environment.insert("ZENTAVO_SCREENSHOTS", dir.path() + "/shots");
+    const TDriveRun run = RunDrive(home,
+                                   "clock 2027-01-03 12:00\nlink ztsys://OpenSampleDatabase\nwindowsize 1200 800\n"
+                                   "section 2\nsection 11\nvault list\nmenus\nscreenshot vault-access\n"
+                                   "key Escape\nstate\nsection 3\nsection 11\nvault list\nkey Escape\nstate\n"
+                                   "section 11\nvault unlock Sample-2027\nvault list\nquit\n",
+                                   {"-nosplash"}, environment);
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    EXPECT_EQ(run.LinesStartingWith("LOCKED").size(), 2) << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("MENUBAR "), QStringList{"MENUBAR enabled"});
+    const QStringList states = run.LinesStartingWith("STATE ");
+    ASSERT_EQ(states.size(), 2) << run.Lines.join('\n').toStdString();
+    EXPECT_TRUE(states[0].contains(" section=2 ")) << states[0].toStdString();
+    EXPECT_TRUE(states[1].contains(" section=3 ")) << states[1].toStdString();
+    EXPECT_TRUE(run.Lines.join('\n').contains("\tExample web mail\t")) << run.Lines.join('\n').toStdString();
+    // The picture: the menu bar's row and the section bar are drawn, not the
+    // panel's plain face over the whole window.
+    const QImage shot(dir.path() + "/shots/vault-access.png");
+    ASSERT_FALSE(shot.isNull());
+    const QStringList menus = run.LinesStartingWith("MENUS ");
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_TRUE(menus[0].startsWith("MENUS File|")) << menus[0].toStdString();
+    const QStringList words = ReadPictureWords(dir.path() + "/shots/vault-access.png", dir.path()).split(QRegularExpression("\\s+"));
+    for (const char* word : {"File", "Help", "Protected"})
+        EXPECT_TRUE(words.contains(QString::fromLatin1(word))) << word << " " << words.join(' ').toStdString();
 }
 
 TEST(DriveVault, ANewUsersLockPasswordFoldersAndViewLastAcrossRuns)

@@ -39,6 +39,7 @@
 #include <QMimeData>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -245,6 +246,22 @@ void TMindscapeForm::buildCanvases()
     mmfolder->setObjectName(QStringLiteral("mmfolder"));
     auto* folderLayout = new QVBoxLayout(PanelFolder);
     folderLayout->setContentsMargins(0, 0, 0, 0);
+    // An empty folder says what goes there and offers the command for it.
+    labEmptyFolder = new QLabel(PanelFolder);
+    labEmptyFolder->setObjectName(QStringLiteral("labEmptyFolder"));
+    labEmptyFolder->setContentsMargins(12, 8, 12, 8);
+    labEmptyFolder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    labEmptyFolder->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    labEmptyFolder->setText(QStringLiteral("No Zurezuvid here yet \u2014 <a href=\"add\">Add a New Zurezuvid</a>"));
+    labEmptyFolder->hide();
+    connect(labEmptyFolder, &QLabel::linkActivated, this, [this] {
+        UpdateNavigatorActions();
+        if (actAddMindscape->isVisible() && actAddMindscape->isEnabled())
+            actAddMindscape->trigger();
+        else
+            DynaMessOK(mkInformation, QStringLiteral("You may not add a Zurezuvid here."));
+    });
+    folderLayout->addWidget(labEmptyFolder);
     folderLayout->addWidget(mmfolder);
     SetUpFolderBlockCanvas(*mmfolder, dm ? dm->ImageListFolders : nullptr);
     mmfolder->DefaultCell_TitleBackground = 0xFFFFFFAAu;
@@ -649,6 +666,7 @@ void TMindscapeForm::ShowNavigatorNode(const TNavNodeData* NodeData)
     }
     mmfolder->Clear();
     mmfolder->UpdateView();
+    labEmptyFolder->hide();
     if (FShownType != kMapType)
         return;
     stack->setCurrentWidget(PanelMindscape);
@@ -677,6 +695,7 @@ void TMindscapeForm::ShowFolderView(const TNavNodeData& NodeData)
     ShowFolderBlockCells(
         *mmfolder, *vstMindscapeTree, NodeData.Id, [](int Type) { return Type == kFolderType || Type == kMapType; },
         style);
+    labEmptyFolder->setVisible(mmfolder->Cells.empty());
 }
 
 void TMindscapeForm::OpenFolderViewBlock(const TmmObjectBase* Block)

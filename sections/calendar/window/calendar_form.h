@@ -25,6 +25,7 @@
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPainter;
 struct TDateNavigatorContentDraw;
@@ -85,6 +86,8 @@ public:
     QToolBar* tbRecordTabsToolbar = nullptr;
     std::array<QWidget*, 4> PanelTabs{};
     QTextBrowser* rveAppDet = nullptr;
+    // "No appointment selected — Add a New Appointment" over an empty card.
+    QLabel* labNoSelection = nullptr;
     // The index of the detail tab shown (PanelRecordTabs' Tag).
     int RecordTabsTag = 0;
 

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QSplitter>
 #include <QStackedLayout>
@@ -106,6 +107,22 @@ void TCalendarForm::makeControlBox()
         layout->setContentsMargins(0, 0, 0, 0);
         stack->addWidget(PanelTabs[i]);
     }
+    // With nothing selected the card says so and offers the command that
+    // fills the calendar.
+    labNoSelection = new QLabel(PanelTabs[0]);
+    labNoSelection->setObjectName(QStringLiteral("labNoSelection"));
+    labNoSelection->setContentsMargins(12, 8, 12, 8);
+    labNoSelection->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    labNoSelection->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    labNoSelection->setText(QStringLiteral("No appointment selected \u2014 <a href=\"add\">Add a New Appointment</a>"));
+    connect(labNoSelection, &QLabel::linkActivated, this, [this] {
+        UpdateCalendarActions();
+        if (AddNewAppointment && AddNewAppointment->isEnabled())
+            AddNewAppointment->trigger();
+        else
+            DynaMessOK(mkInformation, QStringLiteral("You may not add an appointment here."));
+    });
+    PanelTabs[0]->layout()->addWidget(labNoSelection);
     rveAppDet = new QTextBrowser(PanelTabs[0]);
     rveAppDet->setObjectName(QStringLiteral("rveAppDet"));
     rveAppDet->setOpenLinks(false);

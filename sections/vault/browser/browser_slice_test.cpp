@@ -135,8 +135,11 @@ TEST_F(BrowserSliceTest, ZtBrowserTwiceOpensOneWindowAndItsTabsAndPlaceComeBack)
     for (QWidget* widget : QApplication::topLevelWidgets())
         windows += dynamic_cast<TBrowserWinForm*>(widget) && widget->isVisible();
     EXPECT_EQ(windows, 1);
-    EXPECT_EQ(window->TabCount(), 0);
+    // Nothing remembered yet: the window opens on one empty page tab, which
+    // the first address fills.
+    EXPECT_EQ(window->TabCount(), 1);
     window->Navigate("http://127.0.0.1/one");
+    EXPECT_EQ(window->TabCount(), 1);
     window->actNewTab->trigger();
     window->Navigate("http://127.0.0.1/two");
     window->actPrevTab->trigger();
