@@ -8,6 +8,8 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "platform/scheduler/recurrence_info.h"
+#include "platform/scheduler/recurrence_rules.h"
+#include "platform/scheduler/scheduler_event.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -89,40 +92,83 @@ QByteArray blobOf(const TVelmDBTable& Table, const std::string& Name)
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
-// A recurring appointment's pattern keeps its own start, end and dismissed
-// day: they move with the appointment.
-void moveSeries(TVelmDB& Db, int Shift)
+// The days of a weekly pattern (one bit a weekday, Sunday the lowest) moved
+// on by Shift days.
+uint8_t movedWeekdays(uint8_t Days, int Shift)
+{
+    const int k = ((Shift % 7) + 7) % 7;
+    const unsigned days = Days & kEveryDayOfWeek;
+    return uint8_t(((days << k) | (days >> (7 - k))) & kEveryDayOfWeek);
+}
+
+// Each appointment's own record of its series moves with it (start, end,
+// dismissed day, and a weekly pattern's weekdays), and a reminder already
+// past at the opening is treated as the program treats a dismissed one: a
+// series reminds at its next occurrence, a single appointment no more. The
+// sample greets its user with what is coming, not with alarms of the hours
+// before they opened it.
+void moveAppointments(TVelmDB& Db, int Shift, TDateTime Now)
 {
     std::vector<int> ids;
     {
         TVelmDBQuery query(&Db);
-        query.GetSQL()->SetText("SELECT id FROM DayViewEvents WHERE RecurrenceInfo IS NOT NULL");
+        query.GetSQL()->SetText("SELECT id FROM DayViewEvents");
         query.Open();
         for (query.First(); !query.GetEof(); query.Next())
             ids.push_back(query.GetAsInteger("id"));
         query.Close();
     }
     TVelmDBTable events(&Db, false, "DayViewEvents");
+    events.CreateLocalTable();
     events.SetActive(true);
+    if (!events.GetActive())
+        throw std::runtime_error("the appointments table did not open");
     for (const int id : ids) {
         if (!events.Locate("id", TVariant::FromInteger(id)))
-            continue;
+            throw std::runtime_error("an appointment of the sample was not found");
+        const TDateTime start = events.GetAsDateTime("StartDate");
+        const TDateTime finish = events.GetAsDateTime("EndDate");
         const QByteArray stored = blobOf(events, "RecurrenceInfo");
-        if (stored.size() != kRecurrenceInfoSize)
-            continue;
-        TRecurrenceInfo info = TRecurrenceInfo::Decode(stored, 0);
-        if (info.Start > 1)
-            info.Start += Shift;
-        if (info.Finish > 1)
-            info.Finish += Shift;
-        if (info.DismissDate > 1)
-            info.DismissDate += Shift;
-        const QByteArray moved = info.Encode();
+        TRecurrenceInfo info = TRecurrenceInfo::Decode(stored, start);
+        if (stored.size() == kRecurrenceInfoSize) {
+            if (info.Start > 1)
+                info.Start += Shift;
+            if (info.Finish > 1)
+                info.Finish += Shift;
+            if (info.DismissDate > 1)
+                info.DismissDate += Shift;
+            if (info.Kind == rkWeekly)
+                info.OccurDays = movedWeekdays(info.OccurDays, Shift);
+        }
+        int options = events.GetAsInteger("Options");
+        TDateTime reminder = events.GetAsDateTime("ReminderDate");
+        if ((options & eoReminder) && reminder <= Now) {
+            const double lead = events.GetAsInteger("AlarmLeadIndex") / (24.0 * 60.0);
+            bool next = false;
+            if (events.GetAsInteger("EventType") == etPattern) {
+                for (const TOccurrence& o : OccurrencesBetween(info, start, finish, 0, Now, Now + 800)) {
+                    if (o.Start - lead > Now) {
+                        info.DismissDate = int(std::floor(o.Start)) - 1;
+                        reminder = o.Start - lead;
+                        next = true;
+                        break;
+                    }
+                }
+            }
+            if (!next)
+                options &= ~eoReminder;
+        }
         events.Edit();
-        std::unique_ptr<TStream> stream = events.CreateBlobStream("RecurrenceInfo", TBlobStreamMode::bmWrite);
-        stream->Seek(0, TSeekOrigin::soBeginning);
-        stream->Write(moved.constData(), moved.size());
-        events.StoreBlobStream("RecurrenceInfo", stream.get());
+        if (stored.size() == kRecurrenceInfoSize) {
+            const QByteArray moved = info.Encode();
+            std::unique_ptr<TStream> stream = events.CreateBlobStream("RecurrenceInfo", TBlobStreamMode::bmWrite);
+            stream->Seek(0, TSeekOrigin::soBeginning);
+            stream->Write(moved.constData(), moved.size());
+            events.StoreBlobStream("RecurrenceInfo", stream.get());
+        }
+        events.SetAsInteger("Options", options);
+        events.SetAsBoolean("Reminder", (options & eoReminder) != 0);
+        events.SetAsDateTime("ReminderDate", reminder);
         events.Post();
     }
     events.SetActive(false);
@@ -200,11 +246,7 @@ bool CopySampleDatabase(const QString& Shipped, const QString& Target, QString& 
     return true;
 }
 
-int SampleDateShift(TDateTime Today)
-{
-    const double days = std::floor(Today) - EncodeDate(2027, 1, 4);
-    return int(std::lround(days / 7.0)) * 7;
-}
+int SampleDateShift(TDateTime Today) { return int(std::floor(Today) - EncodeDate(2027, 1, 4)); }
 
 bool MoveSampleDates(const QString& File, TDateTime Today, QString& Error)
 {
@@ -227,7 +269,7 @@ bool MoveSampleDates(const QString& File, TDateTime Today, QString& Error)
             for (const char* column : table.Columns)
                 run(std::string("UPDATE ") + table.Table + " SET " + column + " = " + column + " + " +
                     std::to_string(shift) + " WHERE YEAR(" + column + ") > 1900");
-        moveSeries(db, shift);
+        moveAppointments(db, shift, Today);
         movePlannerYears(db);
         db.SetConnected(false);
     } catch (const std::exception& e) {

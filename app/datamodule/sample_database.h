@@ -22,11 +22,13 @@ bool CopySampleDatabase(const QString& Shipped, const QString& Target, QString& 
 
 // The shipped sample is dated from the day it was made, 4 January 2027 (the
 // clock of its script). Its first opening moves every date it holds by the
-// whole weeks that bring that day into the week of Today (weekdays and
-// weekly series stay as they were): appointments, tasks, journal pages,
-// planner events (a planner's year follows its first event), transactions,
-// messages and the items' creation dates.
+// days from then to Today, so the day it was made becomes today:
+// appointments (a weekly series keeps its place among the other dates, its
+// weekdays moving with it), tasks, journal pages, planner events (a
+// planner's year follows its first event), transactions, messages and the
+// items' creation dates. Reminders already past at the opening are dismissed.
 int SampleDateShift(TDateTime Today);
 // Moves the dates of the database File (a fresh copy, not open elsewhere) by
-// SampleDateShift(Today) days; False with Error on a failure of the engine.
+// SampleDateShift(Today) days, Today being the time of the opening; False
+// with Error on a failure of the engine.
 bool MoveSampleDates(const QString& File, TDateTime Today, QString& Error);

@@ -104,24 +104,20 @@ TEST(SampleDatabaseCopy, AFailedCopySaysWhyAndLeavesNothingBehind)
     }
 }
 
-// The sample's dates move by whole weeks, so its Monday meeting stays on a
-// Monday, and the day it was made lands in the week of the opening.
-TEST(SampleDatabaseDates, TheShiftIsTheWholeWeeksFromTheDayTheSampleWasMade)
+// The sample's dates move by the days from the day it was made to the
+// opening, whatever the time of day.
+TEST(SampleDatabaseDates, TheShiftIsTheDaysFromTheDayTheSampleWasMade)
 {
     struct TCase {
         int Year, Month, Day, Shift;
     };
-    const TCase cases[] = {
-        {2027, 1, 4, 0},    {2027, 1, 3, 0},     {2027, 1, 7, 0},      {2027, 1, 8, 7},
-        {2026, 12, 25, -7}, {2027, 6, 16, 161},  {2030, 2, 28, 1148}, {2026, 1, 4, -364},
-    };
-    for (const TCase& c : cases) {
-        const TDateTime today = EncodeDate(c.Year, c.Month, c.Day) + 0.75;
-        EXPECT_EQ(SampleDateShift(today), c.Shift) << c.Year << "-" << c.Month << "-" << c.Day;
-        // The day made lands within three days of the opening.
-        EXPECT_LE(std::abs(EncodeDate(2027, 1, 4) + SampleDateShift(today) - std::floor(today)), 3.0);
-        EXPECT_EQ(SampleDateShift(today) % 7, 0);
-    }
+    const TCase cases[] = {{2027, 1, 4, 0},    {2027, 1, 3, -1},   {2027, 1, 8, 4},
+                           {2026, 12, 25, -10}, {2027, 6, 16, 163}, {2030, 2, 28, 1151}};
+    for (const TCase& c : cases)
+        for (const double time : {0.0, 0.5, 0.999}) {
+            EXPECT_EQ(SampleDateShift(EncodeDate(c.Year, c.Month, c.Day) + time), c.Shift)
+                << c.Year << "-" << c.Month << "-" << c.Day << " " << time;
+        }
 }
 
 } // namespace

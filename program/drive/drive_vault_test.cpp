@@ -13,7 +13,6 @@
 #include <QFile>
 
 #include <QImage>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <string>
@@ -87,9 +86,19 @@ TEST(DriveVault, TheAccessPanelLeavesTheFrameUsableAndEscapeGoesBack)
     const QStringList menus = run.LinesStartingWith("MENUS ");
     ASSERT_EQ(menus.size(), 1);
     EXPECT_TRUE(menus[0].startsWith("MENUS File|")) << menus[0].toStdString();
-    const QStringList words = ReadPictureWords(dir.path() + "/shots/vault-access.png", dir.path()).split(QRegularExpression("\\s+"));
-    for (const char* word : {"File", "Help", "Protected"})
-        EXPECT_TRUE(words.contains(QString::fromLatin1(word))) << word << " " << words.join(' ').toStdString();
+    // The menu titles and the section bar's pictures are drawn: dark pixels
+    // in the menu bar's row and in the section bar's column, where a panel
+    // over the whole window leaves its plain face.
+    const auto darkPixels = [&shot](const QRect& Area) {
+        int dark = 0;
+        for (int y = Area.top(); y <= Area.bottom(); ++y)
+            for (int x = Area.left(); x <= Area.right(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 96;
+        return dark;
+    };
+    EXPECT_GT(darkPixels(QRect(0, 0, 400, 20)), 50);
+    EXPECT_GT(darkPixels(QRect(0, 90, 38, 400)), 50);
+    EXPECT_TRUE(ReadPictureWords(dir.path() + "/shots/vault-access.png", dir.path()).contains("Protected Vault Access"));
 }
 
 TEST(DriveVault, ANewUsersLockPasswordFoldersAndViewLastAcrossRuns)
@@ -170,7 +179,7 @@ TEST(DriveVault, ANewUsersCreditCardThroughTheEditorCardCopyAndASecondRun)
     const TDriveRun first = RunDrive(home,
                                      "file " + dir.path() + "/cards\naction actCreateDatabase\n"
                                      "answer 7\nsection 11\nvault password Pa55word\nvault view list\n"
-                                     "vault new\neditor type 40\neditor set Name Velm Visa\n"
+                                     "vault stars off\nvault new\neditor type 40\neditor set Name Velm Visa\n"
                                      "editor set Field01 Bank of Velm\neditor set UserName 4111 1111 1111 1111\n"
                                      "editor set Password 737\neditor set Field02 1 Main St\\nSpringfield\n"
                                      "editor show\neditor save\nvault list\nvault stars on\nvault card\n"
@@ -267,7 +276,8 @@ TEST(DriveVault, ANewUserImportsAKeplarFileAndFindsItsFoldersAndItems)
     const TDriveRun second = RunDrive(home,
                                       "section 11\nvault unlock Pa55word\nfile " + fixture +
                                           "\npassword kpf-Pass\nvault import keplar\n"
-                                          "vault select-folder Vault/Banking\nvault view list\nvault list\n"
+                                          "vault select-folder Vault/Banking\nvault view list\nvault stars off\n"
+                                          "vault list\n"
                                           "screenshot vault-keplar-import\nquit\n",
                                       {"-nosplash"});
     ASSERT_EQ(second.ExitCode, 0) << second.Lines.join('\n').toStdString() << second.ErrorOutput.toStdString();

@@ -189,7 +189,9 @@ TEST_F(BrowserSliceTest, ZtBrowserTwiceOpensOneWindowAndItsTabsAndPlaceComeBack)
     check("after a new start");
 }
 
-TEST_F(BrowserSliceTest, WithoutRememberingTabsANewWindowOpensEmpty)
+// Without remembering, the saved tabs stay out: the window opens on one
+// empty page tab, ready for an address.
+TEST_F(BrowserSliceTest, WithoutRememberingTabsANewWindowOpensOnOneEmptyTab)
 {
     module->Options.RememberLastBrowserTabs = false;
     TvelmRegistry registry(MainSettingsFile());
@@ -197,7 +199,8 @@ TEST_F(BrowserSliceTest, WithoutRememberingTabsANewWindowOpensEmpty)
     registry.UpdateFile();
     slice->actLaunchZtBrowserExecute();
     ASSERT_TRUE(newest());
-    EXPECT_EQ(newest()->TabCount(), 0);
+    EXPECT_EQ(newest()->TabCount(), 1);
+    EXPECT_EQ(newest()->CurrentTab(), 0);
 }
 
 TEST_F(BrowserSliceTest, InternetSettingsSayTheyAreNotAvailable)
