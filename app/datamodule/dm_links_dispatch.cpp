@@ -319,6 +319,10 @@ void Tdm::followCommand(const TLinkMatch& Match, TLinkSource Source)
             DynaMessOK(mkError, error);
             return;
         }
+        // A user without report settings of their own gets the sample's.
+        if (const QString reports = SampleReportsFileName(sample);
+            !QFileInfo::exists(Options.CurrentReportsFileName) && QFileInfo::exists(reports))
+            Options.CurrentReportsFileName = reports;
         mruDatabasesClick(sample);
         return;
     }

@@ -211,6 +211,12 @@ void movePlannerYears(TVelmDB& Db)
 
 QString SampleDatabaseFileName() { return QStringLiteral("Zentavo Sample Database.zt3"); }
 
+QString SampleReportsFileName(const QString& Database)
+{
+    const QFileInfo file(Database);
+    return file.path() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".ztr");
+}
+
 bool CopySampleDatabase(const QString& Shipped, const QString& Target, QString& Error, bool* Copied)
 {
     if (Copied)
@@ -234,6 +240,15 @@ bool CopySampleDatabase(const QString& Shipped, const QString& Target, QString& 
     const QString targetIndex = FullTextIndexFileName(Target);
     if (QFileInfo::exists(shippedIndex) && !copyOwnerOnly(shippedIndex, targetIndex, reason)) {
         Error = copyFailure(targetIndex, reason);
+        return false;
+    }
+    // The sample's own report settings, one report of each kind.
+    const QString shippedReports = SampleReportsFileName(Shipped);
+    const QString targetReports = SampleReportsFileName(Target);
+    if (QFileInfo::exists(shippedReports) && !QFileInfo::exists(targetReports) &&
+        !copyOwnerOnly(shippedReports, targetReports, reason)) {
+        QFile::remove(targetIndex);
+        Error = copyFailure(targetReports, reason);
         return false;
     }
     if (!copyOwnerOnly(Shipped, Target, reason)) {

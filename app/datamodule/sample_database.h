@@ -17,7 +17,12 @@ QString SampleDatabaseFileName();
 // answers True. When Target exists already nothing is touched: it is the
 // user's own copy. On False, Error holds the message for the user and no
 // Target is left behind (a half-written copy is never taken for the user's).
-// Copied, when given, says whether this call made the copy.
+// The report settings file beside the database file Database (its name with
+// ".ztr"): the sample ships one with a report of each kind.
+QString SampleReportsFileName(const QString& Database);
+
+// The copy takes the shipped report settings beside it too, when there are
+// some. Copied, when given, says whether this call made the copy.
 bool CopySampleDatabase(const QString& Shipped, const QString& Target, QString& Error, bool* Copied = nullptr);
 
 // The shipped sample is dated from the day it was made, 4 January 2027 (the

@@ -54,7 +54,7 @@ TEST(DriveSample, TheSampleOpensAsTheUsersOwnCopyWithEverySectionFilled)
     // are; before the first reminder, and no task is overdue whatever the day
     // the test runs.
     const TDriveRun first = RunDrive(home,
-                                     QStringLiteral("clock 2027-01-04 08:00\nlink ztsys://OpenSampleDatabase\nstate\n"
+                                     QStringLiteral("clock 2027-01-04 08:00\nlink ztsys://OpenSampleDatabase\nstate\nreport list\n"
                                                     "section 4\nselect 3\ntree\nnotes text\nscreenshot sample-notes\n"
                                                     "section 2\ntree\nselect 8\ncontacts list\nscreenshot sample-contacts\n"
                                                     "section 1\ncalendar view week 2027-01-04\ncalendar events\n"
@@ -104,6 +104,14 @@ TEST(DriveSample, TheSampleOpensAsTheUsersOwnCopyWithEverySectionFilled)
              "SHEET CELL A2 text Rent|left", "SHEET CELL B5 number 1165|right",
          })
         EXPECT_TRUE(output.contains(QString::fromUtf8(expected))) << expected;
+    // A report of each kind to try, in the sample's own report settings.
+    EXPECT_EQ(first.LinesStartingWith(QStringLiteral("REPORTS ")),
+              (QStringList{"REPORTS 1|Contacts Report 1|Contacts", "REPORTS 2|Tasks Report 2|Tasks",
+                           "REPORTS 3|Appointments Report 3|Appointments", "REPORTS 4|Vuzezu Notes 4|Vuzezu",
+                           "REPORTS 5|Journals Report 5|Journals", "REPORTS 6|Bookmarks Report 6|Zire",
+                           "REPORTS 7|Planner Report 7|Planner", "REPORTS 8|Mailer Report 8|Mailer",
+                           "REPORTS 9|Resources Report 9|Resources", "REPORTS 10|Finance Report 10|Finance"}));
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/Data Files/Zentavo Sample Database.ztr")));
     // The weekly meeting comes back the next Monday.
     EXPECT_EQ(output.count(QStringLiteral(" \"Team meeting\" ")), 2);
     const QStringList entries = first.LinesStartingWith(QStringLiteral("ENTRY "));
