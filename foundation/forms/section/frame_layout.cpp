@@ -139,12 +139,17 @@ public:
         const Qt::ToolButtonStyle style = bar_->toolButtonStyle();
         if (style != Qt::ToolButtonIconOnly)
             captionStyle_ = style;
-        if (!iconSize_.isValid() || bar_->iconSize() != kSmallIcons)
-            iconSize_ = bar_->iconSize();
+        // A folder tree's own toolbar also shrinks its pictures and widens
+        // its pane (below); it is measured with its own size first.
+        const bool folderTree = bar_->objectName().startsWith(QLatin1String("tbNavigator"));
+        if (folderTree) {
+            if (!iconSize_.isValid() || bar_->iconSize() != kSmallIcons)
+                iconSize_ = bar_->iconSize();
+            bar_->setMinimumWidth(0);
+            bar_->setIconSize(iconSize_);
+        }
         // The width the commands need with their captions, measured in the
         // caption style the window gave the toolbar, then with pictures only.
-        bar_->setMinimumWidth(0);
-        bar_->setIconSize(iconSize_);
         if (captionStyle_ != Qt::ToolButtonIconOnly) {
             if (style != captionStyle_)
                 bar_->setToolButtonStyle(captionStyle_);
@@ -152,11 +157,13 @@ public:
                 return;
             bar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
         }
-        // Still too wide: smaller pictures, so no command sits behind the
-        // overflow arrow of a narrow pane.
+        // A folder tree's own toolbar still too wide: smaller pictures, so no
+        // command sits behind the overflow arrow of a narrow pane, and when
+        // even those do not fit, the pane widens to the toolbar.
+        if (!folderTree)
+            return;
         if (bar_->sizeHint().width() > bar_->width() && iconSize_.width() > kSmallIcons.width())
             bar_->setIconSize(kSmallIcons);
-        // And when even those do not fit, the pane widens to the toolbar.
         bar_->setMinimumWidth(bar_->sizeHint().width() > bar_->width() ? bar_->sizeHint().width() : 0);
     }
 

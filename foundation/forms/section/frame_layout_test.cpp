@@ -176,6 +176,7 @@ TEST_F(FrameLayout, APaneToolbarTooNarrowForItsPicturesShrinksThemSoNoCommandOve
     auto* pane = new QWidget;
     auto* column = new QVBoxLayout(pane);
     auto* toolbar = new QToolBar(QStringLiteral("Navigator"));
+    toolbar->setObjectName(QStringLiteral("tbNavigator"));
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     toolbar->setIconSize(QSize(24, 24));
     QPixmap picture(24, 24);
