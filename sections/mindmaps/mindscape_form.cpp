@@ -247,20 +247,11 @@ void TMindscapeForm::buildCanvases()
     auto* folderLayout = new QVBoxLayout(PanelFolder);
     folderLayout->setContentsMargins(0, 0, 0, 0);
     // An empty folder says what goes there and offers the command for it.
-    labEmptyFolder = new QLabel(PanelFolder);
-    labEmptyFolder->setObjectName(QStringLiteral("labEmptyFolder"));
-    labEmptyFolder->setContentsMargins(12, 8, 12, 8);
-    labEmptyFolder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    labEmptyFolder->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    labEmptyFolder->setText(QStringLiteral("No Zurezuvid here yet \u2014 <a href=\"add\">Add a New Zurezuvid</a>"));
-    labEmptyFolder->hide();
-    connect(labEmptyFolder, &QLabel::linkActivated, this, [this] {
-        UpdateNavigatorActions();
-        if (actAddMindscape->isVisible() && actAddMindscape->isEnabled())
-            actAddMindscape->trigger();
-        else
-            DynaMessOK(mkInformation, QStringLiteral("You may not add a Zurezuvid here."));
-    });
+    labEmptyFolder = MakeEmptyPaneLine(PanelFolder, QStringLiteral("labEmptyFolder"),
+                                       QStringLiteral("No Zurezuvid here yet"), QStringLiteral("Add a New Zurezuvid"),
+                                       [this] { return actAddMindscape; },
+                                       [this] { UpdateNavigatorActions(); },
+                                       QStringLiteral("You may not add a Zurezuvid here."));
     folderLayout->addWidget(labEmptyFolder);
     folderLayout->addWidget(mmfolder);
     SetUpFolderBlockCanvas(*mmfolder, dm ? dm->ImageListFolders : nullptr);

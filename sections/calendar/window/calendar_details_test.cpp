@@ -79,7 +79,7 @@ TEST_F(CalendarDetails, WithNothingSelectedTheCardSaysSoAndOffersANewAppointment
     QApplication::processEvents();
     EXPECT_TRUE(form_->labNoSelection->isVisible());
     EXPECT_EQ(form_->labNoSelection->text(),
-              QStringLiteral("No appointment selected \u2014 <a href=\"add\">Add a New Appointment</a>"));
+              QStringLiteral("No appointment selected \u2014 <a href=\"run\">Add a New Appointment</a>"));
     EXPECT_LT(form_->labNoSelection->height(), 3 * form_->labNoSelection->fontMetrics().height());
     select(QStringLiteral("Chosen"));
     EXPECT_FALSE(form_->labNoSelection->isVisible());

@@ -6,6 +6,7 @@
 
 #include "app/datamodule/dm.h"
 #include "app/links/related_links_list.h"
+#include "foundation/forms/section/section_frame_parts.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
@@ -109,19 +110,12 @@ void TCalendarForm::makeControlBox()
     }
     // With nothing selected the card says so and offers the command that
     // fills the calendar.
-    labNoSelection = new QLabel(PanelTabs[0]);
-    labNoSelection->setObjectName(QStringLiteral("labNoSelection"));
-    labNoSelection->setContentsMargins(12, 8, 12, 8);
-    labNoSelection->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    labNoSelection->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    labNoSelection->setText(QStringLiteral("No appointment selected \u2014 <a href=\"add\">Add a New Appointment</a>"));
-    connect(labNoSelection, &QLabel::linkActivated, this, [this] {
-        UpdateCalendarActions();
-        if (AddNewAppointment && AddNewAppointment->isEnabled())
-            AddNewAppointment->trigger();
-        else
-            DynaMessOK(mkInformation, QStringLiteral("You may not add an appointment here."));
-    });
+    labNoSelection = MakeEmptyPaneLine(PanelTabs[0], QStringLiteral("labNoSelection"),
+                                       QStringLiteral("No appointment selected"), QStringLiteral("Add a New Appointment"),
+                                       [this] { return AddNewAppointment; },
+                                       [this] { UpdateCalendarActions(); },
+                                       QStringLiteral("You may not add an appointment here."));
+    labNoSelection->show();
     PanelTabs[0]->layout()->addWidget(labNoSelection);
     rveAppDet = new QTextBrowser(PanelTabs[0]);
     rveAppDet->setObjectName(QStringLiteral("rveAppDet"));
