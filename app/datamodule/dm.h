@@ -288,6 +288,8 @@ public:
     // the Tools submenu's action for "ToolsSubmenuItem"; for any other name
     // null, and the windows show a disabled stand-in.
     int CurrentSection() const override { return FCurrentSection; }
+    // The section shown before the current one (the home page at first).
+    int SectionBefore() const { return FSectionBefore; }
     void SetCurrentSection(int Value)
     {
         FCurrentSection = Value;
@@ -1753,6 +1755,7 @@ private:
     QHash<QString, QPointer<QWidget>> FToolWindows;
     std::unique_ptr<QMenu> FToolsMenu;
     int FCurrentSection = 0;
+    int FSectionBefore = 0;
     int FFormsMode = 0;
 
     // Folders, counts and caches (dm_folders.cpp, dm_caches.cpp).

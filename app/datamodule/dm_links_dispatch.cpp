@@ -10,6 +10,7 @@
 #include "app/links/link_schemes.h"
 
 #include "app/datamodule/link_windows.h"
+#include "app/database/full_text_index.h"
 #include "app/datamodule/sample_database.h"
 #include "app/datamodule/tool_windows.h"
 #include "app/links/link_forms.h"
@@ -30,6 +31,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -304,10 +306,23 @@ void Tdm::followCommand(const TLinkMatch& Match, TLinkSource Source)
         // The user's own copy; the shipped file is never opened itself.
         const QString sample = DataFilesFolder() + QLatin1Char('/') + SampleDatabaseFileName();
         QString error;
-        if (!CopySampleDatabase(ProgramFile(QStringLiteral("System/") + SampleDatabaseFileName()), sample, error)) {
+        bool copied = false;
+        if (!CopySampleDatabase(ProgramFile(QStringLiteral("System/") + SampleDatabaseFileName()), sample, error,
+                                &copied)) {
             DynaMessOK(mkError, error);
             return;
         }
+        // The first opening makes the sample current: its dates move to today.
+        if (copied && !MoveSampleDates(sample, Now(), error)) {
+            QFile::remove(sample);
+            QFile::remove(FullTextIndexFileName(sample));
+            DynaMessOK(mkError, error);
+            return;
+        }
+        // A user without report settings of their own gets the sample's.
+        if (const QString reports = SampleReportsFileName(sample);
+            !QFileInfo::exists(Options.CurrentReportsFileName) && QFileInfo::exists(reports))
+            Options.CurrentReportsFileName = reports;
         mruDatabasesClick(sample);
         return;
     }

@@ -182,6 +182,8 @@ void Tdm::ShowSection(int Code)
         std::llabs(MonotonicSeconds() - qint64(VaultLeaveTime)) >= Options.VaultTimeout_value)
         runWindowAction(vault, "actLockVault");
 
+    if (Code != previous)
+        FSectionBefore = previous;
     FCurrentSection = Code;
 
     TBaseSubForm* shown = nullptr;

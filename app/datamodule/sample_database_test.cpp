@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 bool writeFile(const QString& Path, const QByteArray& Bytes)
@@ -100,6 +102,22 @@ TEST(SampleDatabaseCopy, AFailedCopySaysWhyAndLeavesNothingBehind)
         EXPECT_TRUE(error.startsWith(QString::fromLatin1(test.Message))) << error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(layout.Target));
     }
+}
+
+// The sample's dates move by the days from the day it was made to the
+// opening, whatever the time of day.
+TEST(SampleDatabaseDates, TheShiftIsTheDaysFromTheDayTheSampleWasMade)
+{
+    struct TCase {
+        int Year, Month, Day, Shift;
+    };
+    const TCase cases[] = {{2027, 1, 4, 0},    {2027, 1, 3, -1},   {2027, 1, 8, 4},
+                           {2026, 12, 25, -10}, {2027, 6, 16, 163}, {2030, 2, 28, 1151}};
+    for (const TCase& c : cases)
+        for (const double time : {0.0, 0.5, 0.999}) {
+            EXPECT_EQ(SampleDateShift(EncodeDate(c.Year, c.Month, c.Day) + time), c.Shift)
+                << c.Year << "-" << c.Month << "-" << c.Day << " " << time;
+        }
 }
 
 } // namespace

@@ -61,6 +61,13 @@ if(NOT output MATCHES "INDEX words=[1-9]")
 endif()
 
 file(MAKE_DIRECTORY ${TARGET_DIR})
+# The reports the script made, as the sample's own report settings.
+set(reports "${home}/Data Files/Reports/ReportSettings.ztr")
+if(NOT EXISTS "${reports}")
+  message(FATAL_ERROR "The sample run wrote no report settings; see ${WORK}/fill.log")
+endif()
+file(COPY_FILE "${reports}" "${TARGET_DIR}/${name}.ztr")
+file(CHMOD "${TARGET_DIR}/${name}.ztr" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 foreach(ext zt3 zt3si)
   set(made "${home}/out/${name}.${ext}")
   if(NOT EXISTS "${made}")

@@ -187,7 +187,7 @@
 //   pictures [all]      (drive_pictures.cpp) every picture the shown window
 //                       shows in its toolbars, menus, trees, lists and
 //                       headers, with its role and source, and their counts
-//   menus, toolbars, windowsize W H, header  (drive_frame.cpp) the window's
+//   menus, toolbars, windowsize W H, header, shortcuts  (drive_frame.cpp) the window's
 //                       menu bar titles, its toolbars' commands in view or in
 //                       the overflow, its size, the section header's title
 //

@@ -1,10 +1,13 @@
 // The driver's look at the frame around a window (see drive.h):
-//   menus            "MENUS File|Edit|..." the shown titles of the window's menu bar
+//   menus            "MENUS File|Edit|..." the shown titles of the window's menu bar,
+//                    then "MENUBAR enabled|disabled"
 //   toolbars         one line per shown toolbar of the window: "TOOLBAR <name>|
 //                    <caption>:visible|<caption>:overflow|..." (a command the
 //                    toolbar's width pushed into its "»" popup is overflow)
 //   windowsize W H   resizes the window the screenshot command takes
 //   header           "HEADER <caption>" the section header's title
+//   shortcuts        "SHORTCUT <key>|<action name>|<caption>" for every command
+//                    of the window bound to Ctrl+S, C, V, X, Z or P
 // The window is the active one, else the current section's window, as for
 // "screenshot".
 #include "program/drive/drive.h"
@@ -72,6 +75,8 @@ ZT_DRIVE_COMMAND(menus)
         if (action->isVisible() && !action->isSeparator())
             titles << action->text().remove(QLatin1Char('&'));
     Context.Print(QStringLiteral("MENUS ") + titles.join(QLatin1Char('|')));
+    Context.Print(QStringLiteral("MENUBAR ") + (bar->isEnabled() && bar->window()->isEnabled() ? QStringLiteral("enabled")
+                                                                                                 : QStringLiteral("disabled")));
 }
 
 ZT_DRIVE_COMMAND(toolbars)
@@ -116,4 +121,23 @@ ZT_DRIVE_COMMAND(header)
     if (!host)
         return Context.Fail(QStringLiteral("header: no section host"));
     Context.Print(QStringLiteral("HEADER ") + SectionHeaderTitle(*host).Caption);
+}
+
+ZT_DRIVE_COMMAND(shortcuts)
+{
+    QWidget* window = frameWindow(Context);
+    if (!window)
+        return Context.Fail(QStringLiteral("shortcuts: no window is shown"));
+    static const QList<QKeySequence> reserved{
+        QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_V),
+        QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_P)};
+    QList<QAction*> actions = window->findChildren<QAction*>();
+    for (QAction* action : window->actions())
+        if (!actions.contains(action))
+            actions << action;
+    for (QAction* action : actions)
+        for (const QKeySequence& key : action->shortcuts())
+            if (reserved.contains(key))
+                Context.Print(QStringLiteral("SHORTCUT %1|%2|%3")
+                                  .arg(key.toString(), action->objectName(), action->text().remove(QLatin1Char('&'))));
 }

@@ -50,6 +50,42 @@ TEST(DriveFrame, EverySectionWindowHasOneMenuBarAndItsFirstCommandsInView)
             EXPECT_TRUE(parts[command].endsWith(":visible")) << line.toStdString();
     }
     EXPECT_GE(seen, int(rows.size())) << transcriptOf(run).toStdString();
+    // The folder panes' own toolbars show every command, however narrow.
+    int panes = 0;
+    for (const QString& line : run.LinesStartingWith("TOOLBAR tbNavigator")) {
+        ++panes;
+        EXPECT_FALSE(line.contains(":overflow")) << line.toStdString();
+    }
+    EXPECT_GE(panes, 10) << transcriptOf(run).toStdString();
+}
+
+TEST(DriveFrame, TheClipboardSaveUndoAndPrintKeysRunOnlyTheirOwnCommands)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    QString script = "clock 2027-01-03 12:00\nlink ztsys://OpenSampleDatabase\n";
+    for (int section = 0; section < 14; ++section)
+        script += QString("section %1\nwait 100\nshortcuts\n").arg(section);
+    const TDriveRun run = RunDrive(home, script + "quit\n", {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << transcriptOf(run).toStdString();
+    // Each key with the word its commands carry in their name or caption.
+    const QList<QPair<QString, QString>> owners{{"Ctrl+S", "Save"}, {"Ctrl+C", "Copy"}, {"Ctrl+V", "Paste"},
+                                                {"Ctrl+X", "Cut"},  {"Ctrl+Z", "Undo"}, {"Ctrl+P", "Print"}};
+    const QStringList lines = run.LinesStartingWith("SHORTCUT ");
+    for (const QString& line : lines) {
+        const QStringList parts = line.mid(9).split('|');
+        for (const auto& [key, word] : owners) {
+            if (parts.value(0) == key) {
+                EXPECT_TRUE(parts.value(1).contains(word, Qt::CaseInsensitive) ||
+                            parts.value(2).contains(word, Qt::CaseInsensitive))
+                    << line.toStdString();
+            }
+        }
+    }
+    // Contacts print with Ctrl+P.
+    EXPECT_TRUE(lines.contains("SHORTCUT Ctrl+P|actPrintContactDetails|Contact Details")) << lines.join('\n').toStdString();
 }
 
 TEST(DriveFrame, ARenamedNotebookShowsItsNewNameInTheSectionHeader)

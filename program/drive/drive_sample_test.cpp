@@ -50,10 +50,11 @@ TEST(DriveSample, TheSampleOpensAsTheUsersOwnCopyWithEverySectionFilled)
     ASSERT_TRUE(MakeQuietDriveHome(home));
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), dir.path() + QStringLiteral("/shots"));
-    // The day before the sample's first appointment: no reminder comes up,
-    // and no task is overdue whatever the day the test runs.
+    // The morning of the day the sample was made, so its dates stay as they
+    // are; before the first reminder, and no task is overdue whatever the day
+    // the test runs.
     const TDriveRun first = RunDrive(home,
-                                     QStringLiteral("clock 2027-01-03 12:00\nlink ztsys://OpenSampleDatabase\nstate\n"
+                                     QStringLiteral("clock 2027-01-04 08:00\nlink ztsys://OpenSampleDatabase\nstate\nreport list\n"
                                                     "section 4\nselect 3\ntree\nnotes text\nscreenshot sample-notes\n"
                                                     "section 2\ntree\nselect 8\ncontacts list\nscreenshot sample-contacts\n"
                                                     "section 1\ncalendar view week 2027-01-04\ncalendar events\n"
@@ -63,7 +64,7 @@ TEST(DriveSample, TheSampleOpensAsTheUsersOwnCopyWithEverySectionFilled)
                                                     "section 12\nfinance select-folder Finance/General\nfinance list\n"
                                                     "section 5\njournals marks\n"
                                                     "section 9\nmail list\nsection 7\nplanner select 2027\nplanner list\n"
-                                                    "section 11\nvault unlock Sample-2027\nvault list\n"
+                                                    "section 11\nvault unlock Sample-2027\nvault list\nvault stars off\nvault list\n"
                                                     "section 12\nfinance select-folder Finance/Household budget\n"
                                                     "sheet cell A2\nsheet cell B5\n"
                                                     "section 4\nselect 2\nnotes add-note My own note\nquit\n"),
@@ -89,18 +90,28 @@ TEST(DriveSample, TheSampleOpensAsTheUsersOwnCopyWithEverySectionFilled)
              "  Friends (3) [id 8] [type 601]",
              "\"Team meeting\" \"\"", "\"Dentist check-up\"", "\"Lunch with Robin\"",
              "Renew library card | Renew library card | Open", "| Important |", "| Urgent |",
-             "COUNTS 3 3 0 0 0 0 0 0", "Example recipes\thttps://www.example.org/recipes",
+             "COUNTS 4 4 0 0 0 0 0 0", "Example recipes\thttps://www.example.org/recipes",
              "LIST 0 0: Holiday", "LIST 1 1: Packing", "Meeting room", "SAMPLE-1", "Office stationery",
              "MARK 2027-01-04",
              "Lunch on Friday | Jordan Placeholder | bold", "Garden plans for the spring | Robin Sampleton | bold",
              "Welcome to the Example Trading newsletter | Example Trading | bold", "COUNTS 3 3 3",
              "ITEM zentv 1 2027-01-11 2027-01-16 5 Spring cleaning week", "ITEM zentv 2 2027-02-01 2027-02-06 7 Ski trip",
              "ITEM zentv 3 2027-03-20 2027-03-22 1 Garden centre open days", "VAULT open",
+             // The secrets show as stars until the user asks for them.
+             "\tExample web mail\tWebsite\t***************\t***************\t",
              "\tExample web mail\tWebsite\talex@example.org\tSample-mail-1\t",
              "\tExample Savings Bank\tBanking\tSavings\t00-11-22\t", "\tHome wireless\tGeneral\tExampleNet\tSample-wifi-2\t",
              "SHEET CELL A2 text Rent|left", "SHEET CELL B5 number 1165|right",
          })
         EXPECT_TRUE(output.contains(QString::fromUtf8(expected))) << expected;
+    // A report of each kind to try, in the sample's own report settings.
+    EXPECT_EQ(first.LinesStartingWith(QStringLiteral("REPORTS ")),
+              (QStringList{"REPORTS 1|Contacts Report 1|Contacts", "REPORTS 2|Tasks Report 2|Tasks",
+                           "REPORTS 3|Appointments Report 3|Appointments", "REPORTS 4|Vuzezu Notes 4|Vuzezu",
+                           "REPORTS 5|Journals Report 5|Journals", "REPORTS 6|Bookmarks Report 6|Zire",
+                           "REPORTS 7|Planner Report 7|Planner", "REPORTS 8|Mailer Report 8|Mailer",
+                           "REPORTS 9|Resources Report 9|Resources", "REPORTS 10|Finance Report 10|Finance"}));
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/Data Files/Zentavo Sample Database.ztr")));
     // The weekly meeting comes back the next Monday.
     EXPECT_EQ(output.count(QStringLiteral(" \"Team meeting\" ")), 2);
     const QStringList entries = first.LinesStartingWith(QStringLiteral("ENTRY "));
@@ -125,6 +136,55 @@ TEST(DriveSample, TheSampleOpensAsTheUsersOwnCopyWithEverySectionFilled)
     EXPECT_EQ(second.Lines.filter(QRegularExpression(QStringLiteral("^    My own note \\[id \\d+\\] \\[type 202\\]$"))).size(), 1)
         << linesOf(second).toStdString();
     EXPECT_EQ(sampleHash(kShippedSample), shipped);
+}
+
+// Opened first on another day, the sample is current: its dates move by the
+// days since it was made, so the home page shows today's appointment and
+// task, the weekly meeting comes back a week later on the same weekday, the
+// planner and the journal follow, and no reminder of the hours before the
+// opening comes up. A later opening leaves the copy's dates alone.
+TEST(DriveSample, OpenedOnAnyDayTheSamplesDatesAreCurrent)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + QStringLiteral("/home");
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), dir.path() + QStringLiteral("/shots"));
+    // Wednesday 16 June 2027, 163 days after the sample was made, at noon:
+    // the meeting's reminder (8:45) lies before the opening.
+    const TDriveRun run = RunDrive(home,
+                                   QStringLiteral("clock 2027-06-16 12:00\nlink ztsys://OpenSampleDatabase\nwait 300\n"
+                                                  "tick\nreminders\nhome cards\nscreenshot sample-june\n"
+                                                  "section 1\ncalendar view week 2027-06-21\ncalendar events\n"
+                                                  "section 5\njournals marks\nsection 7\nplanner select 2027\n"
+                                                  "planner list\nquit\n"),
+                                   {QStringLiteral("-nosplash")}, environment);
+    ASSERT_EQ(run.ExitCode, 0) << linesOf(run).toStdString() << run.ErrorOutput.toStdString();
+    const QString output = linesOf(run);
+    EXPECT_TRUE(run.LinesStartingWith(QStringLiteral("REMINDER ")).isEmpty()) << output.toStdString();
+    for (const char* expected : {"Team meeting", "Water the office plants", "MARK 2027-06-16",
+                                 "ITEM zentv 1 2027-06-23 2027-06-28 5 Spring cleaning week",
+                                 "EVENT 2027-06-23T09:00 2027-06-23T10:00 \"Team meeting\""})
+        EXPECT_TRUE(output.contains(QString::fromUtf8(expected))) << expected << "\n" << output.toStdString();
+    const QString copy = home + QStringLiteral("/Data Files/Zentavo Sample Database.zt3");
+    EXPECT_EQ(DriveSql(copy, "SELECT Subject, StartDate FROM DayViewEvents WHERE Subject = 'Dentist check-up'"),
+              "Subject\tStartDate\nDentist check-up\t6/18/2027 10:00:00 AM\n");
+    EXPECT_EQ(DriveSql(copy, "SELECT ReminderDate FROM DayViewEvents WHERE Subject = 'Team meeting'"),
+              "ReminderDate\n6/23/2027 8:45:00 AM\n");
+    // Empty dates stay empty.
+    EXPECT_EQ(countValue(DriveSql(copy, "SELECT COUNT(*) FROM TaskEvents WHERE YEAR(CompletedDate) > 1900")), "0");
+    // The home page as the user sees it.
+    const QString words = ReadPictureWords(dir.path() + QStringLiteral("/shots/sample-june.png"), dir.path());
+    for (const char* word : {"Team meeting", "Water the office plants"})
+        EXPECT_TRUE(words.contains(QString::fromUtf8(word))) << word << "\n" << words.toStdString();
+
+    // The second opening, another day: the copy keeps its dates.
+    const TDriveRun second = RunDrive(home, QStringLiteral("clock 2027-09-01 12:00\nlink ztsys://OpenSampleDatabase\nquit\n"),
+                                      {QStringLiteral("-nosplash"), QStringLiteral("-s0")});
+    ASSERT_EQ(second.ExitCode, 0) << linesOf(second).toStdString();
+    EXPECT_EQ(DriveSql(copy, "SELECT Subject, StartDate FROM DayViewEvents WHERE Subject = 'Dentist check-up'"),
+              "Subject\tStartDate\nDentist check-up\t6/18/2027 10:00:00 AM\n");
 }
 
 TEST(DriveSample, ACopyThatCannotBeMadeSaysSoAndOpensNothing)
@@ -157,7 +217,7 @@ TEST(DriveSample, TheShippedFileHoldsTheSampleRows)
         const char* Table;
         const char* Rows;
     } tables[] = {
-        {"Contacts", "3"},     {"DayViewEvents", "4"}, {"TaskEvents", "3"},   {"Bookmarks", "2"},
+        {"Contacts", "3"},     {"DayViewEvents", "4"}, {"TaskEvents", "4"},   {"Bookmarks", "2"},
         {"MindMapRecs", "3"},  {"Resources", "1"},     {"FinanceTrans", "1"}, {"NoteProperties", "3"},
         {"DiaryProperties", "1"}, {"EmailList", "3"},   {"PlannerRecs", "3"},  {"Vault", "3"},
         {"SpreadSheets", "1"},

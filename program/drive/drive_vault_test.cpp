@@ -54,6 +54,53 @@ TEST(DriveVault, TheLockedPanelShowsTheDefaultGuardianPicture)
     EXPECT_GT(gold, 1000);
 }
 
+// The locked vault's access panel covers the section's own area: the menu
+// bar stays usable, and Escape (or Cancel) goes back to the section shown
+// before, the vault still locked.
+TEST(DriveVault, TheAccessPanelLeavesTheFrameUsableAndEscapeGoesBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    QProcessEnvironment environment;
+    environment.insert("ZENTAVO_SCREENSHOTS", dir.path() + "/shots");
+    const TDriveRun run = RunDrive(home,
+                                   "clock 2027-01-03 12:00\nlink ztsys://OpenSampleDatabase\nwindowsize 1200 800\n"
+                                   "section 2\nsection 11\nvault list\nmenus\nscreenshot vault-access\n"
+                                   "key Escape\nstate\nsection 3\nsection 11\nvault list\nkey Escape\nstate\n"
+                                   "section 11\nvault unlock Sample-2027\nvault list\nquit\n",
+                                   {"-nosplash"}, environment);
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    EXPECT_EQ(run.LinesStartingWith("LOCKED").size(), 2) << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("MENUBAR "), QStringList{"MENUBAR enabled"});
+    const QStringList states = run.LinesStartingWith("STATE ");
+    ASSERT_EQ(states.size(), 2) << run.Lines.join('\n').toStdString();
+    EXPECT_TRUE(states[0].contains(" section=2 ")) << states[0].toStdString();
+    EXPECT_TRUE(states[1].contains(" section=3 ")) << states[1].toStdString();
+    EXPECT_TRUE(run.Lines.join('\n').contains("\tExample web mail\t")) << run.Lines.join('\n').toStdString();
+    // The picture: the menu bar's row and the section bar are drawn, not the
+    // panel's plain face over the whole window.
+    const QImage shot(dir.path() + "/shots/vault-access.png");
+    ASSERT_FALSE(shot.isNull());
+    const QStringList menus = run.LinesStartingWith("MENUS ");
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_TRUE(menus[0].startsWith("MENUS File|")) << menus[0].toStdString();
+    // The menu titles and the section bar's pictures are drawn: dark pixels
+    // in the menu bar's row and in the section bar's column, where a panel
+    // over the whole window leaves its plain face.
+    const auto darkPixels = [&shot](const QRect& Area) {
+        int dark = 0;
+        for (int y = Area.top(); y <= Area.bottom(); ++y)
+            for (int x = Area.left(); x <= Area.right(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 96;
+        return dark;
+    };
+    EXPECT_GT(darkPixels(QRect(0, 0, 400, 20)), 50);
+    EXPECT_GT(darkPixels(QRect(0, 90, 38, 400)), 50);
+    EXPECT_TRUE(ReadPictureWords(dir.path() + "/shots/vault-access.png", dir.path()).contains("Protected Vault Access"));
+}
+
 TEST(DriveVault, ANewUsersLockPasswordFoldersAndViewLastAcrossRuns)
 {
     QTemporaryDir dir;
@@ -132,7 +179,7 @@ TEST(DriveVault, ANewUsersCreditCardThroughTheEditorCardCopyAndASecondRun)
     const TDriveRun first = RunDrive(home,
                                      "file " + dir.path() + "/cards\naction actCreateDatabase\n"
                                      "answer 7\nsection 11\nvault password Pa55word\nvault view list\n"
-                                     "vault new\neditor type 40\neditor set Name Velm Visa\n"
+                                     "vault stars off\nvault new\neditor type 40\neditor set Name Velm Visa\n"
                                      "editor set Field01 Bank of Velm\neditor set UserName 4111 1111 1111 1111\n"
                                      "editor set Password 737\neditor set Field02 1 Main St\\nSpringfield\n"
                                      "editor show\neditor save\nvault list\nvault stars on\nvault card\n"
@@ -229,7 +276,8 @@ TEST(DriveVault, ANewUserImportsAKeplarFileAndFindsItsFoldersAndItems)
     const TDriveRun second = RunDrive(home,
                                       "section 11\nvault unlock Pa55word\nfile " + fixture +
                                           "\npassword kpf-Pass\nvault import keplar\n"
-                                          "vault select-folder Vault/Banking\nvault view list\nvault list\n"
+                                          "vault select-folder Vault/Banking\nvault view list\nvault stars off\n"
+                                          "vault list\n"
                                           "screenshot vault-keplar-import\nquit\n",
                                       {"-nosplash"});
     ASSERT_EQ(second.ExitCode, 0) << second.Lines.join('\n').toStdString() << second.ErrorOutput.toStdString();

@@ -39,6 +39,7 @@
 #include <QMimeData>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -245,6 +246,13 @@ void TMindscapeForm::buildCanvases()
     mmfolder->setObjectName(QStringLiteral("mmfolder"));
     auto* folderLayout = new QVBoxLayout(PanelFolder);
     folderLayout->setContentsMargins(0, 0, 0, 0);
+    // An empty folder says what goes there and offers the command for it.
+    labEmptyFolder = MakeEmptyPaneLine(PanelFolder, QStringLiteral("labEmptyFolder"),
+                                       QStringLiteral("No Zurezuvid here yet"), QStringLiteral("Add a New Zurezuvid"),
+                                       [this] { return actAddMindscape; },
+                                       [this] { UpdateNavigatorActions(); },
+                                       QStringLiteral("You may not add a Zurezuvid here."));
+    folderLayout->addWidget(labEmptyFolder);
     folderLayout->addWidget(mmfolder);
     SetUpFolderBlockCanvas(*mmfolder, dm ? dm->ImageListFolders : nullptr);
     mmfolder->DefaultCell_TitleBackground = 0xFFFFFFAAu;
@@ -649,6 +657,7 @@ void TMindscapeForm::ShowNavigatorNode(const TNavNodeData* NodeData)
     }
     mmfolder->Clear();
     mmfolder->UpdateView();
+    labEmptyFolder->hide();
     if (FShownType != kMapType)
         return;
     stack->setCurrentWidget(PanelMindscape);
@@ -677,6 +686,7 @@ void TMindscapeForm::ShowFolderView(const TNavNodeData& NodeData)
     ShowFolderBlockCells(
         *mmfolder, *vstMindscapeTree, NodeData.Id, [](int Type) { return Type == kFolderType || Type == kMapType; },
         style);
+    labEmptyFolder->setVisible(mmfolder->Cells.empty());
 }
 
 void TMindscapeForm::OpenFolderViewBlock(const TmmObjectBase* Block)

@@ -27,6 +27,7 @@ class QAction;
 class QComboBox;
 class QFontComboBox;
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QMimeData;
@@ -126,6 +127,8 @@ public:
     // Parts other code and the tests reach.
     TNavigatorTree* vstMindscapeTree = nullptr;
     TMindscape *mm = nullptr, *mmfolder = nullptr;
+    // "No Zurezuvid here yet — Add a New Zurezuvid" over an empty folder view.
+    QLabel* labEmptyFolder = nullptr;
     QWidget *PanelMindscapeNav = nullptr, *PanelCellsNav = nullptr, *PanelRecordTabs = nullptr,
             *PanelRight = nullptr, *PanelFolder = nullptr, *PanelMindscape = nullptr;
     std::array<QWidget*, 4> PanelTabs{};

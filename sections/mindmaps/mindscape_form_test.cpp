@@ -226,6 +226,28 @@ TEST_F(MindscapeFormTest, TheRootIsTheTopFolderAndTheFirstShowSelectsIt)
     EXPECT_EQ(window_->FrontPanel(), window_->PanelFolder);
 }
 
+TEST_F(MindscapeFormTest, AnEmptyFolderSaysSoAndOffersTheCommandThatFillsIt)
+{
+    const int top = topFolder();
+    open();
+    select(top);
+    ASSERT_EQ(window_->FrontPanel(), window_->PanelFolder);
+    EXPECT_TRUE(window_->labEmptyFolder->isVisible());
+    EXPECT_EQ(window_->labEmptyFolder->text(),
+              QStringLiteral("No Zurezuvid here yet \u2014 <a href=\"run\">Add a New Zurezuvid</a>"));
+    // One line, not half the pane.
+    EXPECT_LT(window_->labEmptyFolder->height(), 3 * window_->labEmptyFolder->fontMetrics().height());
+    // The link runs "Add a New Zurezuvid": the new map opens, without the line.
+    emit window_->labEmptyFolder->linkActivated(QStringLiteral("run"));
+    QApplication::processEvents();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM Folders WHERE FolderType = 402")), 1);
+    EXPECT_FALSE(window_->labEmptyFolder->isVisible());
+    // A folder that holds something shows its blocks and no line.
+    select(top);
+    EXPECT_FALSE(window_->labEmptyFolder->isVisible());
+    EXPECT_EQ(window_->mmfolder->Cells.size(), 1u);
+}
+
 TEST_F(MindscapeFormTest, AddingFoldersAndMapsNamesThemAndMakesTheirRows)
 {
     const int top = topFolder();

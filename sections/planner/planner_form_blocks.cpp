@@ -8,6 +8,7 @@
 #include "app/datamodule/dm.h"
 #include "app/folders/nav_node_data.h"
 #include "app/navigator/navigator_tree.h"
+#include "foundation/forms/section/section_frame_parts.h"
 #include "foundation/controls/palette.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "platform/canvas/mindscape.h"
@@ -34,20 +35,11 @@ void TPlannerForm::buildFolderView()
     auto* layout = new QVBoxLayout(PanelFolder);
     layout->setContentsMargins(0, 0, 0, 0);
     // An empty folder says what goes there and offers the command for it.
-    labEmptyFolder = new QLabel(PanelFolder);
-    labEmptyFolder->setObjectName(QStringLiteral("labEmptyFolder"));
-    labEmptyFolder->setContentsMargins(12, 8, 12, 8);
-    labEmptyFolder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);  // one line, not half the pane
-    labEmptyFolder->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    labEmptyFolder->setText(QStringLiteral("No planner here yet \u2014 <a href=\"add\">Add a New Planner</a>"));
-    labEmptyFolder->hide();
-    connect(labEmptyFolder, &QLabel::linkActivated, this, [this] {
-        UpdateNavigatorActions();
-        if (actNavAddNewPlanner->isVisible() && actNavAddNewPlanner->isEnabled())
-            actNavAddNewPlanner->trigger();
-        else
-            DynaMessOK(mkInformation, QStringLiteral("You may not add a planner here."));
-    });
+    labEmptyFolder = MakeEmptyPaneLine(PanelFolder, QStringLiteral("labEmptyFolder"),
+                                       QStringLiteral("No planner here yet"), QStringLiteral("Add a New Planner"),
+                                       [this] { return actNavAddNewPlanner; },
+                                       [this] { UpdateNavigatorActions(); },
+                                       QStringLiteral("You may not add a planner here."));
     layout->addWidget(labEmptyFolder);
     mmfolder = new TMindscape(PanelFolder);
     mmfolder->setObjectName(QStringLiteral("mmfolder"));

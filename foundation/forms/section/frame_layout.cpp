@@ -139,14 +139,32 @@ public:
         const Qt::ToolButtonStyle style = bar_->toolButtonStyle();
         if (style != Qt::ToolButtonIconOnly)
             captionStyle_ = style;
-        if (captionStyle_ == Qt::ToolButtonIconOnly)
-            return;
+        // A folder tree's own toolbar also shrinks its pictures and widens
+        // its pane (below); it is measured with its own size first.
+        const bool folderTree = bar_->objectName().startsWith(QLatin1String("tbNavigator"));
+        if (folderTree) {
+            if (!iconSize_.isValid() || bar_->iconSize() != kSmallIcons)
+                iconSize_ = bar_->iconSize();
+            bar_->setMinimumWidth(0);
+            bar_->setIconSize(iconSize_);
+        }
         // The width the commands need with their captions, measured in the
-        // caption style the window gave the toolbar.
-        if (style != captionStyle_)
-            bar_->setToolButtonStyle(captionStyle_);
-        const bool fits = bar_->sizeHint().width() <= bar_->width();
-        bar_->setToolButtonStyle(fits ? captionStyle_ : Qt::ToolButtonIconOnly);
+        // caption style the window gave the toolbar, then with pictures only.
+        if (captionStyle_ != Qt::ToolButtonIconOnly) {
+            if (style != captionStyle_)
+                bar_->setToolButtonStyle(captionStyle_);
+            if (bar_->sizeHint().width() <= bar_->width())
+                return;
+            bar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        }
+        // A folder tree's own toolbar still too wide: smaller pictures, so no
+        // command sits behind the overflow arrow of a narrow pane, and when
+        // even those do not fit, the pane widens to the toolbar.
+        if (!folderTree)
+            return;
+        if (bar_->sizeHint().width() > bar_->width() && iconSize_.width() > kSmallIcons.width())
+            bar_->setIconSize(kSmallIcons);
+        bar_->setMinimumWidth(bar_->sizeHint().width() > bar_->width() ? bar_->sizeHint().width() : 0);
     }
 
 protected:
@@ -161,7 +179,9 @@ protected:
     }
 
 private:
+    static constexpr QSize kSmallIcons{16, 16};
     QToolBar* bar_;
+    QSize iconSize_;
     Qt::ToolButtonStyle captionStyle_ = Qt::ToolButtonIconOnly;
     bool fitting_ = false;
 };

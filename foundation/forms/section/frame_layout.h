@@ -31,5 +31,8 @@ void ArrangeSectionToolbars(QMainWindow* Window, QToolBar* Program, int Width);
 // Toolbars that sit in a pane of Window rather than in a row of its Frame (a
 // folder tree's own commands, say) drop their captions while the pane is
 // too narrow for them, so every command shows as its picture (its caption
-// stays the tooltip), and take them back once the pane is wide enough.
+// stays the tooltip); a folder tree's own toolbar ("tbNavigator...") then
+// shrinks its pictures to 16 pixels and, when even that is too wide, widens
+// its pane, so none of its commands hides behind the overflow arrow; all of
+// it comes back once the pane is wide enough.
 void FitPaneToolbars(QWidget* Window, QMainWindow* Frame);

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -166,6 +167,45 @@ TEST_F(FrameLayout, APaneToolbarTooNarrowForItsCaptionsShowsEveryCommandAsItsPic
     pane->setFixedWidth(1100);
     settleFrame();
     EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+}
+
+TEST_F(FrameLayout, APaneToolbarTooNarrowForItsPicturesShrinksThemSoNoCommandOverflows)
+{
+    TBaseSubForm form;
+    auto* splitter = new QSplitter;
+    auto* pane = new QWidget;
+    auto* column = new QVBoxLayout(pane);
+    auto* toolbar = new QToolBar(QStringLiteral("Navigator"));
+    toolbar->setObjectName(QStringLiteral("tbNavigator"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolbar->setIconSize(QSize(24, 24));
+    QPixmap picture(24, 24);
+    picture.fill(Qt::darkGreen);
+    for (const char* caption : {"Add New Folder", "Add New Sub Folder", "Rename", "Properties...", "Move Up",
+                                "Move Down", "Delete"})
+        toolbar->addAction(QIcon(picture), QString::fromLatin1(caption));
+    column->addWidget(toolbar);
+    column->addStretch(1);
+    splitter->addWidget(pane);
+    splitter->addWidget(new QWidget);
+    form.PanelBodyBack()->layout()->addWidget(splitter);
+    form.resize(1280, 800);
+    form.show();
+    // The folder pane as narrow as the sections open it: the pictures shrink,
+    // and the pane widens as far as the toolbar needs.
+    for (const int width : {190, 120}) {
+        splitter->setSizes({width, 1280 - width});
+        settleFrame();
+        EXPECT_EQ(toolbar->iconSize(), QSize(16, 16)) << width;
+        EXPECT_LE(toolbar->sizeHint().width(), toolbar->width()) << width;
+        for (QAction* action : toolbar->actions())
+            EXPECT_TRUE(toolbar->widgetForAction(action) && toolbar->widgetForAction(action)->isVisible())
+                << width << " " << action->text().toStdString();
+    }
+    splitter->setSizes({600, 680});
+    settleFrame();
+    EXPECT_EQ(toolbar->iconSize(), QSize(24, 24));
+    EXPECT_EQ(toolbar->minimumWidth(), 0);
 }
 
 } // namespace

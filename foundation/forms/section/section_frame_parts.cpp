@@ -3,15 +3,41 @@
 
 #include "foundation/controls/palette.h"
 #include "foundation/controls/panel.h"
+#include "foundation/dialogs/dyna_mess.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "foundation/settings/velm_registry.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QColor>
+#include <QLabel>
 #include <QPalette>
 #include <QToolBar>
 
 #include <algorithm>
+
+QLabel* MakeEmptyPaneLine(QWidget* Parent, const QString& Name, const QString& What, const QString& Caption,
+                          const std::function<QAction*()>& Command, const std::function<void()>& Update,
+                          const QString& Refusal)
+{
+    auto* line = new QLabel(Parent);
+    line->setObjectName(Name);
+    line->setContentsMargins(12, 8, 12, 8);
+    line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);  // one line, not half the pane
+    line->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    line->setText(What + QStringLiteral(" \u2014 <a href=\"run\">") + Caption + QStringLiteral("</a>"));
+    line->hide();
+    QObject::connect(line, &QLabel::linkActivated, line, [Command, Update, Refusal] {
+        if (Update)
+            Update();
+        QAction* command = Command ? Command() : nullptr;
+        if (command && command->isVisible() && command->isEnabled())
+            command->trigger();
+        else
+            DynaMessOK(mkInformation, Refusal);
+    });
+    return line;
+}
 
 QWidget* AddSectionBody(TBaseSubForm& Form, const QString& Name, QObject* Watcher)
 {

@@ -7,13 +7,25 @@
 
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 
+class QAction;
+class QLabel;
 class QObject;
 class QToolBar;
 class QWidget;
 class TBaseSubForm;
 class TvelmRegistry;
+
+// The one line over a pane with nothing to show, named Name: What, a dash
+// and a link Caption that runs the command Command answers when clicked
+// (Update first brings the commands' states up to date); while there is no
+// such command or it is hidden or off, Refusal is said instead. Hidden until
+// the window shows it; the caller places it.
+QLabel* MakeEmptyPaneLine(QWidget* Parent, const QString& Name, const QString& What, const QString& Caption,
+                          const std::function<QAction*()>& Command, const std::function<void()>& Update,
+                          const QString& Refusal);
 
 // A new widget named Name in Form's PanelBodyBack, stretched between the
 // section header and the status bar; Watcher (when given) sees its resizes.

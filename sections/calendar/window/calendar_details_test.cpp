@@ -70,6 +70,25 @@ TEST_F(CalendarDetails, AppointmentCardShowsItsValuesAsText)
     EXPECT_TRUE(form_->grab().save(screenshotPath("calendar-details")));
 }
 
+TEST_F(CalendarDetails, WithNothingSelectedTheCardSaysSoAndOffersANewAppointment)
+{
+    const int id = AddThroughEditor(QStringLiteral("Chosen"), CalAt(2026, 2, 10, 9), CalAt(2026, 2, 10, 10));
+    ASSERT_GT(id, 0);
+    form_->resize(1100, 700);
+    control().ClearEventSelection();
+    QApplication::processEvents();
+    EXPECT_TRUE(form_->labNoSelection->isVisible());
+    EXPECT_EQ(form_->labNoSelection->text(),
+              QStringLiteral("No appointment selected \u2014 <a href=\"run\">Add a New Appointment</a>"));
+    EXPECT_LT(form_->labNoSelection->height(), 3 * form_->labNoSelection->fontMetrics().height());
+    select(QStringLiteral("Chosen"));
+    EXPECT_FALSE(form_->labNoSelection->isVisible());
+    control().ClearEventSelection();
+    QApplication::processEvents();
+    EXPECT_TRUE(form_->labNoSelection->isVisible());
+    EXPECT_TRUE(form_->grab().save(screenshotPath("calendar-nothing-selected")));
+}
+
 TEST_F(CalendarDetails, MissingTemplateNamesItsPath)
 {
     AddThroughEditor(QStringLiteral("Lonely"), CalAt(2026, 2, 10, 11), CalAt(2026, 2, 10, 12));

@@ -26,6 +26,7 @@ struct TICalTask;
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPainter;
 struct TDateNavigatorContentDraw;
@@ -86,6 +87,8 @@ public:
     QToolBar* tbRecordTabsToolbar = nullptr;
     std::array<QWidget*, 4> PanelTabs{};
     QTextBrowser* rveAppDet = nullptr;
+    // "No appointment selected — Add a New Appointment" over an empty card.
+    QLabel* labNoSelection = nullptr;
     // The index of the detail tab shown (PanelRecordTabs' Tag).
     int RecordTabsTag = 0;
 

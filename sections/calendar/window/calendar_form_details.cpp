@@ -286,11 +286,13 @@ void TCalendarForm::cxScheduler1EventSelectionChanged()
             setTabCaptions();
             RecordTabs->TabItems()->Items(0)->SetCaption(QStringLiteral("&Detail"));
             clearDetailViews();
+            labNoSelection->show();
             if (dm)
                 dm->ShowRelatedLinks(vstAppLinks, -1, ckAppointment);
             UpdateCalendarActions();
             return;
         }
+        labNoSelection->hide();
         const TSchedulerEvent& event = *events.front();
         const int id = event.ItemId();
         const int kind = event.ItemKind() ? event.ItemKind() : ckAppointment;

@@ -6,6 +6,7 @@
 
 #include "app/datamodule/dm.h"
 #include "app/links/related_links_list.h"
+#include "foundation/forms/section/section_frame_parts.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QSplitter>
 #include <QStackedLayout>
@@ -106,6 +108,15 @@ void TCalendarForm::makeControlBox()
         layout->setContentsMargins(0, 0, 0, 0);
         stack->addWidget(PanelTabs[i]);
     }
+    // With nothing selected the card says so and offers the command that
+    // fills the calendar.
+    labNoSelection = MakeEmptyPaneLine(PanelTabs[0], QStringLiteral("labNoSelection"),
+                                       QStringLiteral("No appointment selected"), QStringLiteral("Add a New Appointment"),
+                                       [this] { return AddNewAppointment; },
+                                       [this] { UpdateCalendarActions(); },
+                                       QStringLiteral("You may not add an appointment here."));
+    labNoSelection->show();
+    PanelTabs[0]->layout()->addWidget(labNoSelection);
     rveAppDet = new QTextBrowser(PanelTabs[0]);
     rveAppDet->setObjectName(QStringLiteral("rveAppDet"));
     rveAppDet->setOpenLinks(false);

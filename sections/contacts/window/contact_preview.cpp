@@ -156,10 +156,44 @@ QString ContactPreviewFieldText(const TVelmDBTable& Contacts, const QString& Nam
 
 QString FillContactPreview(const QStringList& Lines, const std::function<QString(const QString& Name)>& FieldText)
 {
-    QString page = FillPreviewTokensHtml(Lines, ContactPreviewFieldName, [&FieldText](const QString& Name) {
-        const QString text = FieldText(Name);
-        return IsContactPreviewRowsName(Name) ? text : EscapePreviewText(text);
-    });
+    bool filled = false;
+    const auto fill = [&](const QStringList& Part) {
+        return FillPreviewTokensHtml(Part, ContactPreviewFieldName, [&](const QString& Name) {
+            const QString text = FieldText(Name);
+            if (!text.trimmed().isEmpty())
+                filled = true;
+            return IsContactPreviewRowsName(Name) ? text : EscapePreviewText(text);
+        });
+    };
+    // The lines from "<!--section-->" to "<!--/section-->" (one line or
+    // several) are one section of the card: left out, heading and all, when
+    // every field in it is empty, so no card shows or prints a heading over
+    // blank space.
+    QStringList parts;
+    QStringList section;
+    bool inSection = false;
+    const auto closeSection = [&] {
+        filled = false;
+        const QString text = fill(section);
+        if (filled)
+            parts << text;
+        section.clear();
+        inSection = false;
+    };
+    for (const QString& line : Lines) {
+        if (!inSection && line.contains(QLatin1String(kCardSectionStart))) {
+            inSection = true;
+        } else if (!inSection) {
+            parts << fill({line});
+            continue;
+        }
+        section << line;
+        if (line.contains(QLatin1String(kCardSectionEnd)))
+            closeSection();
+    }
+    if (inSection)
+        closeSection();
+    QString page = parts.join(QLatin1Char('\n'));
     page.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return page;
 }

@@ -59,7 +59,11 @@ QString ContactPreviewFieldText(const TVelmDBTable& Contacts, const QString& Nam
 // The filled page: Lines with every placeholder replaced from left to right
 // by FieldText's answer for its name (escaped, except the rows), never
 // reading an inserted text again; a placeholder without its closing "|"
-// keeps the rest of its line. Lines joined with CR LF.
+// keeps the rest of its line. Lines joined with CR LF. The lines of a
+// section of the card, from a line holding "<!--section-->" to one holding
+// "<!--/section-->", are left out when all their fields are empty.
+inline constexpr const char* kCardSectionStart = "<!--section-->";
+inline constexpr const char* kCardSectionEnd = "<!--/section-->";
 QString FillContactPreview(const QStringList& Lines, const std::function<QString(const QString& Name)>& FieldText);
 
 // One item of the Dial, Mail and Launch URL submenus: caption = the label,

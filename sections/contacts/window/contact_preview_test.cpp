@@ -48,6 +48,41 @@ TEST(ContactPreview, PlaceholdersAreFilledFromLeftToRightAndEscaped)
         EXPECT_EQ(fill(QString::fromLatin1(each.Line), fields).toStdString(), each.Page) << each.Line;
 }
 
+// A card's section whose fields are all empty is left out with its heading,
+// on the screen and on paper; one field with a value keeps it whole.
+TEST(ContactPreview, SectionsWithoutAValueAreLeftOut)
+{
+    const QStringList lines{QStringLiteral("<p>|~Field=FileAs~|</p>"),
+                            QStringLiteral("<!--section-->"),
+                            QStringLiteral("<p><b>Home Address</b><br>"),
+                            QStringLiteral("|~Field=HomeStreet~|<br>|~Field=HomeCity~|</p>"),
+                            QStringLiteral("<!--/section-->"),
+                            QStringLiteral("<!--section--><tr><td>Birthday</td><td>|~Field=Birthday~|</td></tr><!--/section-->"),
+                            QStringLiteral("<p>end</p>")};
+    const struct {
+        const char* Street;
+        const char* Birthday;
+        bool Address, Born;
+    } cases[] = {{"", "", false, false}, {"1 Road", "", true, false}, {"", "4 Jan 1990", false, true},
+                 {"  ", "4 Jan 1990", false, true}, {"1 Road", "4 Jan 1990", true, true}};
+    for (const auto& c : cases) {
+        const QString page = FillContactPreview(lines, [&c](const QString& Name) {
+            if (Name == QLatin1String("FileAs"))
+                return QStringLiteral("Ada");
+            if (Name == QLatin1String("HomeStreet"))
+                return QString::fromLatin1(c.Street);
+            if (Name == QLatin1String("Birthday"))
+                return QString::fromLatin1(c.Birthday);
+            return QString();
+        });
+        SCOPED_TRACE(page.toStdString());
+        EXPECT_TRUE(page.startsWith(QStringLiteral("<p>Ada</p>\r\n")));
+        EXPECT_TRUE(page.endsWith(QStringLiteral("<p>end</p>")));
+        EXPECT_EQ(page.contains(QStringLiteral("Home Address")), c.Address);
+        EXPECT_EQ(page.contains(QStringLiteral("Birthday")), c.Born);
+    }
+}
+
 TEST(ContactPreview, RowsEscapeTheirTextsAndLinkOnlyWebAddresses)
 {
     const QString window = ToQColor(ThemePalette.Window).name();

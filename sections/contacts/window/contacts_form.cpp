@@ -564,7 +564,8 @@ void TContactsForm::buildMenus()
     pmContactsList->addSeparator();
     pmContactsList->addAction(actCardView);
     pmContactsList->addAction(actListView);
-    actListView->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
+    // Ctrl+V is paste in every window; "List View" has Ctrl+Shift+L instead.
+    actListView->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+L")));
     actListView->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     pmContactsList->addAction(actCardViewShowImage);
     pmContactsList->addAction(actCardViewArrangeVertical);

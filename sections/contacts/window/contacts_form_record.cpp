@@ -80,6 +80,9 @@ void TContactsForm::buildRecordCommands()
     };
     actPrintPreviewContactDetails = action("actPrintPreviewContactDetails", QStringLiteral("Contact Details"));
     actPrintContactDetails = action("actPrintContactDetails", QStringLiteral("Contact Details"));
+    // Ctrl+P prints, as in every window: here the selected contacts' details.
+    actPrintContactDetails->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    actPrintContactDetails->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     actPrintPreviewContactComments = action("actPrintPreviewContactComments", QStringLiteral("Contact Comments"));
     actPrintContactComments = action("actPrintContactComments", QStringLiteral("Contact Comments"));
     for (int mode = 0; mode < 2; ++mode) {

@@ -276,7 +276,8 @@ void TItemSectionForm::buildActions()
 
     actCardView = AddWindowAction(this, "actCardView", QStringLiteral("Card View"));
     actCardView->setToolTip(QStringLiteral("Show as Contacts Cards"));
-    actListView = AddWindowAction(this, "actListView", QStringLiteral("List View"), QStringLiteral("Ctrl+V"));
+    // Ctrl+V is paste in every window; "List View" has Ctrl+Shift+L instead.
+    actListView = AddWindowAction(this, "actListView", QStringLiteral("List View"), QStringLiteral("Ctrl+Shift+L"));
     actListView->setToolTip(QStringLiteral("Show as Listing"));
     connect(actCardView, &QAction::triggered, this, [this] { ShowCardView(true); });
     connect(actListView, &QAction::triggered, this, [this] { ShowCardView(false); });

@@ -53,7 +53,8 @@ TTransEditorMember generalMember()
     return member;
 }
 
-QString amountText(double Value) { return GeneralNumberText(Value, QLocale()); }
+// Money with the two decimals the transaction list shows it with.
+QString amountText(double Value) { return QLocale().toString(Value, 'f', 2); }
 
 double amountOf(const QString& Text)
 {
@@ -397,7 +398,7 @@ void TFinanceTransEditorGeneralForm::showAmounts(const QLineEdit* Typing)
         QString Text;
     } boxes[] = {{edQuantity, QString::number(FAmounts.Quantity)}, {edUnitCost, amountText(FAmounts.UnitCost)},
                  {edNetAmount, amountText(FAmounts.Net)},          {edTaxAmount, amountText(FAmounts.Tax)},
-                 {edGrossAmount, amountText(FAmounts.Gross)},      {edTaxPerc, amountText(FAmounts.Percent)}};
+                 {edGrossAmount, amountText(FAmounts.Gross)},      {edTaxPerc, GeneralNumberText(FAmounts.Percent, QLocale())}};
     for (const auto& box : boxes)
         if (box.Box != Typing)
             box.Box->setText(box.Text);

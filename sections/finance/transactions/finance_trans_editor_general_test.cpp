@@ -124,30 +124,31 @@ TEST_F(GeneralEditor, TheAmountRulesRunAsTheUserTypesAndTheRateReadsBackTheSame)
     editor->edTransactionRef->setText(QStringLiteral("AMOUNTS"));
     type(editor->edNetAmount, QStringLiteral("100"));
     type(editor->edTaxPerc, QStringLiteral("17.5"));
-    EXPECT_EQ(amounts(*editor), QStringLiteral("0 0 100 17.5 117.5 17.5"));
+    // Money shows with the list's two decimals; the box being typed in keeps its text.
+    EXPECT_EQ(amounts(*editor), QStringLiteral("0 0.00 100.00 17.50 117.50 17.5"));
     type(editor->edUnitCost, QStringLiteral("100"));
     type(editor->edQuantity, QStringLiteral("2"));
     // The rate is the tax's share of the net.
-    EXPECT_EQ(amounts(*editor), QStringLiteral("2 100 200 17.5 217.5 8.75"));
+    EXPECT_EQ(amounts(*editor), QStringLiteral("2 100.00 200.00 17.50 217.50 8.75"));
     // Only Net was typed, and closing asks.
     EXPECT_TRUE(editor->Modified());
     ASSERT_TRUE(save(editor));
     const int id = idOf(QStringLiteral("AMOUNTS"));
     TFinanceTransEditorGeneralForm* again = editTransaction(id);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(amounts(*again), QStringLiteral("2 100 200 17.5 217.5 8.75"));
+    EXPECT_EQ(amounts(*again), QStringLiteral("2 100.00 200.00 17.50 217.50 8.75"));
     // Gross with a tax gives the net, and the unit cost of the quantity.
     type(again->edTaxAmount, QStringLiteral("10"));
     type(again->edQuantity, QStringLiteral("4"));
     type(again->edGrossAmount, QStringLiteral("110"));
-    EXPECT_EQ(amounts(*again), QStringLiteral("4 25 100 10 110 10"));
+    EXPECT_EQ(amounts(*again), QStringLiteral("4 25.00 100.00 10.00 110 10"));
     // A net of 0 or below has no rate.
     type(again->edNetAmount, QStringLiteral("-5"));
     EXPECT_EQ(again->edTaxPerc->text(), QStringLiteral("0"));
     // A resource's net selling price is the unit cost.
     type(again->edQuantity, QStringLiteral("3"));
     ASSERT_TRUE(again->SetChosenResource(901));
-    EXPECT_EQ(amounts(*again), QStringLiteral("3 40 120 10 130 8.33"));
+    EXPECT_EQ(amounts(*again), QStringLiteral("3 40.00 120.00 10.00 130.00 8.33"));
     EXPECT_EQ(again->cbResource->text(), QStringLiteral("Widget"));
 }
 
@@ -165,7 +166,7 @@ TEST_F(GeneralEditor, AStoredRowLoadsAndSavesBackUnchangedAndANewRowHasNoKind)
     EXPECT_EQ(editor->edCustomTexts[2]->text(), QStringLiteral("three"));
     EXPECT_EQ(editor->edCustomAmounts[1]->text(), QStringLiteral("2.25"));
     EXPECT_EQ(editor->edCustomDates[1]->Value(), EncodeDate(2026, 5, 2) + 10.0 / 24);
-    EXPECT_EQ(amounts(*editor), QStringLiteral("2 100 200 17.5 217.5 8.75"));
+    EXPECT_EQ(amounts(*editor), QStringLiteral("2 100.00 200.00 17.50 217.50 8.75"));
     EXPECT_FALSE(editor->Modified());
     ASSERT_TRUE(save(editor));
     EXPECT_EQ(query(std::string(rowColumns()) + "9100"), before);
@@ -323,7 +324,7 @@ TEST_F(GeneralEditor, AScreenshotOfATransactionWithItsAmountsContactAndResource)
     QDir().mkpath(folder);
     ASSERT_TRUE(shot.save(folder + QStringLiteral("/finance-general-editor.png")));
     EXPECT_EQ(editor->edTransactionRef->text(), QStringLiteral("GEN-1"));
-    EXPECT_EQ(editor->edGrossAmount->text(), QStringLiteral("217.5"));
+    EXPECT_EQ(editor->edGrossAmount->text(), QStringLiteral("217.50"));
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ void TMailsForm::buildCommandActions()
         list("actGoToPreviousUnread", QStringLiteral("Go to Previous Unread Message"), QStringLiteral("P"));
     actDeletMail = list("actDeletMail", QStringLiteral("Delete"), QStringLiteral("Del"));
     actMovMails = list("actMovMails", QStringLiteral("Move to..."), QStringLiteral("Ctrl+M"));
-    actMoveToSpam = list("actMoveToSpam", QStringLiteral("Move to Spam"), QStringLiteral("Ctrl+S"));
+    // Ctrl+S is save in every window; "Move to Spam" has Ctrl+Shift+J instead.
+    actMoveToSpam = list("actMoveToSpam", QStringLiteral("Move to Spam"), QStringLiteral("Ctrl+Shift+J"));
     actChangeColorOfMail = list("actChangeColorOfMail", QStringLiteral("Change Mail Color..."));
     actDeleteAllAttachments = list("actDeleteAllAttachments", QStringLiteral("Delete All Attachments"));
     actHighlightDuplicates = list("actHighlightDuplicates", QStringLiteral("Highlight Duplicates"));

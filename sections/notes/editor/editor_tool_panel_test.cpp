@@ -9,6 +9,7 @@
 #include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/controls/tabset/tabset.h"
+#include "platform/richtext/actions/rich_ruler.h"
 #include "platform/richtext/edit/document_editing.h"
 #include "platform/richtext/probe/samples.h"
 #include "sections/notes/editor/base_rich_edit_form.h"
@@ -26,6 +27,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -111,6 +113,61 @@ TEST_F(EditorTools, OutsideATableEveryControlIsDisabledAndKeepsItsValue)
     // A change arriving now changes nothing.
     panel->ApplyProperty(TTableProperty::TableBorderWidth, 9);
     EXPECT_EQ(table().borderWidth, 2);
+}
+
+// The table toolbar and the Table page stay shown and follow the caret on
+// their own: in a cell they offer the table's commands and values, outside
+// every table they are disabled.
+TEST_F(EditorTools, TheTableToolbarAndPageFollowTheCaretsTable)
+{
+    tableDocument();
+    ASSERT_TRUE(form->tbrveTable->isVisible());
+    const auto toolbarAction = [this](const char* Name) -> QAction* {
+        for (QAction* action : form->tbrveTable->actions())
+            if (action->objectName() == QLatin1String(Name))
+                return action;
+        return nullptr;
+    };
+    QAction* insertRow = toolbarAction("TableInsertRowsAbove");
+    QAction* insertTable = toolbarAction("InsertTable");
+    ASSERT_NE(insertRow, nullptr);
+    ASSERT_NE(insertTable, nullptr);
+    edit().setFocus(Qt::OtherFocusReason);
+    const auto settle = [] {
+        for (int i = 0; i < 8; ++i) {
+            QTest::qWait(50);
+            QApplication::processEvents();
+        }
+    };
+    struct TCase {
+        const char* where;
+        EditPlace place;
+        bool inTable;
+    };
+    const TCase cases[] = {{"after the table", EditPlace{{}, 2}, false},
+                           {"in cell 1,0", EditPlace{{CellStep{1, 1, 0}}, 1}, true},
+                           {"before the table", EditPlace{{}, 0}, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.where);
+        edit().setCaret(c.place);  // no call of UpdateTableTools: the caret's move runs it
+        settle();
+        EXPECT_EQ(panel->speTableWidth->isEnabled(), c.inTable);
+        EXPECT_EQ(panel->speCellPadding->isEnabled(), c.inTable);
+        EXPECT_EQ(insertRow->isEnabled(), c.inTable);
+        EXPECT_TRUE(insertTable->isEnabled());
+        EXPECT_TRUE(form->tbrveTable->isVisible());
+        if (c.inTable) {
+            EXPECT_EQ(panel->speTableWidth->value(), 300);
+        }
+    }
+}
+
+// The editor's ruler counts in the unit its window sets: pixels, the unit
+// table widths, indents and tabs are kept in.
+TEST_F(EditorTools, TheRulerCountsInPixels)
+{
+    ASSERT_NE(form->RVRuler1, nullptr);
+    EXPECT_EQ(form->RVRuler1->units(), RulerUnits::Pixels);
 }
 
 TEST_F(EditorTools, WidthBoxesStorePercentPixelsAndAuto)

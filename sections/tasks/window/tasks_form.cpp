@@ -630,7 +630,9 @@ void TTasksForm::buildStatusBar()
     bar->addWidget(labTotalOverdue);
     auto* toggles = new QToolBar(bar);
     toggles->setObjectName(QStringLiteral("tbPanelToggles"));
-    for (QAction* action : {actTogglePanel_Nav, actTogglePanel_Details, actTogglePanel_Both, actTogglePanel_DetailsFull})
+    // "Toggle Details In Full" is the record tabs toolbar's button, right
+    // above: the window shows each command once.
+    for (QAction* action : {actTogglePanel_Nav, actTogglePanel_Details, actTogglePanel_Both})
         toggles->addAction(action);
     bar->addPermanentWidget(toggles);
 }

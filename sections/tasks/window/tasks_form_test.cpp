@@ -129,6 +129,15 @@ TEST_F(TasksWindowTest, TheTopFolderIsMadeOnceAndTheListShowsAFolderWithItsCount
             EXPECT_LE(metrics.horizontalAdvance(caption), header->sectionSize(column)) << caption.toStdString();
         }
     }
+    // Each panel toggle is one button of the window: the status bar's three
+    // and the record tabs toolbar's "Toggle Details In Full".
+    for (QAction* toggle : {window->actTogglePanel_Nav, window->actTogglePanel_Details, window->actTogglePanel_Both,
+                            window->actTogglePanel_DetailsFull}) {
+        int buttons = 0;
+        for (QToolBar* bar : window->findChildren<QToolBar*>())
+            buttons += int(bar->actions().count(toggle));
+        EXPECT_EQ(buttons, 1) << toggle->text().toStdString();
+    }
 
     // The closed tab lists one task; the navigator keeps the folder's own
     // five rows as its count, in the record and in Folders.

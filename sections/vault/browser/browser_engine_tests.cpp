@@ -19,9 +19,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -334,6 +337,26 @@ TEST_F(BrowserEngineTest, ScreenshotOfTwoLoopbackTabs)
     QDir().mkpath(ZT_BINARY_DIR "/screenshots");
     ASSERT_TRUE(shot.save(ZT_BINARY_DIR "/screenshots/browser-window.png"));
     EXPECT_GT(shot.width(), 600);
+}
+
+// Enter in the address box of a window without a tab shows the page in a
+// tab of its own, as the Go button does.
+TEST_F(BrowserEngineTest, EnterInTheAddressBoxShowsThePage)
+{
+    window->show();
+    ASSERT_EQ(window->TabCount(), 0);
+    window->UsersURL->setFocus();
+    window->UsersURL->setEditText(server->Url("/page/typed"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(window->UsersURL->lineEdit(), &enter);
+    ASSERT_TRUE(titled(0, "Page typed"));
+    EXPECT_EQ(window->TabCount(), 1);
+    EXPECT_EQ(window->CurrentTab(), 0);
+    EXPECT_TRUE(window->CurrentBrowser()->Widget()->isVisible());
+    EXPECT_EQ(window->CurrentBrowser()->Widget()->size(), window->PanelBrowserBody->size());
+    EXPECT_EQ(window->windowTitle(), "Page typed - zt-Browser");
+    ASSERT_EQ(window->TabItems().size(), 1);
+    EXPECT_TRUE(window->TabItems()[0]->text().startsWith("Page typed"));
 }
 
 // The probe opens two pages in a window of its own process.

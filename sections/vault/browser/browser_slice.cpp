@@ -148,6 +148,9 @@ TBrowserWinForm* TdmBrowser::actLaunchZtBrowserExecute()
     TBrowserWinForm* window = NewWindow();
     if (FModule.Options.RememberLastBrowserTabs)
         window->LoadTabs(QString());
+    // A new browser window is never without a page tab to type an address into.
+    if (window->TabCount() == 0)
+        window->actNewTab->trigger();
     return window;
 }
 

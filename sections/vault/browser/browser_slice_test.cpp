@@ -135,8 +135,11 @@ TEST_F(BrowserSliceTest, ZtBrowserTwiceOpensOneWindowAndItsTabsAndPlaceComeBack)
     for (QWidget* widget : QApplication::topLevelWidgets())
         windows += dynamic_cast<TBrowserWinForm*>(widget) && widget->isVisible();
     EXPECT_EQ(windows, 1);
-    EXPECT_EQ(window->TabCount(), 0);
+    // Nothing remembered yet: the window opens on one empty page tab, which
+    // the first address fills.
+    EXPECT_EQ(window->TabCount(), 1);
     window->Navigate("http://127.0.0.1/one");
+    EXPECT_EQ(window->TabCount(), 1);
     window->actNewTab->trigger();
     window->Navigate("http://127.0.0.1/two");
     window->actPrevTab->trigger();
@@ -186,7 +189,9 @@ TEST_F(BrowserSliceTest, ZtBrowserTwiceOpensOneWindowAndItsTabsAndPlaceComeBack)
     check("after a new start");
 }
 
-TEST_F(BrowserSliceTest, WithoutRememberingTabsANewWindowOpensEmpty)
+// Without remembering, the saved tabs stay out: the window opens on one
+// empty page tab, ready for an address.
+TEST_F(BrowserSliceTest, WithoutRememberingTabsANewWindowOpensOnOneEmptyTab)
 {
     module->Options.RememberLastBrowserTabs = false;
     TvelmRegistry registry(MainSettingsFile());
@@ -194,7 +199,8 @@ TEST_F(BrowserSliceTest, WithoutRememberingTabsANewWindowOpensEmpty)
     registry.UpdateFile();
     slice->actLaunchZtBrowserExecute();
     ASSERT_TRUE(newest());
-    EXPECT_EQ(newest()->TabCount(), 0);
+    EXPECT_EQ(newest()->TabCount(), 1);
+    EXPECT_EQ(newest()->CurrentTab(), 0);
 }
 
 TEST_F(BrowserSliceTest, InternetSettingsSayTheyAreNotAvailable)

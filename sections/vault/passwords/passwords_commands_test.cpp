@@ -119,6 +119,10 @@ TEST_F(VaultCommands, TheRecordCardByTypeWithStarsAndMarkupShownAsText)
     EXPECT_TRUE(VaultTemplatePath(99).endsWith(QLatin1String("/System/PreviewCards/Vault/Details.html")));
     open();
     show(bank_);
+    // Stars at first; the secrets show once the user asks for them.
+    ASSERT_TRUE(window_->StarsShown());
+    window_->UpdateFrameActions();
+    window_->actHidePasswords->trigger();
     ASSERT_TRUE(module_->Vault->Locate("id", TVariant::FromInteger(card)));
     EXPECT_EQ(window_->GetPreviewFieldText(QStringLiteral("NoSuchColumn")), QStringLiteral("Unknown Field:NoSuchColumn"));
     EXPECT_EQ(window_->GetPreviewFieldText(QStringLiteral("Field01")), QStringLiteral("Bank of Velm"));
@@ -362,7 +366,7 @@ TEST_F(VaultCommands, AddAndEditOpenTheEditorWithTheWindowsStars)
     });
     open();
     show(bank_);
-    window_->actHidePasswords->trigger();
+    ASSERT_TRUE(window_->StarsShown());  // the window's default
     window_->UpdateFrameActions();
     ASSERT_TRUE(window_->actAddPassword->isEnabled());
     window_->actAddPassword->trigger();

@@ -45,6 +45,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
@@ -71,6 +72,12 @@ const TItemListShape& vaultShape()
 }
 
 }  // namespace
+
+namespace {
+constexpr int kVaultCardWidth = 200;
+constexpr int kHomeSectionCode = 0;
+constexpr int kVaultSectionCode = 11;
+}
 
 TItemSectionInstance TPasswordsForm::VaultInstance()
 {
@@ -143,6 +150,11 @@ TPasswordsForm::TPasswordsForm(QWidget* Owner) : TItemSectionForm(VaultInstance(
     buildVaultActions();
     buildItemCommands();
     buildAccessPanel();
+    // Until the user sets them: cards wide enough for an item's name and
+    // its user name, and secrets shown as stars.
+    FSettings.CardWidth = kVaultCardWidth;
+    actHidePasswords->setChecked(true);
+    FModel->Stars = true;
     LoadWindowSettings();
     LoadGuardianImage();
     // The section's folders exist before the data module fills the tree.
@@ -240,9 +252,18 @@ void TPasswordsForm::buildAccessPanel()
     edPass->installEventFilter(this);
     velmButton1 = new QPushButton(QStringLiteral("&OK"), group);
     velmButton1->setObjectName(QStringLiteral("velmButton1"));
+    // Cancel (and Escape anywhere on the panel) leaves the vault locked and
+    // goes back to the section shown before it.
+    btnCancelAccess = new QPushButton(QStringLiteral("&Cancel"), group);
+    btnCancelAccess->setObjectName(QStringLiteral("btnCancelAccess"));
     row->addWidget(edPass, 1);
     row->addWidget(velmButton1);
+    row->addWidget(btnCancelAccess);
     connect(velmButton1, &QPushButton::clicked, this, [this] { velmButton1Click(); });
+    connect(btnCancelAccess, &QPushButton::clicked, this, [this] { CancelAccess(); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), PanelAccess);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { CancelAccess(); });
     inner->addWidget(group);
     auto* pictures = new QToolBar(velmPanel1);
     pictures->setObjectName(QStringLiteral("tbGuardian"));
@@ -270,14 +291,28 @@ void TPasswordsForm::buildAccessPanel()
     outer->addLayout(centre);
     outer->addStretch(2);
     PanelAccess->setVisible(Locked());
+    if (PanelBodyBack())
+        PanelBodyBack()->installEventFilter(this);
 }
 
 void TPasswordsForm::placeAccessPanel()
 {
     if (!PanelAccess)
         return;
-    PanelAccess->setGeometry(rect());
+    // Over the section's own area only: the menus, the toolbars and the
+    // section bar around it stay in reach while the vault is locked.
+    QWidget* area = PanelBodyBack();
+    PanelAccess->setGeometry(area ? QRect(area->mapTo(this, QPoint(0, 0)), area->size()) : rect());
     PanelAccess->raise();
+}
+
+void TPasswordsForm::CancelAccess()
+{
+    if (!Locked() || !dm)
+        return;
+    edPass->clear();
+    const int before = dm->SectionBefore();
+    dm->ShowSection(before == kVaultSectionCode ? kHomeSectionCode : before);
 }
 
 bool TPasswordsForm::eventFilter(QObject* Watched, QEvent* Event)
@@ -289,8 +324,13 @@ bool TPasswordsForm::eventFilter(QObject* Watched, QEvent* Event)
             velmButton1Click();
             return true;
         }
+        if (key == Qt::Key_Escape) {
+            CancelAccess();
+            return true;
+        }
     }
-    if (Event->type() == QEvent::Resize && Watched == this)
+    if ((Event->type() == QEvent::Resize && Watched == this) ||
+        ((Event->type() == QEvent::Resize || Event->type() == QEvent::Move) && Watched == PanelBodyBack()))
         placeAccessPanel();
     return TItemSectionForm::eventFilter(Watched, Event);
 }

@@ -51,6 +51,8 @@ public:
     void LoadVaultList(const TNavNodeData* FolderNode) { LoadItemList(FolderNode); }
     void InitNavigatorTree();
     void ShowAccessPanel();
+    // The access panel's Cancel and Escape: back to the section shown before.
+    void CancelAccess();
     void OpenVault();
     // The typed password's check (the OK button and Enter in edPass).
     void velmButton1Click();
@@ -119,6 +121,7 @@ public:
     QLabel* Image2 = nullptr;
     QLineEdit* edPass = nullptr;
     QPushButton* velmButton1 = nullptr;
+    QPushButton* btnCancelAccess = nullptr;
     QMenu* SpTBXSubmenuItem3 = nullptr;
     QAction *SpTBXItem32 = nullptr, *SpTBXItem33 = nullptr;  // Next, Previous
     QAction *actLockVault = nullptr, *actChangeVaultPassword = nullptr, *actHidePasswords = nullptr;

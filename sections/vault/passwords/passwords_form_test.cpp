@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QDir>
 #include <QImage>
+#include <QMenuBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -51,7 +52,15 @@ protected:
         }
         return folders;
     }
-    bool panelCovers() { return window_->PanelAccess->isVisible() && window_->PanelAccess->geometry() == window_->rect(); }
+    // The access panel over the section's own area, the frame's menus and
+    // toolbars left in reach.
+    bool panelCovers()
+    {
+        QWidget* area = window_->PanelBodyBack();
+        const QRect place = window_->PanelAccess->geometry();
+        return window_->PanelAccess->isVisible() && place == QRect(area->mapTo(window_, QPoint(0, 0)), area->size()) &&
+               place != window_->rect() && !place.intersects(window_->tbMainMenu()->geometry());
+    }
 };
 
 TEST_F(VaultWindow, NewDatabaseOpensUnlockedAndOffersThePasswordOnce)
@@ -154,7 +163,7 @@ TEST_F(VaultWindow, GoingElsewhereWhileThePasswordDialogIsUpOpensNoSecondOne)
     EXPECT_EQ(messages.Texts.size(), 2u);
 }
 
-TEST_F(VaultWindow, WithAPasswordThePanelCoversTheWindowAndTheListHoldsNothing)
+TEST_F(VaultWindow, WithAPasswordThePanelCoversTheSectionAreaAndTheListHoldsNothing)
 {
     sample();
     ASSERT_TRUE(vault::SetVaultPassword(db(), QStringLiteral("Tr0ub4dor&3")));
@@ -185,6 +194,11 @@ TEST_F(VaultWindow, WithAPasswordThePanelCoversTheWindowAndTheListHoldsNothing)
     EXPECT_TRUE(window_->edPass->text().isEmpty());
     show(topFolder());
     EXPECT_EQ(model().Count(), 30);
+    // The secrets show as stars until the user asks for them.
+    EXPECT_TRUE(window_->StarsShown());
+    EXPECT_EQ(column(4)[0], QStringLiteral("***************"));
+    window_->UpdateFrameActions();
+    window_->actHidePasswords->trigger();
     EXPECT_EQ(column(4)[0].left(8), QStringLiteral("pässword"));
     // Locking empties the list and the cards again.
     window_->UpdateFrameActions();
@@ -240,6 +254,11 @@ TEST_F(VaultWindow, ListTextsSortOrdersAndStars)
 {
     const std::vector<int> folders = sample();
     open();
+    // Stars at first, and cards wide enough for an item's name.
+    EXPECT_TRUE(window_->StarsShown());
+    EXPECT_EQ(window_->Grid->DefCellWidth, 200);
+    window_->UpdateFrameActions();
+    window_->actHidePasswords->trigger();
     show(topFolder());
     ASSERT_EQ(model().Count(), 30);
     const std::vector<QString> names = column(1);
@@ -392,7 +411,7 @@ TEST_F(VaultWindow, SettingsComeBackInANewWindow)
     open();
     show(topFolder());
     window_->UpdateFrameActions();
-    window_->actHidePasswords->trigger();
+    window_->actHidePasswords->trigger();  // the secrets shown, as the user asked
     window_->ShowCardView(true);
     window_->HeaderClick(2);
     window_->RecordTabs->SetTabIndex(1);
@@ -401,14 +420,14 @@ TEST_F(VaultWindow, SettingsComeBackInANewWindow)
     window_->close();
     TvelmRegistry registry(MainSettingsFile());
     ASSERT_TRUE(registry.OpenKey(QStringLiteral("Passwords"), false));
-    EXPECT_TRUE(registry.ReadBool(QStringLiteral("HidePasswords")));
+    EXPECT_FALSE(registry.ReadBool(QStringLiteral("HidePasswords")));
     EXPECT_EQ(registry.ReadInteger(QStringLiteral("vstPasswordsList.Header.SortColumn")), 2);
     EXPECT_EQ(registry.ReadInteger(QStringLiteral("RecordTabs.index")), 1);
     EXPECT_TRUE(registry.ReadBool(QStringLiteral("SplitterPasswordsDet.shrunken")));
     EXPECT_EQ(registry.ReadInteger(QStringLiteral("PasswordGrid.PageMarginLeft")), 10);
     EXPECT_TRUE(registry.ReadString(QStringLiteral("VaultGuardianImageFile")).endsWith(QStringLiteral("002.png")));
     open();
-    EXPECT_TRUE(window_->StarsShown());
+    EXPECT_FALSE(window_->StarsShown());
     EXPECT_EQ(window_->SortColumn(), 2);
     EXPECT_EQ(window_->RecordTabsTag, 1);
     EXPECT_TRUE(window_->SplitterDet->Shrunken());
