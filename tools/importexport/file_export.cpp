@@ -103,6 +103,9 @@ int ExportTableToCsv(TVelmDB& Database, const TExportKind& Kind, const TExportRa
                      const TRecordScope& Scope, QIODevice& Out, const TExportProgress& Progress)
 {
     TVelmDBQuery query(&Database);
+    // Every row is read once, in order: a copy of the table first would
+    // double the work.
+    query.SetReadInPlace(true);
     openRows(query, Kind, Range, "*");
     const int maximum = int(query.GetRecordCount());
     if (Progress)
