@@ -152,17 +152,27 @@ class Evaluator {
       return false;
     }
     std::vector<std::vector<FormulaRangeCache::Entry>*> cached;
+    SheetValue number = SheetValue::fromNumber(0);
     for (const Area& area : operand.areas) {
       for (int page = area.firstPage; page <= area.lastPage; ++page) {
         const SheetPage& sheet = book_.page(page);
         cached.clear();
         for (int column = area.rect.left; cache_ && column <= area.rect.right; ++column)
           cached.push_back(cache_->column(page, column, area.rect.bottom));
+        if (cached.size() == 1 && cached[0]) {
+          // One column: its entries in a row.
+          FormulaRangeCache::Entry* entries = cached[0]->data();
+          for (int row = area.rect.top; row <= area.rect.bottom; ++row) {
+            if (!visitCached(sheet, area.rect.left, row, entries[row], number, visit))
+              return true;
+          }
+          continue;
+        }
         for (int row = area.rect.top; row <= area.rect.bottom; ++row) {
           for (int column = area.rect.left; column <= area.rect.right; ++column) {
             std::vector<FormulaRangeCache::Entry>* entries =
                 cached.empty() ? nullptr : cached[static_cast<std::size_t>(column - area.rect.left)];
-            if (!(entries ? visitCached(sheet, column, row, (*entries)[static_cast<std::size_t>(row)], visit)
+            if (!(entries ? visitCached(sheet, column, row, (*entries)[static_cast<std::size_t>(row)], number, visit)
                           : visit(sheet.valueAt(column, row))))
               return true;
           }
@@ -181,10 +191,11 @@ class Evaluator {
   Operand call(const FormulaNode& node);
 
   // Visits the cell at (column, row) of `sheet` through its cache entry,
-  // reading the page only for a cell not read yet or not kept.
+  // reading the page only for a cell not read yet or not kept; a number is
+  // handed over in `number`, a number value.
   template <typename Visit>
   static bool visitCached(const SheetPage& sheet, int column, int row, FormulaRangeCache::Entry& entry,
-                          const Visit& visit) {
+                          SheetValue& number, const Visit& visit) {
     using State = FormulaRangeCache::State;
     if (entry.state == State::Unread) {
       const SheetValue& value = sheet.valueAt(column, row);
@@ -198,11 +209,9 @@ class Evaluator {
     static const SheetValue kEmpty;
     switch (entry.state) {
       case State::Empty: return visit(kEmpty);
-      case State::Number: {
-        static thread_local SheetValue number = SheetValue::fromNumber(0);
+      case State::Number:
         number.number = entry.number;
         return visit(number);
-      }
       case State::Unread:
       case State::Other: break;
     }
