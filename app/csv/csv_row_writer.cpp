@@ -26,10 +26,6 @@ enum class TCsvListKind { None, Telephone, Email, Url, Extra };
 
 namespace {
 
-// Records are committed in batches: one transaction a record would cost a
-// journal flush each, and a failure still keeps every record posted before it.
-constexpr int kBatchSize = 500;
-
 struct TSecretKey {
     QString Table;
     QString Column;
@@ -311,8 +307,6 @@ void TCsvRowWriter::post()
     ++FCount;
     if (FModule.Options.IndexBuildMode == 1)
         FModule.UpdateFullTextIndex(FTableName, int(FTable.GetLastAutoIncValue("id")), false);
-    if (++FUncommitted >= kBatchSize)
-        commitBatch();
 }
 
 void TCsvRowWriter::commitBatch()
@@ -320,7 +314,6 @@ void TCsvRowWriter::commitBatch()
     if (!FInTransaction)
         return;
     FInTransaction = false;
-    FUncommitted = 0;
     if (!FModule.CommitTransaction())
         throw std::runtime_error(FModule.Zentv->LastError.empty() ? "The records could not be written."
                                                                   : FModule.Zentv->LastError);

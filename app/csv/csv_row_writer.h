@@ -75,7 +75,9 @@ public:
     ~TCsvRowWriter();
 
     // Appends and posts the record of one line (nothing for a table the
-    // import does not know). Throws what the data front throws, or
+    // import does not know). Every line goes into one transaction, which
+    // Finish commits: a journal flush a batch would cost more than the
+    // records themselves. Throws what the data front throws, or
     // std::runtime_error with the server's text; the record is then
     // dropped and those posted before stay.
     void WriteLine(const std::vector<QString>& Values);
@@ -104,7 +106,6 @@ private:
     int FCount = 0;
     int FRow = 0;
     std::vector<int> FUnreadDateRows;
-    int FUncommitted = 0;
     bool FInTransaction = false;
     bool FFinished = false;
 };

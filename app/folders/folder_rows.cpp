@@ -216,14 +216,14 @@ TPlannerDefaults PlannerDefaultsOf(const TAppOptions& Options)
 }
 
 int AddFolderRow(const TFolderTables& Tables, const TNewFolder& Folder, const TFolderStyle& Style,
-                 const TPlannerDefaults& Planner, double Now)
+                 const TPlannerDefaults& Planner, double Now, int Order)
 {
     TVelmDBTable* folders = Tables.Folders;
     if (!isOpen(folders))
         return -1;
     TWriteTransaction transaction(Tables);
     folders->Append();
-    folders->SetAsInteger("order", -1000);
+    folders->SetAsInteger("order", Order);
     folders->SetAsInteger("ParentId", Folder.ParentId);
     folders->SetAsInteger("FolderType", Folder.FolderType);
     folders->SetAsWideString("Name", Folder.Name);

@@ -70,14 +70,14 @@ struct TPlannerDefaults {
 };
 TPlannerDefaults PlannerDefaultsOf(const TAppOptions& Options);
 
-// Appends a Folders row (order -1000, Notes empty, ModifiedDate 0, the
+// Appends a Folders row (order Order, -1000 unless given; Notes empty, ModifiedDate 0, the
 // style columns from Style) and, for the document types 102, 202, 402, 502
 // and 1740, the properties row while its table is open; both in one
 // transaction. Now is the moment a CreationDate below 1.0 stands for (a
 // journal entry's DiaryDate then takes its day). Returns the new id; -1 when
 // Folders is not open or (MySQL) a row could not be written.
 int AddFolderRow(const TFolderTables& Tables, const TNewFolder& Folder, const TFolderStyle& Style,
-                 const TPlannerDefaults& Planner, double Now);
+                 const TPlannerDefaults& Planner, double Now, int Order = -1000);
 
 // Lookups over Folders; each moves the table's current row and answers its
 // empty value (0, empty, False) while the table is closed.

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -18,9 +20,12 @@ constexpr QStringView kWordDelimiters = u" \"';<>[]";
 constexpr QStringView kMailStartDelimiters = u" \"';<>[],:";
 constexpr QStringView kTrailingCharacters = u" \"';<>[],:.";
 
-const char* const kSchemeMarks[] = {"http:",   "https:",      "ftp:",       "file:",  "www.",
-                                    "gopher:", "mailto:",     "plennick://", "dialer://", "news:",
-                                    "telnet:", "wais:",       "ftp.",       "mms:"};
+// Lower case: folded text is compared with them.
+constexpr std::string_view kSchemeMarks[] = {"http:",   "https:",  "ftp:",        "file:",     "www.",
+                                             "gopher:", "mailto:", "plennick://", "dialer://", "news:",
+                                             "telnet:", "wais:",   "ftp.",        "mms:"};
+// The first letters of the marks.
+constexpr QStringView kSchemeMarkStarts = u"hfwgmpdnt";
 
 const char* const kDomainCheckedPrefixes[] = {"HTTP://", "HTTPS://", "FTP://", "WWW.", "FTP.", "MAILTO:", "MAILTO://"};
 
@@ -83,17 +88,27 @@ bool passesDomainCheck(const QString& text)
     return knownTopLevelDomain(dot < 0 ? QString() : host.mid(dot).toUpper());
 }
 
-// The 1-based position of the first scheme mark in word, 0 when none.
+// The 1-based position of the first scheme mark in word, 0 when none: one
+// pass over word trying every mark at each place, rather than a search of
+// word for each mark. Eight-bit text matches the marks in either case.
 qsizetype firstSchemeMark(QStringView word, bool eightBit)
 {
-    const Qt::CaseSensitivity sensitivity = eightBit ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    qsizetype first = -1;
-    for (const char* mark : kSchemeMarks) {
-        const qsizetype at = word.indexOf(QLatin1String(mark), 0, sensitivity);
-        if (at >= 0 && (first < 0 || at < first))
-            first = at;
+    const auto folded = [eightBit](QChar c) { return eightBit ? c.toCaseFolded() : c; };
+    for (qsizetype at = 0; at < word.size(); ++at) {
+        const QChar first = folded(word[at]);
+        if (first.unicode() >= 128 || !kSchemeMarkStarts.contains(first))
+            continue;
+        for (const std::string_view mark : kSchemeMarks) {
+            if (first != QLatin1Char(mark[0]) || word.size() - at < qsizetype(mark.size()))
+                continue;
+            size_t k = 1;
+            while (k < mark.size() && folded(word[at + qsizetype(k)]) == QLatin1Char(mark[k]))
+                ++k;
+            if (k == mark.size())
+                return at + 1;
+        }
     }
-    return first + 1;
+    return 0;
 }
 
 // Where the next candidate at the start of rest ends: 1 skips one character,
@@ -180,32 +195,31 @@ bool isLinkStyle(const RichDocument& document, int styleNo)
     return styleNo >= 0 && styleNo < int(styles.size()) && styles[size_t(styleNo)].hyperlink;
 }
 
-// Splits item index of items around its links. True when it did.
-bool markItem(RichItems& items, int index, bool eightBit, bool checkDomains, const TURLStyleCallback& callback,
-              QObject* editor)
+// The pieces item splits into around its links; none when it has no link
+// or the link style is its own.
+std::vector<RichItem> splitItem(const RichItem& original, bool eightBit, bool checkDomains,
+                                const TURLStyleCallback& callback, QObject* editor)
 {
-    const RichItem original = items[index];
     const std::vector<Piece> pieces = findLinks(original.text, eightBit, checkDomains);
     if (pieces.empty())
-        return false;
+        return {};
     const int linkStyle = callback(editor, original.styleNo, true);
     if (linkStyle == original.styleNo)
-        return false;
+        return {};
     RichItem continuation = original;
     continuation.newParagraph = false;
     continuation.newLine = false;
     continuation.pageBreak = false;
     continuation.checkpoint.reset();
+    std::vector<RichItem> split;
+    split.reserve(pieces.size());
     for (size_t i = 0; i < pieces.size(); ++i) {
         RichItem piece = i == 0 ? original : continuation;
         piece.text = original.text.mid(pieces[i].start, pieces[i].length);
         piece.styleNo = pieces[i].link ? linkStyle : original.styleNo;
-        if (i == 0)
-            items[index] = std::move(piece);
-        else
-            items.replace(index + int(i), 0, {std::move(piece)});
+        split.push_back(std::move(piece));
     }
-    return true;
+    return split;
 }
 
 // Runs scan over every cell that holds items; a cell it changed tells the
@@ -228,6 +242,10 @@ bool markLevel(const RichDocument& document, RichItems& items, bool checkDomains
                QObject* editor)
 {
     bool result = false;
+    // The items split, last first: the scan runs from the end (the link
+    // styles come in that order), and the level is put together once after
+    // it rather than widened at every split.
+    std::vector<std::pair<int, std::vector<RichItem>>> splits;
     for (int index = items.count() - 1; index >= 0; --index) {
         RichItem& item = items[index];
         if (item.kind == ItemKind::Table && item.table) {
@@ -238,12 +256,31 @@ bool markLevel(const RichDocument& document, RichItems& items, bool checkDomains
             if (!item.tag.isEmpty()) {
                 callback(editor, item.styleNo, true);
                 result = true;
-            } else if (markItem(items, index, !isUnicodeStyle(document, item.styleNo), checkDomains, callback,
-                                editor)) {
+            } else if (std::vector<RichItem> split = splitItem(item, !isUnicodeStyle(document, item.styleNo),
+                                                               checkDomains, callback, editor);
+                       !split.empty()) {
+                splits.emplace_back(index, std::move(split));
                 result = true;
             }
         }
     }
+    if (splits.empty())
+        return result;
+    std::vector<RichItem> level;
+    size_t added = 0;
+    for (const auto& split : splits)
+        added += split.second.size() - 1;
+    level.reserve(size_t(items.count()) + added);
+    auto next = splits.rbegin();
+    for (int index = 0; index < items.count(); ++index) {
+        if (next != splits.rend() && next->first == index) {
+            std::move(next->second.begin(), next->second.end(), std::back_inserter(level));
+            ++next;
+        } else {
+            level.push_back(std::move(items[index]));
+        }
+    }
+    items.replace(0, items.count(), std::move(level));
     return result;
 }
 

@@ -96,6 +96,12 @@ TEST(LinkScanner, MarksTheLinksOfEachText)
         {"http://user:pw@host.net:8080/x", false, true, false, {{"http://user:pw@host.net:8080/x", true}}},
         {"two words before www.example.com", false, false, false,
          {{"two words before ", false}, {"www.example.com", true}}},
+        {"sewww.example.com", false, false, false, {{"se", false}, {"www.example.com", true}}},
+        {"xyWwW.example.com", true, false, false, {{"xy", false}, {"WwW.example.com", true}}},
+        {"xyWwW.example.com", false, false, false, {}},
+        {"htt ftp.example.org", false, false, false, {{"htt ", false}, {"ftp.example.org", true}}},
+        {"wais:x.org+https://y.org", false, false, false, {{"wais:x.org+https://y.org", true}}},
+        {"\xc3\xa9www.example.com", true, false, false, {{"\xc3\xa9", false}, {"www.example.com", true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -155,6 +161,47 @@ TEST(LinkScanner, UnmarkGivesBackTheOriginalItems)
     EXPECT_TRUE(UnmarkLinksInDocument(document, styleFor));
     EXPECT_EQ(saveRichXml(document), saveRichXml(original));
     EXPECT_FALSE(UnmarkLinksInDocument(document, styleFor));
+}
+
+// A long document marked at once is the document whose paragraphs were
+// each marked alone, and unmarking it gives the original back.
+TEST(LinkScanner, ABigDocumentIsMarkedAsEachParagraphAlone)
+{
+    const char* const texts[] = {"See www.example.com, then mail a@b.org.", "no links here",
+                                 "Mail:x@y.com (http://z.de) fine", "abchttp://example.com and ftp.example.org", ""};
+    RichDocument original = emptyDocument();
+    RichDocument expected = emptyDocument();
+    for (int n = 0; n < 600; ++n) {
+        const QString text = QString::fromUtf8(texts[n % 5]) + QString::number(n);
+        const int style = n % 3 == 0 ? kPlain8 : kPlain;
+        RichDocument alone = emptyDocument();
+        if (n % 7 == 3) {
+            // A line of its own inside the paragraph before it.
+            original.items.addText(text, style);
+            original.items[original.items.count() - 1].newLine = true;
+            alone.items.addParagraph(text, style);
+        } else {
+            original.items.addParagraph(text, style);
+            alone.items.addParagraph(text, style);
+        }
+        MarkLinksInDocument(alone, false, styleFor);
+        for (int i = 0; i < alone.items.count(); ++i) {
+            RichItem item = alone.items[i];
+            if (i == 0 && n % 7 == 3) {
+                item.newParagraph = false;
+                item.newLine = true;
+            }
+            const bool starts = item.newParagraph;
+            const int paraNo = item.paraNo;
+            expected.items.append(std::move(item), starts, paraNo);
+        }
+    }
+    RichDocument document = original;
+    ASSERT_TRUE(MarkLinksInDocument(document, false, styleFor));
+    EXPECT_GT(document.items.count(), original.items.count() + 600);
+    EXPECT_EQ(saveRichXml(document), saveRichXml(expected));
+    EXPECT_TRUE(UnmarkLinksInDocument(document, styleFor));
+    EXPECT_EQ(saveRichXml(document), saveRichXml(original));
 }
 
 TEST(LinkScanner, WebAddressTests)

@@ -6,6 +6,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <QStringList>
 
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -251,6 +254,46 @@ TEST_F(LocalFront, FieldTextFollowsTheEngineColumnType) {
     query.Next();
   }
   EXPECT_TRUE(query.GetEof());
+}
+
+// A query reading its table in place gives the rows, in the same order
+// and with the same texts, as the copy a query makes by default: null
+// texts and memos among them, deleted rows left out, with and without a
+// condition.
+TEST_F(LocalFront, RowsReadInPlaceAreTheRowsOfTheCopy) {
+  Exec("CREATE TABLE r (id AUTOINC, f INTEGER, c CHAR(8), wv WIDEVARCHAR(10), m MEMO, wm WIDEMEMO, dt DATETIME, "
+       "PRIMARY KEY (id))");
+  for (int n = 0; n < 60; ++n) {
+    TVelmDBQuery insert(db_.get());
+    if (n % 3 == 0)
+      insert.GetSQL()->Add("INSERT INTO r (f) VALUES (:f)");  // every text null
+    else
+      insert.GetSQL()->Add("INSERT INTO r (f, c, wv, m, wm, dt) VALUES (:f, 'c', '\xd0\x96' , 'memo', "
+                           "'\xe6\x97\xa5', 45000.25)");
+    insert.ParamByName("f").SetAsInteger(n % 4);
+    insert.ExecSQL();
+  }
+  Exec("DELETE FROM r WHERE id IN (5, 17, 18, 40)");
+  Exec("UPDATE r SET wv = NULL, m = NULL WHERE id = 8");
+  for (const char* sql : {"SELECT * FROM r", "SELECT * FROM r WHERE f = 2"}) {
+    SCOPED_TRACE(sql);
+    const auto rows = [&](bool inPlace) {
+      TVelmDBQuery query(db_.get());
+      query.SetReadInPlace(inPlace);
+      query.GetSQL()->Add(sql);
+      query.Open();
+      std::vector<QStringList> read;
+      for (query.First(); !query.GetEof(); query.Next()) {
+        QStringList row;
+        for (int i = 0; i < query.GetFieldCount(); ++i) row.append(query.GetFieldText(i));
+        read.push_back(row);
+      }
+      return read;
+    };
+    const std::vector<QStringList> copy = rows(false);
+    EXPECT_GT(copy.size(), 10u);
+    EXPECT_EQ(rows(true), copy);
+  }
 }
 
 TEST_F(LocalFront, InMemoryTableNeedsNoDatabase) {

@@ -95,6 +95,10 @@ void TVelmDBQuery::ExecSQL() {
   rowsAffected_ = ok ? int(client->AffectedRows()) : 0;
 }
 
+void TVelmDBQuery::SetReadInPlace(bool InPlace) {
+  if (ruv::TRUVQuery* query = Local()) query->RequestLive = InPlace;
+}
+
 void TVelmDBQuery::Close() {
   if (ruv::TRUVQuery* query = Local()) {
     query->Close();
@@ -207,6 +211,8 @@ QString TVelmDBQuery::GetFieldText(int index) const {
       case T::WideVarchar:
       case T::Memo:
       case T::WideMemo:
+        // A null value has no text; asked of the value it would throw.
+        if (field.IsNull() && !query->IsWideMemoField(&field)) return {};
         try {
           return WideText(*query, field);
         } catch (const std::exception&) {

@@ -54,6 +54,10 @@ class TVelmDBQuery {
   // Local: the engine's Close. MySQL, with a result: empties the SQL text,
   // clears the parameters, drops the result.
   void Close();
+  // Local: the rows are read from the table where they are stored instead
+  // of from a copy made when the query opens (the engine's RequestLive),
+  // for a caller that reads every row once. MySQL: nothing changes.
+  void SetReadInPlace(bool InPlace);
   void First();
   void Next();
   bool GetEof() const;

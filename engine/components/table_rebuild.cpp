@@ -8,6 +8,7 @@
 #include "base/errors/errors.h"
 #include "engine/components/component_defs.h"
 #include "engine/components/database.h"
+#include "engine/components/dataset.h"
 #include "engine/components/table_copy.h"
 #include "engine/core/cursor.h"
 #include "engine/sql/kept_tables.h"
@@ -125,6 +126,28 @@ bool TRUVTable::ImportTable(TDataSet& source, std::string& log)
         if (handle_ == nullptr)
             throw ERUVException(10259, "Nil pointer occured");
         std::string copyLog;
+        // An engine source is read under one shared lock for the whole copy
+        // rather than one per record: no writer changes it meanwhile, and its
+        // pages and counts need not be checked against the file again for
+        // every record.
+        auto* engineSource = dynamic_cast<TRUVDataSet*>(&source);
+        if (engineSource != nullptr && !engineSource->Active())
+            engineSource = nullptr;
+        if (engineSource != nullptr)
+            engineSource->BeginBatchUpdate();
+        struct EndBatch {
+            TRUVDataSet* dataSet;
+            ~EndBatch()
+            {
+                if (dataSet == nullptr)
+                    return;
+                try {
+                    dataSet->EndBatchUpdate();
+                } catch (...) {
+                    // The copy's own outcome is the one to report.
+                }
+            }
+        } endBatch{engineSource};
         CopyRecordsInOneCommit(source, *this, copyLog, TRUVTableOperation::tbopImport);
         if (!copyLog.empty())
             log += "Error importing table. Cannot copy data due to error: " + copyLog + "\r\n";

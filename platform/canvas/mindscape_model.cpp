@@ -3,6 +3,8 @@
 
 #include "foundation/controls/palette.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QStringList>
 
 #include <algorithm>
@@ -58,6 +60,15 @@ void TMindscapeModel::ClearFocus()
 void TMindscapeModel::Clear()
 {
     ClearFocus();
+    // The blocks' editors may still have the polish and layout requests
+    // posted while they were made. Delivered here in one pass over the
+    // queue; otherwise each editor and each of its scroll bars takes its own
+    // out of the whole queue when destroyed, a search of every editor's
+    // events for each. Only those two kinds: no queued call runs here.
+    if (!Cells.empty()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     Cells.clear();
     SelectedCount = 0;
     CanvasColor = PaletteWindowColor();

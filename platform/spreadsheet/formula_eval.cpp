@@ -459,10 +459,39 @@ Operand Evaluator::eval(const FormulaNode& node) {
 using eval_detail::Evaluator;
 using eval_detail::functionTable;
 
-SheetValue evaluateFormula(const FormulaNode& root, const SheetBook& book, const FormulaPlace& place) {
+namespace {
+
+// At most this many cached cells (16 bytes each).
+constexpr long long kRangeCacheEntries = 4'000'000;
+
+long long columnKeyOf(int page, int column) { return static_cast<long long>(page) * kSheetColumns + column; }
+
+}  // namespace
+
+void FormulaRangeCache::forget(int page, int column, int row) {
+  const auto found = columns_.find(columnKeyOf(page, column));
+  if (found != columns_.end() && row >= 0 && static_cast<std::size_t>(row) < found->second.size())
+    found->second[static_cast<std::size_t>(row)] = Entry();
+}
+
+std::vector<FormulaRangeCache::Entry>* FormulaRangeCache::column(int page, int column, int lastRow) {
+  std::vector<Entry>& entries = columns_[columnKeyOf(page, column)];
+  const auto needed = static_cast<std::size_t>(lastRow) + 1;
+  if (entries.size() < needed) {
+    const auto added = static_cast<long long>(needed - entries.size());
+    if (entries_ + added > kRangeCacheEntries)
+      return nullptr;
+    entries_ += added;
+    entries.resize(needed);
+  }
+  return &entries;
+}
+
+SheetValue evaluateFormula(const FormulaNode& root, const SheetBook& book, const FormulaPlace& place,
+                           FormulaRangeCache* cache) {
   if (place.page < 0 || place.page >= book.pageCount())
     return SheetValue::fromError(SheetError::Ref);
-  Evaluator evaluator(book, place);
+  Evaluator evaluator(book, place, cache);
   const SheetValue value = evaluator.scalarOf(root);
   // A formula that gives an empty cell shows 0.
   return value.isEmpty() ? SheetValue::fromNumber(0) : value;

@@ -10,6 +10,10 @@
 #include "platform/spreadsheet/formula.h"
 #include "platform/spreadsheet/sheet_cell.h"
 
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 namespace zentavo::spreadsheet {
 
 class SheetBook;
@@ -24,7 +28,33 @@ struct FormulaPlace {
   int row = 0;
 };
 
-SheetValue evaluateFormula(const FormulaNode& root, const SheetBook& book, const FormulaPlace& place);
+// The empty and number cells that formulas read through ranges, kept over
+// one recalculation so that overlapping ranges look each cell up in its
+// page once. Other cells (texts, truths, errors) are read from the page at
+// every visit. The owner tells every cell it changes meanwhile.
+class FormulaRangeCache {
+ public:
+  // Forgets the cell at (column, row) of `page`, which has changed.
+  void forget(int page, int column, int row);
+
+  enum class State : std::uint8_t { Unread, Empty, Number, Other };
+  struct Entry {
+    State state = State::Unread;
+    double number = 0;
+  };
+  // The entries of one column of `page` for rows 0 through at least
+  // `lastRow`, or null when that would keep more entries than the cache
+  // holds.
+  std::vector<Entry>* column(int page, int column, int lastRow);
+
+ private:
+  std::unordered_map<long long, std::vector<Entry>> columns_;
+  long long entries_ = 0;
+};
+
+// With a cache, range reads go through it.
+SheetValue evaluateFormula(const FormulaNode& root, const SheetBook& book, const FormulaPlace& place,
+                           FormulaRangeCache* cache = nullptr);
 
 // True when the evaluator calculates the function `name` (upper case).
 bool formulaFunctionIsCalculated(const QString& name);

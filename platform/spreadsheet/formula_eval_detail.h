@@ -57,7 +57,8 @@ inline QString numberToText(double number) {
 
 class Evaluator {
  public:
-  Evaluator(const SheetBook& book, const FormulaPlace& place) : book_(book), place_(place) {}
+  Evaluator(const SheetBook& book, const FormulaPlace& place, FormulaRangeCache* cache = nullptr)
+      : book_(book), place_(place), cache_(cache) {}
 
   Operand eval(const FormulaNode& node);
 
@@ -139,8 +140,8 @@ class Evaluator {
 
   // Visits every cell of a reference, empty ones included; false (with
   // `error`) when the reference is too large to take.
-  bool forEachCell(const Operand& operand, const std::function<bool(const SheetValue&)>& visit,
-                   SheetValue* error) const {
+  template <typename Visit>
+  bool forEachCell(const Operand& operand, const Visit& visit, SheetValue* error) const {
     long long total = 0;
     for (const Area& area : operand.areas) {
       total += static_cast<long long>(area.lastPage - area.firstPage + 1) * (area.rect.right - area.rect.left + 1) *
@@ -150,12 +151,29 @@ class Evaluator {
       *error = errorValue(SheetError::Value);
       return false;
     }
+    std::vector<std::vector<FormulaRangeCache::Entry>*> cached;
+    SheetValue number = SheetValue::fromNumber(0);
     for (const Area& area : operand.areas) {
       for (int page = area.firstPage; page <= area.lastPage; ++page) {
         const SheetPage& sheet = book_.page(page);
+        cached.clear();
+        for (int column = area.rect.left; cache_ && column <= area.rect.right; ++column)
+          cached.push_back(cache_->column(page, column, area.rect.bottom));
+        if (cached.size() == 1 && cached[0]) {
+          // One column: its entries in a row.
+          FormulaRangeCache::Entry* entries = cached[0]->data();
+          for (int row = area.rect.top; row <= area.rect.bottom; ++row) {
+            if (!visitCached(sheet, area.rect.left, row, entries[row], number, visit))
+              return true;
+          }
+          continue;
+        }
         for (int row = area.rect.top; row <= area.rect.bottom; ++row) {
           for (int column = area.rect.left; column <= area.rect.right; ++column) {
-            if (!visit(sheet.cell(column, row).value))
+            std::vector<FormulaRangeCache::Entry>* entries =
+                cached.empty() ? nullptr : cached[static_cast<std::size_t>(column - area.rect.left)];
+            if (!(entries ? visitCached(sheet, column, row, (*entries)[static_cast<std::size_t>(row)], number, visit)
+                          : visit(sheet.valueAt(column, row))))
               return true;
           }
         }
@@ -172,8 +190,37 @@ class Evaluator {
   Operand operation(const FormulaNode& node);
   Operand call(const FormulaNode& node);
 
+  // Visits the cell at (column, row) of `sheet` through its cache entry,
+  // reading the page only for a cell not read yet or not kept; a number is
+  // handed over in `number`, a number value.
+  template <typename Visit>
+  static bool visitCached(const SheetPage& sheet, int column, int row, FormulaRangeCache::Entry& entry,
+                          SheetValue& number, const Visit& visit) {
+    using State = FormulaRangeCache::State;
+    if (entry.state == State::Unread) {
+      const SheetValue& value = sheet.valueAt(column, row);
+      entry.state = value.kind == SheetValue::Kind::Empty    ? State::Empty
+                    : value.kind == SheetValue::Kind::Number ? State::Number
+                                                             : State::Other;
+      entry.number = value.number;
+      if (entry.state == State::Other)
+        return visit(value);
+    }
+    static const SheetValue kEmpty;
+    switch (entry.state) {
+      case State::Empty: return visit(kEmpty);
+      case State::Number:
+        number.number = entry.number;
+        return visit(number);
+      case State::Unread:
+      case State::Other: break;
+    }
+    return visit(sheet.valueAt(column, row));
+  }
+
   const SheetBook& book_;
   FormulaPlace place_;
+  FormulaRangeCache* cache_ = nullptr;
 };
 
 inline Operand fromValue(SheetValue value) {

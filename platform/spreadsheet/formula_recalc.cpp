@@ -365,6 +365,8 @@ void FormulaRecalc::recalculate(std::vector<int> seeds) {
 
   writing_ = true;
   QHash<int, SheetRect> touched;
+  // Formulas read overlapping ranges; each cell is looked up once.
+  FormulaRangeCache ranges;
   lastCount_ = 0;
   for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
     const int first = part->front();
@@ -380,9 +382,10 @@ void FormulaRecalc::recalculate(std::vector<int> seeds) {
       else if (!formula.tree)
         value = SheetValue::fromError(static_cast<SheetError>(formula.parseError));
       else
-        value = evaluateFormula(*formula.tree, book_, {formula.page, formula.column, formula.row});
+        value = evaluateFormula(*formula.tree, book_, {formula.page, formula.column, formula.row}, &ranges);
       ++lastCount_;
       store(id, value, &touched);
+      ranges.forget(formula.page, formula.column, formula.row);
     }
   }
   writing_ = false;

@@ -1,5 +1,6 @@
 #include "platform/spreadsheet/formula_recalc.h"
 
+#include "platform/spreadsheet/formula_eval.h"
 #include "platform/spreadsheet/sheet_book.h"
 #include "platform/spreadsheet/sheet_page.h"
 
@@ -7,6 +8,8 @@
 
 #include <QDate>
 #include <QLocale>
+
+#include <iterator>
 
 namespace zentavo::spreadsheet {
 namespace {
@@ -115,6 +118,53 @@ TEST_F(FormulaRecalcTest, RangesNamesPagesAndWholeColumnsAreFollowed) {
   change(0, 0, 100, numberCell(1));
   EXPECT_EQ(recalc->lastCount(), 1);
   EXPECT_EQ(number(0, 1, 2), 15);
+}
+
+// Overlapping ranges over cells of every kind, formulas among them whose
+// values change in the same recalculation: every result is the one the
+// formula gives when evaluated alone over the book afterwards.
+TEST_F(FormulaRecalcTest, OverlappingRangesReadWhatFormulasBeforeThemGave) {
+  constexpr int kRows = 40;
+  SheetCell text;
+  text.value = SheetValue::fromText(QStringLiteral("x"));
+  for (int row = 0; row < kRows; ++row) {
+    switch (row % 5) {
+      case 0: book.page(0).setCell(0, row, numberCell(row * 0.1)); break;
+      case 1: book.page(0).setCell(0, row, text); break;
+      case 2: break;  // empty
+      case 3: book.page(0).setCell(0, row, formulaCell(QStringLiteral("=A%1*3+0.7").arg(row))); break;
+      case 4: book.page(0).setCell(0, row, formulaCell(QStringLiteral("=SUM(A1:A%1)").arg(row))); break;
+    }
+    book.page(1).setCell(0, row, numberCell(row + 0.5));
+  }
+  const QString kinds[] = {QStringLiteral("=SUM(A%1:A%2)"), QStringLiteral("=COUNTA(A%1:A%2)"),
+                           QStringLiteral("=COUNT(A%1:A%2)"), QStringLiteral("=MAX(A%1:B%2)"),
+                           QStringLiteral("=SUM('Page1:Page2'!A%1:A%2)")};
+  for (int row = 0; row + 12 <= kRows; ++row) {
+    for (int kind = 0; kind < int(std::size(kinds)); ++kind)
+      book.page(0).setCell(2 + kind, row, formulaCell(kinds[kind].arg(row + 1).arg(row + 12)));
+  }
+  const auto expectAlone = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int row = 0; row + 12 <= kRows; ++row) {
+      for (int column = 2; column < 2 + int(std::size(kinds)); ++column) {
+        const ParsedFormula parsed = parseFormula(book.page(0).cell(column, row).formula, FormulaSyntax());
+        ASSERT_TRUE(parsed.root);
+        const SheetValue alone = evaluateFormula(*parsed.root, book, {0, column, row});
+        EXPECT_TRUE(value(0, column, row) == alone) << "column " << column << " row " << row;
+      }
+    }
+  };
+  recalc = std::make_unique<FormulaRecalc>(book);
+  expectAlone("first recalculation");
+  // 0, 0.7 (A4), 0.7 (A5), 0.5, 0.7 (A9), 2.6 (A10), 1.
+  EXPECT_DOUBLE_EQ(number(0, 2, 0), 6.2);
+  change(0, 0, 0, numberCell(100));
+  expectAlone("after a change");
+  change(0, 0, 3, text);
+  expectAlone("after a formula became text");
+  recalc->recalculateAll();
+  expectAlone("after recalculating every cell");
 }
 
 TEST_F(FormulaRecalcTest, AnEditedFormulaReadsOnlyItsNewCells) {

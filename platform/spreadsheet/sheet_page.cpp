@@ -64,6 +64,12 @@ SheetCell SheetPage::cell(int column, int row) const {
   return cells_.value(keyOf(column, row));
 }
 
+const SheetValue& SheetPage::valueAt(int column, int row) const {
+  static const SheetValue kEmpty;
+  const auto found = cells_.constFind(keyOf(column, row));
+  return found == cells_.constEnd() ? kEmpty : found->value;
+}
+
 void SheetPage::setCell(int column, int row, const SheetCell& cell) {
   Q_ASSERT(column >= 0 && column < kSheetColumns && row >= 0 && row < kSheetRows);
   if (cell.isBlank()) {

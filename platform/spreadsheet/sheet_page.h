@@ -85,6 +85,9 @@ class SheetPage {
 
   // The cell at (column, row); an empty cell when nothing is stored there.
   SheetCell cell(int column, int row) const;
+  // The value of the cell at (column, row), read where it is stored; an
+  // empty value when nothing is stored there. Valid until the page changes.
+  const SheetValue& valueAt(int column, int row) const;
   // Stores `cell`; a blank cell is removed from the store.
   // REQUIRES: the position lies inside the extent.
   void setCell(int column, int row, const SheetCell& cell);

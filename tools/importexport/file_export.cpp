@@ -81,12 +81,24 @@ qint64 unixSecondsOf(double Date)
 
 } // namespace
 
+void AppendCsvQuoted(QByteArray& Out, const QString& Value)
+{
+    Out += '"';
+    const QByteArray bytes = Value.toUtf8();
+    qsizetype from = 0;
+    for (qsizetype quote = bytes.indexOf('"'); quote >= 0; quote = bytes.indexOf('"', from)) {
+        Out.append(bytes.constData() + from, quote + 1 - from);
+        Out += '"';
+        from = quote + 1;
+    }
+    Out.append(bytes.constData() + from, bytes.size() - from);
+    Out += '"';
+}
+
 QByteArray CsvQuoted(const QString& Value)
 {
-    QByteArray bytes = Value.toUtf8();
-    bytes.replace('"', "\"\"");
-    bytes.prepend('"');
-    bytes.append('"');
+    QByteArray bytes;
+    AppendCsvQuoted(bytes, Value);
     return bytes;
 }
 
@@ -103,6 +115,9 @@ int ExportTableToCsv(TVelmDB& Database, const TExportKind& Kind, const TExportRa
                      const TRecordScope& Scope, QIODevice& Out, const TExportProgress& Progress)
 {
     TVelmDBQuery query(&Database);
+    // Every row is read once, in order: a copy of the table first would
+    // double the work.
+    query.SetReadInPlace(true);
     openRows(query, Kind, Range, "*");
     const int maximum = int(query.GetRecordCount());
     if (Progress)
@@ -130,7 +145,7 @@ int ExportTableToCsv(TVelmDB& Database, const TExportKind& Kind, const TExportRa
                 if (!first)
                     buffer += ',';
                 first = false;
-                buffer += CsvQuoted(query.GetFieldText(column));
+                AppendCsvQuoted(buffer, query.GetFieldText(column));
             }
             buffer += "\r\n";
             ++written;

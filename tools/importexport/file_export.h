@@ -33,6 +33,8 @@ using TExportProgress = std::function<void(int Position, int Maximum)>;
 
 // One CSV value: enclosed in double quotes, each inner quote doubled.
 QByteArray CsvQuoted(const QString& Value);
+// The same appended to Out.
+void AppendCsvQuoted(QByteArray& Out, const QString& Value);
 
 // The columns a CSV export of Table leaves out: a user's password hash,
 // permission block and folder list never leave the database.

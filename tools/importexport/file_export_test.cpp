@@ -39,6 +39,10 @@ TEST(CsvQuoting, QuotesAreDoubledAndEveryValueEnclosed)
 {
     EXPECT_EQ(CsvQuoted("a\"b"), "\"a\"\"b\"");
     EXPECT_EQ(CsvQuoted(""), "\"\"");
+    EXPECT_EQ(CsvQuoted("\"\"x\"y\""), "\"\"\"\"\"x\"\"y\"\"\"");
+    QByteArray appended = "a,";
+    AppendCsvQuoted(appended, QStringLiteral("b\"c"));
+    EXPECT_EQ(appended, "a,\"b\"\"c\"");
     EXPECT_EQ(CsvQuoted(QString::fromUtf8("Жук")), QByteArray("\"") + QString::fromUtf8("Жук").toUtf8() + "\"");
     EXPECT_TRUE(IsWithheldColumn("Resources", "Password"));
     EXPECT_TRUE(IsWithheldColumn("Resources", "ItemSettings"));

@@ -195,22 +195,30 @@ int RichItems::insertAfter(int after, RichItem item, bool newParagraph)
     return after + 1;
 }
 
+namespace {
+
+// The paragraph start or line break of an item that goes passes to the item
+// after it.
+void passBreaksOn(const RichItem& gone, RichItem& next)
+{
+    if (gone.newParagraph && !next.newParagraph) {
+        next.newParagraph = true;
+        next.newLine = false;
+        next.pageBreak = gone.pageBreak;
+        next.paraNo = gone.paraNo;
+    } else if (gone.newLine && !next.newParagraph && !next.newLine) {
+        next.newLine = true;
+    }
+}
+
+}  // namespace
+
 void RichItems::remove(int index)
 {
     if (index < 0 || index >= count())
         return;
-    const RichItem& gone = items_[index];
-    if (index + 1 < count()) {
-        RichItem& next = items_[index + 1];
-        if (gone.newParagraph && !next.newParagraph) {
-            next.newParagraph = true;
-            next.newLine = false;
-            next.pageBreak = gone.pageBreak;
-            next.paraNo = gone.paraNo;
-        } else if (gone.newLine && !next.newParagraph && !next.newLine) {
-            next.newLine = true;
-        }
-    }
+    if (index + 1 < count())
+        passBreaksOn(items_[index], items_[index + 1]);
     items_.erase(items_.begin() + index);
 }
 
@@ -259,14 +267,21 @@ void RichItems::normalize()
 {
     // Empty text items that share their paragraph go; a paragraph start
     // passes to the next item.
-    for (size_t i = 0; i < items_.size();) {
+    // One pass that moves each kept item down once (removing them one by
+    // one would move the rest of the list each time).
+    size_t kept = 0;
+    for (size_t i = 0; i < items_.size(); ++i) {
         RichItem& item = items_[i];
         if (item.kind == ItemKind::Text && item.text.isEmpty() && !item.checkpoint && sharesParagraph(items_, i)) {
-            remove(static_cast<int>(i));
+            if (i + 1 < items_.size())
+                passBreaksOn(item, items_[i + 1]);
             continue;
         }
-        ++i;
+        if (kept != i)
+            items_[kept] = std::move(item);
+        ++kept;
     }
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(kept), items_.end());
     int paraNo = 0;
     for (size_t i = 0; i < items_.size(); ++i) {
         RichItem& item = items_[i];
@@ -291,13 +306,18 @@ void RichItems::normalize()
                 }
         }
     }
-    // Merge from the end so each item absorbs the rest of its run.
-    for (size_t i = items_.size(); i-- > 1;) {
-        if (canMerge(items_[i - 1], items_[i])) {
-            items_[i - 1].text += items_[i].text;
-            items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+    // The first item of each run absorbs the rest of it, in one pass.
+    kept = 0;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (kept > 0 && canMerge(items_[kept - 1], items_[i])) {
+            items_[kept - 1].text += items_[i].text;
+            continue;
         }
+        if (kept != i)
+            items_[kept] = std::move(items_[i]);
+        ++kept;
     }
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(kept), items_.end());
 }
 
 int RichItems::findCheckpoint(const QString& name) const

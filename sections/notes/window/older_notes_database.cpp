@@ -3,6 +3,8 @@
 #include "sections/notes/window/older_notes_database.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_rows.h"
+#include "base/datetime/datetime.h"
 #include "crypto/engine/secure_buffer.h"
 #include "data/front/velm_db_table.h"
 #include "base/codepage/codepage.h"
@@ -34,29 +36,24 @@ void writeBlob(TVelmDBTable& Table, const char* Field, const QByteArray& Bytes)
 class TModuleOlderNotesStore : public TOlderNotesStore {
 public:
     explicit TModuleOlderNotesStore(Tdm& Module) : FModule(Module) {}
-    int AddFolder(int ParentId, int FolderType, const QString& Name) override
+    // The order and the font go into the row as it is made: no second
+    // write of it.
+    int AddFolder(int ParentId, int FolderType, const QString& Name, int Order, const TOlderFolderFont* Font) override
     {
-        return FModule.AddFolder(ParentId, FolderType, QString(), 0, 0, -1, Name);
-    }
-    void SetFolderOrder(int Id, int Order, const TOlderFolderFont* Font) override
-    {
-        TVelmDBTable& folders = *FModule.Folders;
-        if (!folders.Locate("id", TVariant::FromInteger(Id)))
-            return;
-        folders.Edit();
-        folders.SetAsInteger("order", Order);
+        const TNewFolder folder{ParentId, FolderType, QString(), 0, 0, -1, Name};
+        TFolderStyle style = FModule.GetTypeStyle(FolderType);
         if (Font) {
-            folders.SetAsBoolean("fldrUseCustomColor", false);
-            folders.SetAsBoolean("fldrusecustomfont", false);
-            folders.SetAsWideString("fldrfontname", Font->Name);
-            folders.SetAsInteger("fldrfontcolor", Font->Color);
-            folders.SetAsInteger("fldrfontsize", Font->Size);
-            folders.SetAsBoolean("fldrfontbold", Font->Bold);
-            folders.SetAsBoolean("fldrfontitalic", Font->Italic);
-            folders.SetAsBoolean("fldrfontunderline", Font->Underline);
-            folders.SetAsBoolean("fldrfontstrikeout", Font->StrikeOut);
+            style.UseCustomColor = false;
+            style.UseCustomFont = false;
+            style.FontName = Font->Name;
+            style.FontColor = Font->Color;
+            style.FontSize = Font->Size;
+            style.Bold = Font->Bold;
+            style.Italic = Font->Italic;
+            style.Underline = Font->Underline;
+            style.StrikeOut = Font->StrikeOut;
         }
-        folders.Post();
+        return AddFolderRow(FModule.FolderTables(), folder, style, TPlannerDefaults(), Now(), Order);
     }
     void SetNoteBody(int Id, const QByteArray& Body) override { StoreNoteBody(FModule, Id, Body); }
     void Begin() override { FModule.StartTransaction(); }
@@ -71,7 +68,9 @@ private:
 void StoreNoteBody(Tdm& Module, int Id, const QByteArray& Body)
 {
     TVelmDBTable& properties = *Module.NoteProperties;
-    if (!properties.Locate("NoteId", TVariant::FromInteger(Id)))
+    // A note just made leaves its row current.
+    const bool current = properties.GetActive() && properties.GetAsInteger("NoteId") == Id;
+    if (!current && !properties.Locate("NoteId", TVariant::FromInteger(Id)))
         return;
     properties.Edit();
     writeBlob(properties, "DocumentBody", Body);

@@ -97,21 +97,21 @@ TOlderImportResult ImportOlderNotesFile(const QString& FileName, int RootId, TOl
                 (i > 0 && node.recordLevel > book.nodes[static_cast<size_t>(i - 1)].recordLevel + 1))
                 ++result.Adjusted;
             const bool note = data.kind == kNoteKind;
-            const int id = parent > 0 ? Store.AddFolder(parent, note ? 202 : 201, data.title) : 0;
+            TOlderFolderFont font;
+            if (keepsFonts) {
+                font.Name = data.fontName;
+                font.Color = data.fontColor;
+                font.Size = data.fontSize;
+                font.Bold = data.bold != 0;
+                font.Italic = data.italic != 0;
+                font.Underline = data.underline != 0;
+                font.StrikeOut = data.strikeOut != 0;
+            }
+            const int id =
+                parent > 0 ? Store.AddFolder(parent, note ? 202 : 201, data.title, i, keepsFonts ? &font : nullptr) : 0;
             if (id > 0) {
                 made[static_cast<size_t>(i)] = id;
                 ++result.Records;
-                TOlderFolderFont font;
-                if (keepsFonts) {
-                    font.Name = data.fontName;
-                    font.Color = data.fontColor;
-                    font.Size = data.fontSize;
-                    font.Bold = data.bold != 0;
-                    font.Italic = data.italic != 0;
-                    font.Underline = data.underline != 0;
-                    font.StrikeOut = data.strikeOut != 0;
-                }
-                Store.SetFolderOrder(id, i, keepsFonts ? &font : nullptr);
                 if (note) {
                     ++result.Notes;
                     if (!data.password.isEmpty())

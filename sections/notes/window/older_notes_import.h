@@ -33,12 +33,11 @@ struct TOlderFolderFont {
 class TOlderNotesStore {
 public:
     virtual ~TOlderNotesStore() = default;
-    // A Folders row (and for type 202 its NoteProperties row); the new id,
-    // 0 or less when none was made.
-    virtual int AddFolder(int ParentId, int FolderType, const QString& Name) = 0;
-    // The row's order, and its font when the file keeps one (Font null:
-    // the row's font is left as it is).
-    virtual void SetFolderOrder(int Id, int Order, const TOlderFolderFont* Font) = 0;
+    // A Folders row (and for type 202 its NoteProperties row) with its
+    // order, and its font when the file keeps one (Font null: the type's
+    // font); the new id, 0 or less when none was made.
+    virtual int AddFolder(int ParentId, int FolderType, const QString& Name, int Order,
+                          const TOlderFolderFont* Font) = 0;
     // A note's body and its size; its password is left empty.
     virtual void SetNoteBody(int Id, const QByteArray& Body) = 0;
     // Around the whole import, so it is written in one go.

@@ -33,18 +33,15 @@ struct TFakeRow {
 
 class TFakeStore : public TOlderNotesStore {
 public:
-    int AddFolder(int ParentId, int FolderType, const QString& Name) override
+    int AddFolder(int ParentId, int FolderType, const QString& Name, int Order, const TOlderFolderFont* Font) override
     {
         const int id = FNext++;
         Rows[id] = TFakeRow{ParentId, FolderType, Name};
-        return id;
-    }
-    void SetFolderOrder(int Id, int Order, const TOlderFolderFont* Font) override
-    {
-        Rows[Id].Order = Order;
-        Rows[Id].HasFont = Font != nullptr;
+        Rows[id].Order = Order;
+        Rows[id].HasFont = Font != nullptr;
         if (Font)
-            Rows[Id].Font = *Font;
+            Rows[id].Font = *Font;
+        return id;
     }
     void SetNoteBody(int Id, const QByteArray& Body) override
     {
