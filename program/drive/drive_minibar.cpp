@@ -7,6 +7,10 @@
 //                          the ALERT line
 //   alertshot NAME         the alert window into the screenshot folder as NAME.png;
 //                          prints "SCREENSHOT <path>"
+//   minibarmenu [TEXT]     the MiniBar's main menu: one "MINIBARMENU TEXT
+//                          [disabled]" line per entry; with TEXT it runs the
+//                          action updates and triggers that entry as a click
+//                          does
 // The ALERT line: "ALERT <shown 0|1> <position text>|<the message's text>" with
 // line breaks as "\n".
 #include "program/drive/drive.h"
@@ -15,7 +19,9 @@
 #include "tools/minibar/alert_window.h"
 #include "tools/minibar/small_main.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -94,4 +100,29 @@ ZT_DRIVE_COMMAND(alertshot)
     if (!alert->grab().save(path))
         return Context.Fail(QStringLiteral("alertshot: cannot write ") + path);
     Context.Print(QStringLiteral("SCREENSHOT ") + path);
+}
+
+ZT_DRIVE_COMMAND(minibarmenu)
+{
+    TSmallMain* form = Context.MainForm();
+    if (!form || !dm)
+        return Context.Fail(QStringLiteral("minibarmenu: the MiniBar is gone"));
+    const QString wanted = Argument.trimmed();
+    dm->UpdateActions();
+    emit form->pmMainMenu->aboutToShow();
+    for (QAction* entry : form->pmMainMenu->actions()) {
+        if (entry->isSeparator())
+            continue;
+        if (wanted.isEmpty()) {
+            Context.Print(QStringLiteral("MINIBARMENU ") + entry->text() +
+                          (entry->isEnabled() ? QString() : QStringLiteral(" [disabled]")));
+        } else if (entry->text() == wanted) {
+            if (!entry->isEnabled())
+                return Context.Fail(QStringLiteral("minibarmenu: ") + wanted + QStringLiteral(" is disabled"));
+            entry->trigger();
+            return;
+        }
+    }
+    if (!wanted.isEmpty())
+        Context.Fail(QStringLiteral("minibarmenu: no entry ") + wanted);
 }

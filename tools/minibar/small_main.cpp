@@ -740,6 +740,8 @@ void TSmallMain::makeMenus()
 
     pmMainMenu = menu("pmMainMenu", "Menu");
     pmMainMenu->addAction(moduleAction(QStringLiteral("actOpenDatabase"), QStringLiteral("Open Database...")));
+    pmMainMenu->addAction(
+        moduleAction(QStringLiteral("actOpenRemoteDatabase"), QStringLiteral("Open Remote Database...")));
     pmMainMenu->addMenu(ReopenSubmenu);
     pmMainMenu->addAction(moduleAction(QStringLiteral("actCloseDatabase"), QStringLiteral("Close Current Database")));
     pmMainMenu->addSeparator();
