@@ -8,6 +8,9 @@
 //   mail tick                 the automatic read mark's timer fires
 //   mail check                "Check All Accounts", then waits (at most 60 s)
 //                             for the check's end; "CHECK done"
+//   mail checkstart           "Check All Accounts" without waiting; "CHECK
+//                             started running=<0|1>"
+//   mail checkwait            waits as check does; "CHECK done"
 //   mail folders              "FOLDER name static-text" per loaded mail folder
 //   mail reply TEXT           "Reply to..." on the selected row, TEXT typed at
 //                             the start of the body, "Send Message Now..." and
@@ -156,8 +159,13 @@ ZT_DRIVE_COMMAND(mail)
     } else if (verb == QLatin1String("tick")) {
         window->MailMsgReadTimerTimer();
         Context.Print(QStringLiteral("TICK"));
-    } else if (verb == QLatin1String("check")) {
+    } else if (verb == QLatin1String("checkstart")) {
         window->CheckAllAccounts();
+        mail::TdmMail* slice = dm ? mail::MailOf(*dm) : nullptr;
+        Context.Print(QStringLiteral("CHECK started running=%1").arg(slice && slice->MailCheckRunning() ? 1 : 0));
+    } else if (verb == QLatin1String("check") || verb == QLatin1String("checkwait")) {
+        if (verb == QLatin1String("check"))
+            window->CheckAllAccounts();
         mail::TdmMail* slice = dm ? mail::MailOf(*dm) : nullptr;
         QDeadlineTimer deadline(60000);
         while (slice && slice->MailCheckRunning() && !deadline.hasExpired()) {
