@@ -2,7 +2,9 @@
 // Message" with the sender, recipients, CC, subject, typed text, a picture,
 // a file and High priority; saved to Drafts, opened again, saved to the
 // Outbox and sent from there with "Send Selected Mail" to aiosmtpd; what
-// arrived read by Python's email, the folders' rows counted by ztsql.
+// arrived read by Python's email, the folders' rows counted by ztsql. A
+// common phrase added in "Quotes and Phrases" reaches From, To and the plain
+// body from their pop-up menus.
 #include "program/drive/drive_mail_test_support.h"
 
 #include "testing/support/python_reference.h"
@@ -10,6 +12,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -99,6 +102,41 @@ print(sum(len(p.defects) for p in m.walk()), tree(m), m['Subject'], m['X-Priorit
         EXPECT_EQ(QString::fromStdString(counted.output).trimmed().split('\n').back().trimmed().toStdString(), expected)
             << sql << "\n" << counted.output;
     }
+}
+
+TEST(DriveMailCompose, ACommonPhraseReachesFromToAndThePlainBody)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TDriveSmtpAccount account;
+    ASSERT_TRUE(account.Start(dir.path()));
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    {
+        QFile settings(home + "/ZentavoSettings.ini");
+        ASSERT_TRUE(settings.open(QIODevice::Append));
+        settings.write("MailMessageFormat_Plain=1\n");
+    }
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), QStringLiteral(ZT_BINARY_DIR "/screenshots"));
+    const TDriveRun run = RunDrive(home,
+                                   "phrases open\nphrases select Writing\nphrases add |Kind regards from the team\n"
+                                   "phrases close\nsection 9\ncompose new\ncompose field from \"\"\n"
+                                   "compose phrase from Kind regards\ncompose phrase to Kind regards\n"
+                                   "compose phrase body Kind regards\ncompose state\n"
+                                   "screenshot mail-compose-phrases\nquit\n",
+                                   {account.File, "-nosplash"}, environment);
+    ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join('\n').toStdString();
+    const QString all = run.Lines.join('\n');
+    EXPECT_EQ(run.LinesStartingWith("PHRASE "), (QStringList{"PHRASE chosen", "PHRASE chosen", "PHRASE chosen"}))
+        << all.toStdString();
+    const QStringList fields = run.LinesStartingWith("FIELD ");
+    EXPECT_FALSE(fields.filter(QRegularExpression("^FIELD from .*Kind regards from the team")).isEmpty())
+        << all.toStdString();
+    EXPECT_FALSE(fields.filter(QRegularExpression("^FIELD to .*Kind regards from the team")).isEmpty())
+        << all.toStdString();
+    EXPECT_FALSE(run.LinesStartingWith("BODYTEXT ").filter("Kind regards from the team").isEmpty())
+        << all.toStdString();
 }
 
 }  // namespace
