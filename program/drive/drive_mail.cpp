@@ -16,6 +16,8 @@
 //                             the start of the body, "Send Message Now..." and
 //                             a wait (at most 60 s) for the send; "REPLY sent"
 //                             or "REPLY not sent"
+//   mail replyoutbox TEXT     as reply, but "Save to Outbox"; "REPLY outbox"
+//                             or "REPLY not stored"
 //   mail password TEXT|cancel the answer of the next mail password prompts,
 //                             each printed "MAILPASSWORD account|server"
 //   mail store FILE           the message file FILE (as received) stored
@@ -190,7 +192,7 @@ ZT_DRIVE_COMMAND(mail)
             return secret;
         });
         Context.Print(QStringLiteral("PASSWORD set"));
-    } else if (verb == QLatin1String("reply")) {
+    } else if (verb == QLatin1String("reply") || verb == QLatin1String("replyoutbox")) {
         window->ReplyMail(false);
         TMailMsgForm* reply = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets())
@@ -202,6 +204,12 @@ ZT_DRIVE_COMMAND(mail)
             reply->plaintexteditor->insertPlainText(rest);
         else
             reply->rve->insertText(rest);
+        if (verb == QLatin1String("replyoutbox")) {
+            const bool kept = reply->actSaveToOutboxExecute();
+            QApplication::processEvents();
+            Context.Print(kept ? QStringLiteral("REPLY outbox") : QStringLiteral("REPLY not stored"));
+            return;
+        }
         const bool stored = reply->actSendNowExecute();
         mail::TdmMail* slice = dm ? mail::MailOf(*dm) : nullptr;
         QDeadlineTimer deadline(60000);

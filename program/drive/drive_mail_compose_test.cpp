@@ -4,12 +4,14 @@
 // Outbox and sent from there with "Send Selected Mail" to aiosmtpd; what
 // arrived read by Python's email, the folders' rows counted by ztsql. A
 // common phrase added in "Quotes and Phrases" reaches From, To and the plain
-// body from their pop-up menus.
+// body from their pop-up menus. A reply kept in the Outbox and sent from it
+// after a restart marks its original replied.
 #include "program/drive/drive_mail_test_support.h"
 
 #include "testing/support/python_reference.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -137,6 +139,49 @@ TEST(DriveMailCompose, ACommonPhraseReachesFromToAndThePlainBody)
         << all.toStdString();
     EXPECT_FALSE(run.LinesStartingWith("BODYTEXT ").filter("Kind regards from the team").isEmpty())
         << all.toStdString();
+}
+
+TEST(DriveMailCompose, AReplySentFromTheOutboxAfterARestartMarksItsOriginal)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TDriveSmtpAccount account;
+    ASSERT_TRUE(account.Start(dir.path()));
+    const QString original = dir.path() + "/question.eml";
+    {
+        QFile out(original);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("From: Ann <ann@example.org>\r\nTo: me@example.org\r\nSubject: A question\r\n"
+                  "Message-ID: <question-7@example.org>\r\nDate: Tue, 1 Dec 2026 10:00:00 +0000\r\n\r\n"
+                  "Shall we meet?\r\n");
+    }
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const TDriveRun first = RunDrive(home,
+                                     "section 9\nmail store " + original +
+                                         "\nmail select \"A question\"\nmail replyoutbox \"Yes, at noon. \"\nquit\n",
+                                     {account.File, "-nosplash"});
+    ASSERT_EQ(first.ExitCode, 0) << first.ErrorOutput.toStdString() << first.Lines.join('\n').toStdString();
+    EXPECT_EQ(first.LinesStartingWith("REPLY "), QStringList{"REPLY outbox"}) << first.Lines.join('\n').toStdString();
+    EXPECT_NE(DriveSql(account.File, "SELECT HasRepliedTo FROM EmailList WHERE Subject = 'A question'").find("False"),
+              std::string::npos);
+    // A new start: the reply goes from the Outbox.
+    const TDriveRun second = RunDrive(home, "section 9\ncompose sendselected \"Re: A question\"\nquit\n",
+                                      {account.File, "-nosplash"});
+    ASSERT_EQ(second.ExitCode, 0) << second.ErrorOutput.toStdString() << second.Lines.join('\n').toStdString();
+    EXPECT_EQ(second.LinesStartingWith("SENDSELECTED "), QStringList{"SENDSELECTED started"})
+        << second.Lines.join('\n').toStdString();
+    account.Stop();
+    const std::string marked = DriveSql(account.File, "SELECT HasRepliedTo FROM EmailList WHERE Subject = 'A question'");
+    EXPECT_NE(marked.find("True"), std::string::npos) << marked;
+    // The server got the reply once, answering the original.
+    const QStringList spooled = QDir(account.Spool).entryList({"*.eml"}, QDir::Files);
+    ASSERT_EQ(spooled.size(), 1);
+    const std::string parsed = RunPython(
+        "import email, email.policy\nm = email.message_from_binary_file(open('" +
+        (account.Spool + "/" + spooled[0]).toStdString() +
+        "', 'rb'), policy=email.policy.default)\nprint(len(m.defects), m['In-Reply-To'], m['Subject'])\n");
+    EXPECT_EQ(parsed, "0 <question-7@example.org> Re: A question\n");
 }
 
 }  // namespace
