@@ -16,30 +16,37 @@ TVCardImportResult ImportVCardContacts(Tdm& Module, const QString& FileName, int
     QFile file(FileName);
     if (!Module.Contacts || !Module.Contacts->GetActive() || !file.open(QIODevice::ReadOnly))
         return result;
-    const TVCardFile cards = ReadVCards(file.readAll());
     result.Read = true;
-    result.Skipped = cards.SkippedCards;
-    result.Unreadable = cards.SkippedCards;
     TVelmDBTable& table = *Module.Contacts;
     QString failure;
     if (!StartContactCardTransaction(Module, failure)) {
-        result.Skipped += int(cards.Cards.size());
+        // Nothing is read: the cards are counted unread.
         result.Failure = failure;
+        const TVCardFile counted = ReadVCardsFrom(file, [&result](TVCard&&) {
+            ++result.Skipped;
+            return true;
+        });
+        result.Skipped += counted.SkippedCards;
+        result.Unreadable = counted.SkippedCards;
         return result;
     }
+    // The cards are read one at a time, each written as it comes.
     try {
-        for (const TVCard& card : cards.Cards) {
+        const TVCardFile cards = ReadVCardsFrom(file, [&](TVCard&& Card) {
             QString error;
-            if (!PostContactCardRow(*Module.Zentv, table, ContactRowFromVCard(card), FolderId, error)) {
+            if (!PostContactCardRow(*Module.Zentv, table, ContactRowFromVCard(Card), FolderId, error)) {
                 ++result.Skipped;
                 if (result.Failure.isEmpty())
                     result.Failure = error;
-                continue;
+                return true;
             }
             ++result.Added;
             if (Module.Options.IndexBuildMode == 1)
                 Module.UpdateFullTextIndex(QStringLiteral("Contacts"), int(table.GetLastAutoIncValue("id")), false);
-        }
+            return true;
+        });
+        result.Skipped += cards.SkippedCards;
+        result.Unreadable = cards.SkippedCards;
     } catch (...) {
         Module.RollbackTransaction();
         throw;
