@@ -4,7 +4,8 @@
 // the current notes folder, a screenshot of the window (the Greek search is
 // the quick search's own test: the driver types ASCII); the rows read back
 // with ztsql, the exported file with unrtf and the PDF with pdfinfo. Files
-// that cannot be read under their filter make no note and say so.
+// that cannot be read under their filter make no note and say so. An RTF
+// file LibreOffice wrote of a 3x3 table holding a 1x2 table keeps its grid.
 #include "program/drive/drive_test_support.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -151,6 +153,30 @@ TEST(DriveNotesFiles, AFileThatCannotBeReadMakesNoNote)
     EXPECT_NE(names.find("Second"), std::string::npos) << names;
     // Only the third import made "report": the first made no note.
     EXPECT_EQ(names.find("report"), names.rfind("report")) << names;
+}
+
+TEST(DriveNotesFiles, ATableLibreOfficeWroteKeepsItsColumns)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    // LibreOffice's RTF of a 3x3 table whose second row merges A and B and
+    // whose B3 holds a 1x2 table and a line.
+    const QString rtf = dir.path() + "/Grid.rtf";
+    ASSERT_TRUE(QFile::copy(ZT_SOURCE_DIR "/platform/richtext/rtf/testdata/libreoffice-nested-under-merged.rtf", rtf));
+    const TDriveRun run = RunDrive(home,
+                                   CreateDatabaseScript(dir.path() + "/notes") + "section 4\nnotes add-notebook Trips\n"
+                                   "notes import rtf " + rtf + "\nnotes dump\nscreenshot notes-libreoffice-table\nquit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    const QStringList tables = run.LinesStartingWith("DUMP ").filter(QRegularExpression("^DUMP *table "));
+    ASSERT_EQ(tables.size(), 2) << run.Lines.join('\n').toStdString();
+    EXPECT_TRUE(tables[0].contains(" rows=3 cols=3 ")) << tables[0].toStdString();
+    EXPECT_TRUE(tables[1].contains(" rows=1 cols=2 ")) << tables[1].toStdString();
+    const QStringList cells = run.LinesStartingWith("DUMP ").filter(QRegularExpression("^DUMP *cell 1,0 "));
+    ASSERT_FALSE(cells.isEmpty());
+    EXPECT_TRUE(cells[0].contains("span=1x2")) << cells[0].toStdString();
 }
 
 }  // namespace
