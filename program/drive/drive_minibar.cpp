@@ -1,6 +1,7 @@
 // The driver's MiniBar commands (see drive.h):
-//   alert IMAGE TEXT       TSmallMain.ShowAlert(IMAGE, TEXT) as another slice
-//                          calls it (TEXT is alert markup), then the ALERT line
+//   alert [IMAGE TEXT]     TSmallMain.ShowAlert(IMAGE, TEXT) as another slice
+//                          calls it (TEXT is alert markup), then the ALERT
+//                          line; without them only the ALERT line
 //   notereceived SENDER|FILE  the note server's notice of a received note
 //                          (queued, as the server sends it), then the ALERT line
 //   alertclick             a click on the first link of the message shown, then
@@ -51,6 +52,8 @@ ZT_DRIVE_COMMAND(alert)
     TAlertWindow* alert = alertWindow(Context);
     if (!alert)
         return;
+    if (Argument.trimmed().isEmpty())
+        return printAlert(Context, *alert);
     bool ok = false;
     const int image = Argument.section(u' ', 0, 0).toInt(&ok);
     if (!ok)
