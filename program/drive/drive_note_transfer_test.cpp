@@ -39,26 +39,38 @@ QByteArray pictureNote()
     return saveRichNative(doc);
 }
 
+// Two private homes, the receiver's with ShowRecdNoteMode Mode, and a free
+// port of 127.0.0.2 for its note server.
+struct TTwoHomes {
+    QTemporaryDir dir;
+    QString receiverHome = dir.path() + "/receiver";
+    QString senderHome = dir.path() + "/sender";
+    quint16 port = 0;
+    bool Make(int Mode)
+    {
+        if (!dir.isValid() || !MakeQuietDriveHome(receiverHome) || !MakeQuietDriveHome(senderHome))
+            return false;
+        QFile settings(receiverHome + "/ZentavoSettings.ini");
+        if (!settings.open(QIODevice::WriteOnly) ||
+            settings.write(QStringLiteral("[App]\nConfirmZentvExit=0\nShowRecdNoteMode=%1\n").arg(Mode).toUtf8()) <= 0)
+            return false;
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress("127.0.0.2"), 0))
+            return false;
+        port = probe.serverPort();
+        return true;
+    }
+};
+
 TEST(DriveNoteTransfer, TwoProgramsSendRichAndPlainNotes)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString receiverHome = dir.path() + "/receiver";
-    const QString senderHome = dir.path() + "/sender";
-    ASSERT_TRUE(MakeQuietDriveHome(receiverHome));
-    ASSERT_TRUE(MakeQuietDriveHome(senderHome));
-    {
-        // The receiver opens each note at once.
-        QFile settings(receiverHome + "/ZentavoSettings.ini");
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write("[App]\nConfirmZentvExit=0\nShowRecdNoteMode=2\n");
-    }
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress("127.0.0.2"), 0));
-        port = probe.serverPort();
-    }
+    // The receiver opens each note at once.
+    TTwoHomes homes;
+    ASSERT_TRUE(homes.Make(2));
+    const QTemporaryDir& dir = homes.dir;
+    const QString& receiverHome = homes.receiverHome;
+    const QString& senderHome = homes.senderHome;
+    const quint16 port = homes.port;
     const QString picture = dir.path() + "/Harbour.ztn";
     {
         QFile f(picture);
@@ -140,24 +152,12 @@ TEST(DriveNoteTransfer, TwoProgramsSendRichAndPlainNotes)
 
 TEST(DriveNoteTransfer, DrippingPeersAndAFloodOfNotesAreBounded)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString receiverHome = dir.path() + "/receiver";
-    const QString senderHome = dir.path() + "/sender";
-    ASSERT_TRUE(MakeQuietDriveHome(receiverHome));
-    ASSERT_TRUE(MakeQuietDriveHome(senderHome));
-    {
-        // Received notes are only stored, so the alert shown is the quota's.
-        QFile settings(receiverHome + "/ZentavoSettings.ini");
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write("[App]\nConfirmZentvExit=0\nShowRecdNoteMode=0\n");
-    }
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress("127.0.0.2"), 0));
-        port = probe.serverPort();
-    }
+    // Received notes are only stored, so the alert shown is the quota's.
+    TTwoHomes homes;
+    ASSERT_TRUE(homes.Make(0));
+    const QString& receiverHome = homes.receiverHome;
+    const QString& senderHome = homes.senderHome;
+    const quint16 port = homes.port;
     QProcess receiver;
     QProcessEnvironment shots;
     shots.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), QStringLiteral(ZT_BINARY_DIR "/screenshots"));
