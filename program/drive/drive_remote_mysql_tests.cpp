@@ -7,7 +7,9 @@
 // the recent databases (the home page's list, the Reopen entries). On the
 // server an empty database is refused naming the table script, which the
 // mariadb client loads; the orphan clean-up's "&Backup..." says where a
-// server database is backed up and changes nothing.
+// server database is backed up and changes nothing. Inside a keyring, the
+// recent entry reopens the server database without asking, as a file
+// reopens.
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "data/front/mariadb_test_server.h"
 #include "data/schema/schema.h"
@@ -16,6 +18,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
+#include <QProcess>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -175,6 +180,57 @@ TEST(DriveRemote, AnEmptyServerDatabaseNamesItsScriptAndTheOrphanBackupChangesNo
     EXPECT_EQ(server.Value("SELECT COUNT(*) FROM `EmailBody` WHERE `EmailListOwnerId` = 987654"), "1");
     EXPECT_EQ(QDir(drive.home).entryList({"*.zt3", "*.zt3.*"}, QDir::Files), QStringList());
     ASSERT_EQ(server.Sql(FreshSchemaScript()).exitCode, 0);
+}
+
+TEST(DriveRemote, InsideAKeyringTheRecentEntryOpensWithoutAsking)
+{
+    if (!qEnvironmentVariableIsSet("ZT_DRIVE_INSIDE_KEYRING")) {
+        if (RunProgram({"sh", "-c", "command -v dbus-run-session && command -v gnome-keyring-daemon"}).exitCode != 0)
+            return MissingReference("dbus-run-session and gnome-keyring-daemon (Debian dbus, gnome-keyring)");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZT_DRIVE_INSIDE_KEYRING", "1");
+        run.setProcessEnvironment(env);
+        run.start(QStringLiteral(KEYRING_FIXTURE),
+                  {dir.path() + "/keyring", QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                   "--gtest_filter=DriveRemote.InsideAKeyringTheRecentEntryOpensWithoutAsking"});
+        ASSERT_TRUE(run.waitForFinished(280000));
+        const QString out = QString::fromUtf8(run.readAllStandardOutput());
+        EXPECT_EQ(run.exitCode(), 0) << out.toStdString() << run.readAllStandardError().toStdString();
+        if (out.contains("[  SKIPPED ]"))
+            return MissingReference("MariaDB inside the keyring fixture");
+        return;
+    }
+    MariaDbTestServer server;
+    if (!server.Available())
+        return MissingReference(server.SkipReason());
+    ASSERT_EQ(server.Sql(FreshSchemaScript()).exitCode, 0);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const QString words = QStringLiteral("127.0.0.1 %1 %2 %3 %4")
+                              .arg(server.Port())
+                              .arg(QString::fromLatin1(MariaDbTestServer::kDatabase),
+                                   QString::fromLatin1(MariaDbTestServer::kUser),
+                                   QString::fromLatin1(MariaDbTestServer::kPassword));
+    // The dialog keeps the password in the keyring; the recent entry then
+    // opens without it (a dialog that asked would be cancelled).
+    const TDriveRun run = RunDrive(home,
+                                   "connection " + words + "\naction actOpenRemoteDatabase\nstate\n"
+                                   "action actCloseDatabase\nconnection cancel\naction mruDatabases0\nstate\nquit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join('\n').toStdString();
+    QStringList states;
+    for (const QString& line : run.LinesStartingWith("STATE "))
+        states << line.section(' ', 2, 3);
+    EXPECT_EQ(states, QStringList({"connected=1 open=1", "connected=1 open=1"})) << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("CONNECTION ").size(), 1) << run.Lines.join('\n').toStdString();
+    QFile settings(home + "/ZentavoSettings.ini");
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(settings.readAll().contains(MariaDbTestServer::kPassword));
 }
 
 }  // namespace
