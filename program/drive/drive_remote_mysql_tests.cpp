@@ -70,12 +70,14 @@ struct RemoteDriveHome {
     QTemporaryDir dir;
     QString home;
     QProcessEnvironment environment;
-    RemoteDriveHome()
+    // WithKeyring false: no keyring answers, so the dialog asks for the
+    // password each time.
+    explicit RemoteDriveHome(bool WithKeyring = false)
     {
         home = dir.path() + "/home";
         EXPECT_TRUE(MakeQuietDriveHome(home));
-        // No keyring answers: the dialog asks for the password each time.
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.path() + "/no-bus");
+        if (!WithKeyring)
+            environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.path() + "/no-bus");
         environment.insert("ZENTAVO_SCREENSHOTS", QStringLiteral(ZT_BINARY_DIR "/screenshots"));
     }
     TDriveRun Run(const QString& Script) { return RunDrive(home, Script + "quit\n", {"-nosplash"}, environment); }
@@ -207,28 +209,19 @@ TEST(DriveRemote, InsideAKeyringTheRecentEntryOpensWithoutAsking)
     if (!server.Available())
         return MissingReference(server.SkipReason());
     ASSERT_EQ(server.Sql(FreshSchemaScript()).exitCode, 0);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString home = dir.path() + "/home";
-    ASSERT_TRUE(MakeQuietDriveHome(home));
-    const QString words = QStringLiteral("127.0.0.1 %1 %2 %3 %4")
-                              .arg(server.Port())
-                              .arg(QString::fromLatin1(MariaDbTestServer::kDatabase),
-                                   QString::fromLatin1(MariaDbTestServer::kUser),
-                                   QString::fromLatin1(MariaDbTestServer::kPassword));
+    RemoteDriveHome drive(true);
+    const QString words = ServerWords(server);
     // The dialog keeps the password in the keyring; the recent entry then
     // opens without it (a dialog that asked would be cancelled).
-    const TDriveRun run = RunDrive(home,
-                                   "connection " + words + "\naction actOpenRemoteDatabase\nstate\n"
-                                   "action actCloseDatabase\nconnection cancel\naction mruDatabases0\nstate\nquit\n",
-                                   {"-nosplash"});
+    const TDriveRun run = drive.Run("connection " + words + "\naction actOpenRemoteDatabase\nstate\n"
+                                    "action actCloseDatabase\nconnection cancel\naction mruDatabases0\nstate\n");
     ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join('\n').toStdString();
     QStringList states;
     for (const QString& line : run.LinesStartingWith("STATE "))
         states << line.section(' ', 2, 3);
     EXPECT_EQ(states, QStringList({"connected=1 open=1", "connected=1 open=1"})) << run.Lines.join('\n').toStdString();
     EXPECT_EQ(run.LinesStartingWith("CONNECTION ").size(), 1) << run.Lines.join('\n').toStdString();
-    QFile settings(home + "/ZentavoSettings.ini");
+    QFile settings(drive.home + "/ZentavoSettings.ini");
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_FALSE(settings.readAll().contains(MariaDbTestServer::kPassword));
 }
