@@ -749,6 +749,8 @@ public:
     // The password of the remote open under way (actOpenRemoteDatabaseExecute),
     // which OpenDatabase takes instead of its Password text; null otherwise.
     const ruv::TSecretText* FRemotePassword = nullptr;
+    // The recent-list entry of the open server database; empty otherwise.
+    QString FServerEntry;
     // Closes the open database: section windows but home (a refusal keeps
     // the database open), the per-database state saved, the lists, images,
     // caches, user and per-database values reset, tables and index closed.
@@ -2384,6 +2386,10 @@ public:
     void actCheckForUpdatesExecute();
     // "Open Remote Database...": the connection dialog, then the open.
     void actOpenRemoteDatabaseDialog();
+    // A server database of the recent databases ("mysql://USER@HOST:PORT/
+    // DATABASE"): opened at once when the keyring holds the password of that
+    // server and user, else the connection dialog asks, filled in with it.
+    void ReopenServerDatabase(const QString& Entry);
 
 private:
     void makeHelpActions();

@@ -1,5 +1,6 @@
 // Opening, creating and closing the main database, the open-database and
 // general progress windows and the commands that lead there (see dm.h).
+#include "app/settings/recent_list.h"
 #include "app/datamodule/dm.h"
 
 #include "app/datamodule/calendar_slice.h"
@@ -427,6 +428,7 @@ void Tdm::closeDatabase(bool SaveState)
     DatabaseOpen = false;
     Options.CurrentDatabaseFileName.clear();
     FDatabaseName.clear();
+    FServerEntry.clear();
     repaintMiniBar();
 }
 
@@ -510,6 +512,10 @@ void Tdm::actOpenDatabaseExecute()
 
 void Tdm::mruDatabasesClick(const QString& FileName)
 {
+    if (IsServerDatabaseEntry(FileName)) {
+        ReopenServerDatabase(FileName);
+        return;
+    }
     if (sameFile(FileName, DatabaseFileName()) && DatabaseOpen)
         return;
     if (!QFileInfo::exists(FileName)) {
@@ -565,6 +571,12 @@ void Tdm::actOpenRemoteDatabaseExecute(const TRemoteDatabase& Connection)
     FRemotePassword = &Connection.Password;
     OpenDatabase({}, false, Connection.Compression, Connection.User, {}, Connection.Port, Connection.Host,
                  Connection.DatabaseName);
+    if (Connected()) {
+        // The recent databases reopen it (without its password).
+        FServerEntry = ServerDatabaseEntryText({Connection.Host, Connection.Port, Connection.User,
+                                                Connection.DatabaseName});
+        Options.mruDatabases.Add(FServerEntry);
+    }
     CloseOpenProgress();
     AfterOpen(QStringLiteral("Unable to open and access the database."));
 }

@@ -1,5 +1,6 @@
 // The Help commands (see dm.h, "Help, about, the support sender and the
 // update check") and the remote database's connection dialog.
+#include "app/settings/recent_list.h"
 #include "app/datamodule/dm.h"
 
 #include "app/dialogs/about_form.h"
@@ -163,6 +164,23 @@ void Tdm::actCheckForUpdatesExecute()
     }
 }
 
+namespace {
+
+// The dialog's values once it was accepted, the password moved out of it.
+void takeConnection(TDBConnectionForm& Form, Tdm::TRemoteDatabase& Connection)
+{
+    Connection.Host = Form.edHost->text();
+    bool number = false;
+    const int port = Form.edPort->text().trimmed().toInt(&number, 10);
+    Connection.Port = number ? port : 3306;
+    Connection.DatabaseName = Form.edDatabaseName->text();
+    Connection.Compression = Form.velmCheckBox1->isChecked();
+    Connection.User = Form.edUsername->text();
+    Form.TakePassword(Connection.Password);
+}
+
+} // namespace
+
 void Tdm::actOpenRemoteDatabaseDialog()
 {
     TRemoteDatabase connection;
@@ -170,14 +188,31 @@ void Tdm::actOpenRemoteDatabaseDialog()
         TDBConnectionForm form(QApplication::activeWindow());
         if (PresentDBConnection(form) != QDialog::Accepted)
             return;
-        connection.Host = form.edHost->text();
-        bool number = false;
-        const int port = form.edPort->text().trimmed().toInt(&number, 10);
-        connection.Port = number ? port : 3306;
-        connection.DatabaseName = form.edDatabaseName->text();
-        connection.Compression = form.velmCheckBox1->isChecked();
-        connection.User = form.edUsername->text();
-        form.TakePassword(connection.Password);
+        takeConnection(form, connection);
+    }
+    actOpenRemoteDatabaseExecute(connection);
+}
+
+void Tdm::ReopenServerDatabase(const QString& Entry)
+{
+    const std::optional<TServerDatabaseEntry> server = ParseServerDatabaseEntry(Entry);
+    if (!server) {
+        DynaMessOK(mkError, Entry + QStringLiteral("\n\nThis recent entry does not name a server and database."));
+        return;
+    }
+    if (DatabaseOpen && Connected() && FServerEntry == ServerDatabaseEntryText(*server))
+        return;
+    TRemoteDatabase connection;
+    {
+        // The server's password from the keyring opens it as a file opens;
+        // without one the dialog asks, filled in with the entry.
+        TDBConnectionForm form(QApplication::activeWindow());
+        form.Prefill(server->Host, server->Port, server->User, server->Database);
+        if (form.HoldsPassword())
+            form.FormClose();
+        else if (PresentDBConnection(form) != QDialog::Accepted)
+            return;
+        takeConnection(form, connection);
     }
     actOpenRemoteDatabaseExecute(connection);
 }

@@ -251,6 +251,20 @@ void TDBConnectionForm::fillMenu(QMenu* Menu, const TRecentList& List,
     Menu->addAction(QStringLiteral("Cancel"));
 }
 
+void TDBConnectionForm::Prefill(const QString& Host, int Port, const QString& User, const QString& Database)
+{
+    edHost->setText(Host);
+    edPort->setText(QString::number(Port));
+    edUsername->setText(User);
+    edDatabaseName->setText(Database);
+    QString left = takeText(*edPassword);
+    wipe(left);
+    edPassword->setText(
+        keyringPassword(RemotePasswordKeyringName(edHost->text(), edPort->text(), edUsername->text())).value_or(QString()));
+}
+
+bool TDBConnectionForm::HoldsPassword() const { return !edPassword->text().isEmpty(); }
+
 void TDBConnectionForm::MRUHostsClick(const QString& Entry) { edHost->setText(Entry); }
 
 void TDBConnectionForm::MRUDatabaseNamesClick(const QString& Entry) { edDatabaseName->setText(Entry); }

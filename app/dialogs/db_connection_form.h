@@ -50,6 +50,10 @@ public:
     // the window stays), else both go on top of their lists and the window
     // is accepted. True when accepted.
     bool ConnectClick();
+    // The values of a server database of the recent databases, with the
+    // password the keyring keeps for that server and user (empty when none).
+    void Prefill(const QString& Host, int Port, const QString& User, const QString& Database);
+    bool HoldsPassword() const;
     // A recent entry chosen from the drop-downs.
     void MRUHostsClick(const QString& Entry);
     void MRUDatabaseNamesClick(const QString& Entry);

@@ -59,7 +59,7 @@ TLinkMatch commandMatch(const QString& link, bool programCommands)
 
 } // namespace
 
-const TLinkCommand kLinkCommands[17] = {
+const TLinkCommand kLinkCommands[18] = {
     {"ztsys://BuildFTindex", TLinkCommandKind::RunAction, "actBuildIndexTasks"},
     {"ztsys://createztnote", TLinkCommandKind::RunAction, "actNewZtNote"},
     {"ztsys://sendvlm", TLinkCommandKind::RunAction, "actSendVLM"},
@@ -69,6 +69,7 @@ const TLinkCommand kLinkCommands[17] = {
     {"ztsys://BackupDatabase", TLinkCommandKind::RunAction, "actBackupDatabase"},
     {"ztsys://Calculator", TLinkCommandKind::RunAction, "actShowCalculator"},
     {"ztsys://CreateDatabase", TLinkCommandKind::RunAction, "actCreateDatabase"},
+    {"ztsys://OpenRemoteDatabase", TLinkCommandKind::RunAction, "actOpenRemoteDatabase"},
     {"ztsys://ReadRoughGuide", TLinkCommandKind::ReadRoughGuide, nullptr},
     {"ztsys://OpenSampleDatabase", TLinkCommandKind::OpenSampleDatabase, nullptr},
     {"ztsys://CheckForUpdates", TLinkCommandKind::RunAction, "actCheckForUpdates"},

@@ -65,7 +65,7 @@ struct TLinkCommand {
 
 // Every command link, in the order they are tested. Every other "ztsys://"
 // text is not a command.
-extern const TLinkCommand kLinkCommands[17];
+extern const TLinkCommand kLinkCommands[18];
 
 struct TLinkMatch {
     TLinkKind kind = TLinkKind::Other;

@@ -375,6 +375,46 @@ TEST(RecentList, KeepsTheNewestOnTopWithinItsLength)
     EXPECT_EQ(addresses.Items(), QStringList{"Me <me@x.org>"});
 }
 
+// A server database in the recent databases: kept and shown as written,
+// never made a path; its parts read back as Python's urllib splits them.
+TEST(RecentList, KeepsServerDatabasesAsTheyAre)
+{
+    const struct {
+        TServerDatabaseEntry entry;
+        const char* text;
+    } cases[] = {
+        {{"127.0.0.1", 3306, "ztuser", "zentavo_test"}, "mysql://ztuser@127.0.0.1:3306/zentavo_test"},
+        {{"db.example", 13306, "an@ne", "Team Data"}, "mysql://an%40ne@db.example:13306/Team%20Data"},
+        {{"::1", 3306, "", "Zentavo"}, "mysql://[::1]:3306/Zentavo"},
+    };
+    TRecentList databases(20, true, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = ServerDatabaseEntryText(c.entry);
+        EXPECT_EQ(text, c.text);
+        EXPECT_TRUE(IsServerDatabaseEntry(text));
+        const std::optional<TServerDatabaseEntry> parsed = ParseServerDatabaseEntry(text);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->Host, c.entry.Host);
+        EXPECT_EQ(parsed->Port, c.entry.Port);
+        EXPECT_EQ(parsed->User, c.entry.User);
+        EXPECT_EQ(parsed->Database, c.entry.Database);
+        const std::string python = RunPython(
+            "from urllib.parse import urlsplit, unquote\n"
+            "u = urlsplit('" + text.toStdString() + "')\n"
+            "print(u.scheme, u.hostname, u.port, unquote(u.username or ''), unquote(u.path[1:]), sep='|')\n");
+        EXPECT_EQ(python, "mysql|" + c.entry.Host.toLower().toStdString() + "|" + std::to_string(c.entry.Port) + "|" +
+                              c.entry.User.toStdString() + "|" + c.entry.Database.toStdString() + "\n");
+        databases.Add(text);
+        EXPECT_EQ(databases.Items().first(), text);
+        EXPECT_EQ(databases.DisplayText(0), text);
+    }
+    for (const char* bad : {"mysql://u:secret@h:3306/db", "mysql://h:3306/", "mysql:///db", "mysql://h/a/b",
+                            "mysql://h/db?x=1", "/home/a/mysql.zt3"})
+        EXPECT_FALSE(ParseServerDatabaseEntry(bad)) << bad;
+    EXPECT_FALSE(IsServerDatabaseEntry("/home/a/mysql.zt3"));
+}
+
 TEST(StartSectionArgument, MatchesExactlyAndTheLastWins)
 {
     EXPECT_EQ(StartSectionArgument({"-s0"}), 0);

@@ -2,10 +2,15 @@
 // databases, sender addresses, single-note files). Entry 0 is the newest.
 // File lists keep full paths; the menus may show an entry without its folder
 // and extension. The settings file keeps the entries (app_settings.h).
+// A database on a server stands in the recent databases as
+// "mysql://USER@HOST:PORT/DATABASE" (never with a password), kept and shown
+// as it is.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class TRecentList {
 public:
@@ -37,3 +42,16 @@ private:
     bool fileEntries_;
     QStringList items_;
 };
+
+// A server database of the recent databases list.
+struct TServerDatabaseEntry {
+    QString Host;
+    int Port = 3306;
+    QString User;
+    QString Database;
+};
+QString ServerDatabaseEntryText(const TServerDatabaseEntry& Entry);
+// True for an entry in the server form, well formed or not.
+bool IsServerDatabaseEntry(const QString& Entry);
+// The parts of a well-formed server entry (a host and a database name).
+std::optional<TServerDatabaseEntry> ParseServerDatabaseEntry(const QString& Entry);

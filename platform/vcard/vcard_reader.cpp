@@ -6,7 +6,14 @@
 #include "base/datetime/datetime.h"
 #include "platform/mime/mime_decode.h"
 
+#include <QBuffer>
+#include <QIODevice>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -343,59 +350,107 @@ struct TLogicalLine {
     bool PassedOver = false;
 };
 
-// The logical lines of a file one at a time, straight from its bytes.
+// The logical lines of a file one at a time, read from its device as they
+// come: a physical line is taken in pieces, so neither a line of any length
+// nor the file is ever held whole. What a kept line holds stops one byte
+// past kMaxVCardLineBytes, enough to refuse its card.
 class TLineReader {
 public:
-    explicit TLineReader(QByteArrayView Bytes) : bytes(Bytes) {}
+    explicit TLineReader(QIODevice& Source) : device(Source) {}
 
     bool Next(TLogicalLine& Line)
     {
-        if (position >= bytes.size())
+        if (device.atEnd())
             return false;
         Line.FileBytes = 0;
-        QByteArrayView physical = nextPhysical(Line.FileBytes);
-        const QByteArrayView head = headOf(physical);
+        Line.Text.clear();
+        const QByteArray head = nextHead();
         Line.PassedOver = !head.isEmpty() && !isKeptProperty(nameOf(head));
         const bool quotedPrintable = !head.isEmpty() && isQuotedPrintable(head);
-        Line.Text = Line.PassedOver ? QByteArray() : physical.toByteArray();
-        while (position < bytes.size()) {
-            const char first = bytes[position];
-            if (first == ' ' || first == '\t') {
-                const QByteArrayView more = nextPhysical(Line.FileBytes);
-                if (!Line.PassedOver)
-                    Line.Text += more.sliced(1);
-                physical = more;
-                continue;
+        char last = readPhysical(Line);
+        for (;;) {
+            char next = 0;
+            if (device.atEnd() || device.peek(&next, 1) != 1)
+                break;
+            if (next == ' ' || next == '\t') {
+                // A folded continuation, joined without its first blank.
+                device.getChar(&next);
+                ++Line.FileBytes;
+            } else if (quotedPrintable && last == '=') {
+                // A quoted-printable soft line break.
+                put(Line, "\r\n");
+            } else {
+                break;
             }
-            if (quotedPrintable && physical.endsWith('=')) {
-                physical = nextPhysical(Line.FileBytes);
-                if (!Line.PassedOver)
-                    Line.Text += "\r\n" + physical.toByteArray();
-                continue;
-            }
-            break;
+            last = readPhysical(Line);
         }
         return true;
     }
 
 private:
-    // The next physical line without its line end; adds the bytes it took
-    // to FileBytes.
-    QByteArrayView nextPhysical(qsizetype& FileBytes)
+    static constexpr qint64 kPiece = 64 * 1024;
+
+    // The head of the next physical line (up to its first colon outside
+    // quotes), looked at without taking it; empty when it has none.
+    QByteArray nextHead()
     {
-        qsizetype newline = bytes.indexOf('\n', position);
-        if (newline < 0)
-            newline = bytes.size();
-        QByteArrayView line = bytes.sliced(position, newline - position);
-        FileBytes += newline - position + 1;
-        position = newline + 1;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        return line;
+        for (const qint64 size : {qint64(1024), kPiece}) {
+            const QByteArray ahead = device.peek(size);
+            const qsizetype newline = ahead.indexOf('\n');
+            const QByteArrayView line = newline < 0 ? QByteArrayView(ahead) : QByteArrayView(ahead).first(newline);
+            const QByteArrayView head = headOf(line);
+            if (!head.isEmpty() || newline >= 0 || ahead.size() < size)
+                return head.toByteArray();
+        }
+        return {};
     }
 
-    QByteArrayView bytes;
-    qsizetype position = 0;
+    // Adds Text to what Line keeps (nothing for a line passed over), within
+    // the bound.
+    static void put(TLogicalLine& Line, QByteArrayView Text)
+    {
+        if (Line.PassedOver)
+            return;
+        const qsizetype room = kMaxVCardLineBytes + 1 - Line.Text.size();
+        if (room > 0)
+            Line.Text.append(Text.first(std::min(room, Text.size())));
+    }
+
+    // Takes one physical line in pieces, its line end (LF or CR LF) dropped;
+    // returns its last character (0 when it is empty).
+    char readPhysical(TLogicalLine& Line)
+    {
+        char last = 0;
+        bool heldReturn = false;  // a CR ending a piece: content or half the line end
+        for (;;) {
+            const QByteArray piece = device.readLine(kPiece);
+            if (piece.isEmpty())
+                break;
+            Line.FileBytes += piece.size();
+            QByteArrayView text(piece);
+            const bool ended = text.endsWith('\n');
+            if (ended)
+                text.chop(1);
+            if (heldReturn && !(ended && text.isEmpty())) {
+                put(Line, "\r");
+                last = '\r';
+            }
+            heldReturn = false;
+            if (text.endsWith('\r')) {
+                text.chop(1);
+                heldReturn = !ended;
+            }
+            if (!text.isEmpty()) {
+                put(Line, text);
+                last = text.back();
+            }
+            if (ended)
+                break;
+        }
+        return last;
+    }
+
+    QIODevice& device;
 };
 
 // One card's lines between BEGIN and END as they were found, judged against
@@ -423,16 +478,16 @@ bool isMarker(const TProperty& Property, bool Parsed, const char* Name)
     return Parsed && Property.Name == Name && Property.Value.trimmed().toUpper() == "VCARD";
 }
 
-// The cards of Bytes in file order, each whole; Unended counts the cards
-// begun and never ended.
-QList<TCardLines> cardsOf(const QByteArray& Bytes, int& Unended)
+// The cards of Source in file order, each whole, handed to Each as it ends
+// (false from Each stops the reading); Unended counts the cards begun and
+// never ended.
+void cardsOf(QIODevice& Source, int& Unended, const std::function<bool(TCardLines&&)>& Each)
 {
-    QList<TCardLines> cards;
     Unended = 0;
     bool inCard = false;
     int depth = 0;
     TCardLines card;
-    TLineReader reader(Bytes);
+    TLineReader reader(Source);
     TLogicalLine line;
     while (reader.Next(line)) {
         // Only what is kept counts against the bounds: neither a property
@@ -460,8 +515,8 @@ QList<TCardLines> cardsOf(const QByteArray& Bytes, int& Unended)
         card.FileBytes += line.FileBytes;
         if (isMarker(property, parsed, "END")) {
             inCard = false;
-            cards.append(card);
-            card = TCardLines();
+            if (!Each(std::exchange(card, TCardLines())))
+                return;
             continue;
         }
         if (line.Text.size() > kMaxVCardLineBytes)
@@ -474,7 +529,6 @@ QList<TCardLines> cardsOf(const QByteArray& Bytes, int& Unended)
     }
     if (inCard)
         ++Unended;
-    return cards;
 }
 
 // The card of Lines (within the bounds); SkippedLines counts the lines that
@@ -504,33 +558,55 @@ TVCard readCard(const TCardLines& Lines, int& SkippedLines)
 
 } // namespace
 
-TVCardFile ReadVCards(const QByteArray& Bytes)
+TVCardFile ReadVCardsFrom(QIODevice& Source, const std::function<bool(TVCard&&)>& Each)
 {
     TVCardFile file;
-    const QList<TCardLines> cards = cardsOf(Bytes, file.SkippedCards);
-    for (const TCardLines& card : cards) {
-        if (!boundsError(card).isEmpty()) {
+    int unended = 0;
+    cardsOf(Source, unended, [&](TCardLines&& Card) {
+        if (!boundsError(Card).isEmpty()) {
             ++file.SkippedCards;
-            continue;
+            return true;
         }
-        file.Cards.push_back(readCard(card, file.SkippedLines));
-    }
+        return Each(readCard(Card, file.SkippedLines));
+    });
+    file.SkippedCards += unended;
+    return file;
+}
+
+TVCardFile ReadVCards(const QByteArray& Bytes)
+{
+    QBuffer buffer;
+    buffer.setData(Bytes);
+    buffer.open(QIODevice::ReadOnly);
+    std::vector<TVCard> cards;
+    TVCardFile file = ReadVCardsFrom(buffer, [&cards](TVCard&& Card) {
+        cards.push_back(std::move(Card));
+        return true;
+    });
+    file.Cards = std::move(cards);
     return file;
 }
 
 bool ReadVCard(const QByteArray& Bytes, TVCard& Card, QString& Error)
 {
+    QBuffer buffer;
+    buffer.setData(Bytes);
+    buffer.open(QIODevice::ReadOnly);
     int unended = 0;
-    const QList<TCardLines> cards = cardsOf(Bytes, unended);
-    if (cards.isEmpty()) {
+    std::optional<TCardLines> first;
+    cardsOf(buffer, unended, [&first](TCardLines&& Lines) {
+        first = std::move(Lines);
+        return false;
+    });
+    if (!first) {
         Error = QStringLiteral("The data holds no complete vCard.");
         return false;
     }
-    Error = boundsError(cards.first());
+    Error = boundsError(*first);
     if (!Error.isEmpty())
         return false;
     int skippedLines = 0;
-    Card = readCard(cards.first(), skippedLines);
+    Card = readCard(*first, skippedLines);
     return true;
 }
 

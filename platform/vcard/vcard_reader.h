@@ -24,7 +24,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
+
+class QIODevice;
 
 struct TVCardTelephone {
     QString Number;
@@ -69,6 +72,11 @@ inline constexpr int kMaxVCardProperties = 10000;
 
 // Every card of Bytes, in file order.
 TVCardFile ReadVCards(const QByteArray& Bytes);
+// Every card of Source read one at a time and handed to Each in file order
+// (false from Each stops the reading); memory stays within one card's
+// bounds whatever the file's size. The result counts the skipped cards and
+// lines; its Cards stay empty.
+TVCardFile ReadVCardsFrom(QIODevice& Source, const std::function<bool(TVCard&&)>& Each);
 
 // The first complete card of Bytes into Card. False, with Card untouched and
 // Error saying why, when Bytes holds no complete card or the card is beyond

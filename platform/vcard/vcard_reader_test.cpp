@@ -7,6 +7,7 @@
 #include "base/datetime/datetime.h"
 #include "testing/support/temp_dir.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -160,6 +161,20 @@ void expectSameAsVobject(TestTempDir& Scratch, const QString& File, int Cards)
         SCOPED_TRACE(i);
         expectSameCard(read.Cards[size_t(i)], expected[i].toObject());
     }
+    // Read from the file itself, one card at a time: the same cards.
+    ASSERT_TRUE(file.seek(0));
+    int n = 0;
+    const TVCardFile streamed = ReadVCardsFrom(file, [&](TVCard&& Card) {
+        SCOPED_TRACE(n);
+        if (n < Cards)
+            expectSameCard(Card, expected[n].toObject());
+        ++n;
+        return true;
+    });
+    EXPECT_EQ(n, Cards);
+    EXPECT_EQ(streamed.SkippedCards, 0);
+    EXPECT_EQ(streamed.SkippedLines, 0);
+    EXPECT_TRUE(streamed.Cards.empty());
 }
 
 } // namespace
@@ -409,4 +424,49 @@ TEST(VCardReader, VersionsEncodingsAndWhatCannotBeRead)
     EXPECT_EQ(uri.Cards[0].Telephones[0].Number, "+1-555");
     EXPECT_EQ(uri.Cards[0].Telephones[0].Types, (QStringList{"WORK", "VOICE"}));
     EXPECT_TRUE(ReadVCards(QByteArray()).Cards.empty());
+}
+
+// Lines of any length are read in pieces: a 3 MB photo on one line, a
+// quoted-printable property passed over across its soft line breaks, a
+// kept line just past a piece with its CR at the piece's end, and line ends
+// of LF alone; vobject reads the same cards. A reader that is told to stop
+// reads no further card.
+TEST(VCardReader, AFileIsReadOneCardAtATimeInPieces)
+{
+    TestTempDir scratch;
+    const QByteArray longNote(65535 - int(strlen("NOTE:")), 'n');
+    QByteArray text = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:One;Ann\r\nFN:Ann One\r\nPHOTO;ENCODING=b;TYPE=JPEG:" +
+                      QByteArray(3 * 1024 * 1024, 'Q') + "\r\nTEL;TYPE=HOME:111\r\nEND:VCARD\r\n";
+    text += "BEGIN:VCARD\r\nVERSION:2.1\r\nX-MEMO;ENCODING=QUOTED-PRINTABLE:first=\r\nN:Not;Aname=\r\nthird\r\n"
+            "N:Two;Bo\r\nFN:Bo Two\r\nEND:VCARD\r\n";
+    text += "BEGIN:VCARD\nVERSION:3.0\nN:Three;Cy\nFN:Cy Three\nNOTE:" + longNote.left(60000) + "\nEND:VCARD\n";
+    // A line of 65,535 bytes before its CR LF: the CR may end a piece.
+    text += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Four;Di\r\nNOTE:" + longNote + "\r\nEND:VCARD\r\n";
+    const QString path = QString::fromStdString(scratch.file("pieces.vcf"));
+    WriteTestFile(scratch.file("pieces.vcf"), text.toStdString());
+    expectSameAsVobject(scratch, path, 4);
+
+    // A note line one byte past the line bound, over two pieces: the card
+    // is refused, the next one still read.
+    QByteArray bounded = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Long;Lou\r\nNOTE:" + longNote + "xx\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:After;Al\r\nEND:VCARD\r\n";
+    QBuffer buffer(&bounded);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    QStringList names;
+    const TVCardFile read = ReadVCardsFrom(buffer, [&names](TVCard&& Card) {
+        names << Card.FamilyName;
+        return true;
+    });
+    EXPECT_EQ(names, QStringList{"After"});
+    EXPECT_EQ(read.SkippedCards, 1);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    names.clear();
+    ReadVCardsFrom(file, [&names](TVCard&& Card) {
+        names << Card.FamilyName;
+        return false;
+    });
+    EXPECT_EQ(names, QStringList{"One"});
+    EXPECT_LT(file.pos(), file.size());
 }

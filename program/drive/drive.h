@@ -37,7 +37,8 @@
 //   signin USER PASSWORD  (drive_users.cpp) "SIGNIN ok" or "SIGNIN refused"
 //   tree, select ID, expand ID, newfolder NAME  (drive_navigator.cpp) on the
 //                       current section's folder tree
-//   home [signin USER PASSWORD]  (drive_home.cpp) the home window's content and header
+//   home [signin USER PASSWORD|intro|introclick TEXT]  (drive_home.cpp) the home
+//                       window's content and header, the page without a database
 //   homepage open|panels|set|check|select|up|down|page|ok|cancel|look
 //                       (drive_homepage.cpp) the "Customize Home Page" dialog
 //   clock YYYY-MM-DD HH:MM[:SS] | real  (drive_clock.cpp) the test clock Now() answers
@@ -89,8 +90,10 @@
 //   noteserver on PORT ADDRESS|off, send-note HOST PORT TITLE rich|plain|sticky
 //                       [SENDER], received [N]  (drive_note_transfer.cpp) notes
 //                       between computers
-//   alert, notereceived, alertclick, alertshot  (drive_minibar.cpp) the
-//                       MiniBar's alert window and received notes
+//   alert, notereceived, alertclick, alertshot, minibarmenu [TEXT]  (drive_minibar.cpp)
+//                       the MiniBar's alert window, received notes and main menu
+//   remote ..., connection HOST PORT DATABASE USER [PASSWORD]|cancel  (drive_remote.cpp)
+//                       a remote open; the answer of the next connection dialog
 //   contacts ...        (drive_contacts_window.cpp) the contacts window's folders,
 //                       entries, views, sort, options and listing
 //   vault ...           (drive_vault.cpp) the vault window: unlock, lock, password,

@@ -8,6 +8,10 @@
 //                         PICTURE[ | red]" per card line
 //   home click N TEXT     clicks the link line of card N whose text is TEXT
 //   home collapse|expand  "Collapse All" or "Expand All Information Panels"
+//   home intro            prints the links of the side panel and the page
+//                         beside it, one "INTRO TEXT|TARGET" line per link
+//   home introclick TEXT  clicks the first of these links whose text is TEXT,
+//                         as the user does (the program's own page: no question)
 //   home print PDF        "Print Home Page Summary..." into the PDF file PDF
 //                         (the print dialog answered), then prints
 //                         "HOME printed=<0|1>"
@@ -17,6 +21,7 @@
 #include "app/datamodule/dm.h"
 #include "platform/richwrappers/rich_view_wrapper.h"
 #include "tools/home/home_form.h"
+#include "tools/home/home_pages.h"
 
 #include "foundation/winutils/print_dialogs.h"
 #include "platform/cardgrid/contact_grid.h"
@@ -77,6 +82,20 @@ ZT_DRIVE_COMMAND(home)
         if (!action->isEnabled())
             return Context.Fail(QStringLiteral("home: ") + action->text() + QStringLiteral(" is not available"));
         action->trigger();
+    } else if (line == QLatin1String("intro") || line.startsWith(QLatin1String("introclick "))) {
+        const QString wanted = line.mid(11).trimmed();
+        for (RichView* view : {static_cast<RichView*>(window->rveHome()), static_cast<RichView*>(window->rveIntro())})
+            for (const auto& [text, target] : home::DocumentLinkTexts(view->document())) {
+                if (line == QLatin1String("intro")) {
+                    Context.Print(QStringLiteral("INTRO ") + text + QLatin1Char('|') + target);
+                } else if (text == wanted) {
+                    view->onJump(target, {});
+                    return;
+                }
+            }
+        if (line != QLatin1String("intro"))
+            return Context.Fail(QStringLiteral("home: no page link ") + wanted);
+        return;
     } else if (line.startsWith(QLatin1String("print "))) {
         const QString pdf = line.mid(6).trimmed();
         dm->Printer().setOutputFormat(QPrinter::PdfFormat);

@@ -8,11 +8,16 @@
 //   mail tick                 the automatic read mark's timer fires
 //   mail check                "Check All Accounts", then waits (at most 60 s)
 //                             for the check's end; "CHECK done"
+//   mail checkstart           "Check All Accounts" without waiting; "CHECK
+//                             started running=<0|1>"
+//   mail checkwait            waits as check does; "CHECK done"
 //   mail folders              "FOLDER name static-text" per loaded mail folder
 //   mail reply TEXT           "Reply to..." on the selected row, TEXT typed at
 //                             the start of the body, "Send Message Now..." and
 //                             a wait (at most 60 s) for the send; "REPLY sent"
 //                             or "REPLY not sent"
+//   mail replyoutbox TEXT     as reply, but "Save to Outbox"; "REPLY outbox"
+//                             or "REPLY not stored"
 //   mail password TEXT|cancel the answer of the next mail password prompts,
 //                             each printed "MAILPASSWORD account|server"
 //   mail store FILE           the message file FILE (as received) stored
@@ -156,8 +161,13 @@ ZT_DRIVE_COMMAND(mail)
     } else if (verb == QLatin1String("tick")) {
         window->MailMsgReadTimerTimer();
         Context.Print(QStringLiteral("TICK"));
-    } else if (verb == QLatin1String("check")) {
+    } else if (verb == QLatin1String("checkstart")) {
         window->CheckAllAccounts();
+        mail::TdmMail* slice = dm ? mail::MailOf(*dm) : nullptr;
+        Context.Print(QStringLiteral("CHECK started running=%1").arg(slice && slice->MailCheckRunning() ? 1 : 0));
+    } else if (verb == QLatin1String("check") || verb == QLatin1String("checkwait")) {
+        if (verb == QLatin1String("check"))
+            window->CheckAllAccounts();
         mail::TdmMail* slice = dm ? mail::MailOf(*dm) : nullptr;
         QDeadlineTimer deadline(60000);
         while (slice && slice->MailCheckRunning() && !deadline.hasExpired()) {
@@ -182,7 +192,7 @@ ZT_DRIVE_COMMAND(mail)
             return secret;
         });
         Context.Print(QStringLiteral("PASSWORD set"));
-    } else if (verb == QLatin1String("reply")) {
+    } else if (verb == QLatin1String("reply") || verb == QLatin1String("replyoutbox")) {
         window->ReplyMail(false);
         TMailMsgForm* reply = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets())
@@ -194,6 +204,12 @@ ZT_DRIVE_COMMAND(mail)
             reply->plaintexteditor->insertPlainText(rest);
         else
             reply->rve->insertText(rest);
+        if (verb == QLatin1String("replyoutbox")) {
+            const bool kept = reply->actSaveToOutboxExecute();
+            QApplication::processEvents();
+            Context.Print(kept ? QStringLiteral("REPLY outbox") : QStringLiteral("REPLY not stored"));
+            return;
+        }
         const bool stored = reply->actSendNowExecute();
         mail::TdmMail* slice = dm ? mail::MailOf(*dm) : nullptr;
         QDeadlineTimer deadline(60000);

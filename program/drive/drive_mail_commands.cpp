@@ -27,6 +27,14 @@
 //   mailbox folder add|addsub|up|down|delete|rename NAME  the navigator's
 //                              commands on the selected folder; "FOLDER
 //                              enabled" states first for rename and delete
+//   mailbox dns HOST:PORT|system  the block lists' name server of this run
+//   mailbox spamcheck start|wait|cancel  "Check Folder For Spam" begun (the
+//                              look-ups go on beside the window), waited for
+//                              (at most 60 s) or cancelled as its progress
+//                              window's Cancel does; "SPAMCHECK running=<0|1>
+//                              progress=<0|1>" after start, "SPAMCHECK ended
+//                              ms=N" and "SELECTED subject" per selected row
+//                              after the others
 // Each command's dialogs are answered as "answer" queues them (else their
 // first button).
 #include "program/drive/drive.h"
@@ -40,11 +48,17 @@
 #include "data/front/velm_db_query.h"
 #include "sections/mail/engine/mail_counts.h"
 #include "sections/mail/engine/mail_store.h"
+#include "sections/mail/engine/block_lists.h"
 #include "sections/mail/window/mail_list_model.h"
+#include "sections/mail/window/mail_spam_scan.h"
 #include "sections/mail/window/mails_form.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTreeView>
@@ -251,6 +265,34 @@ ZT_DRIVE_COMMAND(mailbox)
                               .arg(model->RowAt(i)->Subject,
                                    model->data(model->index(i, mail::mcFlag), Qt::ToolTipRole).toString().trimmed())
                               .arg(model->RowAt(i)->Colour, 6, 16, QLatin1Char('0')));
+    } else if (verb == QLatin1String("dns")) {
+        mail::SetBlockListNameServer(words.value(1) == QLatin1String("system") ? QString() : words.value(1));
+        Context.Print(QStringLiteral("DNS ") + words.value(1));
+    } else if (verb == QLatin1String("spamcheck")) {
+        const QString what = words.value(1);
+        if (what == QLatin1String("start")) {
+            window->actCheckMessageIsSpamExecute();
+            mail::TMailSpamScan* scan = window->SpamScan();
+            Context.Print(QStringLiteral("SPAMCHECK running=%1 progress=%2")
+                              .arg(scan && scan->Running() ? 1 : 0)
+                              .arg(scan && scan->Progress() && scan->Progress()->isVisible() ? 1 : 0));
+            return;
+        }
+        if (what != QLatin1String("wait") && what != QLatin1String("cancel"))
+            return Context.Fail(QStringLiteral("mailbox spamcheck needs start, wait or cancel"));
+        QElapsedTimer clock;
+        clock.start();
+        if (what == QLatin1String("cancel") && window->SpamScan())
+            window->SpamScan()->Cancel();
+        QDeadlineTimer deadline(60000);
+        while (window->SpamScan() && !deadline.hasExpired()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        Context.Print(QStringLiteral("SPAMCHECK ended ms=%1").arg(clock.elapsed()));
+        for (int id : window->SelectedMessageIds())
+            if (const mail::TMailNodeData* row = window->ListModel()->RowAt(window->ListModel()->RowOfId(id)))
+                Context.Print(QStringLiteral("SELECTED ") + row->Subject);
     } else if (verb == QLatin1String("counts")) {
         std::function<void(TNavNode*)> walk = [&](TNavNode* Node) {
             for (int i = 0; i < Node->Count(); ++i) {

@@ -10,6 +10,11 @@
 //                             Content..."); "COMPOSE caption"
 //   compose field NAME TEXT   from, to, cc, bcc or subject typed
 //   compose body TEXT         TEXT typed at the caret of the body
+//   compose phrase from|to|body TEXT  the common phrase starting with TEXT
+//                             chosen from that field's pop-up menu (the From
+//                             and To buttons' menus, the plain body's context
+//                             menu), its folders' submenus searched; "PHRASE
+//                             chosen" or "PHRASE none" with the entries seen
 //   compose picture FILE      the picture FILE inserted into the rich body
 //   compose attach FILE       the file FILE added as an attachment
 //   compose priority N        the priority command N (0 highest to 4 lowest)
@@ -40,6 +45,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
@@ -84,6 +90,26 @@ QString composeUnquoted(QString Text)
     if (Text.size() >= 2 && Text.startsWith(QLatin1Char('"')) && Text.endsWith(QLatin1Char('"')))
         Text = Text.mid(1, Text.size() - 2);
     return Text;
+}
+
+// The entry of Menu or of its submenus (each filled as it opens) whose text
+// starts with Text; every entry seen goes into Seen.
+QAction* phraseEntry(QMenu* Menu, const QString& Text, QStringList& Seen)
+{
+    emit Menu->aboutToShow();
+    for (QAction* action : Menu->actions()) {
+        if (QMenu* sub = action->menu()) {
+            if (QAction* found = phraseEntry(sub, Text, Seen))
+                return found;
+            continue;
+        }
+        if (action->isSeparator())
+            continue;
+        Seen << action->text();
+        if (action->text().startsWith(Text) && action->isEnabled())
+            return action;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -170,6 +196,47 @@ ZT_DRIVE_COMMAND(compose)
         }
         window->setIsModified(true);
         Context.Print(QStringLiteral("FIELD ") + name + QLatin1Char(' ') + text);
+    } else if (verb == QLatin1String("phrase")) {
+        const qsizetype space = rest.indexOf(QLatin1Char(' '));
+        const QString where = rest.left(space);
+        const QString text = composeUnquoted(rest.mid(space + 1));
+        // The phrase goes to the focused field of the active window.
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        if (where == QLatin1String("from")) {
+            window->velmButton1->click();
+        } else if (where == QLatin1String("to")) {
+            window->velmButton2->click();
+        } else if (where == QLatin1String("body")) {
+            window->plaintexteditor->setFocus();
+            emit window->plaintexteditor->customContextMenuRequested(QPoint(4, 4));
+        } else {
+            return Context.Fail(QStringLiteral("compose phrase: no field \"%1\"").arg(where));
+        }
+        QMenu* menu = nullptr;
+        for (QMenu* candidate : window->findChildren<QMenu*>())
+            if (candidate->isVisible())
+                menu = candidate;
+        if (!menu)
+            return Context.Fail(QStringLiteral("compose phrase: no menu opened"));
+        QMenu* phrases = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->menu() && action->menu()->objectName() == QLatin1String("smCommonPhrase"))
+                phrases = action->menu();
+        QStringList seen;
+        QAction* entry = phrases ? phraseEntry(phrases, text, seen) : nullptr;
+        if (entry)
+            entry->trigger();
+        for (QMenu* open : window->findChildren<QMenu*>())
+            open->hide();
+        // The pasting is posted until the menu has closed; the message
+        // window is the active one again.
+        window->activateWindow();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        Context.Print(entry ? QStringLiteral("PHRASE chosen") : QStringLiteral("PHRASE none ") + seen.join(QLatin1Char('|')));
     } else if (verb == QLatin1String("body")) {
         const QString text = composeUnquoted(rest);
         if (window->BodyFormat() == 1)

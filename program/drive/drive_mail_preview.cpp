@@ -36,6 +36,10 @@
 //   mailpreview plain on|off      "Prefer Plain Text Message Preview" /
 //                                 "Prefer Formatted Message Preview"
 //   mailpreview links             "LINK text" per link of the body
+//   mailpreview animations        "ANIMATIONS playing=N colours=M": the body's
+//                                 pictures playing, and how many colours the
+//                                 middle of its first picture showed over a
+//                                 second
 //   mailpreview balloon SUBJECT   the flag balloon over SUBJECT's flag column:
 //                                 "BALLOON title|text" (line breaks as "\n")
 //                                 or "BALLOON none"
@@ -57,11 +61,13 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSet>
 #include <QThread>
 #include <QTreeView>
 #include <QTreeWidget>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -136,6 +142,24 @@ ZT_DRIVE_COMMAND(mailpreview)
                               .arg(size.height())
                               .arg(url));
         });
+    } else if (verb == QLatin1String("animations")) {
+        RichView& view = *window->rvMail;
+        std::optional<QPoint> middle;
+        for (const OrderedBox& ordered : view.layout().orderedBoxes()) {
+            const LayoutBox& box = ordered.flow->boxes()[ordered.box];
+            if (ordered.flow->items()[box.item].kind == ItemKind::Picture) {
+                middle = box.rect.translated(ordered.origin - QPoint(view.horizontalPosition(), view.scrollY())).center();
+                break;
+            }
+        }
+        QSet<QRgb> colours;
+        QDeadlineTimer deadline(1000);
+        while (middle && !deadline.hasExpired()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            colours.insert(view.viewport()->grab().toImage().pixel(*middle) & 0xffffff);
+            QThread::msleep(10);
+        }
+        Context.Print(QStringLiteral("ANIMATIONS playing=%1 colours=%2").arg(view.playingPictures()).arg(colours.size()));
     } else if (verb == QLatin1String("waitpictures")) {
         QDeadlineTimer deadline(60000);
         while (!deadline.hasExpired() && (downloads->Remaining() > 0 || downloads->Active() > 0)) {

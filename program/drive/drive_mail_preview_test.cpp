@@ -2,8 +2,10 @@
 // the running program: a message whose pictures are held back until
 // "Allow Download of Images", then fetched from a loopback server; an
 // attachment saved, viewed and its message's source shown; a header line
-// turned on; the body's links.
+// turned on; the body's links. A GIF of the message plays with "Play
+// Animated Images" and stops with "Do Not Play Animated Images".
 #include "program/drive/drive_test_support.h"
+#include "testing/support/python_reference.h"
 
 
 #include <QDir>
@@ -92,6 +94,45 @@ TEST(DriveMailPreview, PicturesHeldBackThenAllowedAttachmentsSavedAndViewed)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray("Some notes"));  // the line end before a boundary is the boundary's
     EXPECT_TRUE(run.Lines.contains(QStringLiteral("VIEW text 10"))) << all.toStdString();
+}
+
+TEST(DriveMailPreview, AnAnimatedPicturePlaysAndStopsWithItsCommands)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + "/office.zt3";
+    ASSERT_TRUE(CopyDriveTemplate(file));
+    const QString gif = dir.path() + "/moving.gif";
+    ASSERT_EQ(RunProgram({"/usr/bin/python3", ZT_SOURCE_DIR "/platform/richtext/view/testdata/make_gif.py",
+                          gif.toStdString(), "60", "40", "5", "ff0000", "0000ff"})
+                  .exitCode,
+              0);
+    QFile picture(gif);
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    const QByteArray message =
+        "From: Ann <ann@example.org>\r\nTo: me@example.org\r\nSubject: Moving picture\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/related; boundary=\"rr\"\r\n\r\n--rr\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+        "<html><body><p>It moves:</p><p><img src=\"cid:moving@example.org\"></p></body></html>\r\n"
+        "--rr\r\nContent-Type: image/gif; name=\"moving.gif\"\r\nContent-Transfer-Encoding: base64\r\n"
+        "Content-ID: <moving@example.org>\r\n\r\n" +
+        picture.readAll().toBase64() + "\r\n--rr--\r\n";
+    writeFile(dir.path() + "/moving.eml", message);
+    ASSERT_TRUE(MakeQuietDriveHome(dir.path() + "/home"));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), QStringLiteral(ZT_BINARY_DIR "/screenshots"));
+    const TDriveRun run = RunDrive(dir.path() + "/home",
+                                   "section 9\nmail store " + dir.path() +
+                                       "/moving.eml\nmail select \"Moving picture\"\nmailpreview animations\n"
+                                       "action actMessAnimateOff\nmailpreview animations\n"
+                                       "action actMessAnimateOn\nmailpreview animations\n"
+                                       "screenshot mail-preview-animated\nquit\n",
+                                   {file, "-nosplash"}, environment);
+    ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join('\n').toStdString();
+    // Playing is the setting's default.
+    EXPECT_EQ(run.LinesStartingWith("ANIMATIONS "),
+              (QStringList{"ANIMATIONS playing=1 colours=2", "ANIMATIONS playing=0 colours=1",
+                           "ANIMATIONS playing=1 colours=2"}))
+        << run.Lines.join('\n').toStdString();
 }
 
 }  // namespace

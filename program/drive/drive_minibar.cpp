@@ -1,12 +1,17 @@
 // The driver's MiniBar commands (see drive.h):
-//   alert IMAGE TEXT       TSmallMain.ShowAlert(IMAGE, TEXT) as another slice
-//                          calls it (TEXT is alert markup), then the ALERT line
+//   alert [IMAGE TEXT]     TSmallMain.ShowAlert(IMAGE, TEXT) as another slice
+//                          calls it (TEXT is alert markup), then the ALERT
+//                          line; without them only the ALERT line
 //   notereceived SENDER|FILE  the note server's notice of a received note
 //                          (queued, as the server sends it), then the ALERT line
 //   alertclick             a click on the first link of the message shown, then
 //                          the ALERT line
 //   alertshot NAME         the alert window into the screenshot folder as NAME.png;
 //                          prints "SCREENSHOT <path>"
+//   minibarmenu [TEXT]     the MiniBar's main menu: one "MINIBARMENU TEXT
+//                          [disabled]" line per entry; with TEXT it runs the
+//                          action updates and triggers that entry as a click
+//                          does
 // The ALERT line: "ALERT <shown 0|1> <position text>|<the message's text>" with
 // line breaks as "\n".
 #include "program/drive/drive.h"
@@ -15,7 +20,9 @@
 #include "tools/minibar/alert_window.h"
 #include "tools/minibar/small_main.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -45,6 +52,8 @@ ZT_DRIVE_COMMAND(alert)
     TAlertWindow* alert = alertWindow(Context);
     if (!alert)
         return;
+    if (Argument.trimmed().isEmpty())
+        return printAlert(Context, *alert);
     bool ok = false;
     const int image = Argument.section(u' ', 0, 0).toInt(&ok);
     if (!ok)
@@ -94,4 +103,29 @@ ZT_DRIVE_COMMAND(alertshot)
     if (!alert->grab().save(path))
         return Context.Fail(QStringLiteral("alertshot: cannot write ") + path);
     Context.Print(QStringLiteral("SCREENSHOT ") + path);
+}
+
+ZT_DRIVE_COMMAND(minibarmenu)
+{
+    TSmallMain* form = Context.MainForm();
+    if (!form || !dm)
+        return Context.Fail(QStringLiteral("minibarmenu: the MiniBar is gone"));
+    const QString wanted = Argument.trimmed();
+    dm->UpdateActions();
+    emit form->pmMainMenu->aboutToShow();
+    for (QAction* entry : form->pmMainMenu->actions()) {
+        if (entry->isSeparator())
+            continue;
+        if (wanted.isEmpty()) {
+            Context.Print(QStringLiteral("MINIBARMENU ") + entry->text() +
+                          (entry->isEnabled() ? QString() : QStringLiteral(" [disabled]")));
+        } else if (entry->text() == wanted) {
+            if (!entry->isEnabled())
+                return Context.Fail(QStringLiteral("minibarmenu: ") + wanted + QStringLiteral(" is disabled"));
+            entry->trigger();
+            return;
+        }
+    }
+    if (!wanted.isEmpty())
+        Context.Fail(QStringLiteral("minibarmenu: no entry ") + wanted);
 }

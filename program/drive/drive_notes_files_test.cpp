@@ -3,7 +3,9 @@
 // files imported under a notebook and an older product's data file under
 // the current notes folder, a screenshot of the window (the Greek search is
 // the quick search's own test: the driver types ASCII); the rows read back
-// with ztsql, the exported file with unrtf and the PDF with pdfinfo.
+// with ztsql, the exported file with unrtf and the PDF with pdfinfo. Files
+// that cannot be read under their filter make no note and say so. An RTF
+// file LibreOffice wrote of a 3x3 table holding a 1x2 table keeps its grid.
 #include "program/drive/drive_test_support.h"
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -114,6 +117,66 @@ TEST(DriveNotesFiles, SearchExportPrintAndImportsInTheRunningProgram)
     const QImage shot(shots + "/notes-window-commands.png");
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(shot.width(), 400);
+}
+
+TEST(DriveNotesFiles, AFileThatCannotBeReadMakesNoNote)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const QString file = dir.path() + "/notes.zt3";
+    writeFile(dir.path() + "/report.rtf", "{\\rtf1\\ansi A report.\\par}");
+    writeFile(dir.path() + "/Second.rtf", "{\\rtf1\\ansi A second.\\par}");
+    QByteArray noise(3000, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    writeFile(dir.path() + "/noise.rtf", noise);
+    const QString d = dir.path();
+    const TDriveRun run = RunDrive(home,
+                                   CreateDatabaseScript(d + "/notes") + "section 4\nnotes add-notebook Trips\n"
+                                   "notes import ztn " + d + "/report.rtf\n"
+                                   "notes import rtf " + d + "/noise.rtf\n"
+                                   "notes import rtf " + d + "/report.rtf " + d + "/noise.rtf " + d + "/Second.rtf\n"
+                                   "quit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    QStringList imported;
+    for (const QString& line : run.LinesStartingWith("NOTES imported "))
+        imported << line.section(' ', 0, 2);
+    EXPECT_EQ(imported, QStringList({"NOTES imported 0", "NOTES imported 0", "NOTES imported 2"}));
+    const QStringList dialogs = run.LinesStartingWith("DIALOG: ");
+    EXPECT_EQ(dialogs.filter("No note was made for it.").size(), 3) << dialogs.join('\n').toStdString();
+    const std::string names = DriveSql(file, "SELECT Name FROM Folders WHERE FolderType=202 ORDER BY Name");
+    EXPECT_EQ(names.find("noise"), std::string::npos) << names;
+    EXPECT_NE(names.find("report"), std::string::npos) << names;
+    EXPECT_NE(names.find("Second"), std::string::npos) << names;
+    // Only the third import made "report": the first made no note.
+    EXPECT_EQ(names.find("report"), names.rfind("report")) << names;
+}
+
+TEST(DriveNotesFiles, ATableLibreOfficeWroteKeepsItsColumns)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    // LibreOffice's RTF of a 3x3 table whose second row merges A and B and
+    // whose B3 holds a 1x2 table and a line.
+    const QString rtf = dir.path() + "/Grid.rtf";
+    ASSERT_TRUE(QFile::copy(ZT_SOURCE_DIR "/platform/richtext/rtf/testdata/libreoffice-nested-under-merged.rtf", rtf));
+    const TDriveRun run = RunDrive(home,
+                                   CreateDatabaseScript(dir.path() + "/notes") + "section 4\nnotes add-notebook Trips\n"
+                                   "notes import rtf " + rtf + "\nnotes dump\nscreenshot notes-libreoffice-table\nquit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    const QStringList tables = run.LinesStartingWith("DUMP ").filter(QRegularExpression("^DUMP *table "));
+    ASSERT_EQ(tables.size(), 2) << run.Lines.join('\n').toStdString();
+    EXPECT_TRUE(tables[0].contains(" rows=3 cols=3 ")) << tables[0].toStdString();
+    EXPECT_TRUE(tables[1].contains(" rows=1 cols=2 ")) << tables[1].toStdString();
+    const QStringList cells = run.LinesStartingWith("DUMP ").filter(QRegularExpression("^DUMP *cell 1,0 "));
+    ASSERT_FALSE(cells.isEmpty());
+    EXPECT_TRUE(cells[0].contains("span=1x2")) << cells[0].toStdString();
 }
 
 }  // namespace

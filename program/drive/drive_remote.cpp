@@ -4,6 +4,12 @@
 //                       with its connection dialog answered by these values
 //                       and "Co&nnect"; prints "REMOTE open DATABASE" or
 //                       "REMOTE not open"
+//   connection HOST PORT DATABASE USER [PASSWORD] | cancel
+//                       the answer of the next connection dialog, however it
+//                       opens (a menu, the home page, a recent entry): prints
+//                       "CONNECTION HOST PORT DATABASE USER password=<0|1>"
+//                       with what the dialog shows, then puts the values in
+//                       ("=" keeps the one shown) and presses "Co&nnect"
 //   about               opens the about window; prints "ABOUT <version text>"
 //                       and closes it
 #include "program/drive/drive.h"
@@ -16,6 +22,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <memory>
 
 ZT_DRIVE_COMMAND(remote)
 {
@@ -36,6 +44,36 @@ ZT_DRIVE_COMMAND(remote)
     SetDBConnectionPresenter(previous);
     Context.Print(dm->Connected() && dm->Zentv && !dm->Zentv->GetLocalDatabase() ? QStringLiteral("REMOTE open ") + words.at(2)
                                                             : QStringLiteral("REMOTE not open"));
+}
+
+ZT_DRIVE_COMMAND(connection)
+{
+    const QStringList words = Argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const bool cancel = words == QStringList{QStringLiteral("cancel")};
+    if (!cancel && (words.size() < 4 || words.size() > 5))
+        return Context.Fail(QStringLiteral("connection needs HOST PORT DATABASE USER [PASSWORD] or cancel"));
+    TDriveContext* context = &Context;
+    // Once: the presenter before it comes back after this dialog.
+    auto previous = std::make_shared<TDBConnectionPresenter>();
+    *previous = SetDBConnectionPresenter([words, cancel, context, previous](TDBConnectionForm& Form) {
+        // Putting the previous presenter back ends this one: nothing of it
+        // is used after that but these copies.
+        const QStringList answer = words;
+        const bool refuse = cancel;
+        TDriveContext* const out = context;
+        SetDBConnectionPresenter(TDBConnectionPresenter(*previous));
+        out->Print(QStringLiteral("CONNECTION %1 %2 %3 %4 password=%5")
+                           .arg(Form.edHost->text(), Form.edPort->text(), Form.edDatabaseName->text(),
+                                Form.edUsername->text())
+                           .arg(Form.edPassword->text().isEmpty() ? 0 : 1));
+        if (refuse)
+            return int(QDialog::Rejected);
+        QLineEdit* edits[] = {Form.edHost, Form.edPort, Form.edDatabaseName, Form.edUsername, Form.edPassword};
+        for (int i = 0; i < int(answer.size()); ++i)
+            if (answer.at(i) != QLatin1String("="))
+                edits[i]->setText(answer.at(i));
+        return Form.ConnectClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
 }
 
 ZT_DRIVE_COMMAND(about)

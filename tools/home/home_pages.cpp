@@ -1,6 +1,7 @@
 // The home page's documents and rules (see home_pages.h).
 #include "tools/home/home_pages.h"
 
+#include "app/settings/recent_list.h"
 #include "base/datetime/datetime_format.h"
 
 #include <QDir>
@@ -91,7 +92,7 @@ void headerRow(RichTable& Table, int Row, const QString& Text, const THomeColors
     cellItems(Table, Row, Colors.Headers).append(RichItem::makeText(Text, kHeader), true, Para);
 }
 
-void collectLinks(const RichItems& Items, QStringList& Links)
+void collectLinks(const RichItems& Items, QList<QPair<QString, QString>>& Links)
 {
     for (const RichItem& item : Items.items()) {
         if (item.kind == ItemKind::Table) {
@@ -100,7 +101,7 @@ void collectLinks(const RichItems& Items, QStringList& Links)
                 for (int col = 0; col < table.cols(); ++col)
                     collectLinks(table.cell(row, col).items, Links);
         } else if (!item.tag.isEmpty()) {
-            Links << item.tag;
+            Links.append({item.kind == ItemKind::Text ? item.text : QString(), item.tag});
         }
     }
 }
@@ -156,6 +157,7 @@ void buildWithoutDatabase(RichItems& Items, const TSidePanel& Panel, const THome
         {"Read Rough Guide", "ztsys://ReadRoughGuide"},
         {"Open Sample Database", "ztsys://OpenSampleDatabase"},
         {"Create New Database File", "ztsys://CreateDatabase"},
+        {"Open Remote Database", "ztsys://OpenRemoteDatabase"},
         {"Check for Updates", "ztsys://CheckForUpdates"},
     };
     const QList<QPair<int, QString>> recent = ListedRecentDatabases(Panel.RecentDatabases);
@@ -173,7 +175,9 @@ void buildWithoutDatabase(RichItems& Items, const TSidePanel& Panel, const THome
         for (const auto& [position, entry] : recent) {
             RichItems& cell = cellItems(table, row++);
             cell.append(RichItem::makeText(QString::number(position) + QStringLiteral(". "), kNormal));
-            cell.append(linkItem(QFileInfo(entry).completeBaseName(), OpenDatabaseLink(entry)), false);
+            // A server database shows as its entry: user, server and name.
+            const QString caption = IsServerDatabaseEntry(entry) ? entry : QFileInfo(entry).completeBaseName();
+            cell.append(linkItem(caption, OpenDatabaseLink(entry)), false);
         }
     }
     Items.append(std::move(item), true, kCentred);
@@ -263,10 +267,18 @@ RichDocument BuildWelcomeDocument(const TWelcomeLinks& Links, const THomeColors&
     return document;
 }
 
+QList<QPair<QString, QString>> DocumentLinkTexts(const RichDocument& Document)
+{
+    QList<QPair<QString, QString>> links;
+    collectLinks(Document.items, links);
+    return links;
+}
+
 QStringList DocumentLinks(const RichDocument& Document)
 {
     QStringList links;
-    collectLinks(Document.items, links);
+    for (const auto& link : DocumentLinkTexts(Document))
+        links << link.second;
     return links;
 }
 
@@ -288,6 +300,7 @@ QString ItemHint(const QString& Target, const QString& ExistingHint, bool IsPict
             {"ztsys://ReadRoughGuide", " to open the Rough Guide"},
             {"ztsys://OpenSampleDatabase", " to Open Sample Database"},
             {"ztsys://CreateDatabase", " to Create New Database File"},
+            {"ztsys://OpenRemoteDatabase", " to Open a Database on a Server"},
             {"ztsys://CheckForUpdates", " to Check for Updates"},
         };
         const QString click = QStringLiteral("Left Click");

@@ -65,6 +65,8 @@ QList<QPair<int, QString>> ListedRecentDatabases(const QStringList& Entries);
 
 // Every link target of a document, tables included, in document order.
 QStringList DocumentLinks(const RichDocument& Document);
+// Each link with its text (empty for a picture), in the same order.
+QList<QPair<QString, QString>> DocumentLinkTexts(const RichDocument& Document);
 // Every text of a document's text items, joined with line breaks between
 // paragraphs (for tests and for the window's checks).
 QString DocumentText(const RichDocument& Document);

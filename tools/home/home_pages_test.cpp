@@ -19,7 +19,7 @@ using namespace home;
 // Every target either page may carry.
 const std::set<QString> kPartLinks = {
     "zthelp://Getting Started", "zthelp://",           "ztsys://ReadRoughGuide",
-    "ztsys://OpenSampleDatabase", "ztsys://CreateDatabase", "ztsys://CheckForUpdates",
+    "ztsys://OpenSampleDatabase", "ztsys://CreateDatabase", "ztsys://OpenRemoteDatabase", "ztsys://CheckForUpdates",
     "ztsys://GetHomePageRandomQuotation", "ztsys://LaunchCommonPhrases",
 };
 
@@ -35,7 +35,7 @@ struct RecentCase {
     QStringList links;   // their targets
 };
 
-TEST(HomeSidePanel, WithoutADatabaseTheSixLinksAndTheRecentDatabases)
+TEST(HomeSidePanel, WithoutADatabaseTheSevenLinksAndTheRecentDatabases)
 {
     QStringList ten;
     for (int i = 1; i <= 10; ++i)
@@ -55,19 +55,25 @@ TEST(HomeSidePanel, WithoutADatabaseTheSixLinksAndTheRecentDatabases)
          {"ztsys://opendb=/data/db1.zt3", "ztsys://opendb=/data/db2.zt3", "ztsys://opendb=/data/db4.zt3",
           "ztsys://opendb=/data/db5.zt3", "ztsys://opendb=/data/db6.zt3", "ztsys://opendb=/data/db7.zt3"}},
         {"markup stays text", {"/m/a<b>c.zt3"}, {"1. a<b>c"}, {"ztsys://opendb=/m/a<b>c.zt3"}},
+        {"a server database shows whole",
+         {"mysql://ztuser@127.0.0.1:3306/Team", "/a/Office.zt3"},
+         {"1. mysql://ztuser@127.0.0.1:3306/Team", "2. Office"},
+         {"ztsys://opendb=mysql://ztuser@127.0.0.1:3306/Team", "ztsys://opendb=/a/Office.zt3"}},
     };
-    const QStringList six = {"zthelp://Getting Started",  "zthelp://",           "ztsys://ReadRoughGuide",
-                             "ztsys://OpenSampleDatabase", "ztsys://CreateDatabase", "ztsys://CheckForUpdates"};
+    const QStringList seven = {"zthelp://Getting Started",      "zthelp://",
+                             "ztsys://ReadRoughGuide",        "ztsys://OpenSampleDatabase",
+                             "ztsys://CreateDatabase",        "ztsys://OpenRemoteDatabase",
+                             "ztsys://CheckForUpdates"};
     for (const RecentCase& c : cases) {
         SCOPED_TRACE(c.name);
         TSidePanel panel;
         panel.RecentDatabases = c.entries;
         const RichDocument document = BuildIntroDocument(panel, {});
-        EXPECT_EQ(DocumentLinks(document), six + c.links);
+        EXPECT_EQ(DocumentLinks(document), seven + c.links);
         const QString text = DocumentText(document);
         EXPECT_TRUE(text.contains("What would you like to do?"));
         EXPECT_TRUE(text.contains("Read Getting Started\nRead Help\nRead Rough Guide\nOpen Sample Database\n"
-                                  "Create New Database File\nCheck for Updates"));
+                                  "Create New Database File\nOpen Remote Database\nCheck for Updates"));
         EXPECT_EQ(text.contains("Open a recent database:"), !c.shown.isEmpty());
         if (!c.shown.isEmpty()) {
             EXPECT_TRUE(text.endsWith("Open a recent database:\n" + c.shown.join('\n'))) << text.toStdString();

@@ -1021,9 +1021,9 @@ void TImportExportForm::BrowseImportFile()
 
 int TImportExportForm::ImportVCardFile(const QString& FileName, int FolderId)
 {
-    const TVCardImportResult result = ImportVCardContacts(FModule, FileName, FolderId);
-    LastImportSkipped = result.Skipped;
-    return result.Added;
+    LastVCardResult = ImportVCardContacts(FModule, FileName, FolderId);
+    LastImportSkipped = LastVCardResult.Skipped;
+    return LastVCardResult.Added;
 }
 
 bool TImportExportForm::ImportEmlFile(int FolderId, const QString& FileName)
@@ -1176,13 +1176,7 @@ void TImportExportForm::StartImport()
     ProgressBarImportFile->setValue(0);
     if (work == TImportWork::VCard) {
         LastImportCount = ImportVCardFile(fileName, folder);
-        QString text = LastImportCount == 1 ? QStringLiteral("1 contact was added from the vCard file.")
-                                            : QStringLiteral("%1 contacts were added from the vCard file.")
-                                                  .arg(LastImportCount);
-        if (LastImportSkipped > 0)
-            text += LastImportSkipped == 1
-                        ? QStringLiteral(" 1 card could not be read and was skipped.")
-                        : QStringLiteral(" %1 cards could not be read and were skipped.").arg(LastImportSkipped);
+        const QString text = VCardImportReport(LastVCardResult);
         DynaMessOK(mkInformation, text);
         refreshSectionAfterImport(section);
         ShowStep(1);

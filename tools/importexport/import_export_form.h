@@ -13,6 +13,7 @@
 #include "app/datamodule/import_export_wizard.h"
 #include "foundation/forms/win_magnet_form.h"
 #include "sections/mail/import/mail_file_import.h"
+#include "tools/importexport/vcard_import.h"
 #include "tools/importexport/wizard_rules.h"
 #include "tools/importexport/wizard_steps.h"
 
@@ -89,6 +90,8 @@ public:
     // of a vCard file or the messages it skipped.
     int LastImportCount = -1;
     int LastImportSkipped = 0;
+    // The last vCard import, for its report.
+    TVCardImportResult LastVCardResult;
     // The result of the CSV dialog the last Start showed (0 none).
     int LastCsvResult = 0;
     // Runs the CSV dialog of a Start; tests and the probe answer it.

@@ -16,26 +16,37 @@ TVCardImportResult ImportVCardContacts(Tdm& Module, const QString& FileName, int
     QFile file(FileName);
     if (!Module.Contacts || !Module.Contacts->GetActive() || !file.open(QIODevice::ReadOnly))
         return result;
-    const TVCardFile cards = ReadVCards(file.readAll());
     result.Read = true;
-    result.Skipped = cards.SkippedCards;
     TVelmDBTable& table = *Module.Contacts;
     QString failure;
     if (!StartContactCardTransaction(Module, failure)) {
-        result.Skipped += int(cards.Cards.size());
+        // Nothing is read: the cards are counted unread.
+        result.Failure = failure;
+        const TVCardFile counted = ReadVCardsFrom(file, [&result](TVCard&&) {
+            ++result.Skipped;
+            return true;
+        });
+        result.Skipped += counted.SkippedCards;
+        result.Unreadable = counted.SkippedCards;
         return result;
     }
+    // The cards are read one at a time, each written as it comes.
     try {
-        for (const TVCard& card : cards.Cards) {
+        const TVCardFile cards = ReadVCardsFrom(file, [&](TVCard&& Card) {
             QString error;
-            if (!PostContactCardRow(*Module.Zentv, table, ContactRowFromVCard(card), FolderId, error)) {
+            if (!PostContactCardRow(*Module.Zentv, table, ContactRowFromVCard(Card), FolderId, error)) {
                 ++result.Skipped;
-                continue;
+                if (result.Failure.isEmpty())
+                    result.Failure = error;
+                return true;
             }
             ++result.Added;
             if (Module.Options.IndexBuildMode == 1)
                 Module.UpdateFullTextIndex(QStringLiteral("Contacts"), int(table.GetLastAutoIncValue("id")), false);
-        }
+            return true;
+        });
+        result.Skipped += cards.SkippedCards;
+        result.Unreadable = cards.SkippedCards;
     } catch (...) {
         Module.RollbackTransaction();
         throw;
@@ -43,6 +54,8 @@ TVCardImportResult ImportVCardContacts(Tdm& Module, const QString& FileName, int
     if (!Module.CommitTransaction()) {
         result.Skipped += result.Added;
         result.Added = 0;
+        result.Failure = Module.Zentv->LastError.empty() ? QStringLiteral("The transaction could not be written.")
+                                                         : QString::fromStdString(Module.Zentv->LastError);
         return result;
     }
     if (result.Added > 0) {
@@ -50,4 +63,18 @@ TVCardImportResult ImportVCardContacts(Tdm& Module, const QString& FileName, int
         Module.AddToFolderItemCount(FolderId, result.Added);
     }
     return result;
+}
+
+QString VCardImportReport(const TVCardImportResult& Result)
+{
+    QString text = Result.Added == 1 ? QStringLiteral("1 contact was added from the vCard file.")
+                                     : QStringLiteral("%1 contacts were added from the vCard file.").arg(Result.Added);
+    if (Result.Unreadable > 0)
+        text += QLatin1Char(' ') + SkippedVCardsText(Result.Unreadable);
+    const int unwritten = Result.Skipped - Result.Unreadable;
+    if (unwritten > 0)
+        text += (unwritten == 1 ? QStringLiteral(" 1 card could not be stored and was skipped")
+                                : QStringLiteral(" %1 cards could not be stored and were skipped").arg(unwritten)) +
+                (Result.Failure.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + Result.Failure);
+    return text;
 }

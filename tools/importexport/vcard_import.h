@@ -13,8 +13,14 @@ class Tdm;
 struct TVCardImportResult {
     int Added = 0;
     int Skipped = 0;  // cards that could not be read or written
+    int Unreadable = 0;  // of them, cards unfinished or beyond the bounds
+    QString Failure;     // why the first of the others could not be written
     bool Read = false;  // the file could be read at all
 };
+
+// The wizard's report: the contacts added, then each kind of skipped card
+// with its reason.
+QString VCardImportReport(const TVCardImportResult& Result);
 
 // Imports FileName into FolderId. A card that cannot be written is skipped
 // and counted; the rows written stay.

@@ -153,7 +153,8 @@ TEST_F(TVCardImport, EveryCardOfAFileBecomesAContactAndIsCounted)
     auto form = ImportPage(45, file, work);
     form->velmButton2->click();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].Message, "3 contacts were added from the vCard file. 1 card could not be read and was skipped.");
+    EXPECT_EQ(asked[0].Message, "3 contacts were added from the vCard file. 1 card could not be read and was skipped: it "
+                                "is unfinished or too large.");
     const auto rows = ImportedRows({"LastName"});
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].at("LastName"), "Family2");
@@ -162,6 +163,26 @@ TEST_F(TVCardImport, EveryCardOfAFileBecomesAContactAndIsCounted)
     count.GetSQL()->SetText("SELECT NumOfItems FROM Folders WHERE id = " + std::to_string(work));
     count.Open();
     EXPECT_EQ(count.GetAsInteger("NumOfItems"), 3);
+}
+
+// The wizard's report names why each kind of card was skipped.
+TEST(VCardImportReport, NamesTheReasonOfEachSkip)
+{
+    const struct {
+        TVCardImportResult result;
+        const char* text;
+    } cases[] = {
+        {{1, 0, 0, {}, true}, "1 contact was added from the vCard file."},
+        {{2, 2, 2, {}, true},
+         "2 contacts were added from the vCard file. 2 cards could not be read and were skipped: they are unfinished or "
+         "too large."},
+        {{0, 3, 1, "disk full", true},
+         "0 contacts were added from the vCard file. 1 card could not be read and was skipped: it is unfinished or too "
+         "large. 2 cards could not be stored and were skipped: disk full"},
+        {{4, 1, 0, {}, true}, "4 contacts were added from the vCard file. 1 card could not be stored and was skipped."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VCardImportReport(c.result), c.text);
 }
 
 TEST_F(TVCardImport, StartChecksTheFileAndTheFolderFirst)

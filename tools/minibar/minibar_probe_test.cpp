@@ -260,6 +260,7 @@ TEST_F(MiniBarProbe, TheMenusAsText)
     const QStringList main = r.menu("pmMainMenu");
     ASSERT_FALSE(main.isEmpty());
     EXPECT_EQ(main[0], "  Open Database...");
+    EXPECT_EQ(main.value(1), "  Open Remote Database...");
     EXPECT_TRUE(main.contains("  Close Current Database [disabled] [hidden]")) << main.join("\n").toStdString();
     EXPECT_TRUE(main.contains("  Tools >"));
     EXPECT_TRUE(main.contains("    Encrypt Files..."));

@@ -36,6 +36,7 @@
 #include "tools/minibar/exit_check.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -740,6 +741,8 @@ void TSmallMain::makeMenus()
 
     pmMainMenu = menu("pmMainMenu", "Menu");
     pmMainMenu->addAction(moduleAction(QStringLiteral("actOpenDatabase"), QStringLiteral("Open Database...")));
+    pmMainMenu->addAction(
+        moduleAction(QStringLiteral("actOpenRemoteDatabase"), QStringLiteral("Open Remote Database...")));
     pmMainMenu->addMenu(ReopenSubmenu);
     pmMainMenu->addAction(moduleAction(QStringLiteral("actCloseDatabase"), QStringLiteral("Close Current Database")));
     pmMainMenu->addSeparator();
@@ -983,13 +986,20 @@ void TSmallMain::WMNoteReceived()
         return;
     const QString file = dm->ReceivedNoteFileName;
     if (dm->Options.ShowRecdNoteMode == 2) {
-        // The note window opens it and comes to the front.
-        if (LinkOutlet)
-            LinkOutlet(QStringLiteral("ztnoterecd://") + file, TLinkSource::Program);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        while (!FReceivedNoteOpenings.empty() && now - FReceivedNoteOpenings.front() >= 60000)
+            FReceivedNoteOpenings.pop_front();
+        if (int(FReceivedNoteOpenings.size()) < kReceivedNoteWindows) {
+            FReceivedNoteOpenings.push_back(now);
+            // The note window opens it and comes to the front.
+            if (LinkOutlet)
+                LinkOutlet(QStringLiteral("ztnoterecd://") + file, TLinkSource::Program);
+            return;
+        }
+        // Past the windows of a minute: announced instead.
+    } else if (dm->Options.ShowRecdNoteMode != 1) {
         return;
     }
-    if (dm->Options.ShowRecdNoteMode != 1)
-        return;
     // The sender is the peer's own claim: shown, never read as markup.
     ShowAlert(25,
               QStringLiteral("You have received a new ZtNote from <b>") + EscapeAlertText(dm->ReceivedNoteSender) +

@@ -138,8 +138,11 @@ public:
     // A received note (the data module's ReceivedNoteFileName and sender),
     // by ShowRecdNoteMode: 2 opens it in a single-note window in front, 1
     // announces it in an alert (picture 25, replacing the one before) with
-    // a link that opens it; other values nothing.
+    // a link that opens it; other values nothing. Mode 2 opens at most
+    // kReceivedNoteWindows windows a minute; the notes past them are
+    // announced as mode 1 does, so a flood of notes opens no flood of windows.
     void WMNoteReceived();
+    static constexpr int kReceivedNoteWindows = 4;
     // The navigator trees' deferred clicks, kept by the data module: the
     // flag menu at the cursor, and the icon choice for the pending node.
     void WMFlagMenu();
@@ -268,6 +271,7 @@ private:
     QList<QAction*> FStandIns;
     QWidget* FBookmarkHint = nullptr;
     std::deque<QStringList> FPendingRemote;  // the list acted on first
+    std::deque<qint64> FReceivedNoteOpenings;  // when mode 2 opened a window (ms since the epoch)
     static constexpr int kRemoteRetryMs = 200;  // how often a waiting list looks again
     void actOnPendingRemote();
     void actOnRemoteParams(const QStringList& arguments);

@@ -295,6 +295,22 @@ TEST_F(MiniBarDuties, AReceivedNoteOpensOrIsIgnoredByTheMode)
     }
 }
 
+// A flood of notes in mode 2 opens a few windows; the rest are announced.
+TEST_F(MiniBarDuties, AFloodOfReceivedNotesOpensOnlyAFewWindows)
+{
+    writeSettings("[App]\nShowRecdNoteMode=2\n");
+    start();
+    for (int n = 0; n < 30; ++n) {
+        dm->NoteReceived(path(QStringLiteral("note %1.ztn").arg(n)), "Ann");
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(links.size(), TSmallMain::kReceivedNoteWindows);
+    EXPECT_EQ(links.first(), "ztnoterecd://" + path("note 0.ztn"));
+    // The others are in the alert (each replacing the one before).
+    ASSERT_GE(bar->AlertWindow->MessageCount(), 1);
+    EXPECT_TRUE(bar->AlertWindow->TextView->toPlainText().contains("note 29")) << bar->AlertWindow->TextView->toPlainText().toStdString();
+}
+
 // ---- Hot keys.
 
 TEST_F(MiniBarDuties, HotKeyActionsRunTheirCommands)

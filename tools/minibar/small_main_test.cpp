@@ -262,12 +262,14 @@ TEST_F(MiniBarWindow, MenuEntriesOfTheDataModuleAreItsActionsOrDisabledStandIns)
     RegisterToolWindow("TDecryptFilesForm", [this] { return new TDecryptFilesForm(path("home/dec.ini")); });
     TSmallMain bar;
     EXPECT_EQ(captions(bar.pmMainMenu),
-              (QStringList{"Open Database...", "Reopen", "Close Current Database", "-", "Create New ZtNote",
+              (QStringList{"Open Database...", "Open Remote Database...", "Reopen", "Close Current Database", "-",
+                           "Create New ZtNote",
                            "Reopen ZtNote", "-", "Tools", "MiniBar", "-", "Home", "Calendar", "Contacts", "Finance",
                            "Journal", "Zire", "Mailer", "Zurezuvid", "Planner", "Reports", "Resources", "Tasks",
                            "Vuzezu", "Vault", "-", "Close and Exit Zentavo"}));
     // The data module's database commands are its own actions.
     EXPECT_EQ(find(bar.pmMainMenu, "Open Database..."), dm->actOpenDatabase);
+    EXPECT_EQ(find(bar.pmMainMenu, "Open Remote Database..."), dm->actOpenRemoteDatabase);
     EXPECT_EQ(find(bar.pmMainMenu, "Close Current Database"), dm->actCloseDatabase);
     EXPECT_FALSE(find(bar.pmMainMenu, "Vault")->isEnabled());
     QMenu* tools = find(bar.pmMainMenu, "Tools")->menu();

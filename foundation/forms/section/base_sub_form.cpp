@@ -263,6 +263,7 @@ void TBaseSubForm::buildMenus()
     reopen->setObjectName(QStringLiteral("mnuReopen"));
     FReopenMenu = reopen;
     reopen->addAction(module("actOpenDatabase", "Open Database..."));
+    reopen->addAction(module("actOpenRemoteDatabase", "Open Remote Database...", "Open Remote Database"));
     reopen->addSeparator();
     reopen->addAction(module("mruDatabases", "(recent databases)"));
     reopen->addSeparator();

@@ -7,11 +7,13 @@
 // our reader reads the RTF must equal what LibreOffice reports for the same
 // file (LibreOffice converting it to flat ODF, read by testdata/fodt_shape.py).
 // Then the documents written back by us as RTF, as plain HTML and as HTML
-// with CSS must give LibreOffice that same shape again.
+// with CSS must give LibreOffice that same shape again. The nested tables'
+// sources, saved by LibreOffice as HTML too, read to that shape as well.
 #include "platform/richtext/rtf/rich_rtf.h"
 
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/html/rich_html.h"
+#include "platform/richtext/htmlimport/html_import.h"
 #include "platform/richtext/probe/libreoffice_support.h"
 #include "platform/richtext/probe/samples.h"
 #include "testing/support/outside_reference.h"
@@ -235,13 +237,49 @@ std::vector<Document> documents()
                                        + para(QStringLiteral("after inner"), "R"),
                                    para(QStringLiteral("outer b"))}})
                         + para(QStringLiteral("End"))),
-                   {}, {}});
+                   {},
+                   // LibreOffice reads its own RTF of it with a third, empty column.
+                   QStringLiteral("T 1x2\n  P left outer a\n  T 2x2\n    P left n11\n    P center n12\n    P left n21\n"
+                                  "    P left n22\n  P right after inner\n  P left outer b\nP left End")});
     out.push_back({"pictures",
                    fodt(para(QStringLiteral("In line ") + frame(kPng, 40, 20) + QStringLiteral(" and ") + frame(kJpeg, 30, 60))
                         + para(QStringLiteral("Anchored ") + frame(kSmallPng, 16, 12, "paragraph"))
                         + para(QStringLiteral("Shaped ") + frame(kPng, 20, 10, "as-char", true), "C")
                         + table(2, {{para(QStringLiteral("cell ") + frame(kSmallPng, 32, 24)), para(QStringLiteral("text"))}})),
                    {}, {}});
+    // A 1x2 table and a line after it in one cell of a 3x3 table: LibreOffice
+    // defines the outer row again after the inner table and ends the row with
+    // a cell mark for every definition, empty ones past the row's cells. Its
+    // own reading of that RTF gets more columns than the document has.
+    const QString inner = table(2, {{para(QStringLiteral("i1")), para(QStringLiteral("i2"))}})
+                          + para(QStringLiteral("line after"));
+    const auto cells = [](const QStringList& Texts) {
+        std::vector<QString> row;
+        for (const QString& text : Texts)
+            row.push_back(text.isEmpty() ? QString() : text.startsWith(QLatin1Char('<')) ? text : para(text));
+        return row;
+    };
+    const QString innerShape = QStringLiteral("  T 1x2\n    P left i1\n    P left i2\n  P left line after\n");
+    out.push_back({"nested-under-merged",
+                   fodt(table(3, {cells({"a1", "b1", "c1"}), cells({"wide", "", "c2"}), cells({"a3", inner, "c3"})})),
+                   {},
+                   QStringLiteral("T 3x3\n  P left a1\n  P left b1\n  P left c1\n  P left wide\n  P left c2\n"
+                                  "  P left a3\n") + innerShape + QStringLiteral("  P left c3")});
+    out.push_back({"nested-in-last-row",
+                   fodt(table(3, {cells({"a1", "b1", "c1"}), cells({"a2", "b2", "c2"}), cells({"a3", inner, "c3"})})),
+                   {},
+                   QStringLiteral("T 3x3\n  P left a1\n  P left b1\n  P left c1\n  P left a2\n  P left b2\n"
+                                  "  P left c2\n  P left a3\n") + innerShape + QStringLiteral("  P left c3")});
+    out.push_back({"nested-in-first-row",
+                   fodt(table(3, {cells({"a1", inner, "c1"}), cells({"wide", "", "c2"}), cells({"a3", "b3", "c3"})})),
+                   {},
+                   QStringLiteral("T 3x3\n  P left a1\n") + innerShape +
+                       QStringLiteral("  P left c1\n  P left wide\n  P left c2\n  P left a3\n  P left b3\n  P left c3")});
+    out.push_back({"nested-in-merged-cell",
+                   fodt(table(3, {cells({"a1", "b1", "c1"}), cells({inner, "", "c2"}), cells({"a3", "b3", "c3"})})),
+                   {},
+                   QStringLiteral("T 3x3\n  P left a1\n  P left b1\n  P left c1\n") + innerShape +
+                       QStringLiteral("  P left c2\n  P left a3\n  P left b3\n  P left c3")});
     // By hand: two tables back to back, one with a row of merged cells.
     out.push_back({"hand-tables", {},
                    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n"
@@ -339,11 +377,27 @@ TEST(RtfWithLibreOffice, TablesPicturesAndAlignmentReadAsLibreOfficeReadsThem)
     ASSERT_TRUE(convertWithLibreOffice(pages, QStringLiteral("fodt"), converted, {QStringLiteral("--infilter=HTML (StarWriter)")}, &log))
         << log;
 
+    QStringList nestedSources;
+    for (const Document& doc : docs)
+        if (!doc.fodt.isEmpty() && QLatin1String(doc.name).startsWith(QLatin1String("nested-")))
+            nestedSources << folder.filePath(QStringLiteral("src-%1.fodt").arg(QLatin1String(doc.name)));
+    const QString saved = folder.filePath(QStringLiteral("lo-html"));
+    ASSERT_TRUE(folder.mkpath(saved));
+    ASSERT_TRUE(convertWithLibreOffice(nestedSources, QStringLiteral("html"), saved, {}, &log)) << log;
+
     for (size_t k = 0; k < docs.size(); ++k) {
         const Document& doc = docs[k];
         const QString name = QLatin1String(doc.name);
         SCOPED_TRACE(doc.name);
         const QString ours = shapeOf(readDocs[k]);
+        if (nestedSources.contains(folder.filePath(QStringLiteral("src-%1.fodt").arg(name)))) {
+            RichDocument page;
+            QString error;
+            ASSERT_TRUE(importHtml(loadBytes(QDir(saved).filePath(QStringLiteral("src-%1.html").arg(name))), page, {},
+                                   [](const QString&, Picture&, int&, int&) {}, &error))
+                << error.toStdString();
+            EXPECT_EQ(shapeOf(page).toStdString(), ours.toStdString()) << "LibreOffice's HTML of the source";
+        }
         SCOPED_TRACE(dumpDocument(readDocs[k]).toStdString());
         const QString theirs = fodtShape(QDir(converted).filePath(QStringLiteral("src-%1.fodt").arg(name)));
         ASSERT_FALSE(theirs.isEmpty());

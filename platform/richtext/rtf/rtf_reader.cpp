@@ -1305,6 +1305,13 @@ private:
         row.definition.pending = CellDefinition();
         row.cells = std::move(table.rowCells);
         table.rowCells.clear();
+        // Empty cell marks past the row's definitions are no cells: a writer
+        // that defines the row again after a nested table (LibreOffice) ends
+        // it with as many marks as it defines. Past ones with content stay.
+        while (row.cells.size() > row.definition.cells.size() && isEmptyCell(row.cells.back()))
+            row.cells.pop_back();
+        if (row.cells.empty())
+            return;
         if (!table.rows.empty() && startsNewTable(table.rows, row)) {
             finishTable();
             openTables(level);
@@ -1314,6 +1321,15 @@ private:
         if (into.cells > kMaxTableCells)
             fail(QStringLiteral("Table too large"));
         into.rows.push_back(std::move(row));
+    }
+
+    // A cell that holds nothing but empty text.
+    static bool isEmptyCell(const RichItems& cell)
+    {
+        for (const RichItem& item : cell.items())
+            if (item.kind != ItemKind::Text || !item.text.isEmpty())
+                return false;
+        return true;
     }
 
     // The edges of a row's cells that hold content, in twips, left to right.

@@ -180,7 +180,11 @@ private:
         case ItemKind::Line: paintRule(item, rect); break;
         case ItemKind::ListMarker: paintMarker(box, item, origin); break;
         case ItemKind::Picture:
-        case ItemKind::HotPicture:
+        case ItemKind::HotPicture: {
+            const QImage* frame = options_.pictureFrame ? options_.pictureFrame(item) : nullptr;
+            paintImage(frame ? *frame : flow.picture(box.item).image, rect);
+            break;
+        }
         case ItemKind::Bullet: paintImage(flow.picture(box.item).image, rect); break;
         case ItemKind::Hotspot: {
             QImage image = flow.picture(box.item).image;

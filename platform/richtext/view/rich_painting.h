@@ -57,6 +57,9 @@ struct PaintOptions {
     // painter's coordinates.
     std::function<void(const RichItem& Item, const QString& Text, int Start, const QRect& Rect, QPainter& Painter)>
         textPainted;
+    // The frame a picture item shows now (a playing animation), or null for
+    // its laid-out picture.
+    std::function<const QImage*(const RichItem& Item)> pictureFrame;
     // The live widget of a control item, or null (a frame is drawn instead).
     std::function<QWidget*(const RichItem& Item)> controlWidget;
     // Draw controls that have a widget through the widget's own painting

@@ -7,6 +7,9 @@
 #include "foundation/controls/palette.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
+#include <QMovie>
 #include <QClipboard>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -16,6 +19,29 @@
 #include <QToolTip>
 
 #include <algorithm>
+
+// A picture playing: its bytes (shared with the item), read by a movie.
+struct RichView::Animation {
+    explicit Animation(const QByteArray& Data) : bytes(Data), buffer(&bytes), movie(&buffer, QByteArray()) {}
+    QByteArray bytes;
+    QBuffer buffer;
+    QMovie movie;
+    QImage frame;
+};
+
+namespace {
+
+bool hasFrames(const Picture& picture)
+{
+    if (picture.isEmpty() || !pictureNaturalSize(picture).isValid())
+        return false;
+    QByteArray bytes = picture.data;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    return reader.supportsAnimation() && reader.imageCount() > 1;
+}
+
+} // namespace
 
 RichView::RichView(QWidget* parent) : QAbstractScrollArea(parent), color_(clWindow)
 {
@@ -28,8 +54,48 @@ RichView::RichView(QWidget* parent) : QAbstractScrollArea(parent), color_(clWind
 
 RichView::~RichView()
 {
+    animations_.clear();
     for (auto& [item, widget] : controls_)
         delete widget.data();
+}
+
+void RichView::setAnimatePictures(bool on)
+{
+    if (animate_ == on)
+        return;
+    animate_ = on;
+    syncAnimations();
+    viewport()->update();
+}
+
+void RichView::syncAnimations()
+{
+    std::map<const char*, std::unique_ptr<Animation>> kept;
+    if (animate_ && layout_) {
+        for (const OrderedBox& ordered : layout_->orderedBoxes()) {
+            const RichItem& item = ordered.flow->items()[ordered.flow->boxes()[ordered.box].item];
+            if (item.kind != ItemKind::Picture && item.kind != ItemKind::HotPicture)
+                continue;
+            const char* key = item.picture.data.constData();
+            if (item.picture.isEmpty() || kept.count(key) != 0)
+                continue;
+            if (auto found = animations_.find(key); found != animations_.end()) {
+                kept[key] = std::move(found->second);
+                continue;
+            }
+            if (!hasFrames(item.picture))
+                continue;
+            auto animation = std::make_unique<Animation>(item.picture.data);
+            Animation* playing = animation.get();
+            connect(&playing->movie, &QMovie::frameChanged, this, [this, playing] {
+                playing->frame = playing->movie.currentImage();
+                viewport()->update();
+            });
+            playing->movie.start();
+            kept[key] = std::move(animation);
+        }
+    }
+    animations_.swap(kept);
 }
 
 void RichView::invalidateFormat()
@@ -50,6 +116,7 @@ void RichView::format()
     layout_ = std::make_unique<RichLayout>(document_, layoutWidth(), resources_);
     updateBars();
     placeControls();
+    syncAnimations();
     viewport()->update();
 }
 
@@ -63,6 +130,7 @@ void RichView::formatItems(int first, int oldEnd, int newEnd)
     hover_ = {};
     updateBars();
     placeControls();
+    syncAnimations();
     viewport()->update();
 }
 
@@ -505,6 +573,11 @@ PaintOptions RichView::paintOptions()
     o.selection = selection();
     o.textPainted = onTextPainted;
     o.controlWidget = [this](const RichItem& item) { return controlWidget(item); };
+    if (!animations_.empty())
+        o.pictureFrame = [this](const RichItem& item) -> const QImage* {
+            const auto found = animations_.find(item.picture.data.constData());
+            return found == animations_.end() || found->second->frame.isNull() ? nullptr : &found->second->frame;
+        };
     return o;
 }
 

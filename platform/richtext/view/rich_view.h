@@ -132,6 +132,14 @@ public:
     // that are no links.
     QString jumpTarget(const ItemHit& hit) const;
 
+    // Pictures of many frames (GIF animations) play while this is on (off at
+    // start); off, each shows its first frame. A picture above the size cap
+    // never plays.
+    void setAnimatePictures(bool on);
+    bool animatesPictures() const { return animate_; }
+    // The pictures playing now (one for each distinct picture).
+    int playingPictures() const { return int(animations_.size()); }
+
     // Draws the document (or area of it, document coordinates) into a picture,
     // controls through their own painting.
     QImage drawDocument(QRect area = {});
@@ -183,6 +191,8 @@ private:
     PaintOptions paintOptions();
     QWidget* controlWidget(const RichItem& item) const;
     static const void* controlKey(const RichItem& item);
+    struct Animation;
+    void syncAnimations();
 
     RichDocument document_;
     std::unique_ptr<RichLayout> layout_;
@@ -199,4 +209,7 @@ private:
     QPoint pressPoint_;
     LayoutItemRef hover_;
     std::map<const void*, QPointer<QWidget>> controls_;
+    bool animate_ = false;
+    // By the picture's bytes, which the animation keeps shared.
+    std::map<const char*, std::unique_ptr<Animation>> animations_;
 };

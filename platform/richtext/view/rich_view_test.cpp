@@ -12,15 +12,21 @@
 
 #include "platform/richtext/probe/samples.h"
 
+#include "testing/support/python_reference.h"
+#include "testing/support/temp_dir.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -545,6 +551,56 @@ TEST(RichViewCopyTest, TheSelectionIsCopiedInItsRichForms)
     EXPECT_EQ(styled.items[0].text, "lo ");
     EXPECT_EQ(styled.items[1].text, "world");
     EXPECT_TRUE(styled.style.textStyle(styled.items[1].styleNo).bold);
+}
+
+// A GIF of many frames plays while animation is on and shows its first
+// frame when it is off; a one-frame GIF never plays. The pictures are
+// written by a Python script of their own (testdata/make_gif.py).
+TEST_F(ViewFixture, AnimatedPicturesPlayOnlyWhileAnimationIsOn)
+{
+    TestTempDir dir;
+    const std::string moving = dir.file("moving.gif"), still = dir.file("still.gif");
+    const std::string script = ZT_TEST_DATA_DIR "/make_gif.py";
+    ASSERT_EQ(RunProgram({"/usr/bin/python3", script, moving, "40", "30", "4", "ff0000", "0000ff"}).exitCode, 0);
+    ASSERT_EQ(RunProgram({"/usr/bin/python3", script, still, "40", "30", "4", "00ff00"}).exitCode, 0);
+    const auto picture = [](const std::string& File) {
+        QFile file(QString::fromStdString(File));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return Picture{QStringLiteral("gif"), file.readAll()};
+    };
+    RichDocument& doc = view.document();
+    doc.items.append(RichItem::makePicture(picture(moving)));
+    doc.items.append(RichItem::makePicture(picture(still)), false);
+    show();
+    const QPoint inside = boxOf(doc.items, 0).center();
+    const auto colourAt = [this](QPoint At) { return view.viewport()->grab().toImage().pixelColor(At).rgb() & 0xffffff; };
+    // Off (as at start): nothing plays, the first frame stays.
+    EXPECT_EQ(view.playingPictures(), 0);
+    for (int i = 0; i < 4; ++i) {
+        QTest::qWait(30);
+        EXPECT_EQ(colourAt(inside), 0xff0000u);
+    }
+    // On: the moving one plays, both frames show.
+    view.setAnimatePictures(true);
+    EXPECT_EQ(view.playingPictures(), 1);
+    std::set<QRgb> seen;
+    for (int i = 0; i < 100 && seen.size() < 2; ++i) {
+        QTest::qWait(10);
+        seen.insert(colourAt(inside));
+    }
+    EXPECT_EQ(seen, (std::set<QRgb>{0xff0000u, 0x0000ffu}));
+    EXPECT_EQ(colourAt(boxOf(doc.items, 1).center()), 0x00ff00u);
+    // A new layout (another width) keeps it playing.
+    view.resize(300, 200);
+    view.format();
+    EXPECT_EQ(view.playingPictures(), 1);
+    // Off again: it stops at the first frame.
+    view.setAnimatePictures(false);
+    EXPECT_EQ(view.playingPictures(), 0);
+    for (int i = 0; i < 4; ++i) {
+        QTest::qWait(30);
+        EXPECT_EQ(colourAt(boxOf(doc.items, 0).center()), 0xff0000u);
+    }
 }
 
 }  // namespace

@@ -174,27 +174,25 @@ int TContactsForm::ImportVCardFile(const QString& FileName)
         reportUnreadableVCard(file.errorString());
         return 0;
     }
-    const TVCardFile read = ReadVCards(file.readAll());
-    file.close();
-    if (read.Cards.empty()) {
-        reportUnreadableVCard(read.SkippedCards == 0
-                                  ? u"It holds no complete card (BEGIN:VCARD to END:VCARD)."_s
-                                  : SkippedVCardsText(read.SkippedCards));
-        return 0;
-    }
-    // Every card that reads comes in; those that do not are counted and
-    // named after the import, which is all or nothing only for writing.
+    // Every card that reads comes in, read and written one at a time; those
+    // that do not are counted and named after the import, which is all or
+    // nothing only for writing.
     TVelmDBTable& contacts = *dm->Contacts;
     std::vector<int> added;
     QString failure;
+    bool started = false;
+    TVCardFile read;
     {
         TBusyCursor busy;
-        if (StartContactCardTransaction(*dm, failure)) {
-            for (const TVCard& card : read.Cards) {
-                if (!PostContactCardRow(*dm->Zentv, contacts, ContactRowFromVCard(card), folder, failure))
-                    break;
-                added.push_back(int(contacts.GetLastAutoIncValue("id")));
-            }
+        read = ReadVCardsFrom(file, [&](TVCard&& Card) {
+            if (!started && !(started = StartContactCardTransaction(*dm, failure)))
+                return false;
+            if (!PostContactCardRow(*dm->Zentv, contacts, ContactRowFromVCard(Card), folder, failure))
+                return false;
+            added.push_back(int(contacts.GetLastAutoIncValue("id")));
+            return true;
+        });
+        if (started) {
             if (!failure.isEmpty())
                 dm->RollbackTransaction();
             else if (!dm->CommitTransaction())
@@ -202,9 +200,16 @@ int TContactsForm::ImportVCardFile(const QString& FileName)
                                                        : QString::fromStdString(dm->Zentv->LastError);
         }
     }
+    file.close();
     if (!failure.isEmpty()) {
         DynaMessOK(mkError, u"The contacts of this vCard file could not be added; nothing was imported."_s +
                                 u"\r\n\r\n"_s + failure);
+        return 0;
+    }
+    if (added.empty()) {
+        reportUnreadableVCard(read.SkippedCards == 0
+                                  ? u"It holds no complete card (BEGIN:VCARD to END:VCARD)."_s
+                                  : SkippedVCardsText(read.SkippedCards));
         return 0;
     }
     dm->MarkFullTextChange(u"Contacts"_s, Now());

@@ -367,6 +367,7 @@ void TMailsForm::buildBody()
     rvMail = new TvelmRichView(SplitterAttachments);
     rvMail->setObjectName(QStringLiteral("rvMail"));
     if (dm) {
+        rvMail->setAnimatePictures(dm->Options.MailPreviewAnimation);
         dm->AttachRichViewMenu(rvMailHdr);
         dm->AttachRichViewMenu(rvMail);
     }

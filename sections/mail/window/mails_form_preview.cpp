@@ -162,9 +162,9 @@ void TMailsForm::buildPreviewCommands()
         connect(action, &QAction::triggered, this, [this, on = action == actMessAnimateOn] {
             if (!dm)
                 return;
-            // The body draws a picture's first frame; playing animations
-            // is kept as the setting for the views that play them.
+            // The body's animated pictures play and stop with it.
             dm->Options.MailPreviewAnimation = on;
+            rvMail->setAnimatePictures(on);
             updatePreviewActions();
         });
 
@@ -231,6 +231,7 @@ void TMailsForm::updatePreviewActions()
     actShowAttachmentsList->setEnabled(PanelMailsDet->isVisible());
     actMessAnimateOn->setChecked(o.MailPreviewAnimation);
     actMessAnimateOff->setChecked(!o.MailPreviewAnimation);
+    rvMail->setAnimatePictures(o.MailPreviewAnimation);
     actShowMessageSource->setEnabled(focusedRow() != nullptr);
 }
 

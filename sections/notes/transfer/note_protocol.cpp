@@ -2,7 +2,8 @@
 
 #include "foundation/utils/text_utils.h"
 
-#include <QFileInfo>
+#include <QDir>
+#include <QSet>
 
 namespace {
 
@@ -54,11 +55,15 @@ QString ReceivedNoteBaseName(const QString& PeerFileName)
 
 QString ReceivedNotePath(const QString& Folder, const QString& PeerFileName)
 {
-    const QString base = Folder + QLatin1Char('/') + ReceivedNoteBaseName(PeerFileName);
-    QString target = base + QStringLiteral(".ztn");
-    for (int k = 2; QFileInfo::exists(target); ++k)
-        target = base + QStringLiteral(" (%1).ztn").arg(k);
-    return target;
+    const QString base = ReceivedNoteBaseName(PeerFileName);
+    // Every name in the folder, read once.
+    const QStringList listed =
+        QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QSet<QString> taken(listed.begin(), listed.end());
+    QString name = base + QStringLiteral(".ztn");
+    for (int k = 2; taken.contains(name); ++k)
+        name = base + QStringLiteral(" (%1).ztn").arg(k);
+    return Folder + QLatin1Char('/') + name;
 }
 
 void TNoteServerSession::close(TNoteProtocolStep& Step)
@@ -129,11 +134,12 @@ void TNoteServerSession::handleLine(const QByteArray& Line, TNoteProtocolStep& S
     const int64_t n = NoteSizeFromLine(text);
     if (n <= 0)
         return;  // nothing to read; the connection stays
-    if (n > FLimits.MaxNoteBytes) {
+    if (n > FLimits.MaxNoteBytes || (Admit && !Admit(n))) {
         close(Step);
         return;
     }
     FExpected = n;
     FContent.clear();
+    FContent.reserve(qsizetype(n));
     FState = TState::Content;
 }

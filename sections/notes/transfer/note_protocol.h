@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 struct TNoteReceiveLimits {
     // Announced sizes above this are refused: the connection closes before
@@ -35,6 +36,11 @@ public:
     enum class TState { Header = 2, Commands = 0, Content = 1, Closed = 3 };
 
     explicit TNoteServerSession(TNoteReceiveLimits Limits = {}) : FLimits(Limits) {}
+
+    // Asked with a note's announced size before its body is read (the
+    // server's quota and its bound on what all connections announced);
+    // false closes the connection. Unset: every size within the limits.
+    std::function<bool(int64_t Size)> Admit;
 
     // The greeting written on accept.
     static QByteArray Greeting() { return QByteArrayLiteral("Login:\r\n"); }
@@ -78,6 +84,6 @@ int64_t NoteSizeFromLine(const QString& Line);
 QString ReceivedNoteBaseName(const QString& PeerFileName);
 
 // The path a received note is stored at in Folder: "<base>.ztn", or when that
-// exists "<base> (k).ztn" for the first free k from 2. Exists answers whether
-// a path is taken (the file system by default).
+// exists "<base> (k).ztn" for the first free k from 2, found in one listing
+// of the folder.
 QString ReceivedNotePath(const QString& Folder, const QString& PeerFileName);

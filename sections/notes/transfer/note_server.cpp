@@ -7,10 +7,15 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 struct TNoteServer::TConnection {
     QTcpSocket* Socket = nullptr;
     std::shared_ptr<TSimpleClient> Client;
     std::unique_ptr<TNoteServerSession> Session;
+    QHostAddress Peer;
+    qint64 Deadline = 0;    // FClock's ms by which the lines or the body are in
+    int64_t Announced = 0;  // the body's size while it is received
 };
 
 TNoteServer::TNoteServer(QObject* Parent) : QObject(Parent)
@@ -21,13 +26,15 @@ TNoteServer::TNoteServer(QObject* Parent) : QObject(Parent)
     FIdleTimer->setInterval(250);
     connect(FIdleTimer, &QTimer::timeout, this, [this] {
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        std::vector<TConnection*> idle;
+        const qint64 elapsed = FClock.elapsed();
+        std::vector<TConnection*> late;
         for (const auto& c : FConnections)
-            if (c->Client->LastActivity.msecsTo(now) >= Options.IdleMs)
-                idle.push_back(c.get());
-        for (TConnection* c : idle)
+            if (c->Client->LastActivity.msecsTo(now) >= Options.IdleMs || elapsed >= c->Deadline)
+                late.push_back(c.get());
+        for (TConnection* c : late)
             drop(c, false);
     });
+    FClock.start();
 }
 
 TNoteServer::~TNoteServer()
@@ -51,7 +58,7 @@ bool TNoteServer::SetActive(bool Active, QString* Error)
             *Error = FServer->errorString();
         return false;
     }
-    FIdleTimer->setInterval(std::clamp(Options.IdleMs / 4, 10, 1000));
+    FIdleTimer->setInterval(std::clamp(std::min(Options.IdleMs, Options.HeaderMs) / 4, 10, 1000));
     FIdleTimer->start();
     return true;
 }
@@ -68,14 +75,21 @@ int TNoteServer::ConnectionCount() const
 void TNoteServer::accept()
 {
     while (QTcpSocket* socket = FServer->nextPendingConnection()) {
-        if (int(FConnections.size()) >= Options.MaxConnections) {
+        const QHostAddress peer = socket->peerAddress();
+        const auto fromPeer = std::count_if(FConnections.begin(), FConnections.end(),
+                                            [&peer](const auto& c) { return c->Peer.isEqual(peer); });
+        if (int(FConnections.size()) >= Options.MaxConnections || fromPeer >= Options.MaxPerAddress) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         auto connection = std::make_unique<TConnection>();
         connection->Socket = socket;
+        connection->Peer = peer;
+        connection->Deadline = FClock.elapsed() + Options.HeaderMs;
         connection->Session = std::make_unique<TNoteServerSession>(Options.Limits);
+        TConnection* admitted = connection.get();
+        connection->Session->Admit = [this, admitted](int64_t Size) { return admit(admitted, Size); };
         connection->Client = std::make_shared<TSimpleClient>();
         connection->Client->Connection = socket;
         connection->Client->ConnectedAt = connection->Client->LastActivity = QDateTime::currentDateTimeUtc();
@@ -109,8 +123,47 @@ void TNoteServer::readFrom(TConnection* Connection)
     }
 }
 
+bool TNoteServer::admit(TConnection* Connection, int64_t Size)
+{
+    const qint64 now = FClock.elapsed();
+    if (now - FPeriodStart >= Options.QuotaPeriodMs) {
+        FPeriodStart = now;
+        FPeriodNotes = 0;
+        FPeriodBytes = 0;
+        FQuotaTold = false;
+    }
+    // Bodies being received count against the quota as if stored.
+    int receiving = 0;
+    for (const auto& c : FConnections)
+        receiving += c->Announced > 0;
+    if (FPeriodNotes + receiving >= Options.QuotaNotes || FPeriodBytes + FPendingBytes + Size > Options.QuotaBytes) {
+        if (!FQuotaTold) {
+            FQuotaTold = true;
+            if (OnQuotaReached)
+                OnQuotaReached();
+        }
+        return false;
+    }
+    if (FPendingBytes + Size > Options.MaxPendingBytes)
+        return false;
+    Connection->Announced = Size;
+    FPendingBytes += Size;
+    const qint64 bodyMs = Options.NoteBaseMs + Size * 1000 / std::max<int64_t>(1, Options.FloorBytesPerSecond);
+    Connection->Deadline = now + bodyMs;
+    return true;
+}
+
+void TNoteServer::release(TConnection* Connection)
+{
+    FPendingBytes -= Connection->Announced;
+    Connection->Announced = 0;
+}
+
 void TNoteServer::store(TConnection* Connection, const QByteArray& Note)
 {
+    release(Connection);
+    ++FPeriodNotes;
+    FPeriodBytes += Note.size();
     QDir().mkpath(Folder);
     const QString target = ReceivedNotePath(Folder, Connection->Session->FileName());
     QFile file(target);
@@ -133,6 +186,7 @@ void TNoteServer::drop(TConnection* Connection, bool Graceful)
         return;
     std::unique_ptr<TConnection> owned = std::move(*it);
     FConnections.erase(it);
+    release(owned.get());
     {
         QMutexLocker lock(&FLock);
         FClients.removeOne(owned->Client);  // by identity

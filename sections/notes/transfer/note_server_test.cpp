@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 
 namespace {
@@ -101,6 +102,8 @@ TEST_F(NoteServerTest, LinesThatStoreNothing)
 TEST_F(NoteServerTest, SeventeenthConnectionIsClosedAtOnce)
 {
     server.Options.IdleMs = 60000;
+    server.Options.HeaderMs = 60000;
+    server.Options.MaxPerAddress = 16;  // every test peer has the loopback address
     std::vector<std::unique_ptr<QTcpSocket>> open;
     for (int i = 0; i < 16; ++i) {
         auto s = std::make_unique<QTcpSocket>();
@@ -126,6 +129,107 @@ TEST_F(NoteServerTest, TwoNotesAtOnceAreBothAnnounced)
     EXPECT_TRUE(stored[1].startsWith("Bob=" + server.Folder + "/Same"));
     EXPECT_NE(stored[0].mid(4), stored[1].mid(4));
     EXPECT_EQ(files(), (QStringList{"Same (2).ztn", "Same.ztn"}));
+}
+
+// Drips are cut by the deadlines, whatever they keep alive: a header a
+// byte at a time, size lines of 0, and a body slower than the floor rate.
+TEST_F(NoteServerTest, DeadlinesCloseDrippingPeers)
+{
+    server.Options.HeaderMs = 600;
+    server.Options.NoteBaseMs = 300;
+    server.Options.FloorBytesPerSecond = 1000;  // 100 bytes: 400 ms
+    const auto drip = [](const QByteArray& First, const QByteArray& Each, int Times) {
+        QByteArray script = R"([["recv"],["send",")" + First + R"("])";
+        for (int i = 0; i < Times; ++i)
+            script += R"(,["sleep",0.25],["send",")" + Each + R"("])";
+        return script + "]";
+    };
+    const struct {
+        const char* name;
+        QByteArray script;
+    } cases[] = {
+        {"header", drip("A", "n", 12)},
+        {"zero sizes", drip("A|n\\r\\n", "ZtNote/0\\r\\n", 12)},
+        {"slow body", drip("A|n\\r\\nZtNote/100\\r\\n", "0123456789", 12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto peer = StartNoteClientPeer(server.ServerPort(), c.script);
+        PumpEventsUntil([&] { return server.ConnectionCount() == 1; }, 5000);
+        ASSERT_EQ(server.ConnectionCount(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        PumpEventsUntil([&] { return server.ConnectionCount() == 0; }, 5000);
+        EXPECT_EQ(server.ConnectionCount(), 0);
+        EXPECT_LT(clock.elapsed(), 1500);
+        FinishNotePeer(*peer);
+    }
+    EXPECT_TRUE(files().isEmpty());
+    // A note sent at once is well within them.
+    auto peer = StartNoteClientPeer(server.ServerPort(), sendNote("Ann|Quick.ztn", "at once"));
+    EXPECT_EQ(FinishNotePeer(*peer), (QStringList{"Login:", "-ok", "closed"}));
+    EXPECT_EQ(files(), QStringList{"Quick.ztn"});
+}
+
+// One address holds a few slots; the bodies announced at once are bounded
+// together, a size past the bound refused before its body.
+TEST_F(NoteServerTest, OneAddressAndTheAnnouncedSizesAreBounded)
+{
+    server.Options.HeaderMs = 60000;
+    server.Options.IdleMs = 60000;
+    server.Options.MaxPerAddress = 3;
+    server.Options.MaxPendingBytes = 150;
+    std::vector<std::unique_ptr<QTcpSocket>> open;
+    for (int i = 0; i < 3; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, server.ServerPort());
+        open.push_back(std::move(socket));
+    }
+    PumpEventsUntil([&] { return server.ConnectionCount() == 3; });
+    ASSERT_EQ(server.ConnectionCount(), 3);
+    auto fourth = StartNoteClientPeer(server.ServerPort(), R"([["closed"]])");
+    EXPECT_EQ(FinishNotePeer(*fourth), QStringList{"closed"});
+    EXPECT_EQ(server.ConnectionCount(), 3);
+    // The first announces 100 bytes and holds them.
+    open[0]->write("Ann|Held.ztn\r\nZtNote/100\r\n");
+    PumpEventsUntil([&] { return false; }, 300);
+    open[2].reset();
+    PumpEventsUntil([&] { return server.ConnectionCount() == 2; });
+    // A second 100 would pass 150: refused before its body.
+    auto second = StartNoteClientPeer(server.ServerPort(),
+                                      R"([["recv"],["send","Bob|Refused.ztn\r\n"],["recv"],["send","ZtNote/100\r\n"],["closed"]])");
+    EXPECT_EQ(FinishNotePeer(*second), (QStringList{"Login:", "-ok", "closed"}));
+    // The first one's body still comes in.
+    open[0]->write(QByteArray(100, 'h'));
+    PumpEventsUntil([&] { return stored.size() == 1; });
+    EXPECT_EQ(files(), QStringList{"Held.ztn"});
+}
+
+// Past the quota of a period notes are refused before their body, and the
+// user is told once.
+TEST_F(NoteServerTest, TheQuotaRefusesFurtherNotesAndTellsOnce)
+{
+    int told = 0;
+    server.OnQuotaReached = [&told] { ++told; };
+    server.Options.QuotaNotes = 2;
+    for (int n = 0; n < 4; ++n) {
+        auto peer = StartNoteClientPeer(server.ServerPort(), sendNote("Ann|Flood.ztn", "flood"));
+        FinishNotePeer(*peer);
+    }
+    EXPECT_EQ(files(), (QStringList{"Flood (2).ztn", "Flood.ztn"}));
+    EXPECT_EQ(told, 1);
+    // Bytes count too, within a new period.
+    server.Options.QuotaPeriodMs = 1;
+    server.Options.QuotaNotes = 100;
+    server.Options.QuotaBytes = 10;
+    PumpEventsUntil([&] { return false; }, 20);
+    for (const char* body : {"12345678", "abc"}) {
+        auto peer = StartNoteClientPeer(server.ServerPort(), sendNote("Bob|Bytes.ztn", body));
+        FinishNotePeer(*peer);
+        server.Options.QuotaPeriodMs = 60 * 60 * 1000;
+    }
+    EXPECT_EQ(files(), (QStringList{"Bytes.ztn", "Flood (2).ztn", "Flood.ztn"}));
+    EXPECT_EQ(told, 2);
 }
 
 }  // namespace

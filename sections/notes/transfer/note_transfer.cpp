@@ -42,6 +42,13 @@ TdmNoteTransfer::TdmNoteTransfer(Tdm& Module) : QObject(&Module), FModule(Module
         // Each note goes on with its own sender and path.
         FModule.NoteReceived(Path, Sender);
     };
+    Server.OnQuotaReached = [this] {
+        FModule.ShowAlert(25,
+                          QStringLiteral("<b>ZtNotes are arriving faster than they may be received.</b><BR><BR>"
+                                         "Further notes are refused for the rest of this hour; the notes already "
+                                         "received are kept."),
+                          false);
+    };
     auto make = [this](const char* Name, const char* Caption, const char* Hint) {
         auto* action = new QAction(QString::fromLatin1(Caption), this);
         action->setObjectName(QString::fromLatin1(Name));

@@ -107,6 +107,16 @@ int TNotesAndJournalsForm::ImportFilesAsNotes(const QStringList& Files, int Filt
         }
         const QString& file = Files.at(i);
         const QString name = QFileInfo(file).completeBaseName();
+        // The file is read first: one that cannot be read makes no note.
+        RichDocument work;
+        MakeNotesImportSheet(work.style);
+        SetBusyCursor(true, false);
+        const TNoteFileRead read = ReadNoteFile(file, FilterIndex, work);
+        SetBusyCursor(false, false);
+        if (!read.Read) {
+            messages << (read.Message.isEmpty() ? file : read.Message) + QStringLiteral("\n\nNo note was made for it.");
+            continue;
+        }
         TNavNode* node = nullptr;
         try {
             node = dm->AddSubFolderNode(vstNJTree, parent, QString(), 0, Files.size() == 1, name, 202);
@@ -116,16 +126,11 @@ int TNotesAndJournalsForm::ImportFilesAsNotes(const QStringList& Files, int Filt
         if (!node || !node->HasData())
             continue;
         ++made;
-        RichDocument work;
-        MakeNotesImportSheet(work.style);
-        SetBusyCursor(true, false);
-        const TNoteFileRead read = ReadNoteFile(file, FilterIndex, work);
         try {
             StoreNoteBody(*dm, node->Data()->Id, saveRichNative(work));
         } catch (const std::exception& error) {
             messages << QString::fromLocal8Bit(error.what());
         }
-        SetBusyCursor(false, false);
         if (!read.Message.isEmpty())
             messages << read.Message;
         // The new note shows what was stored.

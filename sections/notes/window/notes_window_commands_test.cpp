@@ -235,17 +235,54 @@ TEST_F(NotesWindowCommands, ThreeRtfFilesMakeThreeNotesUnderTheFocusedNode)
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join('|').toStdString();
 }
 
-TEST_F(NotesWindowCommands, AnUnrecognisedMailFileGivesTheMessageAndAnEmptyNote)
+// A file that cannot be read under its filter makes no note and says so;
+// the other files of the import still make theirs.
+TEST_F(NotesWindowCommands, AFileThatCannotBeReadMakesNoNote)
 {
-    QFile junk(file(QStringLiteral("junk.eml")));
-    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-    junk.write(QByteArray(300, '\x01'));
-    junk.close();
-    focus(trips_);
-    EXPECT_EQ(window_->ImportFilesAsNotes({junk.fileName()}, nifEml), 1);
-    EXPECT_EQ(messages_, QStringList{QStringLiteral("junk.eml\n\nThis file could not be recognized as a valid EML or MHT file.")});
-    EXPECT_TRUE(shown().isEmpty());
-    EXPECT_GT(idNamed(QStringLiteral("junk")), 0);
+    const auto write = [this](const QString& Name, const QByteArray& Bytes) {
+        QFile out(file(Name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(Bytes);
+        return out.fileName();
+    };
+    QByteArray noise(3000, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    RichDocument town;
+    appendPlainText(town.items, QStringLiteral("Town of Tromso"));
+    const QString rtf = write(QStringLiteral("Tromso.rtf"), saveRichRtf(town));
+    const QString junk = write(QStringLiteral("junk.eml"), QByteArray(300, '\x01'));
+    const QString random = write(QStringLiteral("random.rtf"), noise);
+    const QString good = write(QStringLiteral("Hammerfest.rtf"), saveRichRtf(town));
+    const struct {
+        const char* name;
+        QStringList files;
+        int filter, made;
+        QStringList missing, present;
+        QString message;
+    } cases[] = {
+        {"a mail file that is none", {junk}, nifEml, 0, {"junk"}, {},
+         "junk.eml\n\nThis file could not be recognized as a valid EML or MHT file.\n\nNo note was made for it."},
+        {"an RTF file as a native note", {rtf}, nifNote, 0, {"Tromso"}, {}, rtf + "\n\nThe file could not be read: "},
+        {"random bytes as RTF", {random}, nifRtf, 0, {"random"}, {}, random + "\n\nThe file could not be read: "},
+        {"three files, one unreadable", {rtf, random, good}, nifRtf, 2, {"random"}, {"Tromso", "Hammerfest"},
+         random + "\n\nThe file could not be read: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.clear();
+        focus(trips_);
+        const size_t before = rows().size();
+        EXPECT_EQ(window_->ImportFilesAsNotes(c.files, c.filter), c.made);
+        EXPECT_EQ(rows().size(), before + size_t(c.made));
+        for (const QString& name : c.missing)
+            EXPECT_EQ(idNamed(name), 0) << name.toStdString();
+        for (const QString& name : c.present)
+            EXPECT_GT(idNamed(name), 0) << name.toStdString();
+        ASSERT_EQ(messages_.size(), 1) << messages_.join('|').toStdString();
+        EXPECT_TRUE(messages_[0].startsWith(c.message)) << messages_[0].toStdString();
+        EXPECT_TRUE(messages_[0].endsWith("\n\nNo note was made for it.")) << messages_[0].toStdString();
+    }
 }
 
 TEST_F(NotesWindowCommands, AnOlderProductFileLandsUnderTheCurrentNotesFolder)
