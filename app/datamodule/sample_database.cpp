@@ -146,7 +146,7 @@ void moveAppointments(TVelmDB& Db, int Shift, TDateTime Now)
             const double lead = events.GetAsInteger("AlarmLeadIndex") / (24.0 * 60.0);
             bool next = false;
             if (events.GetAsInteger("EventType") == etPattern) {
-                for (const TOccurrence& o : OccurrencesBetween(info, start, finish, 0, Now, Now + 800)) {
+                for (const TOccurrence& o : OccurrencesBetween(info, start, finish, Now, Now + 800)) {
                     if (o.Start - lead > Now) {
                         info.DismissDate = int(std::floor(o.Start)) - 1;
                         reminder = o.Start - lead;

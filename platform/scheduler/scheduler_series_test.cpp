@@ -291,7 +291,7 @@ std::vector<TSchedulerEvent*> walkEveryEvent(TSchedulerStorage& Storage, TDateTi
         }
         const std::vector<TRecurrenceException> rows = rowsOf[event->ItemId()];
         for (const TOccurrence& occurrence : SeriesOccurrencesBetween(data.Recurrence, data.Start, data.Finish,
-                                                                      Storage.StartOfWeek(), From, To, rows))
+                                                                      From, To, rows))
             result.push_back(Storage.OccurrenceEvent(*event, occurrence));
     }
     return result;

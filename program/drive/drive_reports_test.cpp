@@ -8,6 +8,7 @@
 
 #include "testing/support/python_reference.h"
 
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -58,9 +59,12 @@ TEST(DriveReports, AReportRunsInTheProgramAndItsDocumentShows)
                                       {"-nosplash"});
     ASSERT_EQ(second.ExitCode, 0) << second.Lines.join('\n').toStdString();
     EXPECT_EQ(second.LinesStartingWith("REPORTS "), QStringList({"REPORTS 1|People|Contacts"}));
-    EXPECT_EQ(second.LinesStartingWith("REPORT "),
-              QStringList({"REPORT Reported 2 matching record(s) in 1 second(s).",
-                           "REPORT Reported 2 matching record(s) in 1 second(s)."}));
+    // The status tells the run's time as measured, to the hundredth of a second.
+    const QRegularExpression status(QStringLiteral(R"(^REPORT Reported 2 matching record\(s\) in \d+\.\d\d second\(s\)\.$)"));
+    const QStringList statuses = second.LinesStartingWith("REPORT ");
+    ASSERT_EQ(statuses.size(), 2) << second.Lines.join('\n').toStdString();
+    for (const QString& line : statuses)
+        EXPECT_TRUE(status.match(line).hasMatch()) << line.toStdString();
     const QStringList lines = second.LinesStartingWith("REPORTLINE ");
     ASSERT_GE(lines.size(), 6) << second.Lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], "REPORTLINE 2 people");

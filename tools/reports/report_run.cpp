@@ -574,10 +574,12 @@ TReportRunResult RunReport(TVelmDB& Database, TReportSettings& Settings, const Q
         if (error.isEmpty()) {
             result.Count = int(query.GetRecordCount());
             writer.Write(query, result.Document, result.Count);
-            result.Seconds = int(clock.elapsed() / 1000) + 1;
+            const qint64 elapsed = clock.elapsed();
+            // The settings keep whole seconds; the status tells the time as measured.
+            result.Seconds = int(elapsed / 1000) + 1;
             result.Status = QStringLiteral("Reported %1 matching record(s) in %2 second(s).")
                                 .arg(result.Count)
-                                .arg(result.Seconds);
+                                .arg(QString::number(double(elapsed) / 1000.0, 'f', 2));
             result.Outcome = TReportRunResult::Ran;
         }
     }

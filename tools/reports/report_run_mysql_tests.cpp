@@ -10,6 +10,7 @@
 #include "platform/richtext/document/document_text.h"
 #include "tools/reports/report_run.h"
 #include "tools/reports/report_settings.h"
+#include "tools/reports/report_status_test_support.h"
 
 #include "engine/components/session.h"
 #include "program/startup/program/zentavo_artwork.h"
@@ -125,7 +126,7 @@ QStringList scenario(Tdm& Module)
         lines << QStringLiteral("status ") + result.Status;
         lines << documentLines(result.Document);
     }
-    return lines;
+    return MeasuredTimeAsT(lines);
 }
 
 TEST(ReportRunMySQL, ValuesAreWrittenAsOnALocalFile)
@@ -139,19 +140,19 @@ TEST(ReportRunMySQL, ValuesAreWrittenAsOnALocalFile)
     const QString born = FormatDateTimeText(QStringLiteral("ddddd"), EncodeDate(1990, 5, 17));
     const QString paid = FormatDateTimeText(QStringLiteral("tt, ddddd"), EncodeDate(2026, 12, 1) + EncodeTime(9, 30, 0, 0));
     EXPECT_EQ(local, QStringList({
-                         QStringLiteral("status Reported 2 matching record(s) in 1 second(s)."),
+                         QStringLiteral("status Reported 2 matching record(s) in T second(s)."),
                          QStringLiteral("text 2 tasks"),
                          QStringLiteral("row Task\t|Due\t|Done\t|Percent\t|When\t"),
                          QStringLiteral("row Call Ann ->link|") + due +
                              QStringLiteral(" ->link|False ->link|50 ->link|Overdue by 3 days. ->link"),
                          QStringLiteral("row File taxes ->link|") + taxes + QStringLiteral(" ->link|True ->link|100 ->link| ->link"),
-                         QStringLiteral("status Reported 2 matching record(s) in 1 second(s)."),
+                         QStringLiteral("status Reported 2 matching record(s) in T second(s)."),
                          QStringLiteral("text Name\t"), QStringLiteral("text Max"), QStringLiteral("text Born\t"),
                          QStringLiteral("text "),
                          QStringLiteral("text Name\t"), QStringLiteral("text Zoë"), QStringLiteral("text Born\t"),
                          QStringLiteral("text ") + born, QStringLiteral("text Zoë's plain notes"),
                          QStringLiteral("text "),
-                         QStringLiteral("status Reported 1 matching record(s) in 1 second(s)."),
+                         QStringLiteral("status Reported 1 matching record(s) in T second(s)."),
                          QStringLiteral("row What\t|Gross\t|On\t"),
                          QStringLiteral("row Rent|1234.5|") + paid,
                      }))

@@ -144,7 +144,7 @@ TEST_F(ReportRun, ContactsTableHasOneColumnWithTheNotesBeforeIt)
 {
     const TProbeResult result = Run(kContactsNotes);
     ASSERT_EQ(result.ExitCode, 0);
-    EXPECT_EQ(result.Lines(), QStringList(QStringLiteral("Reported 3 matching record(s) in 1 second(s).")));
+    EXPECT_EQ(MeasuredTimeAsT(result.Lines()), QStringList(QStringLiteral("Reported 3 matching record(s) in T second(s).")));
     const QString text = WrittenText();
     EXPECT_LT(text.indexOf(QStringLiteral("Ann likes tea")), text.indexOf(QStringLiteral("Bob plain note")));
     EXPECT_LT(text.indexOf(QStringLiteral("Bob plain note")), text.indexOf(QStringLiteral("Ann\n")));
@@ -224,7 +224,7 @@ TEST_F(ReportRun, ASecondRunAsksNothingButAnEditedDocumentDoes)
 {
     ASSERT_EQ(Run(kContactsNotes).Lines().size(), 1);
     const TProbeResult again = Run(QByteArray());
-    EXPECT_EQ(again.Lines(), QStringList(QStringLiteral("Reported 3 matching record(s) in 1 second(s).")));
+    EXPECT_EQ(MeasuredTimeAsT(again.Lines()), QStringList(QStringLiteral("Reported 3 matching record(s) in T second(s).")));
     // The user edits the saved document a minute after the run.
     const QFileInfo saved(Saved());
     struct utimbuf times;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "foundation/utils/test_support.h"
+#include "tools/reports/report_status_test_support.h"
 
 #include <gtest/gtest.h>
 

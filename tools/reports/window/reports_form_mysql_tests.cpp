@@ -8,6 +8,7 @@
 #include "program/startup/program/zentavo_artwork.h"
 #include "platform/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/document/document_text.h"
+#include "tools/reports/report_status_test_support.h"
 #include "tools/reports/window/reports_form.h"
 
 #include <QApplication>
@@ -60,7 +61,7 @@ QStringList scenario(Tdm& Module)
         if (!window.SelectReportNode(1))
             lines << QStringLiteral("not selected");
         window.CompileReport();
-        lines << QStringLiteral("status ") + window.StatusBarCaption()->text();
+        lines << MeasuredTimeAsT({QStringLiteral("status ") + window.StatusBarCaption()->text()});
         lines << QStringLiteral("document ") + plainText(window.tmprve->document()).simplified();
         lines << QStringLiteral("ran ") + QString::number(window.lbLastRun->text().startsWith(QLatin1String("Last Run: ")));
     }
@@ -76,7 +77,7 @@ TEST(ReportsWindowMySQL, AReportRunsAndShowsAsOnALocalFile)
     EXPECT_EQ(server, local);
     ASSERT_EQ(local.size(), 4) << local.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(local[0], "tasks Due This Week");
-    EXPECT_EQ(local[1], "status Reported 2 matching record(s) in 1 second(s).");
+    EXPECT_EQ(local[1], "status Reported 2 matching record(s) in T second(s).");
     EXPECT_TRUE(local[2].contains("Pay the rent") && local[2].contains("Call the plumber")) << local[2].toStdString();
     EXPECT_FALSE(local[2].contains("passport"));
     EXPECT_EQ(local[3], "ran 1");
