@@ -230,7 +230,7 @@ TEST(BankAndGeneralEditorsMySQL, SaveLoadAndRollBackAsTheLocalEngineDoes)
     EXPECT_EQ(local[5], QStringLiteral("bank failed 0 posts 2 rows [] open 1 [The transaction was not saved]"));
     EXPECT_EQ(local[6], QStringLiteral("bank saved again 1"));
     EXPECT_EQ(local[9], QStringLiteral("/ 200 17.5 217.5 q2 i70 [] [Ink's] [first]"));
-    EXPECT_EQ(local[10], QStringLiteral("general rate 8.75 unit 100 importance 70"));
+    EXPECT_EQ(local[10], QStringLiteral("general rate 8.75 unit 100.00 importance 70"));
     EXPECT_EQ(local[11], QStringLiteral("general failed 0 posts 2 rows [] links 0 open 1 [The transaction was not saved]"));
     EXPECT_EQ(local[12], QStringLiteral("general saved again 1 links 1"));
     for (qsizetype i = 0; i < local.size(); ++i)
