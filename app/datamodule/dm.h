@@ -999,18 +999,24 @@ public:
     void SetFolderItemCount(int FolderId, int Count);
     void AddToFolderItemCount(int FolderId, int Delta);
     // The receiving flag of the mail receive thread, read without a lock.
-    // Count writes while it is on are remembered per folder (the last count
-    // set and the changes added after it) and written when it goes off. The
-    // mail section calls this in place of setting the flag; switching it off
-    // writes the database, so call it on the main thread.
+    // Count writes while it is on wait in one list, in the order they were
+    // asked for, and are written when it goes off. The mail section calls
+    // this in place of setting the flag; switching it off writes the
+    // database, so call it on the main thread.
     void SetMailReceiving(bool Receiving);
     bool MailReceiving() const { return FMailReceiving.load(std::memory_order_relaxed); }
     // The flag itself, for the mail receive thread, whose running flag it
     // is (set before the thread starts, cleared at its end or stop); after
     // it clears, WriteHeldItemCounts writes what waited.
     std::atomic<bool>& MailReceivingFlag() { return FMailReceiving; }
-    // The counts that waited, written when no mail is being received.
-    // Main thread.
+    // Every count write that waits while mail is received, the folders'
+    // item counts and the mail section's read counters alike, is kept here
+    // (Write runs later, on the main thread, outside any transaction).
+    void HoldCountWrite(std::function<void()> Write);
+    bool HoldsCountWrites() const { return !FHeldCountWrites.empty(); }
+    // The counts that waited, written in order when no mail is being
+    // received. A write that throws stays kept with those after it, and the
+    // exception goes on to the caller. Main thread.
     void WriteHeldItemCounts();
     // NumOfItems += Delta at once, in the caller's transaction, whether or
     // not mail is being received (the receive thread's own store step).
@@ -1770,12 +1776,7 @@ private:
     QHash<int, QString> FNewFolderNameTemplates;
     // Count writes held back while mail is received: the last count set (when
     // one was) and the changes added after it, per folder.
-    struct TPendingCount {
-        bool HasCount = false;
-        int Count = 0;
-        int Delta = 0;
-    };
-    QHash<int, TPendingCount> FPendingCounts;
+    std::vector<std::function<void()>> FHeldCountWrites;
     std::atomic<bool> FMailReceiving{false};
 
     // Navigator editing (dm_navigator_edit.cpp, dm_flags_menu.cpp).

@@ -193,7 +193,7 @@ void Tdm::SetSpecialFolderId(TFolderType FolderType, int FolderId)
 
 void Tdm::ResetFolderState()
 {
-    FPendingCounts.clear();
+    FHeldCountWrites.clear();
     SpecialFolderIds.clear();
     for (int type : SpecialFolderTypes)
         SpecialFolderIds.emplace_back(type, 0);
@@ -235,12 +235,10 @@ void Tdm::writeItemCount(int FolderId, bool Add, int Value)
     if (!Folders || !Folders->GetActive())
         return;
     if (MailReceiving()) {
-        TPendingCount& pending = FPendingCounts[FolderId];
-        if (Add) {
-            pending.Delta += Value;
-        } else {
-            pending = {true, Value, 0};
-        }
+        HoldCountWrite([this, FolderId, Add, Value] {
+            if (Folders && Folders->GetActive())
+                writeItemCount(FolderId, Add, Value);
+        });
         return;
     }
     if (Add)
@@ -268,22 +266,35 @@ void Tdm::AddToFolderItemCountNow(int FolderId, int Delta)
 void Tdm::SetMailReceiving(bool Receiving)
 {
     FMailReceiving.store(Receiving, std::memory_order_relaxed);
-    WriteHeldItemCounts();
+    try {
+        WriteHeldItemCounts();
+    } catch (const std::exception&) {
+        // Kept for the next write.
+    }
+}
+
+void Tdm::HoldCountWrite(std::function<void()> Write)
+{
+    FHeldCountWrites.push_back(std::move(Write));
 }
 
 void Tdm::WriteHeldItemCounts()
 {
-    if (MailReceiving() || FPendingCounts.isEmpty())
+    if (MailReceiving() || FHeldCountWrites.empty())
         return;
-    const QHash<int, TPendingCount> pending = std::exchange(FPendingCounts, {});
-    if (!Folders || !Folders->GetActive())
-        return;
-    const TFolderTables tables = FolderTables();
-    for (auto it = pending.constBegin(); it != pending.constEnd(); ++it) {
-        if (it->HasCount)
-            WriteFolderItemCount(tables, it.key(), it->Count + it->Delta);
-        else if (it->Delta != 0)
-            AddToFolderItemCountRow(tables, it.key(), it->Delta);
+    std::vector<std::function<void()>> held = std::exchange(FHeldCountWrites, {});
+    for (size_t n = 0; n < held.size(); ++n) {
+        try {
+            held[n]();
+        } catch (...) {
+            // This write and those after it wait for the next time, before
+            // any held while they ran.
+            held.erase(held.begin(), held.begin() + std::ptrdiff_t(n));
+            held.insert(held.end(), std::make_move_iterator(FHeldCountWrites.begin()),
+                        std::make_move_iterator(FHeldCountWrites.end()));
+            FHeldCountWrites = std::move(held);
+            throw;
+        }
     }
 }
 

@@ -214,10 +214,15 @@ TEST_F(MailForwardTool, CountsWrittenWhileACheckRunsWaitForItsEnd)
     ASSERT_EQ(moved.Moved.size(), 1u);
     EXPECT_TRUE(slice.HoldsCounts());
     EXPECT_EQ(mail::StoredFolderCounts(*module_, inbox), before);
+    // The data module's own count writes wait in the same list, so what was
+    // asked last is what stays: the inbox set to 7 after the move.
+    module_->SetFolderItemCount(inbox, 7);
+    module_->AddToFolderItemCount(spam, 2);
+    EXPECT_EQ(mail::StoredFolderCounts(*module_, inbox), before);
     slice.StopMailThreads();
     EXPECT_FALSE(slice.HoldsCounts());
-    EXPECT_EQ(mail::StoredFolderCounts(*module_, inbox).Items, before.Items - 1);
-    EXPECT_EQ(mail::StoredFolderCounts(*module_, spam).Items, 1);
+    EXPECT_EQ(mail::StoredFolderCounts(*module_, inbox).Items, 7);
+    EXPECT_EQ(mail::StoredFolderCounts(*module_, spam).Items, 3);
 }
 
 }  // namespace

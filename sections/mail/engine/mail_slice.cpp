@@ -9,6 +9,7 @@
 #include "platform/mime/mime_message.h"
 
 #include <QGuiApplication>
+#include <stdexcept>
 #include "foundation/dialogs/dyna_mess.h"
 #include "sections/mail/engine/mail_commands.h"
 #include "sections/mail/engine/mail_forward.h"
@@ -33,8 +34,6 @@ void TdmMail::writeWaitingCounts()
         return;
     try {
         FModule.WriteHeldItemCounts();
-        if (ready())
-            WriteHeldCounts();
     } catch (const std::exception&) {
         // Kept for the next write.
     }
@@ -89,11 +88,21 @@ void TdmMail::EmptyDeletedItemsFolder()
     }
 }
 
-bool TdmMail::ready() const
+namespace {
+
+// Whether the database is open, signed in to and has its mail tables.
+bool ReadyForMail(const Tdm& Module)
 {
     auto usable = [](const std::unique_ptr<TVelmDBTable>& Table) { return Table && Table->GetActive(); };
-    return FModule.Connected() && FModule.SignedIn() && usable(FModule.EmailList) &&
-           usable(FModule.EmailBody) && usable(FModule.EmailAccounts) && usable(FModule.pop3UIDL);
+    return Module.Connected() && Module.SignedIn() && usable(Module.EmailList) && usable(Module.EmailBody) &&
+           usable(Module.EmailAccounts) && usable(Module.pop3UIDL);
+}
+
+}  // namespace
+
+bool TdmMail::ready() const
+{
+    return ReadyForMail(FModule);
 }
 
 int TdmMail::Pop3ConnectTimeout() const
@@ -373,14 +382,26 @@ bool TdmMail::storeAndSend(const QByteArray& Bytes, const QString& From, int Rep
 
 void TdmMail::WriteOrHoldCounts(const TCountChanges& Changes)
 {
-    if (MailCheckRunning()) {
-        FHeldCounts.Add(Changes);
+    if (!MailCheckRunning()) {
+        WriteCountChanges(FModule, Changes);
         return;
     }
-    TCountChanges all = FHeldCounts;
-    all.Add(Changes);
-    WriteCountChanges(FModule, all);
-    FHeldCounts = {};
+    // Held with the module's other count writes; written in a transaction
+    // of its own once the check has ended. The module outlives this slice,
+    // so the write holds the module, not the slice.
+    Tdm& module = FModule;
+    FModule.HoldCountWrite([&module, Changes] {
+        if (!ReadyForMail(module))
+            throw std::runtime_error("the mail tables are closed");
+        module.StartTransaction();
+        try {
+            WriteCountChanges(module, Changes);
+            module.CommitTransaction();
+        } catch (...) {
+            module.RollbackTransaction();
+            throw;
+        }
+    });
 }
 
 TMoveResult TdmMail::MoveMessageKeepingCounts(int Id, int ToFolderId)
@@ -397,19 +418,5 @@ TMoveResult TdmMail::MoveMessageKeepingCounts(int Id, int ToFolderId)
     }
 }
 
-void TdmMail::WriteHeldCounts()
-{
-    if (MailCheckRunning() || FHeldCounts.Empty())
-        return;
-    FModule.StartTransaction();
-    try {
-        WriteCountChanges(FModule, FHeldCounts);
-        FModule.CommitTransaction();
-    } catch (...) {
-        FModule.RollbackTransaction();
-        throw;
-    }
-    FHeldCounts = {};
-}
 
 }  // namespace mail

@@ -124,18 +124,17 @@ public:
     // draft is refused).
     bool ForwardNow(int Id, const QString& To, const QString& Text, TSendHooks Hooks, QString& Error);
 
-    // Folder counts written while a check runs wait, as the data module's
-    // count writes do while mail is received: they are kept here and
-    // written (with any kept before) once no check runs. Throws as
-    // WriteCountChanges does; kept changes stay kept then.
+    // Folder counts written while a check runs wait with the data module's
+    // other count writes (Tdm::HoldCountWrite), in one list, and are written
+    // once the check has ended. Otherwise written at once, in the caller's
+    // transaction; throws as WriteCountChanges does.
     void WriteOrHoldCounts(const TCountChanges& Changes);
     // The message window's move of one stored message into ToFolderId, in
     // one transaction with its folders' counts (every mail group's), which
     // WriteOrHoldCounts writes or keeps. Throws after the rollback.
     TMoveResult MoveMessageKeepingCounts(int Id, int ToFolderId);
-    // The kept changes written in one transaction, when no check runs.
-    void WriteHeldCounts();
-    bool HoldsCounts() const { return !FHeldCounts.Empty(); }
+    // Whether count writes wait for a check's end (the module keeps them).
+    bool HoldsCounts() const { return FModule.HoldsCountWrites(); }
 
 private:
     // The rules, lists and block-list settings of a check about to start.
@@ -154,7 +153,6 @@ private:
     Tdm& FModule;
     TReceiveThread FReceive;
     TSendThread FSend;
-    TCountChanges FHeldCounts;
 };
 
 // The slice of the module (made on first use), null when the mail engine is
