@@ -35,7 +35,7 @@ QString ExpandPageTemplate(const QString& Template, int PageNumber, int PageCoun
     const QString time = FormatDateTimeText(QStringLiteral("hh:nn"), Now);
     replaceIgnoringCase(text, "[currenttime]", time);
     replaceIgnoringCase(text, "[time]", time);
-    const QString date = FormatDateTimeText(QStringLiteral("ddd dddddd"), Now);
+    const QString date = FormatDateTimeText(DateWithDayFormat(true), Now);
     replaceIgnoringCase(text, "[currentdate]", date);
     replaceIgnoringCase(text, "[date]", date);
     return text;

@@ -20,7 +20,10 @@ TDateTime sampleNow()
 TEST(PageTemplate, PlaceholdersIgnoreCaseAndOthersStayAsWritten)
 {
     const TDateTime now = sampleNow();
-    const QString date = FormatDateTimeText(QStringLiteral("ddd dddddd"), now);
+    // The default (English, United States) long date names the day itself,
+    // so it stands alone: the day is written once.
+    const QString date = FormatDateTimeText(QStringLiteral("dddddd"), now);
+    ASSERT_EQ(date, QStringLiteral("Sunday, December 20, 2026"));
     struct Case {
         const char* pattern;
         QString expected;

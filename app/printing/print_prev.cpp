@@ -43,7 +43,6 @@
 namespace {
 
 const QString kPreviewSection = QStringLiteral("PrintPreview");
-const QString kJobTitle = QStringLiteral("Zentavo");
 
 // Points at the layout's 96 pixels to the inch.
 int layoutPixels(int points)
@@ -323,7 +322,7 @@ bool TPrintPrev::printPages(int From, int To, int Copies, bool Collate)
     if (RVPrint1.pageCount() == 0)
         return false;
     SetBusyCursor(true, false);
-    const bool printed = RVPrint1.print(FModule.Printer(), kJobTitle, From, To, Copies, Collate);
+    const bool printed = RVPrint1.print(FModule.Printer(), JobTitle, From, To, Copies, Collate);
     SetBusyCursor(false, false);
     if (!printed)
         DynaMessOK(mkError, QStringLiteral("The pages could not be printed: the printer or the file did not take them."));

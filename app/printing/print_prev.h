@@ -78,6 +78,9 @@ public:
     QString HeaderText;
     QString FooterText;
     QString ReportTitle;
+    // The print job's name, which a PDF file takes as its title; "Zentavo"
+    // unless the caller names what it prints.
+    QString JobTitle = QStringLiteral("Zentavo");
     // The picture printed as tiles (picture mode); null otherwise.
     QImage ControlPicture;
     bool PictureMode() const { return pictureMode_; }

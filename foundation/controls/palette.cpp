@@ -349,13 +349,20 @@ TColor BlendColors(TColor Color1, TColor Color2, int Weight)
     return RGBColor(mix(RedOf(a), RedOf(b)), mix(GreenOf(a), GreenOf(b)), mix(BlueOf(a), BlueOf(b)));
 }
 
-QString MapFontFamily(const QString& name)
+bool IsDialogFontFace(const QString& name)
 {
     static const char* const windowsFaces[] = {"MS Shell Dlg 2", "MS Shell Dlg", "Tahoma", "Segoe UI",
                                                "MS Sans Serif", "Microsoft Sans Serif"};
     for (const char* face : windowsFaces)
         if (name.compare(QLatin1String(face), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("DejaVu Sans");
+            return true;
+    return false;
+}
+
+QString MapFontFamily(const QString& name)
+{
+    if (IsDialogFontFace(name))
+        return QStringLiteral("DejaVu Sans");
     // The common document faces take their metric-compatible stand-ins
     // (fonts-liberation2), so lines break where they did; Verdana has none,
     // and DejaVu Sans, drawn from the same wide humanist shapes, comes

@@ -107,3 +107,6 @@ TColor BlendColors(TColor Color1, TColor Color2, int Weight);
 // and "Courier New" take their metric-compatible Liberation faces when those
 // are installed, "Verdana" DejaVu Sans); other names stay.
 QString MapFontFamily(const QString& name);
+// Whether name is one of the Windows dialog faces MapFontFamily replaces by
+// this desktop's sans-serif face ("MS Shell Dlg 2", "Tahoma", ...).
+bool IsDialogFontFace(const QString& name);

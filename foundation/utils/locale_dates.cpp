@@ -174,6 +174,39 @@ QString FormatDateTimeText(const QString& format, TDateTime value) {
   return QString::fromStdString(FormatDateTime(format.toStdString(), value));
 }
 
+bool DateFormatNamesDay(const QString& format) {
+  QChar quote;
+  for (qsizetype pos = 0; pos < format.size();) {
+    const QChar c = format[pos];
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+      ++pos;
+      continue;
+    }
+    if (c == u'"' || c == u'\'') {
+      quote = c;
+      ++pos;
+      continue;
+    }
+    if (c.toLower() != u'd') {
+      ++pos;
+      continue;
+    }
+    qsizetype run = 1;
+    while (pos + run < format.size() && format[pos + run].toLower() == u'd') ++run;
+    if (run == 3 || run == 4) return true;
+    pos += run;
+  }
+  return false;
+}
+
+QString DateWithDayFormat(bool LongDate) {
+  const TFormatSettings settings = DefaultFormatSettings();
+  const QString date = QString::fromStdString(LongDate ? settings.longDateFormat : settings.shortDateFormat);
+  const QString code = LongDate ? QStringLiteral("dddddd") : QStringLiteral("ddddd");
+  return DateFormatNamesDay(date) ? code : QStringLiteral("ddd ") + code;
+}
+
 QString ShortDateFieldFormat()
 {
     QString format = QLocale::system().dateFormat(QLocale::ShortFormat);

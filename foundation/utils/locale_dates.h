@@ -19,6 +19,16 @@ void InstallLocaleFormatSettings();
 // FormatDateTime with the default settings, as a QString.
 QString FormatDateTimeText(const QString& format, TDateTime value);
 
+// Whether a date format names the day of the week itself ("ddd" or "dddd"
+// outside quoted text), as many locales' long dates do.
+bool DateFormatNamesDay(const QString& format);
+
+// The format of a date shown with its day of the week: the short day name
+// before the long ("ddd dddddd") or short ("ddd ddddd") date, or the date
+// alone when the default settings' format already names the day, so the day
+// is never written twice.
+QString DateWithDayFormat(bool LongDate);
+
 // The user's short date form for date fields (a Qt display format): the
 // system locale's short date format, its year always in four digits so an
 // edited date never lands in another century.

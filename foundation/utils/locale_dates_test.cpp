@@ -80,3 +80,35 @@ TEST(LocaleDates, InstalledSettingsServeTheQStringForm) {
   EXPECT_EQ(DefaultFormatSettings().longMonthNames[0], FormatSettingsFromLocale(QLocale::system()).longMonthNames[0]);
   SetDefaultFormatSettings(saved);
 }
+
+TEST(LocaleDates, TheDayOfTheWeekIsNamedOnce) {
+  const struct {
+    const char* format;
+    bool namesDay;
+  } formats[] = {
+      {"dddd, mmmm d, yyyy", true}, {"d mmmm yyyy", false}, {"ddd d mmm", true},      {"dd/mm/yyyy", false},
+      {"'dddd' d mmmm", false},     {"\"ddd\" d", false},   {"d. mmmm yyyy, DDDD", true}, {"ddddd", false},
+  };
+  for (const auto& f : formats)
+    EXPECT_EQ(DateFormatNamesDay(QString::fromLatin1(f.format)), f.namesDay) << f.format;
+
+  const TFormatSettings saved = DefaultFormatSettings();
+  const TDateTime saturday = EncodeDate(2026, 12, 19);
+  // Qt's English and German long dates name the day: it is not written again.
+  for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                QLocale(QLocale::German, QLocale::Germany)}) {
+    SetDefaultFormatSettings(FormatSettingsFromLocale(locale));
+    const QString text = FormatDateTimeText(DateWithDayFormat(true), saturday);
+    EXPECT_EQ(text, locale.toString(QDate(2026, 12, 19), QLocale::LongFormat));
+    EXPECT_EQ(text.count(locale.dayName(6, QLocale::LongFormat)), 1) << text.toStdString();
+  }
+  // A long date without the day takes the short name before it; the short date
+  // (no day in it) always does.
+  TFormatSettings plain;
+  plain.longDateFormat = "d mmmm yyyy";
+  SetDefaultFormatSettings(plain);
+  EXPECT_EQ(FormatDateTimeText(DateWithDayFormat(true), saturday), "Sat 19 December 2026");
+  EXPECT_EQ(FormatDateTimeText(DateWithDayFormat(false), saturday), "Sat 12/19/2026");
+  SetDefaultFormatSettings(saved);
+}

@@ -105,6 +105,7 @@ TEST(DriveReports, ATasksReportMadeInTheReportsWindowRunsPrintsAndExports)
                                    "report compile\n"
                                    "report print " + pdf + "\n"
                                    "report export 5 " + dir.path() + "/week\n"
+                                   "report export 7 " + dir.path() + "/weekly\n"
                                    "screenshot reports-window-driven\n"
                                    "report select -2\n"
                                    "quit\n",
@@ -122,8 +123,24 @@ TEST(DriveReports, ATasksReportMadeInTheReportsWindowRunsPrintsAndExports)
     EXPECT_FALSE(view.join('\n').contains("passport"));
     ASSERT_EQ(run.LinesStartingWith("REPORTPRINT ").size(), 1) << all.toStdString();
     EXPECT_NE(run.LinesStartingWith("REPORTPRINT ").first(), "REPORTPRINT 0");
-    EXPECT_EQ(run.LinesStartingWith("REPORTEXPORT "), QStringList{"REPORTEXPORT week.htm"}) << all.toStdString();
+    EXPECT_EQ(run.LinesStartingWith("REPORTEXPORT "), (QStringList{"REPORTEXPORT week.htm", "REPORTEXPORT weekly.pdf"}))
+        << all.toStdString();
     EXPECT_TRUE(QFile::exists(pdf));
+    // The PDF export: titled with the report's name, its rows, and the page
+    // header's date naming the day once (16 December 2026 is a Wednesday).
+    const std::string exported = (dir.path() + "/weekly.pdf").toStdString();
+    const ProgramResult info = RunProgram({"pdfinfo", exported});
+    const QString name = run.LinesStartingWith("REPORTNEW ").value(0).section(' ', 2);
+    EXPECT_TRUE(name.startsWith("Tasks Report ")) << name.toStdString();
+    EXPECT_TRUE(QString::fromStdString(info.output).contains(QRegularExpression("Title:\\s+" + name + "\n")))
+        << info.output;
+    const QString exportedText = QString::fromStdString(RunProgram({"pdftotext", exported, "-"}).output);
+    EXPECT_TRUE(exportedText.contains("Pay the rent")) << exportedText.toStdString();
+    EXPECT_TRUE(exportedText.contains("Call the plumber"));
+    EXPECT_FALSE(exportedText.contains("passport"));
+    const QString header = exportedText.section('\n', 0, 0);
+    EXPECT_TRUE(header.contains("2026 ")) << header.toStdString();
+    EXPECT_EQ(header.count("Wed"), 1) << header.toStdString();
     const ProgramResult lint = RunProgram({"xmllint", "--html", "--noout", (dir.path() + "/week.htm").toStdString()});
     EXPECT_EQ(lint.exitCode, 0) << lint.output;
     // The group's overview shows the default tasks report and the new one.
@@ -174,8 +191,8 @@ for row in reader.rows:
 }
 
 // A field chosen twice shows twice with the same values; the notes report's
-// cells are no links in its HTML, HTML with stylesheet and RTF exports,
-// while a contacts report keeps its record links.
+// cells are no links in its HTML, HTML with stylesheet and RTF exports, nor
+// are a contacts report's record links in its HTML.
 TEST(DriveReports, AFieldChosenTwiceShowsTwiceAndOnlyRecordsAreLinks)
 {
     const bool officeThere = !QStandardPaths::findExecutable("soffice").isEmpty();
@@ -241,10 +258,12 @@ TEST(DriveReports, AFieldChosenTwiceShowsTwiceAndOnlyRecordsAreLinks)
     EXPECT_EQ(QString::fromStdString(tasksPdf.output).count("Due Duration"), 2) << tasksPdf.output;
     EXPECT_EQ(QString::fromStdString(tasksPdf.output).count("Due in 2 days."), 2) << tasksPdf.output;
 
-    // A contacts report keeps its record links.
+    // A contacts report's record links stay in the window: its HTML, read
+    // outside the program, has the names and no contact:// link.
     const QStringList contacts = reportHtml(out + "/contacts.htm");
     ASSERT_FALSE(contacts.isEmpty());
-    EXPECT_TRUE(contacts[0].startsWith("links=1 contact://")) << contacts[0].toStdString();
+    EXPECT_EQ(contacts[0], "links=0 ") << contacts[0].toStdString();
+    EXPECT_TRUE(contacts.join('\n').contains("Ann Lee")) << contacts.join('\n').toStdString();
 
     // The RTF export as LibreOffice reads it: the names, and no link.
     if (!officeThere)

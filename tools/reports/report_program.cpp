@@ -11,6 +11,13 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <functional>
+#include <system_error>
 
 bool TProgramReportHost::Ask(int Kind, const QString& Message, const QString& YesCaption, const QString& NoCaption)
 {
@@ -46,7 +53,13 @@ TReportRunResult RunProgramReport(Tdm& Module, int Number, const TReportRunOptio
     return RunReport(*Module.Zentv, settings, data, Number, host, Options);
 }
 
-void PreviewReportDocument(Tdm& Module, int Number, const RichDocument& Document, int Mode)
+namespace {
+
+// Sets up the print preview with the report's name, title, header, footer
+// and margins and the document paginated, and hands it to Use. A header or
+// footer the report has is switched on for as long as Use runs.
+void withReportPreview(Tdm& Module, int Number, const RichDocument& Document,
+                       const std::function<void(TPrintPrev&)>& Use)
 {
     const QString data = DataFilesFolder();
     const QString file = CurrentReportsFileName(Module.ReportSettingsFileName(), data);
@@ -62,6 +75,9 @@ void PreviewReportDocument(Tdm& Module, int Number, const RichDocument& Document
     preview.HeaderText = ini.ReadString(section, QStringLiteral("HeaderText"), QString());
     preview.FooterText = ini.ReadString(section, QStringLiteral("FooterText"), QString());
     preview.ReportTitle = ini.ReadString(section, QStringLiteral("ReportTitle"), QString());
+    const QString name = ini.ReadString(section, QStringLiteral("ReportName"), QString()).trimmed();
+    if (!name.isEmpty())
+        preview.JobTitle = name;
     // The report's own header and footer print whenever it has them, not
     // only when the page setup has its header or footer switched on; the
     // switches are put back afterwards.
@@ -82,8 +98,43 @@ void PreviewReportDocument(Tdm& Module, int Number, const RichDocument& Document
     preview.FormatPages();
     preview.BindPreview();
     preview.TBItem1Click();
-    if (Mode == 0)
-        preview.exec();
-    else
-        preview.TBItem8Click();
+    Use(preview);
+}
+
+}  // namespace
+
+void PreviewReportDocument(Tdm& Module, int Number, const RichDocument& Document, int Mode)
+{
+    withReportPreview(Module, Number, Document, [Mode](TPrintPrev& Preview) {
+        if (Mode == 0)
+            Preview.exec();
+        else
+            Preview.TBItem8Click();
+    });
+}
+
+bool WriteReportPdf(Tdm& Module, int Number, const RichDocument& Document, const QString& File)
+{
+    // The pages go to a temporary file beside the target, which takes the
+    // target's place only once every page is written.
+    QTemporaryFile temporary(File + QStringLiteral(".XXXXXX"));
+    if (!temporary.open())
+        return false;
+    temporary.close();
+    bool printed = false;
+    withReportPreview(Module, Number, Document, [&](TPrintPrev& Preview) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(temporary.fileName());
+        printed = Preview.RVPrint1.pageCount() > 0 && Preview.RVPrint1.print(printer, Preview.JobTitle);
+    });
+    if (!printed)
+        return false;
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(temporary.fileName()).toStdString(),
+                            QFile::encodeName(File).toStdString(), error);
+    if (error)
+        return false;
+    temporary.setAutoRemove(false);
+    return true;
 }

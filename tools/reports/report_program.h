@@ -38,3 +38,10 @@ TReportRunResult RunProgramReport(Tdm& Module, int Number, const TReportRunOptio
 // header or footer the report has prints even while the page setup's
 // switch for it is off.
 void PreviewReportDocument(Tdm& Module, int Number, const RichDocument& Document, int Mode = 0);
+
+// Writes the run's document to File as PDF, paginated and with the header,
+// footer and margins as printing gives them, titled with the report's name.
+// The pages go to a temporary file beside File that replaces it only when
+// complete. False when nothing could be written (an empty document has no
+// page); File then stays as it was.
+bool WriteReportPdf(Tdm& Module, int Number, const RichDocument& Document, const QString& File);

@@ -121,9 +121,9 @@ QString dateText(TDateTime Value, const QString& CustomFormat, const TReportRunO
         return QString();
     if (!CustomFormat.isEmpty())
         return FormatDateTimeText(CustomFormat, Value);
-    QString format = Options.UseLongDateFormat ? QStringLiteral("dddddd") : QStringLiteral("ddddd");
-    if (Options.ShowDayOfWeek)
-        format.prepend(QStringLiteral("ddd "));
+    QString format = Options.ShowDayOfWeek ? DateWithDayFormat(Options.UseLongDateFormat)
+                                           : (Options.UseLongDateFormat ? QStringLiteral("dddddd")
+                                                                        : QStringLiteral("ddddd"));
     if (TimeOf(Value) != 0)
         format.prepend(QStringLiteral("tt, "));
     return FormatDateTimeText(format, Value);

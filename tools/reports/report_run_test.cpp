@@ -104,7 +104,7 @@ protected:
     void SetUp() override { database = std::make_unique<TReportDatabase>(folder.Root()); }
 
     // report_probe run of report 1 with the definition written first.
-    TProbeResult Run(const QByteArray& Definition, const QString& Layout = QString())
+    TProbeResult Run(const QByteArray& Definition, const QString& Layout = QString(), const QString& Dates = QString())
     {
         if (!Definition.isEmpty())
             folder.Write("[ReportsConfig]\r\nNumOfReports=1\r\n[ReportsDefs_1]\r\nReportName=Report One\r\n" +
@@ -113,6 +113,8 @@ protected:
                          QStringLiteral("--today"), QStringLiteral("2026-12-16")};
         if (!Layout.isEmpty())
             args << QStringLiteral("--layout") << Layout;
+        if (!Dates.isEmpty())
+            args << QStringLiteral("--dates") << Dates;
         return RunReportProbe(args);
     }
     QString Out() const { return folder.Root() + QStringLiteral("/out.ztn"); }
@@ -199,6 +201,35 @@ TEST_F(ReportRun, DueDurationSaysOverdueAndNothingForADoneTask)
     EXPECT_EQ(lines, QStringList({QStringLiteral("Task\tFinished"), QStringLiteral("Due\t"), QStringLiteral("Task\tLate"),
                                   QStringLiteral("Due\tOverdue by 2 days."), QStringLiteral("Task\tSoon"),
                                   QStringLiteral("Due\tDue in 3 days.")}));
+}
+
+// The window's two date options. The probe formats with the program's
+// default (English, United States) settings, whose long date names the day
+// itself: with "Show Day of Week in Dates" the day is then written once.
+TEST_F(ReportRun, DatesFollowTheWindowsOptionsWithTheDayNamedOnce)
+{
+    const QByteArray definition = "ReportTable=Tasks\r\nReportSortColumn=Subject\r\nLayout=Vertical\r\n"
+                                  "AfterEachRecord=Nothing\r\nNumOfColumns=2\r\n[ReportsDefs_1_Column_1]\r\n"
+                                  "DataField=Subject\r\nColumnTitle=Task\r\n[ReportsDefs_1_Column_2]\r\n"
+                                  "DataField=DueDate\r\nColumnTitle=Due\r\n";
+    const struct {
+        const char* Dates;
+        const char* Soon;  // the due date of "Soon", Saturday 19 December 2026
+        int Days;          // how often the day is named
+    } cases[] = {
+        {"short", "Due\t12/19/2026", 0},
+        {"short-day", "Due\tSat 12/19/2026", 1},
+        {"long", "Due\tSaturday, December 19, 2026", 1},
+        {"long-day", "Due\tSaturday, December 19, 2026", 1},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run(definition, QString(), QString::fromLatin1(c.Dates)).ExitCode, 0) << c.Dates;
+        const QStringList lines = WrittenText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const qsizetype soon = lines.indexOf(QStringLiteral("Task\tSoon"));
+        ASSERT_GE(soon, 0) << c.Dates;
+        EXPECT_EQ(lines.value(soon + 1), QString::fromLatin1(c.Soon)) << c.Dates;
+        EXPECT_EQ(lines.value(soon + 1).count(QStringLiteral("Sat")), c.Days) << c.Dates;
+    }
 }
 
 TEST_F(ReportRun, AFailingStatementIsShownAndRecordedWithNoItems)

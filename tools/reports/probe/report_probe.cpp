@@ -18,13 +18,15 @@
 //   report_probe statement ZTR N [--today YYYY-MM-DD] [--layout table|vertical]
 //                         the statement on one line, then "param NAME VALUE" lines
 //   report_probe run ZTR N DB OUT [--today YYYY-MM-DD] [--layout table|vertical]
+//                         [--dates long|short|long-day|short-day]
 //                         runs the report on the database file and writes its
-//                         document in the native form to OUT; prints the status
+//                         document in the native form to OUT; prints the status.
+//                         --dates sets the window's two date options.
 //   report_probe export ZTR N DB FILTER OUT [--today YYYY-MM-DD]
 //                         runs the report in a reports window offscreen and
 //                         exports its document through the window's export
 //                         command with FILTER (1 native, 2 RTF, 3 text, 4
-//                         Unicode text, 5 HTML, 6 HTML with a style sheet)
+//                         Unicode text, 5 HTML, 6 HTML with a style sheet, 7 PDF)
 //   report_probe print ZTR N DB OUT.pdf [--today YYYY-MM-DD]
 //                         the same run printed through the window's print
 //                         command to a PDF file
@@ -142,6 +144,7 @@ int main(int argc, char** argv)
     const QString rights = takeOption(args, QStringLiteral("--rights"));
     const QString today = takeOption(args, QStringLiteral("--today"));
     const QString layout = takeOption(args, QStringLiteral("--layout"));
+    const QString dates = takeOption(args, QStringLiteral("--dates"));
     const QString database = takeOption(args, QStringLiteral("--db"));
     const QString user = takeOption(args, QStringLiteral("--user"));
     if (args.size() < 2)
@@ -227,7 +230,7 @@ int main(int argc, char** argv)
     if ((command == QLatin1String("export") && args.size() == 6) || (command == QLatin1String("print") && args.size() == 5))
         return WindowReportCommand(args, dataFolder, today);
     if (command == QLatin1String("run") && args.size() == 5) {
-        args << layout << today;
+        args << layout << today << dates;
         return RunReportCommand(args, settings, dataFolder);
     }
     return usage();

@@ -69,8 +69,8 @@ bool UserRights(const QString& Database, int User, std::function<bool(int)>& May
     }
 }
 
-// Args: run ZTR N DB OUT, then the --layout value (may be empty) and the
-// --today value (may be empty).
+// Args: run ZTR N DB OUT, then the --layout, --today and --dates values
+// (each may be empty).
 int RunReportCommand(const QStringList& Args, TReportSettings& Settings, const QString& DataFolder)
 {
     ruv::StartDatabaseEngine();
@@ -89,6 +89,10 @@ int RunReportCommand(const QStringList& Args, TReportSettings& Settings, const Q
     if (!Args.value(6).isEmpty()) {
         const QDate day = QDate::fromString(Args.value(6), Qt::ISODate);
         options.Now = EncodeDate(day.year(), day.month(), day.day()) + EncodeTime(12, 0, 0, 0);
+    }
+    if (!Args.value(7).isEmpty()) {
+        options.UseLongDateFormat = Args.value(7).startsWith(QLatin1String("long"));
+        options.ShowDayOfWeek = Args.value(7).endsWith(QLatin1String("-day"));
     }
     ProbeHost host;
     const TReportRunResult result = RunReport(database, Settings, DataFolder, Args.at(2).toInt(), host, options);

@@ -4,6 +4,7 @@
 #include "app/datamodule/dm.h"
 #include "app/datamodule/link_windows.h"
 #include "app/datamodule/tool_windows.h"
+#include "app/links/link_schemes.h"
 #include "app/navigator/item_roles.h"
 #include "app/navigator/locate.h"
 #include "app/settings/app_settings.h"
@@ -181,45 +182,81 @@ QString withSuffix(QString File, const char* Suffix)
     return info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1String(Suffix);
 }
 
+// The report as a browser shows it well: the Windows dialog faces in this
+// desktop's face and nothing below a browser's normal text size.
+constexpr int kBrowserTextPoints = 11;
+
+RichDocument browserDocument(const RichDocument& Document)
+{
+    RichDocument document = Document;
+    for (TextStyle& style : document.style.textStyles) {
+        if (IsDialogFontFace(style.fontName))
+            style.fontName = MapFontFamily(style.fontName);
+        style.size = std::max(style.size, kBrowserTextPoints);
+    }
+    return document;
+}
+
+// Links that lead outside (web, mail, files) stay; those to the program's
+// own records and commands mean nothing outside it and are left out.
+HtmlHooks browserLinks()
+{
+    HtmlHooks hooks;
+    hooks.hyperlinkTarget = [](const RichItem& Item) {
+        const QString target = Item.tag.isEmpty() ? Item.text : Item.tag;
+        switch (MatchLink(target).kind) {
+        case TLinkKind::Launch:
+        case TLinkKind::MailTo:
+        case TLinkKind::MailAddress:
+        case TLinkKind::Other: return target;
+        default: return QString();
+        }
+    };
+    return hooks;
+}
+
 }  // namespace
 
 // ---- Export
 
-QString WriteReportExport(const RichDocument& Document, int Filter, const QString& File, const QString& Title)
+QString ReportExportPath(int Filter, const QString& File)
 {
-    QString path = File;
-    QByteArray bytes;
     switch (Filter) {
-    case refNative:
-        path = withSuffix(File, ".ztn");
-        bytes = saveRichNative(Document);
-        break;
-    case refRtf:
-        path = withSuffix(File, ".rtf");
-        bytes = saveRichRtf(Document);
-        break;
+    case refNative: return withSuffix(File, ".ztn");
+    case refRtf: return withSuffix(File, ".rtf");
     case refAnsiText:
-        path = withSuffix(File, ".txt");
-        bytes = wrappedText8Bit(Document.items, 80);
-        break;
-    case refUnicodeText:
-        path = withSuffix(File, ".txt");
-        bytes = unicodeText(Document);
-        break;
+    case refUnicodeText: return withSuffix(File, ".txt");
+    case refPdf: return withSuffix(File, ".pdf");
     case refHtml:
-    case refHtmlCss: {
+    case refHtmlCss:
         // The dialog gives a name typed without an extension the default
         // one; as with the other filters, the chosen filter's counts then.
         if (QFileInfo(File).suffix().compare(QLatin1String("ztn"), Qt::CaseInsensitive) == 0)
-            path = withSuffix(File, ".htm");
-        else if (!QFileInfo(File).fileName().contains(QLatin1String(".htm"), Qt::CaseInsensitive))
-            path = File + QStringLiteral(".htm");
+            return withSuffix(File, ".htm");
+        if (!QFileInfo(File).fileName().contains(QLatin1String(".htm"), Qt::CaseInsensitive))
+            return File + QStringLiteral(".htm");
+        return File;
+    default: return File;
+    }
+}
+
+QString WriteReportExport(const RichDocument& Document, int Filter, const QString& File, const QString& Title)
+{
+    const QString path = ReportExportPath(Filter, File);
+    QByteArray bytes;
+    switch (Filter) {
+    case refNative: bytes = saveRichNative(Document); break;
+    case refRtf: bytes = saveRichRtf(Document); break;
+    case refAnsiText: bytes = wrappedText8Bit(Document.items, 80); break;
+    case refUnicodeText: bytes = unicodeText(Document); break;
+    case refHtml:
+    case refHtmlCss: {
         HtmlOptions options;
         options.css = Filter == refHtmlCss;
         options.title = Title;
         options.folder = QFileInfo(path).absolutePath();
         options.imagePrefix = QStringLiteral("img");
-        const HtmlResult html = writeHtml(Document, options);
+        const HtmlResult html = writeHtml(browserDocument(Document), options, browserLinks());
         if (!html.ok)
             return QString();
         bytes = html.html;
@@ -1634,15 +1671,20 @@ void TReportsForm::ExportReport()
     dialog.FileName = RemoveFileNameChars(ReportCaption(FCurrentReport));
     dialog.Filter = QStringLiteral("Zentavo Note Document (*.ztn)|*.ztn|RTF Files (*.rtf)|*.rtf|Text (*.txt)|*.txt|"
                                    "Unicode Text (*.txt)|*.txt|HTML Plain (*.htm;*.html)|*.htm;*.html|"
-                                   "HTML with stylesheet (*.htm;*.html)|*.htm;*.html|");
+                                   "HTML with stylesheet (*.htm;*.html)|*.htm;*.html|PDF Files (*.pdf)|*.pdf|");
     dialog.FilterIndex = 1;
     dialog.OverwritePrompt = true;
     dialog.FileMustExist = false;
     dialog.AllowMultiSelect = false;
     if (!dialog.Execute())
         return;
-    if (WriteReportExport(tmprve->document(), dialog.FilterIndex, dialog.FileName, ReportCaption(FCurrentReport))
-            .isEmpty())
+    const bool written =
+        dialog.FilterIndex == refPdf
+            ? WriteReportPdf(*dm, FCurrentReport, tmprve->document(), ReportExportPath(refPdf, dialog.FileName))
+            : !WriteReportExport(tmprve->document(), dialog.FilterIndex, dialog.FileName,
+                                 ReportCaption(FCurrentReport))
+                   .isEmpty();
+    if (!written)
         DynaMessOK(mkError, QStringLiteral("The report could not be written to ") + dialog.FileName);
 }
 

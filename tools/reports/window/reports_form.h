@@ -48,17 +48,24 @@ enum TReportExportFilter : int {
     refUnicodeText = 4,
     refHtml = 5,
     refHtmlCss = 6,
+    refPdf = 7,
 };
 
 // Writes Document to File in the form of Filter: the native form, RTF,
 // Windows-1252 or UTF-16 (little-endian, with a byte-order mark) text in
 // lines of 80, or HTML (plain, or with a style sheet) titled Title with its
-// pictures beside it prefixed "img". The file name as the export dialog
-// fixes it: the filter's extension for 1 to 4, ".htm" appended for 5 and 6
-// when the name lacks it (any case), or in place of the dialog's default
-// ".ztn". Returns the path written, empty when
-// the write failed.
+// pictures beside it prefixed "img". The HTML is meant for a browser: the
+// Windows dialog faces become this desktop's face, text smaller than a
+// browser's normal size (11 points) grows to it, and links to the program's
+// own records (contact://, task://, ...) are left out, their text kept. The
+// file name as the export dialog fixes it: the filter's extension for 1 to
+// 4 (and 7), ".htm" appended for 5 and 6 when the name lacks it (any case),
+// or in place of the dialog's default ".ztn". Returns the path written,
+// empty when the write failed. PDF (7) needs the print path and is written
+// by the window (WriteReportPdf); here it fails.
 QString WriteReportExport(const RichDocument& Document, int Filter, const QString& File, const QString& Title);
+// The path WriteReportExport (or the PDF export) writes for File.
+QString ReportExportPath(int Filter, const QString& File);
 
 class TReportsForm : public TBaseSubForm, public TSectionWindow {
 public:
