@@ -538,11 +538,12 @@ bool readEvent(icalcomponent* Component, icalcomponent* Calendar, TReadEvent& Re
 // readEvent, with the dates the calendar cannot hold refused: a day its
 // month does not have (libical keeps "20270230" as it stands) and times
 // before year 1 or after 9999.
+const QString kOutside =
+    QStringLiteral("An event of the file has a date the calendar cannot hold (a day its month does not have, "
+                   "or a year before 1 or after 9999).");
+
 bool readDatedEvent(icalcomponent* Component, icalcomponent* Calendar, TReadEvent& Read, QString& Error)
 {
-    static const QString kOutside =
-        QStringLiteral("An event of the file has a date the calendar cannot hold (a day its month does not have, "
-                       "or a year before 1 or after 9999).");
     try {
         if (!readEvent(Component, Calendar, Read, Error))
             return false;
@@ -601,10 +602,21 @@ TICalReadResult ReadICalendar(const QByteArray& Text)
                 return {{}, {}, result.Error};
             read.push_back(std::move(event));
         }
+    // A task's dates are held to the events' bounds.
+    const TDateTime last = EncodeDate(9999, 12, 31) + 1;
     for (icalcomponent* calendar : calendars)
         for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTODO_COMPONENT); c;
-             c = icalcomponent_get_next_component(calendar, ICAL_VTODO_COMPONENT))
-            result.Tasks.push_back(readTask(c, calendar));
+             c = icalcomponent_get_next_component(calendar, ICAL_VTODO_COMPONENT)) {
+            TICalTask task;
+            try {
+                task = readTask(c, calendar);
+            } catch (const EConvertError&) {
+                return {{}, {}, kOutside};
+            }
+            if (task.Start >= last || task.Due >= last || task.Completed >= last)
+                return {{}, {}, kOutside};
+            result.Tasks.push_back(std::move(task));
+        }
     // An instance that replaces one occurrence of a series: the occurrence
     // leaves the series, the instance comes in as an event of its own.
     std::map<QString, size_t> seriesByUid;

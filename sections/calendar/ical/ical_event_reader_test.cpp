@@ -185,11 +185,18 @@ TEST(ICalendarReader, ADamagedFileGivesNothingAndSaysWhy)
         {"an excluded day in year zero", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Weekly\r\n"
                                          "DTSTART:20270105T100000\r\nRRULE:FREQ=WEEKLY\r\nEXDATE:00000105T100000\r\n"
                                          "END:VEVENT\r\nEND:VCALENDAR\r\n"},
+        // A task's impossible dates ended the program as well.
+        {"a task due on a day its month does not have",
+         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Fine\r\nDTSTART:20270105T100000Z\r\n"
+         "END:VEVENT\r\nBEGIN:VTODO\r\nSUMMARY:Thirtieth\r\nDUE:20270230T100000\r\nEND:VTODO\r\nEND:VCALENDAR\r\n"},
+        {"a task started in year zero", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nSUMMARY:Early\r\n"
+                                        "DTSTART:00000101T100000\r\nEND:VTODO\r\nEND:VCALENDAR\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const TICalReadResult result = ReadICalendar(c.Text);
         EXPECT_TRUE(result.Events.empty());
+        EXPECT_TRUE(result.Tasks.empty());
         EXPECT_FALSE(result.Error.isEmpty());
     }
 }
