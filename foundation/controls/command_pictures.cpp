@@ -241,6 +241,7 @@ constexpr TCommandPicture kByName[] = {
     {"TableCellTopBorder", 195},
     {"TableCellVAlignDefault", 196},
     {"TableGrid", 197},
+    {"actLockVault", 198},
 };
 
 // By caption, for commands that carry no object name.

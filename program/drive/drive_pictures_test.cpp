@@ -59,6 +59,8 @@ TEST(DrivePictures, EveryWindowShowsRolePicturesAndEveryMainToolbarButtonHasOne)
     QString script = QStringLiteral("clock 2027-01-03 12:00\nlink ztsys://OpenSampleDatabase\n");
     for (int code = 0; code <= 13; ++code)
         script += QStringLiteral("section %1\npictures\nscreenshot pictures-section-%1\n").arg(code);
+    // The open vault adds commands of its own to the toolbar.
+    script += QStringLiteral("section 11\nvault unlock Sample-2027\npictures\nscreenshot pictures-vault-open\n");
     script += QStringLiteral(
         "pictures minibar\n"
         "ztnote new\npictures TZtNoteForm\n"
@@ -70,7 +72,7 @@ TEST(DrivePictures, EveryWindowShowsRolePicturesAndEveryMainToolbarButtonHasOne)
     ASSERT_EQ(run.ExitCode, 0) << linesOf(run).toStdString() << run.ErrorOutput.toStdString();
 
     const std::vector<TWindowPictures> reports = reportsOf(run);
-    ASSERT_EQ(reports.size(), 14u + 5u) << linesOf(run).toStdString();
+    ASSERT_EQ(reports.size(), 14u + 1u + 5u) << linesOf(run).toStdString();
     int sectionsWithMainToolbar = 0;
     for (const TWindowPictures& report : reports) {
         SCOPED_TRACE(report.Summary.toStdString());
