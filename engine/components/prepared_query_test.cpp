@@ -170,17 +170,23 @@ TEST_F(PreparedQuery, RunsItsParsedStatementAgainWithTheNewValues)
         lookup.Close();
         return rows;
     };
+    // (A statement parsed again may lie where the one before lay: the
+    // parses are counted.)
     auto statement = [&] {
         return static_cast<TRUVLocalSQLProcessor*>(lookup.SQLProcessor())->LastStatement();
     };
+    auto parses = [&] { return static_cast<TRUVLocalSQLProcessor*>(lookup.SQLProcessor())->ParseCount(); };
     EXPECT_EQ(run("3", 1, "none"), "row 3=1;");
     const TRUVSQLCommand* parsed = statement();
+    const int64_t parsedCount = parses();
     EXPECT_EQ(run("4", 10, "row 9"), "row 4=10;row 9=10;");
     EXPECT_EQ(statement(), parsed) << "the same types: no new parse";
+    EXPECT_EQ(parses(), parsedCount);
     EXPECT_EQ(run("60", 2, "row 1"), "row 1=2;");
     EXPECT_EQ(statement(), parsed);
+    EXPECT_EQ(parses(), parsedCount);
     EXPECT_EQ(run("", 2, "row 2"), "row 2=2;");
-    EXPECT_NE(statement(), parsed) << "a NULL parameter: parsed again";
+    EXPECT_EQ(parses(), parsedCount + 1) << "a NULL parameter: parsed again";
     EXPECT_EQ(run("'5'", 0, "x"), "row 5=0;");
     EXPECT_EQ(run("6", 0, "x"), "row 6=0;");
     EXPECT_EQ(run("7", 0, "x"), "row 7=0;");
@@ -268,6 +274,102 @@ TEST_F(PreparedQuery, FollowsItsOwnSessionsChangesAndTableChanges)
     EXPECT_EQ(RunWith(lookup, 4), "row 4");
     OtherExec("UPDATE t SET s = 'other' WHERE id = 4");
     EXPECT_EQ(RunWith(lookup, 4), "other");
+}
+
+// The rows of an open query, field by field (NULL shown as "~").
+std::string RowsOf(TRUVQuery& query)
+{
+    std::string rows;
+    for (query.First(); !query.Eof(); query.Next()) {
+        for (int f = 0; f < query.Fields().Count(); ++f)
+            rows += (query.Fields()[f]->IsNull() ? std::string("~") : query.Fields()[f]->AsString()) + "|";
+        rows += ";";
+    }
+    return rows;
+}
+
+// A prepared query run many times with changing parameters (of another
+// type and NULL now and then), with its own session's and another
+// session's changes between the runs, answers each run as a new unprepared
+// query with the values written in does; no run sees the rows of the run
+// before, and the runs leave no file handle open.
+TEST_F(PreparedQuery, EachRunAnswersAsANewQueryDoes)
+{
+    Exec("CREATE TABLE n (id INTEGER, body MEMO, title VARCHAR(30)); CREATE INDEX nid ON n (id)");
+    for (int i = 1; i <= 40; ++i)
+        Exec("INSERT INTO n VALUES (" + std::to_string(i) + ", 'body " + std::to_string(i) + "', 'title " +
+             std::to_string(i) + "')");
+    TRUVQuery prepared;
+    prepared.SetDatabaseName("DB");
+    prepared.SetSQL("SELECT id, body, title FROM n WHERE id >= :low AND id < :high");
+    prepared.Prepare();
+    // low: -1 for NULL, -2 for the text of 3.
+    auto runPrepared = [&](int low, int high) {
+        TParam& lowParam = prepared.ParamByName("low");
+        if (low == -1)
+            lowParam.Clear();
+        else if (low == -2)
+            lowParam.SetAsString("3");
+        else
+            lowParam.SetAsInteger(low);
+        prepared.ParamByName("high").SetAsInteger(high);
+        prepared.Open();
+        const std::string rows = RowsOf(prepared);
+        prepared.Close();
+        return rows;
+    };
+    auto runFresh = [&](int low, int high) {
+        TRUVQuery fresh;
+        fresh.SetDatabaseName("DB");
+        const std::string lowText = low == -1 ? "NULL" : low == -2 ? "'3'" : std::to_string(low);
+        fresh.SetSQL("SELECT id, body, title FROM n WHERE id >= " + lowText + " AND id < " + std::to_string(high));
+        fresh.Open();
+        const std::string rows = RowsOf(fresh);
+        fresh.Close();
+        return rows;
+    };
+    const int handlesBefore = OpenHandles();
+    ASSERT_EQ(runPrepared(1, 3), runFresh(1, 3));
+    // (The result table the runs use again may hold a file of its own.)
+    const int handles = OpenHandles();
+    constexpr int kRuns = 2000;
+    int wrong = 0;
+    for (int i = 1; i <= kRuns; ++i) {
+        const int low = i % 97 == 0 ? -1 : i % 89 == 0 ? -2 : i % 41;
+        const int high = low < 0 ? 10 : low + i % 7;  // empty now and then
+        if (i % 3 == 0)
+            OtherExec("UPDATE n SET body = 'other " + std::to_string(i) + "' WHERE id = " + std::to_string(1 + i % 40));
+        if (i % 5 == 0)
+            Exec("UPDATE n SET title = 'own " + std::to_string(i) + "' WHERE id = " + std::to_string(1 + i % 37));
+        if (i % 50 == 0)
+            Exec("DELETE FROM n WHERE id = " + std::to_string(1 + i % 40));
+        if (i % 50 == 25)
+            OtherExec("INSERT INTO n VALUES (" + std::to_string(1 + i % 40) + ", NULL, 'back')");
+        const std::string got = runPrepared(low, high);
+        const std::string wanted = runFresh(low, high);
+        if (i == 2) {
+            // The runs of one shape store their rows in one result table
+            // (each made anew would have a name of its own).
+            auto resultTable = [&] {
+                return static_cast<TRUVLocalSQLProcessor*>(prepared.SQLProcessor())
+                    ->LastStatement()
+                    ->GetResultCursor()
+                    ->TableName;
+            };
+            runPrepared(1, 3);
+            const std::string table = resultTable();
+            runPrepared(2, 5);
+            EXPECT_EQ(resultTable(), table);
+        }
+        if (got != wanted && ++wrong <= 5)
+            ADD_FAILURE() << "run " << i << " (" << low << ", " << high << "): " << got << " wanted " << wanted;
+        if (i % 500 == 0) {
+            EXPECT_EQ(OpenHandles(), handles) << "after run " << i;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    prepared.Unprepare();
+    EXPECT_EQ(OpenHandles(), handlesBefore);
 }
 
 }  // namespace

@@ -127,6 +127,23 @@ void TRUVTemporaryTableData::EmptyTable(TRUVCursor* cursor)
     CreateBlobFile();
 }
 
+void TRUVTemporaryTableData::EmptyOpenTable(TRUVCursor* cursor)
+{
+    std::lock_guard guard(Lock());
+    if (Cursors.size() != 1 || Cursors.front() != cursor)
+        throw ERUVException::Fmt(10072, "Cannot delete table '%s'. Table is open by another dataset",
+                                 TableName.c_str());
+    if (!RecordManager)
+        NilPointer(10133);
+    const int32_t sessionID = CursorSessionID(cursor);
+    EmptyAllIndexes(sessionID);
+    RecordManager->EmptyRecords(-2);
+    pageManager_->ApplyChanges(-2);
+    pageManager_->ApplyChanges(sessionID);
+    if (BlobFile)
+        BlobFile->SetSize(0);
+}
+
 void TRUVTemporaryTableData::OpenTable(TRUVCursor* cursor)
 {
     TableName = CursorTableName(cursor);

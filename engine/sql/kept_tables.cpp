@@ -24,7 +24,9 @@ Registry& Sets()
 
 thread_local TRUVKeptTables* current = nullptr;
 
-void CloseQuietly(std::unique_ptr<TRUVCursor>& cursor)
+}  // namespace
+
+void CloseCursorQuietly(std::unique_ptr<TRUVCursor>& cursor)
 {
     if (cursor == nullptr)
         return;
@@ -35,8 +37,6 @@ void CloseQuietly(std::unique_ptr<TRUVCursor>& cursor)
     }
     cursor.reset();
 }
-
-}  // namespace
 
 TRUVKeptTables::TRUVKeptTables()
 {
@@ -84,15 +84,48 @@ void TRUVKeptTables::Keep(const std::string& databaseName, const std::string& ta
     kept_.push_back({databaseName, tableName, inMemory, std::move(cursor)});
 }
 
+std::unique_ptr<TRUVKeptResult> TRUVKeptTables::TakeResult(const void* query, const std::string& layout)
+{
+    std::lock_guard guard(Sets().lock);
+    for (auto it = results_.begin(); it != results_.end(); ++it) {
+        if (it->Query != query || it->Layout != layout)
+            continue;
+        std::unique_ptr<TRUVKeptResult> result = std::move(it->Result);
+        results_.erase(it);
+        return result;
+    }
+    return nullptr;
+}
+
+void TRUVKeptTables::KeepResult(const void* query, const std::string& layout, std::unique_ptr<TRUVKeptResult> result)
+{
+    constexpr size_t MostResults = 4;
+    std::unique_ptr<TRUVKeptResult> extra;
+    {
+        Registry& registry = Sets();
+        std::lock_guard guard(registry.lock);
+        for (auto& entry : registry.sets)
+            if (entry.first == this)
+                entry.second = std::this_thread::get_id();
+        if (results_.size() >= MostResults) {
+            extra = std::move(results_.front().Result);
+            results_.erase(results_.begin());
+        }
+        results_.push_back({query, layout, std::move(result)});
+    }
+}
+
 void TRUVKeptTables::Clear()
 {
     std::vector<Kept> closing;
+    std::vector<KeptResult> freeing;
     {
         std::lock_guard guard(Sets().lock);
         closing.swap(kept_);
+        freeing.swap(results_);
     }
     for (Kept& kept : closing)
-        CloseQuietly(kept.Cursor);
+        CloseCursorQuietly(kept.Cursor);
 }
 
 TRUVKeptTables* TRUVKeptTables::Current() { return current; }
@@ -100,6 +133,7 @@ TRUVKeptTables* TRUVKeptTables::Current() { return current; }
 void TRUVKeptTables::CloseAll()
 {
     std::vector<Kept> closing;
+    std::vector<KeptResult> freeing;
     {
         Registry& registry = Sets();
         std::lock_guard guard(registry.lock);
@@ -110,10 +144,13 @@ void TRUVKeptTables::CloseAll()
             for (Kept& kept : entry.first->kept_)
                 closing.push_back(std::move(kept));
             entry.first->kept_.clear();
+            for (KeptResult& result : entry.first->results_)
+                freeing.push_back(std::move(result));
+            entry.first->results_.clear();
         }
     }
     for (Kept& kept : closing)
-        CloseQuietly(kept.Cursor);
+        CloseCursorQuietly(kept.Cursor);
 }
 
 TRUVKeptTablesScope::TRUVKeptTablesScope(TRUVKeptTables* tables) : outer_(current) { current = tables; }

@@ -21,6 +21,16 @@ namespace ruv {
 
 class TRUVCursor;
 
+// Closes and frees the cursor (if any), a failure to close passed over.
+void CloseCursorQuietly(std::unique_ptr<TRUVCursor>& cursor);
+
+// A query's result table a run left for the next run of the same query
+// (select_result.cpp); freeing it closes and drops the table.
+class TRUVKeptResult {
+public:
+    virtual ~TRUVKeptResult() = default;
+};
+
 class TRUVKeptTables {
 public:
     TRUVKeptTables();
@@ -36,13 +46,19 @@ public:
     // must be cleared already. indexName: the index it had when opened.
     void Keep(const std::string& databaseName, const std::string& tableName, bool inMemory,
               const std::string& indexName, std::unique_ptr<TRUVCursor> cursor);
-    // Closes every kept cursor of this set.
+    // The result table the query left with that layout (its columns as
+    // one text), or nullptr; and leaving one. At most a few are kept: an
+    // extra one is freed.
+    std::unique_ptr<TRUVKeptResult> TakeResult(const void* query, const std::string& layout);
+    void KeepResult(const void* query, const std::string& layout, std::unique_ptr<TRUVKeptResult> result);
+    // Closes every kept cursor and result table of this set.
     void Clear();
     size_t Count() const { return kept_.size(); }
+    size_t ResultCount() const { return results_.size(); }
 
     // The set of the run this thread is in (nullptr outside any).
     static TRUVKeptTables* Current();
-    // Closes the kept cursors of every set of the process.
+    // Closes the kept cursors and result tables of every set of this thread.
     static void CloseAll();
 
 private:
@@ -53,6 +69,12 @@ private:
         std::unique_ptr<TRUVCursor> Cursor;
     };
     std::vector<Kept> kept_;
+    struct KeptResult {
+        const void* Query = nullptr;
+        std::string Layout;
+        std::unique_ptr<TRUVKeptResult> Result;
+    };
+    std::vector<KeptResult> results_;
 };
 
 // Makes a set the thread's current one for a scope (nullptr: none).

@@ -8,7 +8,10 @@
 #include "engine/base/streams.h"
 #include "engine/base/variant.h"
 #include "engine/core/cursor.h"
+#include "engine/core/local_cursor.h"
+#include "engine/core/temporary_database.h"
 #include "engine/sql/ddl_statements.h"
+#include "engine/sql/kept_tables.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/sql_component_services.h"
 #include "engine/sql/top_rows.h"
@@ -482,6 +485,57 @@ void PostRows(RowWriter& writer, const std::vector<const uint8_t*>& rows, size_t
     }
 }
 
+// A temporary result table left open for the query's next run.
+struct KeptResultTable final : TRUVKeptResult {
+    KeptResultTable(std::unique_ptr<TRUVSQLTableAccess> a, std::unique_ptr<TRUVCursor> c)
+        : access(std::move(a)), cursor(std::move(c))
+    {
+    }
+    ~KeptResultTable() override { CloseCursorQuietly(cursor); }
+    KeptResultTable(const KeptResultTable&) = delete;
+    KeptResultTable& operator=(const KeptResultTable&) = delete;
+
+    // Empty again, read-write, its fields as the table has them, before
+    // its first record; false (the table is of no use) when it cannot be.
+    bool Empty()
+    {
+        auto* local = dynamic_cast<TRUVLocalCursor*>(cursor.get());
+        auto* table = local != nullptr ? dynamic_cast<TRUVTemporaryTableData*>(local->TableData) : nullptr;
+        if (table == nullptr)
+            return false;
+        try {
+            table->EmptyOpenTable(cursor.get());
+            cursor->ReadOnly = false;
+            cursor->ReadFields = nullptr;
+            cursor->InitFieldDefs();
+            cursor->InvalidateRecordSet();
+            cursor->SetToBOF();
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+
+    std::unique_ptr<TRUVSQLTableAccess> access;
+    std::unique_ptr<TRUVCursor> cursor;
+};
+
+// The result columns as the result table stores them, as one text.
+std::string ResultLayout(const TSQLFieldDefs& fields)
+{
+    std::string layout;
+    for (int32_t i = 0; i < fields.Count(); ++i) {
+        const TSQLFieldDef* field = fields.Items(i);
+        layout += field->Name;
+        layout += '\0';
+        layout += std::to_string(int(field->DataType));
+        layout += ':';
+        layout += std::to_string(field->SizeGiven ? field->Size : 0);
+        layout += '\0';
+    }
+    return layout;
+}
+
 }  // namespace
 
 struct TRUVSelectResult::Table {
@@ -491,6 +545,9 @@ struct TRUVSelectResult::Table {
     // A temporary table's sort index is built once its rows are in (one
     // build instead of a key insert and a commit per row).
     std::unique_ptr<TRUVIndexDef> deferredIndex;
+    // Of a temporary table without index: its columns (ResultLayout), under
+    // which the query's next run may use it again.
+    std::string layout;
 
     // The pick of a TOP window's rows in this table's index order, when the
     // rows are their buffers' bytes alone (no BLOB field) and the window is
@@ -535,11 +592,19 @@ TRUVSelectResult::~TRUVSelectResult()
 {
     if (cursor_ == nullptr)
         return;
-    try {
-        cursor_->Close();
-    } catch (...) {
-        // Closing a result table only frees it.
+    // Freed in a run of the query (the query runs again): the table stays
+    // open for that run, unless a filter or range was set on it.
+    TRUVKeptTables* kept = TRUVKeptTables::Current();
+    if (kept != nullptr && !layout_.empty() && cursor_->Temporary && !cursor_->HasRecordFilter()) {
+        try {
+            kept->KeepResult(query_, layout_,
+                             std::make_unique<KeptResultTable>(std::move(access_), std::move(cursor_)));
+            return;
+        } catch (...) {
+            // Not kept: closed below (or with the kept object already).
+        }
     }
+    CloseCursorQuietly(cursor_);
 }
 
 std::unique_ptr<TRUVSelectResult::Table> TRUVSelectResult::CreateTable(const std::vector<TRUVResultColumn>& columns,
@@ -547,19 +612,6 @@ std::unique_ptr<TRUVSelectResult::Table> TRUVSelectResult::CreateTable(const std
                                                                       const TRUVResultTarget* target)
 {
     auto table = std::make_unique<Table>();
-    TRUVSQLComponentServices& services = SQLComponentServices();
-    if (target != nullptr && !target->IntoTableName.empty()) {
-        table->access = services.MakeTable(query_, target->IntoTableName, target->IntoMemory, false);
-        if (!target->IntoDatabaseName.empty())
-            table->access->SetDatabaseName(target->IntoDatabaseName);
-    } else {
-        table->access = services.MakeTable(query_, MakeUniqueName("TEMPORARY_TABLE_"), false, false);
-        table->access->SetTemporary();
-        while (table->access->Exists()) {
-            table->access = services.MakeTable(query_, MakeUniqueName("TEMPORARY_TABLE_"), false, false);
-            table->access->SetTemporary();
-        }
-    }
     TSQLFieldDefs fields;
     for (const TRUVResultColumn& column : columns) {
         TSQLFieldDef* field = fields.Add();
@@ -576,6 +628,30 @@ std::unique_ptr<TRUVSelectResult::Table> TRUVSelectResult::CreateTable(const std
     }
     std::vector<TSQLIndexDefinition> indexes;
     const bool temporary = target == nullptr || target->IntoTableName.empty();
+    if (temporary && sort.Empty()) {
+        table->layout = ResultLayout(fields);
+        if (TRUVKeptTables* kept = TRUVKeptTables::Current(); kept != nullptr) {
+            std::unique_ptr<TRUVKeptResult> taken = kept->TakeResult(query_, table->layout);
+            if (auto* reused = dynamic_cast<KeptResultTable*>(taken.get()); reused != nullptr && reused->Empty()) {
+                table->access = std::move(reused->access);
+                table->cursor = std::move(reused->cursor);
+                return table;
+            }
+        }
+    }
+    TRUVSQLComponentServices& services = SQLComponentServices();
+    if (!temporary) {
+        table->access = services.MakeTable(query_, target->IntoTableName, target->IntoMemory, false);
+        if (!target->IntoDatabaseName.empty())
+            table->access->SetDatabaseName(target->IntoDatabaseName);
+    } else {
+        table->access = services.MakeTable(query_, MakeUniqueName("TEMPORARY_TABLE_"), false, false);
+        table->access->SetTemporary();
+        while (table->access->Exists()) {
+            table->access = services.MakeTable(query_, MakeUniqueName("TEMPORARY_TABLE_"), false, false);
+            table->access->SetTemporary();
+        }
+    }
     if (!sort.Empty() && temporary) {
         auto index = std::make_unique<TRUVIndexDef>();
         index->Name = MakeUniqueName("TEMPORARY_TABLE_INDEX_");
@@ -711,6 +787,8 @@ void TRUVSelectResult::Build(TRUVRowSource& source, const std::vector<TRUVResult
     }
     if (projected)
         work->cursor->SetProjection(names, displayNames);
+    else
+        layout_ = std::move(work->layout);
     work->cursor->ReadOnly = true;
     work->cursor->RecordBuffer = nullptr;
     work->cursor->SetToBOF();

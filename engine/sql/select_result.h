@@ -125,7 +125,9 @@ struct TRUVResultTarget {
 class TRUVSelectResult {
 public:
     explicit TRUVSelectResult(TRUVQuery* query);
-    // Closes the result cursor; a temporary result table goes with it.
+    // Closes the result cursor; a temporary result table goes with it,
+    // unless the query runs again (kept_tables.h): an unsorted one without
+    // a filter stays open and empties for that run.
     ~TRUVSelectResult();
     TRUVSelectResult(const TRUVSelectResult&) = delete;
     TRUVSelectResult& operator=(const TRUVSelectResult&) = delete;
@@ -150,6 +152,9 @@ private:
     TRUVQuery* query_;
     std::unique_ptr<TRUVSQLTableAccess> access_;
     std::unique_ptr<TRUVCursor> cursor_;
+    // The layout under which the table may serve the query's next run
+    // (empty: it may not).
+    std::string layout_;
 };
 
 }  // namespace ruv

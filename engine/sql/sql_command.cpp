@@ -185,6 +185,7 @@ TRUVCursor* TRUVLocalSQLProcessor::Execute()
         return result;
     statement_.reset();
     runAgain_ = false;
+    ++parses_;
     TRUVLexer lexer(SQLText, &Params);
     int32_t commands = 0;
     size_t parameterTokens = 0;

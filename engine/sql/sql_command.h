@@ -163,6 +163,11 @@ public:
     TRUVSQLCommand* LastStatement() const { return statement_.get(); }
     // The table cursors kept open for the next run.
     size_t KeptTableCount() const { return keptTables_.Count(); }
+    // The result tables kept for the next run.
+    size_t KeptResultCount() const { return keptTables_.ResultCount(); }
+    // How many times a text was parsed (a run that runs the last statement
+    // again parses nothing).
+    int64_t ParseCount() const { return parses_; }
 
 private:
     // The statement object for the lexer's current command (Dispatch rules).
@@ -188,6 +193,7 @@ private:
     bool parsedLive_ = false;
     std::string parsedShape_;
     size_t parameterTokens_ = 0;
+    int64_t parses_ = 0;
 };
 
 }  // namespace ruv
