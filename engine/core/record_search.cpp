@@ -145,7 +145,7 @@ bool TRUVTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression,
         run.RecordSet = recordSet;
         run.Found = &foundRecordID;
         run.Buffer = scratch.data();
-        run.Choice = ChooseScanIndex(run.SessionID, conditions, cursor->CurrentRecordID, cursor->Bof, cursor->CurrentIndexID);
+        run.Choice = ChooseScanIndex(run.SessionID, conditions, cursor->CurrentIndexID);
         for (TRUVExpression* e : expressions)
             services->BindToRecordBuffer(*e, run.Buffer);
         // Made after the last change of the trees and dropped with the run,
@@ -442,8 +442,11 @@ int32_t TRUVTableData::ChooseIndexByRule(const TRUVScanSearchConditionArray& con
     return -1;
 }
 
+// Of the index conditions (and pairs) the one whose index expects the fewest
+// records. Every search with an index condition reads through an index, so
+// the one that yields the fewest records to test is the cheapest; an index
+// that expects no fewer than the table holds is no better than any other.
 bool TRUVTableData::ChooseIndexByCost(int32_t sessionID, const TRUVScanSearchConditionArray& conditions,
-                                      const TRUVRecordID& currentRecordID, bool atBOF, int32_t cursorIndexID,
                                       TRUVScanChoice& choice)
 {
     const int64_t recordCount = GetTotalRecordCount();
@@ -478,15 +481,6 @@ bool TRUVTableData::ChooseIndexByCost(int32_t sessionID, const TRUVScanSearchCon
     }
     if (bestChoice.First < 0)
         return false;
-    int64_t limit = recordCount;
-    if (cursorIndexID == -1) {
-        // The records after the cursor's; a cursor at BOF (as every rebuild
-        // places it) has all of them after it.
-        const int64_t before = atBOF ? 0 : RecordManager->GetRecNoByRecordID(currentRecordID, sessionID);
-        limit = (recordCount - before) / 5;
-    }
-    if (best * best > limit)
-        return false;
     choice = bestChoice;
     return true;
 }
@@ -503,12 +497,11 @@ int32_t TRUVTableData::ChooseFirstIndexCondition(const TRUVScanSearchConditionAr
 
 TRUVTableData::TRUVScanChoice TRUVTableData::ChooseScanIndex(int32_t sessionID,
                                                              const TRUVScanSearchConditionArray& conditions,
-                                                             const TRUVRecordID& currentRecordID, bool atBOF,
                                                              int32_t cursorIndexID)
 {
     TRUVScanChoice choice;
     choice.First = ChooseIndexByRule(conditions, cursorIndexID);
-    if (choice.First < 0 && !ChooseIndexByCost(sessionID, conditions, currentRecordID, atBOF, cursorIndexID, choice))
+    if (choice.First < 0 && !ChooseIndexByCost(sessionID, conditions, choice))
         choice.First = ChooseFirstIndexCondition(conditions);
     if (choice.Second >= 0) {
         // A forward scan starts from the lower bound.

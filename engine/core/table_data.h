@@ -403,10 +403,9 @@ public:
         int32_t Second = -1;
     };
     TRUVScanChoice ChooseScanIndex(int32_t sessionID, const TRUVScanSearchConditionArray& conditions,
-                                   const TRUVRecordID& currentRecordID, bool atBOF, int32_t cursorIndexID);
+                                   int32_t cursorIndexID);
     int32_t ChooseIndexByRule(const TRUVScanSearchConditionArray& conditions, int32_t cursorIndexID);
-    bool ChooseIndexByCost(int32_t sessionID, const TRUVScanSearchConditionArray& conditions,
-                           const TRUVRecordID& currentRecordID, bool atBOF, int32_t cursorIndexID, TRUVScanChoice& choice);
+    bool ChooseIndexByCost(int32_t sessionID, const TRUVScanSearchConditionArray& conditions, TRUVScanChoice& choice);
     int32_t ChooseFirstIndexCondition(const TRUVScanSearchConditionArray& conditions);
     // A unique or primary index, or one whose first column is autoincrement.
     bool IsUniqueSearchIndex(int32_t indexID);

@@ -246,7 +246,7 @@ protected:
                 if (conditions.Item(i)->Expression == nullptr)
                     plan->indexConditions.emplace_back(conditions.Item(i)->IndexID, conditions.Item(i)->Type);
             const auto choice =
-                data.ChooseScanIndex(-2, conditions, Cursor().CurrentRecordID, true, Cursor().CurrentIndexID);
+                data.ChooseScanIndex(-2, conditions, Cursor().CurrentIndexID);
             plan->chosenIndex = choice.First < 0 ? -1 : conditions.Item(choice.First)->IndexID;
             plan->pairedIndex = choice.Second < 0 ? -1 : conditions.Item(choice.Second)->IndexID;
         }
@@ -311,20 +311,59 @@ TEST_F(CountedSearch, AFilterOnAnUnindexedFieldReadsTheTableInTheCursorsOrder)
         EXPECT_EQ(ids[i] / 10, expected[i] / 10) << i;
 }
 
-TEST_F(CountedSearch, TheCostRuleTakesAnIndexJustInsideItsLimitOnly)
+TEST_F(CountedSearch, TheCostRuleTakesTheIndexExpectingFewestRecords)
 {
-    // Ordered by IC, the limit is the record count (100): an estimate of 10
-    // (squared 100) is inside, 11 (121) outside, and then the first index
-    // condition is taken.
+    // However large the smaller estimate, the index expecting fewer records
+    // is taken over the first index condition.
     Cursor().SetIndexName("IC");
     Cursor().SetFilter("A = 3 AND B = 4", false, true);
-    CountingBTree::Forced["IA"] = 50;
-    CountingBTree::Forced["IB"] = 10;
-    EXPECT_EQ(PlanFor()->chosenIndex, IndexID("IB"));
-    CountingBTree::Forced["IB"] = 11;
-    EXPECT_EQ(PlanFor()->chosenIndex, IndexID("IA"));
+    const struct {
+        int64_t ia, ib;
+        const char* chosen;
+    } cases[] = {{50, 10, "IB"}, {50, 11, "IB"}, {100, 49, "IB"}, {11, 50, "IA"}, {10, 10, "IA"}};
+    for (const auto& c : cases) {
+        CountingBTree::Forced["IA"] = c.ia;
+        CountingBTree::Forced["IB"] = c.ib;
+        EXPECT_EQ(PlanFor()->chosenIndex, IndexID(c.chosen)) << c.ia << " " << c.ib;
+    }
     CountingBTree::Forced["IB"] = 0;
     EXPECT_EQ(Ids(), std::vector<int32_t>{43});
+}
+
+// An equality whose index matches nearly every record beside a narrow range
+// on another index: the range's index is read, and the records and their
+// order are those of the equality's index and of the whole table read in
+// the cursor's order, for a cursor in natural order, in the range's index
+// order and in a third index's order.
+TEST_F(CountedSearch, ANarrowRangeIsReadBesideAnEqualityMatchingNearlyEveryRecord)
+{
+    const char* const filter = "A = 3 AND B >= 2 AND B <= 5";
+    for (const char* order : {"", "IB", "IC"}) {
+        SCOPED_TRACE(order);
+        Cursor().SetIndexName(order);
+        // The whole table read in the cursor's order (D has no index), the
+        // filter then applied here.
+        Cursor().SetFilter("D >= 0", false, true);
+        EXPECT_EQ(PlanFor()->chosenIndex, -1);
+        std::vector<int32_t> expected;
+        for (int32_t id : Ids())
+            if (id % 10 == 3 && id / 10 >= 2 && id / 10 <= 5)
+                expected.push_back(id);
+        ASSERT_EQ(expected.size(), 4u);
+        Cursor().SetFilter(filter, false, true);
+        CountingBTree::Forced["IA"] = 100;  // as if every record had A = 3
+        CountingBTree::Forced["IB"] = 40;
+        const auto plan = PlanFor();
+        ASSERT_TRUE(plan.has_value());
+        EXPECT_EQ(plan->chosenIndex, IndexID("IB"));
+        EXPECT_EQ(plan->pairedIndex, IndexID("IB"));
+        EXPECT_EQ(Ids(), expected);
+        CountingBTree::Forced["IA"] = 1;  // the equality's index read instead
+        Cursor().SetFilter(filter, false, true);
+        EXPECT_EQ(PlanFor()->chosenIndex, IndexID("IA"));
+        EXPECT_EQ(Ids(), expected);
+        CountingBTree::Forced.clear();
+    }
 }
 
 TEST_F(CountedSearch, TextEqualToAConstantLongerThanTheFieldReadsNothing)
@@ -353,7 +392,7 @@ TEST_F(CountedSearch, RangesOfOneIndexBecomeAPairAndLessExcludesNull)
 {
     TRUVCursor& c = Cursor();
     c.SetFilter("A < 3 AND A > 0", false, true);
-    CountingBTree::Forced["IA"] = 4;  // cheap enough for the cost rule (a fifth of 100 in natural order)
+    CountingBTree::Forced["IA"] = 4;
     const auto plan = PlanFor();
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->chosenIndex, IndexID("IA"));
@@ -669,7 +708,7 @@ TEST_F(KeyOrderList, FoldersListInTitleOrderWithEqualTitlesAsTheIndexHoldsThem)
     data.BuildScanConditions(&lister.c, conditions, nullptr, nullptr);
     auto extracted = SqlExpressionServices().ExtractIndexConditions(conditions, *data.IndexManager->IndexDefs);
     ASSERT_TRUE(data.OptimizeScanConditions(conditions));
-    const auto choice = data.ChooseScanIndex(-2, conditions, lister.c.CurrentRecordID, true, lister.c.CurrentIndexID);
+    const auto choice = data.ChooseScanIndex(-2, conditions, lister.c.CurrentIndexID);
     ASSERT_GE(choice.First, 0);
     EXPECT_EQ(conditions.Item(choice.First)->IndexID, lister.c.IndexDefs.FindIndexDef("IF")->ObjectID);
     SqlExpressionServices().RestoreExtractedConditions(*extracted);
