@@ -445,9 +445,15 @@ TEST_F(TaskCommandsTest, ACsvFileFromPythonImportsIntoTheCurrentFolderAndTheList
         });
         QStringList offered;
         QString separator;
-        QTimer::singleShot(0, [&] {
+        // The import window is answered once it is the modal window; an
+        // event loop run before it opens (a busy machine) finds none yet.
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
             auto* form = dynamic_cast<TImportCSVForm*>(QApplication::activeModalWidget());
-            ASSERT_NE(form, nullptr);
+            if (!form)
+                return;
+            answer.stop();
             for (int spin = 0; spin < 100 && form->Columns().empty(); ++spin)
                 QApplication::processEvents();
             for (const TDBFieldsMap& field : form->Fields())
@@ -462,8 +468,11 @@ TEST_F(TaskCommandsTest, ACsvFileFromPythonImportsIntoTheCurrentFolderAndTheList
             }
             form->btnOK->click();
         });
+        answer.start();
         Messages messages;
         window->SpTBXItem71->trigger();
+        EXPECT_FALSE(answer.isActive()) << "the import window never opened";
+        answer.stop();
         EXPECT_EQ(asked, QStringList({"Velm Zentavo  - Import Tasks from File",
                                       "Comma Separated Values files(*.csv)|*.csv|Tab Delimited Values files "
                                       "(*.csv)|*.csv",
