@@ -258,9 +258,12 @@ TEST_F(DriveTools, TheSenderListAndTheRoughGuideOpenTheirFiles)
         if (list.open(QIODevice::ReadOnly))
             opened = QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts);
     }
+    // The two open one after the other; where the build and the temporary
+    // folder lie decides how their paths sort.
+    QStringList expected{whitelist, QStringLiteral(ZT_BINARY_DIR "/bin/Help/Rough Guide to Zentavo.pdf")};
     opened.sort();
-    EXPECT_EQ(opened, (QStringList{whitelist, QStringLiteral(ZT_BINARY_DIR "/bin/Help/Rough Guide to Zentavo.pdf")}))
-        << all(run).toStdString();
+    expected.sort();
+    EXPECT_EQ(opened, expected) << all(run).toStdString();
 }
 
 }  // namespace
