@@ -11,7 +11,8 @@
 // answer, once. It never hangs a test: a modal window of another kind that
 // stands in the way longer than the limit, or the answered window still open
 // that long after its answer, fails the test with a message naming the
-// window, and is closed so that the command returns. Destroying the
+// window, and is closed so that the command returns (an answer that failed
+// an assertion half way has its window closed at once). Destroying the
 // ModalAnswer ends the watch; Answered() tells whether the window came.
 //
 //   const ModalAnswer answer = AnswerModal<TImportCSVForm>([&](TImportCSVForm* form) {
@@ -114,8 +115,13 @@ private:
                 held = modal;
                 heldUntil = QDeadlineTimer(limit);
                 act(modal);
-                if (held && held->isVisible())
-                    timer.start();
+                if (!held || !held->isVisible())
+                    return;
+                // An answer stopped half way by a failed assertion: closed
+                // at once, as nothing else would close it.
+                if (::testing::Test::HasFailure())
+                    return close(held);
+                timer.start();
                 return;
             }
             if (modal != held) {
@@ -172,4 +178,15 @@ ModalAnswer AnswerModal(Act&& Answer, std::chrono::milliseconds Limit = kModalAn
     return ModalAnswer(
         "a " + ReadableTypeName(typeid(Window)), [](QWidget* Modal) { return dynamic_cast<Window*>(Modal) != nullptr; },
         [act = std::forward<Act>(Answer)](QWidget* Modal) mutable { act(dynamic_cast<Window*>(Modal)); }, Limit);
+}
+
+// A ModalAnswer for Window itself, once it runs modally (a stand-in dialog
+// that a test makes and the command runs).
+template <class Act>
+ModalAnswer AnswerModalWindow(QWidget* Window, Act&& Answer, std::chrono::milliseconds Limit = kModalAnswerLimit)
+{
+    return ModalAnswer(
+        "the " + ReadableTypeName(typeid(*Window)) + " made by the test",
+        [Window](QWidget* Modal) { return Modal == Window; },
+        [act = std::forward<Act>(Answer)](QWidget*) mutable { act(); }, Limit);
 }
