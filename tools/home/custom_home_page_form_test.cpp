@@ -508,14 +508,17 @@ TEST_F(CustomHomePage, KeyboardUse)
     QTest::keyClick(dialog.vstPanels, Qt::Key_Down);
     EXPECT_EQ(dialog.vstPanels->currentRow(), 1);
     // A button's letter clicks it as a pressed button does, a moment later.
+    const auto panelsBecome = [&dialog](const QStringList& Titles) {
+        // A miss shows in the comparison.
+        static_cast<void>(QTest::qWaitFor([&] { return panelTitlesOf(dialog.vstPanels) == Titles; }));
+        EXPECT_EQ(panelTitlesOf(dialog.vstPanels), Titles);
+    };
     QTest::keyClick(dialog.vstPanels, Qt::Key_D, Qt::AltModifier);  // "Move &Down"
-    QTest::qWait(250);
-    EXPECT_EQ(panelTitlesOf(dialog.vstPanels), (QStringList{"Appointments Due", "Last Added Contacts", "Tasks Due"}));
+    panelsBecome({"Appointments Due", "Last Added Contacts", "Tasks Due"});
     QTest::keyClick(dialog.vstPanels, Qt::Key_U, Qt::AltModifier);  // "Move &Up"
-    QTest::qWait(250);
+    panelsBecome({"Appointments Due", "Tasks Due", "Last Added Contacts"});
     QTest::keyClick(dialog.vstPanels, Qt::Key_U, Qt::AltModifier);
-    QTest::qWait(250);
-    EXPECT_EQ(panelTitlesOf(dialog.vstPanels), (QStringList{"Tasks Due", "Appointments Due", "Last Added Contacts"}));
+    panelsBecome({"Tasks Due", "Appointments Due", "Last Added Contacts"});
     // A page by its letter, a box by the space bar.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
     EXPECT_EQ(dialog.TePageControl1->currentIndex(), 2);
