@@ -87,7 +87,7 @@ public:
     ~ModalAnswer() = default;
 
     // Whether the awaited window came and the answer ran.
-    bool Answered() const { return state_->answered; }
+    bool Answered() const { return state_ && state_->answered; }
 
 private:
     struct State {
