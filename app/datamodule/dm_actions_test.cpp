@@ -4,6 +4,7 @@
 
 #include "app/datamodule/tool_windows.h"
 #include "testing/support/scoped_environment.h"
+#include "testing/support/modal_answer.h"
 
 #include <QAction>
 #include <QDialog>
@@ -13,6 +14,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -198,10 +201,11 @@ TEST_F(TdmActions, TheImportExportWizardRunsModallyAndIsFreed)
     QPointer<QDialog> shown;
     bool modal = false;
     int result = 6;
+    std::optional<ModalAnswer> end;
     RegisterToolWindow(QStringLiteral("TImportExportForm"), [&] {
         auto* dialog = new QDialog;
         shown = dialog;
-        QTimer::singleShot(0, dialog, [&, dialog] {
+        end = AnswerModalWindow(dialog, [&, dialog] {
             modal = dialog->isModal() && dialog->isVisible();
             dialog->done(result);
         });

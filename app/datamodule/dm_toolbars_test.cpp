@@ -9,6 +9,7 @@
 #include "foundation/settings/velm_registry.h"
 #include "program/startup/program/zentavo_artwork.h"
 #include "testing/support/scoped_environment.h"
+#include "testing/support/modal_answer.h"
 #include "foundation/folders/folders.h"
 
 #include <QAction>
@@ -38,20 +39,9 @@ QStringList toolbarItemNames(QToolBar* Toolbar)
 }
 
 // Runs Drive on the customisation dialog once it is shown modally.
-void driveCustomizeDialog(std::function<void(TCustomizeTBForm*)> Drive)
+ModalAnswer driveCustomizeDialog(std::function<void(TCustomizeTBForm*)> Drive)
 {
-    QTimer::singleShot(0, [Drive] {
-        TCustomizeTBForm* dialog = nullptr;
-        const bool shown = QTest::qWaitFor([&dialog] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* form = dynamic_cast<TCustomizeTBForm*>(widget); form && form->isVisible())
-                    dialog = form;
-            return dialog != nullptr;
-        });
-        ASSERT_TRUE(shown);
-        ASSERT_NE(dialog, nullptr);
-        Drive(dialog);
-    });
+    return AnswerModal<TCustomizeTBForm>(std::move(Drive));
 }
 
 QStringList dialogEntries(TCustomizeTBForm* Dialog)
@@ -192,7 +182,7 @@ TEST_F(DmToolbars, TheDialogShowsHidesAndReordersTheMainToolbar)
     // A command the main toolbar does not offer shows as a separator.
     window->AddToolbarItem(main, QStringLiteral("actGoToHome"), 0);
     QStringList seen;
-    driveCustomizeDialog([&seen](TCustomizeTBForm* dialog) {
+    const ModalAnswer answer = driveCustomizeDialog([&seen](TCustomizeTBForm* dialog) {
         seen = dialogEntries(dialog);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Customize Toolbar"));
         EXPECT_TRUE(dialog->velmRadioButton2->isChecked());  // 24 pixels
@@ -242,7 +232,7 @@ TEST_F(DmToolbars, CancelKeepsTheToolbarAndUncheckingAllEmptiesIt)
     auto window = newWindow("TasksForm");
     QToolBar* sections = window->tbSections();
     const QStringList designed = toolbarItemNames(sections);
-    driveCustomizeDialog([](TCustomizeTBForm* dialog) {
+    const ModalAnswer cancel = driveCustomizeDialog([](TCustomizeTBForm* dialog) {
         EXPECT_EQ(dialog->vst->count(), 14);
         dialog->vst->item(0)->setCheckState(Qt::Unchecked);
         dialog->velmRadioButton1->click();
@@ -252,7 +242,7 @@ TEST_F(DmToolbars, CancelKeepsTheToolbarAndUncheckingAllEmptiesIt)
     EXPECT_EQ(toolbarItemNames(sections), designed);
     EXPECT_EQ(window->ToolbarImages(sections), module->ImageListSectionsMedium);
 
-    driveCustomizeDialog([](TCustomizeTBForm* dialog) {
+    const ModalAnswer uncheckAll = driveCustomizeDialog([](TCustomizeTBForm* dialog) {
         for (int i = 0; i < dialog->vst->count(); ++i)
             dialog->vst->item(i)->setCheckState(Qt::Unchecked);
         QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
@@ -272,7 +262,7 @@ TEST_F(DmToolbars, ApplyToAllSectionsStoresEveryWindowAndReloadsTheOpenOnes)
     }
     auto home = newWindow("HomeForm");
     auto contacts = newWindow("ContactsForm");
-    driveCustomizeDialog([](TCustomizeTBForm* dialog) {
+    const ModalAnswer answer = driveCustomizeDialog([](TCustomizeTBForm* dialog) {
         for (int i = 2; i < dialog->vst->count(); ++i)
             dialog->vst->item(i)->setCheckState(Qt::Unchecked);
         dialog->rbAllSections->click();

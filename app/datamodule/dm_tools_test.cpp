@@ -11,6 +11,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "program/startup/program/zentavo_artwork.h"
 #include "foundation/keystore/key_store.h"
+#include "testing/support/modal_answer.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -48,16 +49,17 @@ std::vector<int> allBut(std::initializer_list<int> Refused)
 // was asked to open at.
 class TRecordingDialog : public QDialog, public TImportExportWizard {
 public:
-    TRecordingDialog(int Result, QStringList& Log) : log(Log)
+    TRecordingDialog(int Result, QStringList& Log)
+        : log(Log), end(AnswerModalWindow(this, [this, Result] {
+              log << QStringLiteral("run modal=%1").arg(isModal() && isVisible());
+              done(Result);
+          }))
     {
-        QTimer::singleShot(0, this, [this, Result] {
-            log << QStringLiteral("run modal=%1").arg(isModal() && isVisible());
-            done(Result);
-        });
     }
     ~TRecordingDialog() override { log << QStringLiteral("freed"); }
     void ShowStep(int Step) override { log << QStringLiteral("step %1").arg(Step); }
     QStringList& log;
+    ModalAnswer end;
 };
 
 class TdmTools : public TdmSectionsBase {

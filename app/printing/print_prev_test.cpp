@@ -9,6 +9,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
 #include "testing/support/temp_dir.h"
+#include "testing/support/modal_answer.h"
 #include "foundation/folders/folders.h"
 #include "foundation/winutils/desktop_checks.h"
 #include "app/printing/page_setup_form.h"
@@ -36,18 +37,9 @@ namespace {
 
 // Runs action on the first modal dialog of type T once it shows.
 template <typename T>
-void WhenShown(const std::function<void(T&)>& action)
+ModalAnswer WhenShown(const std::function<void(T&)>& action)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(*dialog);
-        }
-    });
-    timer->start();
+    return AnswerModal<T>([action](T* dialog) { action(*dialog); });
 }
 
 class PrintPreview : public PrintModuleTest {
@@ -193,7 +185,7 @@ TEST_F(PrintPreview, PageSetupOkStoresAndRepaginatesCancelChangesNothing)
 {
     load(3);
     const TPrintPageSettings before = module->PrintPageSettings;
-    WhenShown<TPageSetupForm>([](TPageSetupForm& form) {
+    const ModalAnswer cancel = WhenShown<TPageSetupForm>([](TPageSetupForm& form) {
         form.RzMultiEdit1->setText(QStringLiteral("40"));
         form.MMButton9->click();
     });
@@ -203,7 +195,7 @@ TEST_F(PrintPreview, PageSetupOkStoresAndRepaginatesCancelChangesNothing)
 
     preview->HeaderText = QStringLiteral("Caller's header");
     const int formats = preview->RVPrint1.formatCount();
-    WhenShown<TPageSetupForm>([](TPageSetupForm& form) {
+    const ModalAnswer ok = WhenShown<TPageSetupForm>([](TPageSetupForm& form) {
         EXPECT_EQ(form.RzMultiEdit1->text(), "20");
         form.RzMultiEdit1->setText(QStringLiteral("40"));
         form.RzMultiEdit3->setText(QStringLiteral("35"));
@@ -440,7 +432,7 @@ TEST_F(PrintPreview, TilesAreMadeAgainForNewMargins)
     EXPECT_EQ(preview->RVPrint1.pageCount(), grid.Columns * grid.Rows);
     EXPECT_EQ(preview->prve->document().items.count(), grid.Columns * grid.Rows);
 
-    WhenShown<TPageSetupForm>([](TPageSetupForm& form) {
+    const ModalAnswer wideMargins = WhenShown<TPageSetupForm>([](TPageSetupForm& form) {
         for (QLineEdit* edit : {form.RzMultiEdit1, form.RzMultiEdit2, form.RzMultiEdit3, form.RzMultiEdit4})
             edit->setText(QStringLiteral("60"));
         form.MMButton8->click();

@@ -3,6 +3,7 @@
 #include "app/printing/sel_disk_folder_form.h"
 
 #include "testing/support/temp_dir.h"
+#include "testing/support/modal_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +20,9 @@
 namespace {
 
 // Runs action on the picker once SelectDiskFolder shows it.
-void WhenShown(const std::function<void(TSelDiskFolderForm&)>& action)
+ModalAnswer WhenShown(const std::function<void(TSelDiskFolderForm&)>& action)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto* form = dynamic_cast<TSelDiskFolderForm*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(*form);
-        }
-    });
-    timer->start();
+    return AnswerModal<TSelDiskFolderForm>([action](TSelDiskFolderForm* form) { action(*form); });
 }
 
 TEST(SelectDiskFolder, OkAnswersTheStartingFolderAndCancelKeepsTheText)
@@ -38,7 +30,7 @@ TEST(SelectDiskFolder, OkAnswersTheStartingFolderAndCancelKeepsTheText)
     TestTempDir folder;
     const QString start = QString::fromStdString(folder.path());
     QString chosen = start;
-    WhenShown([&](TSelDiskFolderForm& form) {
+    const ModalAnswer ok = WhenShown([&](TSelDiskFolderForm& form) {
         EXPECT_EQ(form.MessageLabel->text(), "Choose a folder to store the encrypted files in");
         EXPECT_EQ(form.windowTitle(), "");
         EXPECT_EQ(form.Button1->text(), "&OK");
@@ -52,7 +44,7 @@ TEST(SelectDiskFolder, OkAnswersTheStartingFolderAndCancelKeepsTheText)
     EXPECT_TRUE(SelectDiskFolder("Choose a folder to store the encrypted files in", "", chosen));
     EXPECT_EQ(chosen, start);
 
-    WhenShown([](TSelDiskFolderForm& form) { form.Button2->click(); });
+    const ModalAnswer cancel = WhenShown([](TSelDiskFolderForm& form) { form.Button2->click(); });
     QString kept = "/no/such/folder";
     EXPECT_FALSE(SelectDiskFolder("prompt", "caption", kept));
     EXPECT_EQ(kept, "/no/such/folder");
@@ -62,10 +54,12 @@ TEST(SelectDiskFolder, EnterAndEscapeInTheTree)
 {
     TestTempDir folder;
     QString chosen = QString::fromStdString(folder.path());
-    WhenShown([](TSelDiskFolderForm& form) { QTest::keyClick(form.VirtualExplorerTreeview1, Qt::Key_Return); });
+    const ModalAnswer enter = WhenShown(
+        [](TSelDiskFolderForm& form) { QTest::keyClick(form.VirtualExplorerTreeview1, Qt::Key_Return); });
     EXPECT_TRUE(SelectDiskFolder("p", "c", chosen));
     EXPECT_EQ(chosen, QString::fromStdString(folder.path()));
-    WhenShown([](TSelDiskFolderForm& form) { QTest::keyClick(form.VirtualExplorerTreeview1, Qt::Key_Escape); });
+    const ModalAnswer escape = WhenShown(
+        [](TSelDiskFolderForm& form) { QTest::keyClick(form.VirtualExplorerTreeview1, Qt::Key_Escape); });
     EXPECT_FALSE(SelectDiskFolder("p", "c", chosen));
 }
 

@@ -1,6 +1,7 @@
 // The message dialog offscreen: every variant shows its caption, header word
 // and buttons, and answers 6, 7 or 2 for each button, Esc and the close command.
 #include "foundation/dialogs/dyna_mess.h"
+#include "testing/support/modal_answer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -175,12 +176,9 @@ TEST_F(DynaMessTest, CustomButtonsGrowWithTheirCaptionsFromTheRightEdge)
 
 TEST_F(DynaMessTest, DefaultPresenterRunsModally)
 {
-    QTimer::singleShot(0, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = dynamic_cast<TteDynaMess*>(w); d && d->isVisible())
-                d->MMButton1->click();
-    });
+    const ModalAnswer answer = AnswerModal<TteDynaMess>([](TteDynaMess* d) { d->MMButton1->click(); });
     EXPECT_EQ(DynaMessYesNo(mkConfirmation, "Modal?"), 7);
+    EXPECT_TRUE(answer.Answered());
 }
 
 TEST_F(DynaMessTest, Screenshot)

@@ -8,15 +8,22 @@
 
 namespace {
 
+// The record a stand-in viewer writes, once it is whole: the viewer creates
+// the file before it writes its lines, each ended by a line break.
 QString readWhenWritten(const QString& path)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!QFile::exists(path) && timer.elapsed() < 15000)
+    QByteArray written;
+    do {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            written = file.readAll();
+        if (written.endsWith('\n'))
+            return QString::fromUtf8(written);
         QThread::msleep(20);
-    QThread::msleep(50);
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("<nothing written>");
+    } while (timer.elapsed() < 15000);
+    return written.isEmpty() ? QString("<nothing written>") : QString::fromUtf8(written);
 }
 
 QString lastParams()

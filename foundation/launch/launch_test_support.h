@@ -26,7 +26,9 @@
 
 // HOME, the XDG folders and the runtime folder all lie in one private folder;
 // "recorder.desktop" is the handler of http, https, mailto, tel and PNG files
-// and writes each call into calls/ as the argument count and one argument a line.
+// and writes each call into calls/ as the argument count and one argument a line,
+// in a file named after the time it ran (so the names sort in the calls' order,
+// which process numbers, read as text, do not).
 class PrivateDesktop {
 public:
     PrivateDesktop()
@@ -54,7 +56,7 @@ public:
 
         const QString recorder = root + "/recorder.sh";
         writeFile(recorder, "#!/bin/sh\n"
-                            "out=\"" + root.toUtf8() + "/calls/call-$$\"\n"
+                            "out=\"" + root.toUtf8() + "/calls/call-$(date +%s%N)-$$\"\n"
                             "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$out.tmp\"\n"
                             "mv \"$out.tmp\" \"$out\"\n");
         QFile::setPermissions(recorder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -74,7 +76,8 @@ public:
             file.write(bytes);
     }
 
-    // Each finished call of the recorder: its arguments (the count checked).
+    // Each finished call of the recorder, in the order they ran: its arguments
+    // (the count checked).
     QList<QStringList> Calls() const
     {
         QList<QStringList> calls;

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/support/modal_answer.h"
 #include "testing/support/scoped_environment.h"
 
 namespace {
@@ -49,11 +50,9 @@ TEST(ThesaurusDialogTest, WordAtCaretIsTheWordHoldingOrEndingAtIt)
 
 // The thesaurus dialog is modal: when it shows, "glad" is chosen among the
 // synonyms of some meaning (sawGlad tells) and Replace is clicked.
-void chooseGladWhenTheThesaurusShows(bool& sawGlad)
+ModalAnswer chooseGladWhenTheThesaurusShows(bool& sawGlad)
 {
-    QTimer::singleShot(0, [&sawGlad] {
-        auto* dialog = dynamic_cast<ThesaurusDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
+    return AnswerModal<ThesaurusDialog>([&sawGlad](ThesaurusDialog* dialog) {
         auto* synonyms = dialog->findChild<QListWidget*>(QStringLiteral("synonyms"));
         auto* meanings = dialog->findChild<QListWidget*>(QStringLiteral("meanings"));
         for (int m = 0; m < meanings->count() && !sawGlad; ++m) {
@@ -77,7 +76,7 @@ TEST(ThesaurusDialogTest, ReplacesTheWordAtTheCaretWithAChosenSynonymAsOneUndoSt
     edit.documentLoaded();
     edit.setCaret(EditPlace{{}, 5});
     bool sawGlad = false;
-    chooseGladWhenTheThesaurusShows(sawGlad);
+    const ModalAnswer answer = chooseGladWhenTheThesaurusShows(sawGlad);
     EXPECT_TRUE(lookUpThesaurus(thesaurus, edit));
     EXPECT_TRUE(sawGlad);
     EXPECT_EQ(plainText(edit.document()), QStringLiteral("so glad today"));
@@ -111,7 +110,7 @@ TEST(ThesaurusDialogTest, WorksOnAPlainMultiLineControl)
     cursor.setPosition(16);
     plain.setTextCursor(cursor);
     bool sawGlad = false;
-    chooseGladWhenTheThesaurusShows(sawGlad);
+    const ModalAnswer answer = chooseGladWhenTheThesaurusShows(sawGlad);
     EXPECT_TRUE(lookUpThesaurus(thesaurus, plain));
     EXPECT_TRUE(sawGlad);
     EXPECT_EQ(plain.toPlainText(), QStringLiteral("first line\nso glad today"));

@@ -334,6 +334,9 @@ TEST_F(StartupTest, MailClientOfferKeepsTheTickOnlyForConsent)
 // Two real processes of the start-up host.
 class HandOverTest : public StartupTest {
 protected:
+    // How long a start of the program may take before the test gives up: a
+    // whole program starting and ending, on a busy machine with two cores.
+    static constexpr int kProcessWait = 60000;
     void SetUp() override
     {
         StartupTest::SetUp();
@@ -350,14 +353,14 @@ protected:
         process.setProcessEnvironment(probeEnvironment_);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(probe_, arguments);
-        ASSERT_TRUE(process.waitForStarted(5000));
+        ASSERT_TRUE(process.waitForStarted(kProcessWait));
     }
     // Reads lines of the first probe until one starts with prefix.
     static bool waitForLine(QProcess& process, QByteArray& seen, const QByteArray& line)
     {
         QElapsedTimer timer;
         timer.start();
-        while (!seen.contains(line + "\n") && timer.elapsed() < 8000) {
+        while (!seen.contains(line + "\n") && timer.elapsed() < kProcessWait) {
             process.waitForReadyRead(200);
             seen += process.readAllStandardOutput();
         }
@@ -380,7 +383,7 @@ TEST_F(HandOverTest, LaterStartsHandTheirArgumentsToTheFirstAndEnd)
     startProbe(second, {"-nosplash", "two words.ztn"});
     startProbe(third, {"-go", "contact://id.7"});
     for (QProcess* later : {&second, &third}) {
-        ASSERT_TRUE(later->waitForFinished(8000));
+        ASSERT_TRUE(later->waitForFinished(kProcessWait));
         EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(later->exitCode(), 0);
         EXPECT_FALSE(later->readAllStandardOutput().contains("READY"));  // no window of its own
@@ -390,8 +393,8 @@ TEST_F(HandOverTest, LaterStartsHandTheirArgumentsToTheFirstAndEnd)
 
     QProcess last;
     startProbe(last, {"--quit-probe"});
-    ASSERT_TRUE(last.waitForFinished(8000));
-    ASSERT_TRUE(first.waitForFinished(8000));
+    ASSERT_TRUE(last.waitForFinished(kProcessWait));
+    ASSERT_TRUE(first.waitForFinished(kProcessWait));
     firstOutput += first.readAllStandardOutput();
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(firstOutput.contains("RECEIVED: --quit-probe\n"));
@@ -462,8 +465,8 @@ TEST_F(HandOverTest, TheFirstInstanceActsOnWhatLaterStartsHandOver)
 
     QProcess last;
     startProbe(last, {"--quit-probe"});
-    ASSERT_TRUE(last.waitForFinished(8000));
-    ASSERT_TRUE(first.waitForFinished(8000));
+    ASSERT_TRUE(last.waitForFinished(kProcessWait));
+    ASSERT_TRUE(first.waitForFinished(kProcessWait));
     EXPECT_EQ(first.exitCode(), 0);
     // The exit wrote the open database as the one to open next time.
     EXPECT_TRUE(settingsText().contains("CurrentDatabaseFileName=" + office.toUtf8())) << settingsText().constData();
@@ -474,7 +477,7 @@ TEST_F(HandOverTest, UninstalledProcessShowsTheMessageAndExitsNormally)
     QFile::remove(path("prog/System/Defaults.ds3"));
     QProcess process;
     startProbe(process, {"-nosplash"});
-    ASSERT_TRUE(process.waitForFinished(8000));
+    ASSERT_TRUE(process.waitForFinished(kProcessWait));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_TRUE(process.readAllStandardOutput().contains(
@@ -499,8 +502,8 @@ TEST_F(HandOverTest, TheBuiltTemplateLetsTheProgramStart)
 
     QProcess quit;
     startProbe(quit, {"--quit-probe"});
-    ASSERT_TRUE(quit.waitForFinished(8000));
-    ASSERT_TRUE(process.waitForFinished(8000));
+    ASSERT_TRUE(quit.waitForFinished(kProcessWait));
+    ASSERT_TRUE(process.waitForFinished(kProcessWait));
     output += process.readAllStandardOutput();
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_TRUE(output.contains("EVENT: data module destroyed\n")) << output.constData();

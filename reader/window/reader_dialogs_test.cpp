@@ -23,6 +23,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "testing/support/temp_dir.h"
+#include "testing/support/modal_answer.h"
 #include "foundation/utils/text_utils.h"
 #include "reader/window/page_search.h"
 #include "reader/window/reader_utils.h"
@@ -160,11 +161,7 @@ TEST(ReaderDialogs, NoteInformationShowsTheFigures) {
 
 // Runs action on the modal dialog that InputPassword opens.
 bool inputPasswordWith(QString& value, const std::function<void(TInputPEBForm&)>& action) {
-  QTimer::singleShot(0, [&] {
-    auto* form = dynamic_cast<TInputPEBForm*>(QApplication::activeModalWidget());
-    ASSERT_NE(form, nullptr);
-    action(*form);
-  });
+  const ModalAnswer answer = AnswerModal<TInputPEBForm>([&](TInputPEBForm* form) { action(*form); });
   return InputPassword(value, QStringLiteral("Velm vUdov Avavav - File Password"),
                        QStringLiteral("Enter the password:"), true);
 }

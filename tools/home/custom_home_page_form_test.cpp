@@ -13,6 +13,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "testing/support/python_reference.h"
+#include "testing/support/modal_answer.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "app/datamodule/tool_windows.h"
 #include "platform/richwrappers/rich_view_wrapper.h"
@@ -35,6 +36,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -137,24 +139,23 @@ TEST_F(CustomHomePage, ItsLinksOpenItOnlyForASignedInUser)
     });
     int shown = 0;
     const auto closeWhenShown = [&shown] {
-        QTimer::singleShot(0, [&shown] {
-            if (TCustomHomePageForm* open = TCustomHomePageForm::Shown()) {
-                ++shown;
-                EXPECT_EQ(open->windowTitle(), "Customize Home Page");
-                open->reject();
-            }
+        return AnswerModal<TCustomHomePageForm>([&shown](TCustomHomePageForm* open) {
+            EXPECT_EQ(open, TCustomHomePageForm::Shown());
+            ++shown;
+            EXPECT_EQ(open->windowTitle(), "Customize Home Page");
+            open->reject();
         });
     };
-    closeWhenShown();
+    const ModalAnswer byLink = closeWhenShown();
     module->OpenLink("ztsys://CustomizeHomePage", true, TLinkSource::Program);
-    closeWhenShown();
+    const ModalAnswer byMenu = closeWhenShown();
     module->OpenLink("zt://.HomePageSelectorMenu.popup", true, TLinkSource::Program);
     EXPECT_EQ(shown, 2);
     // Ctrl+T in the home window.
     THomeForm& home = showHome();
     home.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&home));
-    closeWhenShown();
+    const ModalAnswer byKey = closeWhenShown();
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &home, Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(shown, 3);
     EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
@@ -397,9 +398,10 @@ TEST_F(CustomHomePage, EditFlagMarkersAndHelp)
 {
     // A stand-in for the flag markers editor: it renames the quiet flag and
     // closes with OK, as the editor does after saving.
-    RegisterToolWindow(QStringLiteral("TFlagMarkersForm"), [this] {
+    std::optional<ModalAnswer> editorAnswer;
+    RegisterToolWindow(QStringLiteral("TFlagMarkersForm"), [this, &editorAnswer] {
         auto* editor = new QDialog;
-        QTimer::singleShot(0, editor, [this, editor] {
+        editorAnswer = AnswerModalWindow(editor, [this, editor] {
             TVelmDBQuery query(module->Zentv.get());
             query.GetSQL()->SetText("UPDATE FlagMarkers SET Name = 'Calm' WHERE id = " + std::to_string(rows.QuietFlag));
             query.ExecSQL();
@@ -506,14 +508,17 @@ TEST_F(CustomHomePage, KeyboardUse)
     QTest::keyClick(dialog.vstPanels, Qt::Key_Down);
     EXPECT_EQ(dialog.vstPanels->currentRow(), 1);
     // A button's letter clicks it as a pressed button does, a moment later.
+    const auto panelsBecome = [&dialog](const QStringList& Titles) {
+        // A miss shows in the comparison.
+        static_cast<void>(QTest::qWaitFor([&] { return panelTitlesOf(dialog.vstPanels) == Titles; }));
+        EXPECT_EQ(panelTitlesOf(dialog.vstPanels), Titles);
+    };
     QTest::keyClick(dialog.vstPanels, Qt::Key_D, Qt::AltModifier);  // "Move &Down"
-    QTest::qWait(250);
-    EXPECT_EQ(panelTitlesOf(dialog.vstPanels), (QStringList{"Appointments Due", "Last Added Contacts", "Tasks Due"}));
+    panelsBecome({"Appointments Due", "Last Added Contacts", "Tasks Due"});
     QTest::keyClick(dialog.vstPanels, Qt::Key_U, Qt::AltModifier);  // "Move &Up"
-    QTest::qWait(250);
+    panelsBecome({"Appointments Due", "Tasks Due", "Last Added Contacts"});
     QTest::keyClick(dialog.vstPanels, Qt::Key_U, Qt::AltModifier);
-    QTest::qWait(250);
-    EXPECT_EQ(panelTitlesOf(dialog.vstPanels), (QStringList{"Tasks Due", "Appointments Due", "Last Added Contacts"}));
+    panelsBecome({"Tasks Due", "Appointments Due", "Last Added Contacts"});
     // A page by its letter, a box by the space bar.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
     EXPECT_EQ(dialog.TePageControl1->currentIndex(), 2);

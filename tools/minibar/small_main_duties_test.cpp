@@ -14,6 +14,7 @@
 #include "program/startup/program/zentavo_artwork.h"
 #include "testing/support/python_reference.h"
 #include "testing/support/scoped_environment.h"
+#include "testing/support/modal_answer.h"
 #include "base/dataset/streams.h"
 #include "foundation/folders/folders.h"
 #include "platform/hotkeys/global_hotkeys.h"
@@ -587,7 +588,7 @@ TEST_F(MiniBarDuties, ALaterStartWaitsUntilNoModalWindowIsOpen)
     bar->LinkOutlet = [&](const QString& url, TLinkSource) { opened << url; };
     QDialog dialog;
     QStringList whileOpen;
-    QTimer::singleShot(0, &dialog, [&] {
+    const ModalAnswer answer = AnswerModalWindow(&dialog, [&] {
         bar->WMRemoteParams({"-go", "contact://1/2"});
         QTest::qWait(500);
         whileOpen = opened;

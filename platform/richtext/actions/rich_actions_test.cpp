@@ -16,6 +16,7 @@
 #include "platform/richtext/probe/probe_test_support.h"
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/view/rich_painting.h"
+#include "testing/support/modal_answer.h"
 #include "testing/support/python_reference.h"
 #include "testing/support/outside_reference.h"
 
@@ -105,25 +106,9 @@ struct ActionsFixture : ::testing::Test {
     template <class Drive>
     void withDialog(const QString& name, Drive drive)
     {
-        // Polled until the dialog is up: making a dialog may run events.
-        bool driven = false;
-        QTimer poll;
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr)
-                return;
-            poll.stop();
-            drive(modal);
-            driven = true;
-            // A drive that failed half way must not leave the test waiting.
-            if (auto* left = qobject_cast<QDialog*>(QApplication::activeModalWidget()); left == modal)
-                left->reject();
-        });
-        poll.start();
+        const ModalAnswer answer = AnswerModal<QDialog>([&](QDialog* modal) { drive(modal); });
         EXPECT_EQ(actions->trigger(name), RichEditActions::Result::Done);
-        poll.stop();
-        EXPECT_TRUE(driven);
+        EXPECT_TRUE(answer.Answered());
     }
     static void press(QWidget* dialog, QDialogButtonBox::StandardButton which)
     {
@@ -738,9 +723,7 @@ TEST_F(TableActions, InsertTableAndSplitDialogs)
 {
     edit->setCaret(EditPlace{{}, 3});
     bool driven = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
+    const ModalAnswer insert = AnswerModal<QDialog>([&](QDialog* dialog) {
         dialog->findChild<QSpinBox*>("rows")->setValue(3);
         dialog->findChild<QSpinBox*>("cols")->setValue(4);
         QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -761,9 +744,7 @@ TEST_F(TableActions, InsertTableAndSplitDialogs)
     ASSERT_TRUE(edit->undo());
     caretIn(2, 2);
     driven = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
+    const ModalAnswer split = AnswerModal<QDialog>([&](QDialog* dialog) {
         dialog->findChild<QSpinBox*>("rows")->setValue(2);
         dialog->findChild<QSpinBox*>("cols")->setValue(1);
         QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -874,9 +855,7 @@ TEST_F(TableActions, TablePropertiesDialog)
     bool driven = false;
     auto drive = [&](const std::function<void(QWidget*)>& set) {
         driven = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            ASSERT_NE(dialog, nullptr);
+        const ModalAnswer answer = AnswerModal<QDialog>([&](QDialog* dialog) {
             set(dialog);
             QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok), Qt::LeftButton);
             driven = true;
@@ -1176,7 +1155,10 @@ TEST_F(RichActions, PasteAsDialogListsTheKindsAndPastesTheChoice)
         EXPECT_EQ(titles, QStringList({"Rich Text Format (RTF)", "Plain Text", "Unicode Text", "Bitmap Image",
                                        "JPG Image", "PNG Image"}));
         EXPECT_EQ(types, QStringList({"Mixed", "Text", "Text", "Image", "Image", "Image"}));
-        EXPECT_EQ(list->currentItem(), nullptr);  // nothing chosen before
+        // Nothing chosen before: no row selected. (The list taking the focus
+        // when the window turns active makes its first row current, without
+        // selecting it, at a moment the answer does not control.)
+        EXPECT_TRUE(list->selectedItems().isEmpty());
         auto* quality = dialog->findChild<QSpinBox*>("quality");
         auto* progressive = dialog->findChild<QCheckBox*>("progressive");
         EXPECT_EQ(quality->value(), 75);

@@ -15,6 +15,7 @@
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/winutils/desktop_checks.h"
 #include "app/csv/csv_dialog_test_support.h"
+#include "testing/support/modal_answer.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -364,9 +365,7 @@ TEST_F(CalendarExchange, TheCalendarAsShownGoesIntoThePreviewAsPagesOfItsPicture
     int pages = 0;
     bool sawColour = false;
     QSize picture;
-    QTimer::singleShot(0, [&] {
-        auto* preview = dynamic_cast<TPrintPrev*>(QApplication::activeModalWidget());
-        ASSERT_NE(preview, nullptr);
+    const ModalAnswer answer = AnswerModal<TPrintPrev>([&](TPrintPrev* preview) {
         EXPECT_TRUE(module_->PrintPreviewOpen);
         pages = preview->RVPrint1.pageCount();
         picture = preview->ControlPicture.size();

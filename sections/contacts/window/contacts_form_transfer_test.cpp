@@ -14,6 +14,7 @@
 #include "platform/cardgrid/contact_grid.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "testing/support/python_reference.h"
+#include "testing/support/modal_answer.h"
 #include "platform/vcard/vcard_writer.h"
 #include "sections/contacts/window/contact_columns.h"
 #include "app/csv/csv_import_form.h"
@@ -495,9 +496,7 @@ TEST_F(ContactsTransferTest, CsvFiltersHandTheFileToTheCsvDialog)
         QString separator, fileName;
         TVelmDBTable* table = nullptr;
         int folderId = -2;
-        QTimer::singleShot(0, [&] {
-            auto* form = dynamic_cast<TImportCSVForm*>(QApplication::activeModalWidget());
-            ASSERT_NE(form, nullptr);
+        const ModalAnswer answer = AnswerModal<TImportCSVForm>([&](TImportCSVForm* form) {
             for (const TDBFieldsMap& field : form->Fields())
                 offered << field.FieldName + u'=' + field.Caption;
             separator = form->Separator;

@@ -13,6 +13,7 @@
 #include "foundation/settings/velm_registry.h"
 #include "foundation/folders/folders.h"
 #include "sections/mail/window/mail_list_model.h"
+#include "testing/support/modal_answer.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -180,14 +181,14 @@ TEST_F(MailQuickSearchTest, ABodySearchCanBeCancelledAndLeavesTheRowTheUserWasOn
     });
     window_->QuickSearchProgressDelay = 0;
     bool seen = false;
-    // The user presses Cancel as soon as the progress shows.
-    QTimer::singleShot(0, window_, [&] {
-        if (auto* progress = window_->findChild<QProgressDialog*>(QStringLiteral("QuickSearchProgress"))) {
-            seen = progress->isVisible();
+    {
+        // The user presses Cancel as soon as the progress shows.
+        const ModalAnswer cancel = AnswerModal<QProgressDialog>([&](QProgressDialog* progress) {
+            seen = progress->objectName() == QStringLiteral("QuickSearchProgress") && progress->isVisible();
             progress->cancel();
-        }
-    });
-    EXPECT_FALSE(search(mail::kMailSearchMessage, Op::Contains, QStringLiteral("nowhere at all")));
+        });
+        EXPECT_FALSE(search(mail::kMailSearchMessage, Op::Contains, QStringLiteral("nowhere at all")));
+    }
     EXPECT_TRUE(seen);
     EXPECT_TRUE(messages.empty());  // cancelled: no "No matching result was found."
     EXPECT_EQ(current(), QStringLiteral("Dots"));

@@ -13,6 +13,7 @@
 #include "sections/notes/editor/editor_window_test_support.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/notes/editor/rich_edit_commands.h"
+#include "testing/support/modal_answer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -72,13 +73,9 @@ protected:
         return path;
     }
     // Runs Step inside the dialog's modal loop once it shows.
-    void whenDialogShows(std::function<void(TCSVImportForm&)> Step)
+    ModalAnswer whenDialogShows(std::function<void(TCSVImportForm&)> Step)
     {
-        QTimer::singleShot(0, [Step] {
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (auto* form = dynamic_cast<TCSVImportForm*>(window); form && form->isVisible())
-                    return Step(*form);
-        });
+        return AnswerModal<TCSVImportForm>([Step](TCSVImportForm* form) { Step(*form); });
     }
 
     QStringList messages, asked;
@@ -107,7 +104,7 @@ TEST_F(CsvImportWindow, TheCommandInsertsTheFileAsATableAtTheCaret)
     ASSERT_TRUE(command->isEnabled());
 
     QStringList headers;
-    whenDialogShows([&headers](TCSVImportForm& Dialog) {
+    const ModalAnswer importAnswer = whenDialogShows([&headers](TCSVImportForm& Dialog) {
         for (int column = 0; column < Dialog.vst->columnCount(); ++column)
             headers << Dialog.vst->headerItem()->text(column);
         Dialog.edCellPadding->setValue(6);

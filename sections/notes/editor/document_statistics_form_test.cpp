@@ -7,6 +7,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "sections/notes/editor/editor_window_test_support.h"
 #include "sections/notes/editor/note_edit_form.h"
+#include "testing/support/modal_answer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -149,14 +150,11 @@ TEST_F(StatisticsWindow, TheDataModuleOpensItForAnEditorOnly)
     InstallDocumentStatistics(*module);
     typeText(QStringLiteral("Hello there."));
     QString shown;
-    QTimer::singleShot(0, [&shown] {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* form = dynamic_cast<TDocumentStatisticsForm*>(window); form && form->isVisible()) {
-                if (!form->Analysed())
-                    form->AnalyseDocument();
-                shown = form->FigureText("Total Word Count");
-                form->btnClose->click();
-            }
+    const ModalAnswer answer = AnswerModal<TDocumentStatisticsForm>([&shown](TDocumentStatisticsForm* form) {
+        if (!form->Analysed())
+            form->AnalyseDocument();
+        shown = form->FigureText("Total Word Count");
+        form->btnClose->click();
     });
     module->ShowDocumentStatistics(editor->rve);
     SetDynaMessPresenter({});

@@ -9,6 +9,7 @@
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/view/rich_view.h"
 #include "sections/notes/editor/note_edit_form.h"
+#include "testing/support/modal_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -70,13 +71,7 @@ TEST_F(EditorHtml, HtmlOnTheClipboardPastesAsFormattedText)
 TEST_F(EditorHtml, PasteAsListsHtmlTextAndPreviewsIt)
 {
     bool driven = false;
-    QTimer poll;
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (dialog == nullptr)
-            return;
-        poll.stop();
+    const ModalAnswer answer = AnswerModal<QDialog>([&](QDialog* dialog) {
         driven = true;
         auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("kinds"));
         ASSERT_NE(list, nullptr);
@@ -99,9 +94,7 @@ TEST_F(EditorHtml, PasteAsListsHtmlTextAndPreviewsIt)
         ASSERT_NE(buttons, nullptr);
         buttons->button(QDialogButtonBox::Ok)->click();
     });
-    poll.start();
     EXPECT_EQ(editor_->RichEditActionList->trigger(QStringLiteral("PasteSpecial")), RichEditActions::Result::Done);
-    poll.stop();
     ASSERT_TRUE(driven);
     const RichDocument& document = editor_->rve->document();
     EXPECT_EQ(plainText(document), QStringLiteral("plain bold link"));

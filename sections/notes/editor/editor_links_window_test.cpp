@@ -177,7 +177,7 @@ TEST_F(EditorLinks, ABurstOfTypingScansOnceTwoSecondsAfterTheFirstKey)
     EXPECT_EQ(form->LinkTiming.dueAt(), first + 2000);
     EXPECT_LE(form->HyperlinksTimer->remainingTime(), 2000);
     EXPECT_EQ(form->ScanCount, 0);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return form->ScanCount > 0; }, 4000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->ScanCount > 0; }, 15000));
     QTest::qWait(50);
     EXPECT_EQ(form->ScanCount, 1);
     EXPECT_EQ(links(), QStringList{"www.a.com"});

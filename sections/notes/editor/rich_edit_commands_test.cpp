@@ -17,6 +17,7 @@
 #include "foundation/dialogs/file_dialog.h"
 #include "program/startup/program/zentavo_artwork.h"
 #include "testing/support/scoped_environment.h"
+#include "testing/support/modal_answer.h"
 #include "foundation/folders/folders.h"
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/document/document_text.h"
@@ -543,10 +544,7 @@ TEST_F(EditorCommands, PasteAsRowsShowTheirIcons)
     picture.fill(Qt::green);
     QApplication::clipboard()->setImage(picture);
     bool shown = false;
-    QTimer::singleShot(50, [&shown] {
-        auto* dialog = dynamic_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
+    const ModalAnswer answer = AnswerModal<QDialog>([&shown](QDialog* dialog) {
         auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("kinds"));
         ASSERT_NE(list, nullptr);
         ASSERT_GT(list->topLevelItemCount(), 0);
@@ -609,16 +607,15 @@ TEST_F(EditorCommands, CaptureMinimisesTheWindowsOnlyWhenCapturingAndRestoresThe
     EXPECT_EQ(count(ItemKind::Picture), 0);
 
     answers = {mrYesSlot};  // "Capture"; the Paste As dialog is answered below
-    QTimer::singleShot(50, [] {
-        if (auto* dialog = dynamic_cast<QDialog*>(QApplication::activeModalWidget())) {
-            auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("kinds"));
-            for (int i = 0; list && i < list->topLevelItemCount(); ++i)
-                if (list->topLevelItem(i)->text(0) == QLatin1String("PNG Image"))
-                    list->setCurrentItem(list->topLevelItem(i));
-            dialog->accept();
-        }
+    const ModalAnswer pasteAs = AnswerModal<QDialog>([](QDialog* dialog) {
+        auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("kinds"));
+        for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == QLatin1String("PNG Image"))
+                list->setCurrentItem(list->topLevelItem(i));
+        dialog->accept();
     });
     EXPECT_TRUE(commands->InsertScreenCapture());
+    EXPECT_TRUE(pasteAs.Answered());
     EXPECT_TRUE(minimisedMeanwhile);
     EXPECT_FALSE(host.windowState() & Qt::WindowMinimized);
     ASSERT_NE(last(ItemKind::Picture), nullptr);

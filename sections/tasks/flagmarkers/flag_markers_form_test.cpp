@@ -19,6 +19,7 @@
 #include "program/startup/program/zentavo_artwork.h"
 #include "testing/support/python_reference.h"
 #include "testing/support/scoped_environment.h"
+#include "testing/support/modal_answer.h"
 #include "foundation/winutils/icon_library_choice.h"
 #include "sections/tasks/editor/task_editor_form.h"
 
@@ -348,10 +349,8 @@ TEST_F(FlagMarkersTest, TheFlagMarkersActionRunsTheDialogModallyWhileTheTableIsO
     bool modal = false;
     QStringList names;
     QPointer<QWidget> shown;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = dynamic_cast<TFlagMarkersForm*>(QApplication::activeModalWidget());
+    const ModalAnswer answer = AnswerModal<TFlagMarkersForm>([&](TFlagMarkersForm* dialog) {
         shown = dialog;
-        ASSERT_NE(dialog, nullptr);
         modal = dialog->isModal() && dialog->isVisible();
         for (const TFlagMarkerRow& row : dialog->Flags().Rows())
             names << row.Name;

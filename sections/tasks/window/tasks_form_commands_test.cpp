@@ -15,6 +15,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "testing/support/python_reference.h"
+#include "testing/support/modal_answer.h"
 #include "sections/tasks/list/task_changes.h"
 #include "sections/tasks/list/task_rows.h"
 #include "sections/tasks/window/task_date_palette.h"
@@ -445,15 +446,7 @@ TEST_F(TaskCommandsTest, ACsvFileFromPythonImportsIntoTheCurrentFolderAndTheList
         });
         QStringList offered;
         QString separator;
-        // The import window is answered once it is the modal window; an
-        // event loop run before it opens (a busy machine) finds none yet.
-        QTimer answer;
-        answer.setInterval(10);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* form = dynamic_cast<TImportCSVForm*>(QApplication::activeModalWidget());
-            if (!form)
-                return;
-            answer.stop();
+        const ModalAnswer answer = AnswerModal<TImportCSVForm>([&](TImportCSVForm* form) {
             for (int spin = 0; spin < 100 && form->Columns().empty(); ++spin)
                 QApplication::processEvents();
             for (const TDBFieldsMap& field : form->Fields())
@@ -468,11 +461,9 @@ TEST_F(TaskCommandsTest, ACsvFileFromPythonImportsIntoTheCurrentFolderAndTheList
             }
             form->btnOK->click();
         });
-        answer.start();
         Messages messages;
         window->SpTBXItem71->trigger();
-        EXPECT_FALSE(answer.isActive()) << "the import window never opened";
-        answer.stop();
+        EXPECT_TRUE(answer.Answered()) << "the import window never opened";
         EXPECT_EQ(asked, QStringList({"Velm Zentavo  - Import Tasks from File",
                                       "Comma Separated Values files(*.csv)|*.csv|Tab Delimited Values files "
                                       "(*.csv)|*.csv",

@@ -24,6 +24,7 @@
 #include "foundation/dialogs/file_dialog.h"
 #include "program/startup/program/zentavo_artwork.h"
 #include "testing/support/scoped_environment.h"
+#include "testing/support/modal_answer.h"
 #include "foundation/folders/folders.h"
 #include "sections/tasks/list/task_tree.h"
 #include "sections/tasks/window/task_list_model.h"
@@ -328,9 +329,7 @@ TEST(TasksWindowMySQL, ACsvFileImportsIntoTheCurrentFolderOnTheServer)
         Dialog.FileName = path;
         return true;
     });
-    QTimer::singleShot(0, [] {
-        auto* form = dynamic_cast<TImportCSVForm*>(QApplication::activeModalWidget());
-        ASSERT_NE(form, nullptr);
+    const ModalAnswer answer = AnswerModal<TImportCSVForm>([](TImportCSVForm* form) {
         for (int spin = 0; spin < 100 && form->Columns().empty(); ++spin)
             QApplication::processEvents();
         for (const auto& [column, field] : {std::pair{0, "Subject"}, std::pair{1, "DueDate"}}) {

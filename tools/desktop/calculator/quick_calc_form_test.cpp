@@ -174,9 +174,11 @@ TEST_F(QuickCalcForm, WorksFromTheKeyboard)
     EXPECT_EQ(form->edResult->text(), "5");
     EXPECT_TRUE(form->isVisible());
     // Alt+P puts the result into the expression.
+    // The key presses the button as a click shown on screen, which lands a
+    // moment later.
     QTest::keyClick(form->edSource, Qt::Key_P, Qt::AltModifier);
-    QTest::qWait(250);
-    EXPECT_EQ(form->edSource->text(), "5");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->edSource->text() == "5"; }))
+        << form->edSource->text().toStdString();
     // "Clea&r" shares Alt+R with the group " &Result: ": the key moves the
     // focus between them, and Space presses the button once it has it.
     for (int press = 0; press < 3 && QApplication::focusWidget() != form->btnClear; ++press)
@@ -186,8 +188,7 @@ TEST_F(QuickCalcForm, WorksFromTheKeyboard)
     EXPECT_EQ(form->edSource->text(), "");
     // Alt+M turns immediate calculation on; typing then shows the value.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier);
-    QTest::qWait(250);
-    EXPECT_TRUE(form->cbImmediate->isChecked());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->cbImmediate->isChecked(); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), form->edSource);
     QTest::keyClicks(form->edSource, "2*21");

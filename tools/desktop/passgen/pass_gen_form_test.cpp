@@ -159,8 +159,7 @@ TEST_F(PassGenForm, WorksFromTheKeyboard)
     // A mnemonic presses its button as a click shown on screen, which
     // lands a moment later.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::AltModifier);
-    QTest::qWait(250);
-    EXPECT_GT(draws, before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return draws > before; }));
     // "&Copy to clipboard" shares Alt+C with "&Close": the key moves the
     // focus between the two, and Space presses the one that has it.
     QApplication::clipboard()->clear();

@@ -7,6 +7,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "testing/support/temp_dir.h"
+#include "testing/support/modal_answer.h"
 #include "foundation/winutils/icon_library_choice.h"
 
 #include <gtest/gtest.h>
@@ -324,13 +325,11 @@ TEST_F(IconLibForm, TheChooserHandsBackTheSelectedIconOnOK)
     TAnswers dialogs;
     RegisterIconLibrary(settings(), library());
     bool barShown = false;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* chooser = dynamic_cast<TIconLibForm*>(window); chooser && chooser->IsChooser()) {
-                barShown = chooser->ModalControlBarPanel->isVisible();
-                chooser->SelectIcon(0);
-                chooser->ModalControlBarPanel->findChildren<QPushButton*>().at(0)->click();
-            }
+    const ModalAnswer answer = AnswerModal<TIconLibForm>([&](TIconLibForm* chooser) {
+        EXPECT_TRUE(chooser->IsChooser());
+        barShown = chooser->ModalControlBarPanel->isVisible();
+        chooser->SelectIcon(0);
+        chooser->ModalControlBarPanel->findChildren<QPushButton*>().at(0)->click();
     });
     QImage icon;
     EXPECT_TRUE(ChooseIconFromLibrary(&icon));
