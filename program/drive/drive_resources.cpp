@@ -41,7 +41,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -182,11 +184,18 @@ ZT_DRIVE_COMMAND(taxrates)
     for (const QString& step : Argument.split(QLatin1Char(';')))
         if (!step.trimmed().isEmpty())
             steps << step.trimmed();
-    // The steps run inside the dialog's own loop once it shows.
-    QTimer::singleShot(0, dm, [&Context, steps] {
+    // The steps run inside the dialog's own loop once it is the modal window;
+    // a busy machine can turn the loop before it shows, so it is looked for
+    // until it comes. The dialog runs inside the trigger, so a watch still
+    // going when the trigger returns means it never opened.
+    QPointer<QTimer> poll = new QTimer(dm);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, dm, [&Context, steps, poll] {
         auto* dialog = dynamic_cast<TTaxRatesForm*>(QApplication::activeModalWidget());
         if (!dialog)
-            return Context.Fail(QStringLiteral("taxrates: the dialog did not open"));
+            return;
+        poll->deleteLater();
+        poll->stop();
         QObject::connect(dialog, &QDialog::finished, dialog,
                          [&Context](int Result) { Context.Print(QStringLiteral("TAXRATES result=%1").arg(Result)); });
         for (const QString& step : steps)
@@ -197,6 +206,11 @@ ZT_DRIVE_COMMAND(taxrates)
             dialog->reject();
         }
     });
+    poll->start();
     action->trigger();
+    if (poll && poll->isActive()) {
+        delete poll;
+        return Context.Fail(QStringLiteral("taxrates: the dialog did not open"));
+    }
     QApplication::processEvents();
 }
