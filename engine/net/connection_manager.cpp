@@ -724,10 +724,12 @@ void TRUVClientConnectionManager::stopSessionThreads(SessionChannel& channel)
 
 void TRUVClientConnectionManager::freeSessionChannel(const std::shared_ptr<SessionChannel>& channel)
 {
-    const TRUVConnectParams& p = channel->Session->ConnectParams;
     TLock lock(Lock);
     if (!channel->ListsAlive)
         return;
+    // Once the lists are gone the session may go: nothing of it is read
+    // after that.
+    const int32_t waitForTimeOut = channel->Session->ConnectParams.WaitForTimeOut;
     channel->CommandClosed = channel->MessageClosed = 255;
     channel->ReplyPackets.clear();
     channel->MessagePackets.clear();
@@ -735,12 +737,12 @@ void TRUVClientConnectionManager::freeSessionChannel(const std::shared_ptr<Sessi
     channel->MessageResendRequests.clear();
     channel->ListsAlive = false;
     Changed.notify_all();
-    const int64_t deadline = NetClockMilliseconds() + p.WaitForTimeOut;
+    const int64_t deadline = NetClockMilliseconds() + waitForTimeOut;
     while (channel->UseCount > 0) {
         channel->CommandClosed = channel->MessageClosed = 255;
         if (NetClockMilliseconds() >= deadline)
             throw ERUVException::Fmt(40038, "Waiting for %s finishing - time out %d msec", "client session",
-                                     p.WaitForTimeOut);
+                                     waitForTimeOut);
         Changed.wait_until(lock, NetClockPoint(std::min(deadline, NetClockMilliseconds() + 10)));
     }
 }

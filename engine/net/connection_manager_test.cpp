@@ -254,7 +254,7 @@ TEST_F(ConnectionManagerTest, AThreadThatDoesNotEndIsNamedAndTheChannelStays)
     std::mutex gate;
     std::unique_lock held(gate);
     std::atomic<bool> inHandler{false};
-    session.OnMessage = [&] {
+    session.AfterMessage = [&] {
         inHandler = true;
         std::lock_guard wait(gate);
     };

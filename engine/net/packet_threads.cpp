@@ -372,6 +372,9 @@ void TRUVClientConnectionManager::FilePacket(std::vector<uint8_t> packet, int32_
                     std::erase(Sessions, channel);
                 }
                 freeSessionChannel(channel);
+                // The network goes with its last channel, as on a disconnect
+                // of the client's own.
+                freeNetworksOf(channel->NetworkNumber);
             }
             if (checkFailure != nullptr)
                 std::rethrow_exception(checkFailure);

@@ -1,6 +1,7 @@
 // The tests' echo server.
 #include "engine/net/testserver/test_server.h"
 
+#include "engine/core/local_session.h"
 #include "engine/net/packets.h"
 
 #include <arpa/inet.h>
@@ -74,6 +75,8 @@ using test_server_parts::TIncoming;
 using test_server_parts::TOutgoing;
 
 struct TTestServer::TSession {
+    // The session service's engine session, once signed in.
+    std::unique_ptr<TRUVLocalSession> Engine;
     std::string Host;
     int32_t Port = 0;
     int32_t NetworkID = 0;
@@ -115,6 +118,8 @@ TTestServer::TTestServer(TTestServerOptions options) : options_(std::move(option
     socklen_t length = sizeof local;
     getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
     port_ = ntohs(local.sin_port);
+    if (!options_.RequestLog.empty())
+        requestLog_ = std::make_unique<std::ofstream>(options_.RequestLog, std::ios::app);
     stopSignal_ = eventfd(0, EFD_CLOEXEC);
     thread_ = std::thread([this] { serve(); });
 }
@@ -128,6 +133,8 @@ TTestServer::~TTestServer()
     thread_.join();
     close(stopSignal_);
     close(socket_);
+    std::lock_guard guard(lock_);
+    sessions_.clear();
 }
 
 void TTestServer::SetHold(bool hold)
@@ -312,6 +319,7 @@ void TTestServer::handle(const uint8_t* data, int32_t size, const std::string& h
         case ptDisconnect:
             sendControl(session, ptCommandDone, number, 0);
             session.Closed = true;
+            session.Engine.reset();
             return;
         case ptCommandDone:
             if (session.Reply.Number == number)
@@ -400,6 +408,8 @@ void TTestServer::handle(const uint8_t* data, int32_t size, const std::string& h
         if (!DecodePayload(options_.ConnectionCrypto, session.Algorithm, session.Mode, bytes.data(),
                            int64_t(bytes.size()), plain))
             return;
+        if (!options_.Folder.empty())
+            plain = serveCommand(session, plain);
         if (!hold_)
             sendTransfer(session, ptCommand, number,
                          EncodePayload(options_.ConnectionCrypto, session.Algorithm, session.Mode, plain.data(),
