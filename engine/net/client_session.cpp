@@ -121,6 +121,8 @@ TRUVClientSession::~TRUVClientSession()
     }
     // A channel a failed sign-in or a lost link left behind.
     releaseTransport();
+    if (ClientConnectionManager != nullptr)
+        ClientConnectionManager->WaitForManagerCalls(*this);
 }
 
 void TRUVClientSession::releaseTransport()

@@ -2,6 +2,8 @@
 // server's session service, which serves real engine files of a folder.
 #include "engine/net/client_session.h"
 
+#include "engine/net/client_session_test_support.h"
+
 #include "engine/components/component_test_support.h"
 #include "engine/base/streams.h"
 #include "engine/core/local_session.h"
@@ -36,8 +38,8 @@ std::vector<std::string> lines(const std::string& text)
     return all;
 }
 
-constexpr const char* userPassword = "Quill-7-marsh";
-constexpr const char* connectionPassword = "tidal-basin-42";
+using client_test::ConnectionPassword;
+using client_test::UserPassword;
 
 class ClientSessionTest : public ::testing::Test {
 protected:
@@ -73,12 +75,7 @@ protected:
     // A file of the folder made by a local database component.
     void makeFile(const std::string& name, uint8_t cipher, const std::string& password)
     {
-        TRUVDatabase local;
-        local.SetDatabaseFileName(folder_.File(name));
-        local.CryptoParams.SetCryptoAlgorithm(TRUVCryptoAlgorithm(cipher));
-        if (!password.empty())
-            local.CryptoParams.SetPassword(password);
-        local.CreateDatabase();
+        client_test::MakeServedFile(folder_.File(name), cipher, password);
     }
 
     std::vector<std::string> requestLog() { return lines(readFile(folder_.File("requests.log"))); }
@@ -131,13 +128,13 @@ TEST_F(ClientSessionTest, ANetworkedDatabaseAnswersAsALocalOpenOfTheSameFile)
 TEST_F(ClientSessionTest, SigningInSendsTheDatabasePasswordOnlyOverAConnectionKeyedByTheUser)
 {
     makeFile("plain.zt3", craNone, "");
-    makeFile("secret.zt3", craRijndael_128, userPassword);
+    makeFile("secret.zt3", craRijndael_128, UserPassword);
     bool localEncrypted = false, localProtected = false;
     {
         TRUVDatabase local;
         local.SetDatabaseFileName(folder_.File("secret.zt3"));
         local.CryptoParams.SetCryptoAlgorithm(craRijndael_128);
-        local.CryptoParams.SetPassword(userPassword);
+        local.CryptoParams.SetPassword(UserPassword);
         localEncrypted = local.IsEncrypted();
         localProtected = local.IsPasswordProtected();
     }
@@ -149,7 +146,7 @@ TEST_F(ClientSessionTest, SigningInSendsTheDatabasePasswordOnlyOverAConnectionKe
         uint8_t databaseCipher;
         std::string databasePassword;
         uint8_t connectionCipher;  // the server's and the client's
-        std::string connectionPassword;
+        std::string ConnectionPassword;
         std::string clientConnectionPassword;
         int32_t error;             // 0: opens
         bool sent;                 // whether any request reached the server
@@ -157,21 +154,21 @@ TEST_F(ClientSessionTest, SigningInSendsTheDatabasePasswordOnlyOverAConnectionKe
     const std::string engineDefault(EngineDefaultPassword().view());
     const TCase cases[] = {
         {"plain file, plain connection", "plain.zt3", craNone, "", craNone, "", "", 0, true},
-        {"user password over the user's connection key", "secret.zt3", craRijndael_128, userPassword,
-         craRijndael_128, connectionPassword, connectionPassword, 0, true},
-        {"wrong password", "secret.zt3", craRijndael_128, "wrong-one", craRijndael_128, connectionPassword,
-         connectionPassword, -1, true},
-        {"user password over a plain connection", "secret.zt3", craRijndael_128, userPassword, craNone, "", "",
+        {"user password over the user's connection key", "secret.zt3", craRijndael_128, UserPassword,
+         craRijndael_128, ConnectionPassword, ConnectionPassword, 0, true},
+        {"wrong password", "secret.zt3", craRijndael_128, "wrong-one", craRijndael_128, ConnectionPassword,
+         ConnectionPassword, -1, true},
+        {"user password over a plain connection", "secret.zt3", craRijndael_128, UserPassword, craNone, "", "",
          SecretNeedsEncipheredConnection, false},
-        {"user password over the default connection key", "secret.zt3", craRijndael_128, userPassword,
+        {"user password over the default connection key", "secret.zt3", craRijndael_128, UserPassword,
          craRijndael_128, engineDefault, engineDefault, SecretNeedsEncipheredConnection, false},
-        {"wrong connection key", "secret.zt3", craRijndael_128, userPassword, craRijndael_128, connectionPassword,
+        {"wrong connection key", "secret.zt3", craRijndael_128, UserPassword, craRijndael_128, ConnectionPassword,
          "guessed-key", 11335, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(folder_.File("requests.log"));
-        startServer(c.connectionCipher, c.connectionPassword);
+        startServer(c.connectionCipher, c.ConnectionPassword);
         std::vector<std::string> reports;
         {
             TRUVDatabase remote;
@@ -215,12 +212,12 @@ TEST_F(ClientSessionTest, SigningInSendsTheDatabasePasswordOnlyOverAConnectionKe
         const std::vector<std::string> log = requestLog();
         EXPECT_EQ(!log.empty(), c.sent);
         for (const std::string& line : log) {
-            EXPECT_EQ(line.find(userPassword), std::string::npos) << line;
+            EXPECT_EQ(line.find(UserPassword), std::string::npos) << line;
             EXPECT_EQ(line.find("wrong-one"), std::string::npos) << line;
         }
         for (const std::string& text : reports) {
-            EXPECT_EQ(text.find(userPassword), std::string::npos) << text;
-            EXPECT_EQ(text.find(connectionPassword), std::string::npos) << text;
+            EXPECT_EQ(text.find(UserPassword), std::string::npos) << text;
+            EXPECT_EQ(text.find(ConnectionPassword), std::string::npos) << text;
         }
         if (c.sent && c.databaseCipher == craNone) {
             ASSERT_FALSE(log.empty());

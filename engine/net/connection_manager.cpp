@@ -837,13 +837,17 @@ void TRUVClientConnectionManager::DisconnectAll()
 
 void TRUVClientConnectionManager::ConnectionDropped(TRUVNetwork* /*network*/, const std::string& host, int32_t port)
 {
+    // Each session taken is held (ManagerCalls) until its calls are done,
+    // so that it cannot be freed under them.
     std::vector<TRUVNetworkSession*> dropped;
     {
         std::lock_guard guard(Lock);
         for (auto it = Sessions.rbegin(); it != Sessions.rend(); ++it) {
             const TRUVConnectParams& p = (*it)->Session->ConnectParams;
-            if (p.RemoteHost == host && p.RemotePort == port)
+            if (p.RemoteHost == host && p.RemotePort == port) {
                 dropped.push_back((*it)->Session);
+                ++(*it)->Session->ManagerCalls;
+            }
         }
     }
     for (TRUVNetworkSession* session : dropped) {
@@ -853,6 +857,9 @@ void TRUVClientConnectionManager::ConnectionDropped(TRUVNetwork* /*network*/, co
             session->ReportError(70, -1, error.what());
         }
         session->ConnectionLost();
+        std::lock_guard guard(Lock);
+        --session->ManagerCalls;
+        Changed.notify_all();
     }
 }
 
@@ -871,11 +878,24 @@ void TRUVClientConnectionManager::ReceiveFailed(TRUVNetwork* network, const std:
         if (!found)
             return;
         for (const auto& channel : Sessions)
-            if (channel->NetworkNumber == number)
+            if (channel->NetworkNumber == number) {
                 sessions.push_back(channel->Session);
+                ++channel->Session->ManagerCalls;
+            }
     }
-    for (TRUVNetworkSession* session : sessions)
+    for (TRUVNetworkSession* session : sessions) {
         session->ReportError(70, 40031, text);
+        std::lock_guard guard(Lock);
+        --session->ManagerCalls;
+        Changed.notify_all();
+    }
+}
+
+void TRUVClientConnectionManager::WaitForManagerCalls(TRUVNetworkSession& session)
+{
+    TLock lock(Lock);
+    while (session.ManagerCalls > 0)
+        Changed.wait_for(lock, std::chrono::milliseconds(10));
 }
 
 void StartClientConnectionManager()

@@ -69,6 +69,11 @@ public:
     std::unique_ptr<TRUVMemoryStream> ReplyStream;
     uint8_t ReplyReceived = 0;
     std::atomic<bool> Connected{false};
+    // The manager's calls into the session under way on threads that hold
+    // no channel of it (a dropped connection, a receive failure), counted
+    // under the manager's lock: the session waits for them to end before it
+    // goes (WaitForManagerCalls).
+    int32_t ManagerCalls = 0;
 };
 
 // A packet or resend-request thread as its channel lists it: asked to end
@@ -190,6 +195,9 @@ public:
                            const std::string& host);
 
     void DisconnectAll();
+    // Waits until none of the manager's calls into session runs; a session
+    // whose channel is gone calls it before it is freed.
+    void WaitForManagerCalls(TRUVNetworkSession& session);
     void IncThreadCount();
     void DecThreadCount();
 
