@@ -347,5 +347,44 @@ TEST_F(NetworkedDatabaseProcessTest, ADisconnectDuringACallOfAnotherThreadWaitsF
     EXPECT_TRUE(threadsEnded());
 }
 
+TEST_F(NetworkedDatabaseProcessTest, ASendNeverAcknowledgedEndsInTheClientsOwnDisconnect)
+{
+    makeFile("silent.zt3", craNone, "");
+    TTestServerOptions options;
+    options.Folder = folder_;
+    TTestServer server(std::move(options));
+    const std::string log = folder_ + "/relay.jsonl";
+    {
+        TRelay relay(server.Port(), log);
+        TRUVDatabase remote;
+        aim(remote, relay.Port(), "silent.zt3");
+        std::atomic<int> events{0};
+        remote.BeforeConnectionLost = [&](TRUVDatabase&) { ++events; };
+        remote.BeforeServerShutdown = [&](TRUVDatabase&) { ++events; };
+        remote.Open();
+        server.SetMute(true);  // as a black hole before the acknowledgement
+        EXPECT_EQ(NativeErrorOf([&] { remote.Rollback(); }), 40077);
+        EXPECT_EQ(NativeErrorOf([&] { remote.Commit(true); }), 40080);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(events.load(), 0);
+        remote.Close();
+        EXPECT_TRUE(threadsEnded());
+    }
+    // The client's disconnect packets (type 201) after the unanswered command.
+    int disconnects = 0;
+    bool afterCommand = false;
+    for (const std::string& line : fileLines(log)) {
+        if (line.find("\"c2s\"") == std::string::npos)
+            continue;
+        const size_t at = line.find("\"hex\": \"");
+        if (at == std::string::npos)
+            continue;
+        const std::string type = line.substr(at + 8 + 64, 2);
+        afterCommand = afterCommand || type == "0a" || type == "4a";
+        disconnects += afterCommand && type == "c9" ? 1 : 0;
+    }
+    EXPECT_GT(disconnects, 0);
+}
+
 }  // namespace
 }  // namespace ruv

@@ -8,12 +8,14 @@
 #include "engine/base/streams.h"
 #include "engine/core/local_session.h"
 #include "engine/net/net_test_support.h"
+#include "engine/net/testserver/child_process_test_support.h"
 #include "engine/net/testserver/networked_database_test_support.h"
 #include "engine/net/testserver/test_server.h"
 #include "testing/support/outside_reference.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -106,6 +108,19 @@ TEST_F(ClientSessionTest, ANetworkedDatabaseAnswersAsALocalOpenOfTheSameFile)
         localFree = local.EngineSession()->GetFreePageCount();
     }
     ASSERT_EQ(localNames.size(), 34u);
+    // The tables the template tool finds in the file, in its own order.
+    std::vector<std::string> described;
+    {
+        net_test::TChildProcess tool({ZT_BINARY_DIR "/devtools/make_template", "--describe", defaults});
+        for (const std::string& line : tool.ReadAll(20000))
+            if (line.rfind("TABLE ", 0) == 0)
+                described.push_back(line.substr(6));
+        tool.Wait();
+    }
+    std::vector<std::string> sortedLocal = localNames;
+    std::sort(sortedLocal.begin(), sortedLocal.end());
+    std::sort(described.begin(), described.end());
+    EXPECT_EQ(described, sortedLocal);
 
     TRUVDatabase remote;
     aim(remote, "Defaults.ds3");
@@ -258,6 +273,12 @@ TEST_F(ClientSessionTest, TransactionsReachTheServerAndItsRefusalIsRaised)
     remote.Rollback();
     EXPECT_FALSE(remote.InTransaction());
     remote.Close();
+    // A read-only open stays read-only, whatever the server answers.
+    remote.ReadOnly = true;
+    remote.Open();
+    EXPECT_TRUE(remote.ReadOnly);
+    EXPECT_TRUE(remote.EngineSession()->ReadOnly);
+    remote.Close();
     std::vector<std::string> codes;
     for (const std::string& line : requestLog()) {
         const size_t at = line.find(" request ");
@@ -265,7 +286,7 @@ TEST_F(ClientSessionTest, TransactionsReachTheServerAndItsRefusalIsRaised)
     }
     const std::vector<std::string> expected{"1 name=work.zt3 cipher=0 password-length=0 key=zero key-size=0",
                                             "12", "13", "12", "13", "14 flush=255", "12", "13", "14 flush=0", "13",
-                                            "15", "12"};
+                                            "15", "12", "1 name=work.zt3 cipher=0 password-length=0 key=zero key-size=0"};
     EXPECT_EQ(codes, expected);
 }
 
@@ -442,14 +463,21 @@ class TScriptedSession : public TRUVClientSession {
 public:
     std::vector<uint8_t> Reply;
     int Sent = 0;
+    int Disconnects = 0;
+    int32_t SendError = 0;  // raised by every send when set
 
 protected:
     void ConnectTransport(bool) override {}
-    void DisconnectTransport() override {}
+    void DisconnectTransport() override { ++Disconnects; }
     std::vector<uint8_t> ReceiveTransportReply() override { return Reply; }
 
 public:
-    void SendBuffer(const uint8_t*, int32_t) override { ++Sent; }
+    void SendBuffer(const uint8_t*, int32_t) override
+    {
+        ++Sent;
+        if (SendError != 0)
+            throw ERUVException(SendError, "the scripted send failed");
+    }
     void MarkConnected()
     {
         Connected = true;
@@ -492,6 +520,45 @@ TEST(ClientSessionReplies, ScriptedRepliesAreReadAsThePartsSay)
         std::vector<std::string> names{"stale"};
         session.GetTableNames(names);
         EXPECT_TRUE(names.empty());
+    }
+}
+
+TEST(ClientSessionReplies, TheTwoWaysOutOfAFailedSend)
+{
+    struct TCase {
+        int32_t sendError;
+        int disconnects;  // the session's own disconnect
+        int lossesHeard;
+    };
+    for (const TCase& c : {TCase{40080, 0, 1}, TCase{40077, 1, 0}}) {
+        SCOPED_TRACE(c.sendError);
+        TScriptedSession session;
+        session.MarkConnected();
+        int losses = 0;
+        std::vector<int32_t> reported;
+        session.OnServerDisconnect = [&](bool serverShutdown) {
+            EXPECT_FALSE(serverShutdown);
+            ++losses;
+        };
+        session.OnError = [&](int32_t code, int32_t native, const std::string&) {
+            reported.push_back(code);
+            reported.push_back(native);
+        };
+        session.SendError = c.sendError;
+        std::string message;
+        EXPECT_EQ(NativeErrorOf([&] { session.Commit(true); }, &message), c.sendError);
+        EXPECT_NE(message.find("Error sending command (request = 14, reply = 0)"), std::string::npos) << message;
+        EXPECT_EQ(reported, (std::vector<int32_t>{60041, c.sendError}));
+        EXPECT_FALSE(session.GetConnected());
+        EXPECT_EQ(session.Disconnects, c.disconnects);
+        EXPECT_EQ(losses, c.lossesHeard);
+        // Every later request fails without sending.
+        session.SendError = 0;
+        const int sent = session.Sent;
+        EXPECT_EQ(NativeErrorOf([&] { session.StartTransaction(); }), 40080);
+        EXPECT_EQ(NativeErrorOf([&] { session.TableExists("Notes"); }), 40080);
+        EXPECT_EQ(session.Sent, sent);
+        EXPECT_EQ(losses, c.lossesHeard);
     }
 }
 
