@@ -241,7 +241,7 @@ void TRUVDatabase::SetKeepConnection(bool value)
 
 double TRUVDatabase::FormatVersion()
 {
-    return networkCall([&] { return Connected() ? engineSession_->GetFormatVersion() : 4.1; });
+    return networkCall([&] { return Connected() ? engineSession_.load()->GetFormatVersion() : 4.1; });
 }
 
 // --- checks ---
@@ -370,7 +370,7 @@ void TRUVDatabase::Open()
         for (TRUVDatabase* other : session_->Databases())
             if (other != this && other->Connected() && other->HandleShared &&
                 SameEngineName(other->databaseName_, databaseName_)) {
-                engineSession_ = other->engineSession_;
+                engineSession_ = other->engineSession_.load();
                 handleBorrowed_ = true;
                 if (AfterConnect)
                     AfterConnect(*this);
@@ -496,7 +496,7 @@ void TRUVDatabase::GetTableNames(std::vector<std::string>* list)
     Open();
     try {
         list->clear();
-        networkCall([&] { engineSession_->GetTableNames(*list); });
+        networkCall([&] { engineSession_.load()->GetTableNames(*list); });
     } catch (...) {
         if (!wasConnected)
             Close();
@@ -516,7 +516,7 @@ bool TRUVDatabase::TableExists(const std::string& name)
     }
     bool exists = false;
     try {
-        exists = networkCall([&] { return engineSession_->TableExists(name); });
+        exists = networkCall([&] { return engineSession_.load()->TableExists(name); });
     } catch (...) {
         if (!wasConnected)
             Close();
@@ -539,8 +539,8 @@ Result TRUVDatabase::askEngineSession(int32_t missingFileCode, bool copyCrypto,
     return networkCall([&] {
         if (Connected()) {
             if (copyCrypto)
-                CryptoParams.GetCryptoInfo(engineSession_->CryptoInfo);
-            return question(*engineSession_);
+                CryptoParams.GetCryptoInfo(engineSession_.load()->CryptoInfo);
+            return question(*engineSession_.load());
         }
         std::unique_ptr<TRUVBaseSession> engine = CreateEngineSession();
         if (!engine)
@@ -574,25 +574,25 @@ bool TRUVDatabase::CheckPassword()
 bool TRUVDatabase::InTransaction()
 {
     CheckActive();
-    return networkCall([&] { return engineSession_->InTransaction(); });
+    return networkCall([&] { return engineSession_.load()->InTransaction(); });
 }
 
 void TRUVDatabase::StartTransaction()
 {
     CheckActive();
-    networkCall([&] { engineSession_->StartTransaction(); });
+    networkCall([&] { engineSession_.load()->StartTransaction(); });
 }
 
 void TRUVDatabase::Commit(bool flush)
 {
     CheckActive();
-    networkCall([&] { engineSession_->Commit(flush); });
+    networkCall([&] { engineSession_.load()->Commit(flush); });
 }
 
 void TRUVDatabase::Rollback()
 {
     CheckActive();
-    networkCall([&] { engineSession_->Rollback(); });
+    networkCall([&] { engineSession_.load()->Rollback(); });
 }
 
 // --- networked mode ---

@@ -272,7 +272,8 @@ private:
     bool temporary_ = false;
     bool handleBorrowed_ = false;
     bool destroying_ = false;
-    TRUVBaseSession* engineSession_ = nullptr;  // owned unless borrowed
+    // Owned unless borrowed; read by the transport's threads too (messages).
+    std::atomic<TRUVBaseSession*> engineSession_{nullptr};
     TRUVSession* session_ = nullptr;
     std::string sessionName_;
     std::string databaseName_;

@@ -336,17 +336,22 @@ std::string TRUVClientSession::ReadString(int32_t lengthError, int32_t bytesErro
     return text;
 }
 
+void TRUVClientSession::recordSessionLost()
+{
+    std::lock_guard guard(failureLock_);
+    failureNative_ = 40080;
+    failureText_ = ERUVException::Fmt(40080,
+                                      "Cannot send a comand. Session %d has been terminated. Could be server went "
+                                      "off-line.",
+                                      SessionID)
+                       .what();
+}
+
 bool TRUVClientSession::SendCommand()
 {
     if (NoConnection) {
         wipeStream(*RequestStream);
-        std::lock_guard guard(failureLock_);
-        failureNative_ = 40080;
-        failureText_ = ERUVException::Fmt(40080,
-                                          "Cannot send a comand. Session %d has been terminated. Could be server "
-                                          "went off-line.",
-                                          SessionID)
-                           .what();
+        recordSessionLost();
         return false;
     }
     // The failure report records what the request raises.
@@ -356,13 +361,7 @@ bool TRUVClientSession::SendCommand()
 bool TRUVClientSession::ReceiveReply()
 {
     if (NoConnection) {
-        std::lock_guard guard(failureLock_);
-        failureNative_ = 40080;
-        failureText_ = ERUVException::Fmt(40080,
-                                          "Cannot send a comand. Session %d has been terminated. Could be server "
-                                          "went off-line.",
-                                          SessionID)
-                           .what();
+        recordSessionLost();
         return false;
     }
     ReplyReceived = 0;
@@ -441,15 +440,7 @@ void TRUVClientSession::CheckConnection()
     NoConnection = true;
     if (!Connected.exchange(false))
         return;
-    {
-        std::lock_guard guard(failureLock_);
-        failureNative_ = 40080;
-        failureText_ = ERUVException::Fmt(40080,
-                                          "Cannot send a comand. Session %d has been terminated. Could be server "
-                                          "went off-line.",
-                                          SessionID)
-                           .what();
-    }
+    recordSessionLost();
     if (OnServerDisconnect)
         OnServerDisconnect(true);
 }

@@ -146,6 +146,8 @@ protected:
 private:
     // Send and receive; False when either failed.
     bool exchange();
+    // A request of a session known lost fails with 40080.
+    void recordSessionLost();
     // Raises the error that made the last exchange fail.
     [[noreturn]] void raiseExchangeFailure();
     // Refuses settings holding a secret over a connection without one.

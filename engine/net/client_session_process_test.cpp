@@ -10,6 +10,7 @@
 #include "engine/net/net_test_support.h"
 #include "engine/net/testserver/child_process_test_support.h"
 #include "engine/net/testserver/networked_database_test_support.h"
+#include "engine/net/testserver/relay_test_support.h"
 #include "engine/net/testserver/test_server.h"
 #include "testing/support/outside_reference.h"
 
@@ -23,55 +24,14 @@ namespace ruv {
 namespace {
 
 using namespace ruv::testsupport;
+using net_test::ClientPacketTypes;
+using net_test::FileLines;
+using net_test::HexOf;
 using net_test::TChildProcess;
+using net_test::TRelay;
 
 using client_test::ConnectionPassword;
 using client_test::UserPassword;
-
-std::string hexOf(const std::string& text)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : text) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
-}
-
-std::vector<std::string> fileLines(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// udp_relay.py in front of a server port, logging to a file.
-class TRelay {
-public:
-    TRelay(int serverPort, const std::string& log, const std::vector<std::string>& options = {})
-    {
-        std::vector<std::string> arguments{"/usr/bin/python3", ZT_SOURCE_DIR "/engine/net/testserver/udp_relay.py",
-                                           "--server-port", std::to_string(serverPort), "--log", log};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        process_ = std::make_unique<TChildProcess>(arguments);
-        const auto first = process_->ReadLine(10000);
-        if (first && first->rfind("relay ", 0) == 0)
-            port_ = std::atoi(first->c_str() + 6);
-    }
-    ~TRelay()
-    {
-        process_->Signal(SIGTERM);
-        process_->Wait();
-    }
-    int Port() const { return port_; }
-
-private:
-    std::unique_ptr<TChildProcess> process_;
-    int port_ = 0;
-};
 
 // zt_test_server --folder as a program.
 class TServerProgram {
@@ -109,6 +69,13 @@ protected:
     void aim(TRUVDatabase& database, int port, const std::string& name)
     {
         AimAtServer(database, "127.0.0.1", port, 0, name, localPort_, true);
+    }
+    // The session service's options for the folder.
+    TTestServerOptions servedFolder()
+    {
+        TTestServerOptions options;
+        options.Folder = folder_;
+        return options;
     }
     bool threadsEnded()
     {
@@ -184,10 +151,10 @@ TEST_F(NetworkedDatabaseProcessTest, TheDatabasePasswordNeverShowsOnTheWire)
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        const std::vector<std::string> lines = fileLines(log);
+        const std::vector<std::string> lines = FileLines(log);
         int fromClient = 0;
         for (const std::string& line : lines) {
-            EXPECT_EQ(line.find(hexOf(UserPassword)), std::string::npos) << line;
+            EXPECT_EQ(line.find(HexOf(UserPassword)), std::string::npos) << line;
             fromClient += line.find("\"c2s\"") != std::string::npos ? 1 : 0;
         }
         if (c.opens)
@@ -195,100 +162,47 @@ TEST_F(NetworkedDatabaseProcessTest, TheDatabasePasswordNeverShowsOnTheWire)
         else
             EXPECT_EQ(fromClient, 0);
     }
-    for (const std::string& line : fileLines(folder_ + "/requests.log"))
+    for (const std::string& line : FileLines(folder_ + "/requests.log"))
         EXPECT_EQ(line.find(UserPassword), std::string::npos) << line;
 }
 
 TEST_F(NetworkedDatabaseProcessTest, MessagesArriveWholeThroughALossyRelay)
 {
     makeFile("messages.zt3", craNone, "");
-    TTestServerOptions options;
-    options.Folder = folder_;
-    TTestServer server(std::move(options));
+    TTestServer server(servedFolder());
     TRelay relay(server.Port(), folder_ + "/relay.jsonl",
                  {"--seed", "5", "--drop", "0.1", "--duplicate", "0.3", "--reorder", "0.3"});
     ASSERT_GT(relay.Port(), 0);
     TRUVDatabase remote;
     aim(remote, relay.Port(), "messages.zt3");
-    std::mutex lock;
-    std::vector<std::string> texts;
-    std::vector<int32_t> binaries;
-    std::vector<std::vector<uint8_t>> streams;
-    remote.OnReceiveTextMessage = [&](const std::string& text) {
-        std::lock_guard guard(lock);
-        texts.push_back(text);
-    };
-    remote.OnReceiveBinaryMessage = [&](const uint8_t*, int32_t size) {
-        std::lock_guard guard(lock);
-        binaries.push_back(size);
-    };
-    remote.OnReceiveStreamMessage = [&](TRUVStream& stream) {
-        std::vector<uint8_t> bytes(size_t(stream.GetSize()));
-        stream.Read(bytes.data(), int32_t(bytes.size()));
-        std::lock_guard guard(lock);
-        streams.push_back(std::move(bytes));
-    };
     remote.Open();
-    std::vector<uint8_t> big(200000);
-    for (size_t i = 0; i < big.size(); ++i)
-        big[i] = uint8_t(i * 31 + 7);
-    const std::string text = "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC 5";
-    server.SendMessage(TextMessage(text));
-    ASSERT_TRUE(net_test::WaitUntil([&] { std::lock_guard g(lock); return texts.size() == 1; }, 10000));
-    server.SendMessage(BinaryMessage({}));
-    ASSERT_TRUE(net_test::WaitUntil([&] { std::lock_guard g(lock); return binaries.size() == 1; }, 10000));
-    server.SendMessage(StreamMessage(big));
-    ASSERT_TRUE(net_test::WaitUntil([&] { std::lock_guard g(lock); return streams.size() == 1; }, 20000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::lock_guard guard(lock);
-    EXPECT_EQ(texts, std::vector<std::string>{text});
-    EXPECT_EQ(binaries, std::vector<int32_t>{0});
-    ASSERT_EQ(streams.size(), 1u);
-    EXPECT_EQ(streams[0], big);
+    client_test::ExpectServerMessagesOnce(remote, server, 20000);
+    remote.Close();
 }
 
 TEST_F(NetworkedDatabaseProcessTest, TheServerStoppedOrKilledClosesTheDatabaseWithEachEventOnce)
 {
     makeFile("lost.zt3", craNone, "");
     int port = 0;
-    {
-        // SIGTERM: the server's disconnect reaches the session.
-        TServerProgram server(folder_);
+    // SIGTERM: the server's disconnect reaches the session. SIGKILL, then a
+    // commit: it raises, and the loss follows it.
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        TServerProgram server(folder_, port);
+        ASSERT_GT(server.Port(), 0);
         port = server.Port();
         TRUVDatabase remote;
         aim(remote, port, "lost.zt3");
-        std::atomic<int> before{0}, after{0}, lost{0};
-        remote.BeforeServerShutdown = [&](TRUVDatabase&) { ++before; };
-        remote.AfterServerShutdown = [&](TRUVDatabase&) { ++after; };
-        remote.BeforeConnectionLost = [&](TRUVDatabase&) { ++lost; };
-        remote.Open();
-        server.Process().Signal(SIGTERM);
-        ASSERT_TRUE(net_test::WaitUntil([&] { return after.load() == 1; }, 5000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(before.load(), 1);
-        EXPECT_EQ(after.load(), 1);
-        EXPECT_EQ(lost.load(), 0);
-        EXPECT_FALSE(remote.Connected());
-        EXPECT_TRUE(threadsEnded());
-    }
-    {
-        // SIGKILL, then a commit: it raises, and the loss follows it.
-        TServerProgram server(folder_, port);
-        ASSERT_EQ(server.Port(), port);
-        TRUVDatabase remote;
-        aim(remote, port, "lost.zt3");
-        std::atomic<int> before{0}, after{0};
-        remote.BeforeConnectionLost = [&](TRUVDatabase&) { ++before; };
-        remote.AfterConnectionLost = [&](TRUVDatabase&) { ++after; };
+        client_test::TLossEvents events;
+        events.Attach(remote);
         remote.Open();
         remote.StartTransaction();
-        server.Process().Signal(SIGKILL);
+        server.Process().Signal(signal);
         server.Process().Wait();
-        EXPECT_NE(NativeErrorOf([&] { remote.Commit(true); }), 0);
-        ASSERT_TRUE(net_test::WaitUntil([&] { return after.load() == 1; }, 5000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(before.load(), 1);
-        EXPECT_EQ(after.load(), 1);
+        if (signal == SIGKILL) {
+            EXPECT_NE(NativeErrorOf([&] { remote.Commit(true); }), 0);
+        }
+        events.ExpectOnce(signal == SIGTERM);
         EXPECT_FALSE(remote.Connected());
         EXPECT_TRUE(threadsEnded());
     }
@@ -306,9 +220,7 @@ TEST_F(NetworkedDatabaseProcessTest, TheServerStoppedOrKilledClosesTheDatabaseWi
 TEST_F(NetworkedDatabaseProcessTest, ADisconnectDuringACallOfAnotherThreadWaitsForThatCall)
 {
     makeFile("busy.zt3", craNone, "");
-    TTestServerOptions options;
-    options.Folder = folder_;
-    TTestServer server(std::move(options));
+    TTestServer server(servedFolder());
     TRUVDatabase remote;
     aim(remote, server.Port(), "busy.zt3");
     std::atomic<int> before{0}, after{0};
@@ -350,40 +262,86 @@ TEST_F(NetworkedDatabaseProcessTest, ADisconnectDuringACallOfAnotherThreadWaitsF
 TEST_F(NetworkedDatabaseProcessTest, ASendNeverAcknowledgedEndsInTheClientsOwnDisconnect)
 {
     makeFile("silent.zt3", craNone, "");
-    TTestServerOptions options;
-    options.Folder = folder_;
-    TTestServer server(std::move(options));
+    TTestServer server(servedFolder());
     const std::string log = folder_ + "/relay.jsonl";
     {
         TRelay relay(server.Port(), log);
         TRUVDatabase remote;
         aim(remote, relay.Port(), "silent.zt3");
-        std::atomic<int> events{0};
-        remote.BeforeConnectionLost = [&](TRUVDatabase&) { ++events; };
-        remote.BeforeServerShutdown = [&](TRUVDatabase&) { ++events; };
+        client_test::TLossEvents events;
+        events.Attach(remote);
         remote.Open();
         server.SetMute(true);  // as a black hole before the acknowledgement
         EXPECT_EQ(NativeErrorOf([&] { remote.Rollback(); }), 40077);
         EXPECT_EQ(NativeErrorOf([&] { remote.Commit(true); }), 40080);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(events.load(), 0);
+        EXPECT_EQ(events.All(), 0);
         remote.Close();
         EXPECT_TRUE(threadsEnded());
     }
     // The client's disconnect packets (type 201) after the unanswered command.
     int disconnects = 0;
     bool afterCommand = false;
-    for (const std::string& line : fileLines(log)) {
-        if (line.find("\"c2s\"") == std::string::npos)
-            continue;
-        const size_t at = line.find("\"hex\": \"");
-        if (at == std::string::npos)
-            continue;
-        const std::string type = line.substr(at + 8 + 64, 2);
+    for (const std::string& type : ClientPacketTypes(log)) {
         afterCommand = afterCommand || type == "0a" || type == "4a";
         disconnects += afterCommand && type == "c9" ? 1 : 0;
     }
     EXPECT_GT(disconnects, 0);
+}
+
+TEST_F(NetworkedDatabaseProcessTest, TheProbeShowsEachServerMessage)
+{
+    TChildProcess server({ZT_BINARY_DIR "/tests/zt_test_server", "--port", "0", "--folder", folder_, "--create"});
+    const auto first = server.ReadLine(10000);
+    ASSERT_TRUE(first && first->rfind("listening ", 0) == 0);
+    TChildProcess probe({ZT_BINARY_DIR "/tests/zt_net_probe", "messages", "--server", "127.0.0.1:" + first->substr(10),
+                         "--database", "made.zt3", "--local-port", std::to_string(localPort_), "--fast", "--count",
+                         "3"});
+    ASSERT_EQ(probe.ReadLine(10000).value_or(""), "ready");
+    server.WriteLine("message text gr\\xC3\\xBC\\xC3\\x9F");
+    server.WriteLine("message binary 0");
+    server.WriteLine("message stream 200000");
+    const std::vector<std::string> printed = probe.ReadAll(20000);
+    EXPECT_EQ(probe.Wait(), 0);
+    EXPECT_EQ(printed, (std::vector<std::string>{"kind 0 size 6", "kind 1 size 0", "kind 2 size 200000"}));
+    EXPECT_TRUE(std::filesystem::exists(folder_ + "/made.zt3"));
+    server.WriteLine("quit");
+    server.Wait();
+}
+
+TEST_F(NetworkedDatabaseProcessTest, AClosedDatabaseAsksWhetherItsFileExistsOverAConnectionOfItsOwn)
+{
+    makeFile("there.zt3", craNone, "");
+    TTestServer server(servedFolder());
+    const std::string log = folder_ + "/relay.jsonl";
+    {
+        TRelay relay(server.Port(), log);
+        TRUVDatabase remote;
+        aim(remote, relay.Port(), "there.zt3");
+        EXPECT_TRUE(remote.DatabaseExists());
+        remote.ConnectionParams.DatabaseName = "missing.zt3";
+        EXPECT_FALSE(remote.DatabaseExists());
+        EXPECT_FALSE(remote.Connected());
+        EXPECT_TRUE(threadsEnded());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Per question: a connect request, the command, a disconnect.
+    std::vector<std::string> types;
+    for (const std::string& type : ClientPacketTypes(log))
+        if (type == "41" || type == "4a" || type == "c9")
+            types.push_back(type);
+    std::vector<std::string> once;
+    for (const std::string& type : types)
+        if (once.empty() || once.back() != type)
+            once.push_back(type);
+    EXPECT_EQ(once, (std::vector<std::string>{"41", "4a", "c9", "41", "4a", "c9"}));
+
+    // No server there: False, nothing raised.
+    TRUVDatabase nowhere;
+    aim(nowhere, net_test::FreeBasePort(1), "there.zt3");
+    nowhere.ConnectionParams.NetworkSettings.ConnectRetryCount = 2;
+    EXPECT_FALSE(nowhere.DatabaseExists());
+    EXPECT_TRUE(threadsEnded());
 }
 
 }  // namespace

@@ -339,44 +339,9 @@ TEST_F(ClientSessionTest, ServerMessagesReachTheirHandlersOnceEach)
     startServer();
     TRUVDatabase remote;
     aim(remote, "messages.zt3");
-    std::mutex lock;
-    std::vector<std::string> texts;
-    std::vector<int32_t> binarySizes;
-    std::vector<std::vector<uint8_t>> streams;
-    remote.OnReceiveTextMessage = [&](const std::string& text) {
-        std::lock_guard guard(lock);
-        texts.push_back(text);
-    };
-    remote.OnReceiveBinaryMessage = [&](const uint8_t*, int32_t size) {
-        std::lock_guard guard(lock);
-        binarySizes.push_back(size);
-    };
-    remote.OnReceiveStreamMessage = [&](TRUVStream& stream) {
-        std::vector<uint8_t> bytes(size_t(stream.GetSize()));
-        stream.Read(bytes.data(), int32_t(bytes.size()));
-        std::lock_guard guard(lock);
-        streams.push_back(std::move(bytes));
-    };
     remote.Open();
-    std::vector<uint8_t> big(200000);
-    for (size_t i = 0; i < big.size(); ++i)
-        big[i] = uint8_t(i * 7 + 3);
-    const std::string text = "gr\xC3\xBC\xC3\x9F dich \xE2\x82\xAC";
-    server_->SendMessage(TextMessage(text));
-    server_->SendMessage(BinaryMessage({}));
-    server_->SendMessage(StreamMessage(big));
-    ASSERT_TRUE(net_test::WaitUntil(
-        [&] {
-            std::lock_guard guard(lock);
-            return texts.size() + binarySizes.size() + streams.size() >= 3;
-        },
-        5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::lock_guard guard(lock);
-    EXPECT_EQ(texts, std::vector<std::string>{text});
-    EXPECT_EQ(binarySizes, std::vector<int32_t>{0});
-    ASSERT_EQ(streams.size(), 1u);
-    EXPECT_EQ(streams[0], big);
+    client_test::ExpectServerMessagesOnce(remote, *server_, 5000);
+    remote.Close();
 }
 
 TEST_F(ClientSessionTest, AServerShutdownClosesTheDatabaseOnceWithItsEvents)
@@ -385,21 +350,12 @@ TEST_F(ClientSessionTest, AServerShutdownClosesTheDatabaseOnceWithItsEvents)
     startServer();
     TRUVDatabase remote;
     aim(remote, "shutdown.zt3");
-    std::atomic<int> before{0}, after{0};
-    std::atomic<bool> closedInAfter{false};
-    remote.BeforeServerShutdown = [&](TRUVDatabase&) { ++before; };
-    remote.AfterServerShutdown = [&](TRUVDatabase& d) {
-        closedInAfter = !d.Connected();
-        ++after;
-    };
+    client_test::TLossEvents events;
+    events.Attach(remote);
     remote.Open();
     server_->DisconnectAll();
-    ASSERT_TRUE(net_test::WaitUntil([&] { return after.load() == 1; }, 5000));
-    EXPECT_EQ(before.load(), 1);
-    EXPECT_TRUE(closedInAfter.load());
+    events.ExpectOnce(true);
     EXPECT_FALSE(remote.Connected());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(after.load(), 1);
     EXPECT_TRUE(net_test::WaitUntil([&] { return ClientConnectionManager->ThreadCount == 0; }, 3000));
     remote.Open();  // the server is still there
     EXPECT_TRUE(remote.Connected());
@@ -411,15 +367,12 @@ TEST_F(ClientSessionTest, AReplyThatNeverComesRaisesAndTheLossFollowsTheCall)
     startServer();
     TRUVDatabase remote;
     aim(remote, "lost.zt3");
-    std::atomic<int> before{0}, after{0};
-    std::atomic<bool> commitReturned{false}, eventsAfterCommit{true};
-    remote.BeforeConnectionLost = [&](TRUVDatabase&) { ++before; };
-    remote.AfterConnectionLost = [&](TRUVDatabase&) { ++after; };
+    client_test::TLossEvents events;
+    events.Attach(remote);
     remote.Open();
     server_->SetHold(true);  // acknowledged, never answered
     EXPECT_EQ(NativeErrorOf([&] { remote.Commit(true); }), 40025);
-    ASSERT_TRUE(net_test::WaitUntil([&] { return after.load() == 1; }, 3000));
-    EXPECT_EQ(before.load(), 1);
+    events.ExpectOnce(false);
     EXPECT_FALSE(remote.Connected());
     EXPECT_TRUE(net_test::WaitUntil([&] { return ClientConnectionManager->ThreadCount == 0; }, 5000));
     server_.reset();
@@ -428,7 +381,7 @@ TEST_F(ClientSessionTest, AReplyThatNeverComesRaisesAndTheLossFollowsTheCall)
     remote.Open();
     EXPECT_TRUE(remote.Connected());
     remote.Close();
-    EXPECT_EQ(after.load(), 1);
+    EXPECT_EQ(events.All(), 2);
 }
 
 TEST_F(ClientSessionTest, ASendNeverAcknowledgedDisconnectsTheSessionWithoutTheLossEvents)
@@ -437,9 +390,8 @@ TEST_F(ClientSessionTest, ASendNeverAcknowledgedDisconnectsTheSessionWithoutTheL
     startServer();
     TRUVDatabase remote;
     aim(remote, "unsent.zt3");
-    std::atomic<int> events{0};
-    remote.BeforeConnectionLost = [&](TRUVDatabase&) { ++events; };
-    remote.BeforeServerShutdown = [&](TRUVDatabase&) { ++events; };
+    client_test::TLossEvents events;
+    events.Attach(remote);
     remote.Open();
     server_->SetMute(true);  // nothing acknowledged
     EXPECT_EQ(NativeErrorOf([&] { remote.Commit(true); }), 40077);
@@ -447,7 +399,7 @@ TEST_F(ClientSessionTest, ASendNeverAcknowledgedDisconnectsTheSessionWithoutTheL
     EXPECT_EQ(NativeErrorOf([&] { remote.InTransaction(); }), 40080);
     std::vector<std::string> names;
     EXPECT_EQ(NativeErrorOf([&] { remote.GetTableNames(&names); }), 40080);
-    EXPECT_EQ(events.load(), 0);
+    EXPECT_EQ(events.All(), 0);
     EXPECT_EQ(ClientConnectionManager->ChannelOf(*static_cast<TRUVClientSession*>(remote.EngineSession())), nullptr);
     remote.Close();
     server_->SetMute(false);
@@ -521,6 +473,15 @@ TEST(ClientSessionReplies, ScriptedRepliesAreReadAsThePartsSay)
         session.GetTableNames(names);
         EXPECT_TRUE(names.empty());
     }
+}
+
+TEST(ClientSessionReplies, ConnectingAConnectedSessionSendsNothing)
+{
+    TScriptedSession session;
+    session.MarkConnected();
+    session.SetConnected(true);
+    EXPECT_EQ(session.Sent, 0);
+    EXPECT_TRUE(session.GetConnected());
 }
 
 TEST(ClientSessionReplies, TheTwoWaysOutOfAFailedSend)

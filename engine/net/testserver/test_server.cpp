@@ -97,6 +97,9 @@ struct TTestServer::TSession {
     int32_t OutMessageNumber = 0;
     TOutgoing Reply;
     TOutgoing Message;
+    // Messages waiting for the one under way to be acknowledged: the
+    // client takes one message at a time.
+    std::vector<std::vector<uint8_t>> QueuedMessages;
 };
 
 TTestServer::TTestServer(TTestServerOptions options) : options_(std::move(options))
@@ -326,8 +329,10 @@ void TTestServer::handle(const uint8_t* data, int32_t size, const std::string& h
                 session.Reply.Acknowledged = true;
             return;
         case ptMessageDone:
-            if (session.Message.Number == number)
+            if (session.Message.Number == number && !session.Message.Acknowledged) {
                 session.Message.Acknowledged = true;
+                sendQueuedMessage(session);
+            }
             return;
         case ptCommandResend:
             if (session.Reply.Number == number && header.PacketNumber >= 0 &&
@@ -431,6 +436,8 @@ void TTestServer::tick()
                 continue;
             if (now - out->Started > RepeatLimitMilliseconds) {
                 out->Acknowledged = true;
+                if (out == &session->Message)
+                    sendQueuedMessage(*session);
                 continue;
             }
             if (now - out->LastSent >= options_.ResendDelay) {
@@ -475,11 +482,23 @@ void TTestServer::SendMessage(const std::vector<uint8_t>& message)
 {
     std::lock_guard guard(lock_);
     for (const auto& session : sessions_)
-        if (!session->Closed)
-            sendTransfer(*session, ptMessage, session->OutMessageNumber++,
-                         EncodePayload(options_.ConnectionCrypto, session->Algorithm, session->Mode,
-                                       message.data(), int64_t(message.size())),
-                         true);
+        if (!session->Closed) {
+            session->QueuedMessages.push_back(message);
+            if (session->Message.Acknowledged)
+                sendQueuedMessage(*session);
+        }
+}
+
+void TTestServer::sendQueuedMessage(TSession& session)
+{
+    if (session.QueuedMessages.empty() || session.Closed)
+        return;
+    const std::vector<uint8_t> message = std::move(session.QueuedMessages.front());
+    session.QueuedMessages.erase(session.QueuedMessages.begin());
+    sendTransfer(session, ptMessage, session.OutMessageNumber++,
+                 EncodePayload(options_.ConnectionCrypto, session.Algorithm, session.Mode, message.data(),
+                               int64_t(message.size())),
+                 true);
 }
 
 void TTestServer::DisconnectAll()

@@ -81,6 +81,8 @@ private:
                       bool message);
     void sendDisconnect(TSession& session);
     void sendConnectReply(TSession& session);
+    // The next queued message, once the one before it was acknowledged.
+    void sendQueuedMessage(TSession& session);
     // The session service's reply to one command buffer.
     std::vector<uint8_t> serveCommand(TSession& session, const std::vector<uint8_t>& command);
     void logRequest(const TSession& session, int code, const std::string& parameters);

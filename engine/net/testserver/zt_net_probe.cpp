@@ -21,6 +21,7 @@
 #include "engine/components/session.h"
 #include "engine/net/testserver/networked_database_test_support.h"
 #include "engine/net/testserver/probe_session.h"
+#include "engine/net/testserver/program_arguments.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -66,14 +67,10 @@ int main(int argc, char** argv)
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
         if (argument == "--server" && hasValue) {
-            const std::string server = argv[++i];
-            const size_t colon = server.rfind(':');
-            if (colon == std::string::npos) {
+            if (!ruv::SplitServerAddress(argv[++i], p.RemoteHost, p.RemotePort)) {
                 std::fprintf(stderr, "zt_net_probe: --server needs HOST:PORT\n");
                 return 2;
             }
-            p.RemoteHost = server.substr(0, colon);
-            p.RemotePort = std::atoi(server.c_str() + colon + 1);
         } else if (argument == "--server-id" && hasValue) {
             p.ServerID = std::atoi(argv[++i]);
         } else if (argument == "--local-port" && hasValue) {
@@ -140,19 +137,6 @@ int main(int argc, char** argv)
 
 namespace {
 
-const char* const cipherNames[] = {"none",         "Rijndael_128", "Rijndael_256", "Blowfish",
-                                   "Twofish_128",  "Twofish_256",  "Square",       "DES_Single_8",
-                                   "DES_Double_8", "DES_Double_16", "DES_Triple_8", "DES_Triple_16",
-                                   "DES_Triple_24"};
-
-int cipherNumber(const std::string& name)
-{
-    for (int i = 0; i < int(sizeof cipherNames / sizeof *cipherNames); ++i)
-        if (name == cipherNames[i] || name == std::to_string(i))
-            return i;
-    return -1;
-}
-
 std::string firstLine(const std::string& path)
 {
     std::ifstream file(path);
@@ -175,14 +159,10 @@ int databaseProbe(int argc, char** argv)
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
         if (argument == "--server" && hasValue) {
-            const std::string server = argv[++i];
-            const size_t colon = server.rfind(':');
-            if (colon == std::string::npos) {
+            if (!ruv::SplitServerAddress(argv[++i], host, port)) {
                 std::fprintf(stderr, "zt_net_probe: --server needs HOST:PORT\n");
                 return 2;
             }
-            host = server.substr(0, colon);
-            port = std::atoi(server.c_str() + colon + 1);
         } else if (argument == "--database" && hasValue) {
             database = argv[++i];
         } else if (argument == "--server-id" && hasValue) {
@@ -192,7 +172,7 @@ int databaseProbe(int argc, char** argv)
         } else if (argument == "--count" && hasValue) {
             count = std::atoi(argv[++i]);
         } else if ((argument == "--cipher" || argument == "--connection-cipher") && hasValue) {
-            const int number = cipherNumber(argv[++i]);
+            const int number = ruv::CipherNumber(argv[++i]);
             if (number < 0) {
                 std::fprintf(stderr, "zt_net_probe: unknown cipher %s\n", argv[i]);
                 return 2;

@@ -7,6 +7,7 @@
 // Control lines: keepalive, servertest SIZE, message text TEXT (\xHH for a
 // byte), message binary N, message stream N (N bytes of a fixed pattern),
 // disconnect all, hold, mute, unmute, quit.
+#include "engine/net/testserver/program_arguments.h"
 #include "engine/net/testserver/test_server.h"
 
 #include <poll.h>
@@ -26,20 +27,6 @@ namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 
 void onTerminate(int) { stopRequested = 1; }
-
-// The connection ciphers by their numbers' names.
-const char* const cipherNames[] = {"none",         "Rijndael_128", "Rijndael_256", "Blowfish",
-                                   "Twofish_128",  "Twofish_256",  "Square",       "DES_Single_8",
-                                   "DES_Double_8", "DES_Double_16", "DES_Triple_8", "DES_Triple_16",
-                                   "DES_Triple_24"};
-
-int cipherNumber(const std::string& name)
-{
-    for (int i = 0; i < int(sizeof cipherNames / sizeof *cipherNames); ++i)
-        if (name == cipherNames[i] || name == std::to_string(i))
-            return i;
-    return -1;
-}
 
 // \xHH stands for the byte HH.
 std::string unescaped(const std::string& text)
@@ -80,7 +67,7 @@ int main(int argc, char** argv)
         } else if (argument == "--compression" && hasValue) {
             options.Compression = std::atoi(argv[++i]);
         } else if (argument == "--connection-cipher" && hasValue) {
-            const int number = cipherNumber(argv[++i]);
+            const int number = ruv::CipherNumber(argv[++i]);
             if (number < 0) {
                 std::fprintf(stderr, "zt_test_server: unknown cipher %s\n", argv[i]);
                 return 2;
