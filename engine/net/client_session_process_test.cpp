@@ -223,17 +223,25 @@ TEST_F(NetworkedDatabaseProcessTest, ADisconnectDuringACallOfAnotherThreadWaitsF
     TTestServer server(servedFolder());
     TRUVDatabase remote;
     aim(remote, server.Port(), "busy.zt3");
-    std::atomic<int> before{0}, after{0};
+    // The server's disconnect may reach the session first (a shutdown) or
+    // end the waiting receive first (a loss); either way once.
+    client_test::TLossEvents events;
+    events.Attach(remote);
     std::atomic<bool> callReturned{false}, onCallerOrAfter{false};
     std::thread::id callerThread;
     std::mutex idLock;
-    remote.BeforeServerShutdown = [&](TRUVDatabase&) {
-        std::lock_guard guard(idLock);
-        // At the end of the call that met the loss, or after it returned.
-        onCallerOrAfter = std::this_thread::get_id() == callerThread || callReturned.load();
-        ++before;
+    auto checkThread = [&](TRUVDatabase::TNotifyEvent counted) {
+        return [&, counted](TRUVDatabase& database) {
+            {
+                std::lock_guard guard(idLock);
+                // At the end of the call that met the loss, or after it returned.
+                onCallerOrAfter = std::this_thread::get_id() == callerThread || callReturned.load();
+            }
+            counted(database);
+        };
     };
-    remote.AfterServerShutdown = [&](TRUVDatabase&) { ++after; };
+    remote.BeforeServerShutdown = checkThread(remote.BeforeServerShutdown);
+    remote.BeforeConnectionLost = checkThread(remote.BeforeConnectionLost);
     remote.Open();
     remote.StartTransaction();
     server.SetHold(true);  // the commit waits for its reply
@@ -249,12 +257,10 @@ TEST_F(NetworkedDatabaseProcessTest, ADisconnectDuringACallOfAnotherThreadWaitsF
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     server.DisconnectAll();
     caller.join();
-    EXPECT_TRUE(onCallerOrAfter.load());
     EXPECT_NE(error.load(), 0);
-    ASSERT_TRUE(net_test::WaitUntil([&] { return after.load() == 1; }, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(before.load(), 1);
-    EXPECT_EQ(after.load(), 1);
+    ASSERT_TRUE(net_test::WaitUntil([&] { return events.All() == 2; }, 5000));
+    events.ExpectOnce(events.AfterShutdown.load() == 1);
+    EXPECT_TRUE(onCallerOrAfter.load());
     EXPECT_FALSE(remote.Connected());
     EXPECT_TRUE(threadsEnded());
 }
