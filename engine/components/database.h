@@ -102,6 +102,8 @@ public:
     // its own) by a list of the files they hold. Either is refused with the
     // engine's 30364, as is an exclusive open of a file another opener
     // holds. Components borrowing a handle (HandleShared) share its open.
+    // A networked database takes the server's read-only flag as well: the
+    // server can add read-only, never take it away.
     bool ReadOnly = false;
     bool Exclusive = false;
     bool LocalDatabase = true;
@@ -155,6 +157,8 @@ public:
     bool DatabaseExists();
     // A missing file of a local database raises 10735 / 10736 / 10737
     // "Database file '%s' does not exists". CheckPassword tests CryptoParams.
+    // A closed networked database asks the server over a connection made
+    // for the question (DatabaseExists answers False when none can be made).
     bool IsEncrypted();
     bool IsPasswordProtected();
     bool CheckPassword();

@@ -149,15 +149,14 @@ void TRUVClientSession::releaseTransport()
     }
 }
 
-std::string TRUVClientSession::connectionText() const
+ERUVException TRUVClientSession::connectRefusal() const
 {
     return ERUVException::Fmt(11335,
                               "Cannot connect to remote database server. Check connection parameters and ensure "
                               "that server is started. RemoteHost = %s, RemotePort = %d, LocalPort = %d, "
                               "ServerID = %d",
                               ConnectParams.RemoteHost.c_str(), ConnectParams.RemotePort, ConnectParams.LocalPort,
-                              ConnectParams.ServerID)
-        .what();
+                              ConnectParams.ServerID);
 }
 
 void TRUVClientSession::ConnectTransport(bool tune)
@@ -227,7 +226,7 @@ void TRUVClientSession::SetConnected(bool connected)
             ConnectTransport(true);
         } catch (const ERUVException& error) {
             if (refusedWhileConnecting_)
-                throw ERUVException(11335, connectionText().substr(0, connectionText().rfind(" - Native error")));
+                throw connectRefusal();
             const std::string text = ERUVException::Fmt(60044,
                                                          "Error connecting client session to server (host = %s, "
                                                          "port = %d, server ID = %d): %s",
@@ -242,7 +241,7 @@ void TRUVClientSession::SetConnected(bool connected)
                 DisconnectTransport();
             } catch (const std::exception&) {
             }
-            throw ERUVException(11335, connectionText().substr(0, connectionText().rfind(" - Native error")));
+            throw connectRefusal();
         }
         Connected = true;
         NoConnection = false;
@@ -282,12 +281,9 @@ void TRUVClientSession::SetConnected(bool connected)
             releaseTransport();
         else
             DisconnectTransport();
-    } catch (const ERUVException& error) {
-        ReportError(60043, error.NativeError(),
-                    ERUVException::Fmt(60043, "Error disconnecting client session %d: %s", SessionID, error.what())
-                        .what());
     } catch (const std::exception& error) {
-        ReportError(60043, -1,
+        const auto* engine = dynamic_cast<const ERUVException*>(&error);
+        ReportError(60043, engine != nullptr ? engine->NativeError() : -1,
                     ERUVException::Fmt(60043, "Error disconnecting client session %d: %s", SessionID, error.what())
                         .what());
     }

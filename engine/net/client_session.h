@@ -19,6 +19,7 @@
 // must not wait for the session's own call.
 #pragma once
 
+#include "base/errors/errors.h"
 #include "engine/net/connection_manager.h"
 
 #include <atomic>
@@ -158,7 +159,8 @@ private:
     void runOperation(uint8_t code, bool flush, bool withFlush);
     template <typename Value>
     Value queryValue(uint8_t code, Value fallback, int32_t errorCode);
-    std::string connectionText() const;
+    // 11335 with the session's host, ports and server id.
+    ERUVException connectRefusal() const;
 
     std::mutex failureLock_;
     int32_t failureNative_ = 0;
