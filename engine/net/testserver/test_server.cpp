@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 namespace ruv {
 
@@ -74,6 +75,20 @@ struct TOutgoing {
 using test_server_parts::TIncoming;
 using test_server_parts::TOutgoing;
 
+// By link (host, port, network id, network number) and provisional
+// session id.
+struct TTestServer::TPendingConnects {
+    std::map<std::tuple<std::string, int32_t, int32_t, int32_t, int32_t>, TIncoming> ByLink;
+};
+
+namespace {
+
+// More packets than any connect request needs: the program name and the
+// check block fit in 16 packets of the smallest size.
+constexpr int32_t LargestConnectPacketNumber = 63;
+
+}  // namespace
+
 struct TTestServer::TSession {
     // The session service's engine session, once signed in.
     std::unique_ptr<TRUVLocalSession> Engine;
@@ -102,7 +117,8 @@ struct TTestServer::TSession {
     std::vector<std::vector<uint8_t>> QueuedMessages;
 };
 
-TTestServer::TTestServer(TTestServerOptions options) : options_(std::move(options))
+TTestServer::TTestServer(TTestServerOptions options)
+    : options_(std::move(options)), pendingConnects_(std::make_unique<TPendingConnects>())
 {
     socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     if (socket_ < 0)
@@ -281,8 +297,25 @@ void TTestServer::handle(const uint8_t* data, int32_t size, const std::string& h
                 sendConnectReply(*session);
                 return;
             }
+        // The request may come in several packets, in any order and more
+        // than once; it is read once all of them are there.
+        if (header.PacketNumber < 0 || header.PacketNumber > LargestConnectPacketNumber)
+            return;
+        const auto key = std::make_tuple(host, port, header.SourceID, header.NetworkNumber, header.SessionID);
+        if (pendingConnects_->ByLink.size() > 1024)
+            pendingConnects_->ByLink.clear();
+        TIncoming& in = pendingConnects_->ByLink[key];
+        if (in.Number != header.MessageNumber)
+            in.Reset(header.MessageNumber);
+        in.Payloads[header.PacketNumber].assign(payload, payload + payloadSize);
+        if (IsLastPacket(type))
+            in.Last = header.PacketNumber;
+        if (!in.Complete())
+            return;
+        const std::vector<uint8_t> whole = in.Joined();
+        pendingConnects_->ByLink.erase(key);
         TConnectRequest request;
-        if (!IsLastPacket(type) || !ReadConnectRequest(payload, payloadSize, request))
+        if (!ReadConnectRequest(whole.data(), int32_t(whole.size()), request))
             return;
         auto session = std::make_unique<TSession>();
         session->Host = host;

@@ -3,7 +3,8 @@
 // server id and connection settings of its own, for many client sessions
 // and networks at once. It answers connect requests (checking the
 // connection check block), files the client's packets in any order and any
-// number of times, acknowledges complete transfers, asks for missing
+// number of times (connect requests of one packet or more too), acknowledges
+// complete transfers, asks for missing
 // packets, runs each command once and sends its reply as a transfer, which
 // it repeats and repairs until acknowledged. Its service is the echo: a
 // command's reply is the command's own bytes; with a folder it is the
@@ -102,6 +103,9 @@ private:
     std::atomic<int64_t> serverTestEchoes_{0};
     std::thread thread_;
     std::unique_ptr<std::ofstream> requestLog_;
+    // Connect requests of more than one packet, while they come in.
+    struct TPendingConnects;
+    std::unique_ptr<TPendingConnects> pendingConnects_;
 };
 
 // The bytes of the server messages the database component reads: a kind
