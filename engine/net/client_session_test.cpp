@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace ruv {
@@ -144,16 +145,17 @@ TEST_F(ClientSessionTest, SigningInSendsTheDatabasePasswordOnlyOverAConnectionKe
 {
     makeFile("plain.zt3", craNone, "");
     makeFile("secret.zt3", craRijndael_128, UserPassword);
-    bool localEncrypted = false, localProtected = false;
-    {
+    // What a local open of each file answers.
+    std::map<std::string, std::pair<bool, bool>> localAnswers;
+    for (const char* file : {"plain.zt3", "secret.zt3"}) {
         TRUVDatabase local;
-        local.SetDatabaseFileName(folder_.File("secret.zt3"));
-        local.CryptoParams.SetCryptoAlgorithm(craRijndael_128);
+        local.SetDatabaseFileName(folder_.File(file));
+        local.CryptoParams.SetCryptoAlgorithm(std::string(file) == "secret.zt3" ? craRijndael_128 : craNone);
         local.CryptoParams.SetPassword(UserPassword);
-        localEncrypted = local.IsEncrypted();
-        localProtected = local.IsPasswordProtected();
+        localAnswers[file] = {local.IsEncrypted(), local.IsPasswordProtected()};
     }
-    EXPECT_TRUE(localEncrypted);
+    EXPECT_TRUE(localAnswers["secret.zt3"].first);
+    EXPECT_FALSE(localAnswers["plain.zt3"].first);
 
     struct TCase {
         const char* name;
@@ -204,10 +206,16 @@ TEST_F(ClientSessionTest, SigningInSendsTheDatabasePasswordOnlyOverAConnectionKe
             if (c.error == 0) {
                 EXPECT_EQ(error, 0) << message;
                 EXPECT_TRUE(remote.Connected());
-                EXPECT_EQ(remote.IsEncrypted(), c.databaseCipher != craNone ? localEncrypted : false);
-                EXPECT_EQ(remote.IsPasswordProtected(), c.databaseCipher != craNone ? localProtected : false);
+                EXPECT_EQ(remote.IsEncrypted(), localAnswers[c.file].first);
+                EXPECT_EQ(remote.IsPasswordProtected(), localAnswers[c.file].second);
                 EXPECT_TRUE(remote.CheckPassword());
                 remote.Close();
+                // Closed: each question over a connection of its own.
+                EXPECT_EQ(remote.IsEncrypted(), localAnswers[c.file].first);
+                EXPECT_EQ(remote.IsPasswordProtected(), localAnswers[c.file].second);
+                EXPECT_TRUE(remote.CheckPassword());
+                EXPECT_TRUE(remote.DatabaseExists());
+                EXPECT_FALSE(remote.Connected());
             } else if (c.error == -1) {
                 EXPECT_NE(error, 0);
                 EXPECT_NE(message.find("remote command failed"), std::string::npos) << message;
