@@ -7,6 +7,7 @@
 #include "engine/components/dataset.h"
 #include "engine/components/session.h"
 #include "engine/core/local_session.h"
+#include "engine/net/client_session.h"
 #include "engine/storage/database_file.h"
 #include "engine/storage/arrays.h"
 #include "base/dataset/database_error.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <thread>
 
 namespace ruv {
 
@@ -112,6 +114,24 @@ private:
 
 }  // namespace
 
+template <typename Call>
+auto TRUVDatabase::networkCall(Call&& call) -> decltype(call())
+{
+    if (LocalDatabase)
+        return call();
+    std::lock_guard section(networkLock_);
+    ++callDepth_;
+    struct TEnd {
+        TRUVDatabase& Database;
+        ~TEnd()
+        {
+            if (--Database.callDepth_ == 0 && Database.lossPending_ != 0)
+                Database.actOnLoss();
+        }
+    } end{*this};
+    return call();
+}
+
 TRUVDatabase::TRUVDatabase(TComponent* owner) : TComponent(owner)
 {
     TRUVSession* session = dynamic_cast<TRUVSession*>(owner);
@@ -131,6 +151,11 @@ TRUVDatabase::~TRUVDatabase()
         Close();
     } catch (...) {
         HandleApplicationException(std::current_exception());
+    }
+    {
+        // A loss thread still to run finds the database closed.
+        std::unique_lock guard(lossThreadsLock_);
+        lossThreadsEnded_.wait(guard, [this] { return lossThreads_ == 0; });
     }
     leaveSession();
 }
@@ -216,7 +241,7 @@ void TRUVDatabase::SetKeepConnection(bool value)
 
 double TRUVDatabase::FormatVersion()
 {
-    return Connected() ? engineSession_->GetFormatVersion() : 4.1;
+    return networkCall([&] { return Connected() ? engineSession_.load()->GetFormatVersion() : 4.1; });
 }
 
 // --- checks ---
@@ -305,8 +330,25 @@ void TRUVDatabase::releaseFile()
 
 std::unique_ptr<TRUVBaseSession> TRUVDatabase::CreateEngineSession()
 {
-    if (!LocalDatabase)
-        throw ERUVException(10888, "Cannot connect to a database server: this program has no client/server mode");
+    if (!LocalDatabase) {
+        auto client = std::make_unique<TRUVClientSession>();
+        client->DatabaseName = ConnectionParams.DatabaseName;
+        ConnectionParams.GetConnectParams(client->ConnectParams);
+        CryptoParams.GetCryptoInfo(client->CryptoInfo);
+        client->DefaultPassword = EngineDefaultPassword();
+        client->OnMessage = [this](std::vector<uint8_t> message) {
+            try {
+                ReceiveMessage(message.data(), int64_t(message.size()));
+            } catch (...) {
+                HandleApplicationException(std::current_exception());
+            }
+        };
+        client->OnServerDisconnect = [this](bool serverShutdown) { noticeLoss(serverShutdown); };
+        client->OnError = [this](int32_t errorCode, int32_t nativeError, const std::string& text) {
+            DoError(errorCode, nativeError, text);
+        };
+        return client;
+    }
     auto session = std::make_unique<TRUVLocalSession>();
     session->DatabaseName = databaseName_;
     session->DatabaseFileName = databaseFileName_;
@@ -328,7 +370,7 @@ void TRUVDatabase::Open()
         for (TRUVDatabase* other : session_->Databases())
             if (other != this && other->Connected() && other->HandleShared &&
                 SameEngineName(other->databaseName_, databaseName_)) {
-                engineSession_ = other->engineSession_;
+                engineSession_ = other->engineSession_.load();
                 handleBorrowed_ = true;
                 if (AfterConnect)
                     AfterConnect(*this);
@@ -341,13 +383,13 @@ void TRUVDatabase::Open()
         engine = CreateEngineSession();
         if (!engine)
             DatabaseError("Database open error", this);
-        if (LocalDatabase) {
-            engine->ReadOnly = ReadOnly;
+        // A networked session takes ReadOnly too: the server can only add it.
+        engine->ReadOnly = ReadOnly;
+        if (LocalDatabase)
             engine->Exclusive = Exclusive;
-        }
         holdFile();
         try {
-            engine->SetConnected(true);
+            networkCall([&] { engine->SetConnected(true); });
         } catch (...) {
             releaseFile();
             throw;
@@ -367,6 +409,11 @@ void TRUVDatabase::Open()
 }
 
 void TRUVDatabase::Close()
+{
+    networkCall([&] { closeEngine(); });
+}
+
+void TRUVDatabase::closeEngine()
 {
     if (!Connected())
         return;
@@ -449,7 +496,7 @@ void TRUVDatabase::GetTableNames(std::vector<std::string>* list)
     Open();
     try {
         list->clear();
-        engineSession_->GetTableNames(*list);
+        networkCall([&] { engineSession_.load()->GetTableNames(*list); });
     } catch (...) {
         if (!wasConnected)
             Close();
@@ -469,7 +516,7 @@ bool TRUVDatabase::TableExists(const std::string& name)
     }
     bool exists = false;
     try {
-        exists = engineSession_->TableExists(name);
+        exists = networkCall([&] { return engineSession_.load()->TableExists(name); });
     } catch (...) {
         if (!wasConnected)
             Close();
@@ -489,15 +536,17 @@ Result TRUVDatabase::askEngineSession(int32_t missingFileCode, bool copyCrypto,
     CheckDatabaseName();
     BindSession(true);
     SessionEntry entry(*session_);
-    if (Connected()) {
-        if (copyCrypto)
-            CryptoParams.GetCryptoInfo(engineSession_->CryptoInfo);
-        return question(*engineSession_);
-    }
-    std::unique_ptr<TRUVBaseSession> engine = CreateEngineSession();
-    if (!engine)
-        DatabaseError("Cannot create database", this);
-    return question(*engine);
+    return networkCall([&] {
+        if (Connected()) {
+            if (copyCrypto)
+                CryptoParams.GetCryptoInfo(engineSession_.load()->CryptoInfo);
+            return question(*engineSession_.load());
+        }
+        std::unique_ptr<TRUVBaseSession> engine = CreateEngineSession();
+        if (!engine)
+            DatabaseError("Cannot create database", this);
+        return question(*engine);
+    });
 }
 
 bool TRUVDatabase::DatabaseExists()
@@ -525,25 +574,25 @@ bool TRUVDatabase::CheckPassword()
 bool TRUVDatabase::InTransaction()
 {
     CheckActive();
-    return engineSession_->InTransaction();
+    return networkCall([&] { return engineSession_.load()->InTransaction(); });
 }
 
 void TRUVDatabase::StartTransaction()
 {
     CheckActive();
-    engineSession_->StartTransaction();
+    networkCall([&] { engineSession_.load()->StartTransaction(); });
 }
 
 void TRUVDatabase::Commit(bool flush)
 {
     CheckActive();
-    engineSession_->Commit(flush);
+    networkCall([&] { engineSession_.load()->Commit(flush); });
 }
 
 void TRUVDatabase::Rollback()
 {
     CheckActive();
-    engineSession_->Rollback();
+    networkCall([&] { engineSession_.load()->Rollback(); });
 }
 
 // --- networked mode ---
@@ -592,18 +641,62 @@ void TRUVDatabase::HandleConnectionLoss(bool serverShutdown)
 {
     if (LocalDatabase || !Connected())
         return;
-    std::lock_guard guard(networkLock_);
-    const TNotifyEvent& before = serverShutdown ? BeforeServerShutdown : BeforeConnectionLost;
-    if (before)
-        before(*this);
-    const std::vector<TDataSet*> dataSets = DataSets;
-    for (auto it = dataSets.rbegin(); it != dataSets.rend(); ++it)
-        if ((*it)->Active())
-            (*it)->Close();
-    Close();
-    const TNotifyEvent& after = serverShutdown ? AfterServerShutdown : AfterConnectionLost;
-    if (after)
-        after(*this);
+    lossPending_ = serverShutdown ? 2 : 1;
+    std::lock_guard section(networkLock_);
+    // Inside a call on this thread the call acts at its end.
+    if (callDepth_ == 0)
+        actOnLoss();
+}
+
+void TRUVDatabase::noticeLoss(bool serverShutdown)
+{
+    lossPending_ = serverShutdown ? 2 : 1;
+    if (networkLock_.try_lock()) {
+        const bool insideCall = callDepth_ > 0;
+        networkLock_.unlock();
+        // The call under way on this thread acts at its end.
+        if (insideCall)
+            return;
+    }
+    // A notice from the transport's threads: never acted on there (the
+    // manager's lock may be held, the database's calls run on other
+    // threads), but on a thread of its own once no call runs.
+    std::lock_guard guard(lossThreadsLock_);
+    ++lossThreads_;
+    std::thread([this] {
+        {
+            std::lock_guard section(networkLock_);
+            if (callDepth_ == 0)
+                actOnLoss();
+        }
+        std::lock_guard ended(lossThreadsLock_);
+        --lossThreads_;
+        lossThreadsEnded_.notify_all();
+    }).detach();
+}
+
+// Holds networkLock_ with no call under way.
+void TRUVDatabase::actOnLoss()
+{
+    const int pending = lossPending_.exchange(0);
+    if (pending == 0 || LocalDatabase || !Connected())
+        return;
+    const bool serverShutdown = pending == 2;
+    try {
+        const TNotifyEvent& before = serverShutdown ? BeforeServerShutdown : BeforeConnectionLost;
+        if (before)
+            before(*this);
+        const std::vector<TDataSet*> dataSets = DataSets;
+        for (auto it = dataSets.rbegin(); it != dataSets.rend(); ++it)
+            if ((*it)->Active())
+                (*it)->Close();
+        Close();
+        const TNotifyEvent& after = serverShutdown ? AfterServerShutdown : AfterConnectionLost;
+        if (after)
+            after(*this);
+    } catch (...) {
+        HandleApplicationException(std::current_exception());
+    }
 }
 
 // --- dispatchers ---

@@ -2,13 +2,19 @@
 // closes an engine database, asks about its file (exists, encrypted,
 // password) and runs transactions. It belongs to a TRUVSession (session.h),
 // owns the five parameter editors (param_editors.h) and, while connected, one
-// engine session: the in-process TRUVLocalSession for a local database; a
-// networked database needs the client session of the client/server mode,
-// which this program does not have yet, so connecting one raises an engine
-// error. Datasets bind to it by DatabaseName.
+// engine session: the in-process TRUVLocalSession for a local database, the
+// TRUVClientSession of a database server for a networked one. Datasets bind
+// to it by DatabaseName.
 //
 // It also dispatches the record and SQL events of its datasets and, for a
 // networked database, server messages (ReceiveMessage) and connection loss.
+//
+// A networked database's calls into its engine session hold the
+// database's critical section. A lost link is acted on (the Before event,
+// the datasets closed, the database closed, the After event) only while
+// none of them runs: at the end of the call that met it, or, for a notice
+// from the transport's threads, on a thread of the database's own that
+// takes the critical section. Close and destruction wait for it.
 //
 // Component checks raise EDatabaseError; engine failures pass through as
 // ERUVException with their native numbers.
@@ -18,6 +24,8 @@
 #include "engine/components/param_editors.h"
 #include "base/dataset/component.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -94,6 +102,8 @@ public:
     // its own) by a list of the files they hold. Either is refused with the
     // engine's 30364, as is an exclusive open of a file another opener
     // holds. Components borrowing a handle (HandleShared) share its open.
+    // A networked database takes the server's read-only flag as well: the
+    // server can add read-only, never take it away.
     bool ReadOnly = false;
     bool Exclusive = false;
     bool LocalDatabase = true;
@@ -147,6 +157,8 @@ public:
     bool DatabaseExists();
     // A missing file of a local database raises 10735 / 10736 / 10737
     // "Database file '%s' does not exists". CheckPassword tests CryptoParams.
+    // A closed networked database asks the server over a connection made
+    // for the question (DatabaseExists answers False when none can be made).
     bool IsEncrypted();
     bool IsPasswordProtected();
     bool CheckPassword();
@@ -196,7 +208,8 @@ public:
     // "Database is not opened". Never reads or allocates past the buffer.
     void ReceiveMessage(const uint8_t* buffer, int64_t size);
     // A lost link of a connected networked database: Before...; the bound
-    // datasets close; the database closes; After....
+    // datasets close; the database closes; After.... Inside a call of this
+    // database on this thread it is put off to the end of that call.
     void HandleConnectionLoss(bool serverShutdown);
 
     // --- dispatchers (each Before one sets abort False first) ---
@@ -231,8 +244,9 @@ public:
 
 protected:
     // The engine session for an open or a file question. Local: a
-    // TRUVLocalSession from the names and the editors. Networked: an engine
-    // error until the client session exists. Tests put a stand-in here.
+    // TRUVLocalSession from the names and the editors. Networked: a
+    // TRUVClientSession with ConnectionParams' database name and settings,
+    // CryptoParams and this database's handlers. Tests put a stand-in here.
     virtual std::unique_ptr<TRUVBaseSession> CreateEngineSession();
     void Notification(TComponent* component, TOperation operation) override;
 
@@ -242,6 +256,14 @@ private:
     Result askEngineSession(int32_t missingFileCode, bool copyCrypto,
                             const std::function<Result(TRUVBaseSession&)>& question);
     void checkClosedForChange();
+    // Runs a call into the engine session; for a networked database under
+    // the critical section, acting on a loss met meanwhile at its end.
+    template <typename Call>
+    auto networkCall(Call&& call) -> decltype(call());
+    // The session's notice of a lost link, on whatever thread.
+    void noticeLoss(bool serverShutdown);
+    void actOnLoss();
+    void closeEngine();
     void RunOperationStep(const std::string& step);
     void leaveSession();
     void joinSession(TRUVSession* session);
@@ -254,13 +276,22 @@ private:
     bool temporary_ = false;
     bool handleBorrowed_ = false;
     bool destroying_ = false;
-    TRUVBaseSession* engineSession_ = nullptr;  // owned unless borrowed
+    // Owned unless borrowed; read by the transport's threads too (messages).
+    std::atomic<TRUVBaseSession*> engineSession_{nullptr};
     TRUVSession* session_ = nullptr;
     std::string sessionName_;
     std::string databaseName_;
     std::string databaseFileName_;
     std::string heldFile_;  // the identity holdFile entered, empty when none
     std::recursive_mutex networkLock_;
+    // Calls under way holding networkLock_ (guarded by it).
+    int32_t callDepth_ = 0;
+    // 0 none, 1 lost, 2 server shutdown.
+    std::atomic<int> lossPending_{0};
+    // The loss threads not yet ended.
+    std::mutex lossThreadsLock_;
+    std::condition_variable lossThreadsEnded_;
+    int32_t lossThreads_ = 0;
 };
 
 }  // namespace ruv

@@ -46,7 +46,7 @@ void TRUVBaseSession::UnsupportedOperation4(const std::string&)
     throw ERUVException(10890, "Error - operation is not supported");
 }
 
-void TRUVBaseSession::ReceiveMessage(int32_t, const std::string&) {}
+void TRUVBaseSession::ReceiveMessage(const uint8_t*, int32_t) {}
 
 void TRUVBaseSession::CheckConnection() {}
 

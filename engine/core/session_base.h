@@ -72,8 +72,9 @@ public:
     virtual void StartTransaction() = 0;
     virtual void Commit(bool flush) = 0;
     virtual void Rollback() = 0;
-    // Server messages of the networked mode; the base ignores them.
-    virtual void ReceiveMessage(int32_t messageKind, const std::string& message);
+    // A reply buffer of the networked mode (size bytes); the base ignores
+    // it, the network session stores it as its last reply.
+    virtual void ReceiveMessage(const uint8_t* buffer, int32_t size);
     // The client session checks its link; the base does nothing.
     virtual void CheckConnection();
     // The in-process session drops every table lock of its session ID.

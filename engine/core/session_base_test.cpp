@@ -27,7 +27,8 @@ TEST(SessionBase, StartsWithoutSessionIDAndRefusesUnsupportedOperations)
     ExpectEngineError([&] { session.UnsupportedOperation4("x"); }, 10890,
                       "Error - operation is not supported - Native error: 10890");
     // The three hooks of the other session kinds do nothing here.
-    session.ReceiveMessage(1, "hello");
+    const uint8_t reply[12] = {};
+    session.ReceiveMessage(reply, 12);
     session.CheckConnection();
     session.ReleaseTableLocks();
 }

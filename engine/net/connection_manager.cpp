@@ -724,10 +724,12 @@ void TRUVClientConnectionManager::stopSessionThreads(SessionChannel& channel)
 
 void TRUVClientConnectionManager::freeSessionChannel(const std::shared_ptr<SessionChannel>& channel)
 {
-    const TRUVConnectParams& p = channel->Session->ConnectParams;
     TLock lock(Lock);
     if (!channel->ListsAlive)
         return;
+    // Once the lists are gone the session may go: nothing of it is read
+    // after that.
+    const int32_t waitForTimeOut = channel->Session->ConnectParams.WaitForTimeOut;
     channel->CommandClosed = channel->MessageClosed = 255;
     channel->ReplyPackets.clear();
     channel->MessagePackets.clear();
@@ -735,12 +737,12 @@ void TRUVClientConnectionManager::freeSessionChannel(const std::shared_ptr<Sessi
     channel->MessageResendRequests.clear();
     channel->ListsAlive = false;
     Changed.notify_all();
-    const int64_t deadline = NetClockMilliseconds() + p.WaitForTimeOut;
+    const int64_t deadline = NetClockMilliseconds() + waitForTimeOut;
     while (channel->UseCount > 0) {
         channel->CommandClosed = channel->MessageClosed = 255;
         if (NetClockMilliseconds() >= deadline)
             throw ERUVException::Fmt(40038, "Waiting for %s finishing - time out %d msec", "client session",
-                                     p.WaitForTimeOut);
+                                     waitForTimeOut);
         Changed.wait_until(lock, NetClockPoint(std::min(deadline, NetClockMilliseconds() + 10)));
     }
 }
@@ -835,13 +837,17 @@ void TRUVClientConnectionManager::DisconnectAll()
 
 void TRUVClientConnectionManager::ConnectionDropped(TRUVNetwork* /*network*/, const std::string& host, int32_t port)
 {
+    // Each session taken is held (ManagerCalls) until its calls are done,
+    // so that it cannot be freed under them.
     std::vector<TRUVNetworkSession*> dropped;
     {
         std::lock_guard guard(Lock);
         for (auto it = Sessions.rbegin(); it != Sessions.rend(); ++it) {
             const TRUVConnectParams& p = (*it)->Session->ConnectParams;
-            if (p.RemoteHost == host && p.RemotePort == port)
+            if (p.RemoteHost == host && p.RemotePort == port) {
                 dropped.push_back((*it)->Session);
+                ++(*it)->Session->ManagerCalls;
+            }
         }
     }
     for (TRUVNetworkSession* session : dropped) {
@@ -851,6 +857,9 @@ void TRUVClientConnectionManager::ConnectionDropped(TRUVNetwork* /*network*/, co
             session->ReportError(70, -1, error.what());
         }
         session->ConnectionLost();
+        std::lock_guard guard(Lock);
+        --session->ManagerCalls;
+        Changed.notify_all();
     }
 }
 
@@ -869,11 +878,24 @@ void TRUVClientConnectionManager::ReceiveFailed(TRUVNetwork* network, const std:
         if (!found)
             return;
         for (const auto& channel : Sessions)
-            if (channel->NetworkNumber == number)
+            if (channel->NetworkNumber == number) {
                 sessions.push_back(channel->Session);
+                ++channel->Session->ManagerCalls;
+            }
     }
-    for (TRUVNetworkSession* session : sessions)
+    for (TRUVNetworkSession* session : sessions) {
         session->ReportError(70, 40031, text);
+        std::lock_guard guard(Lock);
+        --session->ManagerCalls;
+        Changed.notify_all();
+    }
+}
+
+void TRUVClientConnectionManager::WaitForManagerCalls(TRUVNetworkSession& session)
+{
+    TLock lock(Lock);
+    while (session.ManagerCalls > 0)
+        Changed.wait_for(lock, std::chrono::milliseconds(10));
 }
 
 void StartClientConnectionManager()

@@ -33,15 +33,47 @@
 
 namespace ruv {
 
-// What the connection manager uses of a networked session: the base
-// session's connection parameters and session id, and these calls, made on
-// the manager's threads (CheckConnection with the manager's lock held).
+class TRUVMemoryStream;
+
+// A networked session: the base session's connection parameters and
+// session id, the command buffer of the next request and the last reply,
+// and the calls the connection manager makes on the manager's threads
+// (CheckConnection with the manager's lock held). Its request and reply
+// belong to the one thread using the session.
+//
+// A command buffer is the request code, the reply code (0 in requests),
+// ten reserved zero bytes, then the parameters or results.
 class TRUVNetworkSession : public TRUVBaseSession {
 public:
+    static constexpr int32_t CommandHeaderSize = 12;
+
+    TRUVNetworkSession();
+    ~TRUVNetworkSession() override;
+
     virtual void ReportError(int32_t errorCode, int32_t nativeError, const std::string& text) = 0;
     virtual void ConnectionLost() = 0;
+    // Sends RequestHeader and RequestStream as one command; the request
+    // stream is wiped and emptied whatever happens. False when it was not
+    // sent (the failure reported as 60041 and the session marked lost).
+    virtual bool SendCommand();
+    virtual void SendBuffer(const uint8_t* buffer, int32_t size) = 0;
+    virtual void SendMessage(const uint8_t* buffer, int32_t size) = 0;
     // A complete, decoded message of the server; the session keeps it.
     virtual void MessageReceived(std::vector<uint8_t> message) = 0;
+    // Stores a reply: 11511 below the header size.
+    void ReceiveMessage(const uint8_t* buffer, int32_t size) override;
+
+    uint8_t RequestHeader[CommandHeaderSize] = {};
+    std::unique_ptr<TRUVMemoryStream> RequestStream;
+    uint8_t ReplyHeader[CommandHeaderSize] = {};
+    std::unique_ptr<TRUVMemoryStream> ReplyStream;
+    uint8_t ReplyReceived = 0;
+    std::atomic<bool> Connected{false};
+    // The manager's calls into the session under way on threads that hold
+    // no channel of it (a dropped connection, a receive failure), counted
+    // under the manager's lock: the session waits for them to end before it
+    // goes (WaitForManagerCalls).
+    int32_t ManagerCalls = 0;
 };
 
 // A packet or resend-request thread as its channel lists it: asked to end
@@ -163,6 +195,9 @@ public:
                            const std::string& host);
 
     void DisconnectAll();
+    // Waits until none of the manager's calls into session runs; a session
+    // whose channel is gone calls it before it is freed.
+    void WaitForManagerCalls(TRUVNetworkSession& session);
     void IncThreadCount();
     void DecThreadCount();
 

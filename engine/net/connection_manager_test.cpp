@@ -114,6 +114,19 @@ TEST_F(ConnectionManagerTest, CompressionAndTheConnectionCipherCarryTheEcho)
     EXPECT_EQ(manager.ReceiveReply(session), command);
     manager.Disconnect(session);
 
+    // At a small packet size the connect request with its check block takes
+    // several packets.
+    TProbeSession small;
+    aimAt(small, server.Port(), base_);
+    small.ConnectParams.PacketSize = 200;
+    small.ConnectParams.CryptoInfo.CryptoAlgorithm = craRijndael_128;
+    small.ConnectParams.CryptoInfo.Password = TSecretText("shared");
+    manager.Connect(small, false);
+    EXPECT_EQ(small.ConnectParams.PacketSize, 200);
+    manager.SendData(small, command.data(), ptCommand, int32_t(command.size()));
+    EXPECT_EQ(manager.ReceiveReply(small), command);
+    manager.Disconnect(small);
+
     // A check block the server cannot verify draws a disconnect, not a reply.
     TProbeSession stranger;
     aimAt(stranger, server.Port(), base_);
@@ -254,7 +267,7 @@ TEST_F(ConnectionManagerTest, AThreadThatDoesNotEndIsNamedAndTheChannelStays)
     std::mutex gate;
     std::unique_lock held(gate);
     std::atomic<bool> inHandler{false};
-    session.OnMessage = [&] {
+    session.AfterMessage = [&] {
         inHandler = true;
         std::lock_guard wait(gate);
     };

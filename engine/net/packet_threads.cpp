@@ -367,11 +367,17 @@ void TRUVClientConnectionManager::FilePacket(std::vector<uint8_t> packet, int32_
                 lock.unlock();
                 filing.leaveLists();
                 filing.channel = nullptr;
+                // Freed while still listed: a session waiting for its
+                // channel to go sees the lists gone before the channel
+                // leaves the list, and nothing of the session is read after.
+                freeSessionChannel(channel);
                 {
                     std::lock_guard guard(Lock);
                     std::erase(Sessions, channel);
                 }
-                freeSessionChannel(channel);
+                // The network goes with its last channel, as on a disconnect
+                // of the client's own.
+                freeNetworksOf(channel->NetworkNumber);
             }
             if (checkFailure != nullptr)
                 std::rethrow_exception(checkFailure);

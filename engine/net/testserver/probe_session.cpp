@@ -5,25 +5,22 @@
 
 namespace ruv {
 
-namespace {
-
-[[noreturn]] void noDatabase()
-{
-    throw ERUVException(40099, "The probe session moves bytes only; it has no database");
-}
-
-}  // namespace
-
 void TProbeSession::ReportError(int32_t errorCode, int32_t nativeError, const std::string& text)
 {
-    std::lock_guard guard(lock_);
-    reports_.push_back({errorCode, nativeError, text});
+    {
+        std::lock_guard guard(lock_);
+        reports_.push_back({errorCode, nativeError, text});
+    }
+    TRUVClientSession::ReportError(errorCode, nativeError, text);
 }
 
 void TProbeSession::ConnectionLost()
 {
-    std::lock_guard guard(lock_);
-    ++connectionLost_;
+    {
+        std::lock_guard guard(lock_);
+        ++connectionLost_;
+    }
+    TRUVClientSession::ConnectionLost();
 }
 
 void TProbeSession::MessageReceived(std::vector<uint8_t> message)
@@ -32,8 +29,8 @@ void TProbeSession::MessageReceived(std::vector<uint8_t> message)
         std::lock_guard guard(lock_);
         messages_.push_back(std::move(message));
     }
-    if (OnMessage)
-        OnMessage();
+    if (AfterMessage)
+        AfterMessage();
 }
 
 void TProbeSession::CheckConnection()
@@ -83,25 +80,5 @@ void TProbeSession::ClearRecords()
     connectionLost_ = 0;
     checkConnection_ = 0;
 }
-
-bool TProbeSession::GetConnected() { return false; }
-void TProbeSession::SetConnected(bool) { noDatabase(); }
-void TProbeSession::FlushBuffers() { noDatabase(); }
-double TProbeSession::GetFormatVersion() { noDatabase(); }
-int32_t TProbeSession::GetPageCount() { noDatabase(); }
-int32_t TProbeSession::GetFreePageCount() { noDatabase(); }
-bool TProbeSession::IsEncrypted() { noDatabase(); }
-bool TProbeSession::HasPassword() { noDatabase(); }
-bool TProbeSession::CheckPassword() { noDatabase(); }
-bool TProbeSession::DatabaseFileExists() { noDatabase(); }
-void TProbeSession::GetTableNames(std::vector<std::string>&) { noDatabase(); }
-bool TProbeSession::TableExists(const std::string&) { noDatabase(); }
-void TProbeSession::AppendDatabaseToFile(const std::string&, int32_t) { noDatabase(); }
-void TProbeSession::RemoveEmbeddedDatabase() { noDatabase(); }
-bool TProbeSession::FileContainsDatabase() { noDatabase(); }
-bool TProbeSession::InTransaction() { return false; }
-void TProbeSession::StartTransaction() { noDatabase(); }
-void TProbeSession::Commit(bool) { noDatabase(); }
-void TProbeSession::Rollback() { noDatabase(); }
 
 }  // namespace ruv

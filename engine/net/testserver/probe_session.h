@@ -1,10 +1,9 @@
-// A network session of the tests: what the connection manager calls on a
-// session, recorded for the tests to look at. It stands in for the client
-// session until that is built; every database operation of the base session
-// raises, since the probe only moves bytes.
+// A client session of the tests that records what the connection manager
+// calls on it (reports, losses, checks, messages) for the tests to look at;
+// the tests drive the transport through the manager directly.
 #pragma once
 
-#include "engine/net/connection_manager.h"
+#include "engine/net/client_session.h"
 
 #include <functional>
 #include <mutex>
@@ -13,7 +12,7 @@
 
 namespace ruv {
 
-class TProbeSession : public TRUVNetworkSession {
+class TProbeSession : public TRUVClientSession {
 public:
     TProbeSession() = default;
 
@@ -26,8 +25,8 @@ public:
     void ReportError(int32_t errorCode, int32_t nativeError, const std::string& text) override;
     void ConnectionLost() override;
     void MessageReceived(std::vector<uint8_t> message) override;
-    // Raises 11335 while Connecting is set, as a connecting client session
-    // does.
+    // Recorded; raises 11335 while Connecting is set, so that the tests see
+    // the manager survive a check that raises.
     void CheckConnection() override;
 
     std::vector<TReport> Reports();
@@ -36,30 +35,9 @@ public:
     int CheckConnectionCount();
     // Called by MessageReceived after recording the message, on the packet
     // thread that delivered it (a test may hold that thread there).
-    std::function<void()> OnMessage;
+    std::function<void()> AfterMessage;
     // Forgets what was recorded.
     void ClearRecords();
-    bool Connecting = false;
-
-    bool GetConnected() override;
-    void SetConnected(bool connected) override;
-    void FlushBuffers() override;
-    double GetFormatVersion() override;
-    int32_t GetPageCount() override;
-    int32_t GetFreePageCount() override;
-    bool IsEncrypted() override;
-    bool HasPassword() override;
-    bool CheckPassword() override;
-    bool DatabaseFileExists() override;
-    void GetTableNames(std::vector<std::string>& names) override;
-    bool TableExists(const std::string& name) override;
-    void AppendDatabaseToFile(const std::string& hostFileName, int32_t argument) override;
-    void RemoveEmbeddedDatabase() override;
-    bool FileContainsDatabase() override;
-    bool InTransaction() override;
-    void StartTransaction() override;
-    void Commit(bool flush) override;
-    void Rollback() override;
 
 private:
     std::mutex lock_;

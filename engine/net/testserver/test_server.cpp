@@ -1,6 +1,7 @@
 // The tests' echo server.
 #include "engine/net/testserver/test_server.h"
 
+#include "engine/core/local_session.h"
 #include "engine/net/packets.h"
 
 #include <arpa/inet.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 namespace ruv {
 
@@ -73,7 +75,23 @@ struct TOutgoing {
 using test_server_parts::TIncoming;
 using test_server_parts::TOutgoing;
 
+// By link (host, port, network id, network number) and provisional
+// session id.
+struct TTestServer::TPendingConnects {
+    std::map<std::tuple<std::string, int32_t, int32_t, int32_t, int32_t>, TIncoming> ByLink;
+};
+
+namespace {
+
+// More packets than any connect request needs: the program name and the
+// check block fit in 16 packets of the smallest size.
+constexpr int32_t LargestConnectPacketNumber = 63;
+
+}  // namespace
+
 struct TTestServer::TSession {
+    // The session service's engine session, once signed in.
+    std::unique_ptr<TRUVLocalSession> Engine;
     std::string Host;
     int32_t Port = 0;
     int32_t NetworkID = 0;
@@ -94,9 +112,13 @@ struct TTestServer::TSession {
     int32_t OutMessageNumber = 0;
     TOutgoing Reply;
     TOutgoing Message;
+    // Messages waiting for the one under way to be acknowledged: the
+    // client takes one message at a time.
+    std::vector<std::vector<uint8_t>> QueuedMessages;
 };
 
-TTestServer::TTestServer(TTestServerOptions options) : options_(std::move(options))
+TTestServer::TTestServer(TTestServerOptions options)
+    : options_(std::move(options)), pendingConnects_(std::make_unique<TPendingConnects>())
 {
     socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     if (socket_ < 0)
@@ -115,6 +137,8 @@ TTestServer::TTestServer(TTestServerOptions options) : options_(std::move(option
     socklen_t length = sizeof local;
     getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
     port_ = ntohs(local.sin_port);
+    if (!options_.RequestLog.empty())
+        requestLog_ = std::make_unique<std::ofstream>(options_.RequestLog, std::ios::app);
     stopSignal_ = eventfd(0, EFD_CLOEXEC);
     thread_ = std::thread([this] { serve(); });
 }
@@ -128,6 +152,8 @@ TTestServer::~TTestServer()
     thread_.join();
     close(stopSignal_);
     close(socket_);
+    std::lock_guard guard(lock_);
+    sessions_.clear();
 }
 
 void TTestServer::SetHold(bool hold)
@@ -271,8 +297,25 @@ void TTestServer::handle(const uint8_t* data, int32_t size, const std::string& h
                 sendConnectReply(*session);
                 return;
             }
+        // The request may come in several packets, in any order and more
+        // than once; it is read once all of them are there.
+        if (header.PacketNumber < 0 || header.PacketNumber > LargestConnectPacketNumber)
+            return;
+        const auto key = std::make_tuple(host, port, header.SourceID, header.NetworkNumber, header.SessionID);
+        if (pendingConnects_->ByLink.size() > 1024)
+            pendingConnects_->ByLink.clear();
+        TIncoming& in = pendingConnects_->ByLink[key];
+        if (in.Number != header.MessageNumber)
+            in.Reset(header.MessageNumber);
+        in.Payloads[header.PacketNumber].assign(payload, payload + payloadSize);
+        if (IsLastPacket(type))
+            in.Last = header.PacketNumber;
+        if (!in.Complete())
+            return;
+        const std::vector<uint8_t> whole = in.Joined();
+        pendingConnects_->ByLink.erase(key);
         TConnectRequest request;
-        if (!IsLastPacket(type) || !ReadConnectRequest(payload, payloadSize, request))
+        if (!ReadConnectRequest(whole.data(), int32_t(whole.size()), request))
             return;
         auto session = std::make_unique<TSession>();
         session->Host = host;
@@ -312,14 +355,17 @@ void TTestServer::handle(const uint8_t* data, int32_t size, const std::string& h
         case ptDisconnect:
             sendControl(session, ptCommandDone, number, 0);
             session.Closed = true;
+            session.Engine.reset();
             return;
         case ptCommandDone:
             if (session.Reply.Number == number)
                 session.Reply.Acknowledged = true;
             return;
         case ptMessageDone:
-            if (session.Message.Number == number)
+            if (session.Message.Number == number && !session.Message.Acknowledged) {
                 session.Message.Acknowledged = true;
+                sendQueuedMessage(session);
+            }
             return;
         case ptCommandResend:
             if (session.Reply.Number == number && header.PacketNumber >= 0 &&
@@ -400,6 +446,8 @@ void TTestServer::handle(const uint8_t* data, int32_t size, const std::string& h
         if (!DecodePayload(options_.ConnectionCrypto, session.Algorithm, session.Mode, bytes.data(),
                            int64_t(bytes.size()), plain))
             return;
+        if (!options_.Folder.empty())
+            plain = serveCommand(session, plain);
         if (!hold_)
             sendTransfer(session, ptCommand, number,
                          EncodePayload(options_.ConnectionCrypto, session.Algorithm, session.Mode, plain.data(),
@@ -421,6 +469,8 @@ void TTestServer::tick()
                 continue;
             if (now - out->Started > RepeatLimitMilliseconds) {
                 out->Acknowledged = true;
+                if (out == &session->Message)
+                    sendQueuedMessage(*session);
                 continue;
             }
             if (now - out->LastSent >= options_.ResendDelay) {
@@ -465,11 +515,23 @@ void TTestServer::SendMessage(const std::vector<uint8_t>& message)
 {
     std::lock_guard guard(lock_);
     for (const auto& session : sessions_)
-        if (!session->Closed)
-            sendTransfer(*session, ptMessage, session->OutMessageNumber++,
-                         EncodePayload(options_.ConnectionCrypto, session->Algorithm, session->Mode,
-                                       message.data(), int64_t(message.size())),
-                         true);
+        if (!session->Closed) {
+            session->QueuedMessages.push_back(message);
+            if (session->Message.Acknowledged)
+                sendQueuedMessage(*session);
+        }
+}
+
+void TTestServer::sendQueuedMessage(TSession& session)
+{
+    if (session.QueuedMessages.empty() || session.Closed)
+        return;
+    const std::vector<uint8_t> message = std::move(session.QueuedMessages.front());
+    session.QueuedMessages.erase(session.QueuedMessages.begin());
+    sendTransfer(session, ptMessage, session.OutMessageNumber++,
+                 EncodePayload(options_.ConnectionCrypto, session.Algorithm, session.Mode, message.data(),
+                               int64_t(message.size())),
+                 true);
 }
 
 void TTestServer::DisconnectAll()

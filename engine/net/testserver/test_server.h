@@ -3,10 +3,13 @@
 // server id and connection settings of its own, for many client sessions
 // and networks at once. It answers connect requests (checking the
 // connection check block), files the client's packets in any order and any
-// number of times, acknowledges complete transfers, asks for missing
+// number of times (connect requests of one packet or more too), acknowledges
+// complete transfers, asks for missing
 // packets, runs each command once and sends its reply as a transfer, which
 // it repeats and repairs until acknowledged. Its service is the echo: a
-// command's reply is the command's own bytes. On request it sends
+// command's reply is the command's own bytes; with a folder it is the
+// session service instead (test_server_session.cpp): the session requests
+// answered from the engine files of that folder. On request it sends
 // keep-alive probes, server test data, messages and disconnects; at its end
 // a disconnect to every session.
 #pragma once
@@ -14,6 +17,7 @@
 #include "crypto/engine/crypto_front.h"
 
 #include <atomic>
+#include <fstream>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,6 +35,13 @@ struct TTestServerOptions {
     int32_t Compression = -1;  // -1: the compression asked
     int32_t LargestPacketSize = 65507;
     int32_t ResendDelay = 20;  // ms between repeats of an unacknowledged last packet
+    // The session service: the engine files of this folder (empty: the
+    // echo). Create: a name not there becomes an empty unencrypted file.
+    std::string Folder;
+    bool Create = false;
+    // One line per session request, every password and key shown only by
+    // its length (empty: no log).
+    std::string RequestLog;
 };
 
 class TTestServer {
@@ -71,6 +82,11 @@ private:
                       bool message);
     void sendDisconnect(TSession& session);
     void sendConnectReply(TSession& session);
+    // The next queued message, once the one before it was acknowledged.
+    void sendQueuedMessage(TSession& session);
+    // The session service's reply to one command buffer.
+    std::vector<uint8_t> serveCommand(TSession& session, const std::vector<uint8_t>& command);
+    void logRequest(const TSession& session, int code, const std::string& parameters);
 
     TTestServerOptions options_;
     int socket_ = -1;
@@ -86,6 +102,17 @@ private:
     std::atomic<int64_t> messagesReceived_{0};
     std::atomic<int64_t> serverTestEchoes_{0};
     std::thread thread_;
+    std::unique_ptr<std::ofstream> requestLog_;
+    // Connect requests of more than one packet, while they come in.
+    struct TPendingConnects;
+    std::unique_ptr<TPendingConnects> pendingConnects_;
 };
+
+// The bytes of the server messages the database component reads: a kind
+// byte, then for text an int32 length and the characters, for binary an
+// int32 size and the bytes, for a stream an int64 size and the bytes.
+std::vector<uint8_t> TextMessage(const std::string& text);
+std::vector<uint8_t> BinaryMessage(const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> StreamMessage(const std::vector<uint8_t>& bytes);
 
 }  // namespace ruv

@@ -2,6 +2,8 @@
 """Checks every datagram of a relay log against the protocol's packet format.
 
     wire_check.py LOG [--server-id N]
+    wire_check.py --commands LOG
+
 
 Decodes each logged datagram with struct, from the packet table alone:
 the checksum (CRC-32 from seed 555 over bytes 4 on, without the inversions:
@@ -10,6 +12,13 @@ direction, the destination and source ids, the size against the packet size
 in force, the chunks of every transfer and its last-packet flag, control
 packets of 33 bytes and the layout of the connect request. Prints
 "checked N", or the first fault with its datagram and exits 1.
+
+With --commands (for a connection without compression and cipher) it
+prints, for each command the client sent, "request C" in the order the
+commands were complete, and for requests 1 and 11 also the password length,
+whether the 56 key bytes are all zero, and the key size, from the crypto
+settings after the database name: int32 password length, the password, 56
+key bytes, uint16 key size.
 """
 
 import argparse
@@ -132,7 +141,54 @@ class Checker:
                     self.packet_size[size_key] = size
 
 
+def describe_command(command):
+    code = command[0]
+    text = "request %d" % code
+    if code in (1, 11) and len(command) >= 16:
+        at = 12
+        (name_length,) = struct.unpack_from("<i", command, at)
+        at += 4 + name_length
+        (password_length,) = struct.unpack_from("<i", command, at)
+        at += 4 + password_length
+        key = command[at:at + 56]
+        (key_size,) = struct.unpack_from("<H", command, at + 56)
+        text += " password-length %d key %s key-size %d" % (
+            password_length, "zero" if key == bytes(56) else "set", key_size)
+    return text
+
+
+def print_commands(path):
+    transfers = {}
+    done = []
+    with open(path) as log:
+        for line in log:
+            entry = json.loads(line)
+            if entry["dir"] != "c2s":
+                continue
+            data = bytes.fromhex(entry["hex"])
+            if len(data) < 33:
+                continue
+            _, _, _, source, network, session, message, number, packet_type = HEADER.unpack_from(data, 0)
+            if base_type(packet_type) != 10:
+                continue
+            key = (source, network, session, message)
+            transfer = transfers.setdefault(key, {"parts": {}, "last": None, "done": False})
+            transfer["parts"][number] = data[33:]
+            if 64 <= packet_type < 128:
+                transfer["last"] = number
+            last = transfer["last"]
+            if (not transfer["done"] and last is not None
+                    and all(n in transfer["parts"] for n in range(last + 1))):
+                transfer["done"] = True
+                done.append(b"".join(transfer["parts"][n] for n in range(last + 1)))
+    for command in done:
+        print(describe_command(command))
+    return 0
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--commands":
+        return print_commands(sys.argv[2])
     parser = argparse.ArgumentParser(description="check a relay log")
     parser.add_argument("log")
     parser.add_argument("--server-id", type=int, default=0)

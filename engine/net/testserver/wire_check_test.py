@@ -41,13 +41,39 @@ BAD = {
 }
 
 
-def run(entries):
+def crypto_settings(password, key, key_size):
+    return struct.pack("<i", len(password)) + password + key + struct.pack("<H", key_size) + bytes(32) + b"\x00\x00\x00"
+
+
+def command(code, parameters=b""):
+    return bytes([code, 0]) + bytes(10) + parameters
+
+
+# Request 1 in two packets (its last one sent twice), then request 11 with a
+# password and a key, then request 4: what --commands prints for them.
+SIGN_IN = command(1, struct.pack("<i", 6) + b"db.zt3" + crypto_settings(b"", bytes(56), 0))
+CHECK = command(11, struct.pack("<i", 6) + b"db.zt3" + crypto_settings(b"secret", b"\x01" * 56, 16))
+COMMANDS = [
+    ("c2s", packet(b"RUV1", 0, NETWORK, 1, 0, 10, SIGN_IN[:60])),
+    ("c2s", packet(b"RUV1", 0, NETWORK, 1, 1, 10 + 64, SIGN_IN[60:])),
+    ("c2s", packet(b"RUV1", 0, NETWORK, 1, 1, 10 + 64, SIGN_IN[60:])),
+    ("s2c", packet(b"RUV2", NETWORK, 0, 1, 0, 255)),
+    ("c2s", packet(b"RUV1", 0, NETWORK, 2, 0, 10 + 64, CHECK)),
+    ("c2s", packet(b"RUV1", 0, NETWORK, 3, 0, 10 + 64, command(4))),
+]
+COMMANDS_PRINTED = ["request 1 password-length 0 key zero key-size 0",
+                    "request 11 password-length 6 key set key-size 16",
+                    "request 4"]
+
+
+def run(entries, commands=False):
     handle, name = tempfile.mkstemp(suffix=".log")
     with os.fdopen(handle, "w") as log:
         for direction, data in entries:
             log.write(json.dumps({"t": 0, "dir": direction, "action": "forward", "hex": data.hex()}) + "\n")
-    result = subprocess.run([sys.executable, os.path.join(HERE, "wire_check.py"), name], capture_output=True,
-                            text=True)
+    arguments = ["--commands", name] if commands else [name]
+    result = subprocess.run([sys.executable, os.path.join(HERE, "wire_check.py")] + arguments,
+                            capture_output=True, text=True)
     os.unlink(name)
     return result.returncode, result.stdout
 
@@ -61,6 +87,9 @@ def main():
         code, output = run(GOOD + [entry])
         if code != 1 or words not in output or "datagram 5" not in output:
             faults.append("%s: %d %r" % (words, code, output))
+    code, output = run(COMMANDS, commands=True)
+    if code != 0 or output.splitlines() != COMMANDS_PRINTED:
+        faults.append("commands: %d %r" % (code, output))
     for fault in faults:
         print(fault)
     print("wire check self-test: %s" % ("ok" if not faults else "FAILED"))

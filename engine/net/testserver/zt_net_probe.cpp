@@ -7,10 +7,26 @@
 //       [--packet-size N] [--commands K] [--sizes LIST] [--fast]
 // On exit it prints "threads N networks M" (the manager's count after the
 // disconnect) on standard error; anything but 0 and 0 fails it too.
+//
+// zt_net_probe tables --server HOST:PORT --database NAME [--server-id N]
+//     [--local-port N] [--cipher NAME --password-file FILE]
+//     [--connection-cipher NAME --connection-password-file FILE] [--fast]
+// opens a networked database component, prints its table names one a line,
+// then "tables N". zt_net_probe messages ... --count N prints "kind K size S"
+// for each server message until N have come (or 20 s passed).
 #include "base/errors/errors.h"
 #include "engine/net/connection_manager.h"
 #include "engine/net/testserver/net_test_timings.h"
+#include "engine/base/streams.h"
+#include "engine/components/session.h"
+#include "engine/net/testserver/networked_database_test_support.h"
 #include "engine/net/testserver/probe_session.h"
+#include "engine/net/testserver/program_arguments.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +49,12 @@ std::vector<uint8_t> commandBytes(int index, int size)
 
 }  // namespace
 
+int databaseProbe(int argc, char** argv);
+
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && (std::string(argv[1]) == "tables" || std::string(argv[1]) == "messages"))
+        return databaseProbe(argc, argv);
     if (argc < 2 || std::string(argv[1]) != "echo") {
         std::fprintf(stderr, "usage: zt_net_probe echo --server HOST:PORT [options]\n");
         return 2;
@@ -47,14 +67,10 @@ int main(int argc, char** argv)
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
         if (argument == "--server" && hasValue) {
-            const std::string server = argv[++i];
-            const size_t colon = server.rfind(':');
-            if (colon == std::string::npos) {
+            if (!ruv::SplitServerAddress(argv[++i], p.RemoteHost, p.RemotePort)) {
                 std::fprintf(stderr, "zt_net_probe: --server needs HOST:PORT\n");
                 return 2;
             }
-            p.RemoteHost = server.substr(0, colon);
-            p.RemotePort = std::atoi(server.c_str() + colon + 1);
         } else if (argument == "--server-id" && hasValue) {
             p.ServerID = std::atoi(argv[++i]);
         } else if (argument == "--local-port" && hasValue) {
@@ -116,5 +132,110 @@ int main(int argc, char** argv)
     if (status == 0 && (threads != 0 || networks != 0))
         status = 1;
     ruv::StopClientConnectionManager();
+    return status;
+}
+
+namespace {
+
+std::string firstLine(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+}  // namespace
+
+int databaseProbe(int argc, char** argv)
+{
+    const std::string mode = argv[1];
+    std::string host = "127.0.0.1", database;
+    int port = 0, serverID = 0, localPort = 0, count = 1;
+    int cipher = 0, connectionCipher = 0;
+    std::string passwordFile, connectionPasswordFile;
+    bool fast = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--server" && hasValue) {
+            if (!ruv::SplitServerAddress(argv[++i], host, port)) {
+                std::fprintf(stderr, "zt_net_probe: --server needs HOST:PORT\n");
+                return 2;
+            }
+        } else if (argument == "--database" && hasValue) {
+            database = argv[++i];
+        } else if (argument == "--server-id" && hasValue) {
+            serverID = std::atoi(argv[++i]);
+        } else if (argument == "--local-port" && hasValue) {
+            localPort = std::atoi(argv[++i]);
+        } else if (argument == "--count" && hasValue) {
+            count = std::atoi(argv[++i]);
+        } else if ((argument == "--cipher" || argument == "--connection-cipher") && hasValue) {
+            const int number = ruv::CipherNumber(argv[++i]);
+            if (number < 0) {
+                std::fprintf(stderr, "zt_net_probe: unknown cipher %s\n", argv[i]);
+                return 2;
+            }
+            (argument == "--cipher" ? cipher : connectionCipher) = number;
+        } else if (argument == "--password-file" && hasValue) {
+            passwordFile = argv[++i];
+        } else if (argument == "--connection-password-file" && hasValue) {
+            connectionPasswordFile = argv[++i];
+        } else if (argument == "--fast") {
+            fast = true;
+        } else {
+            std::fprintf(stderr, "zt_net_probe: unknown argument %s\n", argument.c_str());
+            return 2;
+        }
+    }
+    if (localPort == 0)
+        localPort = 12008;
+    int status = 1;
+    ruv::StartDatabaseEngine();
+    {
+        ruv::TRUVDatabase remote;
+        ruv::AimAtServer(remote, host, port, serverID, database, localPort, fast);
+        remote.CryptoParams.SetCryptoAlgorithm(ruv::TRUVCryptoAlgorithm(cipher));
+        if (!passwordFile.empty())
+            remote.CryptoParams.SetPassword(firstLine(passwordFile));
+        remote.ConnectionParams.CryptoParams.SetCryptoAlgorithm(ruv::TRUVCryptoAlgorithm(connectionCipher));
+        if (!connectionPasswordFile.empty())
+            remote.ConnectionParams.CryptoParams.SetPassword(firstLine(connectionPasswordFile));
+        std::mutex lock;
+        std::condition_variable arrived;
+        int messages = 0;
+        auto note = [&](int kind, long long size) {
+            std::lock_guard guard(lock);
+            std::printf("kind %d size %lld\n", kind, size);
+            std::fflush(stdout);
+            ++messages;
+            arrived.notify_all();
+        };
+        remote.OnReceiveTextMessage = [&](const std::string& text) { note(0, (long long)text.size()); };
+        remote.OnReceiveBinaryMessage = [&](const uint8_t*, int32_t size) { note(1, size); };
+        remote.OnReceiveStreamMessage = [&](ruv::TRUVStream& stream) { note(2, (long long)stream.GetSize()); };
+        try {
+            remote.Open();
+            if (mode == "tables") {
+                std::vector<std::string> names;
+                remote.GetTableNames(&names);
+                for (const std::string& name : names)
+                    std::printf("%s\n", name.c_str());
+                std::printf("tables %zu\n", names.size());
+                status = 0;
+            } else {
+                std::printf("ready\n");
+                std::fflush(stdout);
+                std::unique_lock guard(lock);
+                status = arrived.wait_for(guard, std::chrono::seconds(20), [&] { return messages >= count; }) ? 0 : 1;
+            }
+            remote.Close();
+        } catch (const std::exception& error) {
+            std::printf("error %s\n", error.what());
+        }
+        std::fflush(stdout);
+    }
+    ruv::StopDatabaseEngine();
     return status;
 }

@@ -3,13 +3,17 @@
 // the input does not stop it); both end with a disconnect to every session.
 //   --port N (0: a free one) --server-id N --echo --compression N
 //   --connection-cipher NAME --connection-password-file FILE
-// Control lines: keepalive, servertest SIZE, message text|binary|stream ...,
+//   --folder DIR [--create] [--request-log FILE]  (the session service)
+// Control lines: keepalive, servertest SIZE, message text TEXT (\xHH for a
+// byte), message binary N, message stream N (N bytes of a fixed pattern),
 // disconnect all, hold, mute, unmute, quit.
+#include "engine/net/testserver/program_arguments.h"
 #include "engine/net/testserver/test_server.h"
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -24,18 +28,19 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void onTerminate(int) { stopRequested = 1; }
 
-// The connection ciphers by their numbers' names.
-const char* const cipherNames[] = {"none",         "Rijndael_128", "Rijndael_256", "Blowfish",
-                                   "Twofish_128",  "Twofish_256",  "Square",       "DES_Single_8",
-                                   "DES_Double_8", "DES_Double_16", "DES_Triple_8", "DES_Triple_16",
-                                   "DES_Triple_24"};
-
-int cipherNumber(const std::string& name)
+// \xHH stands for the byte HH.
+std::string unescaped(const std::string& text)
 {
-    for (int i = 0; i < int(sizeof cipherNames / sizeof *cipherNames); ++i)
-        if (name == cipherNames[i] || name == std::to_string(i))
-            return i;
-    return -1;
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+            bytes.push_back(char(std::strtol(text.substr(i + 2, 2).c_str(), nullptr, 16)));
+            i += 3;
+        } else {
+            bytes.push_back(text[i]);
+        }
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -51,12 +56,18 @@ int main(int argc, char** argv)
             options.Port = std::atoi(argv[++i]);
         } else if (argument == "--server-id" && hasValue) {
             options.ServerID = std::atoi(argv[++i]);
+        } else if (argument == "--folder" && hasValue) {
+            options.Folder = argv[++i];
+        } else if (argument == "--create") {
+            options.Create = true;
+        } else if (argument == "--request-log" && hasValue) {
+            options.RequestLog = argv[++i];
         } else if (argument == "--echo") {
             // The echo is the only service.
         } else if (argument == "--compression" && hasValue) {
             options.Compression = std::atoi(argv[++i]);
         } else if (argument == "--connection-cipher" && hasValue) {
-            const int number = cipherNumber(argv[++i]);
+            const int number = ruv::CipherNumber(argv[++i]);
             if (number < 0) {
                 std::fprintf(stderr, "zt_test_server: unknown cipher %s\n", argv[i]);
                 return 2;
@@ -124,11 +135,14 @@ int main(int argc, char** argv)
                     std::getline(line, rest);
                     if (!rest.empty() && rest[0] == ' ')
                         rest.erase(0, 1);
-                    const uint8_t kindByte = kind == "binary" ? 1 : kind == "stream" ? 2 : 0;
-                    std::vector<uint8_t> message(1 + rest.size());
-                    message[0] = kindByte;
-                    std::memcpy(message.data() + 1, rest.data(), rest.size());
-                    server.SendMessage(message);
+                    if (kind == "text") {
+                        server.SendMessage(ruv::TextMessage(unescaped(rest)));
+                    } else {
+                        std::vector<uint8_t> bytes(size_t(std::max(0, std::atoi(rest.c_str()))));
+                        for (size_t b = 0; b < bytes.size(); ++b)
+                            bytes[b] = uint8_t(b * 7 + 3);
+                        server.SendMessage(kind == "stream" ? ruv::StreamMessage(bytes) : ruv::BinaryMessage(bytes));
+                    }
                 } else if (command == "disconnect") {
                     server.DisconnectAll();
                 } else if (command == "hold") {
