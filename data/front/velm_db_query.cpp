@@ -99,6 +99,14 @@ void TVelmDBQuery::SetReadInPlace(bool InPlace) {
   if (ruv::TRUVQuery* query = Local()) query->RequestLive = InPlace;
 }
 
+void TVelmDBQuery::BeginReadBatch() {
+  if (ruv::TRUVQuery* query = Local()) query->BeginBatchUpdate();
+}
+
+void TVelmDBQuery::EndReadBatch() {
+  if (ruv::TRUVQuery* query = Local()) query->EndBatchUpdate();
+}
+
 void TVelmDBQuery::Close() {
   if (ruv::TRUVQuery* query = Local()) {
     query->Close();

@@ -58,6 +58,13 @@ class TVelmDBQuery {
   // of from a copy made when the query opens (the engine's RequestLive),
   // for a caller that reads every row once. MySQL: nothing changes.
   void SetReadInPlace(bool InPlace);
+  // Local, on an open query: the table read in place stays under one shared
+  // lock from BeginReadBatch to EndReadBatch (called before Close), so that
+  // a walk over every row takes the lock and the table's page maps once
+  // instead of for each row. Writers of other processes wait meanwhile.
+  // MySQL: nothing.
+  void BeginReadBatch();
+  void EndReadBatch();
   void First();
   void Next();
   bool GetEof() const;

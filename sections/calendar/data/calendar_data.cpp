@@ -245,6 +245,9 @@ void TCalendarData::LoadAppointmentsIntoScheduler()
     FStorage->SetStartOfWeek(FModule.Options.dnStartOfWeek);
     TVelmDB& db = *FModule.Zentv;
     TVelmDBQuery query(&db);
+    // Every row is read once, in order, and the walk writes nothing: a copy
+    // of the whole table first would double the work.
+    query.SetReadInPlace(true);
     query.GetSQL()->SetText("SELECT * FROM DayViewEvents; ");
     QString failure;
     try {
@@ -266,15 +269,23 @@ void TCalendarData::LoadAppointmentsIntoScheduler()
     }
     int count = 0;
     bool capped = false;
-    for (query.First(); !query.GetEof(); query.Next()) {
-        if (++count > AppointmentCap) {
-            capped = true;
-            break;
+    {
+        // The table's lock is taken once for the whole walk.
+        query.BeginReadBatch();
+        struct TEndBatch {
+            TVelmDBQuery& Query;
+            ~TEndBatch() noexcept(false) { Query.EndReadBatch(); }
+        } endBatch{query};
+        for (query.First(); !query.GetEof(); query.Next()) {
+            if (++count > AppointmentCap) {
+                capped = true;
+                break;
+            }
+            auto event = FStorage->CreateEvent();
+            readAppointment(query, event->NewData());
+            TSchedulerEvent* posted = FStorage->PostEvent(std::move(event));
+            FStorage->SetStorageId(posted, posted->ItemId());
         }
-        auto event = FStorage->CreateEvent();
-        readAppointment(query, event->NewData());
-        TSchedulerEvent* posted = FStorage->PostEvent(std::move(event));
-        FStorage->SetStorageId(posted, posted->ItemId());
     }
     query.Close();
     LastCalendarRefresh = Now();
