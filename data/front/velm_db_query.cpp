@@ -277,11 +277,49 @@ QString TVelmDBQuery::GetAsWideString(const std::string& name) const {
   return AsField(Column(name)).GetAsWideString();
 }
 QString TVelmDBQuery::GetWideMemo(const std::string& name) const {
-  if (ruv::TRUVQuery* query = Local()) {
-    TField* field = query->FindField(name);
-    return field ? QString::fromStdU16String(query->GetWideMemoText(field)) : QString();
-  }
+  if (ruv::TRUVQuery* query = Local()) return LocalWideMemo(*query, query->FindField(name));
   return AsField(Column(name)).GetAsWideString();
+}
+
+QString TVelmDBQuery::LocalWideMemo(ruv::TRUVQuery& query, TField* field) {
+  if (!field) return {};
+  // A null wide memo reads empty without a stream opened on it.
+  if (field->IsNull() && query.IsWideMemoField(field)) return {};
+  return QString::fromStdU16String(query.GetWideMemoText(field));
+}
+
+TVelmDBQuery::TColumn TVelmDBQuery::ColumnByName(const std::string& name) const {
+  TColumn column{name, nullptr};
+  if (ruv::TRUVQuery* query = Local()) column.Field = query->FindField(name);
+  return column;
+}
+
+TDateTime TVelmDBQuery::GetAsDateTime(const TColumn& column) const {
+  return Local() && column.Field ? column.Field->AsDateTime() : GetAsDateTime(column.Name);
+}
+
+double TVelmDBQuery::GetAsFloat(const TColumn& column) const {
+  return Local() && column.Field ? column.Field->AsFloat() : GetAsFloat(column.Name);
+}
+
+int32_t TVelmDBQuery::GetAsInteger(const TColumn& column) const {
+  return Local() && column.Field ? column.Field->AsInteger() : GetAsInteger(column.Name);
+}
+
+QString TVelmDBQuery::GetAsWideString(const TColumn& column) const {
+  ruv::TRUVQuery* query = Local();
+  if (!query || !column.Field) return GetAsWideString(column.Name);
+  return column.Field->IsNull() ? QString() : WideText(*query, *column.Field);
+}
+
+QString TVelmDBQuery::GetWideMemo(const TColumn& column) const {
+  ruv::TRUVQuery* query = Local();
+  return query && column.Field ? LocalWideMemo(*query, column.Field) : GetWideMemo(column.Name);
+}
+
+std::unique_ptr<TStream> TVelmDBQuery::CreateBlobStream(const TColumn& column, TBlobStreamMode mode) const {
+  ruv::TRUVQuery* query = Local();
+  return query && column.Field ? query->CreateBlobStream(column.Field, mode) : CreateBlobStream(column.Name, mode);
 }
 
 std::unique_ptr<TStream> TVelmDBQuery::CreateBlobStream(const std::string& name, TBlobStreamMode mode) const {

@@ -43,13 +43,14 @@ QByteArray AppointmentsCalendarFile(TVelmDB& Database, const std::vector<int>& I
     query.GetSQL()->SetText("SELECT * FROM DayViewEvents");
     query.Open();
     storage.BeginUpdate();
+    const TAppointmentReader reader(query);
     for (query.First(); !query.GetEof(); query.Next()) {
         const int id = query.GetAsInteger("id");
         const int parent = query.GetAsInteger("ParentID");
         if (!chosen.count(id) && !(parent > 0 && chosen.count(parent)))
             continue;
         std::unique_ptr<TSchedulerEvent> event = storage.CreateEvent();
-        AppointmentEventValues(query, event->NewData());
+        reader.Read(event->NewData());
         storage.PostEvent(std::move(event));
     }
     storage.EndUpdate();
