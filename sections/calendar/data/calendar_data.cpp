@@ -24,6 +24,7 @@
 #include <QApplication>
 
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 
 namespace {
@@ -310,7 +311,17 @@ void TCalendarData::LoadAppointmentsIntoScheduler()
         query.BeginReadBatch();
         struct TEndBatch {
             TVelmDBQuery& Query;
-            ~TEndBatch() noexcept(false) { Query.EndReadBatch(); }
+            const int Exceptions = std::uncaught_exceptions();
+            // A failed unlock is raised, unless the walk is failing already.
+            ~TEndBatch() noexcept(false)
+            {
+                try {
+                    Query.EndReadBatch();
+                } catch (...) {
+                    if (std::uncaught_exceptions() == Exceptions)
+                        throw;
+                }
+            }
         } endBatch{query};
         const TAppointmentReader reader(query);
         for (query.First(); !query.GetEof(); query.Next()) {
