@@ -198,6 +198,8 @@ ruv::TRUVAdvFieldDefs* TVelmDBQuery::GetAdvFieldDefs() const {
 // holds its UTF-16 bytes, so its text is the memo's.
 QString TVelmDBQuery::WideText(ruv::TRUVQuery& query, TField& field) {
   if (query.IsWideMemoField(&field)) return QString::fromStdU16String(query.GetWideMemoText(&field));
+  // A wide string's variant holds its text as it is.
+  if (field.DataType() == ftWideString) return QString::fromStdU16String(field.AsWideString());
   return QString::fromStdU16String(field.AsVariant().AsWideString());
 }
 
