@@ -4,6 +4,8 @@
 // table without database, and a query without back end.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -293,6 +295,84 @@ TEST_F(LocalFront, RowsReadInPlaceAreTheRowsOfTheCopy) {
     const std::vector<QStringList> copy = rows(false);
     EXPECT_GT(copy.size(), 10u);
     EXPECT_EQ(rows(true), copy);
+  }
+}
+
+// Columns found once answer as the getters by name on every row, for a
+// result read from its copy, in place, and in place under a read batch:
+// null and set values, wide and plain memos (a plain one refused as a wide
+// memo both ways), a memo's bytes as a stream, and a name the result lacks.
+TEST_F(LocalFront, ColumnsFoundOnceAnswerAsTheGettersByName) {
+  Exec("CREATE TABLE r (id AUTOINC, f INTEGER, fl FLOAT, wv WIDEVARCHAR(10), m MEMO, wm WIDEMEMO, dt DATETIME, "
+       "PRIMARY KEY (id))");
+  for (int n = 0; n < 30; ++n) {
+    TVelmDBQuery insert(db_.get());
+    if (n % 3 == 0)
+      insert.GetSQL()->Add("INSERT INTO r (f) VALUES (:f)");
+    else
+      insert.GetSQL()->Add("INSERT INTO r (f, fl, wv, m, wm, dt) VALUES (:f, 2.5, '\xd0\x96', 'memo', "
+                           "'\xe6\x97\xa5', 45000.25)");
+    insert.ParamByName("f").SetAsInteger(n);
+    insert.ExecSQL();
+  }
+  const auto attempt = [](const std::function<QString()>& Read) {
+    try {
+      return Read();
+    } catch (const std::exception&) {
+      return QStringLiteral("<refused>");
+    }
+  };
+  const auto bytes = [](std::unique_ptr<TStream> Stream) {
+    if (!Stream) return QStringLiteral("<none>");
+    const std::vector<uint8_t> read = Stream->ReadAll();
+    return QString::fromLatin1(reinterpret_cast<const char*>(read.data()), qsizetype(read.size()));
+  };
+  const std::vector<std::string> names = {"id", "f", "fl", "wv", "m", "wm", "dt", "nope"};
+  for (int mode = 0; mode < 3; ++mode) {
+    SCOPED_TRACE(mode);
+    TVelmDBQuery query(db_.get());
+    query.SetReadInPlace(mode > 0);
+    query.GetSQL()->Add("SELECT * FROM r");
+    query.Open();
+    if (mode == 2) query.BeginReadBatch();
+    std::vector<TVelmDBQuery::TColumn> columns;
+    for (const std::string& name : names) columns.push_back(query.ColumnByName(name));
+    EXPECT_EQ(columns.back().Field, nullptr);
+    int rows = 0;
+    for (query.First(); !query.GetEof(); query.Next(), ++rows) {
+      for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i] + " of row " + std::to_string(rows));
+        const std::string& name = names[i];
+        const TVelmDBQuery::TColumn& column = columns[i];
+        const auto number = [](double Value) { return QString::number(Value, 'g', 17); };
+        EXPECT_EQ(attempt([&] { return QString::number(query.GetAsInteger(column)); }),
+                  attempt([&] { return QString::number(query.GetAsInteger(name)); }));
+        EXPECT_EQ(attempt([&] { return number(query.GetAsFloat(column)); }),
+                  attempt([&] { return number(query.GetAsFloat(name)); }));
+        EXPECT_EQ(attempt([&] { return number(query.GetAsDateTime(column)); }),
+                  attempt([&] { return number(query.GetAsDateTime(name)); }));
+        EXPECT_EQ(attempt([&] { return query.GetAsWideString(column); }),
+                  attempt([&] { return query.GetAsWideString(name); }));
+        EXPECT_EQ(attempt([&] { return query.GetWideMemo(column); }),
+                  attempt([&] { return query.GetWideMemo(name); }));
+        if (name == "m" || name == "wm") {
+          EXPECT_EQ(attempt([&] { return bytes(query.CreateBlobStream(column, TBlobStreamMode::bmRead)); }),
+                    attempt([&] { return bytes(query.CreateBlobStream(name, TBlobStreamMode::bmRead)); }));
+        }
+      }
+      // The values themselves, so that both ways agreeing on nothing fails.
+      if (query.GetAsInteger(columns[1]) % 3 == 0) {
+        EXPECT_EQ(query.GetWideMemo(columns[5]), QString());
+        EXPECT_EQ(query.GetAsWideString(columns[3]), QString());
+      } else {
+        EXPECT_EQ(query.GetWideMemo(columns[5]), QString::fromUtf8("\xe6\x97\xa5"));
+        EXPECT_EQ(query.GetAsWideString(columns[3]), QString::fromUtf8("\xd0\x96"));
+        EXPECT_EQ(query.GetAsFloat(columns[2]), 2.5);
+      }
+    }
+    EXPECT_EQ(rows, 30);
+    if (mode == 2) query.EndReadBatch();
+    query.Close();
   }
 }
 

@@ -99,6 +99,14 @@ void TVelmDBQuery::SetReadInPlace(bool InPlace) {
   if (ruv::TRUVQuery* query = Local()) query->RequestLive = InPlace;
 }
 
+void TVelmDBQuery::BeginReadBatch() {
+  if (ruv::TRUVQuery* query = Local()) query->BeginBatchUpdate();
+}
+
+void TVelmDBQuery::EndReadBatch() {
+  if (ruv::TRUVQuery* query = Local()) query->EndBatchUpdate();
+}
+
 void TVelmDBQuery::Close() {
   if (ruv::TRUVQuery* query = Local()) {
     query->Close();
@@ -190,6 +198,8 @@ ruv::TRUVAdvFieldDefs* TVelmDBQuery::GetAdvFieldDefs() const {
 // holds its UTF-16 bytes, so its text is the memo's.
 QString TVelmDBQuery::WideText(ruv::TRUVQuery& query, TField& field) {
   if (query.IsWideMemoField(&field)) return QString::fromStdU16String(query.GetWideMemoText(&field));
+  // A wide string's variant holds its text as it is.
+  if (field.DataType() == ftWideString) return QString::fromStdU16String(field.AsWideString());
   return QString::fromStdU16String(field.AsVariant().AsWideString());
 }
 
@@ -269,11 +279,49 @@ QString TVelmDBQuery::GetAsWideString(const std::string& name) const {
   return AsField(Column(name)).GetAsWideString();
 }
 QString TVelmDBQuery::GetWideMemo(const std::string& name) const {
-  if (ruv::TRUVQuery* query = Local()) {
-    TField* field = query->FindField(name);
-    return field ? QString::fromStdU16String(query->GetWideMemoText(field)) : QString();
-  }
+  if (ruv::TRUVQuery* query = Local()) return LocalWideMemo(*query, query->FindField(name));
   return AsField(Column(name)).GetAsWideString();
+}
+
+QString TVelmDBQuery::LocalWideMemo(ruv::TRUVQuery& query, TField* field) {
+  if (!field) return {};
+  // A null wide memo reads empty without a stream opened on it.
+  if (field->IsNull() && query.IsWideMemoField(field)) return {};
+  return QString::fromStdU16String(query.GetWideMemoText(field));
+}
+
+TVelmDBQuery::TColumn TVelmDBQuery::ColumnByName(const std::string& name) const {
+  TColumn column{name, nullptr};
+  if (ruv::TRUVQuery* query = Local()) column.Field = query->FindField(name);
+  return column;
+}
+
+TDateTime TVelmDBQuery::GetAsDateTime(const TColumn& column) const {
+  return Local() && column.Field ? column.Field->AsDateTime() : GetAsDateTime(column.Name);
+}
+
+double TVelmDBQuery::GetAsFloat(const TColumn& column) const {
+  return Local() && column.Field ? column.Field->AsFloat() : GetAsFloat(column.Name);
+}
+
+int32_t TVelmDBQuery::GetAsInteger(const TColumn& column) const {
+  return Local() && column.Field ? column.Field->AsInteger() : GetAsInteger(column.Name);
+}
+
+QString TVelmDBQuery::GetAsWideString(const TColumn& column) const {
+  ruv::TRUVQuery* query = Local();
+  if (!query || !column.Field) return GetAsWideString(column.Name);
+  return column.Field->IsNull() ? QString() : WideText(*query, *column.Field);
+}
+
+QString TVelmDBQuery::GetWideMemo(const TColumn& column) const {
+  ruv::TRUVQuery* query = Local();
+  return query && column.Field ? LocalWideMemo(*query, column.Field) : GetWideMemo(column.Name);
+}
+
+std::unique_ptr<TStream> TVelmDBQuery::CreateBlobStream(const TColumn& column, TBlobStreamMode mode) const {
+  ruv::TRUVQuery* query = Local();
+  return query && column.Field ? query->CreateBlobStream(column.Field, mode) : CreateBlobStream(column.Name, mode);
 }
 
 std::unique_ptr<TStream> TVelmDBQuery::CreateBlobStream(const std::string& name, TBlobStreamMode mode) const {

@@ -58,6 +58,13 @@ class TVelmDBQuery {
   // of from a copy made when the query opens (the engine's RequestLive),
   // for a caller that reads every row once. MySQL: nothing changes.
   void SetReadInPlace(bool InPlace);
+  // Local, on an open query: the table read in place stays under one shared
+  // lock from BeginReadBatch to EndReadBatch (called before Close), so that
+  // a walk over every row takes the lock and the table's page maps once
+  // instead of for each row. Writers of other processes wait meanwhile.
+  // MySQL: nothing.
+  void BeginReadBatch();
+  void EndReadBatch();
   void First();
   void Next();
   bool GetEof() const;
@@ -107,10 +114,29 @@ class TVelmDBQuery {
   // (local), a memory stream holding the column's bytes (MySQL).
   std::unique_ptr<TStream> CreateBlobStream(const std::string& name, TBlobStreamMode mode) const;
 
+  // A column of the open result found once, for a walk that reads the same
+  // columns of every row: the getters below answer as those by name, without
+  // looking the name up again. Local: the engine field (null when the result
+  // has no such column: the getters then answer as those by name do); MySQL:
+  // the name alone. Good while the query stays open on the same text.
+  struct TColumn {
+    std::string Name;
+    TField* Field = nullptr;
+  };
+  TColumn ColumnByName(const std::string& name) const;
+  TDateTime GetAsDateTime(const TColumn& column) const;
+  double GetAsFloat(const TColumn& column) const;
+  int32_t GetAsInteger(const TColumn& column) const;
+  QString GetAsWideString(const TColumn& column) const;
+  QString GetWideMemo(const TColumn& column) const;
+  std::unique_ptr<TStream> CreateBlobStream(const TColumn& column, TBlobStreamMode mode) const;
+
  private:
   // The local field's value through a variant as wide text (a wide memo's
   // variant holds its UTF-16 bytes, so its text is the memo's).
   static QString WideText(ruv::TRUVQuery& query, TField& field);
+  // The local wide memo's text (empty for a null field or none).
+  static QString LocalWideMemo(ruv::TRUVQuery& query, TField* field);
   // The engine query when the object works locally, else null.
   ruv::TRUVQuery* Local() const { return kind_ == dbkLocal ? query_.get() : nullptr; }
   TField& LocalField(const std::string& name) const;

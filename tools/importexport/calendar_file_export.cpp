@@ -8,6 +8,8 @@
 #include "sections/calendar/ical/ical_appointment_export.h"
 #include "sections/calendar/ical/ical_event_writer.h"
 
+#include <QFileInfo>
+
 #include <set>
 
 namespace {
@@ -23,7 +25,15 @@ QString memoText(const TVelmDBQuery& Query, const char* Name)
 
 }  // namespace
 
-QByteArray AppointmentsCalendarFile(TVelmDB& Database, const std::vector<int>& Ids, int& Count)
+TCalendarFileFormat CalendarFileFormatOf(const QString& FileName)
+{
+    return QFileInfo(FileName).suffix().compare(QLatin1String("vcs"), Qt::CaseInsensitive) == 0
+               ? TCalendarFileFormat::VCalendar
+               : TCalendarFileFormat::ICalendar;
+}
+
+QByteArray AppointmentsCalendarFile(TVelmDB& Database, const std::vector<int>& Ids, int& Count,
+                                    TCalendarFileFormat Format, QStringList* WithoutRecurrence)
 {
     const std::set<int> chosen(Ids.begin(), Ids.end());
     // One pass over the table: the chosen rows, and the rows under the
@@ -33,22 +43,25 @@ QByteArray AppointmentsCalendarFile(TVelmDB& Database, const std::vector<int>& I
     query.GetSQL()->SetText("SELECT * FROM DayViewEvents");
     query.Open();
     storage.BeginUpdate();
+    const TAppointmentReader reader(query);
     for (query.First(); !query.GetEof(); query.Next()) {
         const int id = query.GetAsInteger("id");
         const int parent = query.GetAsInteger("ParentID");
         if (!chosen.count(id) && !(parent > 0 && chosen.count(parent)))
             continue;
         std::unique_ptr<TSchedulerEvent> event = storage.CreateEvent();
-        AppointmentEventValues(query, event->NewData());
+        reader.Read(event->NewData());
         storage.PostEvent(std::move(event));
     }
     storage.EndUpdate();
     const std::vector<TICalExportEvent> events = AppointmentsForExport(storage, {});
     Count = static_cast<int>(events.size());
-    return WriteICalendar(events, {});
+    return Format == TCalendarFileFormat::VCalendar ? WriteVCalendar(events, {}, WithoutRecurrence)
+                                                    : WriteICalendar(events, {});
 }
 
-QByteArray TasksCalendarFile(TVelmDB& Database, const std::vector<int>& Ids, int& Count)
+QByteArray TasksCalendarFile(TVelmDB& Database, const std::vector<int>& Ids, int& Count,
+                             TCalendarFileFormat Format)
 {
     const std::set<int> chosen(Ids.begin(), Ids.end());
     std::vector<TICalExportTask> tasks;
@@ -72,5 +85,5 @@ QByteArray TasksCalendarFile(TVelmDB& Database, const std::vector<int>& Ids, int
         tasks.push_back(task);
     }
     Count = static_cast<int>(tasks.size());
-    return WriteICalendar({}, tasks);
+    return Format == TCalendarFileFormat::VCalendar ? WriteVCalendar({}, tasks) : WriteICalendar({}, tasks);
 }

@@ -1,6 +1,7 @@
 #include "tools/importexport/import_export_form.h"
 
 #include "tools/importexport/calendar_file_export.h"
+#include "sections/calendar/ical/ical_event_writer.h"
 
 #include "app/datamodule/dm.h"
 #include "app/datamodule/tool_windows.h"
@@ -911,14 +912,19 @@ int TImportExportForm::ExportCalendarFile(const TExportKind& Kind, const QString
     const TRecordScope scope(*FModule.Zentv, Kind, ExportViewerOf(FModule));
     const std::vector<int> ids = MessageIdsOfRange(*FModule.Zentv, Kind, range, scope);
     int count = 0;
-    const QByteArray bytes = Kind.ItemType == 802 ? AppointmentsCalendarFile(*FModule.Zentv, ids, count)
-                                                  : TasksCalendarFile(*FModule.Zentv, ids, count);
+    const TCalendarFileFormat format = CalendarFileFormatOf(FileName);
+    QStringList withoutRecurrence;
+    const QByteArray bytes = Kind.ItemType == 802
+                                 ? AppointmentsCalendarFile(*FModule.Zentv, ids, count, format, &withoutRecurrence)
+                                 : TasksCalendarFile(*FModule.Zentv, ids, count, format);
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error(file.errorString().toStdString());
     QFile::setPermissions(FileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ProgressBarExport->setMaximum(1);
     ProgressBarExport->setValue(1);
+    if (!withoutRecurrence.isEmpty())
+        DynaMessOK(mkInformation, VCalendarWithoutRecurrenceNote(withoutRecurrence));
     return count;
 }
 
@@ -954,7 +960,12 @@ void TImportExportForm::StartExport()
     ProgressBarExport->setValue(0);
     try {
         if (CurrentStep != 64 && format == 2) {
-            const QString target = ReplaceFileExtension(edExportFile->text().trimmed(), ".ics");
+            // "vCalendar/iCalendar": a file named ".vcs" is written as
+            // vCalendar, any other as iCalendar with the ".ics" extension.
+            const QString chosen = edExportFile->text().trimmed();
+            const QString target = CalendarFileFormatOf(chosen) == TCalendarFileFormat::VCalendar
+                                       ? chosen
+                                       : ReplaceFileExtension(chosen, ".ics");
             edExportFile->setText(target);
             LastExportCount = ExportCalendarFile(*kind, target);
         } else if (CurrentStep == 64) {

@@ -8,6 +8,7 @@
 #include "tools/importexport/import_export_form.h"
 #include "tools/importexport/list_window_stand_in.h"
 #include "tools/importexport/pocketpc_info_form.h"
+#include "testing/support/outside_reference.h"
 
 #include <QAction>
 #include <QDir>
@@ -235,21 +236,58 @@ TEST_F(TWizard, StartChecksWhatIsMissingAndAFinishedExportLeadsBackAndOn)
     EXPECT_EQ(pageOf(form), "tsBegin");
 }
 
-TEST_F(TWizard, TheCalendarFileEntryWritesAnICalendarFile)
+// The "vCalendar/iCalendar" entry: a file named ".vcs" (any case) is
+// written as vCalendar 1.0 under that name, any other name as iCalendar with
+// the ".ics" extension; python3-vobject reads each back to the rows.
+TEST_F(TWizard, TheCalendarFileEntryWritesICalendarOrVCalendarByTheFileName)
 {
-    TImportExportForm form(*module);
-    form.ShowStep(60);
-    ASSERT_TRUE(form.SelectExportFormat(2));
-    form.rbExportAllRecords->setChecked(true);
-    const QString target = QString::fromStdString(scratch.file("calendar.ics"));
-    form.edExportFile->setText(target);
-    form.velmButton4->click();
-    QFile written(target);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QByteArray text = written.readAll();
-    EXPECT_TRUE(text.startsWith("BEGIN:VCALENDAR")) << text.toStdString();
-    EXPECT_EQ(text.count("BEGIN:VEVENT"), form.LastExportCount);
-    EXPECT_EQ(written.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    if (RunProgram({"/usr/bin/python3", "-c", "import vobject"}).exitCode != 0)
+        return MissingReference("python3-vobject");
+    AddRow(*module->TaskEvents, {{"Subject", "Pay the rent"}, {"StartDate", EncodeDate(2026, 12, 1)},
+                                 {"DueDate", EncodeDate(2026, 12, 3)}});
+    struct TCase {
+        int Step;
+        const char* Chosen;
+        const char* Written;
+        const char* Version;
+        const char* Rows;
+    };
+    const TCase cases[] = {
+        {60, "calendar.ics", "calendar.ics", "2.0", "VEVENT Ann's meeting\nVEVENT Bob's call\n"},
+        {60, "calendar.vcs", "calendar.vcs", "1.0", "VEVENT Ann's meeting\nVEVENT Bob's call\n"},
+        {60, "CALENDAR.VCS", "CALENDAR.VCS", "1.0", "VEVENT Ann's meeting\nVEVENT Bob's call\n"},
+        {60, "calendar.txt", "calendar.ics", "2.0", "VEVENT Ann's meeting\nVEVENT Bob's call\n"},
+        {61, "tasks.vcs", "tasks.vcs", "1.0", "VTODO Pay the rent\n"},
+        {61, "tasks", "tasks.ics", "2.0", "VTODO Pay the rent\n"},
+    };
+    const std::string script = R"PY(
+import sys, vobject
+cal = vobject.readOne(open(sys.argv[1], encoding='utf-8').read())
+print(cal.version.value)
+for line in sorted(c.name + ' ' + c.summary.value for c in cal.getChildren() if c.name in ('VEVENT', 'VTODO')):
+    print(line)
+)PY";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Chosen) + " at step " + std::to_string(c.Step));
+        TImportExportForm form(*module);
+        form.ShowStep(c.Step);
+        ASSERT_TRUE(form.SelectExportFormat(2));
+        form.rbExportAllRecords->setChecked(true);
+        form.edExportFile->setText(QString::fromStdString(scratch.file(c.Chosen)));
+        form.velmButton4->click();
+        const std::string target = scratch.file(c.Written);
+        EXPECT_EQ(form.edExportFile->text().toStdString(), target);
+        QFile written(QString::fromStdString(target));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray text = written.readAll();
+        EXPECT_TRUE(text.startsWith("BEGIN:VCALENDAR")) << text.toStdString();
+        EXPECT_EQ(written.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                  QFileDevice::Permissions());
+        EXPECT_EQ(Python(script, {target}), std::string(c.Version) + "\n" + c.Rows) << text.toStdString();
+        EXPECT_EQ(form.LastExportCount, c.Step == 60 ? 2 : 1);
+        written.close();
+        QFile::remove(written.fileName());
+    }
 }
 
 TEST_F(TWizard, Screenshots)

@@ -24,6 +24,7 @@
 #include <QApplication>
 
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 
 namespace {
@@ -38,15 +39,6 @@ public:
 };
 
 const char* const kWeekdays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-
-QByteArray readBlob(const TVelmDBQuery& Query, const std::string& Name)
-{
-    const std::unique_ptr<TStream> stream = Query.CreateBlobStream(Name, TBlobStreamMode::bmRead);
-    if (!stream)
-        return {};
-    const std::vector<uint8_t> bytes = stream->ReadAll();
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
 
 void writeBlob(TVelmDBTable& Table, const std::string& Name, const QByteArray& Bytes)
 {
@@ -198,41 +190,86 @@ int TCalendarData::ResourceImageIndex(const QString& ResourceID) const
 
 // ---- Appointments.
 
-void TCalendarData::readAppointment(const TVelmDBQuery& Query, TSchedulerEventData& Data) const
-{
-    AppointmentEventValues(Query, Data);
-}
-
 void AppointmentEventValues(const TVelmDBQuery& Query, TSchedulerEventData& Data)
 {
-    Data.Start = Query.GetAsDateTime("StartDate");
-    Data.Finish = Query.GetAsDateTime("EndDate");
-    Data.Recurrence = TRecurrenceInfo::Decode(readBlob(Query, "RecurrenceInfo"), Data.Start);
-    Data.ParentID = Query.GetAsInteger("ParentID");
-    Data.RecurrenceIndex = Query.GetAsInteger("RecurrenceIdNum");
-    Data.Caption = Query.GetAsWideString("Subject");
-    Data.Location = Query.GetAsWideString("Location");
-    Data.EventType = Query.GetAsInteger("EventType");
-    Data.State = Query.GetAsInteger("State");
-    Data.ResourceID = Query.GetAsWideString("ResourceID");
-    Data.LabelColor = static_cast<int>(std::llround(Query.GetAsFloat("BackColor")));
-    Data.ReminderDate = Query.GetAsDateTime("ReminderDate");
-    Data.ReminderMinutesBeforeStart = Query.GetAsInteger("AlarmLeadIndex");
-    Data.Options = Query.GetAsInteger("Options") & (eoAllDay | eoEnabled | eoReminder);
-    Data.Message = memo(Query, "Notes");
+    TAppointmentReader(Query).Read(Data);
+}
+
+struct TAppointmentReader::TColumns {
+    explicit TColumns(const TVelmDBQuery& Query) : Query(Query) {}
+    const TVelmDBQuery& Query;
+    using TColumn = TVelmDBQuery::TColumn;
+    TColumn StartDate = Query.ColumnByName("StartDate"), EndDate = Query.ColumnByName("EndDate"),
+            RecurrenceInfo = Query.ColumnByName("RecurrenceInfo"), ParentID = Query.ColumnByName("ParentID"),
+            RecurrenceIdNum = Query.ColumnByName("RecurrenceIdNum"), Subject = Query.ColumnByName("Subject"),
+            Location = Query.ColumnByName("Location"), EventType = Query.ColumnByName("EventType"),
+            State = Query.ColumnByName("State"), ResourceID = Query.ColumnByName("ResourceID"),
+            BackColor = Query.ColumnByName("BackColor"), ReminderDate = Query.ColumnByName("ReminderDate"),
+            AlarmLeadIndex = Query.ColumnByName("AlarmLeadIndex"), Options = Query.ColumnByName("Options"),
+            Notes = Query.ColumnByName("Notes"), Id = Query.ColumnByName("id"),
+            GenericType = Query.ColumnByName("GenericType"), GenericCategory = Query.ColumnByName("GenericCategory"),
+            Contact = Query.ColumnByName("Contact"), FontColor = Query.ColumnByName("FontColor"),
+            FontStyle = Query.ColumnByName("FontStyle"), CreatedOn = Query.ColumnByName("CreatedOn"),
+            Flag1 = Query.ColumnByName("flag1"), AlarmFileName = Query.ColumnByName("AlarmFileName"),
+            Attachments = Query.ColumnByName("Attachments"), EventID = Query.ColumnByName("EventID");
+
+    QString memo(const TColumn& Column) const
+    {
+        try {
+            return Query.GetWideMemo(Column);
+        } catch (const std::exception&) {
+            return Query.GetAsWideString(Column);
+        }
+    }
+    QByteArray blob(const TColumn& Column) const
+    {
+        const std::unique_ptr<TStream> stream = Query.CreateBlobStream(Column, TBlobStreamMode::bmRead);
+        if (!stream)
+            return {};
+        const std::vector<uint8_t> bytes = stream->ReadAll();
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    }
+};
+
+TAppointmentReader::TAppointmentReader(const TVelmDBQuery& Query)
+    : FQuery(Query), FColumns(std::make_unique<TColumns>(Query))
+{
+}
+
+TAppointmentReader::~TAppointmentReader() = default;
+
+void TAppointmentReader::Read(TSchedulerEventData& Data) const
+{
+    const TColumns& c = *FColumns;
+    const TVelmDBQuery& query = FQuery;
+    Data.Start = query.GetAsDateTime(c.StartDate);
+    Data.Finish = query.GetAsDateTime(c.EndDate);
+    Data.Recurrence = TRecurrenceInfo::Decode(c.blob(c.RecurrenceInfo), Data.Start);
+    Data.ParentID = query.GetAsInteger(c.ParentID);
+    Data.RecurrenceIndex = query.GetAsInteger(c.RecurrenceIdNum);
+    Data.Caption = query.GetAsWideString(c.Subject);
+    Data.Location = query.GetAsWideString(c.Location);
+    Data.EventType = query.GetAsInteger(c.EventType);
+    Data.State = query.GetAsInteger(c.State);
+    Data.ResourceID = query.GetAsWideString(c.ResourceID);
+    Data.LabelColor = static_cast<int>(std::llround(query.GetAsFloat(c.BackColor)));
+    Data.ReminderDate = query.GetAsDateTime(c.ReminderDate);
+    Data.ReminderMinutesBeforeStart = query.GetAsInteger(c.AlarmLeadIndex);
+    Data.Options = query.GetAsInteger(c.Options) & (eoAllDay | eoEnabled | eoReminder);
+    Data.Message = c.memo(c.Notes);
     TSchedulerEventExtension& extension = Data.Extension;
-    extension.ItemId = Query.GetAsInteger("id");
+    extension.ItemId = query.GetAsInteger(c.Id);
     extension.ItemKind = ekAppointment;
-    extension.Type = Query.GetAsInteger("GenericType");
-    extension.Category = Query.GetAsInteger("GenericCategory");
-    extension.Contact = Query.GetAsWideString("Contact");
-    extension.FontColor = Query.GetAsInteger("FontColor");
-    extension.FontStyle = Query.GetAsWideString("FontStyle");
-    extension.CreatedOn = Query.GetAsDateTime("CreatedOn");
-    extension.Flag = Query.GetAsInteger("flag1");
-    extension.AlarmFile = Query.GetAsWideString("AlarmFileName");
-    extension.Attachments = memo(Query, "Attachments");
-    extension.EventId = Query.GetAsWideString("EventID");
+    extension.Type = query.GetAsInteger(c.GenericType);
+    extension.Category = query.GetAsInteger(c.GenericCategory);
+    extension.Contact = query.GetAsWideString(c.Contact);
+    extension.FontColor = query.GetAsInteger(c.FontColor);
+    extension.FontStyle = query.GetAsWideString(c.FontStyle);
+    extension.CreatedOn = query.GetAsDateTime(c.CreatedOn);
+    extension.Flag = query.GetAsInteger(c.Flag1);
+    extension.AlarmFile = query.GetAsWideString(c.AlarmFileName);
+    extension.Attachments = c.memo(c.Attachments);
+    extension.EventId = query.GetAsWideString(c.EventID);
 }
 
 void TCalendarData::LoadAppointmentsIntoScheduler()
@@ -245,6 +282,9 @@ void TCalendarData::LoadAppointmentsIntoScheduler()
     FStorage->SetStartOfWeek(FModule.Options.dnStartOfWeek);
     TVelmDB& db = *FModule.Zentv;
     TVelmDBQuery query(&db);
+    // Every row is read once, in order, and the walk writes nothing: a copy
+    // of the whole table first would double the work.
+    query.SetReadInPlace(true);
     query.GetSQL()->SetText("SELECT * FROM DayViewEvents; ");
     QString failure;
     try {
@@ -266,15 +306,34 @@ void TCalendarData::LoadAppointmentsIntoScheduler()
     }
     int count = 0;
     bool capped = false;
-    for (query.First(); !query.GetEof(); query.Next()) {
-        if (++count > AppointmentCap) {
-            capped = true;
-            break;
+    {
+        // The table's lock is taken once for the whole walk.
+        query.BeginReadBatch();
+        struct TEndBatch {
+            TVelmDBQuery& Query;
+            const int Exceptions = std::uncaught_exceptions();
+            // A failed unlock is raised, unless the walk is failing already.
+            ~TEndBatch() noexcept(false)
+            {
+                try {
+                    Query.EndReadBatch();
+                } catch (...) {
+                    if (std::uncaught_exceptions() == Exceptions)
+                        throw;
+                }
+            }
+        } endBatch{query};
+        const TAppointmentReader reader(query);
+        for (query.First(); !query.GetEof(); query.Next()) {
+            if (++count > AppointmentCap) {
+                capped = true;
+                break;
+            }
+            auto event = FStorage->CreateEvent();
+            reader.Read(event->NewData());
+            TSchedulerEvent* posted = FStorage->PostEvent(std::move(event));
+            FStorage->SetStorageId(posted, posted->ItemId());
         }
-        auto event = FStorage->CreateEvent();
-        readAppointment(query, event->NewData());
-        TSchedulerEvent* posted = FStorage->PostEvent(std::move(event));
-        FStorage->SetStorageId(posted, posted->ItemId());
     }
     query.Close();
     LastCalendarRefresh = Now();

@@ -83,6 +83,23 @@ void TaskEventValues(const TVelmDBQuery& Query, TSchedulerEventData& Data);
 // appointment loader reads them.
 void AppointmentEventValues(const TVelmDBQuery& Query, TSchedulerEventData& Data);
 
+// The same for a walk over many rows: the columns are found once, when the
+// reader is made on the open query, and Read gives the values of the row the
+// query stands on.
+class TAppointmentReader {
+public:
+    explicit TAppointmentReader(const TVelmDBQuery& Query);
+    ~TAppointmentReader();
+    TAppointmentReader(const TAppointmentReader&) = delete;
+    TAppointmentReader& operator=(const TAppointmentReader&) = delete;
+    void Read(TSchedulerEventData& Data) const;
+
+private:
+    struct TColumns;
+    const TVelmDBQuery& FQuery;
+    std::unique_ptr<TColumns> FColumns;
+};
+
 class TCalendarData : public TCalendarSlice {
 public:
     explicit TCalendarData(Tdm& Module);
@@ -183,7 +200,6 @@ public:
 private:
     void removeKind(int Kind);
     bool openOverlay(TVelmDBQuery& Query, const QString& What);
-    void readAppointment(const TVelmDBQuery& Query, TSchedulerEventData& Data) const;
     void writeAppointment(TVelmDBTable& Table, const TSchedulerEventData& Data, bool NewRow = false) const;
     void writeFailed(const QString& Message);
     // The full-text change mark of DayViewEvents: at once outside an update

@@ -497,3 +497,10 @@ QByteArray WriteVCalendar(const std::vector<TICalExportEvent>& Events, const std
     free(text);
     return bytes;
 }
+
+QString VCalendarWithoutRecurrenceNote(const QStringList& WithoutRecurrence)
+{
+    return QStringLiteral("A vCalendar file cannot state the recurrence of these, written as single "
+                          "appointments (an iCalendar file keeps it): ") +
+           WithoutRecurrence.join(QStringLiteral(", "));
+}

@@ -76,3 +76,7 @@ QByteArray WriteICalendar(const std::vector<TICalExportEvent>& Events, const std
 // its subject added to *WithoutRecurrence.
 QByteArray WriteVCalendar(const std::vector<TICalExportEvent>& Events, const std::vector<TICalExportTask>& Tasks,
                           QStringList* WithoutRecurrence = nullptr);
+
+// The sentence that names the series a vCalendar file wrote as single
+// appointments (the subjects WriteVCalendar gave).
+QString VCalendarWithoutRecurrenceNote(const QStringList& WithoutRecurrence);

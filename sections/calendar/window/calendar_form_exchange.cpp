@@ -459,9 +459,7 @@ void TCalendarForm::ExportCalendarFile(const QString& File)
                                .arg(LastExportCount)
                                .arg(QFileInfo(File).fileName());
     if (!withoutRecurrence.isEmpty())
-        report += QStringLiteral("\nA vCalendar file cannot state the recurrence of these, written as single "
-                                 "appointments (an iCalendar file keeps it): ") +
-                  withoutRecurrence.join(QStringLiteral(", "));
+        report += QLatin1Char('\n') + VCalendarWithoutRecurrenceNote(withoutRecurrence);
     DynaMessOK(mkInformation, report);
 }
 
