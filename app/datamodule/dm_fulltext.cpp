@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -44,6 +45,13 @@ public:
     }
     void ShowStatus(const QString& Text, int Position, int Max) override
     {
+        // A pass's first and last record and its other lines are shown;
+        // the records between them a few times a second: the window
+        // repainted for every record cost the pass more than some of its
+        // items did.
+        if (Position > 1 && Position < Max && FShown.isValid() && FShown.elapsed() < 50)
+            return;
+        FShown.start();
         SetIndexProgress(-1, Text, -1, Position, -1, Max);
     }
     void PassStarted() override
@@ -63,6 +71,7 @@ public:
 
 private:
     Tdm& FModule;
+    QElapsedTimer FShown;
 };
 
 struct TIndexSection {

@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -148,6 +149,13 @@ void Tdm::aTableProgress(bool& Abort, double Percent, const QString& TableName)
     if (!FormProgress)
         return;
     Abort = FormProgress->CancelRequested;
+    // A new table and each table's end are shown; in between a few times a
+    // second: a bar repainted at every percent of every table costs the copy
+    // more than some of its tables do.
+    static QElapsedTimer shown;
+    if (FormProgress->Label1->text() == TableName && Percent < 100 && shown.isValid() && shown.elapsed() < 50)
+        return;
+    shown.start();
     FormProgress->Label1->setText(TableName);
     FormProgress->Indicator->setValue(int(std::lround(Percent)));
     QCoreApplication::processEvents();

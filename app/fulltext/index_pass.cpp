@@ -15,8 +15,11 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -104,9 +107,16 @@ void writeIndexTime(TVelmDBQuery& Query, const QString& TableName, int RecordId,
 // main database, so an item never counts as indexed without its rows. The
 // rows done before a failure stay written (the failing batch is rolled back
 // and its items are indexed again by the next pass).
+//
+// The index times of a batch's items are written with it, up to 100 items a
+// statement, each item given the time its batch's first item was indexed:
+// never later than its own, so a change made after it still counts.
 class TPassBatch {
 public:
-    TPassBatch(TFullTextWordStore& Words, TVelmDB& Main) : FWords(Words), FIndex(Words.IndexDatabase()), FMain(Main) {}
+    TPassBatch(TFullTextWordStore& Words, TVelmDB& Main, const QString& TableName)
+        : FWords(Words), FIndex(Words.IndexDatabase()), FMain(Main), FTableName(TableName)
+    {
+    }
     ~TPassBatch()
     {
         if (!FOpen)
@@ -136,8 +146,12 @@ public:
         FMain.StartTransaction();
         FOpen = true;
     }
-    void ItemDone()
+    // An item indexed at When; its index time is written with the batch.
+    void ItemDone(int RecordId, double When)
     {
+        if (FStamped.empty())
+            FStampTime = When;
+        FStamped.push_back(RecordId);
         if (++FItems % kItemsPerBatch == 0)
             Commit();
     }
@@ -145,6 +159,7 @@ public:
     {
         if (!FOpen)
             return;
+        writeIndexTimes();
         FOpen = false;
         FIndex.Commit();
         FMain.Commit();
@@ -152,9 +167,44 @@ public:
 
 private:
     static constexpr int kItemsPerBatch = 1000;
+    static constexpr int kStampsPerStatement = 100;
+
+    void writeIndexTimes()
+    {
+        for (size_t first = 0; first < FStamped.size(); first += kStampsPerStatement) {
+            const int count = int(std::min<size_t>(kStampsPerStatement, FStamped.size() - first));
+            // Full statements share one prepared text; the last one is its own.
+            std::unique_ptr<TVelmDBQuery> last;
+            TVelmDBQuery* query = count == kStampsPerStatement ? &FFullStamp : nullptr;
+            if (!query) {
+                last = std::make_unique<TVelmDBQuery>(&FMain);
+                query = last.get();
+            }
+            if (query->GetSQL()->Count() == 0) {
+                QString ids;
+                for (int n = 0; n < count; ++n)
+                    ids += (n ? QStringLiteral(", :i") : QStringLiteral(":i")) + QString::number(n);
+                query->GetSQL()->SetText((QStringLiteral("update ") + IndexTimeTable(FTableName) +
+                                          QStringLiteral(" set LastIndexTime = :lit where ") +
+                                          IndexTimeKeyColumn(FTableName) + QStringLiteral(" in (") + ids +
+                                          QStringLiteral(")"))
+                                             .toStdString());
+            }
+            query->ParamByName("lit").SetAsDateTime(FStampTime);
+            for (int n = 0; n < count; ++n)
+                query->ParamByName("i" + std::to_string(n)).SetAsInteger(FStamped[first + size_t(n)]);
+            query->ExecSQL();
+        }
+        FStamped.clear();
+    }
+
     TFullTextWordStore& FWords;
     TVelmDB& FIndex;
     TVelmDB& FMain;
+    QString FTableName;
+    TVelmDBQuery FFullStamp{&FMain};
+    std::vector<int> FStamped;
+    double FStampTime = 0;
     bool FOpen = false;
     int FItems = 0;
     int FExceptionsAtStart = std::uncaught_exceptions();
@@ -237,8 +287,7 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
     } held{words};
     TItemWordList list;
     TVelmDBQuery query(Host.MainDatabase());
-    TVelmDBQuery stamp(Host.MainDatabase());
-    TPassBatch batch(words, *Host.MainDatabase());
+    TPassBatch batch(words, *Host.MainDatabase(), TableName);
     if (Force) {
         Host.ShowStatus(QStringLiteral("Reseting index data..."), -1, -1);
         batch.Begin();
@@ -287,9 +336,8 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
         const QStringList& found = list.Words();
         for (int position = 0; position < found.size(); ++position)
             words.AddWordOccurrence(owner, id, position, found[position]);
-        writeIndexTime(stamp, TableName, id, Now());
         ++indexedRows;
-        batch.ItemDone();
+        batch.ItemDone(id, Now());
     }
     batch.Commit();
     query.Close();

@@ -9,6 +9,8 @@
 #include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/xml/rich_xml.h"
 
+#include <vector>
+
 namespace {
 
 constexpr double kMonday = 46000.5;  // a day in 2025, noon
@@ -146,6 +148,48 @@ TEST_F(IndexPass, AnItemIndexedAgainKeepsOneSetOfRowsAndSingleItemsLeaveTheMarke
     EXPECT_GT(Rows(602, other), 0);
     EXPECT_EQ(value("LastChangeContacts"), changed);
     EXPECT_EQ(value("LastIndexContacts"), indexed);
+}
+
+// The index times of a pass's items are written a hundred items at a time:
+// every item gets one, not before the pass began and not after it ended,
+// and the next pass sees exactly the items changed since.
+TEST_F(IndexPass, EveryItemOfAPassGetsAnIndexTimeWithinThePass)
+{
+    constexpr int kContacts = 250;  // two full statements and a shorter one
+    std::vector<int> ids;
+    for (int n = 0; n < kContacts; ++n)
+        ids.push_back(addContact("Margarethe Lindqvist", kMonday, 0));
+    const double before = Now();
+    UpdateFullTextIndex(host_, "Contacts", -1, true);
+    const double after = Now();
+    const int perContact = Rows(602, ids.front());
+    EXPECT_GT(perContact, 0);
+    EXPECT_EQ(Rows(602), perContact * kContacts);
+    TVelmDBQuery times(main_.get());
+    times.GetSQL()->SetText("SELECT id, LastIndexTime FROM Contacts ORDER BY id");
+    times.Open();
+    int stamped = 0;
+    for (times.First(); !times.GetEof(); times.Next()) {
+        const double when = times.GetAsDateTime("LastIndexTime");
+        EXPECT_GE(when, before) << times.GetAsInteger("id");
+        EXPECT_LE(when, after) << times.GetAsInteger("id");
+        ++stamped;
+    }
+    times.Close();
+    EXPECT_EQ(stamped, kContacts);
+
+    // Three items saved after the pass: the next pass indexes those alone.
+    const std::vector<int> changed = {ids[0], ids[100], ids[249]};
+    for (int id : changed)
+        ExecMain("UPDATE Contacts SET LastModificationTime = LastIndexTime + 1 WHERE id = " + std::to_string(id));
+    setMarkers("Contacts", kMonday + 2, kMonday + 1);
+    host_.Statuses.clear();
+    UpdateFullTextIndex(host_, "Contacts", -1, false);
+    EXPECT_EQ(host_.Statuses.filter("Not Changed").size(), kContacts - 3);
+    EXPECT_EQ(host_.Statuses.filter("Building Search Index").size(), 3);
+    EXPECT_EQ(Rows(602), perContact * kContacts);
+    for (int id : changed)
+        EXPECT_EQ(Rows(602, id), perContact);
 }
 
 TEST_F(IndexPass, TrashAndSpamMailsAndCredentialsAreNeverIndexed)

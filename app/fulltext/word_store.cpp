@@ -94,6 +94,17 @@ int TFullTextWordStore::AddWordOccurrence(int OwnerCode, int RecordId, int Posit
     const int wordId = GetLexiconWordId(Word);
     if (wordId < 0)
         return -1;
+    if (TVelmDBTable* held = FHeldTables[size_t(length - kFirstFullTextLength)].get()) {
+        // The open table takes the row itself: a statement would find, lock
+        // and open its table again for every row.
+        held->Append();
+        held->SetAsInteger("OwnerTableid", OwnerCode);
+        held->SetAsInteger("OwnerRecId", RecordId);
+        held->SetAsInteger("WordId", wordId);
+        held->SetAsInteger("WrdPosition", Position);
+        held->Post();
+        return wordId;
+    }
     TVelmDBQuery& query = insertQuery(length);
     query.ParamByName("OwnerCode").SetAsInteger(OwnerCode);
     query.ParamByName("RecordId").SetAsInteger(RecordId);

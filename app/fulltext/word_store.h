@@ -46,8 +46,8 @@ public:
     // The index database the store writes.
     TVelmDB& IndexDatabase() const { return FIndex; }
     // While held open (a pass does it for its length), the 30 occurrence
-    // tables stay open in the engine, so an INSERT does not open its table
-    // anew each time. Closing drops them again.
+    // tables stay open and take the occurrence rows themselves, so a row
+    // does not open its table anew each time. Closing drops them again.
     void HoldTablesOpen(bool Open);
 
 private:

@@ -2,6 +2,7 @@
 // table as it is at that run, with another session's commits between the
 // runs, and the runs open no file handle that stays open.
 #include "engine/components/component_test_support.h"
+#include "engine/core/cursor.h"
 #include "base/datetime/datetime.h"
 #include "engine/sql/sql_command.h"
 

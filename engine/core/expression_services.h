@@ -45,6 +45,20 @@ public:
     virtual ~TRUVExtractedConditions() = default;
 };
 
+// The keys of a "field IN (constants)" condition that an index serves: one
+// record buffer per constant that is not NULL, each holding it in the
+// index's first column. The entries equal to them over that column hold
+// every record the condition can be true of (and perhaps more: the
+// condition itself stays to be tested). The services' own shape frees the
+// buffers.
+class TRUVInListKeys {
+public:
+    virtual ~TRUVInListKeys() = default;
+
+    int32_t IndexID = -1;
+    std::vector<const uint8_t*> Keys;
+};
+
 class TRUVExpressionServices {
 public:
     virtual ~TRUVExpressionServices() = default;
@@ -110,6 +124,15 @@ public:
     // Puts every extracted comparison back where it was taken from and frees
     // the key buffers; afterwards the list is empty.
     virtual void RestoreExtractedConditions(TRUVExtractedConditions& extracted) = 0;
+
+    // The keys of the first "field IN (constants)" of the expression (alone
+    // or under its top AND) whose field leads an index of indexDefs that can
+    // seek every constant; nullptr when there is none (the default).
+    virtual std::unique_ptr<TRUVInListKeys> InListKeys(TRUVExpression& /*expression*/,
+                                                       const TRUVIndexDefs& /*indexDefs*/)
+    {
+        return nullptr;
+    }
 };
 
 // Registers the services (not owned; they must outlive every engine call);

@@ -48,6 +48,10 @@ struct TRUVTableData::SearchRun {
     // The direct test of the one condition a record is tested against,
     // when that is all the test of a record is (no handler).
     TRUVRecordTest* OnlyTest = nullptr;
+    // With no index condition chosen: an index read at each of these keys
+    // in turn, in its order and each once, in place of a scan of the table.
+    int32_t KeysIndexID = -1;
+    std::vector<const uint8_t*> Keys;
 };
 
 namespace {
@@ -72,6 +76,37 @@ public:
 private:
     TRUVIndex* index_;
 };
+
+// Hands the record IDs of a forward scan of the index over first (and
+// second) to visit until it answers false; true when it did.
+bool ScanIndexEntries(TRUVIndex& index, int32_t sessionID, const TRUVScanSearchCondition& first,
+                      const TRUVScanSearchCondition* second, uint8_t* work,
+                      const std::function<bool(const TRUVRecordID&)>& visit)
+{
+    struct ScanState {
+        TRUVIndex* index;
+        TRUVIndexScanState* state;
+        ~ScanState() { index->FreeScanState(state); }
+    } scan{&index, index.CreateScanState()};
+    bool firstCall = true;
+    for (;;) {
+        TRUVRecordID recordID;
+        bool got = false;
+        try {
+            got = index.ScanNext(sessionID, firstCall, scan.state, recordID, work, second, first, true);
+        } catch (const ERUVException& e) {
+            // The index refuses an end bound that no entry meets; for the
+            // search that only means that no record lies in the range.
+            if (!firstCall || e.NativeError() != 20079)
+                throw;
+        }
+        firstCall = false;
+        if (!got)
+            return false;
+        if (!visit(recordID))
+            return true;
+    }
+}
 
 [[noreturn]] void ThrowUnplacedRecord(int32_t error, int32_t indexID, const TRUVRecordID& recordID)
 {
@@ -136,6 +171,7 @@ bool TRUVTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression,
         extracted = services->ExtractIndexConditions(conditions, *IndexManager->IndexDefs);
 
     bool result = false;
+    std::unique_ptr<TRUVInListKeys> inListKeys;  // read by the run
     if (OptimizeScanConditions(conditions)) {
         SearchRun run;
         run.Cursor = cursor;
@@ -146,6 +182,8 @@ bool TRUVTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression,
         run.Found = &foundRecordID;
         run.Buffer = scratch.data();
         run.Choice = ChooseScanIndex(run.SessionID, conditions, cursor->CurrentIndexID);
+        if (run.Choice.First < 0)
+            inListKeys = ChooseInListKeys(run, expressions);
         for (TRUVExpression* e : expressions)
             services->BindToRecordBuffer(*e, run.Buffer);
         // Made after the last change of the trees and dropped with the run,
@@ -173,6 +211,36 @@ bool TRUVTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression,
     if (extracted)
         services->RestoreExtractedConditions(*extracted);  // on success its failure is reported
     return result;
+}
+
+std::unique_ptr<TRUVInListKeys> TRUVTableData::ChooseInListKeys(SearchRun& run,
+                                                                const std::vector<TRUVExpression*>& expressions)
+{
+    // The list stays in its expression and is tested on every record read,
+    // so the keys need only find each record it can be true of.
+    for (TRUVExpression* e : expressions) {
+        std::unique_ptr<TRUVInListKeys> keys = ExpressionServices().InListKeys(*e, *IndexManager->IndexDefs);
+        if (!keys)
+            continue;
+        TRUVIndex* index = IndexManager->GetIndex(keys->IndexID);
+        // A key costs about a record's read: a list as long as the table
+        // is read no quicker through the index.
+        if (index == nullptr || int64_t(keys->Keys.size()) >= GetTotalRecordCount())
+            return nullptr;
+        // In the index's order, each key once (keys equal in the index read
+        // the same entries), so the entries come as one scan of it gives them.
+        std::vector<const uint8_t*> ordered = keys->Keys;
+        const auto compare = [index](const uint8_t* a, const uint8_t* b) { return index->CompareKeys(a, b, 1); };
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [&](const uint8_t* a, const uint8_t* b) { return compare(a, b) < 0; });
+        ordered.erase(std::unique(ordered.begin(), ordered.end(),
+                                  [&](const uint8_t* a, const uint8_t* b) { return compare(a, b) == 0; }),
+                      ordered.end());
+        run.KeysIndexID = keys->IndexID;
+        run.Keys = std::move(ordered);
+        return keys;
+    }
+    return nullptr;
 }
 
 bool TRUVTableData::VisitIndexKeyRuns(TRUVCursor* cursor, int32_t columnCount, const TRUVScanSearchCondition* start,
@@ -627,14 +695,17 @@ bool TRUVTableData::NeedsRecordCheck(const SearchRun& run)
 bool TRUVTableData::RunScan(SearchRun& run)
 {
     const int32_t count = run.Conditions->Count();
-    if (run.Choice.First < 0)
+    int32_t indexID = run.KeysIndexID;
+    if (run.Choice.First < 0 && indexID < 0)
         return ScanInCursorOrder(run);
     if (run.Choice.First >= count)
         throw ERUVException::Fmt(10382, "Invalid condition number = %d, count = %d", static_cast<int>(run.Choice.First),
                                  static_cast<int>(count));
+    if (run.Choice.First >= 0)
+        indexID = run.Conditions->Item(run.Choice.First)->IndexID;
     if (!run.Cursor->IsIndexed())
         return ScanIndexForNaturalOrder(run);
-    if (run.Conditions->Item(run.Choice.First)->IndexID == run.Cursor->CurrentIndexID)
+    if (indexID == run.Cursor->CurrentIndexID)
         return ScanInIndexOrder(run);
     return ScanIndexForCursorOrder(run);
 }
@@ -696,34 +767,16 @@ bool TRUVTableData::ScanInCursorOrder(SearchRun& run)
 bool TRUVTableData::ForEachIndexMatch(SearchRun& run, bool readAlways,
                                       const std::function<bool(const TRUVRecordID&)>& visit)
 {
-    const TRUVScanSearchCondition& first = *run.Conditions->Item(run.Choice.First);
+    const bool byKeys = run.Choice.First < 0;
+    const TRUVScanSearchCondition* first = byKeys ? nullptr : run.Conditions->Item(run.Choice.First);
     const TRUVScanSearchCondition* second =
         run.Choice.Second >= 0 ? run.Conditions->Item(run.Choice.Second) : nullptr;
-    TRUVIndex* index = IndexManager->GetIndex(first.IndexID);
+    TRUVIndex* index = IndexManager->GetIndex(byKeys ? run.KeysIndexID : first->IndexID);
     if (index == nullptr)
         throw ERUVException(20058, "Pointer is nil");
     const bool check = NeedsRecordCheck(run);
     std::vector<uint8_t> work(size_t(GetRecordBufferSize() + RecordBufferTailSize));
-    struct ScanState {
-        TRUVIndex* index;
-        TRUVIndexScanState* state;
-        ~ScanState() { index->FreeScanState(state); }
-    } scan{index, index->CreateScanState()};
-    bool firstCall = true;
-    for (;;) {
-        TRUVRecordID recordID;
-        bool got = false;
-        try {
-            got = index->ScanNext(run.SessionID, firstCall, scan.state, recordID, work.data(), second, first, true);
-        } catch (const ERUVException& e) {
-            // The index refuses an end bound that no entry meets; for the
-            // search that only means that no record lies in the range.
-            if (!firstCall || e.NativeError() != 20079)
-                throw;
-        }
-        firstCall = false;
-        if (!got)
-            return false;
+    const auto passOn = [&](const TRUVRecordID& recordID) {
         if (check || readAlways) {
             TRUVNavigationRequest read;
             read.Mode = grmCurrent;
@@ -733,13 +786,24 @@ bool TRUVTableData::ForEachIndexMatch(SearchRun& run, bool readAlways,
                 read.LoadFields = &run.TestedFields;  // read only to be tested
             NavigateRecord(run.SessionID, read);
             if (read.Result != nrRecordRead)
-                continue;  // an entry whose record is gone
+                return true;  // an entry whose record is gone
             if (check && !RecordMatchesConditions(run, run.Buffer))
-                continue;
+                return true;
         }
-        if (!visit(recordID))
+        return visit(recordID);
+    };
+    if (!byKeys)
+        return ScanIndexEntries(*index, run.SessionID, *first, second, work.data(), passOn);
+    TRUVScanSearchCondition equal;
+    equal.Type = sctEqual;
+    equal.ColumnCount = 1;
+    equal.IndexID = run.KeysIndexID;
+    for (const uint8_t* key : run.Keys) {
+        equal.Value = const_cast<uint8_t*>(key);
+        if (ScanIndexEntries(*index, run.SessionID, equal, nullptr, work.data(), passOn))
             return true;
     }
+    return false;
 }
 
 bool TRUVTableData::ScanInIndexOrder(SearchRun& run)

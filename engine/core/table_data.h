@@ -54,6 +54,7 @@ class TRUVFieldDefs;
 class TRUVIndex;
 class TRUVIndexDef;
 class TRUVIndexDefs;
+class TRUVInListKeys;
 class TRUVIndexPosition;
 class TRUVMetaObjectDefs;
 class TRUVPageManager;
@@ -565,6 +566,10 @@ private:
     // session.
     void CheckNavigation(int32_t sessionID, TRUVNavigationRequest& request) const;
     struct SearchRun;
+    // The keys of an IN list among the expressions that an index can read
+    // in place of a scan of the table (fewer keys than records), ordered and
+    // each once into the run; nullptr, the run unchanged, when none.
+    std::unique_ptr<TRUVInListKeys> ChooseInListKeys(SearchRun& run, const std::vector<TRUVExpression*>& expressions);
     bool RunScan(SearchRun& run);
     bool ScanInCursorOrder(SearchRun& run);
     bool ScanInIndexOrder(SearchRun& run);

@@ -547,6 +547,37 @@ void TRUVExprNodeComparison::AddScanCondition(TRUVScanSearchConditionArray& cond
     }
 }
 
+TRUVExprNodeField* TRUVExprNodeBoolean::InListSeekField(const TRUVIndexDef& indexDef) const
+{
+    if (Operator != ExprOp::In || Children.size() < 2 || indexDef.GetColumnCount() == 0 ||
+        typeid(*Children[0]) != typeid(TRUVExprNodeField))
+        return nullptr;
+    auto* field = static_cast<TRUVExprNodeField*>(Children[0]);
+    const TRUVIndexColumn& column = indexDef.GetColumn(0);
+    if (field->Cursor == nullptr || field->FieldNo < 0 || !AnsiSameText(field->FieldName, column.FieldName))
+        return nullptr;
+    if (IsTextBaseType(field->BaseType) && !column.CaseInsensitive)
+        return nullptr;
+    for (size_t i = 1; i < Children.size(); ++i) {
+        const TRUVExprNode* child = Children[i];
+        if (child == nullptr || typeid(*child) != typeid(TRUVExprNodeConst))
+            return nullptr;
+        // A NULL in the list never equals a value: it needs no key.
+        if (!child->Value.IsNull() && !ConstantFitsField(*field, child->Value, true))
+            return nullptr;
+    }
+    return field;
+}
+
+std::vector<const TRUVVariant*> TRUVExprNodeBoolean::InListValues() const
+{
+    std::vector<const TRUVVariant*> values;
+    for (size_t i = 1; i < Children.size(); ++i)
+        if (!Children[i]->Value.IsNull())
+            values.push_back(&Children[i]->Value);
+    return values;
+}
+
 bool TRUVExprNodeComparison::IsConstLongerThanField() const
 {
     TRUVExprNodeField* field;

@@ -228,6 +228,15 @@ public:
     // or the case rule changed), else nullptr.
     TRUVAnsiLikePattern* PreparedLikePattern(const char* patternChars);
 
+    // For "field IN (constants)": the field when the index's first column is
+    // that field and every constant that is not NULL goes into a key of the
+    // field unchanged (text only under a case-insensitive column, as the list
+    // compares text without case), else nullptr. The equal entries of those
+    // keys then hold every record the list can be true of.
+    TRUVExprNodeField* InListSeekField(const TRUVIndexDef& indexDef) const;
+    // The list's constants that are not NULL, in list order.
+    std::vector<const TRUVVariant*> InListValues() const;
+
     TRUVVariant Scratch{BaseType::Boolean};
     std::unique_ptr<TRUVAnsiLikePattern> LikePattern;
 };

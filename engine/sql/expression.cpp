@@ -484,6 +484,27 @@ bool TRUVExpression::HasOverlongStringEquality() const
     return false;
 }
 
+TRUVExprNodeBoolean* TRUVExpression::FindSeekableInList(const TRUVIndexDefs& indexDefs,
+                                                        const TRUVIndexDef*& index) const
+{
+    std::vector<TRUVExprNode*> candidates;
+    if (IsAndNode(Root))
+        candidates = Root->Children;
+    else if (Root != nullptr)
+        candidates.push_back(Root);
+    for (TRUVExprNode* candidate : candidates) {
+        auto* list = dynamic_cast<TRUVExprNodeBoolean*>(candidate);
+        if (list == nullptr || list->Operator != ExprOp::In)
+            continue;
+        for (int32_t i = 0; i < indexDefs.GetCount(); ++i)
+            if (list->InListSeekField(*indexDefs.GetIndexDef(i)) != nullptr) {
+                index = indexDefs.GetIndexDef(i);
+                return list;
+            }
+    }
+    return nullptr;
+}
+
 bool TRUVExpression::FieldsReadFrom(const uint8_t* buffer, std::vector<int32_t>& fields, bool withAggregates) const
 {
     fields.clear();

@@ -25,6 +25,7 @@ namespace ruv {
 
 class TRUVConstraintDefForeignKey;
 class TRUVCursor;
+class TRUVExprNodeBoolean;
 class TRUVIndexDef;
 class TRUVIndexDefs;
 class TRUVQuery;
@@ -125,6 +126,10 @@ public:
     // True when a root comparison or one under a root AND compares a string
     // field for equality with a longer constant, so nothing can match.
     bool HasOverlongStringEquality() const;
+    // The first "field IN (constants)", at the root or under a root AND, that
+    // an index of indexDefs can seek (TRUVExprNodeBoolean::InListSeekField),
+    // with that index; nullptr when there is none.
+    TRUVExprNodeBoolean* FindSeekableInList(const TRUVIndexDefs& indexDefs, const TRUVIndexDef*& index) const;
     // The table field numbers the condition reads from buffer (the one it
     // is bound to), each once, into fields. False when some part of it could
     // read more than its field references say (a subquery, a reference bound

@@ -154,23 +154,39 @@ inline bool Holds(uint8_t type, int c)
 }
 
 // One comparison of a filter: its text and its truth on a row under the
-// engine's null codes ("<>" with a NULL is true, every other one false).
+// engine's null codes ("<>" with a NULL is true, every other one false). "IN"
+// holds when the row's value is one of the list's values that are not NULL.
 struct Term {
     Column column;
     std::string op;
     Value constant;
+    std::vector<Value> list;  // of "IN"
 
+    static std::string Literal(Column column, const Value& v)
+    {
+        if (v.null)
+            return "NULL";
+        return column == ColC ? "'" + v.text + "'" : std::to_string(v.number);
+    }
     std::string Text() const
     {
         static const char* names[] = {"ID", "A", "B", "C", "D"};
-        std::string value = column == ColC ? "'" + constant.text + "'" : std::to_string(constant.number);
-        return std::string(names[column]) + " " + op + " " + value;
+        if (op != "IN")
+            return std::string(names[column]) + " " + op + " " + Literal(column, constant);
+        std::string values;
+        for (const Value& v : list)
+            values += (values.empty() ? "" : ", ") + Literal(column, v);
+        return std::string(names[column]) + " IN (" + values + ")";
     }
     bool Test(const Row& row) const
     {
         const Value& v = row.values[column];
         if (v.null)
             return op == "<>";
+        if (op == "IN")
+            return std::any_of(list.begin(), list.end(), [&](const Value& item) {
+                return !item.null && CompareValues(v, item, column == ColC) == 0;
+            });
         const int c = CompareValues(v, constant, column == ColC);
         if (op == "=")
             return c == 0;
@@ -321,7 +337,7 @@ TEST_P(RecordSearchSuite, RecordSetsLocateAndSeekKeyAgreeWithTheModel)
 {
     Fill(240);
     const Column filterColumns[] = {ColA, ColB, ColC, ColD};
-    const char* ops[] = {"=", "<", ">", "<=", ">=", "<>"};
+    const char* ops[] = {"=", "<", ">", "<=", ">=", "<>", "IN"};
     std::vector<uint8_t> startKey(size_t(C().KeyBufferSize)), endKey(size_t(C().KeyBufferSize)),
         searchKey(size_t(C().KeyBufferSize));
     for (int round = 0; round < 160; ++round) {
@@ -337,7 +353,11 @@ TEST_P(RecordSearchSuite, RecordSetsLocateAndSeekKeyAgreeWithTheModel)
             const int count = Pick(most + 1);
             for (int i = 0; i < count; ++i) {
                 const Column column = filterColumns[Pick(4)];
-                terms.push_back(Term{column, ops[Pick(6)], RandomConstant(column)});
+                Term term{column, ops[Pick(7)], RandomConstant(column), {}};
+                // Lists of one to five values, NULL and repeated ones among them.
+                for (int n = term.op == "IN" ? 1 + Pick(5) : 0; n > 0; --n)
+                    term.list.push_back(RandomValue(column));
+                terms.push_back(term);
             }
             return terms;
         };

@@ -366,6 +366,49 @@ TEST_F(CountedSearch, ANarrowRangeIsReadBesideAnEqualityMatchingNearlyEveryRecor
     }
 }
 
+// An IN list on the first column of an index, with no other condition an
+// index serves, reads the records at the listed keys only, in every order of
+// the cursor, and lists what a test of every record lists. Lists an index
+// cannot seek (no index, a case-sensitive index where the list ignores case,
+// a value the column cannot hold) are tested record by record.
+TEST_F(CountedSearch, AnInListOnAnIndexedColumnReadsTheRecordsAtItsKeys)
+{
+    const struct {
+        const char* filter;
+        size_t count;
+        bool seeks;
+    } cases[] = {
+        {"A IN (3, 5, 3, NULL, 42)", 20, true},
+        {"U IN (42, 7, 1000, 7)", 2, true},
+        {"B IN (9, 0)", 20, true},
+        {"A IN (3, 5) AND D = 1", 3, true},
+        {"A IN (NULL)", 0, true},
+        {"D IN (1, 2)", 29, false},
+        {"C IN ('k3', 'K5')", 20, false},
+        {"A IN (2.5, 3)", 10, false},
+    };
+    for (const char* order : {"", "IA", "IB", "IC", "IU"}) {
+        Cursor().SetIndexName(order);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(order) + ": " + c.filter);
+            Cursor().SetFilter(std::string("(") + c.filter + ") OR D < 0", false, true);
+            EXPECT_EQ(PlanFor()->chosenIndex, -1);
+            const std::vector<int32_t> expected = Ids();
+            ASSERT_EQ(expected.size(), c.count);
+            Cursor().SetFilter(c.filter, false, true);
+            CountingRecords::Reads = 0;
+            EXPECT_EQ(Cursor().GetRecordCount(), int64_t(c.count));
+            if (c.seeks) {
+                // Each of the (at most 20) records at the keys read once,
+                // those of equal keys in the cursor's other index once more
+                // to place them.
+                EXPECT_LE(CountingRecords::Reads, 40);
+            }
+            EXPECT_EQ(Ids(), expected);
+        }
+    }
+}
+
 TEST_F(CountedSearch, TextEqualToAConstantLongerThanTheFieldReadsNothing)
 {
     Cursor().SetFilter("C = 'K12345'", false, true);

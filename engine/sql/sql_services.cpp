@@ -2,7 +2,10 @@
 #include "engine/sql/sql_services.h"
 
 #include "engine/core/expression_services.h"
+#include "engine/base/metadata_defs.h"
+#include "engine/core/cursor.h"
 #include "engine/sql/buffer_condition.h"
+#include "engine/sql/expr_node.h"
 #include "engine/sql/expression.h"
 
 #include <memory>
@@ -24,6 +27,35 @@ public:
     }
 
     std::vector<TRUVScanConditionBuffer> Entries;
+};
+
+// Key buffers of one field's cursor, freed with it.
+class InListKeyBuffers : public TRUVInListKeys {
+public:
+    explicit InListKeyBuffers(TRUVCursor& cursor) : cursor_(cursor) {}
+    ~InListKeyBuffers() override
+    {
+        for (uint8_t* buffer : owned_) {
+            try {
+                cursor_.FreeRecordBuffer(buffer);
+            } catch (...) {
+                // A guard failure cannot be reported from here.
+            }
+        }
+    }
+    InListKeyBuffers(const InListKeyBuffers&) = delete;
+    InListKeyBuffers& operator=(const InListKeyBuffers&) = delete;
+
+    void Add(const TRUVVariant& value, int32_t fieldNo)
+    {
+        owned_.push_back(cursor_.AllocRecordBuffer());
+        cursor_.SetFieldValue(value, fieldNo, owned_.back(), true);
+        Keys.push_back(owned_.back());
+    }
+
+private:
+    TRUVCursor& cursor_;
+    std::vector<uint8_t*> owned_;
 };
 
 class SqlServices final : public TRUVExpressionServices {
@@ -115,6 +147,20 @@ public:
     void RestoreExtractedConditions(TRUVExtractedConditions& extracted) override
     {
         ruv::RestoreExtractedConditions(static_cast<ExtractedComparisons&>(extracted).Entries);
+    }
+
+    std::unique_ptr<TRUVInListKeys> InListKeys(TRUVExpression& expression, const TRUVIndexDefs& indexDefs) override
+    {
+        const TRUVIndexDef* index = nullptr;
+        TRUVExprNodeBoolean* list = expression.FindSeekableInList(indexDefs, index);
+        if (list == nullptr)
+            return nullptr;
+        TRUVExprNodeField* field = list->InListSeekField(*index);
+        auto keys = std::make_unique<InListKeyBuffers>(*field->Cursor);
+        keys->IndexID = index->ObjectID;
+        for (const TRUVVariant* value : list->InListValues())
+            keys->Add(*value, field->FieldNo);
+        return keys;
     }
 };
 

@@ -252,24 +252,10 @@ int DeleteFolderMessageBodies(Tdm& Module, int FolderId, const TWorkHooks& Hooks
     }
     const int count = int(bodies.size());
     begin(Hooks, count);
-    if (database.Kind() != dbkMySQL) {
-        // The file database tests a list of ids against every body of the
-        // table, where one id finds its row through the primary index: one
-        // statement, prepared once, removes the bodies one by one.
-        TVelmDBQuery remove(&database);
-        remove.GetSQL()->SetText("DELETE FROM EmailBody WHERE id = :Id");
-        constexpr int kStep = 100;
-        for (int n = 0; n < count; ++n) {
-            remove.ParamByName("Id").SetAsInteger(bodies[size_t(n)]);
-            runWrite(database, remove);
-            if ((n + 1) % kStep == 0 || n + 1 == count)
-                step(Hooks, n + 1, count);
-        }
-        return count;
-    }
-    // A server statement per body costs more than the deletes themselves:
-    // the bodies go a hundred ids at a time, each a bound value, and the
-    // progress follows each batch.
+    // A statement per body costs more than the deletes themselves: the
+    // bodies go a hundred ids at a time, each a bound value (found through
+    // the primary index on either kind of database), and the progress
+    // follows each batch.
     constexpr int kBatch = 100;
     for (int first = 0; first < count; first += kBatch) {
         const int size = std::min(kBatch, count - first);

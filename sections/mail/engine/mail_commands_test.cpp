@@ -334,8 +334,8 @@ TEST_F(MailCommands, EmptyingRemovesTheRootsBodiesAndListRowsInOneTransaction)
     const std::string where = " FROM Folders WHERE id = " + std::to_string(deleted);
     EXPECT_EQ(Scalar("SELECT numofread_user4" + where), 1);
 
-    // A failure while the bodies go leaves every row. (Each body goes by
-    // its own write; the second of them fails.)
+    // A failure after the bodies went leaves every row. (The three bodies
+    // go by one write; the list rows' write after it fails.)
     int writes = 0;
     module_->Zentv->WriteFailureHook = [&writes](const std::string&) { return ++writes <= 1; };
     EXPECT_ANY_THROW(mail::EmptyMailFolder(*module_, deleted));
