@@ -25,6 +25,10 @@
 //                    (the query prepared once, then opened and closed per id)
 //   title_list       SELECT ID, TITLE FROM notes: every id and title of that
 //                    table, no body
+//   title_list_sorted
+//                    SELECT ID, TITLE FROM notes ORDER BY TITLE (TITLE has no
+//                    index) through one prepared statement on each side, run
+//                    again for every turn
 // Every case reads every row and column of its result (the engine through
 // TRUVQuery with its defaults, no RequestLive; SQLite through
 // sqlite3_column_text). Before the timing each case checks that both engines
@@ -168,20 +172,23 @@ const std::vector<int32_t>& LookupIds()
 struct Case {
     const char* name;
     const char* sql;
-    bool ordered;  // the rows must come in the same order
+    bool ordered;   // the rows must come in the same order
+    bool prepared;  // one statement prepared once and run for every turn
 };
 
 const Case Cases[] = {
-    {"like_scan", "SELECT * FROM items WHERE NAME LIKE '%lotus%'", false},
-    {"order_indexed", "SELECT * FROM items ORDER BY CODE", true},
-    {"order_unindexed", "SELECT * FROM items ORDER BY NAME", true},
+    {"like_scan", "SELECT * FROM items WHERE NAME LIKE '%lotus%'", false, false},
+    {"order_indexed", "SELECT * FROM items ORDER BY CODE", true, false},
+    {"order_unindexed", "SELECT * FROM items ORDER BY NAME", true, false},
     {"left_join_listing",
      "SELECT items.*, LA.NAME, LB.NAME FROM items LEFT JOIN LA ON (items.A_ID=LA.ID) LEFT JOIN LB ON "
      "(items.B_ID=LB.ID)",
+     false, false},
+    {"group_by_count_sum", "SELECT GRP, COUNT(*) AS C, SUM(QTY) AS S FROM items GROUP BY GRP", false, false},
+    {"folder_item_counts", "SELECT FOLDER, COUNT(*) AS C FROM items WHERE FOLDER >= 100 GROUP BY FOLDER", false,
      false},
-    {"group_by_count_sum", "SELECT GRP, COUNT(*) AS C, SUM(QTY) AS S FROM items GROUP BY GRP", false},
-    {"folder_item_counts", "SELECT FOLDER, COUNT(*) AS C FROM items WHERE FOLDER >= 100 GROUP BY FOLDER", false},
-    {"title_list", "SELECT ID, TITLE FROM notes", false},
+    {"title_list", "SELECT ID, TITLE FROM notes", false, false},
+    {"title_list_sorted", "SELECT ID, TITLE FROM notes ORDER BY TITLE", true, true},
 };
 
 using Rows = std::vector<std::string>;  // one "v|v|v" line a row
@@ -195,12 +202,25 @@ public:
             Fill(table);
     }
 
-    // Runs the query and reads every row and column; keep: the rows.
-    int64_t Run(const std::string& sql, Rows* keep)
+    // Runs the query (prepared: through the statement prepared at its first
+    // run) and reads every row and column; keep: the rows.
+    int64_t Run(const std::string& sql, Rows* keep, bool prepared = false)
     {
-        TRUVQuery query;
-        query.SetDatabaseName("BENCH");
-        query.SetSQL(sql);
+        TRUVQuery fresh;
+        TRUVQuery* kept = prepared ? preparedQueries_[sql].get() : nullptr;
+        if (prepared && kept == nullptr) {
+            auto made = std::make_unique<TRUVQuery>();
+            made->SetDatabaseName("BENCH");
+            made->SetSQL(sql);
+            made->Prepare();
+            kept = made.get();
+            preparedQueries_[sql] = std::move(made);
+        }
+        TRUVQuery& query = kept != nullptr ? *kept : fresh;
+        if (kept == nullptr) {
+            query.SetDatabaseName("BENCH");
+            query.SetSQL(sql);
+        }
         query.Open();
         int64_t sum = 0;
         const int count = query.FieldCount();
@@ -261,6 +281,7 @@ private:
     }
 
     bench::BenchDatabaseFile file_;
+    std::map<std::string, std::unique_ptr<TRUVQuery>> preparedQueries_;  // closed before the file
 };
 
 // SQLite's file with the same items.
@@ -303,9 +324,25 @@ public:
         }
     }
 
-    int64_t Run(const std::string& sql, Rows* keep)
+    ~SQLiteSide()
     {
-        sqlite3_stmt* statement = anchor_.Prepare(sql);
+        for (auto& [sql, statement] : prepared_)
+            sqlite3_finalize(statement);
+    }
+    SQLiteSide(const SQLiteSide&) = delete;
+    SQLiteSide& operator=(const SQLiteSide&) = delete;
+
+    int64_t Run(const std::string& sql, Rows* keep, bool prepared = false)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (prepared) {
+            sqlite3_stmt*& kept = prepared_[sql];
+            if (kept == nullptr)
+                kept = anchor_.Prepare(sql);
+            statement = kept;
+        } else {
+            statement = anchor_.Prepare(sql);
+        }
         const int count = sqlite3_column_count(statement);
         int64_t sum = 0;
         while (sqlite3_step(statement) == SQLITE_ROW) {
@@ -320,7 +357,10 @@ public:
             if (keep != nullptr)
                 keep->push_back(line);
         }
-        sqlite3_finalize(statement);
+        if (prepared)
+            sqlite3_reset(statement);
+        else
+            sqlite3_finalize(statement);
         return sum;
     }
 
@@ -340,6 +380,7 @@ public:
 
 private:
     bench::TSQLiteAnchor anchor_;
+    std::map<std::string, sqlite3_stmt*> prepared_;
 };
 
 struct Sides {
@@ -360,8 +401,8 @@ std::map<std::string, double> engineSeconds, sqliteSeconds;
 bool SameRows(const Case& c, std::string& problem)
 {
     Rows engineRows, sqliteRows;
-    Sides::Get().engine.Run(c.sql, &engineRows);
-    Sides::Get().sqlite.Run(c.sql, &sqliteRows);
+    Sides::Get().engine.Run(c.sql, &engineRows, c.prepared);
+    Sides::Get().sqlite.Run(c.sql, &sqliteRows, c.prepared);
     if (!c.ordered) {
         std::sort(engineRows.begin(), engineRows.end());
         std::sort(sqliteRows.begin(), sqliteRows.end());
@@ -415,7 +456,7 @@ void BM_Turns(benchmark::State& state, const Case* c)
         state.SkipWithError(problem.c_str());
         return;
     }
-    TakeTurns(state, c->name, [c](auto& side) { return side.Run(c->sql, nullptr); });
+    TakeTurns(state, c->name, [c](auto& side) { return side.Run(c->sql, nullptr, c->prepared); });
 }
 
 // The id lookups; both sides must read the same bodies.

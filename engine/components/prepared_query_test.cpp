@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace ruv {
 namespace {
@@ -293,84 +294,116 @@ std::string RowsOf(TRUVQuery& query)
 // type and NULL now and then), with its own session's and another
 // session's changes between the runs, answers each run as a new unprepared
 // query with the values written in does; no run sees the rows of the run
-// before, and the runs leave no file handle open.
+// before, and the runs leave no file handle open. So for a result in the
+// order the rows come and for one sorted by its own index.
 TEST_F(PreparedQuery, EachRunAnswersAsANewQueryDoes)
 {
     Exec("CREATE TABLE n (id INTEGER, body MEMO, title VARCHAR(30)); CREATE INDEX nid ON n (id)");
     for (int i = 1; i <= 40; ++i)
         Exec("INSERT INTO n VALUES (" + std::to_string(i) + ", 'body " + std::to_string(i) + "', 'title " +
              std::to_string(i) + "')");
-    TRUVQuery prepared;
-    prepared.SetDatabaseName("DB");
-    prepared.SetSQL("SELECT id, body, title FROM n WHERE id >= :low AND id < :high");
-    prepared.Prepare();
-    // low: -1 for NULL, -2 for the text of 3.
-    auto runPrepared = [&](int low, int high) {
-        TParam& lowParam = prepared.ParamByName("low");
-        if (low == -1)
-            lowParam.Clear();
-        else if (low == -2)
-            lowParam.SetAsString("3");
-        else
-            lowParam.SetAsInteger(low);
-        prepared.ParamByName("high").SetAsInteger(high);
-        prepared.Open();
-        const std::string rows = RowsOf(prepared);
-        prepared.Close();
-        return rows;
-    };
-    auto runFresh = [&](int low, int high) {
-        TRUVQuery fresh;
-        fresh.SetDatabaseName("DB");
-        const std::string lowText = low == -1 ? "NULL" : low == -2 ? "'3'" : std::to_string(low);
-        fresh.SetSQL("SELECT id, body, title FROM n WHERE id >= " + lowText + " AND id < " + std::to_string(high));
-        fresh.Open();
-        const std::string rows = RowsOf(fresh);
-        fresh.Close();
-        return rows;
-    };
-    const int handlesBefore = OpenHandles();
-    ASSERT_EQ(runPrepared(1, 3), runFresh(1, 3));
-    // (The result table the runs use again may hold a file of its own.)
-    const int handles = OpenHandles();
-    constexpr int kRuns = 2000;
-    int wrong = 0;
-    for (int i = 1; i <= kRuns; ++i) {
-        const int low = i % 97 == 0 ? -1 : i % 89 == 0 ? -2 : i % 41;
-        const int high = low < 0 ? 10 : low + i % 7;  // empty now and then
-        if (i % 3 == 0)
-            OtherExec("UPDATE n SET body = 'other " + std::to_string(i) + "' WHERE id = " + std::to_string(1 + i % 40));
-        if (i % 5 == 0)
-            Exec("UPDATE n SET title = 'own " + std::to_string(i) + "' WHERE id = " + std::to_string(1 + i % 37));
-        if (i % 50 == 0)
-            Exec("DELETE FROM n WHERE id = " + std::to_string(1 + i % 40));
-        if (i % 50 == 25)
-            OtherExec("INSERT INTO n VALUES (" + std::to_string(1 + i % 40) + ", NULL, 'back')");
-        const std::string got = runPrepared(low, high);
-        const std::string wanted = runFresh(low, high);
-        if (i == 2) {
-            // The runs of one shape store their rows in one result table
-            // (each made anew would have a name of its own).
-            auto resultTable = [&] {
-                return static_cast<TRUVLocalSQLProcessor*>(prepared.SQLProcessor())
-                    ->LastStatement()
-                    ->GetResultCursor()
-                    ->TableName;
-            };
-            runPrepared(1, 3);
-            const std::string table = resultTable();
-            runPrepared(2, 5);
-            EXPECT_EQ(resultTable(), table);
+    const char* const orders[] = {"", " ORDER BY title DESC, id", " ORDER BY body"};
+    for (const char* order : orders) {
+        SCOPED_TRACE(std::string("order:") + order);
+        Exec("DELETE FROM n WHERE id > 40");
+        TRUVQuery prepared;
+        prepared.SetDatabaseName("DB");
+        prepared.SetSQL(std::string("SELECT id, body, title FROM n WHERE id >= :low AND id < :high") + order);
+        prepared.Prepare();
+        // low: -1 for NULL, -2 for the text of 3.
+        auto runPrepared = [&](int low, int high) {
+            TParam& lowParam = prepared.ParamByName("low");
+            if (low == -1)
+                lowParam.Clear();
+            else if (low == -2)
+                lowParam.SetAsString("3");
+            else
+                lowParam.SetAsInteger(low);
+            prepared.ParamByName("high").SetAsInteger(high);
+            prepared.Open();
+            const std::string rows = RowsOf(prepared);
+            prepared.Close();
+            return rows;
+        };
+        auto runFresh = [&](int low, int high) {
+            TRUVQuery fresh;
+            fresh.SetDatabaseName("DB");
+            const std::string lowText = low == -1 ? "NULL" : low == -2 ? "'3'" : std::to_string(low);
+            fresh.SetSQL("SELECT id, body, title FROM n WHERE id >= " + lowText + " AND id < " +
+                         std::to_string(high) + order);
+            fresh.Open();
+            const std::string rows = RowsOf(fresh);
+            fresh.Close();
+            return rows;
+        };
+        const int handlesBefore = OpenHandles();
+        ASSERT_EQ(runPrepared(1, 3), runFresh(1, 3));
+        // (The result table the runs use again may hold a file of its own.)
+        const int handles = OpenHandles();
+        constexpr int kRuns = 2000;
+        int wrong = 0;
+        for (int i = 1; i <= kRuns; ++i) {
+            const int low = i % 97 == 0 ? -1 : i % 89 == 0 ? -2 : i % 41;
+            const int high = low < 0 ? 10 : low + i % 7;  // empty now and then
+            if (i % 3 == 0)
+                OtherExec("UPDATE n SET body = 'other " + std::to_string(i) + "' WHERE id = " +
+                          std::to_string(1 + i % 40));
+            if (i % 5 == 0)
+                Exec("UPDATE n SET title = 'own " + std::to_string(i) + "' WHERE id = " + std::to_string(1 + i % 37));
+            if (i % 50 == 0)
+                Exec("DELETE FROM n WHERE id = " + std::to_string(1 + i % 40));
+            if (i % 50 == 25)
+                OtherExec("INSERT INTO n VALUES (" + std::to_string(1 + i % 40) + ", NULL, 'back')");
+            if (i % 250 == 0)
+                OtherExec("INSERT INTO n VALUES (" + std::to_string(1 + i % 40) + ", 'twin', 'title twin')");
+            const std::string got = runPrepared(low, high);
+            const std::string wanted = runFresh(low, high);
+            if (i == 2) {
+                // The runs of one shape store their rows in one result table
+                // (each made anew would have a name of its own).
+                auto resultTable = [&] {
+                    return static_cast<TRUVLocalSQLProcessor*>(prepared.SQLProcessor())
+                        ->LastStatement()
+                        ->GetResultCursor()
+                        ->TableName;
+                };
+                runPrepared(1, 3);
+                const std::string table = resultTable();
+                runPrepared(2, 5);
+                EXPECT_EQ(resultTable(), table);
+            }
+            if (got != wanted && ++wrong <= 5)
+                ADD_FAILURE() << "run " << i << " (" << low << ", " << high << "): " << got << " wanted " << wanted;
+            if (i % 500 == 0) {
+                EXPECT_EQ(OpenHandles(), handles) << "after run " << i;
+            }
         }
-        if (got != wanted && ++wrong <= 5)
-            ADD_FAILURE() << "run " << i << " (" << low << ", " << high << "): " << got << " wanted " << wanted;
-        if (i % 500 == 0) {
-            EXPECT_EQ(OpenHandles(), handles) << "after run " << i;
-        }
+        EXPECT_EQ(wrong, 0);
+        prepared.Unprepare();
+        EXPECT_EQ(OpenHandles(), handlesBefore);
     }
-    EXPECT_EQ(wrong, 0);
-    prepared.Unprepare();
-    EXPECT_EQ(OpenHandles(), handlesBefore);
+}
+
+// A sorted result still open when its thread ends, closed by an object of
+// that thread's own that outlives the index code's per-thread store (made
+// before the index was first used on the thread), is dropped cleanly.
+TEST_F(PreparedQuery, ASortedResultClosedAtItsThreadsEndIsDroppedCleanly)
+{
+    std::string first;
+    std::thread([&first] {
+        struct Holder {
+            std::unique_ptr<TRUVQuery> query;
+        };
+        thread_local Holder holder;
+        holder.query = std::make_unique<TRUVQuery>();
+        holder.query->SetDatabaseName("DB");
+        holder.query->SetSQL("SELECT id, s FROM t WHERE id >= :id ORDER BY s DESC");
+        holder.query->Prepare();
+        holder.query->ParamByName("id").SetAsInteger(3);
+        holder.query->Open();
+        first = holder.query->Fields()[1]->AsString();
+    }).join();
+    EXPECT_EQ(first, "row 9");
 }
 
 }  // namespace

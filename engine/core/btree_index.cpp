@@ -167,7 +167,12 @@ namespace {
 // release drops it again: their blocks come from this thread's few spares
 // instead of the heap (a node may be released on another thread than the
 // one that fetched it: a block is plain memory). Kept as long as the
-// thread lives.
+// thread lives; index work of the thread's later exit work (a table closed
+// by an object that outlives the spares) uses the heap. That the spares
+// are gone is kept outside them: stores into an object its destructor makes
+// are not kept once it has run.
+thread_local bool nodeBlockSparesGone = false;
+
 class TRUVNodeBlockSpares {
 public:
     TRUVNodeBlockSpares() = default;
@@ -177,18 +182,17 @@ public:
     {
         for (size_t i = 0; i < count_; ++i)
             ::operator delete(blocks_[i]);
-        count_ = 0;
-        gone_ = true;  // a node dropped later by the thread's other exit work goes to the heap
+        nodeBlockSparesGone = true;
     }
     void* Take()
     {
-        if (count_ == 0)
+        if (nodeBlockSparesGone || count_ == 0)
             return ::operator new(sizeof(TRUVBTreePage));
         return blocks_[--count_];
     }
     void Give(void* block) noexcept
     {
-        if (gone_ || count_ == blocks_.size())
+        if (nodeBlockSparesGone || count_ == blocks_.size())
             ::operator delete(block);
         else
             blocks_[count_++] = block;
@@ -197,7 +201,6 @@ public:
 private:
     std::array<void*, 16> blocks_{};
     size_t count_ = 0;
-    bool gone_ = false;
 };
 
 thread_local TRUVNodeBlockSpares nodeBlockSpares;

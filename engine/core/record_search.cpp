@@ -569,8 +569,17 @@ TRUVTableData::TRUVScanChoice TRUVTableData::ChooseScanIndex(int32_t sessionID,
 {
     TRUVScanChoice choice;
     choice.First = ChooseIndexByRule(conditions, cursorIndexID);
-    if (choice.First < 0 && !ChooseIndexByCost(sessionID, conditions, choice))
-        choice.First = ChooseFirstIndexCondition(conditions);
+    if (choice.First < 0) {
+        // One index condition alone is read through its index whatever its
+        // estimate: no index walk to estimate it.
+        int32_t indexConditions = 0;
+        for (int32_t i = 0; i < conditions.Count(); ++i)
+            indexConditions += IsIndexCondition(*conditions.Item(i)) ? 1 : 0;
+        if (indexConditions == 1)
+            choice.First = ChooseFirstIndexCondition(conditions);
+        else if (!ChooseIndexByCost(sessionID, conditions, choice))
+            choice.First = ChooseFirstIndexCondition(conditions);
+    }
     if (choice.Second >= 0) {
         // A forward scan starts from the lower bound.
         const TRUVScanSearchCondition& first = *conditions.Item(choice.First);

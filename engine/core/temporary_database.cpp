@@ -137,7 +137,7 @@ void TRUVTemporaryTableData::EmptyOpenTable(TRUVCursor* cursor)
         NilPointer(10133);
     const int32_t sessionID = CursorSessionID(cursor);
     EmptyAllIndexes(sessionID);
-    RecordManager->EmptyRecords(-2);
+    Records().EmptyRecordsKeepingFirstChunk();
     pageManager_->ApplyChanges(-2);
     pageManager_->ApplyChanges(sessionID);
     if (BlobFile)

@@ -45,8 +45,9 @@ public:
     // file replaces the old one.
     void EmptyTable(TRUVCursor* cursor) override;
     // Empties the table while the one cursor given keeps it open (a query's
-    // result table used for the query's next run): records and keys go and
-    // the BLOB file is cut to nothing. 10072 while another cursor has it open.
+    // result table used for the query's next run): records and keys go (the
+    // records' first memory chunk stays for the next ones) and the BLOB file
+    // is cut to nothing. 10072 while another cursor has it open.
     void EmptyOpenTable(TRUVCursor* cursor);
     // The new table object takes a fresh "TEMPORARY_TABLE_<n>" name. Stated
     // sizes the stream cannot back raise their read codes (11195 for the

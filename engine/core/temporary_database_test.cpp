@@ -634,6 +634,28 @@ TEST(TemporaryRecordStore, TheMemoryBlockDoublesWhileTheStatedCapacityMovesByThe
             ASSERT_TRUE(loaded.ReadRecordNo(read.data(), n));
             ASSERT_EQ(read, recordOf(n)) << n;
         }
+        // Emptied for a table filled again, the records keep no more than
+        // their first chunk's memory, state no capacity, and take other
+        // records as a new store does.
+        const int64_t allocatedFull = MemoryManager.Allocated();
+        records.EmptyRecordsKeepingFirstChunk();
+        const int64_t firstChunk = int64_t(std::min(run.records, 1 << records.ChunkShift)) * RecordSize;
+        EXPECT_GE(allocatedFull - MemoryManager.Allocated(), int64_t(run.records) * RecordSize - firstChunk);
+        EXPECT_EQ(records.RecordCount, 0);
+        EXPECT_EQ(records.MemoryCount, 0);
+        EXPECT_EQ(statedCapacity(records), 0);
+        const int32_t refill = run.records / 2 + 3;
+        for (int32_t n = 0; n < refill; ++n) {
+            std::array<uint8_t, RecordSize> bytes = recordOf(n + 7);
+            ASSERT_TRUE(records.AddRecord(bytes.data(), id, -1)) << n;
+            ASSERT_EQ(TRUVTemporaryRecordManager::RecordNumber(id), n);
+        }
+        EXPECT_EQ(records.MemoryCount, refill);
+        EXPECT_EQ(records.MemoryCapacity, (refill + Step - 1) / Step * Step);
+        for (int32_t n = 0; n < refill; ++n) {
+            ASSERT_TRUE(records.ReadRecordNo(read.data(), n));
+            ASSERT_EQ(read, recordOf(n + 7)) << n;
+        }
     }
 }
 

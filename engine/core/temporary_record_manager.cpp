@@ -138,6 +138,21 @@ void TRUVTemporaryRecordManager::EmptyRecords(int32_t)
     OverflowFile.reset();  // unlinked already: closing it frees its space
 }
 
+void TRUVTemporaryRecordManager::EmptyRecordsKeepingFirstChunk()
+{
+    std::lock_guard guard(Lock());
+    RecordCount = 0;
+    MemoryCount = 0;
+    BufferedCount = 0;
+    MemoryCapacity = 0;
+    while (chunks_.size() > 1) {
+        MemoryManager.FreeAndNillMem(chunks_.back());
+        chunks_.pop_back();
+    }
+    allocatedCount_ = chunks_.empty() ? 0 : ChunkPart(0, allocatedCount_);
+    OverflowFile.reset();
+}
+
 void TRUVTemporaryRecordManager::CreateOverflowFile()
 {
     std::string name;

@@ -38,6 +38,9 @@ public:
 
     // Frees the memory block and the overflow file; every count becomes 0.
     void EmptyRecords(int32_t sessionID) override;
+    // As EmptyRecords, but the first memory chunk (a megabyte at most)
+    // stays for the records that follow: a result table filled again.
+    void EmptyRecordsKeepingFirstChunk();
     // Appends the record (memory first, then the overflow file); false on
     // any failure.
     bool AddRecord(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID) override;

@@ -428,7 +428,10 @@ TEST_F(CountedSearch, ACursorInOneIndexServedByAnotherListsItsOwnOrder)
     CountingRecords::Reads = 0;
     CountingBTree::Estimates = 0;
     EXPECT_EQ(Ids(), (std::vector<int32_t>{93, 83, 73, 63, 53, 43, 33, 23, 13, 3}));
-    EXPECT_EQ(CountingBTree::Estimates, 1);
+    // One search: the one index condition read through its index without an
+    // estimate; each of the ten records read by the search and by the list.
+    EXPECT_EQ(CountingBTree::Estimates, 0);
+    EXPECT_EQ(CountingRecords::Reads, 20);
 }
 
 TEST_F(CountedSearch, RangesOfOneIndexBecomeAPairAndLessExcludesNull)

@@ -495,8 +495,10 @@ struct KeptResultTable final : TRUVKeptResult {
     KeptResultTable(const KeptResultTable&) = delete;
     KeptResultTable& operator=(const KeptResultTable&) = delete;
 
-    // Empty again, read-write, its fields as the table has them, before
-    // its first record; false (the table is of no use) when it cannot be.
+    // Empty again and without index, read-write, its fields as the table
+    // has them, before its first record; false (the table is of no use)
+    // when it cannot be. A sorted result's index is built again once the
+    // next run's rows are in, as for a new table.
     bool Empty()
     {
         auto* local = dynamic_cast<TRUVLocalCursor*>(cursor.get());
@@ -504,6 +506,10 @@ struct KeptResultTable final : TRUVKeptResult {
         if (table == nullptr)
             return false;
         try {
+            if (local->IndexDefs.GetCount() > 0) {
+                local->SetIndexName("");
+                local->DeleteAllIndexes();
+            }
             table->EmptyOpenTable(cursor.get());
             cursor->ReadOnly = false;
             cursor->ReadFields = nullptr;
@@ -520,10 +526,17 @@ struct KeptResultTable final : TRUVKeptResult {
     std::unique_ptr<TRUVCursor> cursor;
 };
 
-// The result columns as the result table stores them, as one text.
-std::string ResultLayout(const TSQLFieldDefs& fields)
+// The result columns as the result table stores them, and the order its
+// index keeps them in, as one text.
+std::string ResultLayout(const TSQLFieldDefs& fields, const TRUVResultSort& sort)
 {
     std::string layout;
+    for (size_t i = 0; i < sort.Columns.size(); ++i) {
+        layout += std::to_string(sort.Columns[i]);
+        layout += sort.Descending[i] ? 'D' : 'A';
+        layout += sort.CaseInsensitive[i] ? 'I' : 'S';
+    }
+    layout += '\0';
     for (int32_t i = 0; i < fields.Count(); ++i) {
         const TSQLFieldDef* field = fields.Items(i);
         layout += field->Name;
@@ -545,8 +558,8 @@ struct TRUVSelectResult::Table {
     // A temporary table's sort index is built once its rows are in (one
     // build instead of a key insert and a commit per row).
     std::unique_ptr<TRUVIndexDef> deferredIndex;
-    // Of a temporary table without index: its columns (ResultLayout), under
-    // which the query's next run may use it again.
+    // Of a temporary result table: its columns and order (ResultLayout),
+    // under which the query's next run may use it again.
     std::string layout;
 
     // The pick of a TOP window's rows in this table's index order, when the
@@ -628,13 +641,29 @@ std::unique_ptr<TRUVSelectResult::Table> TRUVSelectResult::CreateTable(const std
     }
     std::vector<TSQLIndexDefinition> indexes;
     const bool temporary = target == nullptr || target->IntoTableName.empty();
-    if (temporary && sort.Empty()) {
-        table->layout = ResultLayout(fields);
+    // A temporary table's sort index is made once its rows are in.
+    auto deferIndex = [&] {
+        auto index = std::make_unique<TRUVIndexDef>();
+        index->Name = MakeUniqueName("TEMPORARY_TABLE_INDEX_");
+        index->SetColumnCount(static_cast<int32_t>(sort.Columns.size()));
+        for (size_t i = 0; i < sort.Columns.size(); ++i) {
+            TRUVIndexColumn& column = index->GetColumn(static_cast<int32_t>(i));
+            column.FieldName = columns[static_cast<size_t>(sort.Columns[i])].Name;
+            column.Descending = sort.Descending[i];
+            column.CaseInsensitive = sort.CaseInsensitive[i];
+        }
+        table->indexName = index->Name;
+        table->deferredIndex = std::move(index);
+    };
+    if (temporary) {
+        table->layout = ResultLayout(fields, sort);
         if (TRUVKeptTables* kept = TRUVKeptTables::Current(); kept != nullptr) {
             std::unique_ptr<TRUVKeptResult> taken = kept->TakeResult(query_, table->layout);
             if (auto* reused = dynamic_cast<KeptResultTable*>(taken.get()); reused != nullptr && reused->Empty()) {
                 table->access = std::move(reused->access);
                 table->cursor = std::move(reused->cursor);
+                if (!sort.Empty())
+                    deferIndex();
                 return table;
             }
         }
@@ -653,17 +682,7 @@ std::unique_ptr<TRUVSelectResult::Table> TRUVSelectResult::CreateTable(const std
         }
     }
     if (!sort.Empty() && temporary) {
-        auto index = std::make_unique<TRUVIndexDef>();
-        index->Name = MakeUniqueName("TEMPORARY_TABLE_INDEX_");
-        index->SetColumnCount(static_cast<int32_t>(sort.Columns.size()));
-        for (size_t i = 0; i < sort.Columns.size(); ++i) {
-            TRUVIndexColumn& column = index->GetColumn(static_cast<int32_t>(i));
-            column.FieldName = columns[static_cast<size_t>(sort.Columns[i])].Name;
-            column.Descending = sort.Descending[i];
-            column.CaseInsensitive = sort.CaseInsensitive[i];
-        }
-        table->indexName = index->Name;
-        table->deferredIndex = std::move(index);
+        deferIndex();
     } else if (!sort.Empty()) {
         TSQLIndexDefinition index;
         index.Name = MakeUniqueName("TEMPORARY_TABLE_INDEX_");
