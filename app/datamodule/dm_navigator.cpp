@@ -35,6 +35,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -294,19 +296,28 @@ void Tdm::forEachChildFolderRow(int ParentId, const std::function<void(TNavNodeD
     // mode would read a double-quoted value as a column name).
     // One query for the level; a row with an icon of its own (ImageIndex
     // above 60) is read again by id, which finds or loads that icon.
+    // The rows are put in "order" order here, rows of one order in the order
+    // they were made in (by id): sorting in the query would build an index
+    // over a copy of the level first, as no index of the table serves it.
     TVelmDBQuery query(Zentv.get());
-    const std::string order = Zentv->OpenQuote() + "order" + Zentv->CloseQuote();
-    query.GetSQL()->SetText("SELECT * FROM Folders WHERE (ParentId=:ParentId) ORDER BY Folders." + order);
+    query.GetSQL()->SetText("SELECT * FROM Folders WHERE (ParentId=:ParentId)");
     query.ParamByName("ParentId").SetAsInteger(ParentId);
     query.Open();
+    std::vector<TNavNodeData> rows;
+    rows.reserve(size_t(std::max<int64_t>(query.GetRecordCount(), 0)));
     for (query.First(); !query.GetEof(); query.Next()) {
-        TNavNodeData data;
-        CopyFolderNodeColumns(query, data);
+        rows.emplace_back();
+        CopyFolderNodeColumns(query, rows.back());
+    }
+    query.Close();
+    std::sort(rows.begin(), rows.end(), [](const TNavNodeData& a, const TNavNodeData& b) {
+        return a.Order != b.Order ? a.Order < b.Order : a.Id < b.Id;
+    });
+    for (TNavNodeData& data : rows) {
         if (data.ImageIndex > 60 && !LoadFolderNodeData(data.Id, data))
             continue;
         Visit(data);
     }
-    query.Close();
 }
 
 void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)

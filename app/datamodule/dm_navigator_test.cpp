@@ -11,6 +11,7 @@
 #include "app/navigator/navigator_tree.h"
 #include "app/sections/section_window.h"
 #include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
@@ -36,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <set>
 
 
@@ -132,6 +135,88 @@ TEST_F(TdmNavigator, AMailFolderCountsItsUnreadMessagesForTheUsersMailGroup)
     module->CurrentUser.EmailGroup = 1;
     module->InitFolderTreeRoot(&tree, 1300);
     EXPECT_EQ(Static(tree, module->FindNodeById(&tree, inbox)), "(5, 5 unread)");
+}
+
+// The tree reads each level only when it is first expanded. Expanded
+// everywhere through the view, it must hold what a tree filled at once from
+// a walk over the whole Folders table holds: the same nodes under the same
+// parents, in "order" order (rows of one order by id), with the same names
+// and item counts, and each node's expand arrow exactly where it has
+// children.
+TEST_F(TdmNavigator, ALazilyFilledTreeEqualsOneFilledAtOnce)
+{
+    const int top = Top(300);
+    std::mt19937 random(246);
+    std::vector<int> folders{top};
+    for (int i = 0; i < 300; ++i) {
+        // Parents drawn from the folders made so far give deep and wide
+        // levels; few distinct orders make many ties.
+        const int parent = folders[random() % folders.size()];
+        const int id = Add(parent, 301, QStringLiteral("Folder %1").arg(i));
+        SetColumn(id, "order", int(random() % 6));
+        if (random() % 3 == 0)
+            SetColumn(id, "NumOfItems", int(random() % 50) + 1);
+        folders.push_back(id);
+    }
+
+    // The tree filled at once: every row of the table, by parent.
+    struct TRow {
+        int Id, Order, Items;
+        QString Name;
+    };
+    std::map<int, std::vector<TRow>> byParent;
+    TVelmDBQuery all(module->Zentv.get());
+    all.GetSQL()->SetText("SELECT * FROM Folders");
+    all.Open();
+    for (all.First(); !all.GetEof(); all.Next())
+        byParent[all.GetAsInteger("ParentId")].push_back({all.GetAsInteger("id"), all.GetAsInteger("order"),
+                                                          all.GetAsInteger("NumOfItems"), all.GetAsWideString("Name")});
+    all.Close();
+    for (auto& [parent, rows] : byParent)
+        std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
+            return a.Order != b.Order ? a.Order < b.Order : a.Id < b.Id;
+        });
+
+    TNavigatorTree tree(3, nullptr, module.get());
+    module->InitFolderTreeRoot(&tree, 300);
+    TNavNode* root = tree.Model()->FirstRoot();
+    ASSERT_NE(root, nullptr);
+    // Only the top level is read at first: its children know whether they
+    // can be expanded, but hold no children yet.
+    ASSERT_EQ(root->Count(), int(byParent[top].size()));
+    int waiting = 0;
+    for (int i = 0; i < root->Count(); ++i) {
+        TNavNode* child = root->ChildAt(i);
+        EXPECT_FALSE(child->ChildrenLoaded());
+        const QModelIndex index = tree.IndexOf(child);
+        EXPECT_EQ(tree.Model()->canFetchMore(index), byParent.count(child->Data()->Id) > 0);
+        waiting += tree.Model()->canFetchMore(index) ? 1 : 0;
+    }
+    EXPECT_GT(waiting, 0);
+
+    tree.expandRecursively(QModelIndex());
+    int compared = 0;
+    std::function<void(TNavNode*, int)> check = [&](TNavNode* node, int id) {
+        const std::vector<TRow>& rows = byParent[id];
+        SCOPED_TRACE(id);
+        ASSERT_EQ(node->Count(), int(rows.size()));
+        EXPECT_EQ(tree.Model()->hasChildren(tree.IndexOf(node)), !rows.empty());
+        EXPECT_FALSE(tree.Model()->canFetchMore(tree.IndexOf(node)));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            TNavNode* child = node->ChildAt(int(i));
+            const TNavNodeData* data = child->Data();
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(data->Id, rows[i].Id);
+            EXPECT_EQ(data->Name, rows[i].Name);
+            EXPECT_EQ(data->Order, rows[i].Order);
+            EXPECT_EQ(data->NumOfItems, rows[i].Items);
+            EXPECT_EQ(Static(tree, child), rows[i].Items > 0 ? QStringLiteral("(%1)").arg(rows[i].Items) : QString());
+            ++compared;
+            check(child, rows[i].Id);
+        }
+    };
+    check(root, top);
+    EXPECT_EQ(compared, 300);
 }
 
 TEST_F(TdmNavigator, ShowsTreeTextsNamesAndDefaultPictures)
