@@ -10,7 +10,9 @@
 #include <QByteArray>
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -325,16 +327,16 @@ void CopyFolderNodeColumns(const TRow& row, TNavNodeData& Data)
     Data.ImageIndex = row.GetAsInteger("ImageIndex");
     Data.NumOfItems = row.GetAsInteger("NumOfItems");
     Data.Flag1 = row.GetAsInteger("flag1");
-    for (int n = 2; n <= 10; ++n) {
-        char name[8];
-        std::snprintf(name, sizeof name, "flag%2.2d", n);
-        // Databases of earlier versions may lack the later flag columns.
-        Data.Flags02To10[size_t(n - 2)] = row.FieldExists(name) ? row.GetAsInteger(name) : 0;
-    }
-    for (int n = 1; n <= 10; ++n) {
-        const std::string name = "numofread_user" + std::to_string(n);
-        Data.NumOfReadUser[size_t(n - 1)] = row.FieldExists(name) ? row.GetAsInteger(name) : 0;
-    }
+    static const std::string kFlags[] = {"flag02", "flag03", "flag04", "flag05", "flag06",
+                                         "flag07", "flag08", "flag09", "flag10"};
+    static const std::string kReadCounters[] = {
+        "numofread_user1", "numofread_user2", "numofread_user3", "numofread_user4", "numofread_user5",
+        "numofread_user6", "numofread_user7", "numofread_user8", "numofread_user9", "numofread_user10"};
+    // Databases of earlier versions may lack the later flag columns.
+    for (size_t n = 0; n < std::size(kFlags); ++n)
+        Data.Flags02To10[n] = row.FieldExists(kFlags[n]) ? row.GetAsInteger(kFlags[n]) : 0;
+    for (size_t n = 0; n < std::size(kReadCounters); ++n)
+        Data.NumOfReadUser[n] = row.FieldExists(kReadCounters[n]) ? row.GetAsInteger(kReadCounters[n]) : 0;
     Data.UseCustomColor = row.GetAsBoolean("fldrUseCustomColor");
     Data.UseCustomFont = row.GetAsBoolean("fldrusecustomfont");
     Data.FontName = row.GetAsWideString("fldrfontname");
