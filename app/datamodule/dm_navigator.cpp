@@ -324,8 +324,13 @@ void Tdm::forEachChildFolderRow(int ParentId, const std::function<void(TNavNodeD
     // The rows are put in "order" order here, rows of one order in the order
     // they were made in (by id): sorting in the query would build an index
     // over a copy of the level first, as no index of the table serves it.
+    // Only the columns a node holds are read (not the notes, the author or
+    // the icon itself).
     TVelmDBQuery query(Zentv.get());
-    query.GetSQL()->SetText("SELECT * FROM Folders WHERE (ParentId=:ParentId)");
+    const std::string columns = FolderNodeColumnList(Zentv->OpenQuote(), Zentv->CloseQuote(), [this](const std::string& Name) {
+        return Folders->FieldExists(Name);
+    });
+    query.GetSQL()->SetText("SELECT " + columns + " FROM Folders WHERE (ParentId=:ParentId)");
     query.ParamByName("ParentId").SetAsInteger(ParentId);
     query.Open();
     std::vector<TNavNodeData> rows;

@@ -315,6 +315,35 @@ bool ReadFolderNodeData(TVelmDBTable& Folders, int FolderId, TNavNodeData& Data)
     return true;
 }
 
+namespace {
+
+const std::string kFolderFlags[] = {"flag02", "flag03", "flag04", "flag05", "flag06",
+                                    "flag07", "flag08", "flag09", "flag10"};
+const std::string kFolderReadCounters[] = {
+    "numofread_user1", "numofread_user2", "numofread_user3", "numofread_user4", "numofread_user5",
+    "numofread_user6", "numofread_user7", "numofread_user8", "numofread_user9", "numofread_user10"};
+
+}  // namespace
+
+std::string FolderNodeColumnList(const std::string& Open, const std::string& Close,
+                                 const std::function<bool(const std::string&)>& Exists)
+{
+    std::string list =
+        "id, " + Open + "order" + Close + ", FolderType, Name, " + Open + "Level" + Close +
+        ", ImageIndex, NumOfItems, flag1, flag2, flag3, flag4, flag5, "
+        "fldrUseCustomColor, fldrusecustomfont, fldrfontname, fldrfontcolor, fldrfontsize, fldrfontbold, "
+        "fldrfontitalic, fldrfontunderline, fldrfontstrikeout, CreationDate";
+    const auto add = [&](const std::string& Name) {
+        if (!Exists || Exists(Name))
+            list += ", " + Name;
+    };
+    for (const std::string& name : kFolderFlags)
+        add(name);
+    for (const std::string& name : kFolderReadCounters)
+        add(name);
+    return list;
+}
+
 template <class TRow>
 void CopyFolderNodeColumns(const TRow& row, TNavNodeData& Data)
 {
@@ -327,16 +356,12 @@ void CopyFolderNodeColumns(const TRow& row, TNavNodeData& Data)
     Data.ImageIndex = row.GetAsInteger("ImageIndex");
     Data.NumOfItems = row.GetAsInteger("NumOfItems");
     Data.Flag1 = row.GetAsInteger("flag1");
-    static const std::string kFlags[] = {"flag02", "flag03", "flag04", "flag05", "flag06",
-                                         "flag07", "flag08", "flag09", "flag10"};
-    static const std::string kReadCounters[] = {
-        "numofread_user1", "numofread_user2", "numofread_user3", "numofread_user4", "numofread_user5",
-        "numofread_user6", "numofread_user7", "numofread_user8", "numofread_user9", "numofread_user10"};
     // Databases of earlier versions may lack the later flag columns.
-    for (size_t n = 0; n < std::size(kFlags); ++n)
-        Data.Flags02To10[n] = row.FieldExists(kFlags[n]) ? row.GetAsInteger(kFlags[n]) : 0;
-    for (size_t n = 0; n < std::size(kReadCounters); ++n)
-        Data.NumOfReadUser[n] = row.FieldExists(kReadCounters[n]) ? row.GetAsInteger(kReadCounters[n]) : 0;
+    for (size_t n = 0; n < std::size(kFolderFlags); ++n)
+        Data.Flags02To10[n] = row.FieldExists(kFolderFlags[n]) ? row.GetAsInteger(kFolderFlags[n]) : 0;
+    for (size_t n = 0; n < std::size(kFolderReadCounters); ++n)
+        Data.NumOfReadUser[n] =
+            row.FieldExists(kFolderReadCounters[n]) ? row.GetAsInteger(kFolderReadCounters[n]) : 0;
     Data.UseCustomColor = row.GetAsBoolean("fldrUseCustomColor");
     Data.UseCustomFont = row.GetAsBoolean("fldrusecustomfont");
     Data.FontName = row.GetAsWideString("fldrfontname");

@@ -102,6 +102,11 @@ bool ReadFolderNodeData(TVelmDBTable& Folders, int FolderId, TNavNodeData& Data)
 // (TVelmDBQuery). Columns that older databases lack read as 0.
 template <class TRow>
 void CopyFolderNodeColumns(const TRow& Row, TNavNodeData& Data);
+// The select list of the columns CopyFolderNodeColumns reads, leaving out
+// the later flag and read-counter columns Exists answers False for; the
+// names that are words of SQL are quoted with Open and Close.
+std::string FolderNodeColumnList(const std::string& Open, const std::string& Close,
+                                 const std::function<bool(const std::string&)>& Exists);
 
 // Item counts. Sets NumOfItems to Count, or adds Delta to it (no lower
 // bound), in one transaction; False when the table is closed, the row is
