@@ -327,17 +327,16 @@ void Tdm::forEachChildFolderRow(int ParentId, const std::function<void(TNavNodeD
     // Only the columns a node holds are read (not the notes, the author or
     // the icon itself).
     TVelmDBQuery query(Zentv.get());
-    const std::string columns = FolderNodeColumnList(Zentv->OpenQuote(), Zentv->CloseQuote(), [this](const std::string& Name) {
-        return Folders->FieldExists(Name);
-    });
-    query.GetSQL()->SetText("SELECT " + columns + " FROM Folders WHERE (ParentId=:ParentId)");
+    const TFolderNodeColumns columns = FolderNodeColumnsOf(
+        Zentv->OpenQuote(), Zentv->CloseQuote(), [this](const std::string& Name) { return Folders->FieldExists(Name); });
+    query.GetSQL()->SetText("SELECT " + columns.Select + " FROM Folders WHERE (ParentId=:ParentId)");
     query.ParamByName("ParentId").SetAsInteger(ParentId);
     query.Open();
     std::vector<TNavNodeData> rows;
     rows.reserve(size_t(std::max<int64_t>(query.GetRecordCount(), 0)));
     for (query.First(); !query.GetEof(); query.Next()) {
         rows.emplace_back();
-        CopyFolderNodeColumns(query, rows.back());
+        CopyFolderNodeColumns(query, rows.back(), &columns);
     }
     query.Close();
     std::sort(rows.begin(), rows.end(), [](const TNavNodeData& a, const TNavNodeData& b) {

@@ -325,27 +325,29 @@ const std::string kFolderReadCounters[] = {
 
 }  // namespace
 
-std::string FolderNodeColumnList(const std::string& Open, const std::string& Close,
-                                 const std::function<bool(const std::string&)>& Exists)
+TFolderNodeColumns FolderNodeColumnsOf(const std::string& Open, const std::string& Close,
+                                       const std::function<bool(const std::string&)>& Exists)
 {
-    std::string list =
-        "id, " + Open + "order" + Close + ", FolderType, Name, " + Open + "Level" + Close +
-        ", ImageIndex, NumOfItems, flag1, flag2, flag3, flag4, flag5, "
-        "fldrUseCustomColor, fldrusecustomfont, fldrfontname, fldrfontcolor, fldrfontsize, fldrfontbold, "
-        "fldrfontitalic, fldrfontunderline, fldrfontstrikeout, CreationDate";
+    TFolderNodeColumns columns;
+    columns.Select = "id, " + Open + "order" + Close + ", FolderType, Name, " + Open + "Level" + Close +
+                     ", ImageIndex, NumOfItems, flag1, flag2, flag3, flag4, flag5, "
+                     "fldrUseCustomColor, fldrusecustomfont, fldrfontname, fldrfontcolor, fldrfontsize, fldrfontbold, "
+                     "fldrfontitalic, fldrfontunderline, fldrfontstrikeout, CreationDate";
     const auto add = [&](const std::string& Name) {
-        if (!Exists || Exists(Name))
-            list += ", " + Name;
+        const bool present = !Exists || Exists(Name);
+        if (present)
+            columns.Select += ", " + Name;
+        return present;
     };
-    for (const std::string& name : kFolderFlags)
-        add(name);
-    for (const std::string& name : kFolderReadCounters)
-        add(name);
-    return list;
+    for (size_t n = 0; n < std::size(kFolderFlags); ++n)
+        columns.Flags[n] = add(kFolderFlags[n]);
+    for (size_t n = 0; n < std::size(kFolderReadCounters); ++n)
+        columns.ReadCounters[n] = add(kFolderReadCounters[n]);
+    return columns;
 }
 
 template <class TRow>
-void CopyFolderNodeColumns(const TRow& row, TNavNodeData& Data)
+void CopyFolderNodeColumns(const TRow& row, TNavNodeData& Data, const TFolderNodeColumns* Columns)
 {
     Data.Id = row.GetAsInteger("id");
     Data.Order = row.GetAsInteger("order");
@@ -357,11 +359,14 @@ void CopyFolderNodeColumns(const TRow& row, TNavNodeData& Data)
     Data.NumOfItems = row.GetAsInteger("NumOfItems");
     Data.Flag1 = row.GetAsInteger("flag1");
     // Databases of earlier versions may lack the later flag columns.
-    for (size_t n = 0; n < std::size(kFolderFlags); ++n)
-        Data.Flags02To10[n] = row.FieldExists(kFolderFlags[n]) ? row.GetAsInteger(kFolderFlags[n]) : 0;
-    for (size_t n = 0; n < std::size(kFolderReadCounters); ++n)
-        Data.NumOfReadUser[n] =
-            row.FieldExists(kFolderReadCounters[n]) ? row.GetAsInteger(kFolderReadCounters[n]) : 0;
+    for (size_t n = 0; n < std::size(kFolderFlags); ++n) {
+        const bool present = Columns ? Columns->Flags[n] : row.FieldExists(kFolderFlags[n]);
+        Data.Flags02To10[n] = present ? row.GetAsInteger(kFolderFlags[n]) : 0;
+    }
+    for (size_t n = 0; n < std::size(kFolderReadCounters); ++n) {
+        const bool present = Columns ? Columns->ReadCounters[n] : row.FieldExists(kFolderReadCounters[n]);
+        Data.NumOfReadUser[n] = present ? row.GetAsInteger(kFolderReadCounters[n]) : 0;
+    }
     Data.UseCustomColor = row.GetAsBoolean("fldrUseCustomColor");
     Data.UseCustomFont = row.GetAsBoolean("fldrusecustomfont");
     Data.FontName = row.GetAsWideString("fldrfontname");
@@ -378,8 +383,8 @@ void CopyFolderNodeColumns(const TRow& row, TNavNodeData& Data)
     Data.CreationDate = row.GetAsDateTime("CreationDate");
 }
 
-template void CopyFolderNodeColumns(const TVelmDBTable&, TNavNodeData&);
-template void CopyFolderNodeColumns(const TVelmDBQuery&, TNavNodeData&);
+template void CopyFolderNodeColumns(const TVelmDBTable&, TNavNodeData&, const TFolderNodeColumns*);
+template void CopyFolderNodeColumns(const TVelmDBQuery&, TNavNodeData&, const TFolderNodeColumns*);
 
 bool WriteFolderItemCount(const TFolderTables& Tables, int FolderId, int Count)
 {
