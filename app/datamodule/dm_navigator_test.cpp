@@ -158,6 +158,22 @@ TEST_F(TdmNavigator, ALazilyFilledTreeEqualsOneFilledAtOnce)
             SetColumn(id, "NumOfItems", int(random() % 50) + 1);
         folders.push_back(id);
     }
+    // A wide level (its expand arrows are read together): some of its
+    // folders get children, made between the level's own rows so that the
+    // ids interleave.
+    const int wide = Add(top, 301, QStringLiteral("Wide"));
+    SetColumn(wide, "order", 99);
+    int made = 301;
+    std::vector<int> level;
+    for (int i = 0; i < 60; ++i) {
+        level.push_back(Add(wide, 301, QStringLiteral("Wide %1").arg(i)));
+        SetColumn(level.back(), "order", int(random() % 10));
+        ++made;
+        if (i % 3 == 0 && i > 0) {
+            Add(level[size_t(random() % level.size())], 301, QStringLiteral("Below %1").arg(i));
+            ++made;
+        }
+    }
 
     // The tree filled at once: every row of the table, by parent.
     struct TRow {
@@ -193,6 +209,27 @@ TEST_F(TdmNavigator, ALazilyFilledTreeEqualsOneFilledAtOnce)
         waiting += tree.Model()->canFetchMore(index) ? 1 : 0;
     }
     EXPECT_GT(waiting, 0);
+    // The wide level, opened alone: each of its folders shows the arrow
+    // exactly when it has folders below, before any of them is read.
+    TNavNode* wideNode = nullptr;
+    for (int i = 0; i < root->Count(); ++i)
+        if (root->ChildAt(i)->Data()->Id == wide)
+            wideNode = root->ChildAt(i);
+    ASSERT_NE(wideNode, nullptr);
+    tree.SetExpanded(wideNode, true);
+    ASSERT_EQ(wideNode->Count(), int(level.size()));
+    int arrows = 0;
+    for (int i = 0; i < wideNode->Count(); ++i) {
+        TNavNode* child = wideNode->ChildAt(i);
+        SCOPED_TRACE(child->Data()->Id);
+        EXPECT_FALSE(child->ChildrenLoaded());
+        const bool expected = byParent.count(child->Data()->Id) > 0;
+        EXPECT_EQ(tree.Model()->hasChildren(tree.IndexOf(child)), expected);
+        EXPECT_EQ(child->CanExpand(), expected);
+        arrows += expected ? 1 : 0;
+    }
+    EXPECT_GT(arrows, 0);
+    EXPECT_LT(arrows, wideNode->Count());
 
     tree.expandRecursively(QModelIndex());
     int compared = 0;
@@ -216,7 +253,7 @@ TEST_F(TdmNavigator, ALazilyFilledTreeEqualsOneFilledAtOnce)
         }
     };
     check(root, top);
-    EXPECT_EQ(compared, 300);
+    EXPECT_EQ(compared, made);
 }
 
 TEST_F(TdmNavigator, ShowsTreeTextsNamesAndDefaultPictures)
