@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 class TBrowserSlice;
@@ -1739,6 +1740,12 @@ private:
     // keeps its expanded nodes when the window is freed.
     void saveSectionTreeOf(QWidget* Window);
     bool navChildrenVisible(TNavigatorTree* Tree, TNavNode* Node);
+    // Whether a node of Data gets the expand arrow, given whether its folder
+    // has rows below it.
+    bool navCanExpand(TNavigatorTree* Tree, const TNavNodeData& Data, bool HasChildRows) const;
+    // The ids among Ids (folders of one level) that have rows below them,
+    // read with one query.
+    std::unordered_set<int> navParentsAmong(const std::vector<int>& Ids);
     int navUnread(const TNavNodeData& Data) const;
     std::unique_ptr<TVelmPngImageList> FImageListSmilies;
     std::unique_ptr<TVelmPngImageList> FImageListNoteBullets;

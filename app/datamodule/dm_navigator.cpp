@@ -35,12 +35,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
 // The colour value that means "none" in a folder's font colour.
 constexpr int32_t kNoColor = 0x1FFFFFFF;
 constexpr int kMailMessageType = 1400;
+// From this many nodes on, a level's expand arrows are read together.
+constexpr size_t kLevelReadAtOnce = 32;
 
 QColor colorOf(int32_t Value) { return ToQColor(static_cast<TColor>(static_cast<uint32_t>(Value))); }
 
@@ -275,12 +279,35 @@ void Tdm::vstPlannersTreeInitNode(TNavigatorTree* Tree, TNavNode* Node)
     // id, which must not be taken for the Folders id of some parent.
     if (data->FolderType == kMailMessageType)
         return;
-    bool canExpand = FolderHasChildren(data->Id);
+    Node->SetCanExpand(navCanExpand(Tree, *data, FolderHasChildren(data->Id)));
+}
+
+bool Tdm::navCanExpand(TNavigatorTree* Tree, const TNavNodeData& Data, bool HasChildRows) const
+{
     // A mail-message tree opens a mail folder that holds messages, whose
     // nodes are its children there.
-    if (!canExpand && Tree && Tree->Tag() == kMailMessageType && ShowsUnreadCount(data->FolderType))
-        canExpand = data->NumOfItems > 0;
-    Node->SetCanExpand(canExpand);
+    if (!HasChildRows && Tree && Tree->Tag() == kMailMessageType && ShowsUnreadCount(Data.FolderType))
+        return Data.NumOfItems > 0;
+    return HasChildRows;
+}
+
+std::unordered_set<int> Tdm::navParentsAmong(const std::vector<int>& Ids)
+{
+    std::unordered_set<int> parents;
+    if (Ids.empty())
+        return parents;
+    // The rows whose parent lies in the level's id range, through the
+    // ParentId index; the ids of a level mostly lie close together.
+    const auto [low, high] = std::minmax_element(Ids.begin(), Ids.end());
+    TVelmDBQuery query(Zentv.get());
+    query.GetSQL()->SetText("SELECT DISTINCT ParentId FROM Folders WHERE (ParentId>=:Low) AND (ParentId<=:High)");
+    query.ParamByName("Low").SetAsInteger(*low);
+    query.ParamByName("High").SetAsInteger(*high);
+    query.Open();
+    for (query.First(); !query.GetEof(); query.Next())
+        parents.insert(query.GetAsInteger("ParentId"));
+    query.Close();
+    return parents;
 }
 
 bool Tdm::navChildrenVisible(TNavigatorTree* Tree, TNavNode* Node)
@@ -294,19 +321,32 @@ void Tdm::forEachChildFolderRow(int ParentId, const std::function<void(TNavNodeD
     // mode would read a double-quoted value as a column name).
     // One query for the level; a row with an icon of its own (ImageIndex
     // above 60) is read again by id, which finds or loads that icon.
+    // The rows are put in "order" order here, rows of one order in the order
+    // they were made in (by id): sorting in the query would build an index
+    // over a copy of the level first, as no index of the table serves it.
+    // Only the columns a node holds are read (not the notes, the author or
+    // the icon itself).
     TVelmDBQuery query(Zentv.get());
-    const std::string order = Zentv->OpenQuote() + "order" + Zentv->CloseQuote();
-    query.GetSQL()->SetText("SELECT * FROM Folders WHERE (ParentId=:ParentId) ORDER BY Folders." + order);
+    const TFolderNodeColumns columns = FolderNodeColumnsOf(
+        Zentv->OpenQuote(), Zentv->CloseQuote(), [this](const std::string& Name) { return Folders->FieldExists(Name); });
+    query.GetSQL()->SetText("SELECT " + columns.Select + " FROM Folders WHERE (ParentId=:ParentId)");
     query.ParamByName("ParentId").SetAsInteger(ParentId);
     query.Open();
+    std::vector<TNavNodeData> rows;
+    rows.reserve(size_t(std::max<int64_t>(query.GetRecordCount(), 0)));
     for (query.First(); !query.GetEof(); query.Next()) {
-        TNavNodeData data;
-        CopyFolderNodeColumns(query, data);
+        rows.emplace_back();
+        CopyFolderNodeColumns(query, rows.back(), &columns);
+    }
+    query.Close();
+    std::sort(rows.begin(), rows.end(), [](const TNavNodeData& a, const TNavNodeData& b) {
+        return a.Order != b.Order ? a.Order < b.Order : a.Id < b.Id;
+    });
+    for (TNavNodeData& data : rows) {
         if (data.ImageIndex > 60 && !LoadFolderNodeData(data.Id, data))
             continue;
         Visit(data);
     }
-    query.Close();
 }
 
 void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
@@ -334,6 +374,7 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
     const bool belowAllowed = GetAllowedAncestorFolderId(Tree, Node) > 0;
     const bool journalParent = parent.FolderType == 100 || parent.FolderType == 101 || parent.FolderType == 102;
 
+    std::vector<TNavNode*> added;
     forEachChildFolderRow(parent.Id, [&](TNavNodeData& data) {
         if (!FolderChildVisible(data.FolderType, data.Id, viewer, belowAllowed))
             return;
@@ -342,10 +383,24 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
             if (day < from || day > to)
                 return;
         }
-        Tree->Model()->AddChild(Node, data);
+        added.push_back(Tree->Model()->AddChild(Node, data));
         if (isSpecialFolderType(data.FolderType) && SpecialFolderId(data.FolderType) <= 0)
             SetSpecialFolderId(data.FolderType, data.Id);
     });
+    // A long level gets its expand arrows from one query, instead of one
+    // look-up for each node as the view lays the level out.
+    if (added.size() >= kLevelReadAtOnce) {
+        std::vector<int> ids;
+        ids.reserve(added.size());
+        for (TNavNode* child : added)
+            ids.push_back(child->Data()->Id);
+        const std::unordered_set<int> parents = navParentsAmong(ids);
+        for (TNavNode* child : added) {
+            const TNavNodeData& data = *child->Data();
+            if (data.FolderType >= 0 && data.FolderType != kMailMessageType)
+                Tree->Model()->InitNodeAs(child, navCanExpand(Tree, data, parents.count(data.Id) > 0));
+        }
+    }
 
     if (Tree->Tag() == kMailMessageType) {
         TVelmDBQuery query(Zentv.get());

@@ -11,6 +11,7 @@
 #include "app/navigator/navigator_tree.h"
 #include "app/sections/section_window.h"
 #include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
@@ -36,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <set>
 
 
@@ -132,6 +135,125 @@ TEST_F(TdmNavigator, AMailFolderCountsItsUnreadMessagesForTheUsersMailGroup)
     module->CurrentUser.EmailGroup = 1;
     module->InitFolderTreeRoot(&tree, 1300);
     EXPECT_EQ(Static(tree, module->FindNodeById(&tree, inbox)), "(5, 5 unread)");
+}
+
+// The tree reads each level only when it is first expanded. Expanded
+// everywhere through the view, it must hold what a tree filled at once from
+// a walk over the whole Folders table holds: the same nodes under the same
+// parents, in "order" order (rows of one order by id), with the same names
+// and item counts, and each node's expand arrow exactly where it has
+// children.
+TEST_F(TdmNavigator, ALazilyFilledTreeEqualsOneFilledAtOnce)
+{
+    const int top = Top(300);
+    std::mt19937 random(246);
+    std::vector<int> folders{top};
+    for (int i = 0; i < 300; ++i) {
+        // Parents drawn from the folders made so far give deep and wide
+        // levels; few distinct orders make many ties.
+        const int parent = folders[random() % folders.size()];
+        const int id = Add(parent, 301, QStringLiteral("Folder %1").arg(i));
+        SetColumn(id, "order", int(random() % 6));
+        if (random() % 3 == 0)
+            SetColumn(id, "NumOfItems", int(random() % 50) + 1);
+        folders.push_back(id);
+    }
+    // A wide level (its expand arrows are read together): some of its
+    // folders get children, made between the level's own rows so that the
+    // ids interleave.
+    const int wide = Add(top, 301, QStringLiteral("Wide"));
+    SetColumn(wide, "order", 99);
+    int made = 301;
+    std::vector<int> level;
+    for (int i = 0; i < 60; ++i) {
+        level.push_back(Add(wide, 301, QStringLiteral("Wide %1").arg(i)));
+        SetColumn(level.back(), "order", int(random() % 10));
+        ++made;
+        if (i % 3 == 0 && i > 0) {
+            Add(level[size_t(random() % level.size())], 301, QStringLiteral("Below %1").arg(i));
+            ++made;
+        }
+    }
+
+    // The tree filled at once: every row of the table, by parent.
+    struct TRow {
+        int Id, Order, Items;
+        QString Name;
+    };
+    std::map<int, std::vector<TRow>> byParent;
+    TVelmDBQuery all(module->Zentv.get());
+    all.GetSQL()->SetText("SELECT * FROM Folders");
+    all.Open();
+    for (all.First(); !all.GetEof(); all.Next())
+        byParent[all.GetAsInteger("ParentId")].push_back({all.GetAsInteger("id"), all.GetAsInteger("order"),
+                                                          all.GetAsInteger("NumOfItems"), all.GetAsWideString("Name")});
+    all.Close();
+    for (auto& [parent, rows] : byParent)
+        std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
+            return a.Order != b.Order ? a.Order < b.Order : a.Id < b.Id;
+        });
+
+    TNavigatorTree tree(3, nullptr, module.get());
+    module->InitFolderTreeRoot(&tree, 300);
+    TNavNode* root = tree.Model()->FirstRoot();
+    ASSERT_NE(root, nullptr);
+    // Only the top level is read at first: its children know whether they
+    // can be expanded, but hold no children yet.
+    ASSERT_EQ(root->Count(), int(byParent[top].size()));
+    int waiting = 0;
+    for (int i = 0; i < root->Count(); ++i) {
+        TNavNode* child = root->ChildAt(i);
+        EXPECT_FALSE(child->ChildrenLoaded());
+        const QModelIndex index = tree.IndexOf(child);
+        EXPECT_EQ(tree.Model()->canFetchMore(index), byParent.count(child->Data()->Id) > 0);
+        waiting += tree.Model()->canFetchMore(index) ? 1 : 0;
+    }
+    EXPECT_GT(waiting, 0);
+    // The wide level, opened alone: each of its folders shows the arrow
+    // exactly when it has folders below, before any of them is read.
+    TNavNode* wideNode = nullptr;
+    for (int i = 0; i < root->Count(); ++i)
+        if (root->ChildAt(i)->Data()->Id == wide)
+            wideNode = root->ChildAt(i);
+    ASSERT_NE(wideNode, nullptr);
+    tree.SetExpanded(wideNode, true);
+    ASSERT_EQ(wideNode->Count(), int(level.size()));
+    int arrows = 0;
+    for (int i = 0; i < wideNode->Count(); ++i) {
+        TNavNode* child = wideNode->ChildAt(i);
+        SCOPED_TRACE(child->Data()->Id);
+        EXPECT_FALSE(child->ChildrenLoaded());
+        const bool expected = byParent.count(child->Data()->Id) > 0;
+        EXPECT_EQ(tree.Model()->hasChildren(tree.IndexOf(child)), expected);
+        EXPECT_EQ(child->CanExpand(), expected);
+        arrows += expected ? 1 : 0;
+    }
+    EXPECT_GT(arrows, 0);
+    EXPECT_LT(arrows, wideNode->Count());
+
+    tree.expandRecursively(QModelIndex());
+    int compared = 0;
+    std::function<void(TNavNode*, int)> check = [&](TNavNode* node, int id) {
+        const std::vector<TRow>& rows = byParent[id];
+        SCOPED_TRACE(id);
+        ASSERT_EQ(node->Count(), int(rows.size()));
+        EXPECT_EQ(tree.Model()->hasChildren(tree.IndexOf(node)), !rows.empty());
+        EXPECT_FALSE(tree.Model()->canFetchMore(tree.IndexOf(node)));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            TNavNode* child = node->ChildAt(int(i));
+            const TNavNodeData* data = child->Data();
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(data->Id, rows[i].Id);
+            EXPECT_EQ(data->Name, rows[i].Name);
+            EXPECT_EQ(data->Order, rows[i].Order);
+            EXPECT_EQ(data->NumOfItems, rows[i].Items);
+            EXPECT_EQ(Static(tree, child), rows[i].Items > 0 ? QStringLiteral("(%1)").arg(rows[i].Items) : QString());
+            ++compared;
+            check(child, rows[i].Id);
+        }
+    };
+    check(root, top);
+    EXPECT_EQ(compared, made);
 }
 
 TEST_F(TdmNavigator, ShowsTreeTextsNamesAndDefaultPictures)

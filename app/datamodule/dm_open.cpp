@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 const std::array<int, 12> Tdm::SpecialFolderTypes = {1370, 1310, 1360, 1350, 1340, 1330,
@@ -106,9 +107,31 @@ bool Tdm::OpenTables()
     StepOpenProgress(QStringLiteral("Preloading data cache..."));
     FillFlagCache();
 
+    // The special folders are found in one read of the table: FolderType
+    // has no index, so each type looked up alone (and every type the
+    // database has no folder of) costs a walk over all the folders. Each
+    // type gets its first folder.
     SpecialFolderIds.clear();
+    std::map<int, int> special;
+    if (DatabaseOpen) {
+        QStringList types;
+        for (int type : SpecialFolderTypes)
+            types << QString::number(type);
+        TVelmDBQuery query(Zentv.get());
+        query.GetSQL()->SetText("SELECT id, FolderType FROM Folders WHERE FolderType IN (" +
+                                types.join(QLatin1Char(',')).toStdString() + ")");
+        query.Open();
+        for (query.First(); !query.GetEof(); query.Next()) {
+            const int id = query.GetAsInteger("id");
+            auto [at, made] = special.emplace(query.GetAsInteger("FolderType"), id);
+            if (!made)
+                at->second = std::min(at->second, id);
+        }
+        query.Close();
+    }
     for (int type : SpecialFolderTypes) {
-        SpecialFolderIds.emplace_back(type, GetFolderIdByType(type));
+        const auto found = special.find(type);
+        SpecialFolderIds.emplace_back(type, found == special.end() ? 0 : found->second);
         StepOpenProgress({});
     }
 

@@ -10,7 +10,9 @@
 #include <QByteArray>
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -313,8 +315,39 @@ bool ReadFolderNodeData(TVelmDBTable& Folders, int FolderId, TNavNodeData& Data)
     return true;
 }
 
+namespace {
+
+const std::string kFolderFlags[] = {"flag02", "flag03", "flag04", "flag05", "flag06",
+                                    "flag07", "flag08", "flag09", "flag10"};
+const std::string kFolderReadCounters[] = {
+    "numofread_user1", "numofread_user2", "numofread_user3", "numofread_user4", "numofread_user5",
+    "numofread_user6", "numofread_user7", "numofread_user8", "numofread_user9", "numofread_user10"};
+
+}  // namespace
+
+TFolderNodeColumns FolderNodeColumnsOf(const std::string& Open, const std::string& Close,
+                                       const std::function<bool(const std::string&)>& Exists)
+{
+    TFolderNodeColumns columns;
+    columns.Select = "id, " + Open + "order" + Close + ", FolderType, Name, " + Open + "Level" + Close +
+                     ", ImageIndex, NumOfItems, flag1, flag2, flag3, flag4, flag5, "
+                     "fldrUseCustomColor, fldrusecustomfont, fldrfontname, fldrfontcolor, fldrfontsize, fldrfontbold, "
+                     "fldrfontitalic, fldrfontunderline, fldrfontstrikeout, CreationDate";
+    const auto add = [&](const std::string& Name) {
+        const bool present = !Exists || Exists(Name);
+        if (present)
+            columns.Select += ", " + Name;
+        return present;
+    };
+    for (size_t n = 0; n < std::size(kFolderFlags); ++n)
+        columns.Flags[n] = add(kFolderFlags[n]);
+    for (size_t n = 0; n < std::size(kFolderReadCounters); ++n)
+        columns.ReadCounters[n] = add(kFolderReadCounters[n]);
+    return columns;
+}
+
 template <class TRow>
-void CopyFolderNodeColumns(const TRow& row, TNavNodeData& Data)
+void CopyFolderNodeColumns(const TRow& row, TNavNodeData& Data, const TFolderNodeColumns* Columns)
 {
     Data.Id = row.GetAsInteger("id");
     Data.Order = row.GetAsInteger("order");
@@ -325,15 +358,14 @@ void CopyFolderNodeColumns(const TRow& row, TNavNodeData& Data)
     Data.ImageIndex = row.GetAsInteger("ImageIndex");
     Data.NumOfItems = row.GetAsInteger("NumOfItems");
     Data.Flag1 = row.GetAsInteger("flag1");
-    for (int n = 2; n <= 10; ++n) {
-        char name[8];
-        std::snprintf(name, sizeof name, "flag%2.2d", n);
-        // Databases of earlier versions may lack the later flag columns.
-        Data.Flags02To10[size_t(n - 2)] = row.FieldExists(name) ? row.GetAsInteger(name) : 0;
+    // Databases of earlier versions may lack the later flag columns.
+    for (size_t n = 0; n < std::size(kFolderFlags); ++n) {
+        const bool present = Columns ? Columns->Flags[n] : row.FieldExists(kFolderFlags[n]);
+        Data.Flags02To10[n] = present ? row.GetAsInteger(kFolderFlags[n]) : 0;
     }
-    for (int n = 1; n <= 10; ++n) {
-        const std::string name = "numofread_user" + std::to_string(n);
-        Data.NumOfReadUser[size_t(n - 1)] = row.FieldExists(name) ? row.GetAsInteger(name) : 0;
+    for (size_t n = 0; n < std::size(kFolderReadCounters); ++n) {
+        const bool present = Columns ? Columns->ReadCounters[n] : row.FieldExists(kFolderReadCounters[n]);
+        Data.NumOfReadUser[n] = present ? row.GetAsInteger(kFolderReadCounters[n]) : 0;
     }
     Data.UseCustomColor = row.GetAsBoolean("fldrUseCustomColor");
     Data.UseCustomFont = row.GetAsBoolean("fldrusecustomfont");
@@ -351,8 +383,8 @@ void CopyFolderNodeColumns(const TRow& row, TNavNodeData& Data)
     Data.CreationDate = row.GetAsDateTime("CreationDate");
 }
 
-template void CopyFolderNodeColumns(const TVelmDBTable&, TNavNodeData&);
-template void CopyFolderNodeColumns(const TVelmDBQuery&, TNavNodeData&);
+template void CopyFolderNodeColumns(const TVelmDBTable&, TNavNodeData&, const TFolderNodeColumns*);
+template void CopyFolderNodeColumns(const TVelmDBQuery&, TNavNodeData&, const TFolderNodeColumns*);
 
 bool WriteFolderItemCount(const TFolderTables& Tables, int FolderId, int Count)
 {

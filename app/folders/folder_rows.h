@@ -100,8 +100,21 @@ bool ReadFolderNodeData(TVelmDBTable& Folders, int FolderId, TNavNodeData& Data)
 // Copies the columns of Row's current row into Data the same way; Row is
 // the Folders table object or a query over Folders selecting every column
 // (TVelmDBQuery). Columns that older databases lack read as 0.
+struct TFolderNodeColumns;
 template <class TRow>
-void CopyFolderNodeColumns(const TRow& Row, TNavNodeData& Data);
+void CopyFolderNodeColumns(const TRow& Row, TNavNodeData& Data, const TFolderNodeColumns* Columns = nullptr);
+// The columns CopyFolderNodeColumns reads from a query over Folders: the
+// select list (the names that are words of SQL quoted with Open and Close)
+// and which of the later flag and read-counter columns the table has
+// (Exists; unset: all). Given to CopyFolderNodeColumns, it spares asking
+// for those columns on every row.
+struct TFolderNodeColumns {
+    std::string Select;
+    std::array<bool, 9> Flags{};          // flag02 .. flag10
+    std::array<bool, 10> ReadCounters{};  // numofread_user1 .. numofread_user10
+};
+TFolderNodeColumns FolderNodeColumnsOf(const std::string& Open, const std::string& Close,
+                                       const std::function<bool(const std::string&)>& Exists);
 
 // Item counts. Sets NumOfItems to Count, or adds Delta to it (no lower
 // bound), in one transaction; False when the table is closed, the row is

@@ -31,10 +31,17 @@ int TNavNode::Row() const
 {
     if (!FParent)
         return 0;
+    // The position found last is checked first: it holds until siblings
+    // before the node are removed or moved, and a level of many thousands
+    // of nodes is otherwise searched for every index the views ask for.
     const auto& siblings = FParent->FChildren;
+    if (FRow < siblings.size() && siblings[FRow].get() == this)
+        return int(FRow);
     for (size_t i = 0; i < siblings.size(); ++i)
-        if (siblings[i].get() == this)
+        if (siblings[i].get() == this) {
+            FRow = i;
             return int(i);
+        }
     return 0;
 }
 
@@ -110,6 +117,7 @@ TNavNode* TNavigatorModel::AddChild(TNavNode* Parent, const TNavNodeData& Data)
         return made;
     }
     const int row = parent->Count();
+    made->FRow = size_t(row);
     beginInsertRows(IndexOf(parent), row, row);
     parent->FChildren.push_back(std::move(node));
     // A node given a child by program is loaded from then on: its other
@@ -141,6 +149,14 @@ void TNavigatorModel::InitNode(TNavNode* Node)
     Node->FInitialized = true;
     if (TNavigatorHandlers* handlers = FTree->Handlers())
         handlers->vstPlannersTreeInitNode(FTree, Node);
+}
+
+void TNavigatorModel::InitNodeAs(TNavNode* Node, bool CanExpand)
+{
+    if (!Node || Node->FInitialized)
+        return;
+    Node->FInitialized = true;
+    Node->FCanExpand = CanExpand;
 }
 
 void TNavigatorModel::LoadChildren(TNavNode* Node)
@@ -179,8 +195,10 @@ void TNavigatorModel::LoadChildren(TNavNode* Node)
     });
     const int first = node->Count();
     beginInsertRows(IndexOf(node), first, first + int(loaded.size()) - 1);
-    for (auto& child : loaded)
+    for (auto& child : loaded) {
+        child->FRow = node->FChildren.size();
         node->FChildren.push_back(std::move(child));
+    }
     node->FCanExpand = true;
     endInsertRows();
 }
@@ -358,6 +376,7 @@ void TNavigatorModel::MoveNode(TNavNode* Node, TNavNode* NewParent, int Row)
     from->FChildren.erase(from->FChildren.begin() + row);
     const int insertAt = from == to && destination > row ? destination - 1 : destination;
     moving->FParent = to;
+    moving->FRow = size_t(insertAt);
     to->FChildren.insert(to->FChildren.begin() + insertAt, std::move(moving));
     if (to != &FRoot) {
         to->FCanExpand = true;

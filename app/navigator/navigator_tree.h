@@ -86,6 +86,8 @@ private:
     bool FCanExpand = false;
     bool FInitialized = false;
     bool FChildrenLoaded = false;
+    // Where Row() found the node last (checked before it searches).
+    mutable size_t FRow = 0;
 };
 
 // The model behind the tree: one column, one TNavNode per row. Its data()
@@ -120,6 +122,9 @@ public:
     void ResetNode(TNavNode* Node);
     // Asks the handlers for the expand arrow once (again after a reset).
     void InitNode(TNavNode* Node);
+    // Gives a node not initialised yet its expand arrow without asking the
+    // handlers (for handlers that settle a whole level at once).
+    void InitNodeAs(TNavNode* Node, bool CanExpand);
     // Reads Node's children once, sorted by the handlers' compare.
     void LoadChildren(TNavNode* Node);
     // Removes Node and its children.

@@ -5,7 +5,11 @@
 #include "foundation/utils/text_utils.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
+#include <cstdint>
+#include <random>
 
 int InternalIdCounter = 0;
 
@@ -23,7 +27,39 @@ void ResetInternalIdCounter()
 
 int InternalIdCounterResets() { return idCounterResets; }
 
-QString NewCellID() { return NewGuidString(); }
+QString NewCellID()
+{
+    // A random (version 4) UUID in upper case. A cell's id only has to
+    // differ from every other's, so the bits come from a generator seeded
+    // once from the system's source instead of asking that source for each
+    // cell: a large overview makes thousands of cells at a time.
+    thread_local std::mt19937_64 bits = [] {
+        std::seed_seq seed{QRandomGenerator::system()->generate(), QRandomGenerator::system()->generate(),
+                           QRandomGenerator::system()->generate(), QRandomGenerator::system()->generate()};
+        return std::mt19937_64(seed);
+    }();
+    uint64_t high = bits();
+    uint64_t low = bits();
+    high = (high & ~uint64_t(0xF000)) | 0x4000;                     // version 4
+    low = (low & ~(uint64_t(0xC) << 60)) | (uint64_t(0x8) << 60);  // RFC 4122 variant
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char text[36];
+    int at = 0;
+    const auto put = [&](uint64_t Value, int Digits) {
+        for (int shift = (Digits - 1) * 4; shift >= 0; shift -= 4)
+            text[at++] = kHex[(Value >> shift) & 0xF];
+    };
+    put(high >> 32, 8);
+    text[at++] = '-';
+    put(high >> 16, 4);
+    text[at++] = '-';
+    put(high, 4);
+    text[at++] = '-';
+    put(low >> 48, 4);
+    text[at++] = '-';
+    put(low, 12);
+    return QString::fromLatin1(text, 36);
+}
 
 TmmFont DefaultCellFont()
 {

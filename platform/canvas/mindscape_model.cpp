@@ -105,7 +105,12 @@ TmmObjectBase* TMindscapeModel::AddNoteBlock(int X, int Y)
     cell->Height = DefaultCell_Height;
     cell->TitleFont = TmmFont{QStringLiteral("Tahoma"), 8, 0, 1, 0xFF000000u};
     cell->DescriptionFont = TmmFont{QStringLiteral("Tahoma"), 8, 0, 1, 0xFF000000u};
-    cell->TitleText = QStringLiteral("Note Block %1").arg(number, 5, 10, QLatin1Char('0'));
+    // "Note Block 00001": put together directly, as many cells can be made
+    // at a time.
+    QString digits = QString::number(number);
+    if (digits.size() < 5)
+        digits.prepend(QString(5 - digits.size(), QLatin1Char('0')));
+    cell->TitleText = QStringLiteral("Note Block ") + digits;
     cell->TitleBackground = DefaultCell_TitleBackground;
     cell->BodyBackground = DefaultCell_BodyBackground;
     cell->BorderColor = DefaultCell_BorderColor;

@@ -50,16 +50,20 @@ TEST(MindmapCell, NewCellIdIsAnUpperCaseUuidThatDiffers)
     QSet<QString> seen;
     QStringList args{QStringLiteral("-c"),
                      QStringLiteral("import sys, uuid\nfor l in sys.stdin.read().split():\n"
-                                    "  assert str(uuid.UUID(l)).upper() == l, l\nprint('ok')")};
+                                    "  u = uuid.UUID(l)\n"
+                                    "  assert str(u).upper() == l, l\n"
+                                    "  assert u.version == 4 and u.variant == uuid.RFC_4122, l\n"
+                                    "print('ok')")};
     QString input;
-    for (int i = 0; i < 50; ++i) {
+    constexpr int kIds = 5000;
+    for (int i = 0; i < kIds; ++i) {
         const QString id = NewCellID();
         EXPECT_EQ(id.size(), 36);
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F-]{36}$")).match(id).hasMatch()) << id.toStdString();
         seen.insert(id);
         input += id + QLatin1Char('\n');
     }
-    EXPECT_EQ(seen.size(), 50);
+    EXPECT_EQ(seen.size(), kIds);
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), args);
     python.write(input.toUtf8());

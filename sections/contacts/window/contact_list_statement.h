@@ -6,6 +6,9 @@
 // local file and for a server in any quoting mode.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "sections/finance/frame/item_list_statement.h"
 
 #include <QString>
@@ -30,7 +33,14 @@ QString ContactLetterCaption(int Index);
 // loaded node's id first; duplicates are kept, at most
 // kMaxContactListFolders are used; an empty list names no folder).
 // LetterIndex outside 1..27 adds no letter condition.
-TContactListStatement BuildContactListStatement(bool TopFolder, const std::vector<int>& FolderIds, int LetterIndex);
+// Columns: the select list ("*": every column; see ContactListColumns).
+TContactListStatement BuildContactListStatement(bool TopFolder, const std::vector<int>& FolderIds, int LetterIndex,
+                                                const std::string& Columns = "*");
+
+// The select list of the columns the list and the cards read
+// (ReadContactEntry, and ContactImage with Pictures), leaving out those
+// Exists answers False for (a database of an earlier version lacks some).
+std::string ContactListColumns(const std::function<bool(const std::string&)>& Exists, bool Pictures);
 
 // Puts the statement's text and parameters into Query (closed first).
 void PrepareContactListQuery(TVelmDBQuery& Query, const TContactListStatement& Statement);

@@ -50,6 +50,24 @@ TEST(ContactListStatement, BuildsEachCaseWithBoundValues)
     }
 }
 
+TEST(ContactListStatement, ReadsOnlyTheColumnsTheListShowsThatTheTableHas)
+{
+    const std::string all = ContactListColumns({}, false);
+    EXPECT_EQ(all.rfind("id, FileAs, flag1, Folder, EntryID, ", 0), 0u) << all;
+    EXPECT_NE(all.find(", Spouse, flag5"), std::string::npos) << all;
+    for (const char* left : {"Body", "ContactImage", "TelephoneNumbers", "EmailAddresses", "ExtraFields"})
+        EXPECT_EQ(all.find(left), std::string::npos) << left;
+    EXPECT_EQ(ContactListColumns({}, true), all + ", ContactImage");
+    // A column the table lacks is not asked for; with none at all, every
+    // column is.
+    const std::string older =
+        ContactListColumns([](const std::string& Name) { return Name != "Spouse" && Name != "ContactImage"; }, true);
+    EXPECT_EQ(older, "id, FileAs, flag1, Folder, EntryID, " + all.substr(all.find("FullName"), all.find(", Spouse") -
+                                                                            all.find("FullName")) + ", flag5");
+    EXPECT_EQ(ContactListColumns([](const std::string&) { return false; }, true), "*");
+    EXPECT_EQ(BuildContactListStatement(true, {}, 0, "id, FileAs").Sql, "SELECT id, FileAs FROM Contacts ORDER BY FileAs;");
+}
+
 TEST(ContactListStatement, UsesAtMostAThousandFolders)
 {
     std::vector<int> ids(1500);

@@ -1009,8 +1009,11 @@ void TContactsForm::LoadContactList(const TNavNodeData* FolderNode)
     try {
         if (!FListQuery)
             FListQuery = std::make_unique<TVelmDBQuery>(dm->Zentv.get());
-        read = ReadContactList(*FListQuery, BuildContactListStatement(top, ids, FLetterFilterIndex), ListToday(),
-                               actCardViewShowImage->isChecked());
+        const bool pictures = actCardViewShowImage->isChecked();
+        const std::string columns = ContactListColumns(
+            [](const std::string& Name) { return dm->Contacts->FieldExists(Name); }, pictures);
+        read = ReadContactList(*FListQuery, BuildContactListStatement(top, ids, FLetterFilterIndex, columns),
+                               ListToday(), pictures);
     } catch (const std::exception& e) {
         FListQuery = std::make_unique<TVelmDBQuery>(dm->Zentv.get());
         FLoading = false;

@@ -13,7 +13,10 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -46,12 +49,21 @@ bool qualifies(const TOverviewEntry& Entry, const TOverviewFilter& Filter)
 
 std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const TOverviewFilter& Filter)
 {
+    // Only the columns a cell shows are read, and the rows are put in
+    // "order" order here: sorting in the query builds an index over a copy
+    // of every child first, since no index of the table serves that order.
+    // Rows of the same order keep the order they were made in (by id), as
+    // in the navigator tree.
     TVelmDBQuery query(&Db);
     const std::string order = Db.OpenQuote() + "order" + Db.CloseQuote();
-    query.GetSQL()->SetText("SELECT * FROM Folders WHERE (ParentId=:ParentId) ORDER BY Folders." + order);
+    query.GetSQL()->SetText("SELECT id, " + order +
+                            ", FolderType, CreationDate, Name, Notes, ImageIndex, fldrusecustomfont, fldrfontname, "
+                            "fldrfontsize, fldrfontcolor, fldrfontbold, fldrfontitalic, fldrfontunderline, "
+                            "fldrfontstrikeout FROM Folders WHERE (ParentId=:ParentId)");
     query.ParamByName("ParentId").SetAsInteger(ParentId);
     query.Open();
-    std::vector<TOverviewEntry> entries;
+    std::vector<std::pair<int, TOverviewEntry>> rows;
+    rows.reserve(size_t(std::max<int64_t>(query.GetRecordCount(), 0)));
     for (query.First(); !query.GetEof(); query.Next()) {
         TOverviewEntry entry;
         entry.Id = query.GetAsInteger("id");
@@ -70,8 +82,16 @@ std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const
         entry.Italic = query.GetAsBoolean("fldrfontitalic");
         entry.Underline = query.GetAsBoolean("fldrfontunderline");
         entry.Strikeout = query.GetAsBoolean("fldrfontstrikeout");
-        entries.push_back(std::move(entry));
+        rows.emplace_back(query.GetAsInteger("order"), std::move(entry));
     }
+    query.Close();
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.Id < b.second.Id;
+    });
+    std::vector<TOverviewEntry> entries;
+    entries.reserve(rows.size());
+    for (auto& row : rows)
+        entries.push_back(std::move(row.second));
     return entries;
 }
 
@@ -99,7 +119,13 @@ void ShowOverviewCells(TMindscape& Canvas, const std::vector<TOverviewEntry>& En
 {
     Canvas.Clear();
     Canvas.Modified = false;
-    Canvas.CanvasColor = argbOf(ThemePalette.Window);
+    // The palette's colours are looked up once, not for every cell.
+    const TColor32 window = argbOf(ThemePalette.Window);
+    const TColor32 light3D = argbOf(ThemePalette.Light3D);
+    const TColor32 btnFace = argbOf(ThemePalette.BtnFace);
+    const TColor32 btnShadow = argbOf(ThemePalette.BtnShadow);
+    const TColor32 windowText = argbOf(ThemePalette.WindowText);
+    Canvas.CanvasColor = window;
     for (const TOverviewEntry& entry : Entries) {
         TmmObjectBase* cell = Canvas.AddNoteBlock(-1, -1);
         if (!cell)
@@ -108,14 +134,14 @@ void ShowOverviewCells(TMindscape& Canvas, const std::vector<TOverviewEntry>& En
         cell->RecordId = entry.Id;
         cell->TitleText = entry.Name;
         cell->DescriptionText = entry.Notes;
-        cell->BodyBackground = argbOf(document ? ThemePalette.Light3D : ThemePalette.BtnFace);
-        cell->TitleBackground = argbOf(ThemePalette.Window);
-        cell->BorderColor = argbOf(ThemePalette.BtnShadow);
-        cell->DescriptionFont.Color = argbOf(ThemePalette.WindowText);
+        cell->BodyBackground = document ? light3D : btnFace;
+        cell->TitleBackground = window;
+        cell->BorderColor = btnShadow;
+        cell->DescriptionFont.Color = windowText;
         TmmFont font;
         font.Name = QStringLiteral("MS Shell Dlg 2");
         font.Size = 8;
-        font.Color = argbOf(ThemePalette.WindowText);
+        font.Color = windowText;
         if (entry.UseCustomFont) {
             if (!entry.FontName.isEmpty())
                 font.Name = entry.FontName;

@@ -4,6 +4,7 @@
 #include "sections/notes/window/notebook_overview.h"
 
 #include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema_engine.h"
 #include "engine/base/test_support.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -118,6 +120,64 @@ TEST_F(Overview, JournalFoldersAndPagesShowByTheirDay)
     filter.From = 45990;
     filter.To = 46001;
     EXPECT_EQ(names(ReadOverviewEntries(*db_, root, filter)), QStringList({"Monday", "Tuesday", "Folder"}));
+}
+
+// The children are sorted after they are read; the result must be what a
+// query sorted on "order" and then id gives (rows of one order keep the
+// order they were made in): the same rows in the same order, with every
+// column the cell uses equal to the stored row's.
+TEST_F(Overview, ReadsTheSameRowsInTheSameOrderAsASortingQuery)
+{
+    const int root = add(0, 200, "Notes", 0);
+    const int notebook = add(root, 201, "Big", 1);
+    const int other = add(root, 201, "Other", 2);
+    std::mt19937 random(246);
+    std::vector<int> made;
+    for (int i = 0; i < 400; ++i) {
+        // Few distinct orders, so many rows tie; some rows go to another
+        // parent and some are deleted, so the table's order has gaps.
+        const int order = int(random() % 40) - 5;
+        const int parent = random() % 5 == 0 ? other : notebook;
+        const int type = random() % 7 == 0 ? 201 : 202;
+        made.push_back(add(parent, type, QStringLiteral("Child %1").arg(i), order, int(random() % 80)));
+        if (random() % 9 == 0) {
+            folders_->SetActive(false);
+            folders_->SetActive(true);
+        }
+    }
+    for (size_t i = 3; i < made.size(); i += 11) {
+        ASSERT_TRUE(folders_->LocateAndDelete("id", TVariant::FromInteger(made[i])));
+    }
+    for (int i = 0; i < 30; ++i)
+        add(notebook, 202, QStringLiteral("Late %1").arg(i), int(random() % 40) - 5);
+
+    TVelmDBQuery sorted(db_.get());
+    sorted.GetSQL()->SetText("SELECT * FROM Folders WHERE (ParentId=:ParentId) ORDER BY Folders.\"order\", id");
+    sorted.ParamByName("ParentId").SetAsInteger(notebook);
+    sorted.Open();
+    std::vector<TOverviewEntry> expected;
+    for (sorted.First(); !sorted.GetEof(); sorted.Next()) {
+        TOverviewEntry e;
+        e.Id = sorted.GetAsInteger("id");
+        e.FolderType = sorted.GetAsInteger("FolderType");
+        e.Name = sorted.GetAsWideString("Name");
+        e.ImageIndex = sorted.GetAsInteger("ImageIndex");
+        e.CreationDate = sorted.GetAsDateTime("CreationDate");
+        expected.push_back(e);
+    }
+    sorted.Close();
+    ASSERT_GT(expected.size(), 300u);
+
+    const std::vector<TOverviewEntry> entries = ReadOverviewEntries(*db_, notebook, {});
+    ASSERT_EQ(entries.size(), expected.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(entries[i].Id, expected[i].Id);
+        EXPECT_EQ(entries[i].FolderType, expected[i].FolderType);
+        EXPECT_EQ(entries[i].Name, expected[i].Name);
+        EXPECT_EQ(entries[i].ImageIndex, expected[i].ImageIndex);
+        EXPECT_EQ(entries[i].CreationDate, expected[i].CreationDate);
+    }
 }
 
 }  // namespace

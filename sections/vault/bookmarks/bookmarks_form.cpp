@@ -523,8 +523,18 @@ void TBookmarksForm::LoadItemList(const TNavNodeData* FolderNode)
         Grid->Refresh();
         return;
     }
+    // Only the columns the list and the cards read (AddBookmarkNode): the
+    // comments and the thumbnail, which make most of a row's bytes, only
+    // while the cards show them.
+    TItemListShape shape = bookmarkShape();
+    shape.Columns = "id, FolderId, EntryID, Title, URL, SubmitDate, LastVisit, LastCheck, flag1, flag2, flag3, "
+                    "flag4, flag5, Email, Status, ExpiryDate";
+    if (CardViewShown())
+        shape.Columns += ", Comments";
+    if (CardViewShown() && CardViewCommands && CardViewCommands->actCardViewShowImage->isChecked())
+        shape.Columns += ", ThumbImage";
     const TItemListStatement statement =
-        BuildItemListStatement(bookmarkShape(), top, top ? std::vector<int>{} : ListFolderIds(node), JumpBarIndex());
+        BuildItemListStatement(shape, top, top ? std::vector<int>{} : ListFolderIds(node), JumpBarIndex());
     FLoading.clear();
     FLoadingList = true;
     try {
