@@ -18,6 +18,7 @@
 #include "app/sections/section_codes.h"
 #include "app/sections/section_frame.h"
 #include "app/sections/section_window.h"
+#include "data/front/query_columns.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
@@ -294,14 +295,26 @@ void Tdm::forEachChildFolderRow(int ParentId, const std::function<void(TNavNodeD
     // mode would read a double-quoted value as a column name).
     // One query for the level; a row with an icon of its own (ImageIndex
     // above 60) is read again by id, which finds or loads that icon.
+    // Only the columns a node takes are selected (those the table has: older
+    // databases lack some), so the notes and icons of the level are not
+    // copied into the sorted result.
     TVelmDBQuery query(Zentv.get());
-    const std::string order = Zentv->OpenQuote() + "order" + Zentv->CloseQuote();
-    query.GetSQL()->SetText("SELECT * FROM Folders WHERE (ParentId=:ParentId) ORDER BY Folders." + order);
+    const auto quoted = [&](const std::string& Name) { return Zentv->OpenQuote() + Name + Zentv->CloseQuote(); };
+    std::string selected;
+    if (Folders && Folders->GetActive())
+        for (const std::string& name : FolderNodeColumnNames())
+            if (Folders->FieldExists(name))
+                selected += (selected.empty() ? "" : ", ") + ("Folders." + quoted(name));
+    if (selected.empty())
+        selected = "*";
+    query.GetSQL()->SetText("SELECT " + selected + " FROM Folders WHERE (ParentId=:ParentId) ORDER BY Folders." +
+                            quoted("order"));
     query.ParamByName("ParentId").SetAsInteger(ParentId);
     query.Open();
+    const TFolderNodeColumns columns(query);
     for (query.First(); !query.GetEof(); query.Next()) {
         TNavNodeData data;
-        CopyFolderNodeColumns(query, data);
+        columns.Copy(data);
         if (data.ImageIndex > 60 && !LoadFolderNodeData(data.Id, data))
             continue;
         Visit(data);
@@ -353,12 +366,13 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
         query.ParamByName("FolderId").SetAsInteger(parent.Id);
         query.Open();
         const TNavNodeData plain = plainNodeData(*Tree, QString(), 0, kMailMessageType);
+        const TQueryColumn id(query, "id"), subject(query, "Subject"), flag(query, "FlagId");
         for (query.First(); !query.GetEof(); query.Next()) {
             TNavNodeData data = plain;
-            data.Id = query.GetAsInteger("id");
-            data.Name = query.GetAsWideString("Subject");
+            data.Id = id.AsInteger();
+            data.Name = subject.AsWideString();
             data.ImageIndex = 26;
-            data.Flag1 = query.GetAsInteger("FlagId");
+            data.Flag1 = flag.AsInteger();
             Tree->Model()->AddChild(Node, data);
         }
     }
