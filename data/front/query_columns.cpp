@@ -27,6 +27,8 @@ uint32_t TQueryColumn::AsLongWord() const
     return field_ ? uint32_t(field_->AsLargeInt()) : query_.GetAsLongWord(name_);
 }
 
+double TQueryColumn::AsFloat() const { return field_ ? field_->AsFloat() : query_.GetAsFloat(name_); }
+
 bool TQueryColumn::AsBoolean() const { return field_ ? field_->AsBoolean() : query_.GetAsBoolean(name_); }
 
 TDateTime TQueryColumn::AsDateTime() const { return field_ ? field_->AsDateTime() : query_.GetAsDateTime(name_); }

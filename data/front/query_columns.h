@@ -29,6 +29,7 @@ class TQueryColumn {
   int32_t AsInteger() const;
   uint32_t AsLongWord() const;
   bool AsBoolean() const;
+  double AsFloat() const;
   TDateTime AsDateTime() const;
   QString AsWideString() const;
 

@@ -75,6 +75,7 @@ TEST_F(QueryColumns, EveryRowReadsAsTheGettersByName) {
     EXPECT_EQ(n.AsInteger(), query.GetAsInteger("n"));
     EXPECT_EQ(b.AsBoolean(), query.GetAsBoolean("b"));
     EXPECT_EQ(d.AsDateTime(), query.GetAsDateTime("d"));
+    EXPECT_EQ(n.AsFloat(), query.GetAsFloat("n"));
     EXPECT_EQ(u.AsLongWord(), query.GetAsLongWord("u"));
     EXPECT_EQ(w.AsWideString(), query.GetAsWideString("w"));
     EXPECT_EQ(m.AsWideString(), query.GetWideMemo("m"));
