@@ -18,6 +18,7 @@
 #include "app/sections/section_codes.h"
 #include "app/sections/section_frame.h"
 #include "app/sections/section_window.h"
+#include "data/front/query_columns.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
@@ -332,11 +333,12 @@ void Tdm::forEachChildFolderRow(int ParentId, const std::function<void(TNavNodeD
     query.GetSQL()->SetText("SELECT " + columns.Select + " FROM Folders WHERE (ParentId=:ParentId)");
     query.ParamByName("ParentId").SetAsInteger(ParentId);
     query.Open();
+    const TFolderNodeReader reader(query);
     std::vector<TNavNodeData> rows;
     rows.reserve(size_t(std::max<int64_t>(query.GetRecordCount(), 0)));
     for (query.First(); !query.GetEof(); query.Next()) {
         rows.emplace_back();
-        CopyFolderNodeColumns(query, rows.back(), &columns);
+        reader.Copy(rows.back());
     }
     query.Close();
     std::sort(rows.begin(), rows.end(), [](const TNavNodeData& a, const TNavNodeData& b) {
@@ -408,12 +410,13 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
         query.ParamByName("FolderId").SetAsInteger(parent.Id);
         query.Open();
         const TNavNodeData plain = plainNodeData(*Tree, QString(), 0, kMailMessageType);
+        const TQueryColumn id(query, "id"), subject(query, "Subject"), flag(query, "FlagId");
         for (query.First(); !query.GetEof(); query.Next()) {
             TNavNodeData data = plain;
-            data.Id = query.GetAsInteger("id");
-            data.Name = query.GetAsWideString("Subject");
+            data.Id = id.AsInteger();
+            data.Name = subject.AsWideString();
             data.ImageIndex = 26;
-            data.Flag1 = query.GetAsInteger("FlagId");
+            data.Flag1 = flag.AsInteger();
             Tree->Model()->AddChild(Node, data);
         }
     }

@@ -1,6 +1,7 @@
 // The folder services over the data module's table objects (see
 // folder_rows.h).
 #include "app/folders/folder_rows.h"
+#include "data/front/query_columns.h"
 
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -385,6 +386,87 @@ void CopyFolderNodeColumns(const TRow& row, TNavNodeData& Data, const TFolderNod
 
 template void CopyFolderNodeColumns(const TVelmDBTable&, TNavNodeData&, const TFolderNodeColumns*);
 template void CopyFolderNodeColumns(const TVelmDBQuery&, TNavNodeData&, const TFolderNodeColumns*);
+
+namespace {
+
+// TFolderNodeReader's columns, in this order.
+enum TFolderColumn : size_t {
+    fcId, fcOrder, fcFolderType, fcName, fcLevel, fcImageIndex, fcNumOfItems, fcFlag1,
+    fcFlags02To10,                     // flag02 .. flag10
+    fcNumOfReadUser = fcFlags02To10 + 9,  // numofread_user1 .. numofread_user10
+    fcUseCustomColor = fcNumOfReadUser + 10, fcUseCustomFont, fcFontName, fcFontColor, fcFontSize, fcBold,
+    fcItalic, fcUnderline, fcStrikeout, fcFlag5, fcFlag2, fcFlag3, fcFlag4, fcCreationDate, fcCount
+};
+
+}  // namespace
+
+const std::vector<std::string>& FolderNodeColumnNames()
+{
+    static const std::vector<std::string> kNames = [] {
+        std::vector<std::string> names = {"id",         "order",      "FolderType", "Name",
+                                          "Level",      "ImageIndex", "NumOfItems", "flag1"};
+        for (int n = 2; n <= 10; ++n) {
+            char name[8];
+            std::snprintf(name, sizeof name, "flag%2.2d", n);
+            names.emplace_back(name);
+        }
+        for (int n = 1; n <= 10; ++n)
+            names.push_back("numofread_user" + std::to_string(n));
+        for (const char* name : {"fldrUseCustomColor", "fldrusecustomfont", "fldrfontname", "fldrfontcolor",
+                                 "fldrfontsize", "fldrfontbold", "fldrfontitalic", "fldrfontunderline",
+                                 "fldrfontstrikeout", "flag5", "flag2", "flag3", "flag4", "CreationDate"})
+            names.emplace_back(name);
+        return names;
+    }();
+    return kNames;
+}
+
+TFolderNodeReader::TFolderNodeReader(const TVelmDBQuery& Query)
+{
+    const std::vector<std::string>& names = FolderNodeColumnNames();
+    FColumns.reserve(names.size());
+    for (const std::string& name : names)
+        FColumns.emplace_back(Query, name);
+}
+
+TFolderNodeReader::~TFolderNodeReader() = default;
+
+void TFolderNodeReader::Copy(TNavNodeData& Data) const
+{
+    const auto& c = FColumns;
+    Data.Id = c[fcId].AsInteger();
+    Data.Order = c[fcOrder].AsInteger();
+    Data.OpenInEditor = false;
+    Data.FolderType = c[fcFolderType].AsInteger();
+    Data.Name = c[fcName].AsWideString();
+    Data.Level = c[fcLevel].AsInteger();
+    Data.ImageIndex = c[fcImageIndex].AsInteger();
+    Data.NumOfItems = c[fcNumOfItems].AsInteger();
+    Data.Flag1 = c[fcFlag1].AsInteger();
+    // Databases of earlier versions may lack the later flag columns.
+    for (size_t n = 0; n < 9; ++n) {
+        const TQueryColumn& column = c[fcFlags02To10 + n];
+        Data.Flags02To10[n] = column.Exists() ? column.AsInteger() : 0;
+    }
+    for (size_t n = 0; n < 10; ++n) {
+        const TQueryColumn& column = c[fcNumOfReadUser + n];
+        Data.NumOfReadUser[n] = column.Exists() ? column.AsInteger() : 0;
+    }
+    Data.UseCustomColor = c[fcUseCustomColor].AsBoolean();
+    Data.UseCustomFont = c[fcUseCustomFont].AsBoolean();
+    Data.FontName = c[fcFontName].AsWideString();
+    Data.FontColor = c[fcFontColor].AsInteger();
+    Data.FontSize = c[fcFontSize].AsInteger();
+    Data.Bold = c[fcBold].AsBoolean();
+    Data.Italic = c[fcItalic].AsBoolean();
+    Data.Underline = c[fcUnderline].AsBoolean();
+    Data.Strikeout = c[fcStrikeout].AsBoolean();
+    Data.BackColor = c[fcFlag5].AsInteger();
+    Data.DividerType = c[fcFlag2].AsInteger();
+    Data.DividerColor = c[fcFlag3].AsInteger();
+    Data.DividerHeight = c[fcFlag4].AsInteger();
+    Data.CreationDate = c[fcCreationDate].AsDateTime();
+}
 
 bool WriteFolderItemCount(const TFolderTables& Tables, int FolderId, int Count)
 {

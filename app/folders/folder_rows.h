@@ -28,7 +28,9 @@
 #include <string>
 #include <vector>
 
+class TQueryColumn;
 class TVelmDB;
+class TVelmDBQuery;
 class TVelmDBTable;
 
 // The tables the folder operations use; a properties table may be null or
@@ -115,6 +117,26 @@ struct TFolderNodeColumns {
 };
 TFolderNodeColumns FolderNodeColumnsOf(const std::string& Open, const std::string& Close,
                                        const std::function<bool(const std::string&)>& Exists);
+
+// The names of the columns CopyFolderNodeColumns reads, "order" among them
+// (a query selecting them must quote it).
+const std::vector<std::string>& FolderNodeColumnNames();
+
+// The columns CopyFolderNodeColumns reads, found once in an open query over
+// Folders, for copying a whole level's rows; each Copy gives what
+// CopyFolderNodeColumns gives for the query's current row.
+class TFolderNodeReader {
+public:
+    // REQUIRES: Query is open and stays open while rows are copied.
+    explicit TFolderNodeReader(const TVelmDBQuery& Query);
+    ~TFolderNodeReader();
+    TFolderNodeReader(const TFolderNodeReader&) = delete;
+    TFolderNodeReader& operator=(const TFolderNodeReader&) = delete;
+    void Copy(TNavNodeData& Data) const;
+
+private:
+    std::vector<TQueryColumn> FColumns;
+};
 
 // Item counts. Sets NumOfItems to Count, or adds Delta to it (no lower
 // bound), in one transaction; False when the table is closed, the row is

@@ -132,6 +132,7 @@ class TVelmDBQuery {
   std::unique_ptr<TStream> CreateBlobStream(const TColumn& column, TBlobStreamMode mode) const;
 
  private:
+  friend class TQueryColumn;
   // The local field's value through a variant as wide text (a wide memo's
   // variant holds its UTF-16 bytes, so its text is the memo's).
   static QString WideText(ruv::TRUVQuery& query, TField& field);

@@ -52,7 +52,9 @@ TItemListStatement BuildItemListStatement(const TItemListShape& Shape, bool TopF
         }
         condition += ") ";
     }
-    statement.Sql = "SELECT " + Shape.Columns + " FROM " + Shape.Table + " " + condition + "ORDER BY " + Shape.NameColumn + ";";
+    statement.UnorderedSql = "SELECT " + Shape.Columns + " FROM " + Shape.Table + " " + condition;
+    statement.Sql = statement.UnorderedSql + "ORDER BY " + Shape.NameColumn + ";";
+    statement.UnorderedSql += ";";
     return statement;
 }
 

@@ -33,6 +33,9 @@ struct TItemListShape {
 
 struct TItemListStatement {
     std::string Sql;
+    // The same rows without the ORDER BY, for a caller that puts them in
+    // the name order itself.
+    std::string UnorderedSql;
     std::vector<std::pair<std::string, int>> FolderParams;
     std::vector<std::pair<std::string, QString>> PatternParams;
 };

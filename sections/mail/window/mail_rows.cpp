@@ -1,6 +1,7 @@
 #include "sections/mail/window/mail_rows.h"
 
 #include "app/datamodule/dm.h"
+#include "data/front/query_columns.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "engine/collation/collation.h"
@@ -210,31 +211,57 @@ void TMailCounters::Add(const TMailNodeData& Row, int Group)
 
 namespace {
 
-TMailNodeData rowOf(const TVelmDBQuery& Query)
+// The columns rowOf reads: a listing selects these, not every column of
+// EmailList, so the engine's sorted copy carries only them.
+constexpr const char* kListedColumns =
+    "EmailList.id, EmailList.FlagId, EmailList.FolderId, EmailList.EntryID, EmailList.SentFrom, "
+    "EmailList.SentTo, EmailList.RawSentFrom, EmailList.RawSentTo, EmailList.Subject, EmailList.EmailSentDate, "
+    "EmailList.EmailRecdDate, EmailList.EmailSize, EmailList.Priority, EmailList.IsKnownContact, "
+    "EmailList.HasAttachments, EmailList.HasRepliedTo, EmailList.HasRead, EmailList.HasReadMU, EmailList.BodyId, "
+    "EmailList.SpamIndex, EmailList.MailType";
+
+// The listed columns of a query's rows, found once.
+struct TMailRowColumns {
+    explicit TMailRowColumns(const TVelmDBQuery& Query)
+        : Id(Query, "id"), FlagId(Query, "FlagId"), FolderId(Query, "FolderId"), EntryID(Query, "EntryID"),
+          SentFrom(Query, "SentFrom"), SentTo(Query, "SentTo"), RawSentFrom(Query, "RawSentFrom"),
+          RawSentTo(Query, "RawSentTo"), Subject(Query, "Subject"), SentDate(Query, "EmailSentDate"),
+          RecdDate(Query, "EmailRecdDate"), Size(Query, "EmailSize"), Priority(Query, "Priority"),
+          IsKnownContact(Query, "IsKnownContact"), HasAttachments(Query, "HasAttachments"),
+          HasRepliedTo(Query, "HasRepliedTo"), HasRead(Query, "HasRead"), ReadMarks(Query, "HasReadMU"),
+          BodyId(Query, "BodyId"), SpamIndex(Query, "SpamIndex"), MailType(Query, "MailType")
+    {
+    }
+    TQueryColumn Id, FlagId, FolderId, EntryID, SentFrom, SentTo, RawSentFrom, RawSentTo, Subject, SentDate,
+        RecdDate, Size, Priority, IsKnownContact, HasAttachments, HasRepliedTo, HasRead, ReadMarks, BodyId,
+        SpamIndex, MailType;
+};
+
+TMailNodeData rowOf(const TMailRowColumns& Columns)
 {
     TMailNodeData row;
-    row.Id = Query.GetAsInteger("id");
-    row.FlagId = Query.GetAsInteger("FlagId");
-    row.FolderId = Query.GetAsInteger("FolderId");
-    row.EntryID = Query.GetAsWideString("EntryID");
-    row.SentFrom = Query.GetAsWideString("SentFrom");
-    row.SentTo = Query.GetAsWideString("SentTo");
-    row.RawFrom = Query.GetAsWideString("RawSentFrom").toLower();
-    row.RawTo = Query.GetAsWideString("RawSentTo").toLower();
-    row.Subject = Query.GetAsWideString("Subject");
+    row.Id = Columns.Id.AsInteger();
+    row.FlagId = Columns.FlagId.AsInteger();
+    row.FolderId = Columns.FolderId.AsInteger();
+    row.EntryID = Columns.EntryID.AsWideString();
+    row.SentFrom = Columns.SentFrom.AsWideString();
+    row.SentTo = Columns.SentTo.AsWideString();
+    row.RawFrom = Columns.RawSentFrom.AsWideString().toLower();
+    row.RawTo = Columns.RawSentTo.AsWideString().toLower();
+    row.Subject = Columns.Subject.AsWideString();
     row.SortSubject = MailSortSubject(row.Subject);
-    row.SentDate = Query.GetAsDateTime("EmailSentDate");
-    row.RecdDate = Query.GetAsDateTime("EmailRecdDate");
-    row.Size = Query.GetAsInteger("EmailSize");
-    row.Priority = Query.GetAsInteger("Priority");
-    row.IsKnownContact = Query.GetAsBoolean("IsKnownContact");
-    row.HasAttachments = Query.GetAsBoolean("HasAttachments");
-    row.HasRepliedTo = Query.GetAsBoolean("HasRepliedTo");
-    row.HasRead = Query.GetAsBoolean("HasRead");
-    row.ReadMarks = Query.GetAsLongWord("HasReadMU");
-    row.BodyId = Query.GetAsInteger("BodyId");
-    row.Colour = Query.GetAsInteger("SpamIndex");
-    row.MailType = Query.GetAsInteger("MailType");
+    row.SentDate = Columns.SentDate.AsDateTime();
+    row.RecdDate = Columns.RecdDate.AsDateTime();
+    row.Size = Columns.Size.AsInteger();
+    row.Priority = Columns.Priority.AsInteger();
+    row.IsKnownContact = Columns.IsKnownContact.AsBoolean();
+    row.HasAttachments = Columns.HasAttachments.AsBoolean();
+    row.HasRepliedTo = Columns.HasRepliedTo.AsBoolean();
+    row.HasRead = Columns.HasRead.AsBoolean();
+    row.ReadMarks = Columns.ReadMarks.AsLongWord();
+    row.BodyId = Columns.BodyId.AsInteger();
+    row.Colour = Columns.SpamIndex.AsInteger();
+    row.MailType = Columns.MailType.AsInteger();
     return row;
 }
 
@@ -246,7 +273,7 @@ std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query
     if (!Module.Zentv || !Module.Connected())
         return rows;
     TVelmDBQuery query(Module.Zentv.get());
-    std::string sql = "SELECT EmailList.* FROM EmailList ";
+    std::string sql = std::string("SELECT ") + kListedColumns + " FROM EmailList ";
     std::vector<std::pair<std::string, int>> params;
     if (Query.FolderType == kMailTopFolder) {
         std::vector<std::string> conditions;
@@ -293,8 +320,9 @@ std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query
         query.ParamByName("DateTo").SetAsDateTime(Query.DateTo);
     }
     query.Open();
+    const TMailRowColumns columns(query);
     for (query.First(); !query.GetEof(); query.Next())
-        rows.push_back(rowOf(query));
+        rows.push_back(rowOf(columns));
     return rows;
 }
 
@@ -309,7 +337,7 @@ bool LoadMailRow(Tdm& Module, int MessageId, TMailNodeData& Row)
     query.First();
     if (query.GetEof())
         return false;
-    Row = rowOf(query);
+    Row = rowOf(TMailRowColumns(query));
     return true;
 }
 

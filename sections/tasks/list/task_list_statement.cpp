@@ -49,7 +49,13 @@ TTaskListStatement BuildTaskListStatement(bool TopFolder, int Tab, const std::ve
         if (!tab.empty())
             condition += "AND " + tab;
     }
-    statement.Sql = "SELECT * FROM TaskEvents " + condition + "ORDER BY ParentID ;";
+    // The columns a list row takes (ReadTaskNodeData), not the whole row:
+    // the engine copies what is selected into the sorted result.
+    statement.Sql = "SELECT id, ParentID, FolderId, GenericType, GenericCategory, ResourceID, EventID, Subject, "
+                    "Status, Priority, StartDate, DueDate, PercentComplete, ReminderDate, flag1, CompletedDate, "
+                    "LastActivityDate, ReviewDate, TickleDate, WorkTime, TimeSpent, BackColor, FontColor, "
+                    "FontStyle, FontSize, Done, Attachments FROM TaskEvents " +
+                    condition + "ORDER BY ParentID ;";
     statement.BindsStatus = Tab == 2;
     return statement;
 }

@@ -1,6 +1,7 @@
 // Reading and writing the task list's rows (see task_rows.h).
 #include "sections/tasks/list/task_rows.h"
 
+#include "data/front/query_columns.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 
@@ -13,40 +14,65 @@ bool locateTask(TVelmDBTable& Tasks, int TaskId)
 
 }  // namespace
 
-TTaskNodeData ReadTaskNodeData(const TVelmDBQuery& Query)
+namespace {
+
+// The columns of a list row, found once in an open query.
+struct TTaskColumns {
+    explicit TTaskColumns(const TVelmDBQuery& Query)
+        : Id(Query, "id"), ParentId(Query, "ParentID"), FolderId(Query, "FolderId"), TypeId(Query, "GenericType"),
+          CategoryId(Query, "GenericCategory"), ResourceID(Query, "ResourceID"), EventID(Query, "EventID"),
+          Subject(Query, "Subject"), Status(Query, "Status"), Priority(Query, "Priority"),
+          StartDate(Query, "StartDate"), DueDate(Query, "DueDate"), PercentComplete(Query, "PercentComplete"),
+          ReminderDate(Query, "ReminderDate"), FlagId(Query, "flag1"), CompletedDate(Query, "CompletedDate"),
+          LastActivityDate(Query, "LastActivityDate"), ReviewDate(Query, "ReviewDate"),
+          TickleDate(Query, "TickleDate"), WorkTime(Query, "WorkTime"), TimeSpent(Query, "TimeSpent"),
+          BackColor(Query, "BackColor"), FontColor(Query, "FontColor"), FontStyle(Query, "FontStyle"),
+          FontSize(Query, "FontSize"), Done(Query, "Done"), Attachments(Query, "Attachments")
+    {
+    }
+    TQueryColumn Id, ParentId, FolderId, TypeId, CategoryId, ResourceID, EventID, Subject, Status, Priority,
+        StartDate, DueDate, PercentComplete, ReminderDate, FlagId, CompletedDate, LastActivityDate, ReviewDate,
+        TickleDate, WorkTime, TimeSpent, BackColor, FontColor, FontStyle, FontSize, Done, Attachments;
+};
+
+TTaskNodeData readRow(const TTaskColumns& C)
 {
     TTaskNodeData data;
-    data.Id = Query.GetAsInteger("id");
-    data.ParentId = Query.GetAsInteger("ParentID");
-    data.FolderId = Query.GetAsInteger("FolderId");
-    data.TypeId = Query.GetAsInteger("GenericType");
-    data.CategoryId = Query.GetAsInteger("GenericCategory");
-    data.ResourceID = Query.GetAsWideString("ResourceID");
-    data.EventID = Query.GetAsWideString("EventID");
-    data.Subject = Query.GetAsWideString("Subject");
-    data.Status = Query.GetAsWideString("Status");
-    data.Priority = Query.GetAsWideString("Priority");
-    data.StartDate = Query.GetAsDateTime("StartDate");
-    data.DueDate = Query.GetAsDateTime("DueDate");
-    data.PercentComplete = Query.GetAsFloat("PercentComplete");
-    data.ReminderDate = Query.GetAsDateTime("ReminderDate");
-    data.FlagId = Query.GetAsInteger("flag1");
-    data.CompletedDate = Query.GetAsDateTime("CompletedDate");
-    data.LastActivityDate = Query.GetAsDateTime("LastActivityDate");
-    data.ReviewDate = Query.GetAsDateTime("ReviewDate");
-    data.TickleDate = Query.GetAsDateTime("TickleDate");
-    data.WorkTime = Query.GetAsWideString("WorkTime");
-    data.TimeSpent = Query.GetAsWideString("TimeSpent");
+    data.Id = C.Id.AsInteger();
+    data.ParentId = C.ParentId.AsInteger();
+    data.FolderId = C.FolderId.AsInteger();
+    data.TypeId = C.TypeId.AsInteger();
+    data.CategoryId = C.CategoryId.AsInteger();
+    data.ResourceID = C.ResourceID.AsWideString();
+    data.EventID = C.EventID.AsWideString();
+    data.Subject = C.Subject.AsWideString();
+    data.Status = C.Status.AsWideString();
+    data.Priority = C.Priority.AsWideString();
+    data.StartDate = C.StartDate.AsDateTime();
+    data.DueDate = C.DueDate.AsDateTime();
+    data.PercentComplete = C.PercentComplete.AsFloat();
+    data.ReminderDate = C.ReminderDate.AsDateTime();
+    data.FlagId = C.FlagId.AsInteger();
+    data.CompletedDate = C.CompletedDate.AsDateTime();
+    data.LastActivityDate = C.LastActivityDate.AsDateTime();
+    data.ReviewDate = C.ReviewDate.AsDateTime();
+    data.TickleDate = C.TickleDate.AsDateTime();
+    data.WorkTime = C.WorkTime.AsWideString();
+    data.TimeSpent = C.TimeSpent.AsWideString();
     // BackColor is stored as a float holding a colour value.
-    data.BackColor = int(int64_t(Query.GetAsFloat("BackColor")));
-    data.FontColor = Query.GetAsInteger("FontColor");
-    data.FontStyle = Query.GetAsWideString("FontStyle");
-    data.FontSize = Query.GetAsInteger("FontSize");
-    data.Done = Query.GetAsBoolean("Done");
-    data.Attachments = Query.GetWideMemo("Attachments");
+    data.BackColor = int(int64_t(C.BackColor.AsFloat()));
+    data.FontColor = C.FontColor.AsInteger();
+    data.FontStyle = C.FontStyle.AsWideString();
+    data.FontSize = C.FontSize.AsInteger();
+    data.Done = C.Done.AsBoolean();
+    data.Attachments = C.Attachments.AsWideString();
     data.HasAttachments = data.Attachments.size() > 2;
     return data;
 }
+
+}  // namespace
+
+TTaskNodeData ReadTaskNodeData(const TVelmDBQuery& Query) { return readRow(TTaskColumns(Query)); }
 
 TTaskListRead ReadTaskList(TVelmDBQuery& Query, const TTaskListStatement& Statement,
                            const TTaskListReadOptions& Options)
@@ -58,8 +84,9 @@ TTaskListRead ReadTaskList(TVelmDBQuery& Query, const TTaskListStatement& Statem
         Query.ParamByName("Status").SetAsWideString(u"Completed");
     Query.Open();
     const TTaskDateBounds bounds = TaskDateBounds(Options.Today);
+    const TTaskColumns columns(Query);
     for (Query.First(); !Query.GetEof(); Query.Next()) {
-        TTaskNodeData data = ReadTaskNodeData(Query);
+        TTaskNodeData data = readRow(columns);
         if (!TaskPassesFilter(data, Options.Filter, bounds))
             continue;
         if (Options.ResourceName && !data.ResourceID.isEmpty())

@@ -59,17 +59,24 @@ protected:
 
 TEST(TaskListStatement, IdsAsNumbersAndTheStatusBound)
 {
-    EXPECT_EQ(BuildTaskListStatement(true, 0, {}).Sql, "SELECT * FROM TaskEvents ORDER BY ParentID ;");
+    // The columns a list row reads, not every column of the table.
+    const std::string kListed =
+        "SELECT id, ParentID, FolderId, GenericType, GenericCategory, ResourceID, EventID, Subject, Status, Priority, "
+        "StartDate, DueDate, PercentComplete, ReminderDate, flag1, CompletedDate, LastActivityDate, ReviewDate, "
+        "TickleDate, WorkTime, TimeSpent, BackColor, FontColor, FontStyle, FontSize, Done, Attachments "
+        "FROM TaskEvents ";
+    EXPECT_EQ(BuildTaskListStatement(true, 0, {}).Sql, kListed + "ORDER BY ParentID ;");
     EXPECT_EQ(BuildTaskListStatement(true, 1, {}).Sql,
-              "SELECT * FROM TaskEvents WHERE ((Done = FALSE) or (Done is NULL)) ORDER BY ParentID ;");
+              kListed + "WHERE ((Done = FALSE) or (Done is NULL)) ORDER BY ParentID ;");
     const TTaskListStatement completed = BuildTaskListStatement(false, 2, {7});
-    EXPECT_EQ(completed.Sql, "SELECT * FROM TaskEvents WHERE (FolderId=7) AND (Status = :Status) ORDER BY ParentID ;");
+    EXPECT_EQ(completed.Sql, kListed + "WHERE (FolderId=7) AND (Status = :Status) ORDER BY ParentID ;");
     EXPECT_TRUE(completed.BindsStatus);
     EXPECT_EQ(BuildTaskListStatement(false, 3, {7, 8, 9}).Sql,
-              "SELECT * FROM TaskEvents WHERE (FolderId IN (7,8,9)) AND (Done = TRUE) ORDER BY ParentID ;");
+              kListed + "WHERE (FolderId IN (7,8,9)) AND (Done = TRUE) ORDER BY ParentID ;");
     std::vector<int> many(1500, 4);
     const std::string sql = BuildTaskListStatement(false, 0, many).Sql;
-    EXPECT_EQ(std::count(sql.begin(), sql.end(), ','), 999);
+    const std::string list = sql.substr(sql.find("IN ("));
+    EXPECT_EQ(std::count(list.begin(), list.end(), ','), 999);
     EXPECT_NE(BuildTaskListStatement(false, 0, {}).Sql.find("(FolderId=0)"), std::string::npos);
 }
 

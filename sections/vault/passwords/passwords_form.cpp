@@ -10,6 +10,7 @@
 #include "app/settings/app_options.h"
 #include "app/settings/database_state.h"
 #include "data/front/velm_db.h"
+#include "data/front/query_columns.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
@@ -67,7 +68,14 @@ bool hasLockPassword()
 
 const TItemListShape& vaultShape()
 {
-    static const TItemListShape shape{"Vault", "FolderId", "Name"};
+    // The columns a list entry reads (ReadVaultEntry), quoted as both back
+    // ends quote names (Password is a word of the engine's SQL): the notes
+    // and the other fields are not copied into the sorted result.
+    static const TItemListShape shape{
+        "Vault", "FolderId", "Name",
+        "`id`, `flag1`, `flag2`, `flag3`, `flag4`, `flag5`, `FolderId`, `EntryID`, `Name`, `Description`, "
+        "`ItemType`, `CreationDate`, `ExpiryDate`, `UserName`, `Password`, `Password2`, `Comments`, `Field04`, "
+        "`Field05`"};
     return shape;
 }
 
@@ -418,12 +426,27 @@ void TPasswordsForm::LoadItemList(const TNavNodeData* FolderNode)
     try {
         if (!FQuery)
             FQuery = std::make_unique<TVelmDBQuery>(db);
-        PrepareItemListQuery(*FQuery, statement);
+        // On the local engine the rows are read where they are stored and
+        // put in name order here: its ORDER BY would first copy every row,
+        // secrets and comments with it, into a sorted table.
+        const bool local = db->Kind() == dbkLocal;
+        TItemListStatement run = statement;
+        if (local)
+            run.Sql = run.UnorderedSql;
+        FQuery->SetReadInPlace(local);
+        PrepareItemListQuery(*FQuery, run);
         FQuery->Open();
         TVaultColumnKinds kinds;
-        for (FQuery->First(); !FQuery->GetEof(); FQuery->Next())
+        std::vector<bool> unnamed;
+        const TQueryColumn name(*FQuery, "Name");
+        for (FQuery->First(); !FQuery->GetEof(); FQuery->Next()) {
             entries.push_back(ReadVaultEntry(*FQuery, keys.HasKey() ? &keys.Key() : nullptr, kinds));
+            unnamed.push_back(name.IsNull());
+        }
         FQuery->Close();
+        FQuery->SetReadInPlace(false);
+        if (local)
+            SortVaultEntriesByStoredName(entries, unnamed);
     } catch (const std::exception& e) {
         FQuery = std::make_unique<TVelmDBQuery>(db);
         DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));

@@ -9,6 +9,8 @@
 #include "sections/vault/passwords/vault_item_types.h"
 #include "sections/vault/passwords/vault_secrets.h"
 
+#include <numeric>
+
 namespace {
 
 constexpr int kWebImage = 181;
@@ -84,6 +86,29 @@ std::unique_ptr<TVaultNodeData> ReadVaultEntry(const TVelmDBQuery& Query, const 
     e->Web = secret("Field04");
     e->Mail = secret("Field05");
     return e;
+}
+
+void SortVaultEntriesByStoredName(std::vector<std::unique_ptr<TVaultNodeData>>& Entries,
+                                  const std::vector<bool>& Unnamed)
+{
+    std::vector<size_t> order(Entries.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t A, size_t B) {
+        if (Unnamed[A] != Unnamed[B])
+            return bool(Unnamed[A]);
+        if (Unnamed[A])
+            return Entries[A]->Id < Entries[B]->Id;
+        const QString& a = Entries[A]->Name;
+        const QString& b = Entries[B]->Name;
+        const int order = ruv::CompareTextW(reinterpret_cast<const char16_t*>(a.utf16()), int32_t(a.size()),
+                                            reinterpret_cast<const char16_t*>(b.utf16()), int32_t(b.size()), false);
+        return order != 0 ? order < 0 : Entries[A]->Id < Entries[B]->Id;
+    });
+    std::vector<std::unique_ptr<TVaultNodeData>> sorted;
+    sorted.reserve(Entries.size());
+    for (size_t at : order)
+        sorted.push_back(std::move(Entries[at]));
+    Entries = std::move(sorted);
 }
 
 QString VaultCellText(TVaultNodeData& Entry, int Column, bool Stars, const TVaultFlagNameLookup& FlagName)

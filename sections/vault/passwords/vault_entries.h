@@ -59,6 +59,12 @@ struct TVaultColumnKinds {
 std::unique_ptr<TVaultNodeData> ReadVaultEntry(const TVelmDBQuery& Query, const ruv::TSecureBuffer* Key,
                                                TVaultColumnKinds& Kinds);
 
+// Puts Entries in the order of the engine's ORDER BY Name, id: a NULL name
+// (Unnamed, one flag per entry) first, then names by the collation service
+// with case counted, equal names by id.
+void SortVaultEntriesByStoredName(std::vector<std::unique_ptr<TVaultNodeData>>& Entries,
+                                  const std::vector<bool>& Unnamed);
+
 using TVaultFlagNameLookup = std::function<QString(int FlagId)>;
 
 // The text of a column (0 .. 6) for the list; Stars shows fifteen stars in
