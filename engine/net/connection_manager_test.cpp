@@ -417,6 +417,29 @@ TEST_F(ConnectionManagerTest, AReceiveFailureIsReportedAndTheEndpointReplaced)
     manager.Disconnect(session);
 }
 
+// A port-unreachable answer or a receive failure is told on a thread of its
+// own; by then the manager may have let the network go with its last
+// channel. Such a late notice does nothing: no endpoint comes back to life.
+TEST_F(ConnectionManagerTest, ANoticeArrivingAfterTheNetworkWentDoesNothing)
+{
+    TTestServer server({});
+    TProbeSession session;
+    TRUVClientConnectionManager manager;
+    aimAt(session, server.Port(), base_);
+    manager.Connect(session, false);
+    std::shared_ptr<TRUVNetwork> network = manager.NetworkOf(manager.ChannelOf(session)->NetworkNumber);
+    const TRUVDisconnectHandler disconnected = network->Endpoint()->OnDisconnect;
+    const auto failed = network->Endpoint()->OnReceiveFailure;
+    manager.Disconnect(session);
+    network.reset();
+    ASSERT_TRUE(net_test::WaitUntil([] { return NetworkThreadCount() == 0; }, 5000));
+    disconnected("127.0.0.1", server.Port(), 0);
+    failed("Unable to receive packet from network. Function \"recvfrom\" returned socket error 12");
+    EXPECT_EQ(NetworkThreadCount(), 0);
+    EXPECT_EQ(manager.ThreadCount, 0);
+    EXPECT_TRUE(session.Reports().empty());
+}
+
 TEST_F(ConnectionManagerTest, ATerminatedServerDisconnectsItsSessions)
 {
     TServerProcess server;

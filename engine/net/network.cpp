@@ -6,6 +6,7 @@
 #include "engine/net/packets.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace ruv {
 
@@ -22,12 +23,31 @@ int32_t DrawNetworkID()
     }
 }
 
-TRUVNetwork::TRUVNetwork(TRUVBaseConnectionManager* manager) : manager_(manager), networkID_(DrawNetworkID())
+// A port-unreachable answer or a receive failure is told on a thread of its
+// own, which may come after the manager has let the network go: the gate
+// lets it act only on a network still alive, and holds the network's end
+// until it has acted. Recursive, since acting can free the network on the
+// notice's own thread.
+struct TRUVNetwork::TNoticeGate {
+    std::recursive_mutex Lock;
+    TRUVNetwork* Network = nullptr;
+};
+
+TRUVNetwork::TRUVNetwork(TRUVBaseConnectionManager* manager)
+    : manager_(manager), networkID_(DrawNetworkID()), gate_(std::make_shared<TNoticeGate>())
 {
+    gate_->Network = this;
     CreateEndpoint();
 }
 
-TRUVNetwork::~TRUVNetwork() { FreeEndpoint(); }
+TRUVNetwork::~TRUVNetwork()
+{
+    {
+        std::lock_guard guard(gate_->Lock);
+        gate_->Network = nullptr;
+    }
+    FreeEndpoint();
+}
 
 void TRUVNetwork::CreateEndpoint()
 {
@@ -35,10 +55,18 @@ void TRUVNetwork::CreateEndpoint()
     endpoint->OnReceive = [this](const uint8_t* buffer, int32_t size, int32_t port, const std::string& host) {
         EndpointReceived(buffer, size, port, host);
     };
-    endpoint->OnDisconnect = [this](const std::string& host, int32_t port, uint8_t reason) {
-        EndpointDisconnected(host, port, reason);
+    // Nothing of the network is touched after the manager's handler returns:
+    // it may have freed the network.
+    endpoint->OnDisconnect = [gate = gate_](const std::string& host, int32_t port, uint8_t reason) {
+        std::lock_guard guard(gate->Lock);
+        if (gate->Network != nullptr)
+            gate->Network->EndpointDisconnected(host, port, reason);
     };
-    endpoint->OnReceiveFailure = [this](const std::string& text) { EndpointFailed(text); };
+    endpoint->OnReceiveFailure = [gate = gate_](const std::string& text) {
+        std::lock_guard guard(gate->Lock);
+        if (gate->Network != nullptr)
+            gate->Network->EndpointFailed(text);
+    };
     endpoint_ = std::move(endpoint);
 }
 

@@ -56,8 +56,13 @@ public:
     void EndpointFailed(const std::string& text);
 
 private:
+    // What the endpoint's notice threads reach the network through; the
+    // network's end closes it, after waiting for a notice under way.
+    struct TNoticeGate;
+
     TRUVBaseConnectionManager* manager_;
     int32_t networkID_;
+    std::shared_ptr<TNoticeGate> gate_;
     std::unique_ptr<TRUVapiNetwork> endpoint_;
 };
 

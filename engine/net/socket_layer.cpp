@@ -343,11 +343,13 @@ void TRUVapiNetwork::listen()
 void TRUVapiNetwork::startDisconnectThread(uint8_t reason)
 {
     threadStarted(-1);
-    // The handler may free this endpoint: it runs on copies.
-    std::thread([this, reason, handler = OnDisconnect] {
-        disconnected_ = true;
-        const std::string host = RemoteHost();
-        const int32_t port = remotePort_;
+    // The handler may free this endpoint, and the endpoint may be freed
+    // before the thread starts: it runs on copies taken here, on the
+    // listener thread, which the endpoint's end waits for.
+    disconnected_ = true;
+    const std::string host = RemoteHost();
+    const int32_t port = remotePort_;
+    std::thread([reason, handler = OnDisconnect, host, port] {
         try {
             handler(host, port, reason);
         } catch (const std::exception& error) {
