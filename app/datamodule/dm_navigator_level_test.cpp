@@ -61,11 +61,12 @@ TEST_F(TdmNavigator, ALevelsNodesEqualEveryColumnReadByName)
         folders.Post();
     }
 
-    // The full read: every column by name, in the level's order.
+    // The full read: every column by name, in the level's order (rows of one
+    // order in the order they were made in).
     std::vector<QString> expected;
     {
         TVelmDBQuery query(module->Zentv.get());
-        query.GetSQL()->SetText("SELECT * FROM Folders WHERE (ParentId=:ParentId) ORDER BY Folders.`order`");
+        query.GetSQL()->SetText("SELECT * FROM Folders WHERE (ParentId=:ParentId) ORDER BY Folders.`order`, Folders.id");
         query.ParamByName("ParentId").SetAsInteger(top);
         query.Open();
         for (query.First(); !query.GetEof(); query.Next()) {
