@@ -14,11 +14,19 @@
 // opens a networked database component, prints its table names one a line,
 // then "tables N". zt_net_probe messages ... --count N prints "kind K size S"
 // for each server message until N have come (or 20 s passed).
+//
+// zt_net_probe dump --server HOST:PORT --database NAME --table T
+//     [--index NAME] [--server-id N] [--local-port N] [--fast]
+// opens the table through a table component on the networked database and
+// prints its records as ztsql prints a result: the field names, then one
+// line a record, tab-separated, with ztsql's escapes and null text.
 #include "base/errors/errors.h"
 #include "engine/net/connection_manager.h"
 #include "engine/net/testserver/net_test_timings.h"
 #include "engine/base/streams.h"
 #include "engine/components/session.h"
+#include "engine/components/table.h"
+#include "engine/shell/sql_shell.h"
 #include "engine/net/testserver/networked_database_test_support.h"
 #include "engine/net/testserver/probe_session.h"
 #include "engine/net/testserver/program_arguments.h"
@@ -26,6 +34,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 
 #include <cstdio>
@@ -53,7 +62,8 @@ int databaseProbe(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && (std::string(argv[1]) == "tables" || std::string(argv[1]) == "messages"))
+    if (argc >= 2 &&
+        (std::string(argv[1]) == "tables" || std::string(argv[1]) == "messages" || std::string(argv[1]) == "dump"))
         return databaseProbe(argc, argv);
     if (argc < 2 || std::string(argv[1]) != "echo") {
         std::fprintf(stderr, "usage: zt_net_probe echo --server HOST:PORT [options]\n");
@@ -150,7 +160,7 @@ std::string firstLine(const std::string& path)
 int databaseProbe(int argc, char** argv)
 {
     const std::string mode = argv[1];
-    std::string host = "127.0.0.1", database;
+    std::string host = "127.0.0.1", database, tableName, indexName;
     int port = 0, serverID = 0, localPort = 0, count = 1;
     int cipher = 0, connectionCipher = 0;
     std::string passwordFile, connectionPasswordFile;
@@ -169,6 +179,10 @@ int databaseProbe(int argc, char** argv)
             serverID = std::atoi(argv[++i]);
         } else if (argument == "--local-port" && hasValue) {
             localPort = std::atoi(argv[++i]);
+        } else if (argument == "--table" && hasValue) {
+            tableName = argv[++i];
+        } else if (argument == "--index" && hasValue) {
+            indexName = argv[++i];
         } else if (argument == "--count" && hasValue) {
             count = std::atoi(argv[++i]);
         } else if ((argument == "--cipher" || argument == "--connection-cipher") && hasValue) {
@@ -196,6 +210,8 @@ int databaseProbe(int argc, char** argv)
     {
         ruv::TRUVDatabase remote;
         ruv::AimAtServer(remote, host, port, serverID, database, localPort, fast);
+        if (mode == "dump")
+            remote.SetDatabaseName("zt_net_probe");
         remote.CryptoParams.SetCryptoAlgorithm(ruv::TRUVCryptoAlgorithm(cipher));
         if (!passwordFile.empty())
             remote.CryptoParams.SetPassword(firstLine(passwordFile));
@@ -217,7 +233,18 @@ int databaseProbe(int argc, char** argv)
         remote.OnReceiveStreamMessage = [&](ruv::TRUVStream& stream) { note(2, (long long)stream.GetSize()); };
         try {
             remote.Open();
-            if (mode == "tables") {
+            if (mode == "dump") {
+                ruv::TRUVTable table;
+                table.SetDatabaseName(remote.DatabaseName());
+                table.SetTableName(tableName);
+                if (!indexName.empty())
+                    table.SetIndexName(indexName);
+                table.Open();
+                ruv::PrintResultSet(table, "", std::cout);
+                std::cout.flush();
+                table.Close();
+                status = 0;
+            } else if (mode == "tables") {
                 std::vector<std::string> names;
                 remote.GetTableNames(&names);
                 for (const std::string& name : names)
