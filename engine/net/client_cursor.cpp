@@ -3,6 +3,7 @@
 
 #include "base/errors/errors.h"
 #include "engine/base/byte_order.h"
+#include "engine/base/data_types.h"
 #include "engine/base/streams.h"
 #include "engine/base/variant.h"
 #include "engine/core/local_blob_stream.h"
@@ -55,12 +56,6 @@ TRUVClientSession& TRUVClientCursor::Client() const
     if (client == nullptr)
         throw ERUVException(10915, "Nil pointer occured");
     return *client;
-}
-
-[[noreturn]] void TRUVClientCursor::NotYet(const char* operation) const
-{
-    throw ERUVException::Fmt(NotCarriedYet, "Error - %s is not supported yet on a table of a database server",
-                             operation);
 }
 
 // --- request helpers ---
@@ -242,7 +237,11 @@ void TRUVClientCursor::InitRecord(uint8_t* buffer, bool fillDefaults)
     std::memset(buffer, 0xFF, size_t(TableFieldDefs.GetNullBitmapSize()));
     if (!fillDefaults || !TableFieldDefs.HasDefaultValues)
         return;
-    NotYet("filling default values");
+    for (int32_t i = 0; i < TableFieldDefs.GetCount(); ++i) {
+        const TRUVFieldDef& field = *TableFieldDefs.GetFieldDef(i);
+        if (!field.DefaultValue.IsNull() && !IsBLOBAdvancedType(field.AdvancedType))
+            SetFieldValue(field.DefaultValue, i, buffer, true);
+    }
 }
 
 // --- records ---
@@ -720,14 +719,97 @@ void TRUVClientCursor::SaveToStream(TRUVStream&, uint8_t, int32_t, uint8_t)
     throw ERUVException(10926, "Error - cannot save a remote table. Set InMemory to true before saving table");
 }
 
-// --- requests not carried yet ---
+// --- structure ---
 
-void TRUVClientCursor::CreateTable(TRUVFieldDefs&, TRUVIndexDefs&, TRUVConstraintDefs&) { NotYet("CreateTable"); }
-void TRUVClientCursor::DeleteTable(bool) { NotYet("DeleteTable"); }
-void TRUVClientCursor::EmptyTable() { NotYet("EmptyTable"); }
-void TRUVClientCursor::RenameTable(const std::string&) { NotYet("RenameTable"); }
-void TRUVClientCursor::RenameField(const std::string&, const std::string&) { NotYet("RenameField"); }
-void TRUVClientCursor::AddIndex(TRUVIndexDef&) { NotYet("AddIndex"); }
-void TRUVClientCursor::DeleteIndex(const std::string&) { NotYet("DeleteIndex"); }
-void TRUVClientCursor::DeleteAllIndexes() { NotYet("DeleteAllIndexes"); }
+void TRUVClientCursor::CreateTable(TRUVFieldDefs& fieldDefs, TRUVIndexDefs& indexDefs,
+                                   TRUVConstraintDefs& constraintDefs)
+{
+    TRUVClientSession& client = Client();
+    client.BeginRequest(rqCreateTable);
+    client.WriteString(TableName, 10929, 10930);
+    fieldDefs.SaveToStream(*client.RequestStream);
+    indexDefs.SaveToStream(*client.RequestStream);
+    constraintDefs.SaveToStream(*client.RequestStream);
+    Exchange(11515, 11516);
+    client.CheckReply(ReplyDone);
+    EmptyReply();
+}
+
+void TRUVClientCursor::DeleteTable(bool keepForeignKeys)
+{
+    TRUVClientSession& client = Client();
+    client.BeginRequest(rqDeleteTable);
+    client.WriteString(TableName, 10931, 10932);
+    WriteBool(keepForeignKeys, 11479);
+    Exchange(11517, 11518);
+    client.CheckReply(ReplyDone);
+    EmptyReply();
+}
+
+void TRUVClientCursor::EmptyTable()
+{
+    TRUVClientSession& client = Client();
+    client.BeginRequest(rqEmptyTable);
+    client.WriteString(TableName, 10933, 10934);
+    Exchange(11519, 11520);
+    client.CheckReply(ReplyDone);
+    EmptyReply();
+}
+
+void TRUVClientCursor::RenameTable(const std::string& newName)
+{
+    TRUVClientSession& client = Client();
+    client.BeginRequest(rqRenameTable);
+    client.WriteString(TableName, 10935, 10936);
+    client.WriteString(newName, 10937, 10938);
+    Exchange(11520, 11521);
+    client.CheckReply(ReplyDone);
+    EmptyReply();
+    TableName = newName;
+}
+
+void TRUVClientCursor::RenameField(const std::string& oldName, const std::string& newName)
+{
+    TRUVClientSession& client = Client();
+    client.BeginRequest(rqRenameField);
+    client.WriteString(TableName, 10939, 10940);
+    client.WriteString(oldName, 10941, 10942);
+    client.WriteString(newName, 10943, 10944);
+    Exchange(11522, 11523);
+    client.CheckReply(ReplyDone);
+    EmptyReply();
+}
+
+void TRUVClientCursor::AddIndex(TRUVIndexDef& indexDef)
+{
+    TRUVClientSession& client = Client();
+    client.BeginRequest(rqAddIndex);
+    client.WriteString(TableName, 10973, 10977);
+    indexDef.SaveToStream(*client.RequestStream);
+    Exchange(11528, 11529);
+    client.CheckReply(ReplyDone);
+    EmptyReply();
+}
+
+void TRUVClientCursor::DeleteIndex(const std::string& name)
+{
+    TRUVClientSession& client = Client();
+    client.BeginRequest(rqDeleteIndex);
+    client.WriteString(TableName, 10978, 10979);
+    client.WriteString(name, 10975, 10976);
+    Exchange(11530, 11531);
+    client.CheckReply(ReplyDone);
+    EmptyReply();
+}
+
+void TRUVClientCursor::DeleteAllIndexes()
+{
+    TRUVClientSession& client = Client();
+    client.BeginRequest(rqDeleteAllIndexes);
+    client.WriteString(TableName, 10980, 10981);
+    Exchange(11532, 11533);
+    client.CheckReply(ReplyDone);
+    EmptyReply();
+}
+
 }  // namespace ruv

@@ -8,8 +8,7 @@
 // A failed exchange never passes for a result: every request raises the
 // error that lost it (a delete keeps it on the cursor as result code -3 and
 // its text), except Close, which ends quietly once the link is gone so that
-// a dataset can close. The requests not carried to the server yet raise
-// 60051 naming the operation.
+// a dataset can close.
 #pragma once
 
 #include "engine/core/cursor.h"
@@ -53,9 +52,6 @@ enum : uint8_t {
     rqOpenBlob = 41,
     rqRecordExists = 43,
 };
-
-// The refusal of an operation the networked cursor does not carry yet.
-constexpr int32_t NotCarriedYet = 60051;
 
 class TRUVClientCursor : public TRUVCursor {
 public:
@@ -170,7 +166,6 @@ private:
     uint8_t AskRecord(uint8_t mode);
     void SendPendingBlobs();
     void FreePending();
-    [[noreturn]] void NotYet(const char* operation) const;
 };
 
 }  // namespace ruv

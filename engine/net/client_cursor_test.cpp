@@ -399,3 +399,84 @@ TEST_F(ClientCursorTest, OperationsWithoutAServerRaiseTheirRefusals)
 
 }  // namespace
 }  // namespace ruv
+
+namespace ruv {
+namespace {
+
+// What a table's cursor knows of it: fields (name, type, size) and indexes.
+std::vector<std::string> structureOf(TRUVTable& table)
+{
+    std::vector<std::string> seen;
+    table.Open();
+    const TRUVCursor& cursor = *table.Handle();
+    for (int32_t i = 0; i < cursor.TableFieldDefs.GetCount(); ++i) {
+        const TRUVFieldDef& field = *cursor.TableFieldDefs.GetFieldDef(i);
+        seen.push_back("field " + field.Name + " " + std::to_string(field.AdvancedType) + " " +
+                       std::to_string(field.Size));
+    }
+    for (int32_t i = 0; i < cursor.IndexDefs.GetCount(); ++i)
+        seen.push_back("index " + cursor.IndexDefs.GetItem(i)->Name);
+    seen.push_back("records " + std::to_string(table.RecordCount()));
+    table.Close();
+    return seen;
+}
+
+TEST_F(ClientCursorTest, StructureChangesGiveTheServersFileTheLocalStructure)
+{
+    auto steps = [&](const std::string& database) {
+        std::vector<std::string> seen;
+        TRUVTable table;
+        table.SetDatabaseName(database);
+        table.SetTableName("S");
+        table.FieldDefs().Add("ID", ftInteger, 0, true);
+        table.FieldDefs().Add("NAME", ftString, 20, false);
+        table.FieldDefs().Add("QTY", ftInteger, 0, false);
+        table.IndexDefs().Add("PK", "ID", ixPrimary);
+        table.CreateTable();
+        table.AddIndex("BY_NAME", "NAME");
+        table.AddIndex("BY_QTY", "QTY");
+        table.DeleteIndex("BY_QTY");
+        table.FieldDefs().Clear();
+        table.IndexDefs().Clear();
+        table.SetExclusive(true);
+        table.Open();
+        for (int i = 1; i <= 3; ++i) {
+            table.Append();
+            table.FieldByName("ID")->SetAsInteger(i);
+            table.FieldByName("NAME")->SetAsString("n" + std::to_string(i));
+            table.Post();
+        }
+        table.AddIndex("OPEN_QTY", "QTY");
+        table.Close();
+        table.SetExclusive(false);
+        for (const std::string& line : structureOf(table))
+            seen.push_back(line);
+        table.EmptyTable();
+        table.DeleteIndex("OPEN_QTY");
+        table.RenameField("QTY", "AMOUNT");
+        table.RenameTable("S2");
+        seen.push_back("name " + table.TableName());
+        for (const std::string& line : structureOf(table))
+            seen.push_back(line);
+        table.SetExclusive(true);
+        table.Open();
+        table.Handle()->DeleteAllIndexes();
+        table.Close();
+        table.SetExclusive(false);
+        for (const std::string& line : structureOf(table))
+            seen.push_back(line);
+        table.DeleteTable();
+        seen.push_back("exists " + std::to_string(table.Exists()));
+        return seen;
+    };
+    const std::vector<std::string> here = steps("LOCAL");
+    const std::vector<std::string> there = steps("REMOTE");
+    EXPECT_EQ(there, here);
+    EXPECT_GT(here.size(), 10u);
+    const std::vector<std::string> log = requestLog();
+    for (int code : {16, 17, 18, 19, 20, 24, 25, 26})
+        EXPECT_FALSE(requestsOf(log, code).empty()) << code;
+}
+
+}  // namespace
+}  // namespace ruv

@@ -72,6 +72,101 @@ void raiseCursorFailure(const TRUVCursor& cursor, const char* operation)
 
 }  // namespace
 
+// The structure requests name a table: they run on a cursor of the
+// session open on it (an index change needs one), else on a new one.
+template <typename Log>
+std::vector<uint8_t> serveStructure(TTestServer::TSession& session, uint8_t code, TParameters& parameters,
+                                    std::ostringstream& logged, Log& log, std::vector<uint8_t>& reply)
+{
+    const std::string name = parameters.text();
+    logged << " table=" << name;
+    auto lists = [&] {
+        const size_t size = parameters.left();
+        const uint8_t* bytes = parameters.take(size);
+        auto stream = std::make_unique<TRUVMemoryStream>();
+        if (size > 0)
+            stream->Write(bytes, int32_t(size));
+        stream->SetPosition(0);
+        return stream;
+    };
+    TRUVLocalCursor fresh;
+    fresh.Session = session.Engine.get();
+    fresh.TableName = name;
+    fresh.Exclusive = true;
+    auto openCursor = [&]() -> TRUVLocalCursor& {
+        for (auto& [id, served] : session.Cursors)
+            if (served->Cursor->TableName == name && served->Cursor->IsOpen)
+                return *served->Cursor;
+        fresh.Open(nullptr, nullptr, nullptr);
+        fresh.InitFieldDefs();
+        return fresh;
+    };
+    switch (code) {
+        case 16: {
+            auto stream = lists();
+            TRUVFieldDefs fields;
+            TRUVIndexDefs indexes;
+            TRUVConstraintDefs constraints;
+            fields.LoadFromStream(*stream);
+            indexes.LoadFromStream(*stream);
+            constraints.LoadFromStream(*stream);
+            logged << " fields=" << fields.GetCount() << " indexes=" << indexes.GetCount()
+                   << " constraints=" << constraints.GetCount();
+            log();
+            fresh.CreateTable(fields, indexes, constraints);
+            break;
+        }
+        case 17: {
+            const bool keepForeignKeys = parameters.byte() != 0;
+            logged << " keep-foreign-keys=" << int(keepForeignKeys);
+            log();
+            fresh.DeleteTable(keepForeignKeys);
+            break;
+        }
+        case 18:
+            log();
+            fresh.EmptyTable();
+            break;
+        case 19: {
+            const std::string newName = parameters.text();
+            logged << " new-name=" << newName;
+            log();
+            fresh.RenameTable(newName);
+            break;
+        }
+        case 20: {
+            const std::string oldName = parameters.text();
+            const std::string newName = parameters.text();
+            logged << " field=" << oldName << " new-name=" << newName;
+            log();
+            fresh.RenameField(oldName, newName);
+            break;
+        }
+        case 24: {
+            auto stream = lists();
+            TRUVIndexDef index;
+            index.LoadFromStream(*stream);
+            logged << " index=" << index.Name;
+            log();
+            openCursor().AddIndex(index);
+            break;
+        }
+        case 25: {
+            const std::string index = parameters.text();
+            logged << " index=" << index;
+            log();
+            openCursor().DeleteIndex(index);
+            break;
+        }
+        default:
+            log();
+            openCursor().DeleteAllIndexes();
+            break;
+    }
+    fresh.Close();
+    return reply;
+}
+
 std::vector<uint8_t> TTestServer::serveCursorCommand(TSession& session, const std::vector<uint8_t>& command)
 {
     const uint8_t code = command[0];
@@ -87,6 +182,9 @@ std::vector<uint8_t> TTestServer::serveCursorCommand(TSession& session, const st
     try {
         if (!session.Engine)
             throw ERUVException(60048, "The session has not signed in to a database");
+        if (code == 16 || code == 17 || code == 18 || code == 19 || code == 20 || code == 24 || code == 25 ||
+            code == 26)
+            return serveStructure(session, code, parameters, logged, log, reply);
         if (code == 21) {
             const std::string name = parameters.text();
             const bool exclusive = parameters.byte() != 0;
