@@ -342,12 +342,18 @@ void TRUVClientCursor::BeginEdit()
 void TRUVClientCursor::CancelRecord(bool isInsert)
 {
     FreeBlobs(true);
+    // A session already lost took the server's edit with it: there is
+    // nothing left to cancel there, and the dataset must be able to drop
+    // its edit and close.
+    if (NotConnected || Client().NoConnection)
+        return;
     BeginCursorRequest(rqCancelRecord, 11026);
     WriteBool(isInsert, 11049);
     WriteRecordID(CurrentRecordID, 11027);
     Exchange();
     Client().CheckReply(ReplyDone);
     EmptyReply();
+    ErrorCode = 0;
 }
 
 void TRUVClientCursor::SendPendingBlobs()

@@ -80,6 +80,17 @@ std::vector<std::string> allRecords(TDataSet& table)
     return records;
 }
 
+// The message of what action raises; empty when it raises nothing.
+std::string raisedBy(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what()[0] != '\0' ? error.what() : "(no text)";
+    }
+    return std::string();
+}
+
 std::string idOf(TDataSet& table) { return table.FieldByName("ID")->AsString(); }
 
 class ClientCursorTest : public ::testing::Test {
@@ -476,6 +487,47 @@ TEST_F(ClientCursorTest, StructureChangesGiveTheServersFileTheLocalStructure)
     const std::vector<std::string> log = requestLog();
     for (int code : {16, 17, 18, 19, 20, 24, 25, 26})
         EXPECT_FALSE(requestsOf(log, code).empty()) << code;
+}
+
+}  // namespace
+}  // namespace ruv
+
+namespace ruv {
+namespace {
+
+// A post the server never answers raises; the dataset keeps its edit state
+// and the values typed, closing it afterwards is quiet, and the server's
+// table holds no half-written record.
+TEST_F(ClientCursorTest, APostWithoutAnAnswerRaisesAndKeepsTheEdit)
+{
+    TRUVTable& table = open(remoteTable_, "REMOTE");
+    ASSERT_TRUE(table.Locate("ID", TVariant::FromInteger(5), 0));
+    table.Edit();
+    table.FieldByName("N")->SetAsInteger(12345);
+    table.FieldByName("S")->SetAsString("typed");
+    server_->SetMute(true);
+    const std::string message = raisedBy([&] { table.Post(); });
+    EXPECT_NE(message.find("Error sending command (request = 33"), std::string::npos) << message;
+    EXPECT_EQ(table.State(), TDataSetState::dsEdit) << message;
+    EXPECT_EQ(table.FieldByName("N")->AsInteger(), 12345);
+    EXPECT_EQ(table.FieldByName("S")->AsString(), "typed");
+    // The link is gone, and the server's edit with it: the cancel itself
+    // asks nothing, the record read after it says what lost the link, and
+    // the dataset closes without a word to the server.
+    EXPECT_NE(raisedBy([&] { table.Cancel(); }).find("Native error: 40080"), std::string::npos);
+    EXPECT_NO_THROW(table.Close());
+    // Any other request says what lost the link.
+    TRUVClientCursor probe;
+    probe.Session = remote_->EngineSession();
+    probe.TableName = "T";
+    EXPECT_EQ(NativeErrorOf([&] { probe.Open(nullptr, nullptr, nullptr); }), 11524);
+    server_->SetMute(false);
+    remote_->Close();
+    remote_->Open();
+    open(remoteTable_, "REMOTE");
+    ASSERT_TRUE(remoteTable_->Locate("ID", TVariant::FromInteger(5), 0));
+    EXPECT_NE(remoteTable_->FieldByName("S")->AsString(), "typed");
+    EXPECT_EQ(remoteTable_->RecordCount(), RecordTotal);
 }
 
 }  // namespace
