@@ -4,6 +4,7 @@
 // both, which must show the same records in the same order.
 #include "engine/net/client_cursor.h"
 
+#include "engine/base/byte_order.h"
 #include "engine/base/streams.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
@@ -89,6 +90,17 @@ std::string raisedBy(const std::function<void()>& action)
         return error.what()[0] != '\0' ? error.what() : "(no text)";
     }
     return std::string();
+}
+
+// Reads the cursor's record in the given mode into its record buffer and
+// marks the buffer with the record's ID, as a dataset does.
+uint8_t readRecord(TRUVCursor& cursor, uint8_t mode)
+{
+    const uint8_t result = cursor.GetRecord(mode);
+    uint8_t* id = cursor.RecordBuffer + cursor.RecordDataSize;
+    StoreInt32LE(id, cursor.CurrentRecordID.PageNo);
+    StoreUInt16LE(id + 4, cursor.CurrentRecordID.PageItemNo);
+    return result;
 }
 
 std::string idOf(TDataSet& table) { return table.FieldByName("ID")->AsString(); }
@@ -528,6 +540,103 @@ TEST_F(ClientCursorTest, APostWithoutAnAnswerRaisesAndKeepsTheEdit)
     ASSERT_TRUE(remoteTable_->Locate("ID", TVariant::FromInteger(5), 0));
     EXPECT_NE(remoteTable_->FieldByName("S")->AsString(), "typed");
     EXPECT_EQ(remoteTable_->RecordCount(), RecordTotal);
+}
+
+}  // namespace
+}  // namespace ruv
+
+namespace ruv {
+namespace {
+
+// The BLOB streams of the networked cursor, straight on the cursor of an
+// open table.
+TEST_F(ClientCursorTest, BlobStreamsFollowTheirModes)
+{
+    TRUVTable& table = open(remoteTable_, "REMOTE");
+    auto& cursor = dynamic_cast<TRUVClientCursor&>(*table.Handle());
+    ASSERT_TRUE(table.Locate("ID", TVariant::FromInteger(3), 0));  // M and BL hold values, record 3 has no BL
+    const int32_t memo = table.FieldByName("M")->FieldNo() - 1;
+    const int32_t blob = table.FieldByName("BL")->FieldNo() - 1;
+    std::vector<uint8_t> record(size_t(cursor.RecordBufferSize));
+    cursor.RecordBuffer = record.data();
+    ASSERT_EQ(readRecord(cursor, CursorGetCurrent), CursorRecordOK);
+    auto blobRequests = [&] { return requestsOf(requestLog(), 41).size(); };
+
+    // Mode 1 on an empty value: size 0 from the server.
+    size_t asked = blobRequests();
+    TRUVStream* empty = cursor.OpenBlob(false, blob, BlobModeRead);
+    EXPECT_EQ(empty->GetSize(), 0);
+    EXPECT_EQ(blobRequests(), asked + 1);
+    cursor.CloseBlob(blob);
+
+    // Mode 0 asks nothing; a second writer of the field is refused.
+    asked = blobRequests();
+    TRUVStream* written = cursor.OpenBlob(false, memo, BlobModeWrite);
+    EXPECT_EQ(blobRequests(), asked);
+    EXPECT_EQ(NativeErrorOf([&] { cursor.OpenBlob(false, memo, BlobModeReadWrite); }), 11211);
+    written->Write("new memo", 8);
+    written->Modified = 1;
+    cursor.CloseBlob(memo);
+    ASSERT_EQ(cursor.PendingBlobs.size(), 1u);
+
+    // Reopened before the post: the same pending stream, kept for mode 2,
+    // emptied for mode 0.
+    TRUVStream* again = cursor.OpenBlob(false, memo, BlobModeReadWrite);
+    EXPECT_EQ(again, written);
+    EXPECT_EQ(again->GetSize(), 8);
+    EXPECT_TRUE(cursor.PendingBlobs.empty());
+    again->Modified = 1;
+    cursor.CloseBlob(memo);
+    TRUVStream* emptied = cursor.OpenBlob(false, memo, BlobModeWrite);
+    EXPECT_EQ(emptied, written);
+    EXPECT_EQ(emptied->GetSize(), 0);
+    emptied->Write("final memo", 10);
+    emptied->Modified = 1;
+    cursor.CloseBlob(memo);
+
+    // A post with two modified BLOB fields sends both.
+    TRUVStream* value = cursor.OpenBlob(false, blob, BlobModeWrite);
+    value->Write("\x01\x02\x03", 3);
+    value->Modified = 1;
+    cursor.CloseBlob(blob);
+    ASSERT_EQ(cursor.PendingBlobs.size(), 2u);
+    cursor.BeginEdit();
+    cursor.PostRecord(false);
+    EXPECT_TRUE(cursor.PendingBlobs.empty());
+    const std::vector<std::string> posts = requestsOf(requestLog(), 33);
+    ASSERT_FALSE(posts.empty());
+    EXPECT_NE(posts.back().find(" pending=2 blob="), std::string::npos) << posts.back();
+    EXPECT_NE(posts.back().find(":10"), std::string::npos) << posts.back();
+    EXPECT_NE(posts.back().find(":3"), std::string::npos) << posts.back();
+    cursor.RecordBuffer = nullptr;
+    table.Close();
+    // What the server's file holds now.
+    open(remoteTable_, "REMOTE");
+    ASSERT_TRUE(remoteTable_->Locate("ID", TVariant::FromInteger(3), 0));
+    EXPECT_EQ(remoteTable_->FieldByName("M")->AsString(), "final memo");
+    EXPECT_EQ(remoteTable_->FieldByName("BL")->AsBytes(), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// A delete the server refuses is kept on the cursor: result code -3 and
+// the server's text, nothing raised.
+TEST_F(ClientCursorTest, ARefusedDeleteIsKeptOnTheCursor)
+{
+    TRUVTable& table = open(remoteTable_, "REMOTE");
+    auto& cursor = dynamic_cast<TRUVClientCursor&>(*table.Handle());
+    std::vector<uint8_t> record(size_t(cursor.RecordBufferSize));
+    cursor.RecordBuffer = record.data();
+    cursor.SetToBOF();
+    ASSERT_EQ(readRecord(cursor, CursorGetNext), CursorRecordOK);
+    std::vector<uint8_t> kept = record;
+    cursor.DeleteRecord();
+    EXPECT_EQ(cursor.ErrorCode, 0) << cursor.ErrorText;
+    record = kept;
+    cursor.DeleteRecord();
+    EXPECT_EQ(cursor.ErrorCode, -3);
+    EXPECT_NE(cursor.ErrorText.find("Error - remote command failed. ReplyNo = 4"), std::string::npos)
+        << cursor.ErrorText;
+    cursor.RecordBuffer = nullptr;
+    EXPECT_EQ(table.RecordCount(), RecordTotal - 1);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/net/testserver/test_server.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -66,8 +67,16 @@ void raiseCursorFailure(const TRUVCursor& cursor, const char* operation)
 {
     if (cursor.ErrorCode == 0)
         return;
-    const std::string text = cursor.ErrorText.empty() ? std::string(operation) + " failed" : cursor.ErrorText;
-    throw ERUVException(60053, text);
+    std::string text = cursor.ErrorText.empty() ? std::string(operation) + " failed" : cursor.ErrorText;
+    // The engine's own error number, when the text carries one.
+    int32_t native = 60053;
+    const std::string marker = " - Native error: ";
+    const size_t at = text.rfind(marker);
+    if (at != std::string::npos) {
+        native = std::atoi(text.c_str() + at + marker.size());
+        text.resize(at);
+    }
+    throw ERUVException(native, text);
 }
 
 }  // namespace
