@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <thread>
 #include <sstream>
 
 namespace ruv {
@@ -637,6 +639,60 @@ TEST_F(ClientCursorTest, ARefusedDeleteIsKeptOnTheCursor)
         << cursor.ErrorText;
     cursor.RecordBuffer = nullptr;
     EXPECT_EQ(table.RecordCount(), RecordTotal - 1);
+}
+
+}  // namespace
+}  // namespace ruv
+
+namespace ruv {
+namespace {
+
+// Three networked databases of one process, two sharing a local port and
+// the third on another, append to one table at once: every record arrives,
+// each once.
+TEST_F(ClientCursorTest, DatabasesAppendingAtOnceEachGetTheirRecords)
+{
+    constexpr int PerDatabase = 500;
+    std::vector<std::unique_ptr<TRUVDatabase>> databases;
+    for (int i = 0; i < 3; ++i) {
+        databases.push_back(std::make_unique<TRUVDatabase>());
+        AimAtServer(*databases.back(), "127.0.0.1", server_->Port(), 0, "t.zt3", localPort_ + (i == 2 ? 1 : 0),
+                    true);
+        databases.back()->SetDatabaseName("WRITER" + std::to_string(i));
+        databases.back()->Open();
+    }
+    std::vector<std::string> failures(3);
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 3; ++i) {
+        writers.emplace_back([&, i] {
+            try {
+                TRUVTable table;
+                table.SetDatabaseName("WRITER" + std::to_string(i));
+                table.SetTableName("T");
+                table.Open();
+                for (int k = 0; k < PerDatabase; ++k) {
+                    table.Append();
+                    table.FieldByName("ID")->SetAsInteger(10000 * (i + 1) + k);
+                    table.FieldByName("S")->SetAsString("writer " + std::to_string(i));
+                    table.Post();
+                }
+                table.Close();
+            } catch (const std::exception& error) {
+                failures[size_t(i)] = error.what();
+            }
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    for (const std::string& failure : failures)
+        EXPECT_EQ(failure, "");
+    databases.clear();
+    TRUVTable& table = open(remoteTable_, "REMOTE");
+    EXPECT_EQ(table.RecordCount(), RecordTotal + 3 * PerDatabase);
+    std::set<int> ids;
+    for (table.First(); !table.Eof(); table.Next())
+        ids.insert(table.FieldByName("ID")->AsInteger());
+    EXPECT_EQ(ids.size(), size_t(RecordTotal + 3 * PerDatabase));
 }
 
 }  // namespace
