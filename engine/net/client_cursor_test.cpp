@@ -697,3 +697,24 @@ TEST_F(ClientCursorTest, DatabasesAppendingAtOnceEachGetTheirRecords)
 
 }  // namespace
 }  // namespace ruv
+
+namespace ruv {
+namespace {
+
+// A walk to the end leaves the server's cursor at EOF: a search and an append
+// after it find and write as locally.
+TEST_F(ClientCursorTest, ASearchAndAnAppendAfterAWalkToTheEnd)
+{
+    expectSame("", [](TRUVTable& t) {
+        std::vector<std::string> seen = allRecords(t);
+        seen.push_back(std::to_string(t.Locate("ID", TVariant::FromInteger(7), 0)) + "@" + idOf(t));
+        t.Append();
+        t.FieldByName("ID")->SetAsInteger(100001);
+        t.Post();
+        seen.push_back(idOf(t));
+        return seen;
+    });
+}
+
+}  // namespace
+}  // namespace ruv

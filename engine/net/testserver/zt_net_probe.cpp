@@ -20,6 +20,9 @@
 // opens the table through a table component on the networked database and
 // prints its records as ztsql prints a result: the field names, then one
 // line a record, tab-separated, with ztsql's escapes and null text.
+// zt_net_probe edit ... --table T --edits E --appends A walks the table, then
+// gives E records (ID 7, 14, ...) N = -ID and S = "edited K", appends A
+// records (ID 100001 ...) and prints "walked W edits E appends A".
 #include "base/errors/errors.h"
 #include "engine/net/connection_manager.h"
 #include "engine/net/testserver/net_test_timings.h"
@@ -63,7 +66,8 @@ int databaseProbe(int argc, char** argv);
 int main(int argc, char** argv)
 {
     if (argc >= 2 &&
-        (std::string(argv[1]) == "tables" || std::string(argv[1]) == "messages" || std::string(argv[1]) == "dump"))
+        (std::string(argv[1]) == "tables" || std::string(argv[1]) == "messages" || std::string(argv[1]) == "dump" ||
+         std::string(argv[1]) == "edit"))
         return databaseProbe(argc, argv);
     if (argc < 2 || std::string(argv[1]) != "echo") {
         std::fprintf(stderr, "usage: zt_net_probe echo --server HOST:PORT [options]\n");
@@ -161,7 +165,7 @@ int databaseProbe(int argc, char** argv)
 {
     const std::string mode = argv[1];
     std::string host = "127.0.0.1", database, tableName, indexName;
-    int port = 0, serverID = 0, localPort = 0, count = 1;
+    int port = 0, serverID = 0, localPort = 0, count = 1, edits = 0, appends = 0;
     int cipher = 0, connectionCipher = 0;
     std::string passwordFile, connectionPasswordFile;
     bool fast = false;
@@ -183,6 +187,10 @@ int databaseProbe(int argc, char** argv)
             tableName = argv[++i];
         } else if (argument == "--index" && hasValue) {
             indexName = argv[++i];
+        } else if (argument == "--edits" && hasValue) {
+            edits = std::atoi(argv[++i]);
+        } else if (argument == "--appends" && hasValue) {
+            appends = std::atoi(argv[++i]);
         } else if (argument == "--count" && hasValue) {
             count = std::atoi(argv[++i]);
         } else if ((argument == "--cipher" || argument == "--connection-cipher") && hasValue) {
@@ -210,7 +218,7 @@ int databaseProbe(int argc, char** argv)
     {
         ruv::TRUVDatabase remote;
         ruv::AimAtServer(remote, host, port, serverID, database, localPort, fast);
-        if (mode == "dump")
+        if (mode == "dump" || mode == "edit")
             remote.SetDatabaseName("zt_net_probe");
         remote.CryptoParams.SetCryptoAlgorithm(ruv::TRUVCryptoAlgorithm(cipher));
         if (!passwordFile.empty())
@@ -243,6 +251,34 @@ int databaseProbe(int argc, char** argv)
                 ruv::PrintResultSet(table, "", std::cout);
                 std::cout.flush();
                 table.Close();
+                status = 0;
+            } else if (mode == "edit") {
+                ruv::TRUVTable table;
+                table.SetDatabaseName(remote.DatabaseName());
+                table.SetTableName(tableName);
+                table.Open();
+                int walked = 0;
+                for (table.First(); !table.Eof(); table.Next())
+                    ++walked;
+                int edited = 0;
+                for (int k = 1; k <= edits; ++k) {
+                    if (!table.Locate("ID", TVariant::FromInteger(7 * k), 0))
+                        continue;
+                    table.Edit();
+                    table.FieldByName("N")->SetAsInteger(-7 * k);
+                    table.FieldByName("S")->SetAsString("edited " + std::to_string(k));
+                    table.Post();
+                    ++edited;
+                }
+                for (int k = 1; k <= appends; ++k) {
+                    table.Append();
+                    table.FieldByName("ID")->SetAsInteger(100000 + k);
+                    table.FieldByName("N")->SetAsInteger(k);
+                    table.FieldByName("S")->SetAsString("appended " + std::to_string(k));
+                    table.Post();
+                }
+                table.Close();
+                std::printf("walked %d edits %d appends %d\n", walked, edited, appends);
                 status = 0;
             } else if (mode == "tables") {
                 std::vector<std::string> names;
