@@ -718,3 +718,73 @@ TEST_F(ClientCursorTest, ASearchAndAnAppendAfterAWalkToTheEnd)
 
 }  // namespace
 }  // namespace ruv
+
+namespace ruv {
+namespace {
+
+// Once a request gets no answer, no request of the cursor passes for done
+// or for "not found": each raises what lost the link (a delete keeps it as
+// result code -3), and only closing is quiet.
+TEST_F(ClientCursorTest, RequestsAfterALostLinkRaiseInsteadOfAnswering)
+{
+    TRUVTable& table = open(remoteTable_, "REMOTE", "BY_S");
+    auto& cursor = dynamic_cast<TRUVClientCursor&>(*table.Handle());
+    std::vector<uint8_t> record(size_t(cursor.RecordBufferSize));
+    std::vector<uint8_t> key(size_t(cursor.KeyBufferSize));
+    cursor.RecordBuffer = record.data();
+    cursor.SearchKeyBuffer = key.data();
+    cursor.SetToBOF();
+    ASSERT_EQ(readRecord(cursor, CursorGetNext), CursorRecordOK);
+    server_->SetMute(true);
+    TRUVVariant value;
+    struct Case {
+        const char* name;
+        std::function<void()> request;
+    };
+    const std::vector<Case> cases{
+        {"Locate", [&] { cursor.Locate({"ID"}, {&value}, 0); }},
+        {"SeekKey", [&] { cursor.SeekKey(1); }},
+        {"RecordExists", [&] { cursor.RecordExists(); }},
+        {"GetRecord", [&] { cursor.GetRecord(CursorGetNext); }},
+        {"GetRecordCount", [&] { cursor.GetRecordCount(); }},
+        {"GetRecNo", [&] { cursor.GetRecNo(); }},
+        {"SetRecNo", [&] { cursor.SetRecNo(3); }},
+        {"BeginEdit", [&] { cursor.BeginEdit(); }},
+        {"InitRecord", [&] {
+             cursor.TableFieldDefs.HasAutoincFields = true;
+             cursor.InitRecord(record.data(), true);
+         }},
+        {"PostRecord", [&] { cursor.PostRecord(false); }},
+        {"SetFilter", [&] { cursor.SetFilter("N > 1", false, false); }},
+        {"ClearFilter", [&] { cursor.ClearFilter(); }},
+        {"SetCursorKeyRange", [&] { cursor.SetCursorKeyRange(key.data(), nullptr, 1, 0, false, false); }},
+        {"ClearCursorKeyRange", [&] { cursor.ClearCursorKeyRange(); }},
+        {"OpenBlob", [&] { cursor.OpenBlob(false, 6, BlobModeRead); }},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(NativeErrorOf(c.request), 0) << c.name;
+    cursor.ErrorCode = 0;
+    EXPECT_NO_THROW(cursor.DeleteRecord());
+    EXPECT_EQ(cursor.ErrorCode, -3);
+    EXPECT_NE(cursor.ErrorText.find("40080"), std::string::npos) << cursor.ErrorText;
+    cursor.RecordBuffer = nullptr;
+    cursor.SearchKeyBuffer = nullptr;
+    EXPECT_NO_THROW(cursor.Close());
+    EXPECT_EQ(cursor.ServerCursorID, -1);
+    server_->SetMute(false);
+}
+
+// A server that ends the session closes the database and its datasets; the
+// networked cursor closes without a request.
+TEST_F(ClientCursorTest, AServerShutdownClosesTheTableWithoutARequest)
+{
+    TRUVTable& table = open(remoteTable_, "REMOTE");
+    ASSERT_TRUE(table.Active());
+    server_->DisconnectAll();
+    EXPECT_TRUE(net_test::WaitUntil([&] { return !remote_->Connected(); }, 5000));
+    EXPECT_FALSE(table.Active());
+    EXPECT_TRUE(requestsOf(requestLog(), 22).empty());
+}
+
+}  // namespace
+}  // namespace ruv
