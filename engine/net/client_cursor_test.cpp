@@ -788,3 +788,39 @@ TEST_F(ClientCursorTest, AServerShutdownClosesTheTableWithoutARequest)
 
 }  // namespace
 }  // namespace ruv
+
+namespace ruv {
+namespace {
+
+// A table with an autoincrement field: the server fills a new record's
+// defaults (request 23), so appended records number as they do locally.
+TEST_F(ClientCursorTest, AppendedRecordsTakeTheServersAutoincrementValues)
+{
+    auto steps = [](const std::string& database) {
+        TRUVTable table;
+        table.SetDatabaseName(database);
+        table.SetTableName("A");
+        table.FieldDefs().Add("ID", ftAutoInc, 0, true);
+        table.FieldDefs().Add("NAME", ftString, 20, false);
+        table.IndexDefs().Add("PK", "ID", ixPrimary);
+        table.CreateTable();
+        table.FieldDefs().Clear();
+        table.IndexDefs().Clear();
+        table.Open();
+        for (const char* name : {"one", "two", "three"}) {
+            table.Append();
+            table.FieldByName("NAME")->SetAsString(name);
+            table.Post();
+        }
+        std::vector<std::string> seen = allRecords(table);
+        table.Close();
+        return seen;
+    };
+    const std::vector<std::string> here = steps("LOCAL");
+    EXPECT_EQ(steps("REMOTE"), here);
+    EXPECT_EQ(here.size(), 3u);
+    EXPECT_EQ(requestsOf(requestLog(), 23).size(), 3u);
+}
+
+}  // namespace
+}  // namespace ruv
