@@ -12,6 +12,7 @@
 #include "engine/base/variant.h"
 #include "engine/net/client_cursor.h"
 #include "engine/net/client_session.h"
+#include "fuzz/replied_session.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,23 +21,7 @@
 
 namespace {
 
-class TRepliedSession : public ruv::TRUVClientSession {
-public:
-    std::vector<uint8_t> Reply;
-
-    void SendBuffer(const uint8_t*, int32_t) override {}
-    void SendMessage(const uint8_t*, int32_t) override {}
-    void MarkConnected()
-    {
-        Connected = true;
-        NoConnection = false;
-    }
-
-protected:
-    void ConnectTransport(bool) override {}
-    void DisconnectTransport() override {}
-    std::vector<uint8_t> ReceiveTransportReply() override { return Reply; }
-};
+using fuzz_support::TRepliedSession;
 
 void openOnFixedTable(ruv::TRUVClientCursor& cursor)
 {

@@ -727,95 +727,76 @@ void TRUVClientCursor::SaveToStream(TRUVStream&, uint8_t, int32_t, uint8_t)
 
 // --- structure ---
 
+void TRUVClientCursor::BeginTableRequest(uint8_t code, int32_t lengthError, int32_t bytesError)
+{
+    Client().BeginRequest(code);
+    Client().WriteString(TableName, lengthError, bytesError);
+}
+
+void TRUVClientCursor::FinishTableRequest(int32_t sendError, int32_t receiveError)
+{
+    Exchange(sendError, receiveError);
+    Client().CheckReply(ReplyDone);
+    EmptyReply();
+}
+
 void TRUVClientCursor::CreateTable(TRUVFieldDefs& fieldDefs, TRUVIndexDefs& indexDefs,
                                    TRUVConstraintDefs& constraintDefs)
 {
-    TRUVClientSession& client = Client();
-    client.BeginRequest(rqCreateTable);
-    client.WriteString(TableName, 10929, 10930);
-    fieldDefs.SaveToStream(*client.RequestStream);
-    indexDefs.SaveToStream(*client.RequestStream);
-    constraintDefs.SaveToStream(*client.RequestStream);
-    Exchange(11515, 11516);
-    client.CheckReply(ReplyDone);
-    EmptyReply();
+    BeginTableRequest(rqCreateTable, 10929, 10930);
+    fieldDefs.SaveToStream(*Client().RequestStream);
+    indexDefs.SaveToStream(*Client().RequestStream);
+    constraintDefs.SaveToStream(*Client().RequestStream);
+    FinishTableRequest(11515, 11516);
 }
 
 void TRUVClientCursor::DeleteTable(bool keepForeignKeys)
 {
-    TRUVClientSession& client = Client();
-    client.BeginRequest(rqDeleteTable);
-    client.WriteString(TableName, 10931, 10932);
+    BeginTableRequest(rqDeleteTable, 10931, 10932);
     WriteBool(keepForeignKeys, 11479);
-    Exchange(11517, 11518);
-    client.CheckReply(ReplyDone);
-    EmptyReply();
+    FinishTableRequest(11517, 11518);
 }
 
 void TRUVClientCursor::EmptyTable()
 {
-    TRUVClientSession& client = Client();
-    client.BeginRequest(rqEmptyTable);
-    client.WriteString(TableName, 10933, 10934);
-    Exchange(11519, 11520);
-    client.CheckReply(ReplyDone);
-    EmptyReply();
+    BeginTableRequest(rqEmptyTable, 10933, 10934);
+    FinishTableRequest(11519, 11520);
 }
 
 void TRUVClientCursor::RenameTable(const std::string& newName)
 {
-    TRUVClientSession& client = Client();
-    client.BeginRequest(rqRenameTable);
-    client.WriteString(TableName, 10935, 10936);
-    client.WriteString(newName, 10937, 10938);
-    Exchange(11520, 11521);
-    client.CheckReply(ReplyDone);
-    EmptyReply();
+    BeginTableRequest(rqRenameTable, 10935, 10936);
+    Client().WriteString(newName, 10937, 10938);
+    FinishTableRequest(11520, 11521);
     TableName = newName;
 }
 
 void TRUVClientCursor::RenameField(const std::string& oldName, const std::string& newName)
 {
-    TRUVClientSession& client = Client();
-    client.BeginRequest(rqRenameField);
-    client.WriteString(TableName, 10939, 10940);
-    client.WriteString(oldName, 10941, 10942);
-    client.WriteString(newName, 10943, 10944);
-    Exchange(11522, 11523);
-    client.CheckReply(ReplyDone);
-    EmptyReply();
+    BeginTableRequest(rqRenameField, 10939, 10940);
+    Client().WriteString(oldName, 10941, 10942);
+    Client().WriteString(newName, 10943, 10944);
+    FinishTableRequest(11522, 11523);
 }
 
 void TRUVClientCursor::AddIndex(TRUVIndexDef& indexDef)
 {
-    TRUVClientSession& client = Client();
-    client.BeginRequest(rqAddIndex);
-    client.WriteString(TableName, 10973, 10977);
-    indexDef.SaveToStream(*client.RequestStream);
-    Exchange(11528, 11529);
-    client.CheckReply(ReplyDone);
-    EmptyReply();
+    BeginTableRequest(rqAddIndex, 10973, 10977);
+    indexDef.SaveToStream(*Client().RequestStream);
+    FinishTableRequest(11528, 11529);
 }
 
 void TRUVClientCursor::DeleteIndex(const std::string& name)
 {
-    TRUVClientSession& client = Client();
-    client.BeginRequest(rqDeleteIndex);
-    client.WriteString(TableName, 10978, 10979);
-    client.WriteString(name, 10975, 10976);
-    Exchange(11530, 11531);
-    client.CheckReply(ReplyDone);
-    EmptyReply();
+    BeginTableRequest(rqDeleteIndex, 10978, 10979);
+    Client().WriteString(name, 10975, 10976);
+    FinishTableRequest(11530, 11531);
 }
 
 void TRUVClientCursor::DeleteAllIndexes()
 {
-    TRUVClientSession& client = Client();
-    client.BeginRequest(rqDeleteAllIndexes);
-    client.WriteString(TableName, 10980, 10981);
-    Exchange(11532, 11533);
-    client.CheckReply(ReplyDone);
-    EmptyReply();
+    BeginTableRequest(rqDeleteAllIndexes, 10980, 10981);
+    FinishTableRequest(11532, 11533);
 }
 
 }  // namespace ruv

@@ -153,6 +153,10 @@ private:
     TRUVClientSession& Client() const;
     // Header and the server cursor id.
     void BeginCursorRequest(uint8_t code, int32_t idError);
+    // The structure requests: the header and the table name; then the
+    // exchange with the request's own errors and the reply's check.
+    void BeginTableRequest(uint8_t code, int32_t lengthError, int32_t bytesError);
+    void FinishTableRequest(int32_t sendError, int32_t receiveError);
     // Send and receive; raises the error that made either fail.
     void Exchange();
     // The same with the structural operations' own errors.
