@@ -6,6 +6,7 @@
 // leak or a read past the reply is a fault.
 #include "base/errors/errors.h"
 #include "engine/net/client_session.h"
+#include "fuzz/replied_session.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,23 +15,7 @@
 
 namespace {
 
-class TRepliedSession : public ruv::TRUVClientSession {
-public:
-    std::vector<uint8_t> Reply;
-
-    void SendBuffer(const uint8_t*, int32_t) override {}
-    void SendMessage(const uint8_t*, int32_t) override {}
-    void MarkConnected()
-    {
-        Connected = true;
-        NoConnection = false;
-    }
-
-protected:
-    void ConnectTransport(bool) override {}
-    void DisconnectTransport() override {}
-    std::vector<uint8_t> ReceiveTransportReply() override { return Reply; }
-};
+using fuzz_support::TRepliedSession;
 
 }  // namespace
 

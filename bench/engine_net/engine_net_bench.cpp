@@ -7,12 +7,24 @@
 //                      echoing thread
 //   round_trip_100     a 100-byte command's round trip, beside a plain UDP
 //                      request of 100 bytes and its answer
+//   table_walk_10000   a walk of 10,000 records by Next through a table
+//                      component on a networked database (the tests' server
+//                      in this process), beside the same walk through a
+//                      table component on a local database of the same file
+//   appends_2000       2,000 appends and posts each way, to two tables of
+//                      one file
 // Both sides take turns, each side's figure its fastest run of several; the
-// counter ratio = transport time / plain-socket time (1.0 would be the
-// sockets' own speed; the transport adds packets, acknowledgements and a
-// thread per datagram).
+// counter ratio = our time / the anchor's (for the transport rows the
+// plain sockets, 1.0 would be the sockets' own speed; the transport adds
+// packets, acknowledgements and a thread per datagram; for the table rows
+// the local table, the networked one adds a round trip a record).
 #include "bench/quick.h"
+#include "engine/components/database.h"
+#include "engine/components/query.h"
+#include "engine/components/session.h"
+#include "engine/components/table.h"
 #include "engine/net/connection_manager.h"
+#include "engine/net/testserver/networked_database_test_support.h"
 #include "engine/net/testserver/net_test_timings.h"
 #include "engine/net/testserver/probe_session.h"
 #include "engine/net/testserver/test_server.h"
@@ -26,7 +38,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -238,6 +253,126 @@ void BM_RoundTrip100(benchmark::State& state)
             "plain UDP");
 }
 BENCHMARK(BM_RoundTrip100)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A served folder with one file of a table W (10,000 records) and two empty
+// tables R and L of the same fields; a networked and a local database
+// component on that file.
+class TTables {
+public:
+    explicit TTables(int32_t records)
+    {
+        StartDatabaseEngine();
+        char pattern[] = "/tmp/zt_net_bench_XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            throw std::runtime_error("no temporary folder");
+        folder_ = pattern;
+        {
+            TRUVDatabase maker;
+            maker.SetDatabaseName("MAKER");
+            maker.SetDatabaseFileName(folder_ + "/t.zt3");
+            maker.CreateDatabase();
+            maker.Open();
+            auto run = [](const std::string& sql) {
+                TRUVQuery query;
+                query.SetDatabaseName("MAKER");
+                query.SetSQL(sql);
+                query.ExecSQL();
+            };
+            for (const char* name : {"W", "R", "L"})
+                run(std::string("CREATE TABLE ") + name + " (ID INTEGER, N INTEGER, S VARCHAR(40), PRIMARY KEY (ID))");
+            maker.StartTransaction();
+            for (int32_t i = 1; i <= records; ++i)
+                run("INSERT INTO W VALUES (" + std::to_string(i) + ", " + std::to_string(i * 37 % 1000) +
+                    ", 'record number " + std::to_string(i) + "')");
+            maker.Commit(true);
+            maker.Close();
+        }
+        TTestServerOptions options;
+        options.Folder = folder_;
+        server_ = std::make_unique<TTestServer>(std::move(options));
+        remote_ = std::make_unique<TRUVDatabase>();
+        AimAtServer(*remote_, "127.0.0.1", server_->Port(), 0, "t.zt3", 0, true);
+        remote_->SetDatabaseName("REMOTE");
+        remote_->Open();
+        local_ = std::make_unique<TRUVDatabase>();
+        local_->SetDatabaseName("LOCAL");
+        local_->SetDatabaseFileName(folder_ + "/t.zt3");
+        local_->Open();
+    }
+    ~TTables()
+    {
+        remote_.reset();
+        local_.reset();
+        server_.reset();
+        StopDatabaseEngine();
+        std::filesystem::remove_all(folder_);
+    }
+
+    static int64_t walk(TRUVTable& table)
+    {
+        int64_t sum = 0;
+        for (table.First(); !table.Eof(); table.Next())
+            sum += table.FieldByName("N")->AsInteger();
+        return sum;
+    }
+    static void append(TRUVTable& table, int32_t first, int32_t count)
+    {
+        for (int32_t i = first; i < first + count; ++i) {
+            table.Append();
+            table.FieldByName("ID")->SetAsInteger(i);
+            table.FieldByName("N")->SetAsInteger(i % 1000);
+            table.FieldByName("S")->SetAsString("appended " + std::to_string(i));
+            table.Post();
+        }
+    }
+    std::unique_ptr<TRUVTable> table(const std::string& database, const std::string& name)
+    {
+        auto table = std::make_unique<TRUVTable>();
+        table->SetDatabaseName(database);
+        table->SetTableName(name);
+        table->Open();
+        return table;
+    }
+
+private:
+    std::string folder_;
+    std::unique_ptr<TTestServer> server_;
+    std::unique_ptr<TRUVDatabase> remote_, local_;
+};
+
+void BM_TableWalk10000(benchmark::State& state)
+{
+    TTables tables(bench::Sized(10000, 300));
+    auto remote = tables.table("REMOTE", "W");
+    auto local = tables.table("LOCAL", "W");
+    int64_t remoteSum = 0, localSum = 0;
+    compare(state, [&] { remoteSum = TTables::walk(*remote); }, [&] { localSum = TTables::walk(*local); }, 1,
+            "a local table");
+    if (remoteSum != localSum)
+        state.SkipWithError("the two walks read different records");
+}
+BENCHMARK(BM_TableWalk10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_Appends2000(benchmark::State& state)
+{
+    const int32_t count = bench::Sized(2000, 50);
+    TTables tables(10);
+    auto remote = tables.table("REMOTE", "R");
+    auto local = tables.table("LOCAL", "L");
+    int32_t remoteNext = 1, localNext = 1;
+    compare(
+        state,
+        [&] {
+            TTables::append(*remote, remoteNext, count);
+            remoteNext += count;
+        },
+        [&] {
+            TTables::append(*local, localNext, count);
+            localNext += count;
+        },
+        1, "a local table");
+}
+BENCHMARK(BM_Appends2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace ruv

@@ -7,6 +7,7 @@
 #include "engine/components/dataset.h"
 #include "engine/components/session.h"
 #include "engine/core/local_session.h"
+#include "engine/net/client_cursor.h"
 #include "engine/net/client_session.h"
 #include "engine/storage/database_file.h"
 #include "engine/storage/arrays.h"
@@ -687,9 +688,15 @@ void TRUVDatabase::actOnLoss()
         if (before)
             before(*this);
         const std::vector<TDataSet*> dataSets = DataSets;
-        for (auto it = dataSets.rbegin(); it != dataSets.rend(); ++it)
-            if ((*it)->Active())
-                (*it)->Close();
+        for (auto it = dataSets.rbegin(); it != dataSets.rend(); ++it) {
+            if (!(*it)->Active())
+                continue;
+            // The server's cursor went with the link: closing sends nothing.
+            if (auto* engineSet = dynamic_cast<TRUVDataSet*>(*it))
+                if (auto* remote = dynamic_cast<TRUVClientCursor*>(engineSet->Handle()))
+                    remote->NotConnected = true;
+            (*it)->Close();
+        }
         Close();
         const TNotifyEvent& after = serverShutdown ? AfterServerShutdown : AfterConnectionLost;
         if (after)

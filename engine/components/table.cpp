@@ -6,6 +6,7 @@
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/core/local_cursor.h"
+#include "engine/net/client_cursor.h"
 #include "engine/sql/kept_tables.h"
 #include "base/dataset/data_links.h"
 #include "base/dataset/database_error.h"
@@ -73,9 +74,11 @@ TRUVCursor* TRUVTable::OpenTableCursor()
     TRUVDatabase* database = Database();
     if (database == nullptr)
         throw ERUVException(10915, "Nil pointer occured");
-    if (!database->LocalDatabase)
-        throw ERUVException(10916, "Error - cannot create cursor");
-    auto cursor = std::make_unique<TRUVLocalCursor>();
+    std::unique_ptr<TRUVCursor> cursor;
+    if (database->LocalDatabase)
+        cursor = std::make_unique<TRUVLocalCursor>();
+    else
+        cursor = std::make_unique<TRUVClientCursor>();
     cursor->Session = database->EngineSession();
     cursor->TableName = tableName_;
     cursor->Exclusive = exclusive_;

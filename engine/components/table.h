@@ -183,9 +183,9 @@ public:
     // A whole table (structure and records) saved as one memory-table
     // stream of the engine and loaded back. Each runs on a closed table (the
     // open-dataset error otherwise, nothing changed) through a cursor made for
-    // the call, with the database bound only for the call; 10923 (load) or
-    // 10924 (save) "Error - cannot create cursor" when the database kind has
-    // no cursor here. The table stays closed in every case.
+    // the call, with the database bound only for the call. On a networked
+    // database the cursor refuses both (10925, 10926), raised under 10923
+    // (load) or 10924 (save). The table stays closed in every case.
 
     // Replaces the table of TableName by the one stored in stream and takes
     // the stored table's name as TableName. A stream that is not a whole,

@@ -8,6 +8,7 @@
 #include "engine/components/component_defs.h"
 #include "engine/components/database.h"
 #include "engine/core/local_cursor.h"
+#include "engine/net/client_cursor.h"
 #include "engine/sql/kept_tables.h"
 #include "base/dataset/database_error.h"
 
@@ -18,11 +19,11 @@ namespace ruv {
 namespace {
 
 // The cursor kind of the database: the in-process cursor for a local
-// database; a networked database has none here.
+// database, the networked one for a database on a server.
 std::unique_ptr<TRUVCursor> NewCursorObject(const TRUVDatabase& database)
 {
     if (!database.LocalDatabase)
-        return nullptr;
+        return std::make_unique<TRUVClientCursor>();
     return std::make_unique<TRUVLocalCursor>();
 }
 

@@ -446,9 +446,10 @@ TEST_F(TableStructure, ADeleteCascadesIntoAClosedReferencingTable)
     EXPECT_EQ(RowCount(children), 0);
 }
 
-// A networked database has no cursor of its own here: each operation names
-// itself through its error number, and the database is let go again.
-TEST_F(TableStructure, NoCursorForTheDatabaseKind)
+// A networked database's tables take the networked cursor: over a session
+// that is no client session each operation reaches it and is refused
+// (10915), and the database is let go again.
+TEST_F(TableStructure, ANetworkedDatabaseTakesTheNetworkedCursor)
 {
     StandInNetworkedDatabase database;
     database.SetDatabaseName("NET");
@@ -460,10 +461,10 @@ TEST_F(TableStructure, NoCursorForTheDatabaseKind)
         int32_t code;
         std::function<void()> operation;
     };
-    for (const Case& c : {Case{10919, [&] { table.CreateTable(); }}, Case{10920, [&] { table.DeleteTable(); }},
-                          Case{10921, [&] { table.EmptyTable(); }}, Case{10922, [&] { table.RenameTable("B"); }},
-                          Case{10959, [&] { table.RenameField("A", "B"); }},
-                          Case{10916, [&] { table.AddIndex("I", "A"); }}}) {
+    for (const Case& c : {Case{10915, [&] { table.CreateTable(); }}, Case{10915, [&] { table.DeleteTable(); }},
+                          Case{10915, [&] { table.EmptyTable(); }}, Case{10915, [&] { table.RenameTable("B"); }},
+                          Case{10915, [&] { table.RenameField("A", "B"); }},
+                          Case{10915, [&] { table.AddIndex("I", "A"); }}}) {
         std::string message;
         EXPECT_EQ(testsupport::NativeErrorOf(c.operation, &message), c.code) << message;
         EXPECT_EQ(table.UsageFlags(), 0) << c.code;

@@ -14,9 +14,6 @@ namespace ruv {
 
 namespace {
 
-constexpr const char* notSupported = "Error - operation is not supported";
-constexpr const char* sendTerminated = "Cannot sent command to server - connection terminated";
-constexpr const char* receiveTerminated = "Cannot receive command from server - connection terminated";
 
 // Overwrites a memory stream's bytes and empties it.
 void wipeStream(TRUVMemoryStream& stream)
@@ -449,6 +446,12 @@ void TRUVClientSession::MessageReceived(std::vector<uint8_t> message)
 
 bool TRUVClientSession::exchange() { return SendCommand() && ReceiveReply(); }
 
+void TRUVClientSession::ExchangeOrRaise()
+{
+    if (!exchange())
+        raiseExchangeFailure();
+}
+
 void TRUVClientSession::raiseExchangeFailure()
 {
     std::lock_guard guard(failureLock_);
@@ -524,9 +527,9 @@ bool TRUVClientSession::askYesNo(uint8_t code, int32_t lengthError, int32_t byte
     if (crypto != nullptr)
         WriteCryptoSettings(*crypto, cryptoError);
     if (!SendCommand())
-        throw ERUVException(sendError, sendTerminated);
+        throw ERUVException(sendError, SendTerminatedText);
     if (!ReceiveReply())
-        throw ERUVException(receiveError, receiveTerminated);
+        throw ERUVException(receiveError, ReceiveTerminatedText);
     return ReplyHeader[1] == ReplyYes;
 }
 
@@ -588,9 +591,9 @@ void TRUVClientSession::Rollback() { runOperation(rqRollback, false, false); }
 
 void TRUVClientSession::AppendDatabaseToFile(const std::string&, int32_t)
 {
-    throw ERUVException(11288, notSupported);
+    throw ERUVException(11288, NotSupportedText);
 }
 
-void TRUVClientSession::RemoveEmbeddedDatabase() { throw ERUVException(11298, notSupported); }
+void TRUVClientSession::RemoveEmbeddedDatabase() { throw ERUVException(11298, NotSupportedText); }
 
 }  // namespace ruv

@@ -52,6 +52,11 @@ enum : uint8_t {
 constexpr uint8_t ReplyDone = 3;
 constexpr uint8_t ReplyYes = 1;
 
+// The refusal texts of the session's and the cursor's requests.
+inline constexpr const char* NotSupportedText = "Error - operation is not supported";
+inline constexpr const char* SendTerminatedText = "Cannot sent command to server - connection terminated";
+inline constexpr const char* ReceiveTerminatedText = "Cannot receive command from server - connection terminated";
+
 // The refusal of settings holding a secret over a connection not enciphered
 // with a secret of the user's own.
 constexpr int32_t SecretNeedsEncipheredConnection = 60045;
@@ -126,6 +131,9 @@ public:
     bool ReceiveReply();
     // Raises the server's failure unless the reply code is expected.
     void CheckReply(uint8_t expected);
+    // Sends the command and stores its reply; raises the error that made
+    // either fail.
+    void ExchangeOrRaise();
 
     // The request code and the parameters of the next command.
     void BeginRequest(uint8_t code);

@@ -1,6 +1,7 @@
 // The tests' echo server.
 #include "engine/net/testserver/test_server.h"
 
+#include "engine/core/local_cursor.h"
 #include "engine/core/local_session.h"
 #include "engine/net/packets.h"
 
@@ -70,10 +71,20 @@ struct TOutgoing {
     int64_t Started = 0;
 };
 
+// One cursor of the cursor service: the engine's cursor and the record
+// buffer it reads into.
+struct TServedCursor {
+    std::unique_ptr<TRUVLocalCursor> Cursor;
+    std::vector<uint8_t> Buffer;
+    // The keys the cursor's search and range point at.
+    std::vector<uint8_t> SearchKey, RangeStart, RangeEnd;
+};
+
 }  // namespace test_server_parts
 
 using test_server_parts::TIncoming;
 using test_server_parts::TOutgoing;
+using test_server_parts::TServedCursor;
 
 // By link (host, port, network id, network number) and provisional
 // session id.
@@ -92,6 +103,9 @@ constexpr int32_t LargestConnectPacketNumber = 63;
 struct TTestServer::TSession {
     // The session service's engine session, once signed in.
     std::unique_ptr<TRUVLocalSession> Engine;
+    // Its cursors by their server cursor ids (closed before the session).
+    std::map<int32_t, std::unique_ptr<TServedCursor>> Cursors;
+    int32_t NextCursorID = 1;
     std::string Host;
     int32_t Port = 0;
     int32_t NetworkID = 0;

@@ -87,6 +87,9 @@ private:
     // The session service's reply to one command buffer.
     std::vector<uint8_t> serveCommand(TSession& session, const std::vector<uint8_t>& command);
     void logRequest(const TSession& session, int code, const std::string& parameters);
+    // The cursor service (test_server_cursors.cpp): requests 16-41 and 43
+    // on the engine's own cursors of the signed-in session.
+    std::vector<uint8_t> serveCursorCommand(TSession& session, const std::vector<uint8_t>& command);
 
     TTestServerOptions options_;
     int socket_ = -1;

@@ -4,6 +4,7 @@
 #include "base/errors/errors.h"
 #include "engine/base/byte_order.h"
 #include "engine/core/local_session.h"
+#include "engine/net/testserver/command_parameters.h"
 #include "engine/net/testserver/test_server.h"
 
 #include <sys/stat.h>
@@ -13,56 +14,9 @@
 
 namespace ruv {
 
+using namespace testserver;
+
 namespace {
-
-constexpr uint8_t replyDone = 3, replyYes = 1, replyNo = 0, replyFailed = 4;
-
-// Reads the parameters of a command, refusing to read past its end.
-class TParameters {
-public:
-    TParameters(const std::vector<uint8_t>& command) : bytes_(command), at_(12) {}
-
-    const uint8_t* take(size_t count)
-    {
-        if (count > bytes_.size() - at_)
-            throw ERUVException(60047, "The request's parameters end early");
-        const uint8_t* data = bytes_.data() + at_;
-        at_ += count;
-        return data;
-    }
-    int32_t int32() { return LoadInt32LE(take(4)); }
-    uint8_t byte() { return *take(1); }
-    std::string text()
-    {
-        const int32_t length = int32();
-        if (length < 0)
-            throw ERUVException(60047, "The request's parameters end early");
-        const uint8_t* data = take(size_t(length));
-        return std::string(reinterpret_cast<const char*>(data), size_t(length));
-    }
-    // The crypto settings in their stream form (password, key and key size
-    // included).
-    TRUVCryptoInfo crypto()
-    {
-        TRUVCryptoInfo info;
-        const int32_t length = int32();
-        if (length < 0)
-            throw ERUVException(60047, "The request's parameters end early");
-        const uint8_t* password = take(size_t(length));
-        info.Password.Assign(std::string_view(reinterpret_cast<const char*>(password), size_t(length)));
-        std::memcpy(info.Key.data(), take(kCryptoKeyBytes), kCryptoKeyBytes);
-        info.KeySize = LoadUInt16LE(take(2));
-        std::memcpy(info.InitVector.data(), take(info.InitVector.size()), info.InitVector.size());
-        info.CryptoAlgorithm = byte();
-        info.CryptoMode = byte();
-        info.UseInitVector = byte() != 0 ? 1 : 0;
-        return info;
-    }
-
-private:
-    const std::vector<uint8_t>& bytes_;
-    size_t at_;
-};
 
 // How the log shows settings: the password and the key by their lengths.
 std::string describeCrypto(const TRUVCryptoInfo& info)
@@ -76,26 +30,8 @@ std::string describeCrypto(const TRUVCryptoInfo& info)
     return text.str();
 }
 
-std::vector<uint8_t> replyOf(uint8_t code, uint8_t replyCode)
-{
-    std::vector<uint8_t> reply(12);
-    reply[0] = code;
-    reply[1] = replyCode;
-    return reply;
-}
 
-void putInt32(std::vector<uint8_t>& bytes, int32_t value)
-{
-    uint8_t word[4];
-    StoreInt32LE(word, value);
-    bytes.insert(bytes.end(), word, word + 4);
-}
 
-void putText(std::vector<uint8_t>& bytes, const std::string& text)
-{
-    putInt32(bytes, int32_t(text.size()));
-    bytes.insert(bytes.end(), text.begin(), text.end());
-}
 
 bool fileThere(const std::string& path)
 {
@@ -182,6 +118,7 @@ std::vector<uint8_t> TTestServer::serveCommand(TSession& session, const std::vec
                 if (options_.Create && !fileThere(engine->DatabaseFileName))
                     engine->CreateDatabase();
                 engine->CryptoInfo = std::move(crypto);
+                session.Cursors.clear();
                 session.Engine.reset();
                 engine->SetConnected(true);
                 putInt32(reply, engine->MaxSessionCount);
@@ -259,6 +196,8 @@ std::vector<uint8_t> TTestServer::serveCommand(TSession& session, const std::vec
                 signedIn().Rollback();
                 return reply;
             default:
+                if (code >= 16 && code <= 43 && code != 42)
+                    return serveCursorCommand(session, command);
                 logRequest(session, code, "");
                 throw ERUVException::Fmt(60049, "Request %d is not served", int(code));
         }

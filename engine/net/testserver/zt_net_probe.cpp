@@ -14,11 +14,22 @@
 // opens a networked database component, prints its table names one a line,
 // then "tables N". zt_net_probe messages ... --count N prints "kind K size S"
 // for each server message until N have come (or 20 s passed).
+//
+// zt_net_probe dump --server HOST:PORT --database NAME --table T
+//     [--index NAME] [--server-id N] [--local-port N] [--fast]
+// opens the table through a table component on the networked database and
+// prints its records as ztsql prints a result: the field names, then one
+// line a record, tab-separated, with ztsql's escapes and null text.
+// zt_net_probe edit ... --table T --edits E --appends A walks the table, then
+// gives E records (ID 7, 14, ...) N = -ID and S = "edited K", appends A
+// records (ID 100001 ...) and prints "walked W edits E appends A".
 #include "base/errors/errors.h"
 #include "engine/net/connection_manager.h"
 #include "engine/net/testserver/net_test_timings.h"
 #include "engine/base/streams.h"
 #include "engine/components/session.h"
+#include "engine/components/table.h"
+#include "engine/shell/sql_shell.h"
 #include "engine/net/testserver/networked_database_test_support.h"
 #include "engine/net/testserver/probe_session.h"
 #include "engine/net/testserver/program_arguments.h"
@@ -26,6 +37,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 
 #include <cstdio>
@@ -53,7 +65,9 @@ int databaseProbe(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && (std::string(argv[1]) == "tables" || std::string(argv[1]) == "messages"))
+    if (argc >= 2 &&
+        (std::string(argv[1]) == "tables" || std::string(argv[1]) == "messages" || std::string(argv[1]) == "dump" ||
+         std::string(argv[1]) == "edit"))
         return databaseProbe(argc, argv);
     if (argc < 2 || std::string(argv[1]) != "echo") {
         std::fprintf(stderr, "usage: zt_net_probe echo --server HOST:PORT [options]\n");
@@ -150,8 +164,8 @@ std::string firstLine(const std::string& path)
 int databaseProbe(int argc, char** argv)
 {
     const std::string mode = argv[1];
-    std::string host = "127.0.0.1", database;
-    int port = 0, serverID = 0, localPort = 0, count = 1;
+    std::string host = "127.0.0.1", database, tableName, indexName;
+    int port = 0, serverID = 0, localPort = 0, count = 1, edits = 0, appends = 0;
     int cipher = 0, connectionCipher = 0;
     std::string passwordFile, connectionPasswordFile;
     bool fast = false;
@@ -169,6 +183,14 @@ int databaseProbe(int argc, char** argv)
             serverID = std::atoi(argv[++i]);
         } else if (argument == "--local-port" && hasValue) {
             localPort = std::atoi(argv[++i]);
+        } else if (argument == "--table" && hasValue) {
+            tableName = argv[++i];
+        } else if (argument == "--index" && hasValue) {
+            indexName = argv[++i];
+        } else if (argument == "--edits" && hasValue) {
+            edits = std::atoi(argv[++i]);
+        } else if (argument == "--appends" && hasValue) {
+            appends = std::atoi(argv[++i]);
         } else if (argument == "--count" && hasValue) {
             count = std::atoi(argv[++i]);
         } else if ((argument == "--cipher" || argument == "--connection-cipher") && hasValue) {
@@ -196,6 +218,8 @@ int databaseProbe(int argc, char** argv)
     {
         ruv::TRUVDatabase remote;
         ruv::AimAtServer(remote, host, port, serverID, database, localPort, fast);
+        if (mode == "dump" || mode == "edit")
+            remote.SetDatabaseName("zt_net_probe");
         remote.CryptoParams.SetCryptoAlgorithm(ruv::TRUVCryptoAlgorithm(cipher));
         if (!passwordFile.empty())
             remote.CryptoParams.SetPassword(firstLine(passwordFile));
@@ -217,7 +241,46 @@ int databaseProbe(int argc, char** argv)
         remote.OnReceiveStreamMessage = [&](ruv::TRUVStream& stream) { note(2, (long long)stream.GetSize()); };
         try {
             remote.Open();
-            if (mode == "tables") {
+            if (mode == "dump") {
+                ruv::TRUVTable table;
+                table.SetDatabaseName(remote.DatabaseName());
+                table.SetTableName(tableName);
+                if (!indexName.empty())
+                    table.SetIndexName(indexName);
+                table.Open();
+                ruv::PrintResultSet(table, "", std::cout);
+                std::cout.flush();
+                table.Close();
+                status = 0;
+            } else if (mode == "edit") {
+                ruv::TRUVTable table;
+                table.SetDatabaseName(remote.DatabaseName());
+                table.SetTableName(tableName);
+                table.Open();
+                int walked = 0;
+                for (table.First(); !table.Eof(); table.Next())
+                    ++walked;
+                int edited = 0;
+                for (int k = 1; k <= edits; ++k) {
+                    if (!table.Locate("ID", TVariant::FromInteger(7 * k), 0))
+                        continue;
+                    table.Edit();
+                    table.FieldByName("N")->SetAsInteger(-7 * k);
+                    table.FieldByName("S")->SetAsString("edited " + std::to_string(k));
+                    table.Post();
+                    ++edited;
+                }
+                for (int k = 1; k <= appends; ++k) {
+                    table.Append();
+                    table.FieldByName("ID")->SetAsInteger(100000 + k);
+                    table.FieldByName("N")->SetAsInteger(k);
+                    table.FieldByName("S")->SetAsString("appended " + std::to_string(k));
+                    table.Post();
+                }
+                table.Close();
+                std::printf("walked %d edits %d appends %d\n", walked, edited, appends);
+                status = 0;
+            } else if (mode == "tables") {
                 std::vector<std::string> names;
                 remote.GetTableNames(&names);
                 for (const std::string& name : names)
