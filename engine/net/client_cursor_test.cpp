@@ -12,11 +12,13 @@
 #include "engine/components/table.h"
 #include "engine/net/client_session.h"
 #include "engine/net/net_test_support.h"
+#include "engine/net/testserver/child_process_test_support.h"
 #include "engine/net/testserver/networked_database_test_support.h"
 #include "engine/net/testserver/test_server.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -490,14 +492,30 @@ TEST_F(ClientCursorTest, StructureChangesGiveTheServersFileTheLocalStructure)
         table.SetExclusive(false);
         for (const std::string& line : structureOf(table))
             seen.push_back(line);
-        table.DeleteTable();
-        seen.push_back("exists " + std::to_string(table.Exists()));
         return seen;
     };
     const std::vector<std::string> here = steps("LOCAL");
     const std::vector<std::string> there = steps("REMOTE");
     EXPECT_EQ(there, here);
     EXPECT_GT(here.size(), 10u);
+    // The files themselves, as the template tool reads them: the server's
+    // holds what the local steps made.
+    auto described = [](const std::string& file) {
+        net_test::TChildProcess tool({ZT_BINARY_DIR "/devtools/make_template", "--describe", file});
+        std::vector<std::string> lines = tool.ReadAll(20000);
+        tool.Wait();
+        return lines;
+    };
+    const std::vector<std::string> localFile = described(folder_.File("local.zt3"));
+    EXPECT_EQ(described(folder_.File("served/t.zt3")), localFile);
+    EXPECT_NE(std::find(localFile.begin(), localFile.end(), "TABLE S2"), localFile.end());
+    for (const char* database : {"LOCAL", "REMOTE"}) {
+        TRUVTable table;
+        table.SetDatabaseName(database);
+        table.SetTableName("S2");
+        table.DeleteTable();
+        EXPECT_FALSE(table.Exists()) << database;
+    }
     const std::vector<std::string> log = requestLog();
     for (int code : {16, 17, 18, 19, 20, 24, 25, 26})
         EXPECT_FALSE(requestsOf(log, code).empty()) << code;
