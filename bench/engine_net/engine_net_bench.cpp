@@ -301,13 +301,7 @@ public:
         std::filesystem::remove_all(folder_);
     }
 
-    static void run(const std::string& database, const std::string& sql)
-    {
-        TRUVQuery query;
-        query.SetDatabaseName(database);
-        query.SetSQL(sql);
-        query.ExecSQL();
-    }
+    static void run(const std::string& database, const std::string& sql) { RunSQL(database, sql); }
     // W of records records, R and L empty, of the same fields.
     static void fillWalkTables(TRUVDatabase& maker, int32_t records)
     {

@@ -151,12 +151,7 @@ protected:
         maker.SetDatabaseFileName(path);
         maker.CreateDatabase();
         maker.Open();
-        auto run = [](const std::string& sql) {
-            TRUVQuery query;
-            query.SetDatabaseName("MAKER");
-            query.SetSQL(sql);
-            query.ExecSQL();
-        };
+        auto run = [](const std::string& sql) { RunSQL("MAKER", sql); };
         run("CREATE TABLE FOLDERS (ID INTEGER, NAME VARCHAR(40), PRIMARY KEY (ID))");
         run("CREATE TABLE NOTES (ID INTEGER, FOLDER INTEGER, TITLE WIDESTRING(60), N INTEGER, D DATETIME, "
             "M MEMO, BL BLOB, PRIMARY KEY (ID))");
