@@ -295,6 +295,19 @@ TEST_F(ClientSQLProcessorTest, AJoinIsAReadOnlyCopyInTempThatGoesWithTheQuery)
     EXPECT_THROW(query->Edit(), std::exception);
     query->Close();
     EXPECT_EQ(tempTables(), before);
+    // Run without keeping a result, the copy goes at once too.
+    query->ExecSQL();
+    EXPECT_EQ(tempTables(), before);
+    // The query opens afresh after the close; a prepared query's copy goes
+    // with its close too.
+    query->Open();
+    EXPECT_NE(tempTables(), before);
+    query->Close();
+    query->Prepare();
+    query->Open();
+    query->Close();
+    query->Unprepare();
+    EXPECT_EQ(tempTables(), before);
 }
 
 TEST_F(ClientSQLProcessorTest, ParametersAreBoundOnTheServerAsValues)
