@@ -330,9 +330,11 @@ void TTestServer::handle(const uint8_t* data, int32_t size, const std::string& h
         if (IsLastPacket(type))
             in.Last = header.PacketNumber;
         if (in.Complete()) {
-            sendControl(session, ptMessageDone, number, 0);
+            // Counted before the acknowledgement, so a sender that has its
+            // acknowledgement sees the message counted.
             session.CompletedMessage = number;
             ++messagesReceived_;
+            sendControl(session, ptMessageDone, number, 0);
         }
         return;
     }
