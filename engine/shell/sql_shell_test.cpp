@@ -11,6 +11,7 @@
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
+#include "engine/net/net_test_support.h"
 #include "engine/sql/lexer.h"
 #include "base/codepage/codepage.h"
 #include "base/dataset/fields.h"
@@ -381,6 +382,61 @@ TEST_F(SqlShell, DumpArguments)
     EXPECT_EQ(Run({"-dump", "t", "-c", "SELECT 1", file_}).status, 2);
     EXPECT_EQ(Run({"-dump"}).status, 2);
     EXPECT_NE(Run({"--help"}).out.find("-dump TABLE FILE"), std::string::npos);
+}
+
+// Wrong server options end with status 2 and a line that names the fault,
+// before any file is made or any datagram sent.
+TEST_F(SqlShell, ServerArguments)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--server"}, "--server needs HOST:PORT"},
+        {{"--server", "localhost", "db"}, "--server needs HOST:PORT"},
+        {{"--server", ":7000", "db"}, "--server needs HOST:PORT"},
+        {{"--server", "127.0.0.1:0", "db"}, "--server needs HOST:PORT"},
+        {{"--server", "127.0.0.1:65536", "db"}, "--server needs HOST:PORT"},
+        {{"--server", "127.0.0.1:70x", "db"}, "--server needs HOST:PORT"},
+        {{"--server", "127.0.0.1:7000", "--server", "127.0.0.1:7001", "db"}, "unexpected argument '--server'"},
+        {{"--server", "127.0.0.1:7000", "--server-id", "-1", "db"}, "--server-id needs a number"},
+        {{"--server", "127.0.0.1:7000", "--server-id", "x", "db"}, "--server-id needs a number"},
+        {{"--server", "127.0.0.1:7000", "--local-port", "65536", "db"}, "--local-port needs a port"},
+        {{"--server", "127.0.0.1:7000", "--local-port"}, "--local-port needs a port"},
+        {{"--server", "127.0.0.1:7000"}, "no database of the server given"},
+        {{"--server-id", "3", "db"}, "need --server"},
+        {{"--local-port", "23000", "db"}, "need --server"},
+        {{"--fast", "db"}, "need --server"},
+        {{"--server", "127.0.0.1:7000", "-dump", "T", "db"}, "-dump reads a database file"},
+        {{"--server", "127.0.0.1:7000", "db", "other"}, "unexpected argument 'other'"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments)
+            shown += argument + " ";
+        const Result result = Run(c.arguments);
+        EXPECT_EQ(result.status, 2) << shown;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << shown << "-> " << result.err;
+        EXPECT_EQ(result.out, "") << shown;
+    }
+    EXPECT_FALSE(std::filesystem::exists("db"));
+    EXPECT_NE(Run({"--help"}).out.find("--server HOST:PORT"), std::string::npos);
+}
+
+// No server at the address: the connect fails (the port unreachable, or the
+// retries of the short timings run out) and the run ends with status 1 and
+// the transport's error, as a file that cannot be opened does.
+TEST_F(SqlShell, NoServerAtTheAddressEndsWithTheConnectError)
+{
+    const int ports = net_test::FreeBasePort(2);
+    ASSERT_NE(ports, 0);
+    const Result result = Run({"--server", "127.0.0.1:" + std::to_string(ports), "--local-port",
+                               std::to_string(ports + 1), "--fast", "-c", "SELECT 1", "db.zt3"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("Cannot connect to"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Native error: 400"), std::string::npos) << result.err;
 }
 
 }  // namespace
