@@ -26,8 +26,9 @@
 // meanwhile), then makes the request of the case (hold, blackhole,
 // second_packet: a query run; disconnect: closing the database) and prints
 // "error N TEXT" for what it raised, the database's events, whether later
-// requests are refused, and at the end "threads N networks M" on standard
-// error.
+// requests are refused; then "waiting" for another line: "reopen" opens
+// the database again and counts T's records. At the end "threads N
+// networks M" on standard error.
 #include "base/codepage/codepage.h"
 #include "base/errors/errors.h"
 #include "base/dataset/fields.h"
@@ -481,6 +482,21 @@ int RunTimeoutCase(const TTarget& target)
                         }).c_str());
             std::vector<std::string> names;
             std::printf("later tables: %s\n", errorOf([&] { database.GetTableNames(&names); }).c_str());
+            // Opened again (once the test gave the link back), it works.
+            std::printf("waiting\n");
+            std::fflush(stdout);
+            std::getline(std::cin, line);
+            if (line == "reopen")
+                std::printf("reopened: %s\n", errorOf([&] {
+                                database.Close();
+                                database.Open();
+                                TRUVQuery query;
+                                query.SetDatabaseName("scenario");
+                                query.SetSQL("SELECT COUNT(*) AS N FROM T");
+                                query.Open();
+                                std::printf("count %d\n", query.Fields().Items()[0]->AsInteger());
+                                query.Close();
+                            }).c_str());
         } else {
             status = 1;
         }
