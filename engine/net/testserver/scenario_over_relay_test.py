@@ -20,7 +20,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = "/usr/bin/python3"
 TABLES = ("Folders", "NoteProperties", "Links")
 APPENDS = 24
+# The control line writes the non-ASCII byte by \xHH.
 MESSAGE = "maintenance at 5, caf\u00e9"
+MESSAGE_CONTROL = "message text maintenance at 5, caf\\xC3\\xA9"
 
 
 def steps(output):
@@ -53,7 +55,7 @@ def main():
         remote = subprocess.run(
             [PYTHON, os.path.join(HERE, "run_over_relay.py"), "--build", build,
              "--server-args=--folder %s --create --request-log %s" % (served, request_log),
-             "--on-line", "ready for message=>message text " + MESSAGE] + relay_options +
+             "--on-line", "ready for message=>" + MESSAGE_CONTROL] + relay_options +
             ["--", scenario, "run", "--server", "127.0.0.1:{port}", "--local-port", "{localport}",
              "--database", "scenario.zt3", "--fast", "--message", "expected"],
             capture_output=True, timeout=900)
@@ -72,7 +74,7 @@ def main():
                     if a != b:
                         faults.append("step %s, line %d:\n  server %r\n  local  %r" % (name, number + 1, a, b))
                         break
-        if got.get("message") != ["text " + MESSAGE, ""]:
+        if got.get("message") != ["text " + MESSAGE]:
             faults.append("the server's message came as %r" % got.get("message"))
         if remote.returncode != 0:
             faults.append("the run on the server ended with status %d" % remote.returncode)
