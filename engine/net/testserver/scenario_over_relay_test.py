@@ -38,6 +38,17 @@ def steps(output):
     return found, order
 
 
+def dump_faults(ztsql, tables, served_file, local_file):
+    """A fault for each table whose ztsql -dump differs between the files."""
+    faults = []
+    for table in tables:
+        dumps = [subprocess.run([ztsql, "-dump", table, path], capture_output=True, timeout=120)
+                 for path in (served_file, local_file)]
+        if dumps[0].returncode != 0 or dumps[0].stdout != dumps[1].stdout:
+            faults.append("ztsql -dump %s differs between the server's file and the local one" % table)
+    return faults
+
+
 def main():
     build = sys.argv[1]
     relay_options = sys.argv[2:]
@@ -79,11 +90,7 @@ def main():
         if remote.returncode != 0:
             faults.append("the run on the server ended with status %d" % remote.returncode)
         if not faults:
-            for table in TABLES:
-                dumps = [subprocess.run([ztsql, "-dump", table, path], capture_output=True, timeout=120)
-                         for path in (os.path.join(served, "scenario.zt3"), local_file)]
-                if dumps[0].returncode != 0 or dumps[0].stdout != dumps[1].stdout:
-                    faults.append("ztsql -dump %s differs between the server's file and the local one" % table)
+            faults += dump_faults(ztsql, TABLES, os.path.join(served, "scenario.zt3"), local_file)
             with open(request_log) as requests:
                 appends = [line for line in requests if " request 33 " in line and " insert=1 " in line]
             if len(appends) != APPENDS:

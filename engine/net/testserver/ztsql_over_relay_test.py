@@ -22,7 +22,9 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = "/usr/bin/python3"
-TABLES = ("Folders", "NoteProperties", "Links")
+sys.path.insert(0, HERE)
+from scenario_over_relay_test import TABLES, dump_faults  # noqa: E402
+
 FOLDERS, NOTES = 20, 480
 
 
@@ -110,11 +112,7 @@ def main():
         if changes != FOLDERS + NOTES + 5:
             faults.append("the file run printed %d change lines" % changes)
         if not faults:
-            for table in TABLES:
-                dumps = [subprocess.run([ztsql, "-dump", table, path], capture_output=True, timeout=120)
-                         for path in (os.path.join(served, "db.zt3"), local_file)]
-                if dumps[0].returncode != 0 or dumps[0].stdout != dumps[1].stdout:
-                    faults.append("ztsql -dump %s differs between the server's file and the local one" % table)
+            faults += dump_faults(ztsql, TABLES, os.path.join(served, "db.zt3"), local_file)
             ran = requests_of(request_log, 42)
             if len(ran) != len(statements):
                 faults.append("the server ran %d statements, not %d" % (len(ran), len(statements)))
