@@ -26,22 +26,26 @@ from run_over_relay import free_udp_port  # noqa: E402
 
 LOST = ["event before connection lost", "event after connection lost, closed"]
 
-# relay options, the server's control line once the query is open, the error,
-# its text, whether the link is then known lost.
+# relay options; the server's control line once the query is open; the
+# error; its text; whether a loss is heard (the server's answer to the
+# client's disconnect): then the database closes with its loss events and
+# its query, else both stay open and refuse every later request.
 CASES = {
     # every client datagram dropped: the open itself raises
     "connect": (["--rule", "c2s:*:*"], None, 40023,
                 "Cannot connect to server ID=0 for 20 retries with 50 msec delay.", None),
-    # the server answers nothing from the next request on
+    # the server answers nothing from the next request on, not even the
+    # client's disconnect
     "blackhole": ([], "mute", 40077,
-                  "Cannot send command to server ID=0 for 3000 msec. Could be server is overloaded.", True),
+                  "Cannot send command to server ID=0 for 3000 msec. Could be server is overloaded.", False),
     # the server acknowledges, never replies
-    "hold": ([], "hold", 40025, "Cannot receive all the packets for session 1 for 3000 msec.", None),
+    "hold": ([], "hold", 40025, "Cannot receive all the packets for session 1 for 3000 msec.", True),
     # the second packet of every reply dropped: the copied result of the
     # whole table (one record holds 30,000 characters) never comes whole
     "second_packet": (["--rule", "s2c:10:1"], None, 40025,
-                      "Cannot receive all the packets for session 1 for 6000 msec.", None),
-    # the server's answers to the disconnect dropped
+                      "Cannot receive all the packets for session 1 for 6000 msec.", True),
+    # the server's answers to the disconnect dropped: closing the database
+    # reports the error (closing never raises) and closes all the same
     "disconnect": (["--blackhole", "s2c@t201"], None, 40024,
                    "Cannot disconnect server session 1 for 12 retries with 30 msec delay.", None),
 }
@@ -100,26 +104,36 @@ def main():
             relay.terminate()
             relay.wait()
             server.communicate("quit\n", timeout=30)
-    expected = "error %d %s - Native error: %d" % (error, text, error)
-    if expected not in lines:
-        faults.append("no %r" % expected)
+    def line_of(prefix):
+        found = [line for line in lines if line.startswith(prefix)]
+        return found[0][len(prefix):] if found else None
+
+    raised = [line for line in lines if line.startswith("error %d " % error) and text in line]
+    if case == "disconnect":
+        if "done" not in lines or "event error event %d" % error not in lines:
+            faults.append("closing did not report %d" % error)
+    elif not raised:
+        faults.append("the request did not raise %d %r" % (error, text))
     if "threads 0 networks 0" not in stderr:
         faults.append("something was left: %r" % stderr)
     if case != "connect":
         if lines[0] != "ready":
             faults.append("the database and the query did not open: %r" % lines[0])
-        if lost:
-            if [line for line in lines if line.startswith("event ")] != LOST:
-                faults.append("loss events %r" % [line for line in lines if line.startswith("event ")])
-        if lost or case == "disconnect":
-            if "database closed, open query closed" not in lines:
-                faults.append("the database or its query stayed open")
-            for later in ("later query: ", "later tables: "):
-                answer = [line for line in lines if line.startswith(later)]
-                if not answer or not answer[0][len(later):].startswith("error "):
-                    faults.append("%s was not refused: %r" % (later.strip(": "), answer))
-        if case == "blackhole" and "reopened: done" not in lines:
-            faults.append("opened again, the database did not work: %r" % lines[-3:])
+        if case != "disconnect" and "event error event %d" % error not in lines:
+            faults.append("the database's error event did not come")
+        events = [line for line in lines if line.startswith("event ") and not line.startswith("event error")]
+        if events != (LOST if lost else []):
+            faults.append("loss events %r" % events)
+        if lost is False:
+            if "database open, open query active" not in lines:
+                faults.append("the database or its query closed without a loss heard")
+            for later in ("later fetch: ", "later tables: ", "later query: "):
+                if not (line_of(later) or "").startswith("error "):
+                    faults.append("%s was not refused: %r" % (later.strip(": "), line_of(later)))
+            if line_of("reopened: ") != "done":
+                faults.append("opened again, the database did not work: %r" % line_of("reopened: "))
+        elif "database closed, open query closed" not in lines:
+            faults.append("the database or its query stayed open")
     for fault in faults:
         print(case + ": " + fault)
     print("\n".join("  " + line for line in lines))

@@ -473,15 +473,21 @@ int RunTimeoutCase(const TTarget& target)
             }
             std::printf("database %s, open query %s\n", database.Connected() ? "open" : "closed",
                         open.Active() ? "active" : "closed");
-            // Every later request is refused.
-            std::printf("later query: %s\n", errorOf([&] {
+            // While they stay open, every later request of the lost link is
+            // refused (a closed database opens again for the next dataset).
+            std::printf("later fetch: %s\n", !open.Active() ? "closed" : errorOf([&] {
+                            open.Last();
+                            open.First();
+                        }).c_str());
+            std::vector<std::string> names;
+            std::printf("later tables: %s\n",
+                        !database.Connected() ? "closed" : errorOf([&] { database.GetTableNames(&names); }).c_str());
+            std::printf("later query: %s\n", !database.Connected() ? "closed" : errorOf([&] {
                             TRUVQuery query;
                             query.SetDatabaseName("scenario");
                             query.SetSQL("SELECT COUNT(*) FROM T");
                             query.Open();
                         }).c_str());
-            std::vector<std::string> names;
-            std::printf("later tables: %s\n", errorOf([&] { database.GetTableNames(&names); }).c_str());
             // Opened again (once the test gave the link back), it works.
             std::printf("waiting\n");
             std::fflush(stdout);
