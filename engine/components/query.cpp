@@ -5,6 +5,8 @@
 #include "base/errors/errors.h"
 #include "engine/components/database.h"
 #include "engine/core/cursor.h"
+#include "engine/net/client_session.h"
+#include "engine/net/client_sql_processor.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/sql_command.h"
 #include "base/dataset/database_error.h"
@@ -151,7 +153,9 @@ void TRUVQuery::ChangePrepared(bool value)
     if (handle_ != nullptr) {
         if (value)
             throw ERUVException(30141, "Cannot perform this operation on an open dataset");
-        // The result cursor belongs to the processor's last statement.
+        // The result cursor belongs to the processor's last statement, or
+        // to the query when it is marked so.
+        FreeOwnedResult();
         handle_ = nullptr;
         KeptHandle = nullptr;
         DropReadPlans();
@@ -167,8 +171,8 @@ void TRUVQuery::ChangePrepared(bool value)
     } else {
         if (noResultCursor_ && processor_ != nullptr)
             rowsAffected_ = static_cast<int32_t>(processor_->RowsAffected);
+        FreeOwnedResult();
         processor_.reset();
-        runResult_ = nullptr;
         KeptHandle = nullptr;
     }
     prepared_ = value;
@@ -177,14 +181,34 @@ void TRUVQuery::ChangePrepared(bool value)
 void TRUVQuery::CreateProcessor()
 {
     TRUVDatabase* database = Database();
-    if (database != nullptr && !database->LocalDatabase && !InMemory())
-        DatabaseError("Error - SQL statements need a local database; a networked database has no SQL processor here",
-                      this);
-    auto processor = std::make_unique<TRUVLocalSQLProcessor>(this);
+    std::unique_ptr<TRUVSQLProcessor> processor;
+    if (database != nullptr && !database->LocalDatabase && !InMemory()) {
+        auto* client = dynamic_cast<TRUVClientSession*>(database->EngineSession());
+        if (client == nullptr)
+            DatabaseError("Database is not opened", this);
+        processor = std::make_unique<TRUVClientSQLProcessor>(this, client);
+    } else {
+        processor = std::make_unique<TRUVLocalSQLProcessor>(this);
+    }
     processor->RequestLive = RequestLive;
     processor->InMemory = InMemory();
+    processor->QueryReadOnly = ReadOnly();
     processor->SetSQLText(parsedText_.c_str());
     processor_ = std::move(processor);
+}
+
+void TRUVQuery::FreeOwnedResult()
+{
+    if (runResult_ != nullptr && runResult_->OwnedByQuery) {
+        if (handle_ == runResult_)
+            handle_ = nullptr;
+        if (KeptHandle == runResult_)
+            KeptHandle = nullptr;
+        DropReadPlans();
+        runResult_->KeepFieldDefs = false;
+        delete runResult_;
+    }
+    runResult_ = nullptr;
 }
 
 void TRUVQuery::SetUsageFlag(int32_t flag, bool value)
@@ -239,9 +263,12 @@ TRUVCursor* TRUVQuery::ExecuteStatement(bool openResult)
 {
     if (params_.Count() > 0)
         CopyParamsToProcessor();
+    FreeOwnedResult();
     if (!openResult) {
-        runResult_ = nullptr;
-        processor_->ExecuteNoResult();
+        // A result the query owns goes at once.
+        TRUVCursor* dropped = processor_->Execute();
+        if (dropped != nullptr && dropped->OwnedByQuery)
+            delete dropped;
         return nullptr;
     }
     TRUVCursor* cursor = processor_->Execute();
@@ -299,6 +326,13 @@ int32_t TRUVQuery::RowsAffected() const
 
 void TRUVQuery::CloseCursor()
 {
+    // A result the query owns goes with the close (FreeEngineCursor).
+    if (runResult_ != nullptr && runResult_->OwnedByQuery && Handle() == runResult_ && !ReopeningKeptHandle()) {
+        if (KeptHandle == runResult_)
+            KeptHandle = nullptr;
+        runResult_->KeepFieldDefs = false;
+        runResult_ = nullptr;
+    }
     if (runResult_ != nullptr && Handle() == runResult_ && !ReopeningKeptHandle())
         KeptHandle = runResult_;
     TRUVDataSet::CloseCursor();

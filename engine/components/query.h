@@ -13,8 +13,9 @@
 //
 // Left out: the provider operations and the form-stream properties "Data"
 // and "ParamData" (this program has neither a provider layer nor form
-// streams). A networked database has no processor here: preparing a query
-// on one raises a database error.
+// streams). A query on a networked database runs its text on the server
+// through the client processor (engine/net/client_sql_processor.h), whose
+// result cursor the query owns and frees when it closes.
 #pragma once
 
 #include "engine/components/dataset.h"
@@ -118,6 +119,9 @@ private:
     void SQLTextChanged();
     void ChangePrepared(bool value);
     void CreateProcessor();
+    // Frees the last run's result when the query owns it (OwnedByQuery);
+    // runResult_ is cleared either way.
+    void FreeOwnedResult();
     // Runs the processor; with openResult the result cursor (or nullptr).
     TRUVCursor* Execute(bool openResult);
     TRUVCursor* ExecuteStatement(bool openResult);
@@ -136,7 +140,8 @@ private:
     bool noResultCursor_ = true;
     int32_t rowsAffected_ = -1;
     bool destroying_ = false;
-    // The result cursor of the last run (owned by the processor).
+    // The result cursor of the last run (owned by the processor, or by the
+    // query when marked OwnedByQuery).
     TRUVCursor* runResult_ = nullptr;
 };
 

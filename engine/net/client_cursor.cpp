@@ -155,6 +155,24 @@ void TRUVClientCursor::ReadOpenReply()
     IsOpen = true;
 }
 
+void TRUVClientCursor::ReadFieldNumbers()
+{
+    TRUVStream& reply = *Client().ReplyStream;
+    const int32_t count = FieldDefs.GetCount();
+    if (remaining(reply) != int64_t(count) * 4)
+        throw ERUVException::Fmt(11186, "The server's live result gives %lld bytes of field numbers for %d fields",
+                                 (long long)remaining(reply), count);
+    std::vector<int32_t> numbers(static_cast<size_t>(count));
+    for (int32_t& number : numbers) {
+        number = ReadInt32FromStream(reply, 11186);
+        if (number < 0 || number >= TableFieldDefs.GetCount())
+            throw ERUVException::Fmt(11186, "Invalid table field number %d in the server's reply (%d table fields)",
+                                     number, TableFieldDefs.GetCount());
+    }
+    for (int32_t i = 0; i < count; ++i)
+        FieldDefs.GetFieldDef(i)->TableFieldNo = numbers[size_t(i)];
+}
+
 void TRUVClientCursor::Open(TRUVFieldDefs*, TRUVIndexDefs*, TRUVConstraintDefs*)
 {
     ClearSavedState();

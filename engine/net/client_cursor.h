@@ -140,6 +140,11 @@ public:
     // their bytes hold, or a record layout beyond the engine's limit, are
     // refused.
     void ReadOpenReply();
+    // A live query result's table field numbers, one int32 per visible
+    // field, the rest of the reply. A count other than the visible fields'
+    // or a number outside the table fields refuses the reply (11186) before
+    // any number is used.
+    void ReadFieldNumbers();
     // Record and key buffers travel whole (RecordBufferSize bytes).
     void WriteRecordBuffer(const uint8_t* buffer, int32_t errorCode);
     void ReadRecordBuffer(uint8_t* buffer, int32_t errorCode);

@@ -2,7 +2,8 @@
 // text, the options and the parameter values the query copied in, runs the
 // text and hands back the cursor of the last statement that produced a
 // result set. The in-process processor (local_sql_processor.h) derives from
-// it; a client processor for a networked database would too.
+// it, and so does the client processor of a networked database
+// (engine/net/client_sql_processor.h).
 #pragma once
 
 #include "engine/sql/sql_params.h"
@@ -39,6 +40,9 @@ public:
     bool ReadOnlyResult = false;  // written by each execution
     bool RequestLive = false;
     bool InMemory = false;
+    // The query's ReadOnly, copied in with RequestLive (a client processor
+    // sends it to the server).
+    bool QueryReadOnly = false;
     int64_t RowsAffected = 0;
     std::string SQLText;
     int32_t Reserved = 0;  // for the derived processors

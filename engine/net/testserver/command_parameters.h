@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -79,10 +80,30 @@ inline void putInt32(std::vector<uint8_t>& bytes, int32_t value)
     bytes.insert(bytes.end(), word, word + 4);
 }
 
+inline void putInt64(std::vector<uint8_t>& bytes, int64_t value)
+{
+    uint8_t word[8];
+    StoreInt64LE(word, value);
+    bytes.insert(bytes.end(), word, word + 8);
+}
+
+inline void putBool(std::vector<uint8_t>& bytes, bool value) { bytes.push_back(value ? 255 : 0); }
+
 inline void putText(std::vector<uint8_t>& bytes, const std::string& text)
 {
     putInt32(bytes, int32_t(text.size()));
     bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+// The failure reply of a refused request: the engine's native error (-1
+// for another exception) and the message.
+inline std::vector<uint8_t> failureReply(uint8_t code, const std::exception& error)
+{
+    const auto* engine = dynamic_cast<const ERUVException*>(&error);
+    std::vector<uint8_t> reply = replyOf(code, replyFailed);
+    putInt32(reply, engine != nullptr ? engine->NativeError() : -1);
+    putText(reply, error.what());
+    return reply;
 }
 
 }  // namespace ruv::testserver

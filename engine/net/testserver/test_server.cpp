@@ -1,8 +1,8 @@
 // The tests' echo server.
 #include "engine/net/testserver/test_server.h"
 
-#include "engine/core/local_cursor.h"
-#include "engine/core/local_session.h"
+#include "engine/net/testserver/served_session.h"
+
 #include "engine/net/packets.h"
 
 #include <arpa/inet.h>
@@ -34,58 +34,6 @@ constexpr int64_t RepeatLimitMilliseconds = 30000;
 
 }  // namespace
 
-namespace test_server_parts {
-
-// One transfer being received.
-struct TIncoming {
-    int32_t Number = -1;
-    std::map<int32_t, std::vector<uint8_t>> Payloads;
-    int32_t Last = -1;
-    int64_t LastAsked = 0;
-    int64_t LastArrival = 0;
-
-    bool Complete() const { return Last >= 0 && int32_t(Payloads.size()) == Last + 1; }
-    std::vector<uint8_t> Joined() const
-    {
-        std::vector<uint8_t> bytes;
-        for (const auto& [number, payload] : Payloads)
-            bytes.insert(bytes.end(), payload.begin(), payload.end());
-        return bytes;
-    }
-    void Reset(int32_t number)
-    {
-        Number = number;
-        Payloads.clear();
-        Last = -1;
-        LastAsked = 0;
-        LastArrival = 0;
-    }
-};
-
-// One transfer sent, kept until acknowledged.
-struct TOutgoing {
-    int32_t Number = -1;
-    std::vector<std::vector<uint8_t>> Packets;
-    bool Acknowledged = true;
-    int64_t LastSent = 0;
-    int64_t Started = 0;
-};
-
-// One cursor of the cursor service: the engine's cursor and the record
-// buffer it reads into.
-struct TServedCursor {
-    std::unique_ptr<TRUVLocalCursor> Cursor;
-    std::vector<uint8_t> Buffer;
-    // The keys the cursor's search and range point at.
-    std::vector<uint8_t> SearchKey, RangeStart, RangeEnd;
-};
-
-}  // namespace test_server_parts
-
-using test_server_parts::TIncoming;
-using test_server_parts::TOutgoing;
-using test_server_parts::TServedCursor;
-
 // By link (host, port, network id, network number) and provisional
 // session id.
 struct TTestServer::TPendingConnects {
@@ -100,36 +48,6 @@ constexpr int32_t LargestConnectPacketNumber = 63;
 
 }  // namespace
 
-struct TTestServer::TSession {
-    // The session service's engine session, once signed in.
-    std::unique_ptr<TRUVLocalSession> Engine;
-    // Its cursors by their server cursor ids (closed before the session).
-    std::map<int32_t, std::unique_ptr<TServedCursor>> Cursors;
-    int32_t NextCursorID = 1;
-    std::string Host;
-    int32_t Port = 0;
-    int32_t NetworkID = 0;
-    int32_t NetworkNumber = 0;
-    int32_t ProvisionalID = 0;
-    int32_t SessionID = 0;
-    int32_t PacketSize = 0;
-    uint8_t Algorithm = 0;
-    uint8_t Mode = 1;
-    uint8_t AskedAlgorithm = 0;
-    uint8_t AskedMode = 1;
-    bool Closed = false;
-    TIncoming Command;
-    TIncoming Echo;
-    TIncoming InMessage;
-    int32_t CompletedCommand = 0;  // the connect transfer is number 0
-    int32_t CompletedMessage = -1;
-    int32_t OutMessageNumber = 0;
-    TOutgoing Reply;
-    TOutgoing Message;
-    // Messages waiting for the one under way to be acknowledged: the
-    // client takes one message at a time.
-    std::vector<std::vector<uint8_t>> QueuedMessages;
-};
 
 TTestServer::TTestServer(TTestServerOptions options)
     : options_(std::move(options)), pendingConnects_(std::make_unique<TPendingConnects>())
@@ -369,7 +287,7 @@ void TTestServer::handle(const uint8_t* data, int32_t size, const std::string& h
         case ptDisconnect:
             sendControl(session, ptCommandDone, number, 0);
             session.Closed = true;
-            session.Engine.reset();
+            session.SignOut();
             return;
         case ptCommandDone:
             if (session.Reply.Number == number)

@@ -9,7 +9,10 @@
 // it repeats and repairs until acknowledged. Its service is the echo: a
 // command's reply is the command's own bytes; with a folder it is the
 // session service instead (test_server_session.cpp): the session requests
-// answered from the engine files of that folder. On request it sends
+// answered from the engine files of that folder, the cursor requests on the
+// engine's cursors (test_server_cursors.cpp) and SQL through the engine's
+// own SQL processor (test_server_sql.cpp). The SQL service needs the
+// component layer started (StartDatabaseEngine). On request it sends
 // keep-alive probes, server test data, messages and disconnects; at its end
 // a disconnect to every session.
 #pragma once
@@ -90,6 +93,9 @@ private:
     // The cursor service (test_server_cursors.cpp): requests 16-41 and 43
     // on the engine's own cursors of the signed-in session.
     std::vector<uint8_t> serveCursorCommand(TSession& session, const std::vector<uint8_t>& command);
+    // The SQL service (test_server_sql.cpp): request 42 through the engine's
+    // own SQL processor in the signed-in session.
+    std::vector<uint8_t> serveSQLCommand(TSession& session, const std::vector<uint8_t>& command);
 
     TTestServerOptions options_;
     int socket_ = -1;

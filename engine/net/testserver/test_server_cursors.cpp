@@ -11,6 +11,7 @@
 #include "engine/core/local_cursor.h"
 #include "engine/core/local_session.h"
 #include "engine/net/testserver/command_parameters.h"
+#include "engine/net/testserver/served_session.h"
 #include "engine/net/testserver/test_server.h"
 
 #include <algorithm>
@@ -38,15 +39,6 @@ void putRecordID(std::vector<uint8_t>& reply, const TRUVRecordID& id)
     reply.insert(reply.end(), bytes, bytes + TRUVRecordIDSize);
 }
 
-void putInt64(std::vector<uint8_t>& reply, int64_t value)
-{
-    uint8_t bytes[8];
-    StoreInt64LE(bytes, value);
-    reply.insert(reply.end(), bytes, bytes + 8);
-}
-
-void putBool(std::vector<uint8_t>& reply, bool value) { reply.push_back(value ? 255 : 0); }
-
 std::string describeID(const TRUVRecordID& id)
 {
     return " record=" + std::to_string(id.PageNo) + ":" + std::to_string(id.PageItemNo);
@@ -60,6 +52,16 @@ void putStreamBytes(std::vector<uint8_t>& reply, TRUVStream& stream, int64_t siz
     stream.SetPosition(0);
     if (size > 0)
         ReadBufferFromStream(reply.data() + at, int32_t(size), stream, 60052);
+}
+
+// The visible field that shows a table field: BLOB values travel by their
+// table field numbers, and a query's live cursor shows only some fields.
+int32_t visibleFieldOf(const TRUVCursor& cursor, int32_t tableFieldNo)
+{
+    for (int32_t i = 0; i < cursor.FieldDefs.GetCount(); ++i)
+        if (cursor.FieldDefs.GetFieldDef(i)->TableFieldNo == tableFieldNo)
+            return i;
+    throw ERUVException::Fmt(60047, "Invalid BLOB field number %d", int(tableFieldNo));
 }
 
 // A failure the engine's cursor left in its result code.
@@ -99,7 +101,7 @@ std::vector<uint8_t> serveStructure(TTestServer::TSession& session, uint8_t code
         return stream;
     };
     TRUVLocalCursor fresh;
-    fresh.Session = session.Engine.get();
+    fresh.Session = session.Engine;
     fresh.TableName = name;
     fresh.Exclusive = true;
     auto openCursor = [&]() -> TRUVLocalCursor& {
@@ -200,9 +202,10 @@ std::vector<uint8_t> TTestServer::serveCursorCommand(TSession& session, const st
             logged << " table=" << name << " exclusive=" << int(exclusive);
             log();
             auto served = std::make_unique<TServedCursor>();
-            served->Cursor = std::make_unique<TRUVLocalCursor>();
+            served->OwnCursor = std::make_unique<TRUVLocalCursor>();
+            served->Cursor = served->OwnCursor.get();
             TRUVLocalCursor& cursor = *served->Cursor;
-            cursor.Session = session.Engine.get();
+            cursor.Session = session.Engine;
             cursor.TableName = name;
             cursor.Exclusive = exclusive;
             cursor.Open(nullptr, nullptr, nullptr);
@@ -339,13 +342,12 @@ std::vector<uint8_t> TTestServer::serveCursorCommand(TSession& session, const st
                 cursor.RecordBuffer = served.Buffer.data();
                 cursor.OldRecordBuffer = noOld ? nullptr : old.data();
                 for (const TPendingValue& value : values) {
-                    if (value.FieldNo < 0 || value.FieldNo >= cursor.FieldDefs.GetCount())
-                        throw ERUVException::Fmt(60047, "Invalid BLOB field number %d", int(value.FieldNo));
-                    TRUVStream* stream = cursor.OpenBlob(insert, value.FieldNo, BlobModeWrite);
+                    const int32_t fieldNo = visibleFieldOf(cursor, value.FieldNo);
+                    TRUVStream* stream = cursor.OpenBlob(insert, fieldNo, BlobModeWrite);
                     if (value.Size > 0)
                         WriteBufferToStream(value.Bytes, int32_t(value.Size), *stream, 60052);
                     stream->Modified = 1;
-                    cursor.CloseBlob(value.FieldNo);
+                    cursor.CloseBlob(fieldNo);
                 }
                 cursor.PostRecord(insert);
                 cursor.OldRecordBuffer = nullptr;
@@ -474,12 +476,10 @@ std::vector<uint8_t> TTestServer::serveCursorCommand(TSession& session, const st
                 return reply;
             }
             case 41: {
-                const int32_t fieldNo = parameters.int32();
-                logged << " field=" << fieldNo;
-                if (fieldNo < 0 || fieldNo >= cursor.FieldDefs.GetCount()) {
-                    log();
-                    throw ERUVException::Fmt(60047, "Invalid BLOB field number %d", int(fieldNo));
-                }
+                const int32_t tableFieldNo = parameters.int32();
+                logged << " field=" << tableFieldNo;
+                log();
+                const int32_t fieldNo = visibleFieldOf(cursor, tableFieldNo);
                 // The value of the cursor's current record.
                 const TRUVRecordID record = cursor.CurrentRecordID;
                 const bool bof = cursor.Bof, eof = cursor.Eof;
@@ -502,8 +502,6 @@ std::vector<uint8_t> TTestServer::serveCursorCommand(TSession& session, const st
                     throw;
                 }
                 cursor.CloseBlob(fieldNo);
-                logged << " size=" << size;
-                log();
                 return reply;
             }
             case 43: {
@@ -519,11 +517,7 @@ std::vector<uint8_t> TTestServer::serveCursorCommand(TSession& session, const st
         }
     } catch (const std::exception& error) {
         log();
-        const auto* engine = dynamic_cast<const ERUVException*>(&error);
-        std::vector<uint8_t> failure = replyOf(code, replyFailed);
-        putInt32(failure, engine != nullptr ? engine->NativeError() : -1);
-        putText(failure, error.what());
-        return failure;
+        return failureReply(code, error);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/base/byte_order.h"
 #include "engine/core/local_session.h"
 #include "engine/net/testserver/command_parameters.h"
+#include "engine/net/testserver/served_session.h"
 #include "engine/net/testserver/test_server.h"
 
 #include <sys/stat.h>
@@ -118,15 +119,15 @@ std::vector<uint8_t> TTestServer::serveCommand(TSession& session, const std::vec
                 if (options_.Create && !fileThere(engine->DatabaseFileName))
                     engine->CreateDatabase();
                 engine->CryptoInfo = std::move(crypto);
-                session.Cursors.clear();
-                session.Engine.reset();
+                session.SignOut();
                 engine->SetConnected(true);
                 putInt32(reply, engine->MaxSessionCount);
                 putInt32(reply, engine->PageSize);
                 putInt32(reply, engine->ExtentPageCount);
                 putInt32(reply, engine->RandomSearchRetryCount);
                 reply.push_back(engine->ReadOnly ? 255 : 0);
-                session.Engine = std::move(engine);
+                session.OwnEngine = std::move(engine);
+                session.Engine = session.OwnEngine.get();
                 return reply;
             }
             case 3: case 9: case 10: case 11: {
@@ -196,17 +197,15 @@ std::vector<uint8_t> TTestServer::serveCommand(TSession& session, const std::vec
                 signedIn().Rollback();
                 return reply;
             default:
-                if (code >= 16 && code <= 43 && code != 42)
+                if (code == 42)
+                    return serveSQLCommand(session, command);
+                if (code >= 16 && code <= 43)
                     return serveCursorCommand(session, command);
                 logRequest(session, code, "");
                 throw ERUVException::Fmt(60049, "Request %d is not served", int(code));
         }
     } catch (const std::exception& error) {
-        const auto* engine = dynamic_cast<const ERUVException*>(&error);
-        std::vector<uint8_t> reply = replyOf(code, replyFailed);
-        putInt32(reply, engine != nullptr ? engine->NativeError() : -1);
-        putText(reply, error.what());
-        return reply;
+        return failureReply(code, error);
     }
 }
 

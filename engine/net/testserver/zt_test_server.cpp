@@ -7,10 +7,9 @@
 // Control lines: keepalive, servertest SIZE, message text TEXT (\xHH for a
 // byte), message binary N, message stream N (N bytes of a fixed pattern),
 // disconnect all, hold, mute, unmute, quit.
-#include "engine/core/engine_databases.h"
+#include "engine/components/session.h"
 #include "engine/net/testserver/program_arguments.h"
 #include "engine/net/testserver/test_server.h"
-#include "engine/sql/sql_services.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -94,19 +93,18 @@ int main(int argc, char** argv)
     }
     std::signal(SIGTERM, onTerminate);
     std::signal(SIGPIPE, SIG_IGN);
-    // The session and cursor services run the engine in this process: its
-    // databases, and the SQL services its filters and searches parse with.
+    // The session, cursor and SQL services run the engine in this process:
+    // its databases, the SQL services its filters and searches parse with,
+    // and the component layer the SQL statements reach their tables through.
     const bool engineServed = !options.Folder.empty();
-    if (engineServed) {
-        ruv::StartEngineDatabases();
-        ruv::RegisterSqlServices();
-    }
+    if (engineServed)
+        ruv::StartDatabaseEngine();
     struct EngineStop {
         bool served;
         ~EngineStop()
         {
             if (served)
-                ruv::StopEngineDatabases();
+                ruv::StopDatabaseEngine();
         }
     } engineStop{engineServed};
     try {
