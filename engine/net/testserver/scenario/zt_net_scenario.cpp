@@ -429,6 +429,10 @@ int RunTimeoutCase(const TTarget& target)
     int status = 0;
     {
         TRUVQuery open;
+        // Prepared beforehand, so that the silenced request is the query's
+        // own (a dataset binding its database asks the server first whether
+        // the file is there, and takes a failure for "no").
+        TRUVQuery request;
         const std::string opened = errorOf([&] {
             Aim(database, target);
             database.Open();
@@ -436,6 +440,9 @@ int RunTimeoutCase(const TTarget& target)
             open.SetSQL("SELECT ID, N FROM T WHERE ID < 5");
             open.RequestLive = true;
             open.Open();
+            request.SetDatabaseName("scenario");
+            request.SetSQL("SELECT * FROM T");
+            request.Prepare();
         });
         std::printf("%s\n", opened == "done" ? "ready" : opened.c_str());
         std::fflush(stdout);
@@ -448,12 +455,9 @@ int RunTimeoutCase(const TTarget& target)
                 raised = errorOf([&] { database.Close(); });
             } else {
                 raised = errorOf([&] {
-                    TRUVQuery query;
-                    query.SetDatabaseName("scenario");
-                    query.SetSQL("SELECT * FROM T");
-                    query.Open();
+                    request.Open();
                     int rows = 0;
-                    for (query.First(); !query.Eof(); query.Next())
+                    for (request.First(); !request.Eof(); request.Next())
                         ++rows;
                     std::printf("rows %d\n", rows);
                 });
@@ -506,6 +510,7 @@ int RunTimeoutCase(const TTarget& target)
         } else {
             status = 1;
         }
+        request.Close();
         open.Close();
         errorOf([&] { database.Close(); });
     }
