@@ -11,7 +11,8 @@ through), then stops both and runs wire_check.py on the relay's log. The
 last line on standard error sums it up: datagrams checked, dropped,
 duplicated, delayed, reordered, and the commands the server ran. The exit
 status is the command's when the wire check holds (and the server ran
---expect-commands commands, when given), else 3 (4 for a wrong count).
+--expect-commands commands, when given), else 3 (4 for a wrong count, 5
+when the server itself failed, a sanitizer's finding included).
 With --on-line "LINE=>CONTROL" (repeatable) the command's standard output is
 read as it comes (and passed on): once the command prints the line LINE, the
 control line CONTROL goes to the server (see zt_test_server.cpp).
@@ -121,6 +122,9 @@ def main():
     if check.returncode != 0:
         sys.stderr.write(check.stdout)
         status = 3
+    elif server.returncode != 0:
+        sys.stderr.write("the server ended with status %d\n" % server.returncode)
+        status = 5
     elif options.expect_commands is not None and commands != options.expect_commands:
         sys.stderr.write("the server ran %s commands, not %d\n" % (commands, options.expect_commands))
         status = 4
