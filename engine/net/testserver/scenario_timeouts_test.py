@@ -114,6 +114,8 @@ def main():
             faults.append("closing did not report %d" % error)
     elif not raised:
         faults.append("the request did not raise %d %r" % (error, text))
+    if server.returncode != 0:
+        faults.append("the server ended with status %d" % server.returncode)
     if "threads 0 networks 0" not in stderr:
         faults.append("something was left: %r" % stderr)
     if case != "connect":
