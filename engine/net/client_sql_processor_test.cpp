@@ -18,6 +18,7 @@
 #include "engine/core/local_session.h"
 #include "engine/net/client_cursor.h"
 #include "engine/net/client_session.h"
+#include "engine/net/connection_manager.h"
 #include "engine/net/net_test_support.h"
 #include "engine/net/testserver/networked_database_test_support.h"
 #include "engine/net/testserver/test_server.h"
@@ -366,6 +367,80 @@ TEST_F(ClientSQLProcessorTest, AServerErrorArrivesWithItsNativeNumber)
     }
     // The session goes on after a refusal.
     expectSameRows("SELECT * FROM FOLDERS");
+}
+
+TEST_F(ClientSQLProcessorTest, ATransactionSpansStatementsAndTheSessionsOwnRequests)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> steps;
+    };
+    auto run = [this](const std::string& database, const std::string& sql) { queryOn(database, sql)->ExecSQL(); };
+    const std::vector<Case> cases{
+        {"committed by SQL",
+         [&](const std::string& d) {
+             run(d, "START TRANSACTION");
+             run(d, "INSERT INTO FOLDERS VALUES (20, 'kept')");
+             run(d, "UPDATE NOTES SET N = 7 WHERE FOLDER = 1");
+             run(d, "COMMIT");
+         }},
+        {"rolled back by SQL",
+         [&](const std::string& d) {
+             run(d, "START TRANSACTION");
+             run(d, "INSERT INTO FOLDERS VALUES (21, 'gone')");
+             run(d, "DELETE FROM NOTES WHERE FOLDER = 4");
+             run(d, "ROLLBACK");
+         }},
+        {"started by the database, rolled back by it",
+         [&](const std::string& d) {
+             TRUVDatabase& database = d == "LOCAL" ? *local_ : *remote_;
+             database.StartTransaction();
+             run(d, "INSERT INTO FOLDERS VALUES (22, 'gone too')");
+             EXPECT_TRUE(database.InTransaction());
+             database.Rollback();
+         }},
+    };
+    for (const Case& c : cases) {
+        c.steps("LOCAL");
+        c.steps("REMOTE");
+        SCOPED_TRACE(c.name);
+        expectSameRows("SELECT * FROM FOLDERS");
+        expectSameRows("SELECT ID, N FROM NOTES");
+    }
+}
+
+TEST_F(ClientSQLProcessorTest, AResultLargerThanAMessageEndsInTheSizeError)
+{
+    // Nine values of 8 MiB make a copy above the largest message.
+    TRUVDatabase served;
+    served.SetDatabaseName("SERVED");
+    served.SetDatabaseFileName(folder_.File("served/s.zt3"));
+    served.Open();
+    const std::vector<uint8_t> big(size_t(8) << 20, 'b');
+    for (int i = 0; i < 9; ++i) {
+        auto insert = queryOn("SERVED", "INSERT INTO NOTES (ID, FOLDER, BL) VALUES (:ID, 1, :BL)");
+        insert->ParamByName("ID").SetAsInteger(1000 + i);
+        insert->ParamByName("BL").SetAsBlob(big);
+        insert->ExecSQL();
+    }
+    served.Close();
+    // The server takes its time to make so large a reply: the wait for it
+    // is longer than the suites' short one.
+    TRUVDatabase patient;
+    AimAtServer(patient, "127.0.0.1", server_->Port(), 0, "s.zt3", localPort_ + 2, true);
+    patient.ConnectionParams.NetworkSettings.StartReceiveTimeOut = 120000;
+    patient.ConnectionParams.NetworkSettings.ReceiveTimeOut = 120000;
+    patient.SetDatabaseName("PATIENT");
+    patient.Open();
+    const int64_t started = NetClockMilliseconds();
+    const TRaised raised = raisedError([&] {
+        auto query = queryOn("PATIENT", "SELECT N.ID, N.BL, F.NAME FROM NOTES N LEFT JOIN FOLDERS F ON N.FOLDER = F.ID");
+        query->Open();
+    });
+    EXPECT_EQ(raised.Native, 40091) << raised.Text;
+    // At once when the reply's packets show it, not after the wait's end.
+    EXPECT_LT(NetClockMilliseconds() - started, 100000);
+    patient.Close();
 }
 
 // --- the reply's refusals, on a session whose replies the test writes ---

@@ -331,24 +331,37 @@ TEST_F(ScriptedPeerTest, ADisconnectRemovesTheChannelEvenAfterACheckThatRaised)
 
 TEST_F(ScriptedPeerTest, AReplyShownLargerThanTheLargestTransferEndsTheWaitAtOnce)
 {
+    // The last packet shows the size; a packet numbered past any transfer's
+    // last one, which a reply far above the largest sends first, does too.
+    const int32_t highest = HighestPacketNumber(grantedSize);
+    struct Case {
+        const char* name;
+        uint8_t type;
+        int32_t packetNumber;
+        int64_t shown;
+    };
+    const std::vector<Case> cases{
+        {"the last packet", 10 + 64, highest, int64_t(highest) * 95 + 95},
+        {"a packet past the last number", 10, highest + 1000, int64_t(highest + 1000) * 95},
+    };
     TProbeSession& session = session_;
     TLink link;
     ASSERT_EQ(connect(session, link), 0);
-    const int32_t number = command(session, link);
-    const int32_t highest = HighestPacketNumber(grantedSize);
-    send(link, serverHeader(link, 10 + 64, number, highest), std::vector<uint8_t>(95, 1));
-    const auto start = std::chrono::steady_clock::now();
-    std::string text;
-    try {
-        manager_.ReceiveReply(session);
-    } catch (const ERUVException& error) {
-        text = error.what();
-        EXPECT_EQ(error.NativeError(), 40091);
+    for (const Case& c : cases) {
+        const int32_t number = command(session, link);
+        send(link, serverHeader(link, c.type, number, c.packetNumber), std::vector<uint8_t>(95, 1));
+        const auto start = std::chrono::steady_clock::now();
+        std::string text;
+        try {
+            manager_.ReceiveReply(session);
+        } catch (const ERUVException& error) {
+            text = error.what();
+            EXPECT_EQ(error.NativeError(), 40091) << c.name;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+        EXPECT_NE(text.find(std::to_string(c.shown) + " bytes"), std::string::npos) << c.name << ": " << text;
+        EXPECT_EQ(replyPacketsHeld(session), 0u) << c.name;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    const int64_t shown = int64_t(highest) * 95 + 95;
-    EXPECT_NE(text.find(std::to_string(shown) + " bytes"), std::string::npos) << text;
-    EXPECT_EQ(replyPacketsHeld(session), 0u);
 }
 
 TEST_F(ScriptedPeerTest, AConnectReplyGrantingAHeaderOnlyPacketFailsTheConnect)

@@ -184,8 +184,18 @@ void TRUVClientConnectionManager::FilePacket(std::vector<uint8_t> packet, int32_
         return;
     const bool replyData = IsReplyDataType(type);
     if ((replyData || messageData) &&
-        (header.PacketNumber < 0 || header.PacketNumber > HighestPacketNumber(p.PacketSize)))
+        (header.PacketNumber < 0 || header.PacketNumber > HighestPacketNumber(p.PacketSize))) {
+        // A packet of the reply under way numbered past the largest
+        // transfer shows a reply larger than any the client takes: its wait
+        // ends in the size error rather than in a time-out.
+        if (replyData && header.PacketNumber > 0 && header.MessageNumber == c.CommandNumber && c.ListsAlive &&
+            c.ReplyState != -1) {
+            const int64_t shown = int64_t(header.PacketNumber) * (p.PacketSize - PacketHeaderSize);
+            c.OversizeReply = std::max(c.OversizeReply, shown);
+            Changed.notify_all();
+        }
         return;
+    }
 
     // Admission by message number.
     if (type == ptMessageResend || type == ptMessageDone) {

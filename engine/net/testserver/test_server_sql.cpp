@@ -109,8 +109,12 @@ TRUVQuery& servedQuery(TTestServer::TSession& session)
         sql->Database->ReadOnly = readOnly;
         sql->Database->Exclusive = exclusive;
         sql->Database->Open();
+        // The query binds the database as a prepared query does: the
+        // statements' transactions go to it.
         sql->Query = std::make_unique<TRUVQuery>();
         sql->Query->SetDatabaseName(sql->Database->DatabaseName());
+        sql->Query->SetSQL("/* the served statements */");
+        sql->Query->Prepare();
         session.SQL = std::move(sql);
     }
     return *session.SQL->Query;
