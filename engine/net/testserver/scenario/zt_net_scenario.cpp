@@ -165,15 +165,14 @@ void Aim(TRUVDatabase& database, const TTarget& target)
     }
 }
 
-// One statement through a query of its own; "changes: N" for the ones that
-// change rows, the rows of a SELECT.
-void RunStatement(const std::string& text, std::ostream& out, bool live = false,
-                  const std::function<void(TRUVQuery&)>& bind = {})
+// One statement through a query of its own, its parameters set by bind: the
+// rows of a SELECT, else "changes: N" with the rows affected (0 for the
+// statements that change none).
+void RunStatement(const std::string& text, std::ostream& out, const std::function<void(TRUVQuery&)>& bind = {})
 {
     TRUVQuery query;
     query.SetDatabaseName("scenario");
     query.SetSQL(text);
-    query.RequestLive = live;
     if (bind)
         bind(query);
     if (text.rfind("SELECT", 0) == 0) {
@@ -254,7 +253,7 @@ void SqlStep(std::ostream& out)
         "INSERT INTO Folders (Name, ParentId, FolderType, Expanded, Notes, CreationDate, customfoldericon) "
         "VALUES (:name, :parent, :kind, :open, :notes, :made, :icon)";
     for (int k = 1; k <= 4; ++k)
-        RunStatement(insertFolder, out, false, [k](TRUVQuery& query) {
+        RunStatement(insertFolder, out, [k](TRUVQuery& query) {
             query.ParamByName("name").SetAsWideString(
                 utf8ToUtf16("folder " + std::to_string(k) + " O'Brien's \"box\" caf\xC3\xA9 \xE2\x82\xAC"));
             query.ParamByName("parent").SetAsInteger(k == 1 ? -1 : 1);
@@ -268,7 +267,7 @@ void SqlStep(std::ostream& out)
             query.ParamByName("icon").SetAsBlob(BlobOf(1000 + k, size_t(64 * k)));
         });
     for (int k = 1; k <= 6; ++k)
-        RunStatement("INSERT INTO Links (FromId, ToId, FromIdType, ToIdType) VALUES (:from, :to, 1, 2)", out, false,
+        RunStatement("INSERT INTO Links (FromId, ToId, FromIdType, ToIdType) VALUES (:from, :to, 1, 2)", out,
                      [k](TRUVQuery& query) {
                          query.ParamByName("from").SetAsInteger(k);
                          query.ParamByName("to").SetAsInteger(k % 3);
@@ -291,7 +290,7 @@ void SqlStep(std::ostream& out)
                  "GROUP BY FolderId ORDER BY FolderId",
                  out);
     RunStatement("SELECT id, Name, Expanded, Notes, CreationDate, customfoldericon FROM Folders WHERE Name = :name",
-                 out, false, [](TRUVQuery& query) {
+                 out, [](TRUVQuery& query) {
                      query.ParamByName("name").SetAsWideString(
                          utf8ToUtf16("folder 2 O'Brien's \"box\" caf\xC3\xA9 \xE2\x82\xAC"));
                  });
