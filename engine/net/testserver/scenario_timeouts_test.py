@@ -81,8 +81,11 @@ def main():
             lines.append(first)
             if first == "ready":
                 if control:
-                    server.stdin.write(control + "\n")
+                    # The server takes its lines in order: once it answers
+                    # the count, the control line is in force.
+                    server.stdin.write(control + "\ncount\n")
                     server.stdin.flush()
+                    server.stdout.readline()
                 driver.stdin.write("go\n")
                 driver.stdin.flush()
                 while True:
@@ -92,8 +95,9 @@ def main():
                     lines.append(line.rstrip("\n"))
                     if line == "waiting\n":
                         if case == "blackhole":
-                            server.stdin.write("unmute\n")
+                            server.stdin.write("unmute\ncount\n")
                             server.stdin.flush()
+                            server.stdout.readline()
                         driver.stdin.write("reopen\n" if case == "blackhole" else "end\n")
                         driver.stdin.flush()
             rest, stderr = driver.communicate(timeout=120)
