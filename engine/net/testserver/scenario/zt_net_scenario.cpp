@@ -466,8 +466,18 @@ int RunTimeoutCase(const TTarget& target)
                                        .count();
             std::printf("%s\n", raised.c_str());
             std::printf("took %lld\n", took);
-            // The loss handling runs on a thread of its own.
-            for (int wait = 0; wait < 100 && database.Connected(); ++wait)
+            // The loss handling runs on a thread of its own: a loss begun is
+            // waited for until its last event.
+            auto settled = [&] {
+                std::lock_guard guard(lock);
+                const auto has = [&](const char* prefix) {
+                    return std::any_of(events.begin(), events.end(),
+                                       [&](const std::string& event) { return event.rfind(prefix, 0) == 0; });
+                };
+                return !database.Connected() && (!has("before connection lost") || has("after connection lost")) &&
+                       (!has("before server shutdown") || has("after server shutdown"));
+            };
+            for (int wait = 0; wait < 100 && !settled(); ++wait)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             {
                 std::lock_guard guard(lock);
