@@ -13,6 +13,8 @@
 //                      table component on a local database of the same file
 //   appends_2000       2,000 appends and posts each way, to two tables of
 //                      one file
+//   select_notes_100000 and param_inserts_10000: the SQL of a networked
+//                      query beside the local engine (below)
 // Both sides take turns, each side's figure its fastest run of several; the
 // counter ratio = our time / the anchor's (for the transport rows the
 // plain sockets, 1.0 would be the sockets' own speed; the transport adds
@@ -213,12 +215,12 @@ private:
 };
 
 void compare(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& anchor,
-             int calls, const char* anchorName)
+             int calls, const char* anchorName, int fullRuns = 7)
 {
     for (auto _ : state)
         ours();
     double bestOurs = 1e9, bestAnchor = 1e9;
-    const int runs = bench::QuickRun() ? 1 : 7;
+    const int runs = bench::QuickRun() ? 1 : fullRuns;
     for (int run = 0; run < runs; ++run) {
         bestOurs = std::min(bestOurs, secondsOf(ours, calls));
         bestAnchor = std::min(bestAnchor, secondsOf(anchor, calls));
@@ -259,7 +261,10 @@ BENCHMARK(BM_RoundTrip100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // component on that file.
 class TTables {
 public:
-    explicit TTables(int32_t records)
+    explicit TTables(int32_t records) : TTables([records](TRUVDatabase& maker) { fillWalkTables(maker, records); }) {}
+
+    // The file as fill makes it through a database component on it.
+    explicit TTables(const std::function<void(TRUVDatabase& maker)>& fill)
     {
         StartDatabaseEngine();
         char pattern[] = "/tmp/zt_net_bench_XXXXXX";
@@ -272,19 +277,7 @@ public:
             maker.SetDatabaseFileName(folder_ + "/t.zt3");
             maker.CreateDatabase();
             maker.Open();
-            auto run = [](const std::string& sql) {
-                TRUVQuery query;
-                query.SetDatabaseName("MAKER");
-                query.SetSQL(sql);
-                query.ExecSQL();
-            };
-            for (const char* name : {"W", "R", "L"})
-                run(std::string("CREATE TABLE ") + name + " (ID INTEGER, N INTEGER, S VARCHAR(40), PRIMARY KEY (ID))");
-            maker.StartTransaction();
-            for (int32_t i = 1; i <= records; ++i)
-                run("INSERT INTO W VALUES (" + std::to_string(i) + ", " + std::to_string(i * 37 % 1000) +
-                    ", 'record number " + std::to_string(i) + "')");
-            maker.Commit(true);
+            fill(maker);
             maker.Close();
         }
         TTestServerOptions options;
@@ -307,6 +300,21 @@ public:
         StopDatabaseEngine();
         std::filesystem::remove_all(folder_);
     }
+
+    static void run(const std::string& database, const std::string& sql) { RunSQL(database, sql); }
+    // W of records records, R and L empty, of the same fields.
+    static void fillWalkTables(TRUVDatabase& maker, int32_t records)
+    {
+        for (const char* name : {"W", "R", "L"})
+            run("MAKER", std::string("CREATE TABLE ") + name + " (ID INTEGER, N INTEGER, S VARCHAR(40), PRIMARY KEY (ID))");
+        maker.StartTransaction();
+        for (int32_t i = 1; i <= records; ++i)
+            run("MAKER", "INSERT INTO W VALUES (" + std::to_string(i) + ", " + std::to_string(i * 37 % 1000) +
+                             ", 'record number " + std::to_string(i) + "')");
+        maker.Commit(true);
+    }
+    TRUVDatabase& Remote() { return *remote_; }
+    TRUVDatabase& Local() { return *local_; }
 
     static int64_t walk(TRUVTable& table)
     {
@@ -373,6 +381,93 @@ void BM_Appends2000(benchmark::State& state)
         1, "a local table");
 }
 BENCHMARK(BM_Appends2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+
+// The notes table of the SQL rows: title, folder id and a short memo.
+void fillNotes(TRUVDatabase& maker, int32_t records)
+{
+    for (const char* name : {"NOTES", "RN", "LN"})
+        TTables::run("MAKER", std::string("CREATE TABLE ") + name +
+                                  " (ID INTEGER, TITLE VARCHAR(80), FOLDER INTEGER, MEMO MEMO, PRIMARY KEY (ID))");
+    TRUVQuery insert;
+    insert.SetDatabaseName("MAKER");
+    insert.SetSQL("INSERT INTO NOTES VALUES (:ID, :TITLE, :FOLDER, :MEMO)");
+    insert.Prepare();
+    maker.StartTransaction();
+    for (int32_t i = 1; i <= records; ++i) {
+        insert.ParamByName("ID").SetAsInteger(i);
+        insert.ParamByName("TITLE").SetAsString("Note number " + std::to_string(i));
+        insert.ParamByName("FOLDER").SetAsInteger(i % 50);
+        insert.ParamByName("MEMO").SetAsString("A short memo of note " + std::to_string(i));
+        insert.ExecSQL();
+    }
+    maker.Commit(true);
+    insert.Unprepare();
+}
+
+// The rows of a SELECT read field by field; their folder ids summed.
+int64_t readAll(TRUVQuery& query)
+{
+    int64_t sum = 0;
+    query.Open();
+    TField* folder = query.FieldByName("FOLDER");
+    TField* title = query.FieldByName("TITLE");
+    TField* memo = query.FieldByName("MEMO");
+    for (query.First(); !query.Eof(); query.Next())
+        sum += folder->AsInteger() + int64_t(title->AsString().size() + memo->AsString().size());
+    query.Close();
+    return sum;
+}
+
+//   select_notes_100000   SELECT * FROM a table of 100,000 notes, every row
+//                         read, on the networked database (the copy of the
+//                         result travels in the temporary table stream)
+//                         beside the same query on the local database
+void BM_SelectNotes100000(benchmark::State& state)
+{
+    const int32_t records = bench::Sized(100000, 500);
+    TTables tables([records](TRUVDatabase& maker) { fillNotes(maker, records); });
+    TRUVQuery remote, local;
+    remote.SetDatabaseName("REMOTE");
+    local.SetDatabaseName("LOCAL");
+    remote.SetSQL("SELECT * FROM NOTES");
+    local.SetSQL("SELECT * FROM NOTES");
+    int64_t remoteSum = 0, localSum = 0;
+    compare(state, [&] { remoteSum = readAll(remote); }, [&] { localSum = readAll(local); }, 1, "the local engine", 3);
+    if (remoteSum != localSum)
+        state.SkipWithError("the two queries read different rows");
+}
+BENCHMARK(BM_SelectNotes100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+//   param_inserts_10000   10,000 INSERTs of one prepared parameterised query
+//                         in one transaction, each way (to two tables of
+//                         one file)
+void BM_ParamInserts10000(benchmark::State& state)
+{
+    const int32_t count = bench::Sized(10000, 100);
+    TTables tables([](TRUVDatabase& maker) { fillNotes(maker, 0); });
+    auto inserts = [count](TRUVDatabase& database, const std::string& name, const std::string& table, int32_t& next) {
+        TRUVQuery insert;
+        insert.SetDatabaseName(name);
+        insert.SetSQL("INSERT INTO " + table + " VALUES (:ID, :TITLE, :FOLDER, :MEMO)");
+        insert.Prepare();
+        database.StartTransaction();
+        for (int32_t i = 0; i < count; ++i, ++next) {
+            insert.ParamByName("ID").SetAsInteger(next);
+            insert.ParamByName("TITLE").SetAsString("Inserted note " + std::to_string(next));
+            insert.ParamByName("FOLDER").SetAsInteger(next % 50);
+            insert.ParamByName("MEMO").SetAsString("memo " + std::to_string(next));
+            insert.ExecSQL();
+        }
+        database.Commit(true);
+        insert.Unprepare();
+    };
+    int32_t remoteNext = 1, localNext = 1;
+    compare(
+        state, [&] { inserts(tables.Remote(), "REMOTE", "RN", remoteNext); },
+        [&] { inserts(tables.Local(), "LOCAL", "LN", localNext); }, 1, "the local engine", 3);
+}
+BENCHMARK(BM_ParamInserts10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace ruv

@@ -265,10 +265,7 @@ TRUVCursor* TRUVQuery::ExecuteStatement(bool openResult)
         CopyParamsToProcessor();
     FreeOwnedResult();
     if (!openResult) {
-        // A result the query owns goes at once.
-        TRUVCursor* dropped = processor_->Execute();
-        if (dropped != nullptr && dropped->OwnedByQuery)
-            delete dropped;
+        processor_->ExecuteNoResult();
         return nullptr;
     }
     TRUVCursor* cursor = processor_->Execute();

@@ -107,12 +107,22 @@ void TRUVTemporaryTableData::DeleteBlobFile() { BlobFile.reset(); }
 void TRUVTemporaryTableData::DeleteTable(TRUVBaseSession* session, bool keepForeignKeys, bool ignoreOpenCursors)
 {
     TRUVTableData::DeleteTable(session, keepForeignKeys, ignoreOpenCursors);
+    const bool staysOpen = ignoreOpenCursors && !Cursors.empty();
     if (IndexManager && IndexManager->IndexDefs->GetCount() > 0) {
         SessionID = session != nullptr ? session->SessionID : -2;
-        IndexManager->DropAllIndexes(SessionID);
-        pageManager_->ApplyChanges(SessionID);
+        try {
+            IndexManager->DropAllIndexes(SessionID);
+            pageManager_->ApplyChanges(SessionID);
+        } catch (...) {
+            // Index pages that cannot be dropped (a loaded stream's broken
+            // page store) live in this table's own store: the table still
+            // goes, and the error is told.
+            if (!staysOpen)
+                Database->FreeTableData(this);  // frees this object: nothing may follow
+            throw;
+        }
     }
-    if (ignoreOpenCursors && !Cursors.empty())
+    if (staysOpen)
         return;
     Database->FreeTableData(this);  // frees this object: nothing may follow
 }

@@ -148,12 +148,7 @@ protected:
         maker.SetDatabaseFileName(path);
         maker.CreateDatabase();
         maker.Open();
-        auto run = [](const std::string& sql) {
-            TRUVQuery query;
-            query.SetDatabaseName("MAKER");
-            query.SetSQL(sql);
-            query.ExecSQL();
-        };
+        auto run = [](const std::string& sql) { RunSQL("MAKER", sql); };
         run("CREATE TABLE T (ID INTEGER, N INTEGER, S VARCHAR(20), W WIDESTRING(20), D DATETIME, B BOOLEAN, "
             "M MEMO, WM WIDEMEMO, BL BLOB, PRIMARY KEY (ID))");
         run("CREATE INDEX BY_S ON T (S, N)");

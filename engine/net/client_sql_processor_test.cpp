@@ -29,7 +29,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <sstream>
 
 namespace ruv {
@@ -149,12 +151,7 @@ protected:
         maker.SetDatabaseFileName(path);
         maker.CreateDatabase();
         maker.Open();
-        auto run = [](const std::string& sql) {
-            TRUVQuery query;
-            query.SetDatabaseName("MAKER");
-            query.SetSQL(sql);
-            query.ExecSQL();
-        };
+        auto run = [](const std::string& sql) { RunSQL("MAKER", sql); };
         run("CREATE TABLE FOLDERS (ID INTEGER, NAME VARCHAR(40), PRIMARY KEY (ID))");
         run("CREATE TABLE NOTES (ID INTEGER, FOLDER INTEGER, TITLE WIDESTRING(60), N INTEGER, D DATETIME, "
             "M MEMO, BL BLOB, PRIMARY KEY (ID))");
@@ -199,6 +196,20 @@ protected:
     }
 
     TRUVClientSession& client() { return dynamic_cast<TRUVClientSession&>(*remote_->EngineSession()); }
+
+    // A new server on the same folder, showing its replies to tap; REMOTE
+    // signs in to it.
+    void restartServerWithTap(std::function<void(const std::vector<uint8_t>&)> tap)
+    {
+        remote_->Close();
+        server_.reset();
+        TTestServerOptions options;
+        options.Folder = folder_.File("served");
+        options.ReplyTap = std::move(tap);
+        server_ = std::make_unique<TTestServer>(std::move(options));
+        remote_->ConnectionParams.RemotePort = server_->Port();
+        remote_->Open();
+    }
 
     std::vector<std::string> requestLog() { return logLines(folder_.File("requests.log")); }
 
@@ -283,6 +294,19 @@ TEST_F(ClientSQLProcessorTest, AJoinIsAReadOnlyCopyInTempThatGoesWithTheQuery)
     query->First();
     EXPECT_THROW(query->Edit(), std::exception);
     query->Close();
+    EXPECT_EQ(tempTables(), before);
+    // Run without keeping a result, the copy goes at once too.
+    query->ExecSQL();
+    EXPECT_EQ(tempTables(), before);
+    // The query opens afresh after the close; a prepared query's copy goes
+    // with its close too.
+    query->Open();
+    EXPECT_NE(tempTables(), before);
+    query->Close();
+    query->Prepare();
+    query->Open();
+    query->Close();
+    query->Unprepare();
     EXPECT_EQ(tempTables(), before);
 }
 
@@ -441,6 +465,59 @@ TEST_F(ClientSQLProcessorTest, AResultLargerThanAMessageEndsInTheSizeError)
     // At once when the reply's packets show it, not after the wait's end.
     EXPECT_LT(NetClockMilliseconds() - started, 100000);
     patient.Close();
+}
+
+// With ZT_WRITE_SQL_REPLY_SEEDS naming a folder, the replies of request 42
+// the server gives to a few queries go there, one file each: the seeds of
+// the fuzz target client_sql_replies.
+TEST(ClientSQLProcessorSeeds, TheServersRepliesAreWrittenAsSeedsWhenAsked)
+{
+    const char* folder = std::getenv("ZT_WRITE_SQL_REPLY_SEEDS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "ZT_WRITE_SQL_REPLY_SEEDS names no folder";
+    struct TSeedRun : ClientSQLProcessorTest {
+        void TestBody() override {}
+        using ClientSQLProcessorTest::queryOn;
+        using ClientSQLProcessorTest::restartServerWithTap;
+        using ClientSQLProcessorTest::SetUp;
+        using ClientSQLProcessorTest::TearDown;
+    } run;
+    std::vector<std::vector<uint8_t>> replies;
+    std::mutex lock;
+    run.SetUp();
+    run.restartServerWithTap([&](const std::vector<uint8_t>& reply) {
+        std::lock_guard guard(lock);
+        if (!reply.empty() && reply[0] == rqExecuteSQL)
+            replies.push_back(reply);
+    });
+    const std::vector<std::pair<std::string, bool>> queries{
+        {"UPDATE NOTES SET N = N + 1 WHERE FOLDER = 1", false},
+        {"SELECT ID, TITLE, M, BL FROM NOTES WHERE FOLDER = 3", true},
+        {"SELECT N.ID, N.BL, F.NAME FROM NOTES N LEFT JOIN FOLDERS F ON N.FOLDER = F.ID WHERE N.ID < 8 ORDER BY F.NAME, N.ID", false},
+        {"SELECT F.NAME, COUNT(*) AS C FROM NOTES N LEFT JOIN FOLDERS F ON N.FOLDER = F.ID GROUP BY F.NAME", false},
+        {"SELECT * FROM MISSING", false},
+    };
+    for (const auto& [sql, live] : queries) {
+        auto query = run.queryOn("REMOTE", sql, live);
+        try {
+            if (sql.rfind("SELECT", 0) == 0) {
+                query->Open();
+                query->Close();
+            } else {
+                query->ExecSQL();
+            }
+        } catch (const std::exception&) {
+            // The refusal is a seed too.
+        }
+    }
+    run.TearDown();
+    std::lock_guard guard(lock);
+    ASSERT_EQ(replies.size(), queries.size());
+    const char* names[] = {"rows_affected", "live_open_reply", "copied_join_sorted", "copied_group", "refused"};
+    for (size_t i = 0; i < replies.size(); ++i) {
+        std::ofstream file(std::string(folder) + "/" + names[i], std::ios::binary);
+        file.write(reinterpret_cast<const char*>(replies[i].data()), std::streamsize(replies[i].size()));
+    }
 }
 
 // --- the reply's refusals, on a session whose replies the test writes ---

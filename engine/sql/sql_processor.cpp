@@ -1,6 +1,8 @@
 // The base SQL processor: it runs nothing; derived processors run the text.
 #include "engine/sql/sql_processor.h"
 
+#include "engine/core/cursor.h"
+
 namespace ruv {
 
 TRUVSQLProcessor::TRUVSQLProcessor(TRUVQuery* query) : Query(query) {}
@@ -13,7 +15,12 @@ TRUVCursor* TRUVSQLProcessor::Execute()
     return nullptr;
 }
 
-void TRUVSQLProcessor::ExecuteNoResult() { Execute(); }
+void TRUVSQLProcessor::ExecuteNoResult()
+{
+    TRUVCursor* result = Execute();
+    if (result != nullptr && result->OwnedByQuery)
+        delete result;
+}
 
 void TRUVSQLProcessor::SetSQLText(const char* text)
 {

@@ -30,8 +30,8 @@ public:
     // processor's rule (the in-process one keeps it until the next Execute).
     // The base sets RowsAffected to 0 and returns nullptr.
     virtual TRUVCursor* Execute();
-    // Execute, dropping any result cursor without freeing it (its owner
-    // frees it).
+    // Execute, dropping any result cursor: one marked OwnedByQuery (the
+    // caller's) is freed, any other is left to its owner.
     void ExecuteNoResult();
     // text: a zero-terminated character buffer (nullptr: empty text).
     void SetSQLText(const char* text);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/components/database.h"
+#include "engine/components/query.h"
 #include "engine/core/connect_params.h"
 #include "engine/net/testserver/net_test_timings.h"
 
@@ -38,6 +39,15 @@ inline void AimAtServer(TRUVDatabase& database, const std::string& host, int32_t
     n.ReceiveTimeOut = timings.ReceiveTimeOut;
     n.WaitForTimeOut = timings.WaitForTimeOut;
     n.ThreadsTerminateDelay = timings.ThreadsTerminateDelay;
+}
+
+// Runs one statement on the database component of that name.
+inline void RunSQL(const std::string& databaseName, const std::string& sql)
+{
+    TRUVQuery query;
+    query.SetDatabaseName(databaseName);
+    query.SetSQL(sql);
+    query.ExecSQL();
 }
 
 }  // namespace ruv

@@ -2,6 +2,8 @@
 // (test_server.cpp) and its services (session, cursors, SQL).
 #pragma once
 
+#include "engine/base/byte_order.h"
+#include "engine/base/streams.h"
 #include "engine/core/local_cursor.h"
 #include "engine/core/local_session.h"
 #include "engine/net/testserver/test_server.h"
@@ -71,6 +73,23 @@ struct TServedCursor {
 };
 
 }  // namespace test_server_parts
+
+// The open reply of a served cursor: its id, its four definition lists and
+// the byte after them (no further number).
+inline void PutOpenReply(std::vector<uint8_t>& reply, int32_t id, TRUVCursor& cursor)
+{
+    TRUVMemoryStream lists;
+    cursor.TableFieldDefs.SaveToStream(lists);
+    cursor.FieldDefs.SaveToStream(lists);
+    cursor.IndexDefs.SaveToStream(lists);
+    cursor.ConstraintDefs.SaveToStream(lists);
+    uint8_t word[4];
+    StoreInt32LE(word, id);
+    reply.insert(reply.end(), word, word + 4);
+    const auto* bytes = static_cast<const uint8_t*>(lists.Memory());
+    reply.insert(reply.end(), bytes, bytes + lists.GetSize());
+    reply.push_back(0);
+}
 
 using test_server_parts::TIncoming;
 using test_server_parts::TOutgoing;

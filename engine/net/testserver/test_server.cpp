@@ -378,8 +378,11 @@ void TTestServer::handle(const uint8_t* data, int32_t size, const std::string& h
         if (!DecodePayload(options_.ConnectionCrypto, session.Algorithm, session.Mode, bytes.data(),
                            int64_t(bytes.size()), plain))
             return;
-        if (!options_.Folder.empty())
+        if (!options_.Folder.empty()) {
             plain = serveCommand(session, plain);
+            if (options_.ReplyTap)
+                options_.ReplyTap(plain);
+        }
         if (!hold_)
             sendTransfer(session, ptCommand, number,
                          EncodePayload(options_.ConnectionCrypto, session.Algorithm, session.Mode, plain.data(),

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -45,6 +46,9 @@ struct TTestServerOptions {
     // One line per session request, every password and key shown only by
     // its length (empty: no log).
     std::string RequestLog;
+    // Shown every reply of the session service (a fuzz target's seeds are
+    // such replies), on the server's thread.
+    std::function<void(const std::vector<uint8_t>& reply)> ReplyTap;
 };
 
 class TTestServer {

@@ -213,15 +213,7 @@ std::vector<uint8_t> TTestServer::serveCursorCommand(TSession& session, const st
             served->Buffer.assign(size_t(cursor.RecordBufferSize), 0);
             cursor.RecordBuffer = served->Buffer.data();
             const int32_t id = session.NextCursorID++;
-            TRUVMemoryStream lists;
-            cursor.TableFieldDefs.SaveToStream(lists);
-            cursor.FieldDefs.SaveToStream(lists);
-            cursor.IndexDefs.SaveToStream(lists);
-            cursor.ConstraintDefs.SaveToStream(lists);
-            putInt32(reply, id);
-            const auto* bytes = static_cast<const uint8_t*>(lists.Memory());
-            reply.insert(reply.end(), bytes, bytes + lists.GetSize());
-            reply.push_back(0);
+            PutOpenReply(reply, id, cursor);
             session.Cursors[id] = std::move(served);
             return reply;
         }

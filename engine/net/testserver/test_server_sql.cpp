@@ -290,15 +290,7 @@ std::vector<uint8_t> TTestServer::serveSQLCommand(TSession& session, const std::
         local->RecordBuffer = served->Buffer.data();
         local->ReadOnly = readOnly;
         const int32_t id = session.NextCursorID++;
-        TRUVMemoryStream lists;
-        local->TableFieldDefs.SaveToStream(lists);
-        local->FieldDefs.SaveToStream(lists);
-        local->IndexDefs.SaveToStream(lists);
-        local->ConstraintDefs.SaveToStream(lists);
-        putInt32(reply, id);
-        const auto* bytes = static_cast<const uint8_t*>(lists.Memory());
-        reply.insert(reply.end(), bytes, bytes + lists.GetSize());
-        reply.push_back(0);
+        PutOpenReply(reply, id, *local);
         for (int32_t i = 0; i < local->FieldDefs.GetCount(); ++i)
             putInt32(reply, local->FieldDefs.GetFieldDef(i)->TableFieldNo);
         served->Processor = std::move(processor);
