@@ -7,12 +7,15 @@
 #include "engine/components/session.h"
 #include "engine/components/table.h"
 #include "engine/core/cursor.h"
+#include "engine/net/testserver/networked_database_test_support.h"
 #include "engine/sql/lexer.h"
 #include "base/codepage/codepage.h"
 #include "base/dataset/dataset.h"
 #include "base/dataset/fields.h"
 
 #include <cctype>
+#include <cstdint>
+#include <charconv>
 #include <exception>
 #include <iostream>
 #include <iterator>
@@ -51,15 +54,32 @@ std::string FirstWord(const std::string& command)
     return word;
 }
 
-// Opens (creating when missing) the database file as "ztsql"; false after
-// writing the failure to err.
-bool OpenDatabase(TRUVDatabase& database, const std::string& file, std::ostream& err)
+// Where the statements run: a database file, or a database of a server.
+struct TShellTarget {
+    std::string Database;  // the file, or the database's name on the server
+    bool Networked = false;
+    std::string Host;
+    int32_t Port = 0;
+    int32_t ServerID = 0;
+    int32_t LocalPort = 12008;
+    bool Fast = false;
+};
+
+// Opens the target's database as "ztsql": a file is created when missing, a
+// database of a server is opened as the server has it. False after writing
+// the failure to err.
+bool OpenDatabase(TRUVDatabase& database, const TShellTarget& target, std::ostream& err)
 {
     database.SetDatabaseName("ztsql");
-    database.SetDatabaseFileName(file);
     try {
-        if (!database.DatabaseExists())
-            database.CreateDatabase();
+        if (target.Networked) {
+            AimAtServer(database, target.Host, target.Port, target.ServerID, target.Database, target.LocalPort,
+                        target.Fast);
+        } else {
+            database.SetDatabaseFileName(target.Database);
+            if (!database.DatabaseExists())
+                database.CreateDatabase();
+        }
         database.Open();
     } catch (const std::exception& e) {
         err << e.what() << "\n";
@@ -69,10 +89,10 @@ bool OpenDatabase(TRUVDatabase& database, const std::string& file, std::ostream&
 }
 
 // Prints the table's script; returns the exit status.
-int DumpTable(const std::string& file, const std::string& tableName, std::ostream& out, std::ostream& err)
+int DumpTable(const TShellTarget& target, const std::string& tableName, std::ostream& out, std::ostream& err)
 {
     TRUVDatabase database;
-    if (!OpenDatabase(database, file, err))
+    if (!OpenDatabase(database, target, err))
         return 1;
     try {
         TRUVTable table;
@@ -99,11 +119,11 @@ int DumpTable(const std::string& file, const std::string& tableName, std::ostrea
 }
 
 // Runs the statements; returns the exit status.
-int RunStatements(const std::string& file, const std::string& text, const std::string& nullText, std::ostream& out,
-                  std::ostream& err)
+int RunStatements(const TShellTarget& target, const std::string& text, const std::string& nullText,
+                  std::ostream& out, std::ostream& err)
 {
     TRUVDatabase database;
-    if (!OpenDatabase(database, file, err))
+    if (!OpenDatabase(database, target, err))
         return 1;
     for (const std::string& command : SplitCommandTexts(text)) {
         TRUVQuery query;
@@ -173,6 +193,8 @@ void PrintResultSet(TDataSet& dataSet, const std::string& nullText, std::ostream
 std::string ShellUsage()
 {
     return "Usage: ztsql [-c SQL] [-nullvalue TEXT] FILE\n"
+           "       ztsql --server HOST:PORT [--server-id N] [--local-port N] [--fast]\n"
+           "             [-c SQL] [-nullvalue TEXT] DATABASE\n"
            "       ztsql -dump TABLE FILE\n"
            "       ztsql --help\n"
            "\n"
@@ -181,6 +203,12 @@ std::string ShellUsage()
            "(UTF-8 text), one after another, split where the engine splits commands (at\n"
            "\";\" outside quotes and comments). All statements run on one database\n"
            "connection, so a transaction (START TRANSACTION ... COMMIT) spans statements.\n"
+           "\n"
+           "With --server the statements run on the database DATABASE of the database\n"
+           "server at HOST:PORT instead (server id --server-id, 0 by default), over one\n"
+           "connection from the UDP port --local-port (12008 by default); the server\n"
+           "opens DATABASE as it has it. --fast uses the short network timings of the\n"
+           "test suites. Output, messages and exit statuses are those of a file.\n"
            "\n"
            "A result set prints as lines of tab-separated values, the column names first;\n"
            "NULL prints as the -nullvalue text (empty by default), and a tab, line feed,\n"
@@ -195,50 +223,90 @@ std::string ShellUsage()
            "-dump TABLE prints the SQL script that makes the table TABLE again: DROP\n"
            "TABLE, CREATE TABLE, CREATE INDEX and one INSERT per record, every name in\n"
            "backquotes. Run through ztsql into another database file, it gives a table\n"
-           "with the same definitions and rows.\n";
+           "with the same definitions and rows. It reads database files only: a table\n"
+           "on a server gives no script, so -dump and --server cannot be used together.\n";
 }
+
+namespace {
+
+// A whole decimal number in [low, high]; false for anything else.
+bool ParseNumber(const std::string& text, int32_t low, int32_t high, int32_t& value)
+{
+    int32_t parsed = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, parsed);
+    if (text.empty() || result.ec != std::errc() || result.ptr != end || parsed < low || parsed > high)
+        return false;
+    value = parsed;
+    return true;
+}
+
+// HOST:PORT with a host and a port of 1 to 65535.
+bool ParseServerAddress(const std::string& text, std::string& host, int32_t& port)
+{
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    host = text.substr(0, colon);
+    return ParseNumber(text.substr(colon + 1), 1, 65535, port);
+}
+
+}  // namespace
 
 int RunSqlShell(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err)
 {
-    std::string file, command, nullText, dumpTable;
-    bool haveCommand = false, dump = false;
+    TShellTarget target;
+    std::string command, nullText, dumpTable;
+    bool haveCommand = false, dump = false, serverOption = false;
+    auto wrong = [&](const std::string& what) {
+        err << "ztsql: " << what << "\n" << ShellUsage();
+        return 2;
+    };
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
         if (argument == "--help" || argument == "-help" || argument == "-h") {
             out << ShellUsage();
             return 0;
         }
-        if (argument == "-dump" && i + 1 < arguments.size() && !dump) {
+        if (argument == "-dump" && hasValue && !dump) {
             dump = true;
             dumpTable = arguments[++i];
-        } else if ((argument == "-c" || argument == "-nullvalue") && i + 1 < arguments.size()) {
+        } else if ((argument == "-c" || argument == "-nullvalue") && hasValue) {
             (argument == "-c" ? command : nullText) = arguments[++i];
             haveCommand = haveCommand || argument == "-c";
-        } else if (!argument.empty() && argument[0] != '-' && file.empty()) {
-            file = argument;
+        } else if (argument == "--server" && !target.Networked) {
+            if (!hasValue || !ParseServerAddress(arguments[++i], target.Host, target.Port))
+                return wrong("--server needs HOST:PORT with a port of 1 to 65535");
+            target.Networked = true;
+        } else if (argument == "--server-id" || argument == "--local-port") {
+            const bool id = argument == "--server-id";
+            if (!hasValue || !ParseNumber(arguments[++i], 0, id ? INT32_MAX : 65535,
+                                          id ? target.ServerID : target.LocalPort))
+                return wrong(argument + (id ? " needs a number of 0 or more" : " needs a port of 0 to 65535"));
+            serverOption = true;
+        } else if (argument == "--fast") {
+            target.Fast = true;
+            serverOption = true;
+        } else if (!argument.empty() && argument[0] != '-' && target.Database.empty()) {
+            target.Database = argument;
         } else {
-            err << "ztsql: unexpected argument '" << argument << "'\n" << ShellUsage();
-            return 2;
+            return wrong("unexpected argument '" + argument + "'");
         }
     }
-    if (file.empty()) {
-        err << "ztsql: no database file given\n" << ShellUsage();
-        return 2;
-    }
-    if (dump && haveCommand) {
-        err << "ztsql: -dump and -c cannot be used together\n" << ShellUsage();
-        return 2;
-    }
-    if (dump) {
-        StartDatabaseEngine();
-        const int status = DumpTable(file, dumpTable, out, err);
-        StopDatabaseEngine();
-        return status;
-    }
-    if (!haveCommand)
+    if (target.Database.empty())
+        return wrong(target.Networked ? "no database of the server given" : "no database file given");
+    if (serverOption && !target.Networked)
+        return wrong("--server-id, --local-port and --fast need --server");
+    if (dump && target.Networked)
+        return wrong("-dump reads a database file; a table on a server gives no script");
+    if (dump && haveCommand)
+        return wrong("-dump and -c cannot be used together");
+    if (!dump && !haveCommand)
         command.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     StartDatabaseEngine();
-    const int status = RunStatements(file, command, nullText, out, err);
+    const int status = dump ? DumpTable(target, dumpTable, out, err)
+                            : RunStatements(target, command, nullText, out, err);
     StopDatabaseEngine();
     return status;
 }

@@ -1,7 +1,8 @@
 // The SQL shell behind ztsql: it opens a database file (creating an empty,
-// unencrypted one when the file does not exist) and runs SQL statements on
-// it one after another, each through a query component on one database
-// component, so a transaction spans statements.
+// unencrypted one when the file does not exist), or with --server a
+// database of a server through a networked database component, and runs
+// SQL statements on it one after another, each through a query component on
+// that one database component, so a transaction spans statements.
 //
 // Output follows the sqlite3 shell's list mode with headers on and a tab
 // separator: a result set prints its column names, then one line per row;
@@ -31,8 +32,10 @@ void PrintResultSet(TDataSet& dataSet, const std::string& nullText, std::ostream
 std::string ShellUsage();
 
 // Runs the shell for the command-line arguments (without the program
-// name): [-c SQL] [-nullvalue TEXT] FILE, -dump TABLE FILE (the table's
-// SQL script, names quoted), or --help. Statements come from
+// name): [-c SQL] [-nullvalue TEXT] FILE, the same with --server HOST:PORT
+// [--server-id N] [--local-port N] [--fast] and a database of the server in
+// place of FILE, -dump TABLE FILE (the table's SQL script, names quoted; a
+// file only), or --help. Statements come from
 // -c, else from in (UTF-8). Returns the exit status: 0 when every statement
 // ran, 1 after a failing one or a database that cannot be opened, 2 for
 // wrong arguments.

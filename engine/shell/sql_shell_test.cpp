@@ -11,6 +11,8 @@
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
+#include "engine/net/net_test_support.h"
+#include "engine/net/testserver/test_server.h"
 #include "engine/sql/lexer.h"
 #include "base/codepage/codepage.h"
 #include "base/dataset/fields.h"
@@ -25,6 +27,7 @@
 #include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -381,6 +384,139 @@ TEST_F(SqlShell, DumpArguments)
     EXPECT_EQ(Run({"-dump", "t", "-c", "SELECT 1", file_}).status, 2);
     EXPECT_EQ(Run({"-dump"}).status, 2);
     EXPECT_NE(Run({"--help"}).out.find("-dump TABLE FILE"), std::string::npos);
+}
+
+// Wrong server options end with status 2 and a line that names the fault,
+// before any file is made or any datagram sent.
+TEST_F(SqlShell, ServerArguments)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--server"}, "--server needs HOST:PORT"},
+        {{"--server", "localhost", "db"}, "--server needs HOST:PORT"},
+        {{"--server", ":7000", "db"}, "--server needs HOST:PORT"},
+        {{"--server", "127.0.0.1:0", "db"}, "--server needs HOST:PORT"},
+        {{"--server", "127.0.0.1:65536", "db"}, "--server needs HOST:PORT"},
+        {{"--server", "127.0.0.1:70x", "db"}, "--server needs HOST:PORT"},
+        {{"--server", "127.0.0.1:7000", "--server", "127.0.0.1:7001", "db"}, "unexpected argument '--server'"},
+        {{"--server", "127.0.0.1:7000", "--server-id", "-1", "db"}, "--server-id needs a number"},
+        {{"--server", "127.0.0.1:7000", "--server-id", "x", "db"}, "--server-id needs a number"},
+        {{"--server", "127.0.0.1:7000", "--local-port", "65536", "db"}, "--local-port needs a port"},
+        {{"--server", "127.0.0.1:7000", "--local-port"}, "--local-port needs a port"},
+        {{"--server", "127.0.0.1:7000"}, "no database of the server given"},
+        {{"--server-id", "3", "db"}, "need --server"},
+        {{"--local-port", "23000", "db"}, "need --server"},
+        {{"--fast", "db"}, "need --server"},
+        {{"--server", "127.0.0.1:7000", "-dump", "T", "db"}, "-dump reads a database file"},
+        {{"--server", "127.0.0.1:7000", "db", "other"}, "unexpected argument 'other'"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments)
+            shown += argument + " ";
+        const Result result = Run(c.arguments);
+        EXPECT_EQ(result.status, 2) << shown;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << shown << "-> " << result.err;
+        EXPECT_EQ(result.out, "") << shown;
+    }
+    EXPECT_FALSE(std::filesystem::exists("db"));
+    EXPECT_NE(Run({"--help"}).out.find("--server HOST:PORT"), std::string::npos);
+}
+
+// No server at the address: the connect fails (the port unreachable, or the
+// retries of the short timings run out) and the run ends with status 1 and
+// the transport's error, as a file that cannot be opened does.
+TEST_F(SqlShell, NoServerAtTheAddressEndsWithTheConnectError)
+{
+    const int ports = net_test::FreeBasePort(2);
+    ASSERT_NE(ports, 0);
+    const Result result = Run({"--server", "127.0.0.1:" + std::to_string(ports), "--local-port",
+                               std::to_string(ports + 1), "--fast", "-c", "SELECT 1", "db.zt3"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("Cannot connect to"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Native error: 400"), std::string::npos) << result.err;
+}
+
+// The real program on a database of a server in this process and on a
+// file: the same output, the same first failure with the engine's native
+// number, the same exit status; a transaction spans statements.
+TEST_F(SqlShell, AServersDatabaseRunsAsAFileDoes)
+{
+    StartDatabaseEngine();
+    struct EngineStop {
+        ~EngineStop() { StopDatabaseEngine(); }
+    } engineStop;
+    const std::string served = folder_ + "/served";
+    std::filesystem::create_directory(served);
+    TTestServerOptions options;
+    options.Folder = served;
+    options.Create = true;
+    TTestServer server(std::move(options));
+    const int localPort = net_test::FreeBasePort(1);
+    ASSERT_NE(localPort, 0);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::string script;
+        int status;
+    };
+    const Case cases[] = {
+        {"a transaction over statements, one rolled back",
+         {},
+         "CREATE TABLE t (a INTEGER, s VARCHAR(10), PRIMARY KEY (a)); INSERT INTO t VALUES (1, 'x');"
+         "START TRANSACTION; INSERT INTO t VALUES (2, 'y'); ROLLBACK; START TRANSACTION;"
+         "INSERT INTO t VALUES (3, NULL); UPDATE t SET s = 'z''s' WHERE a = 1; COMMIT;"
+         "SELECT a, s AS Text FROM t ORDER BY a DESC",
+         0},
+        {"the first failure ends the run, the statements before it kept",
+         {"-nullvalue", "<null>"},
+         "CREATE TABLE u (a INTEGER, b INTEGER); INSERT INTO u VALUES (1, NULL); SELECT * FROM u;"
+         "SELECT * FROM missing; INSERT INTO u VALUES (2, 2)",
+         1},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        ++number;
+        const std::string name = "db" + std::to_string(number) + ".zt3";
+        std::map<bool, Result> results;
+        for (bool networked : {false, true}) {
+            std::string command = "timeout 60 " + std::string(ZT_ZTSQL);
+            if (networked)
+                command += " --server 127.0.0.1:" + std::to_string(server.Port()) + " --local-port " +
+                           std::to_string(localPort) + " --fast";
+            for (const std::string& option : c.options)
+                command += " '" + option + "'";
+            command += " " + (networked ? name : folder_ + "/" + name) + " < " + folder_ + "/input.sql > " +
+                       folder_ + "/out.txt 2> " + folder_ + "/err.txt";
+            std::ofstream(folder_ + "/input.sql", std::ios::binary) << c.script;
+            const int raw = std::system(command.c_str());
+            ASSERT_TRUE(WIFEXITED(raw)) << c.what;
+            Result& result = results[networked];
+            result.status = WEXITSTATUS(raw);
+            std::ifstream out(folder_ + "/out.txt"), err(folder_ + "/err.txt");
+            result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+            result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+        }
+        const Result& file = results[false];
+        const Result& remote = results[true];
+        EXPECT_EQ(file.status, c.status) << c.what << ": " << file.err;
+        EXPECT_EQ(remote.status, file.status) << c.what << ": " << remote.err;
+        EXPECT_EQ(remote.out, file.out) << c.what;
+        if (c.status == 0) {
+            EXPECT_EQ(remote.err, "") << c.what;
+        } else {
+            // The server's refusal carries the engine's own number.
+            const size_t at = file.err.rfind(" - Native error: ");
+            ASSERT_NE(at, std::string::npos) << file.err;
+            EXPECT_NE(remote.err.find(file.err.substr(at)), std::string::npos) << remote.err;
+            EXPECT_NE(remote.err.find("remote command failed"), std::string::npos) << remote.err;
+        }
+    }
 }
 
 }  // namespace

@@ -11,7 +11,11 @@ through), then stops both and runs wire_check.py on the relay's log. The
 last line on standard error sums it up: datagrams checked, dropped,
 duplicated, delayed, reordered, and the commands the server ran. The exit
 status is the command's when the wire check holds (and the server ran
---expect-commands commands, when given), else 3 (4 for a wrong count).
+--expect-commands commands, when given), else 3 (4 for a wrong count, 5
+when the server itself failed, a sanitizer's finding included).
+With --on-line "LINE=>CONTROL" (repeatable) the command's standard output is
+read as it comes (and passed on): once the command prints the line LINE, the
+control line CONTROL goes to the server (see zt_test_server.cpp).
 Relay options: --seed --drop --duplicate --reorder --delay --rule --blackhole
 (see udp_relay.py).
 """
@@ -56,6 +60,7 @@ def main():
     parser.add_argument("--server-lines", default="")
     parser.add_argument("--expect-commands", type=int)
     parser.add_argument("--keep-log")
+    parser.add_argument("--on-line", action="append", default=[])
     options, relay_options = parser.parse_known_args(argv[:split])
     command = argv[split + 1:]
 
@@ -80,7 +85,19 @@ def main():
         sys.exit("run_over_relay.py: the relay did not start")
     local_port = str(free_udp_port())
     command = [word.replace("{port}", relay_first[1]).replace("{localport}", local_port) for word in command]
-    status = subprocess.call(command)
+    if not options.on_line:
+        status = subprocess.call(command)
+    else:
+        triggers = dict(rule.split("=>", 1) for rule in options.on_line)
+        child = subprocess.Popen(command, stdout=subprocess.PIPE)
+        for line in child.stdout:
+            sys.stdout.buffer.write(line)
+            sys.stdout.buffer.flush()
+            control = triggers.get(line.rstrip(b"\n").decode("utf-8", "replace"))
+            if control is not None:
+                server.stdin.write(control + "\n")
+                server.stdin.flush()
+        status = child.wait()
 
     relay.terminate()
     relay.wait()
@@ -105,6 +122,9 @@ def main():
     if check.returncode != 0:
         sys.stderr.write(check.stdout)
         status = 3
+    elif server.returncode != 0:
+        sys.stderr.write("the server ended with status %d\n" % server.returncode)
+        status = 5
     elif options.expect_commands is not None and commands != options.expect_commands:
         sys.stderr.write("the server ran %s commands, not %d\n" % (commands, options.expect_commands))
         status = 4
