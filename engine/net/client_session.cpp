@@ -455,7 +455,20 @@ void TRUVClientSession::ExchangeOrRaise()
 void TRUVClientSession::raiseExchangeFailure()
 {
     std::lock_guard guard(failureLock_);
-    const std::string text = failureText_.substr(0, failureText_.rfind(" - Native error"));
+    // The report may have been wrapped more than once on its way here; each
+    // wrapping added its own number, and the exception adds one again.
+    std::string text = failureText_;
+    for (;;) {
+        const size_t at = text.rfind(" - Native error: ");
+        if (at == std::string::npos)
+            break;
+        const std::string number = text.substr(at + 17);
+        const bool digits = !number.empty() &&
+                            number.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits)
+            break;
+        text.erase(at);
+    }
     throw ERUVException(failureNative_ != 0 ? failureNative_ : -1, text);
 }
 

@@ -366,6 +366,9 @@ TEST_F(ClientSQLProcessorTest, AStatementThatGetsNoAnswerRaises)
     const TRaised raised = raisedError([&] { queryOn("REMOTE", "UPDATE NOTES SET N = 0")->ExecSQL(); });
     EXPECT_NE(raised.Native, 0);
     EXPECT_FALSE(raised.Text.empty());
+    // The text carries its number once, however often it was passed on.
+    const std::string suffix = " - Native error: ";
+    EXPECT_EQ(raised.Text.find(suffix), raised.Text.rfind(suffix)) << raised.Text;
 }
 
 TEST_F(ClientSQLProcessorTest, AnEmptyTextRaisesBeforeAnyTraffic)

@@ -136,6 +136,17 @@ inline int32_t NativeErrorOf(const std::function<void()>& action)
     return 0;
 }
 
+// The text of what action raises, empty when it raises nothing.
+inline std::string ErrorTextOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const ruv::ERUVException& error) {
+        return error.what();
+    }
+    return {};
+}
+
 // The kernel state letters (R, S, ...) of this process's endpoint
 // listeners, found by their thread name.
 inline std::vector<char> ListenerStates()
