@@ -6,10 +6,10 @@
 #include "foundation/controls/palette.h"
 #include "foundation/utils/date_texts.h"
 #include "platform/cardgrid/cardgrid_model.h"
+#include "sections/finance/frame/item_list_statement.h"
 #include "sections/vault/passwords/vault_item_types.h"
 #include "sections/vault/passwords/vault_secrets.h"
 
-#include <numeric>
 
 namespace {
 
@@ -91,22 +91,17 @@ std::unique_ptr<TVaultNodeData> ReadVaultEntry(const TVelmDBQuery& Query, const 
 void SortVaultEntriesByStoredName(std::vector<std::unique_ptr<TVaultNodeData>>& Entries,
                                   const std::vector<bool>& Unnamed)
 {
-    std::vector<size_t> order(Entries.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t A, size_t B) {
-        if (Unnamed[A] != Unnamed[B])
-            return bool(Unnamed[A]);
-        if (Unnamed[A])
-            return Entries[A]->Id < Entries[B]->Id;
-        const QString& a = Entries[A]->Name;
-        const QString& b = Entries[B]->Name;
-        const int order = ruv::CompareTextW(reinterpret_cast<const char16_t*>(a.utf16()), int32_t(a.size()),
-                                            reinterpret_cast<const char16_t*>(b.utf16()), int32_t(b.size()), false);
-        return order != 0 ? order < 0 : Entries[A]->Id < Entries[B]->Id;
-    });
+    std::vector<QString> names;
+    std::vector<int> ids;
+    names.reserve(Entries.size());
+    ids.reserve(Entries.size());
+    for (const auto& entry : Entries) {
+        names.push_back(entry->Name);
+        ids.push_back(entry->Id);
+    }
     std::vector<std::unique_ptr<TVaultNodeData>> sorted;
     sorted.reserve(Entries.size());
-    for (size_t at : order)
+    for (size_t at : StoredNameOrder(names, Unnamed, ids))
         sorted.push_back(std::move(Entries[at]));
     Entries = std::move(sorted);
 }
