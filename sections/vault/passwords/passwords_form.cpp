@@ -68,14 +68,13 @@ bool hasLockPassword()
 
 const TItemListShape& vaultShape()
 {
-    // The columns a list entry reads (ReadVaultEntry), quoted as both back
-    // ends quote names (Password is a word of the engine's SQL): the notes
-    // and the other fields are not copied into the sorted result.
+    // The columns a list entry reads (ReadVaultEntry without the secrets
+    // only its card shows, which the card reads when it first shows), quoted
+    // as both back ends quote names (Password is a word of the engine's SQL).
     static const TItemListShape shape{
         "Vault", "FolderId", "Name",
         "`id`, `flag1`, `flag2`, `flag3`, `flag4`, `flag5`, `FolderId`, `EntryID`, `Name`, `Description`, "
-        "`ItemType`, `CreationDate`, `ExpiryDate`, `UserName`, `Password`, `Password2`, `Comments`, `Field04`, "
-        "`Field05`"};
+        "`ItemType`, `CreationDate`, `ExpiryDate`, `UserName`, `Password`"};
     return shape;
 }
 
@@ -140,6 +139,7 @@ TPasswordsForm::TPasswordsForm(QWidget* Owner) : TItemSectionForm(VaultInstance(
     if (TVelmDB* db = mainDb())
         FQuery = std::make_unique<TVelmDBQuery>(db);
     FModel = new TVaultListModel(this);
+    Grid->FillCell = [this](TcgCellObject& Card) { fillCard(Card); };
     if (dm) {
         FModel->FlagName = [](int FlagId) {
             QString name;
@@ -440,7 +440,7 @@ void TPasswordsForm::LoadItemList(const TNavNodeData* FolderNode)
         std::vector<bool> unnamed;
         const TQueryColumn name(*FQuery, "Name");
         for (FQuery->First(); !FQuery->GetEof(); FQuery->Next()) {
-            entries.push_back(ReadVaultEntry(*FQuery, keys.HasKey() ? &keys.Key() : nullptr, kinds));
+            entries.push_back(ReadVaultEntry(*FQuery, keys.HasKey() ? &keys.Key() : nullptr, kinds, false));
             unnamed.push_back(name.IsNull());
         }
         FQuery->Close();
@@ -452,10 +452,7 @@ void TPasswordsForm::LoadItemList(const TNavNodeData* FolderNode)
         DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
         return;
     }
-    TVaultCardOptions options;
-    options.Stars = StarsShown();
-    options.LineImages = dm->ImageListSmall;
-    options.FlagImages = dm->ImageListFlagMarkers;
+    const TVaultCardOptions options = cardOptions();
     for (auto& entry : entries) {
         if (entry->Flag1 > 0)
             entry->FlagImageIndex = dm->GetFlagImageIndex(entry->Flag1);
@@ -794,4 +791,33 @@ void RegisterPasswordsWindow()
     RegisterVaultCsvProtectors();
     RegisterSectionWindow(11, [](int) -> TBaseSubForm* { return new TPasswordsForm; });
     RegisterVaultItemEditor();
+}
+
+TVaultCardOptions TPasswordsForm::cardOptions() const
+{
+    TVaultCardOptions options;
+    options.Stars = StarsShown();
+    options.LineImages = dm->ImageListSmall;
+    options.FlagImages = dm->ImageListFlagMarkers;
+    return options;
+}
+
+void TPasswordsForm::fillCard(TcgCellObject& Card)
+{
+    TVelmDB* db = mainDb();
+    const int row = FModel->RowOfId(Card.Number);
+    TVaultNodeData* entry = row >= 0 ? FModel->EntryAt(row) : nullptr;
+    if (Locked() || !db || !entry)
+        return;
+    if (!entry->CardSecretsRead) {
+        vault::TVaultKeyChain& keys = vault::VaultKeysFor(*db);
+        try {
+            ReadVaultCardSecrets(*db, keys.HasKey() ? &keys.Key() : nullptr, *entry);
+        } catch (const std::exception& e) {
+            // Painting goes on; the card shows what the list showed.
+            qWarning("A vault card's secrets could not be read: %s", e.what());
+            return;
+        }
+    }
+    FillVaultCard(Card, *entry, cardOptions());
 }

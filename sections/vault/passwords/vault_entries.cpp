@@ -2,6 +2,7 @@
 #include "sections/vault/passwords/vault_entries.h"
 
 #include "data/front/velm_db_query.h"
+#include "base/dataset/params.h"
 #include "engine/collation/collation.h"
 #include "foundation/controls/palette.h"
 #include "foundation/utils/date_texts.h"
@@ -46,26 +47,45 @@ static QString readText(const TVelmDBQuery& Query, const char* Column, TVaultCol
     }
 }
 
+namespace {
+
+// A secret column of the query's row deciphered under Key (a value that
+// does not open reads empty and marks Entry unreadable).
+QString readSecret(const TVelmDBQuery& Query, const char* Column, TVaultColumnKinds& Kinds,
+                   const ruv::TSecureBuffer* Key, TVaultNodeData& Entry)
+{
+    const QString stored = readText(Query, Column, Kinds);
+    if (stored.isEmpty())
+        return QString();
+    bool unreadable = false;
+    QString plain;
+    if (Key) {
+        plain = vault::VaultDecipherWithKey(*Key, stored, QString::fromLatin1(Column), &unreadable);
+    } else if (stored.startsWith(QLatin1String("ztps1:"))) {
+        unreadable = true;  // no key at hand: never shown as it is stored
+    } else {
+        plain = stored;
+    }
+    Entry.Unreadable = Entry.Unreadable || unreadable;
+    return plain;
+}
+
+void readCardSecrets(const TVelmDBQuery& Query, const ruv::TSecureBuffer* Key, TVaultColumnKinds& Kinds,
+                     TVaultNodeData& Entry)
+{
+    Entry.Password2 = readSecret(Query, "Password2", Kinds, Key, Entry);
+    Entry.Comments = readSecret(Query, "Comments", Kinds, Key, Entry);
+    Entry.Web = readSecret(Query, "Field04", Kinds, Key, Entry);
+    Entry.Mail = readSecret(Query, "Field05", Kinds, Key, Entry);
+    Entry.CardSecretsRead = true;
+}
+
+}  // namespace
+
 std::unique_ptr<TVaultNodeData> ReadVaultEntry(const TVelmDBQuery& Query, const ruv::TSecureBuffer* Key,
-                                               TVaultColumnKinds& Kinds)
+                                               TVaultColumnKinds& Kinds, bool CardSecrets)
 {
     auto e = std::make_unique<TVaultNodeData>();
-    const auto secret = [&](const char* Column) {
-        const QString stored = readText(Query, Column, Kinds);
-        if (stored.isEmpty())
-            return QString();
-        bool unreadable = false;
-        QString plain;
-        if (Key) {
-            plain = vault::VaultDecipherWithKey(*Key, stored, QString::fromLatin1(Column), &unreadable);
-        } else if (stored.startsWith(QLatin1String("ztps1:"))) {
-            unreadable = true;  // no key at hand: never shown as it is stored
-        } else {
-            plain = stored;
-        }
-        e->Unreadable = e->Unreadable || unreadable;
-        return plain;
-    };
     e->Id = Query.GetAsInteger("id");
     e->Flag1 = Query.GetAsInteger("flag1");
     e->Flag2 = Query.GetAsInteger("flag2");
@@ -79,13 +99,29 @@ std::unique_ptr<TVaultNodeData> ReadVaultEntry(const TVelmDBQuery& Query, const 
     e->ItemType = Query.GetAsInteger("ItemType");
     e->CreationDate = Query.GetAsDateTime("CreationDate");
     e->ExpiryDate = Query.GetAsDateTime("ExpiryDate");
-    e->UserName = secret("UserName");
-    e->Password = secret("Password");
-    e->Password2 = secret("Password2");
-    e->Comments = secret("Comments");
-    e->Web = secret("Field04");
-    e->Mail = secret("Field05");
+    e->UserName = readSecret(Query, "UserName", Kinds, Key, *e);
+    e->Password = readSecret(Query, "Password", Kinds, Key, *e);
+    if (CardSecrets)
+        readCardSecrets(Query, Key, Kinds, *e);
+    else
+        e->CardSecretsRead = false;
     return e;
+}
+
+void ReadVaultCardSecrets(TVelmDB& Db, const ruv::TSecureBuffer* Key, TVaultNodeData& Entry)
+{
+    TVelmDBQuery query(&Db);
+    query.GetSQL()->SetText("SELECT `Password2`, `Comments`, `Field04`, `Field05` FROM Vault WHERE (id=:Id);");
+    query.ParamByName("Id").SetAsInteger(Entry.Id);
+    query.Open();
+    TVaultColumnKinds kinds;
+    query.First();
+    if (query.GetEof()) {
+        Entry.CardSecretsRead = true;
+        return;
+    }
+    readCardSecrets(query, Key, kinds, Entry);
+    query.Close();
 }
 
 void SortVaultEntriesByStoredName(std::vector<std::unique_ptr<TVaultNodeData>>& Entries,
@@ -194,7 +230,6 @@ TcgCellObject* AddVaultCard(TcgGridModel& Grid, TVaultNodeData& Entry, const TVa
     TcgCellObject* card = Grid.AddCell(-1, -1);
     card->Number = Entry.Id;
     card->Caption = Entry.Name;
-    card->Notes = Entry.Comments;
     card->Height = 200;
     card->Width = Grid.DefCellWidth;
     card->BorderWidth = 1;
@@ -212,11 +247,22 @@ TcgCellObject* AddVaultCard(TcgGridModel& Grid, TVaultNodeData& Entry, const TVa
         card->BorderColor = dark;
         card->BodyColor = TcgGridModel::PaletteColor(color);
     }
+    if (Entry.CardSecretsRead)
+        FillVaultCard(*card, Entry, Options);
+    else
+        card->Filled = false;
+    Entry.Card = card;
+    return card;
+}
+
+void FillVaultCard(TcgCellObject& Card, const TVaultNodeData& Entry, const TVaultCardOptions& Options)
+{
+    Card.Notes = Entry.Comments;
     const TColor32 text = TcgGridModel::PaletteColor(ThemePalette.WindowText);
     const TColor32 link = TcgGridModel::PaletteColor(ThemePalette.Hyperlink);
     int key = 0;
     for (const TVaultCardLine& each : VaultCardLines(Entry, Options.Stars)) {
-        TcgCellData* line = card->AddCellData(++key);
+        TcgCellData* line = Card.AddCellData(++key);
         if (!line)
             continue;
         line->Kind = each.Link ? 1 : 0;
@@ -226,6 +272,4 @@ TcgCellObject* AddVaultCard(TcgGridModel& Grid, TVaultNodeData& Entry, const TVa
         line->Images = Options.LineImages;
         line->ImageIndex = each.ImageIndex;
     }
-    Entry.Card = card;
-    return card;
 }
