@@ -140,6 +140,7 @@ TPasswordsForm::TPasswordsForm(QWidget* Owner) : TItemSectionForm(VaultInstance(
         FQuery = std::make_unique<TVelmDBQuery>(db);
     FModel = new TVaultListModel(this);
     Grid->FillCell = [this](TcgCellObject& Card) { fillCard(Card); };
+    FModel->ReadListSecrets = [this] { readListSecrets(); };
     if (dm) {
         FModel->FlagName = [](int FlagId) {
             QString name;
@@ -437,10 +438,12 @@ void TPasswordsForm::LoadItemList(const TNavNodeData* FolderNode)
         PrepareItemListQuery(*FQuery, run);
         FQuery->Open();
         TVaultColumnKinds kinds;
+        // With stars shown the list shows no secret: none is read yet.
+        const bool stars = StarsShown();
         std::vector<bool> unnamed;
         const TQueryColumn name(*FQuery, "Name");
         for (FQuery->First(); !FQuery->GetEof(); FQuery->Next()) {
-            entries.push_back(ReadVaultEntry(*FQuery, keys.HasKey() ? &keys.Key() : nullptr, kinds, false));
+            entries.push_back(ReadVaultEntry(*FQuery, keys.HasKey() ? &keys.Key() : nullptr, kinds, false, !stars));
             unnamed.push_back(name.IsNull());
         }
         FQuery->Close();
@@ -820,4 +823,23 @@ void TPasswordsForm::fillCard(TcgCellObject& Card)
         }
     }
     FillVaultCard(Card, *entry, cardOptions());
+}
+
+void TPasswordsForm::readListSecrets()
+{
+    TVelmDB* db = mainDb();
+    if (Locked() || !db)
+        return;
+    std::vector<TVaultNodeData*> entries;
+    for (int row = 0; row < FModel->Count(); ++row)
+        entries.push_back(FModel->EntryAt(row));
+    vault::TVaultKeyChain& keys = vault::VaultKeysFor(*db);
+    try {
+        ReadVaultListSecrets(*db, keys.HasKey() ? &keys.Key() : nullptr, entries);
+    } catch (const std::exception& e) {
+        // Shown once: the entries not read keep their secrets empty.
+        for (TVaultNodeData* entry : entries)
+            entry->ListSecretsRead = true;
+        DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
+    }
 }

@@ -150,6 +150,9 @@ private:
     // The grid's FillCell: a card coming into view gets the secrets only it
     // shows, read and deciphered then.
     void fillCard(TcgCellObject& Card);
+    // The model's ReadListSecrets: the user names and passwords of the
+    // entries listed with stars, read when first needed.
+    void readListSecrets();
 
     TVaultLock FLock;
     bool FKeplarAdded = false;  // the last Keplar import made a folder or an item

@@ -69,8 +69,12 @@ TEST_F(VaultCardFill, CardsInViewGetTheirSecretsAsACardReadWhole)
         for (int row = 0; row < model().Count(); ++row) {
             const TVaultNodeData& entry = *model().EntryAt(row);
             ASSERT_TRUE(entry.Card);
-            EXPECT_EQ(entry.UserName, QStringLiteral("user%1").arg(entry.Name.mid(5).toInt()));
             EXPECT_EQ(entry.CardSecretsRead, entry.Card->Filled);
+            // Stars shown: the list's two secrets wait too (a card reads them).
+            EXPECT_EQ(entry.ListSecretsRead, !stars || entry.Card->Filled);
+            if (entry.ListSecretsRead) {
+                EXPECT_EQ(entry.UserName, QStringLiteral("user%1").arg(entry.Name.mid(5).toInt()));
+            }
             if (!entry.Card->Filled)
                 continue;
             ++filled;
@@ -86,6 +90,26 @@ TEST_F(VaultCardFill, CardsInViewGetTheirSecretsAsACardReadWhole)
             EXPECT_EQ(cardTexts(*entry.Card), expectedCard(entry, stars)) << entry.Name.toStdString();
         }
     }
+    // Listed with stars and sorted on the user names: they are read then,
+    // every one, and the order is theirs.
+    show(top);
+    ASSERT_TRUE(window_->StarsShown());
+    window_->HeaderClick(3);
+    std::vector<QString> users;
+    for (int row = 0; row < model().Count(); ++row) {
+        const TVaultNodeData& entry = *model().EntryAt(row);
+        EXPECT_TRUE(entry.ListSecretsRead);
+        EXPECT_EQ(entry.UserName, QStringLiteral("user%1").arg(entry.Name.mid(5).toInt()));
+        EXPECT_EQ(entry.Password, QStringLiteral("pass%1").arg(entry.Name.mid(5).toInt()));
+        users.push_back(entry.UserName);
+    }
+    for (size_t at = 1; at < users.size(); ++at)
+        EXPECT_LE(CompareVaultText(users[at - 1], users[at]), 0) << at;
+    // Stars taken off: the list shows them.
+    show(top);
+    window_->Model()->SetStars(false);
+    EXPECT_EQ(model().index(0, 3).data().toString(), model().EntryAt(0)->UserName);
+    EXPECT_FALSE(model().EntryAt(0)->UserName.isEmpty());
 }
 
 }  // namespace

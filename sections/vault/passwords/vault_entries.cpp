@@ -11,6 +11,10 @@
 #include "sections/vault/passwords/vault_item_types.h"
 #include "sections/vault/passwords/vault_secrets.h"
 
+#include <algorithm>
+#include <map>
+#include <string>
+
 
 namespace {
 
@@ -83,7 +87,7 @@ void readCardSecrets(const TVelmDBQuery& Query, const ruv::TSecureBuffer* Key, T
 }  // namespace
 
 std::unique_ptr<TVaultNodeData> ReadVaultEntry(const TVelmDBQuery& Query, const ruv::TSecureBuffer* Key,
-                                               TVaultColumnKinds& Kinds, bool CardSecrets)
+                                               TVaultColumnKinds& Kinds, bool CardSecrets, bool ListSecrets)
 {
     auto e = std::make_unique<TVaultNodeData>();
     e->Id = Query.GetAsInteger("id");
@@ -99,8 +103,12 @@ std::unique_ptr<TVaultNodeData> ReadVaultEntry(const TVelmDBQuery& Query, const 
     e->ItemType = Query.GetAsInteger("ItemType");
     e->CreationDate = Query.GetAsDateTime("CreationDate");
     e->ExpiryDate = Query.GetAsDateTime("ExpiryDate");
-    e->UserName = readSecret(Query, "UserName", Kinds, Key, *e);
-    e->Password = readSecret(Query, "Password", Kinds, Key, *e);
+    if (ListSecrets) {
+        e->UserName = readSecret(Query, "UserName", Kinds, Key, *e);
+        e->Password = readSecret(Query, "Password", Kinds, Key, *e);
+    } else {
+        e->ListSecretsRead = false;
+    }
     if (CardSecrets)
         readCardSecrets(Query, Key, Kinds, *e);
     else
@@ -111,17 +119,60 @@ std::unique_ptr<TVaultNodeData> ReadVaultEntry(const TVelmDBQuery& Query, const 
 void ReadVaultCardSecrets(TVelmDB& Db, const ruv::TSecureBuffer* Key, TVaultNodeData& Entry)
 {
     TVelmDBQuery query(&Db);
-    query.GetSQL()->SetText("SELECT `Password2`, `Comments`, `Field04`, `Field05` FROM Vault WHERE (id=:Id);");
+    const bool list = !Entry.ListSecretsRead;
+    query.GetSQL()->SetText(std::string("SELECT ") + (list ? "`UserName`, `Password`, " : "") +
+                            "`Password2`, `Comments`, `Field04`, `Field05` FROM Vault WHERE (id=:Id);");
     query.ParamByName("Id").SetAsInteger(Entry.Id);
     query.Open();
     TVaultColumnKinds kinds;
     query.First();
+    Entry.ListSecretsRead = true;
     if (query.GetEof()) {
         Entry.CardSecretsRead = true;
         return;
     }
+    if (list) {
+        Entry.UserName = readSecret(query, "UserName", kinds, Key, Entry);
+        Entry.Password = readSecret(query, "Password", kinds, Key, Entry);
+    }
     readCardSecrets(query, Key, kinds, Entry);
     query.Close();
+}
+
+void ReadVaultListSecrets(TVelmDB& Db, const ruv::TSecureBuffer* Key, const std::vector<TVaultNodeData*>& Entries)
+{
+    constexpr size_t kIdsAStatement = 400;
+    std::vector<TVaultNodeData*> missing;
+    for (TVaultNodeData* entry : Entries)
+        if (entry && !entry->ListSecretsRead)
+            missing.push_back(entry);
+    for (size_t start = 0; start < missing.size(); start += kIdsAStatement) {
+        const size_t end = std::min(missing.size(), start + kIdsAStatement);
+        std::string sql = "SELECT `id`, `UserName`, `Password` FROM Vault WHERE (id IN (";
+        for (size_t at = start; at < end; ++at)
+            sql += (at > start ? ",:Id" : ":Id") + std::to_string(at - start);
+        sql += "));";
+        TVelmDBQuery query(&Db);
+        query.GetSQL()->SetText(sql);
+        std::map<int, TVaultNodeData*> byId;
+        for (size_t at = start; at < end; ++at) {
+            query.ParamByName("Id" + std::to_string(at - start)).SetAsInteger(missing[at]->Id);
+            byId[missing[at]->Id] = missing[at];
+        }
+        query.Open();
+        TVaultColumnKinds kinds;
+        for (query.First(); !query.GetEof(); query.Next()) {
+            const auto found = byId.find(query.GetAsInteger("id"));
+            if (found == byId.end())
+                continue;
+            TVaultNodeData& entry = *found->second;
+            entry.UserName = readSecret(query, "UserName", kinds, Key, entry);
+            entry.Password = readSecret(query, "Password", kinds, Key, entry);
+        }
+        query.Close();
+        for (size_t at = start; at < end; ++at)
+            missing[at]->ListSecretsRead = true;
+    }
 }
 
 void SortVaultEntriesByStoredName(std::vector<std::unique_ptr<TVaultNodeData>>& Entries,

@@ -43,6 +43,9 @@ struct TVaultNodeData {
     // Whether the secrets only the card shows (Password2, Comments, Web,
     // Mail) were read; a listing leaves them for the card's first showing.
     bool CardSecretsRead = true;
+    // Whether UserName and Password were read; a listing with stars shown
+    // leaves them until they are shown, sorted on, copied or carded.
+    bool ListSecretsRead = true;
 
     TVaultNodeData() = default;
     TVaultNodeData(const TVaultNodeData&) = delete;
@@ -62,11 +65,18 @@ struct TVaultColumnKinds {
 // (values that do not open read empty and mark the entry Unreadable).
 // CardSecrets false: the secrets only the card shows are neither read nor
 // deciphered (CardSecretsRead false; ReadVaultCardSecrets reads them).
+// ListSecrets false: UserName and Password are left the same way
+// (ListSecretsRead false; ReadVaultListSecrets reads them).
 std::unique_ptr<TVaultNodeData> ReadVaultEntry(const TVelmDBQuery& Query, const ruv::TSecureBuffer* Key,
-                                               TVaultColumnKinds& Kinds, bool CardSecrets = true);
-// Reads and deciphers the card's secrets of Entry's row (by its id) from Db
-// (CardSecretsRead true after it, also when the row is gone: they stay
-// empty). The engine's and the server's errors reach the caller.
+                                               TVaultColumnKinds& Kinds, bool CardSecrets = true,
+                                               bool ListSecrets = true);
+// Reads and deciphers UserName and Password of those Entries that lack them
+// from Db, by id (a few hundred ids a statement); a row gone reads empty.
+// The engine's and the server's errors reach the caller.
+void ReadVaultListSecrets(TVelmDB& Db, const ruv::TSecureBuffer* Key, const std::vector<TVaultNodeData*>& Entries);
+// Reads and deciphers the card's secrets of Entry's row (by its id) from Db,
+// its list secrets too when it lacks them (both read after it, also when
+// the row is gone: they stay empty). The engine's and the server's errors reach the caller.
 void ReadVaultCardSecrets(TVelmDB& Db, const ruv::TSecureBuffer* Key, TVaultNodeData& Entry);
 
 // Puts Entries in the order of the engine's ORDER BY Name, id: a NULL name
