@@ -23,6 +23,8 @@
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/pngimagelist/png_loading.h"
 #include "foundation/forms/main_host.h"
+#include "foundation/forms/section/load_progress.h"
+#include "data/front/velm_db_query.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/desktop/autostart.h"
@@ -100,6 +102,8 @@ Tdm::Tdm(QObject* Owner)
     dm = this;
     SetNavigatorHandlers(this);
     SetSectionHost(this);
+    // Every row a query reads counts for the section window's running load.
+    SetRowStepHook([] { TLoadProgress::Step(); });
     makeDatabaseObjects();
     makeThemeActions();
     makeActions();

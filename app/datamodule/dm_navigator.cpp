@@ -28,6 +28,7 @@
 #include "base/datetime/datetime.h"
 #include "base/datetime/datetime_format.h"
 #include "foundation/forms/section/base_sub_form.h"
+#include "foundation/forms/section/load_progress.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -611,6 +612,9 @@ void Tdm::vstPlannersTreeChange(TNavigatorTree* Tree, TNavNode* Node)
     if (!window)
         return;
     TBusyCursor busy;
+    // The node's list or document loads in one step: a click or key given
+    // meanwhile waits for it, and a long load shows in the status bar.
+    TLoadProgress load(window, data.Name);
     TSectionWindow* sectionWindow = AsSectionWindow(window);
     if (sectionWindow)
         sectionWindow->NavigatorNodeChanging(Tree, Node);

@@ -13,6 +13,12 @@
 #include "base/dataset/fields.h"
 #include "base/dataset/number_text.h"
 
+namespace {
+TRowStepHook rowStepHook = nullptr;
+}  // namespace
+
+void SetRowStepHook(TRowStepHook hook) { rowStepHook = hook; }
+
 TVelmDBQuery::TVelmDBQuery(TVelmDB* db) : db_(db) {
   if (db_) kind_ = db_->Kind();
   if (kind_ == dbkLocal) {
@@ -127,6 +133,7 @@ void TVelmDBQuery::First() {
 }
 
 void TVelmDBQuery::Next() {
+  if (rowStepHook) rowStepHook();
   if (ruv::TRUVQuery* query = Local()) {
     query->Next();
     return;

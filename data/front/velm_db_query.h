@@ -32,6 +32,12 @@ class TRUVAdvFieldDefs;
 class TRUVQuery;
 }
 
+// Called on every row a query moves to with Next, on the thread that reads
+// (the program counts a long load's rows with it); none by default. Set it
+// once at start-up, before any query runs.
+using TRowStepHook = void (*)();
+void SetRowStepHook(TRowStepHook hook);
+
 class TVelmDBQuery {
  public:
   explicit TVelmDBQuery(TVelmDB* db);

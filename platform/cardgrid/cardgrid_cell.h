@@ -119,6 +119,9 @@ public:
     int ShadowBlur = 10;
     std::vector<std::unique_ptr<TcghyperlinkLink>> Links;
     std::vector<std::unique_ptr<TcgCellData>> Lines;
+    // False for a card made without its notes and lines: the grid's
+    // FillCell gives them just before the card is first measured or painted.
+    bool Filled = true;
     // The blurred shadow, (Width + 50) x (Height + 50), made on the first
     // paint with a shadow and made again when the card's size has changed.
     QImage ShadowCache;

@@ -351,6 +351,15 @@ TcgHitArea TcgGridModel::HitTestCell(const TcgCellObject& Card, int X, int Y)
     return TcgHitArea::Body;
 }
 
+void TcgGridModel::FillCard(TcgCellObject& Card) const
+{
+    if (Card.Filled)
+        return;
+    Card.Filled = true;
+    if (FillCell)
+        FillCell(Card);
+}
+
 TcgCellData* TcgGridModel::HyperlinkAt(const TcgCellObject& Card, int X, int Y)
 {
     if (!Card.Expanded)

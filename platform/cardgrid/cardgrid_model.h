@@ -130,6 +130,14 @@ public:
     // A card at (X, Y) with the grid's defaults, appended; X = -1 centres a
     // default-sized card on the control. Snapped with SnapToGrid. No repaint.
     TcgCellObject* AddCell(int X, int Y);
+    // Gives a card made unfilled (TcgCellObject::Filled false) its notes and
+    // lines; called once per such card, just before the card is first
+    // measured or painted, so that a grid of many cards reads the content
+    // of the cards in view only. Null: cards are made whole.
+    std::function<void(TcgCellObject& Card)> FillCell;
+    // Runs FillCell for Card unless it is filled already (it is marked
+    // filled first, so a FillCell that fails leaves it empty, not retried).
+    void FillCard(TcgCellObject& Card) const;
     // Frees every card, the back picture; BackColor, BackPictureMode and
     // ShowBackPicture back to their cleared values; card counter reset; refresh.
     void ClearCells();

@@ -421,10 +421,11 @@ void BuildShadowCache(TcgCellObject& Card)
     Card.ShadowCache = sharedShadow(width, height, color, Card.ShadowBlur);
 }
 
-int MeasureCardContent(const TcgGridModel&, TcgCellObject& Card)
+int MeasureCardContent(const TcgGridModel& Grid, TcgCellObject& Card)
 {
     if (!Card.Visible)
         return 0;
+    Grid.FillCard(Card);
     const int header = headerHeightOf(Card);
     const int footer = Card.ShowFooter ? 20 : 0;
     const TcgRect body{Card.Left, Card.Top + header, Card.Left + Card.Width, Card.Top + Card.Height - footer};
@@ -450,6 +451,8 @@ void PaintCard(TcgGridModel& Grid, TcgCellObject& Card, QPainter& Painter, int V
     const TcgRect grown = inset(r, -4);
     if (grown.Right <= 0 || grown.Bottom <= 0 || grown.Left >= ViewWidth || grown.Top >= ViewHeight)
         return;
+    // A card made unfilled gets its content once it comes into view.
+    Grid.FillCard(Card);
     // 3.
     if (Card.Dragging && !Grid.Sizing && !Grid.PaintDraggedCells) {
         frameArea(Painter, r, black);

@@ -50,6 +50,8 @@
 //   taskreminders, taskreminder open|locate|dismiss|snooze|snoozeall|dismissall|close,
 //   sounds              (drive_task_reminders.cpp) the task reminder window's
 //                       entries and commands; the sound files played so far
+//   loadcheck NAME      (drive_load_progress.cpp) a stand-in long load in the
+//                       current section's window: its status bar and a key kept
 //   link URL, back, forward, restart ARGS  (drive_links.cpp) links followed, the
 //                       history stepped and a second start handing over
 //   mail list|select|preview|tick|check|folders|password|reply|store|formatted  (drive_mail.cpp) the mail window

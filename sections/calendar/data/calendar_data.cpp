@@ -11,6 +11,7 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/forms/section/load_progress.h"
 #include "foundation/controls/palette.h"
 #include "foundation/utils/date_texts.h"
 #include "foundation/utils/text_utils.h"
@@ -277,6 +278,7 @@ void TCalendarData::LoadAppointmentsIntoScheduler()
     if (SchedulerLoading || !FModule.Connected())
         return;
     TLoadingScope scope(*FStorage, SchedulerLoading);
+    TLoadProgress load(LoadingWindow ? LoadingWindow() : nullptr, QStringLiteral("appointments"));
     LastCalendarRefresh = Now();
     FStorage->Clear();
     FStorage->SetStartOfWeek(FModule.Options.dnStartOfWeek);
@@ -585,6 +587,7 @@ void TCalendarData::RefreshCalendar()
     QString failure;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        TLoadProgress load(LoadingWindow ? LoadingWindow() : nullptr, QStringLiteral("calendar"));
         CalendarRefreshing = true;
         struct TEnd {
             TCalendarData& Data;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
 class Tdm;
 class TSchedulerStorage;
 class TVelmDBQuery;
@@ -183,6 +184,8 @@ public:
     std::function<void(const QString& Text)> SetStatusText;
     std::function<void()> ApplyResourceWorkTimes;
     std::function<void(TSchedulerEvent& Event)> OpenAppointment;
+    // The calendar window, whose status bar shows a long load (null: none).
+    std::function<QWidget*()> LoadingWindow;
     // The task reminder window, made when it does not exist yet (null while
     // none can be made).
     std::function<TTaskReminderSink*()> TaskReminderWindow;

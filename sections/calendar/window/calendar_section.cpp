@@ -74,6 +74,7 @@ void InstallCalendarSection(Tdm& Module, std::function<void(const QString& Text)
             CalendarForm->ApplyResourceWorkTimes();
     };
     data.OpenAppointment = [&Module](TSchedulerEvent& Event) { openAppointment(Module, Event); };
+    data.LoadingWindow = []() -> QWidget* { return CalendarForm; };
     data.Storage().Reminders().ReminderShown.Add([](TSchedulerEvent*) { ShowSchedulerReminderWindow(); });
     RegisterTaskReminderWindow(data);
     Module.ActionUpdates.push_back([] {

@@ -1,7 +1,9 @@
 // The contacts window's entries and cards (see contact_entries.h).
 #include "sections/contacts/window/contact_entries.h"
 
+#include "data/front/query_columns.h"
 #include "data/front/velm_db_query.h"
+#include "sections/finance/frame/item_list_statement.h"
 #include "platform/cardgrid/cardgrid_model.h"
 #include "base/dataset/streams.h"
 #include "sections/contacts/window/contact_columns.h"
@@ -88,17 +90,58 @@ TContactNodeData ReadContactEntry(const TVelmDBQuery& Query, TDateTime Today)
     return e;
 }
 
+namespace {
+
+// The entries (and their pictures) in the order of ORDER BY FileAs, id.
+void putInStoredOrder(TContactListRead& Read, const std::vector<bool>& Unnamed)
+{
+    std::vector<QString> names;
+    std::vector<int> ids;
+    names.reserve(Read.Entries.size());
+    ids.reserve(Read.Entries.size());
+    for (const auto& entry : Read.Entries) {
+        names.push_back(entry->FileAs);
+        ids.push_back(entry->Id);
+    }
+    const std::vector<size_t> order = StoredNameOrder(names, Unnamed, ids);
+    std::vector<std::unique_ptr<TContactNodeData>> entries;
+    entries.reserve(order.size());
+    std::vector<QByteArray> pictures;
+    for (size_t at : order) {
+        entries.push_back(std::move(Read.Entries[at]));
+        if (at < Read.Pictures.size())
+            pictures.push_back(std::move(Read.Pictures[at]));
+    }
+    Read.Entries = std::move(entries);
+    if (!Read.Pictures.empty())
+        Read.Pictures = std::move(pictures);
+}
+
+}  // namespace
+
 TContactListRead ReadContactList(TVelmDBQuery& Query, const TContactListStatement& Statement, TDateTime Today,
-                                 bool ReadPictures)
+                                 bool ReadPictures, bool InPlace)
 {
     TContactListRead read;
-    PrepareContactListQuery(Query, Statement);
+    TContactListStatement run = Statement;
+    if (InPlace)
+        run.Sql = run.UnorderedSql;
+    PrepareContactListQuery(Query, run);
+    Query.SetReadInPlace(InPlace);
+    struct TEndInPlace {
+        TVelmDBQuery& Query;
+        ~TEndInPlace() { Query.SetReadInPlace(false); }
+    } endInPlace{Query};
     QElapsedTimer timer;
     timer.start();
     Query.Open();
     read.OpenMs = timer.elapsed();
+    std::vector<bool> unnamed;
+    const TQueryColumn fileAs(Query, "FileAs");
     for (Query.First(); !Query.GetEof(); Query.Next()) {
         read.Entries.push_back(std::make_unique<TContactNodeData>(ReadContactEntry(Query, Today)));
+        if (InPlace)
+            unnamed.push_back(fileAs.IsNull());
         if (!ReadPictures)
             continue;
         QByteArray bytes;
@@ -109,6 +152,8 @@ TContactListRead ReadContactList(TVelmDBQuery& Query, const TContactListStatemen
         read.Pictures.push_back(bytes);
     }
     Query.Close();
+    if (InPlace)
+        putInStoredOrder(read, unnamed);
     return read;
 }
 

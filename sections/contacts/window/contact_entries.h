@@ -33,9 +33,13 @@ struct TContactListRead {
 };
 
 // Runs the statement and reads every row in its order. The engine's and
-// the server's errors reach the caller.
+// the server's errors reach the caller. InPlace (the local engine): the
+// rows are read where they are stored, without the ORDER BY, and put in
+// its order here (StoredNameOrder): the engine would first copy and sort
+// every row, since its case-insensitive FileAs index does not give the
+// order of ORDER BY FileAs.
 TContactListRead ReadContactList(TVelmDBQuery& Query, const TContactListStatement& Statement, TDateTime Today,
-                                 bool ReadPictures);
+                                 bool ReadPictures, bool InPlace = false);
 
 // What the cards show.
 struct TContactCardOptions {

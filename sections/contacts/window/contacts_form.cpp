@@ -1013,7 +1013,7 @@ void TContactsForm::LoadContactList(const TNavNodeData* FolderNode)
         const std::string columns = ContactListColumns(
             [](const std::string& Name) { return dm->Contacts->FieldExists(Name); }, pictures);
         read = ReadContactList(*FListQuery, BuildContactListStatement(top, ids, FLetterFilterIndex, columns),
-                               ListToday(), pictures);
+                               ListToday(), pictures, dm->Zentv->Kind() == dbkLocal);
     } catch (const std::exception& e) {
         FListQuery = std::make_unique<TVelmDBQuery>(dm->Zentv.get());
         FLoading = false;

@@ -23,6 +23,7 @@
 #include "foundation/settings/velm_registry.h"
 #include "foundation/winutils/desktop_checks.h"
 #include "foundation/folders/folders.h"
+#include "foundation/forms/section/load_progress.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"
 #include "sections/mail/window/mail_accounts_form.h"
@@ -672,6 +673,7 @@ void TMailsForm::LoadMessageList(const TNavNodeData* FolderNode)
     default:
         return;
     }
+    TLoadProgress load(this, FolderNode->Name);
     QElapsedTimer timer;
     timer.start();
     FCurrentFolderId = FolderNode->Id;

@@ -4,6 +4,7 @@
 #include "app/datamodule/dm.h"
 #include "app/folders/nav_node_data.h"
 #include "app/navigator/navigator_tree.h"
+#include "data/front/query_columns.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "foundation/controls/palette.h"
@@ -62,27 +63,31 @@ std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const
                             "fldrfontstrikeout FROM Folders WHERE (ParentId=:ParentId)");
     query.ParamByName("ParentId").SetAsInteger(ParentId);
     query.Open();
+    const TQueryColumn id(query, "id"), orderColumn(query, "order"), type(query, "FolderType"),
+        created(query, "CreationDate"), name(query, "Name"), notes(query, "Notes"), image(query, "ImageIndex"),
+        customFont(query, "fldrusecustomfont"), fontName(query, "fldrfontname"), fontSize(query, "fldrfontsize"),
+        fontColor(query, "fldrfontcolor"), bold(query, "fldrfontbold"), italic(query, "fldrfontitalic"),
+        underline(query, "fldrfontunderline"), strikeout(query, "fldrfontstrikeout");
     std::vector<std::pair<int, TOverviewEntry>> rows;
-    rows.reserve(size_t(std::max<int64_t>(query.GetRecordCount(), 0)));
     for (query.First(); !query.GetEof(); query.Next()) {
         TOverviewEntry entry;
-        entry.Id = query.GetAsInteger("id");
-        entry.FolderType = query.GetAsInteger("FolderType");
-        entry.CreationDate = query.GetAsDateTime("CreationDate");
+        entry.Id = id.AsInteger();
+        entry.FolderType = type.AsInteger();
+        entry.CreationDate = created.AsDateTime();
         if (!qualifies(entry, Filter) || (Filter.Visible && !Filter.Visible(entry.Id)))
             continue;
-        entry.Name = query.GetAsWideString("Name");
-        entry.Notes = query.GetAsWideString("Notes");
-        entry.ImageIndex = query.GetAsInteger("ImageIndex");
-        entry.UseCustomFont = query.GetAsBoolean("fldrusecustomfont");
-        entry.FontName = query.GetAsWideString("fldrfontname");
-        entry.FontSize = query.GetAsInteger("fldrfontsize");
-        entry.FontColor = query.GetAsInteger("fldrfontcolor");
-        entry.Bold = query.GetAsBoolean("fldrfontbold");
-        entry.Italic = query.GetAsBoolean("fldrfontitalic");
-        entry.Underline = query.GetAsBoolean("fldrfontunderline");
-        entry.Strikeout = query.GetAsBoolean("fldrfontstrikeout");
-        rows.emplace_back(query.GetAsInteger("order"), std::move(entry));
+        entry.Name = name.AsWideString();
+        entry.Notes = notes.AsWideString();
+        entry.ImageIndex = image.AsInteger();
+        entry.UseCustomFont = customFont.AsBoolean();
+        entry.FontName = fontName.AsWideString();
+        entry.FontSize = fontSize.AsInteger();
+        entry.FontColor = fontColor.AsInteger();
+        entry.Bold = bold.AsBoolean();
+        entry.Italic = italic.AsBoolean();
+        entry.Underline = underline.AsBoolean();
+        entry.Strikeout = strikeout.AsBoolean();
+        rows.emplace_back(orderColumn.AsInteger(), std::move(entry));
     }
     query.Close();
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {

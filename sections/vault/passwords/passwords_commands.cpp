@@ -423,6 +423,7 @@ void TPasswordsForm::CopyPlainValues(bool Passwords)
 {
     if (Locked())
         return;
+    Model()->EnsureListSecrets();
     std::vector<QString> values;
     for (int row : SelectedRows())
         if (TVaultNodeData* entry = Model()->EntryAt(row))

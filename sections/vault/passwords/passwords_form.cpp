@@ -68,14 +68,13 @@ bool hasLockPassword()
 
 const TItemListShape& vaultShape()
 {
-    // The columns a list entry reads (ReadVaultEntry), quoted as both back
-    // ends quote names (Password is a word of the engine's SQL): the notes
-    // and the other fields are not copied into the sorted result.
+    // The columns a list entry reads (ReadVaultEntry without the secrets
+    // only its card shows, which the card reads when it first shows), quoted
+    // as both back ends quote names (Password is a word of the engine's SQL).
     static const TItemListShape shape{
         "Vault", "FolderId", "Name",
         "`id`, `flag1`, `flag2`, `flag3`, `flag4`, `flag5`, `FolderId`, `EntryID`, `Name`, `Description`, "
-        "`ItemType`, `CreationDate`, `ExpiryDate`, `UserName`, `Password`, `Password2`, `Comments`, `Field04`, "
-        "`Field05`"};
+        "`ItemType`, `CreationDate`, `ExpiryDate`, `UserName`, `Password`"};
     return shape;
 }
 
@@ -140,6 +139,8 @@ TPasswordsForm::TPasswordsForm(QWidget* Owner) : TItemSectionForm(VaultInstance(
     if (TVelmDB* db = mainDb())
         FQuery = std::make_unique<TVelmDBQuery>(db);
     FModel = new TVaultListModel(this);
+    Grid->FillCell = [this](TcgCellObject& Card) { fillCard(Card); };
+    FModel->ReadListSecrets = [this] { readListSecrets(); };
     if (dm) {
         FModel->FlagName = [](int FlagId) {
             QString name;
@@ -437,10 +438,12 @@ void TPasswordsForm::LoadItemList(const TNavNodeData* FolderNode)
         PrepareItemListQuery(*FQuery, run);
         FQuery->Open();
         TVaultColumnKinds kinds;
+        // With stars shown the list shows no secret: none is read yet.
+        const bool stars = StarsShown();
         std::vector<bool> unnamed;
         const TQueryColumn name(*FQuery, "Name");
         for (FQuery->First(); !FQuery->GetEof(); FQuery->Next()) {
-            entries.push_back(ReadVaultEntry(*FQuery, keys.HasKey() ? &keys.Key() : nullptr, kinds));
+            entries.push_back(ReadVaultEntry(*FQuery, keys.HasKey() ? &keys.Key() : nullptr, kinds, false, !stars));
             unnamed.push_back(name.IsNull());
         }
         FQuery->Close();
@@ -452,10 +455,7 @@ void TPasswordsForm::LoadItemList(const TNavNodeData* FolderNode)
         DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
         return;
     }
-    TVaultCardOptions options;
-    options.Stars = StarsShown();
-    options.LineImages = dm->ImageListSmall;
-    options.FlagImages = dm->ImageListFlagMarkers;
+    const TVaultCardOptions options = cardOptions();
     for (auto& entry : entries) {
         if (entry->Flag1 > 0)
             entry->FlagImageIndex = dm->GetFlagImageIndex(entry->Flag1);
@@ -794,4 +794,52 @@ void RegisterPasswordsWindow()
     RegisterVaultCsvProtectors();
     RegisterSectionWindow(11, [](int) -> TBaseSubForm* { return new TPasswordsForm; });
     RegisterVaultItemEditor();
+}
+
+TVaultCardOptions TPasswordsForm::cardOptions() const
+{
+    TVaultCardOptions options;
+    options.Stars = StarsShown();
+    options.LineImages = dm->ImageListSmall;
+    options.FlagImages = dm->ImageListFlagMarkers;
+    return options;
+}
+
+void TPasswordsForm::fillCard(TcgCellObject& Card)
+{
+    TVelmDB* db = mainDb();
+    const int row = FModel->RowOfId(Card.Number);
+    TVaultNodeData* entry = row >= 0 ? FModel->EntryAt(row) : nullptr;
+    if (Locked() || !db || !entry)
+        return;
+    if (!entry->CardSecretsRead) {
+        vault::TVaultKeyChain& keys = vault::VaultKeysFor(*db);
+        try {
+            ReadVaultCardSecrets(*db, keys.HasKey() ? &keys.Key() : nullptr, *entry);
+        } catch (const std::exception& e) {
+            // Painting goes on; the card shows what the list showed.
+            qWarning("A vault card's secrets could not be read: %s", e.what());
+            return;
+        }
+    }
+    FillVaultCard(Card, *entry, cardOptions());
+}
+
+void TPasswordsForm::readListSecrets()
+{
+    TVelmDB* db = mainDb();
+    if (Locked() || !db)
+        return;
+    std::vector<TVaultNodeData*> entries;
+    for (int row = 0; row < FModel->Count(); ++row)
+        entries.push_back(FModel->EntryAt(row));
+    vault::TVaultKeyChain& keys = vault::VaultKeysFor(*db);
+    try {
+        ReadVaultListSecrets(*db, keys.HasKey() ? &keys.Key() : nullptr, entries);
+    } catch (const std::exception& e) {
+        // Shown once: the entries not read keep their secrets empty.
+        for (TVaultNodeData* entry : entries)
+            entry->ListSecretsRead = true;
+        DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
+    }
 }

@@ -18,7 +18,9 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class TcgCellObject;
 class TVaultListModel;
+struct TVaultCardOptions;
 class TVelmDBQuery;
 class TVelmDBTable;
 class Tdm;
@@ -144,6 +146,13 @@ private:
     void placeAccessPanel();
     void offerPassword();
     void rebuildGuardianMenu();
+    TVaultCardOptions cardOptions() const;
+    // The grid's FillCell: a card coming into view gets the secrets only it
+    // shows, read and deciphered then.
+    void fillCard(TcgCellObject& Card);
+    // The model's ReadListSecrets: the user names and passwords of the
+    // entries listed with stars, read when first needed.
+    void readListSecrets();
 
     TVaultLock FLock;
     bool FKeplarAdded = false;  // the last Keplar import made a folder or an item

@@ -97,6 +97,8 @@ QStringList runScenario(Tdm& Module)
     transcript << QStringLiteral("locked %1").arg(window.Locked());
     transcript << ListRowsOfFolderCases(Module, window, top, folders, [&window] {
         QStringList rows;
+        // Listed with stars, the passwords are read when first needed.
+        window.Model()->EnsureListSecrets();
         for (int row = 0; row < window.Model()->Count(); ++row)
             rows << window.Model()->EntryAt(row)->Name + QLatin1Char('=') + window.Model()->EntryAt(row)->Password;
         return rows;

@@ -291,9 +291,16 @@ TEST_F(VaultWindow, ListTextsSortOrdersAndStars)
         EXPECT_EQ(text, QStringLiteral("***************"));
     for (const QString& text : column(4))
         EXPECT_EQ(text, QStringLiteral("***************"));
-    for (const auto& card : window_->Grid->Cells)
-        for (const auto& line : card->Lines)
+    int starredLines = 0;
+    for (const auto& card : window_->Grid->Cells) {
+        // As each card gets its lines when it comes into view.
+        window_->Grid->FillCard(*card);
+        for (const auto& line : card->Lines) {
             EXPECT_EQ(line->Text == QStringLiteral("***************"), line->Kind == 0) << line->Name.toStdString();
+            starredLines += line->Kind == 0;
+        }
+    }
+    EXPECT_GT(starredLines, 10);
     window_->actHidePasswords->trigger();
     EXPECT_FALSE(window_->StarsShown());
     EXPECT_NE(column(3)[0], QStringLiteral("***************"));
@@ -309,6 +316,7 @@ TEST_F(VaultWindow, CardLinesByType)
         for (int row = 0; row < model().Count(); ++row)
             if (model().EntryAt(row)->ItemType == Type) {
                 std::vector<QString> names;
+                window_->Grid->FillCard(*model().EntryAt(row)->Card);
                 for (const auto& line : model().EntryAt(row)->Card->Lines)
                     names.push_back(line->Name);
                 return names;

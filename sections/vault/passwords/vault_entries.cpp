@@ -2,14 +2,19 @@
 #include "sections/vault/passwords/vault_entries.h"
 
 #include "data/front/velm_db_query.h"
+#include "base/dataset/params.h"
 #include "engine/collation/collation.h"
 #include "foundation/controls/palette.h"
 #include "foundation/utils/date_texts.h"
 #include "platform/cardgrid/cardgrid_model.h"
+#include "sections/finance/frame/item_list_statement.h"
 #include "sections/vault/passwords/vault_item_types.h"
 #include "sections/vault/passwords/vault_secrets.h"
 
-#include <numeric>
+#include <algorithm>
+#include <map>
+#include <string>
+
 
 namespace {
 
@@ -46,26 +51,45 @@ static QString readText(const TVelmDBQuery& Query, const char* Column, TVaultCol
     }
 }
 
+namespace {
+
+// A secret column of the query's row deciphered under Key (a value that
+// does not open reads empty and marks Entry unreadable).
+QString readSecret(const TVelmDBQuery& Query, const char* Column, TVaultColumnKinds& Kinds,
+                   const ruv::TSecureBuffer* Key, TVaultNodeData& Entry)
+{
+    const QString stored = readText(Query, Column, Kinds);
+    if (stored.isEmpty())
+        return QString();
+    bool unreadable = false;
+    QString plain;
+    if (Key) {
+        plain = vault::VaultDecipherWithKey(*Key, stored, QString::fromLatin1(Column), &unreadable);
+    } else if (stored.startsWith(QLatin1String("ztps1:"))) {
+        unreadable = true;  // no key at hand: never shown as it is stored
+    } else {
+        plain = stored;
+    }
+    Entry.Unreadable = Entry.Unreadable || unreadable;
+    return plain;
+}
+
+void readCardSecrets(const TVelmDBQuery& Query, const ruv::TSecureBuffer* Key, TVaultColumnKinds& Kinds,
+                     TVaultNodeData& Entry)
+{
+    Entry.Password2 = readSecret(Query, "Password2", Kinds, Key, Entry);
+    Entry.Comments = readSecret(Query, "Comments", Kinds, Key, Entry);
+    Entry.Web = readSecret(Query, "Field04", Kinds, Key, Entry);
+    Entry.Mail = readSecret(Query, "Field05", Kinds, Key, Entry);
+    Entry.CardSecretsRead = true;
+}
+
+}  // namespace
+
 std::unique_ptr<TVaultNodeData> ReadVaultEntry(const TVelmDBQuery& Query, const ruv::TSecureBuffer* Key,
-                                               TVaultColumnKinds& Kinds)
+                                               TVaultColumnKinds& Kinds, bool CardSecrets, bool ListSecrets)
 {
     auto e = std::make_unique<TVaultNodeData>();
-    const auto secret = [&](const char* Column) {
-        const QString stored = readText(Query, Column, Kinds);
-        if (stored.isEmpty())
-            return QString();
-        bool unreadable = false;
-        QString plain;
-        if (Key) {
-            plain = vault::VaultDecipherWithKey(*Key, stored, QString::fromLatin1(Column), &unreadable);
-        } else if (stored.startsWith(QLatin1String("ztps1:"))) {
-            unreadable = true;  // no key at hand: never shown as it is stored
-        } else {
-            plain = stored;
-        }
-        e->Unreadable = e->Unreadable || unreadable;
-        return plain;
-    };
     e->Id = Query.GetAsInteger("id");
     e->Flag1 = Query.GetAsInteger("flag1");
     e->Flag2 = Query.GetAsInteger("flag2");
@@ -79,34 +103,92 @@ std::unique_ptr<TVaultNodeData> ReadVaultEntry(const TVelmDBQuery& Query, const 
     e->ItemType = Query.GetAsInteger("ItemType");
     e->CreationDate = Query.GetAsDateTime("CreationDate");
     e->ExpiryDate = Query.GetAsDateTime("ExpiryDate");
-    e->UserName = secret("UserName");
-    e->Password = secret("Password");
-    e->Password2 = secret("Password2");
-    e->Comments = secret("Comments");
-    e->Web = secret("Field04");
-    e->Mail = secret("Field05");
+    if (ListSecrets) {
+        e->UserName = readSecret(Query, "UserName", Kinds, Key, *e);
+        e->Password = readSecret(Query, "Password", Kinds, Key, *e);
+    } else {
+        e->ListSecretsRead = false;
+    }
+    if (CardSecrets)
+        readCardSecrets(Query, Key, Kinds, *e);
+    else
+        e->CardSecretsRead = false;
     return e;
+}
+
+void ReadVaultCardSecrets(TVelmDB& Db, const ruv::TSecureBuffer* Key, TVaultNodeData& Entry)
+{
+    TVelmDBQuery query(&Db);
+    const bool list = !Entry.ListSecretsRead;
+    query.GetSQL()->SetText(std::string("SELECT ") + (list ? "`UserName`, `Password`, " : "") +
+                            "`Password2`, `Comments`, `Field04`, `Field05` FROM Vault WHERE (id=:Id);");
+    query.ParamByName("Id").SetAsInteger(Entry.Id);
+    query.Open();
+    TVaultColumnKinds kinds;
+    query.First();
+    Entry.ListSecretsRead = true;
+    if (query.GetEof()) {
+        Entry.CardSecretsRead = true;
+        return;
+    }
+    if (list) {
+        Entry.UserName = readSecret(query, "UserName", kinds, Key, Entry);
+        Entry.Password = readSecret(query, "Password", kinds, Key, Entry);
+    }
+    readCardSecrets(query, Key, kinds, Entry);
+    query.Close();
+}
+
+void ReadVaultListSecrets(TVelmDB& Db, const ruv::TSecureBuffer* Key, const std::vector<TVaultNodeData*>& Entries)
+{
+    constexpr size_t kIdsAStatement = 400;
+    std::vector<TVaultNodeData*> missing;
+    for (TVaultNodeData* entry : Entries)
+        if (entry && !entry->ListSecretsRead)
+            missing.push_back(entry);
+    for (size_t start = 0; start < missing.size(); start += kIdsAStatement) {
+        const size_t end = std::min(missing.size(), start + kIdsAStatement);
+        std::string sql = "SELECT `id`, `UserName`, `Password` FROM Vault WHERE (id IN (";
+        for (size_t at = start; at < end; ++at)
+            sql += (at > start ? ",:Id" : ":Id") + std::to_string(at - start);
+        sql += "));";
+        TVelmDBQuery query(&Db);
+        query.GetSQL()->SetText(sql);
+        std::map<int, TVaultNodeData*> byId;
+        for (size_t at = start; at < end; ++at) {
+            query.ParamByName("Id" + std::to_string(at - start)).SetAsInteger(missing[at]->Id);
+            byId[missing[at]->Id] = missing[at];
+        }
+        query.Open();
+        TVaultColumnKinds kinds;
+        for (query.First(); !query.GetEof(); query.Next()) {
+            const auto found = byId.find(query.GetAsInteger("id"));
+            if (found == byId.end())
+                continue;
+            TVaultNodeData& entry = *found->second;
+            entry.UserName = readSecret(query, "UserName", kinds, Key, entry);
+            entry.Password = readSecret(query, "Password", kinds, Key, entry);
+        }
+        query.Close();
+        for (size_t at = start; at < end; ++at)
+            missing[at]->ListSecretsRead = true;
+    }
 }
 
 void SortVaultEntriesByStoredName(std::vector<std::unique_ptr<TVaultNodeData>>& Entries,
                                   const std::vector<bool>& Unnamed)
 {
-    std::vector<size_t> order(Entries.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t A, size_t B) {
-        if (Unnamed[A] != Unnamed[B])
-            return bool(Unnamed[A]);
-        if (Unnamed[A])
-            return Entries[A]->Id < Entries[B]->Id;
-        const QString& a = Entries[A]->Name;
-        const QString& b = Entries[B]->Name;
-        const int order = ruv::CompareTextW(reinterpret_cast<const char16_t*>(a.utf16()), int32_t(a.size()),
-                                            reinterpret_cast<const char16_t*>(b.utf16()), int32_t(b.size()), false);
-        return order != 0 ? order < 0 : Entries[A]->Id < Entries[B]->Id;
-    });
+    std::vector<QString> names;
+    std::vector<int> ids;
+    names.reserve(Entries.size());
+    ids.reserve(Entries.size());
+    for (const auto& entry : Entries) {
+        names.push_back(entry->Name);
+        ids.push_back(entry->Id);
+    }
     std::vector<std::unique_ptr<TVaultNodeData>> sorted;
     sorted.reserve(Entries.size());
-    for (size_t at : order)
+    for (size_t at : StoredNameOrder(names, Unnamed, ids))
         sorted.push_back(std::move(Entries[at]));
     Entries = std::move(sorted);
 }
@@ -199,7 +281,6 @@ TcgCellObject* AddVaultCard(TcgGridModel& Grid, TVaultNodeData& Entry, const TVa
     TcgCellObject* card = Grid.AddCell(-1, -1);
     card->Number = Entry.Id;
     card->Caption = Entry.Name;
-    card->Notes = Entry.Comments;
     card->Height = 200;
     card->Width = Grid.DefCellWidth;
     card->BorderWidth = 1;
@@ -217,11 +298,22 @@ TcgCellObject* AddVaultCard(TcgGridModel& Grid, TVaultNodeData& Entry, const TVa
         card->BorderColor = dark;
         card->BodyColor = TcgGridModel::PaletteColor(color);
     }
+    if (Entry.CardSecretsRead)
+        FillVaultCard(*card, Entry, Options);
+    else
+        card->Filled = false;
+    Entry.Card = card;
+    return card;
+}
+
+void FillVaultCard(TcgCellObject& Card, const TVaultNodeData& Entry, const TVaultCardOptions& Options)
+{
+    Card.Notes = Entry.Comments;
     const TColor32 text = TcgGridModel::PaletteColor(ThemePalette.WindowText);
     const TColor32 link = TcgGridModel::PaletteColor(ThemePalette.Hyperlink);
     int key = 0;
     for (const TVaultCardLine& each : VaultCardLines(Entry, Options.Stars)) {
-        TcgCellData* line = card->AddCellData(++key);
+        TcgCellData* line = Card.AddCellData(++key);
         if (!line)
             continue;
         line->Kind = each.Link ? 1 : 0;
@@ -231,6 +323,4 @@ TcgCellObject* AddVaultCard(TcgGridModel& Grid, TVaultNodeData& Entry, const TVa
         line->Images = Options.LineImages;
         line->ImageIndex = each.ImageIndex;
     }
-    Entry.Card = card;
-    return card;
 }

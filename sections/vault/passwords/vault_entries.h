@@ -14,6 +14,7 @@
 
 class TcgCellObject;
 class TcgGridModel;
+class TVelmDB;
 class TVelmDBQuery;
 class TVelmPngImageList;
 namespace ruv { class TSecureBuffer; }
@@ -39,6 +40,12 @@ struct TVaultNodeData {
     // The link values of the card (Field04 web, Field05 mail), deciphered.
     QString Web, Mail;
     bool Unreadable = false;  // a stored secret did not open
+    // Whether the secrets only the card shows (Password2, Comments, Web,
+    // Mail) were read; a listing leaves them for the card's first showing.
+    bool CardSecretsRead = true;
+    // Whether UserName and Password were read; a listing with stars shown
+    // leaves them until they are shown, sorted on, copied or carded.
+    bool ListSecretsRead = true;
 
     TVaultNodeData() = default;
     TVaultNodeData(const TVaultNodeData&) = delete;
@@ -56,8 +63,21 @@ struct TVaultColumnKinds {
 
 // Reads the query's current row; the secret columns deciphered under Key
 // (values that do not open read empty and mark the entry Unreadable).
+// CardSecrets false: the secrets only the card shows are neither read nor
+// deciphered (CardSecretsRead false; ReadVaultCardSecrets reads them).
+// ListSecrets false: UserName and Password are left the same way
+// (ListSecretsRead false; ReadVaultListSecrets reads them).
 std::unique_ptr<TVaultNodeData> ReadVaultEntry(const TVelmDBQuery& Query, const ruv::TSecureBuffer* Key,
-                                               TVaultColumnKinds& Kinds);
+                                               TVaultColumnKinds& Kinds, bool CardSecrets = true,
+                                               bool ListSecrets = true);
+// Reads and deciphers UserName and Password of those Entries that lack them
+// from Db, by id (a few hundred ids a statement); a row gone reads empty.
+// The engine's and the server's errors reach the caller.
+void ReadVaultListSecrets(TVelmDB& Db, const ruv::TSecureBuffer* Key, const std::vector<TVaultNodeData*>& Entries);
+// Reads and deciphers the card's secrets of Entry's row (by its id) from Db,
+// its list secrets too when it lacks them (both read after it, also when
+// the row is gone: they stay empty). The engine's and the server's errors reach the caller.
+void ReadVaultCardSecrets(TVelmDB& Db, const ruv::TSecureBuffer* Key, TVaultNodeData& Entry);
 
 // Puts Entries in the order of the engine's ORDER BY Name, id: a NULL name
 // (Unnamed, one flag per entry) first, then names by the collation service
@@ -90,5 +110,9 @@ struct TVaultCardLine {
 // The lines of Entry's card by its type, in order, empty values left out.
 std::vector<TVaultCardLine> VaultCardLines(const TVaultNodeData& Entry, bool Stars);
 // Makes Entry's card in Grid (key the id, caption the name, foot text the
-// comments, height 200, colours by the item colour) with its lines.
+// comments, height 200, colours by the item colour) with its lines. An entry
+// without its card secrets gets an unfilled card (TcgCellObject::Filled
+// false), for the grid's FillCell to give FillVaultCard when it shows.
 TcgCellObject* AddVaultCard(TcgGridModel& Grid, TVaultNodeData& Entry, const TVaultCardOptions& Options);
+// Gives Card Entry's comments and lines. REQUIRES: Entry.CardSecretsRead.
+void FillVaultCard(TcgCellObject& Card, const TVaultNodeData& Entry, const TVaultCardOptions& Options);

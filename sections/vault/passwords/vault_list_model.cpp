@@ -57,8 +57,21 @@ int TVaultListModel::RowOfId(int Id) const
     return -1;
 }
 
+void TVaultListModel::EnsureListSecrets() const
+{
+    if (!ReadListSecrets)
+        return;
+    for (const auto& entry : FEntries)
+        if (!entry->ListSecretsRead) {
+            ReadListSecrets();
+            return;
+        }
+}
+
 void TVaultListModel::Sort(int Column, bool Ascending)
 {
+    if (Column == 3 || Column == 4)
+        EnsureListSecrets();
     layoutAboutToBeChanged();
     std::stable_sort(FEntries.begin(), FEntries.end(), [&](const auto& A, const auto& B) {
         const int order = CompareVaultColumn(*A, *B, Column, FlagName);
@@ -72,6 +85,8 @@ void TVaultListModel::sort(int Column, Qt::SortOrder Order) { Sort(Column, Order
 void TVaultListModel::SetStars(bool Value)
 {
     Stars = Value;
+    if (!Stars)
+        EnsureListSecrets();
     if (Count() > 0)
         emit dataChanged(index(0, 3), index(Count() - 1, 4));
 }
@@ -89,6 +104,8 @@ QVariant TVaultListModel::data(const QModelIndex& Index, int Role) const
     switch (Role) {
     case Qt::DisplayRole:
         // The flag column shows the marker's picture; its name is the tooltip.
+        if (!Stars && (column == 3 || column == 4) && !entry->ListSecretsRead)
+            EnsureListSecrets();
         return column == 0 ? QVariant() : QVariant(VaultCellText(*entry, column, Stars, FlagName));
     case Qt::ToolTipRole:
         return column == 0 ? QVariant(VaultCellText(*entry, 0, false, FlagName)) : QVariant();

@@ -24,6 +24,12 @@ public:
     TVelmPngImageList* FlagImages = nullptr;   // ImageListFlagMarkers
     // "Show Passwords as Stars".
     bool Stars = false;
+    // Reads the user names and passwords of the entries listed without them
+    // (TVaultNodeData::ListSecretsRead false); run before they are shown
+    // (Stars off), sorted on or copied. Null: every entry has them.
+    std::function<void()> ReadListSecrets;
+    // Runs ReadListSecrets when an entry lacks them.
+    void EnsureListSecrets() const;
 
     void Load(std::vector<std::unique_ptr<TVaultNodeData>> Entries);
     void Clear();
