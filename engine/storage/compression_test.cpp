@@ -77,6 +77,52 @@ TEST(CompressionTest, EveryModeInflatesWithPythonToTheOriginal)
               expected);
 }
 
+// Short values get a coder with a window just large enough for them, kept
+// and reset between values, with the level set on each use: sizes on both
+// sides of every window step, at every level, packed in turn so each coder
+// is reused at a changing level. Python inflates each to its value, and
+// none comes out much larger than Python's own zlib at that level.
+TEST(CompressionTest, ValuesAroundEveryWindowStepInflateWithPythonAtEveryLevel)
+{
+    ScratchFolder folder;
+    std::vector<int32_t> sizes{1, 2, 40, 100000};
+    for (int bits = 9; bits <= 15; ++bits)
+        for (int32_t delta : {-1, 0, 1})
+            sizes.push_back((1 << bits) - 262 + delta);
+    const std::vector<uint8_t> data = SampleData(100000, 5);
+    WriteFileBytes(folder.File("original"), data);
+    std::vector<std::string> arguments{folder.File("original")};
+    std::string expected;
+    for (int round = 0; round < 2; ++round) {
+        for (int32_t size : sizes) {
+            for (uint8_t level = 0; level <= 9; ++level) {
+                std::vector<uint8_t> packed;
+                ASSERT_TRUE(CompressBuffer(kCompressionZlib, level, data.data(), size, packed)) << size;
+                std::vector<uint8_t> back;
+                ASSERT_TRUE(DecompressBuffer(kCompressionZlib, packed.data(), int32_t(packed.size()), size, back));
+                ASSERT_EQ(back, std::vector<uint8_t>(data.begin(), data.begin() + size)) << size << " " << int(level);
+                if (round == 1)
+                    continue;
+                const std::string name = std::to_string(size) + "." + std::to_string(level);
+                WriteFileBytes(folder.File(name), packed);
+                arguments.push_back(folder.File(name));
+                expected += name + " same\n";
+            }
+        }
+    }
+    EXPECT_EQ(PythonRun("import zlib,sys,os\n"
+                        "original=open(sys.argv[1],'rb').read()\n"
+                        "for path in sys.argv[2:]:\n"
+                        "    name=os.path.basename(path)\n"
+                        "    size,level=map(int,name.split('.'))\n"
+                        "    packed=open(path,'rb').read()\n"
+                        "    same=zlib.decompress(packed)==original[:size]\n"
+                        "    small=len(packed)<=len(zlib.compress(original[:size],level))*1.02+4\n"
+                        "    print(name, 'same' if same and small else 'differ %d' % len(packed))\n",
+                        arguments),
+              expected);
+}
+
 TEST(CompressionTest, PythonStreamsDecompressToTheOriginal)
 {
     ScratchFolder folder;
