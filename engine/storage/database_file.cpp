@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -548,6 +549,44 @@ void TRUVDatabaseFile::WriteBuffer(const void* buffer, int32_t errorCode, int64_
                                  "Cannot Write to file: '%s' Position = %lld, Count = %lld, FilePosition = %lld, "
                                  "FileSize = %lld, ErrorCode:%d. ErrorMessage: %s",
                                  fileName_.c_str(), (long long)offset, (long long)count, (long long)position_,
+                                 (long long)GetSize(), error, ErrorText(error).c_str());
+    }
+}
+
+void TRUVDatabaseFile::WritePieces(const uint8_t* const* pieces, size_t count, size_t pieceSize, int32_t errorCode,
+                                   int64_t offset)
+{
+    const int64_t total = int64_t(count * pieceSize);
+    if (fileOperationHook.load() != nullptr || count < 2) {
+        // The hook is handed the bytes of one write.
+        std::vector<uint8_t> joined(static_cast<size_t>(total));
+        for (size_t i = 0; i < count; ++i)
+            std::memcpy(joined.data() + i * pieceSize, pieces[i], pieceSize);
+        WriteBuffer(joined.data(), errorCode, offset, total);
+        return;
+    }
+    RequireOpen("WriteBuffer");
+    Seek(errorCode, offset);
+    std::vector<iovec> vectors(std::min<size_t>(count, IOV_MAX));
+    int error = 0;
+    const int64_t moved = TransferAll(total, error, [&](int64_t done) {
+        // A short transfer goes on from the byte it stopped at.
+        size_t piece = size_t(done) / pieceSize;
+        size_t skip = size_t(done) % pieceSize;
+        size_t used = 0;
+        for (; piece < count && used < vectors.size(); ++piece, ++used, skip = 0)
+            vectors[used] = {const_cast<uint8_t*>(pieces[piece]) + skip, pieceSize - skip};
+        return ::pwritev(fd_, vectors.data(), int(used), off_t(offset + done));
+    });
+    CountDatabaseFileWrite();
+    position_ = offset + moved;
+    if (moved < total) {
+        if (error == 0)
+            error = ENOSPC;  // the device took nothing more
+        throw ERUVException::Fmt(errorCode,
+                                 "Cannot Write to file: '%s' Position = %lld, Count = %lld, FilePosition = %lld, "
+                                 "FileSize = %lld, ErrorCode:%d. ErrorMessage: %s",
+                                 fileName_.c_str(), (long long)offset, (long long)total, (long long)position_,
                                  (long long)GetSize(), error, ErrorText(error).c_str());
     }
 }
