@@ -540,17 +540,7 @@ void TRUVDatabaseFile::WriteBuffer(const void* buffer, int32_t errorCode, int64_
     const int64_t moved = TransferAll(count, error, [&](int64_t done) {
         return ::pwrite(fd_, in + done, size_t(count - done), off_t(offset + done));
     });
-    CountDatabaseFileWrite();
-    position_ = offset + moved;
-    if (moved < count) {
-        if (error == 0)
-            error = ENOSPC;  // the device took nothing more
-        throw ERUVException::Fmt(errorCode,
-                                 "Cannot Write to file: '%s' Position = %lld, Count = %lld, FilePosition = %lld, "
-                                 "FileSize = %lld, ErrorCode:%d. ErrorMessage: %s",
-                                 fileName_.c_str(), (long long)offset, (long long)count, (long long)position_,
-                                 (long long)GetSize(), error, ErrorText(error).c_str());
-    }
+    FinishWrite(errorCode, offset, count, moved, error);
 }
 
 void TRUVDatabaseFile::WritePieces(const uint8_t* const* pieces, size_t count, size_t pieceSize, int32_t errorCode,
@@ -578,15 +568,20 @@ void TRUVDatabaseFile::WritePieces(const uint8_t* const* pieces, size_t count, s
             vectors[used] = {const_cast<uint8_t*>(pieces[piece]) + skip, pieceSize - skip};
         return ::pwritev(fd_, vectors.data(), int(used), off_t(offset + done));
     });
+    FinishWrite(errorCode, offset, total, moved, error);
+}
+
+void TRUVDatabaseFile::FinishWrite(int32_t errorCode, int64_t offset, int64_t count, int64_t moved, int error)
+{
     CountDatabaseFileWrite();
     position_ = offset + moved;
-    if (moved < total) {
+    if (moved < count) {
         if (error == 0)
             error = ENOSPC;  // the device took nothing more
         throw ERUVException::Fmt(errorCode,
                                  "Cannot Write to file: '%s' Position = %lld, Count = %lld, FilePosition = %lld, "
                                  "FileSize = %lld, ErrorCode:%d. ErrorMessage: %s",
-                                 fileName_.c_str(), (long long)offset, (long long)total, (long long)position_,
+                                 fileName_.c_str(), (long long)offset, (long long)count, (long long)position_,
                                  (long long)GetSize(), error, ErrorText(error).c_str());
     }
 }

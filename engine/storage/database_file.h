@@ -123,6 +123,10 @@ private:
     // Takes over an opened descriptor whose share lock is held.
     void Adopt(int fd, const std::string& fileName, uint8_t accessMode, uint8_t shareMode);
     void RequireOpen(const char* operation) const;
+    // After a write of count bytes at offset that moved moved of them:
+    // counts the write, sets the position, and raises errorCode (with the
+    // system's error, or ENOSPC) when it fell short.
+    void FinishWrite(int32_t errorCode, int64_t offset, int64_t count, int64_t moved, int error);
     void RequireClosed(const char* operation) const;
     void ReleaseAllLocks();
     int OpenLockDescriptor(const std::string& fileName) const;
