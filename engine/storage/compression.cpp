@@ -36,24 +36,11 @@ bool PPMdCompress(uint8_t mode, const uint8_t* in, int32_t inSize, std::vector<u
     return PPMdEncode(in, inSize, parameters.order, parameters.memoryMB, bound, out);
 }
 
-// Deflate coders kept per thread, one per window size, reset for each
-// value instead of set up and torn down: setting up a coder allocates and
-// clears its window and hash tables (about 256 KB at the full window), far
-// more work than packing a short column value. A value gets the smallest
-// window that still reaches back over all of it, so its matches are the
-// full window's; the stream's header names that window and every inflater
-// reads it.
-constexpr int kSmallestWindowBits = 9;  // zlib turns 8 into 9 anyway
-constexpr int kWindowLookahead = 262;   // zlib's MIN_LOOKAHEAD: how far short of the window a match reaches
-
-int WindowBitsFor(int32_t inSize)
-{
-    int bits = kSmallestWindowBits;
-    while (bits < MAX_WBITS && (int64_t{1} << bits) - kWindowLookahead < inSize)
-        ++bits;
-    return bits;
-}
-
+// Deflate coders kept per thread, one per level, reset for each value
+// instead of set up and torn down: setting one up allocates and clears
+// about 256 KB of window and hash tables, far more work than packing a
+// short column value. A reset coder writes the same bytes as a new one
+// (zlib's compress2 at that level), so stored streams are unchanged.
 class TDeflaters {
 public:
     TDeflaters() = default;
@@ -66,22 +53,13 @@ public:
                 deflateEnd(&coder.stream);
     }
 
-    // A coder of the given window, reset and set to level; nullptr when zlib
-    // cannot make one.
-    z_stream* Get(int windowBits, int level)
+    // The coder of level 0-9, reset; nullptr when zlib cannot make one.
+    z_stream* Get(int level)
     {
-        Coder& coder = coders_[size_t(windowBits - kSmallestWindowBits)];
-        if (coder.ready && coder.level == level)
-            return deflateReset(&coder.stream) == Z_OK ? &coder.stream : nullptr;
-        // A new level starts a new coder: deflateParams on a reset stream
-        // asks for output room in some zlib versions. The hash table grows
-        // with the window, as at the full window (15 bits, memory level 8).
+        Coder& coder = coders_[size_t(level)];
         if (coder.ready)
-            deflateEnd(&coder.stream);
-        coder.stream = z_stream{};
-        coder.ready = deflateInit2(&coder.stream, level, Z_DEFLATED, windowBits, std::max(1, windowBits - 7),
-                                   Z_DEFAULT_STRATEGY) == Z_OK;
-        coder.level = level;
+            return deflateReset(&coder.stream) == Z_OK ? &coder.stream : nullptr;
+        coder.ready = deflateInit(&coder.stream, level) == Z_OK;
         return coder.ready ? &coder.stream : nullptr;
     }
 
@@ -89,9 +67,8 @@ private:
     struct Coder {
         z_stream stream{};
         bool ready = false;
-        int level = 0;
     };
-    std::array<Coder, size_t(MAX_WBITS - kSmallestWindowBits + 1)> coders_;
+    std::array<Coder, 10> coders_;
 };
 
 bool ZlibCompress(uint8_t level, const uint8_t* in, int32_t inSize, std::vector<uint8_t>& out)
@@ -99,13 +76,12 @@ bool ZlibCompress(uint8_t level, const uint8_t* in, int32_t inSize, std::vector<
     if (level > 9)
         return false;
     thread_local TDeflaters deflaters;
-    const int windowBits = WindowBitsFor(inSize);
-    z_stream* stream = deflaters.Get(windowBits, level);
+    z_stream* stream = deflaters.Get(level);
     if (stream == nullptr)
         return false;
-    // deflateBound can fall a few bytes short for stored blocks under a
-    // small window (zlib 1.2.13): a full output grows and the coder goes on.
-    out.resize(deflateBound(stream, static_cast<uLong>(inSize)) + 16);
+    // Should the bound ever fall short, a full output grows and the coder
+    // goes on.
+    out.resize(deflateBound(stream, static_cast<uLong>(inSize)));
     stream->next_in = const_cast<Bytef*>(in);
     stream->avail_in = static_cast<uInt>(inSize);
     size_t produced = 0;

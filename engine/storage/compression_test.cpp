@@ -77,12 +77,14 @@ TEST(CompressionTest, EveryModeInflatesWithPythonToTheOriginal)
               expected);
 }
 
-// Short values get a coder with a window just large enough for them, kept
-// and reset between values, with the level set on each use: sizes on both
-// sides of every window step, at every level, packed in turn so each coder
-// is reused at a changing level. Python inflates each to its value, and
-// none comes out much larger than Python's own zlib at that level.
-TEST(CompressionTest, ValuesAroundEveryWindowStepInflateWithPythonAtEveryLevel)
+// Each level's coder is kept and reset between values: values of many
+// sizes (around 256-byte steps up to zlib's 32 KB window and past it), at
+// every level, packed in turn so each coder is reused after the others,
+// come out byte for byte as Python's zlib.compress writes them at that
+// level, and inflate to the value. (Level 0's stored blocks end where the
+// writer's output buffer did; Python's is not compress2's, so level 0 is
+// checked by inflating it in Python.)
+TEST(CompressionTest, EveryValueAtEveryLevelIsTheBytesZlibCompressWrites)
 {
     ScratchFolder folder;
     std::vector<int32_t> sizes{1, 2, 40, 100000};
@@ -116,9 +118,9 @@ TEST(CompressionTest, ValuesAroundEveryWindowStepInflateWithPythonAtEveryLevel)
                         "    name=os.path.basename(path)\n"
                         "    size,level=map(int,name.split('.'))\n"
                         "    packed=open(path,'rb').read()\n"
-                        "    same=zlib.decompress(packed)==original[:size]\n"
-                        "    small=len(packed)<=len(zlib.compress(original[:size],level))*1.02+4\n"
-                        "    print(name, 'same' if same and small else 'differ %d' % len(packed))\n",
+                        "    value=original[:size]\n"
+                        "    same=packed==zlib.compress(value,level) if level else zlib.decompress(packed)==value\n"
+                        "    print(name, 'same' if same else 'differ')\n",
                         arguments),
               expected);
 }
