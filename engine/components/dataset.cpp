@@ -22,6 +22,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace ruv {
 
@@ -1001,10 +1002,18 @@ void TRUVDataSet::SetFieldData(TField* field, const void* buffer)
     const TRUVFieldDef& def = *handle_->FieldDefs.GetFieldDef(index);
     const TRUVBaseFieldType base = def.BaseType;
     const void* source = buffer;
-    std::vector<uint8_t> stored;
+    // The stored value: on the stack for the fixed-size kinds, as GetFieldData reads it.
+    uint8_t small[64];
+    std::vector<uint8_t> large;
+    uint8_t* stored = small;
     if (buffer != nullptr && !IsStringAdvancedType(def.AdvancedType) && !IsBLOBAdvancedType(def.AdvancedType)) {
-        stored.assign(size_t(std::max(def.BufferDataSize, 16)), 0);
-        source = stored.data();
+        const size_t storedSize = size_t(std::max(def.BufferDataSize, 16));
+        if (storedSize > sizeof small) {
+            large.resize(storedSize);
+            stored = large.data();
+        }
+        std::memset(stored, 0, storedSize);
+        source = stored;
         if (IsIntegerBaseType(base)) {
             const bool isUnsigned = field->DataType() == ftWord;
             const int64_t value = LoadClientInteger(buffer, field->DataSize(), isUnsigned);
@@ -1013,7 +1022,7 @@ void TRUVDataSet::SetFieldData(TField* field, const void* buffer)
                 DatabaseError("Value " + std::to_string(value) + " is out of range for field '" +
                                   field->DisplayName() + "'",
                               this);
-            StoreStoredInteger(stored.data(), base, value);
+            StoreStoredInteger(stored, base, value);
         } else if (base == BaseType::Single) {
             double value;
             std::memcpy(&value, buffer, 8);
@@ -1021,18 +1030,18 @@ void TRUVDataSet::SetFieldData(TField* field, const void* buffer)
             // nearest to 0.1 rather than the double's nearest single.
             const std::optional<double> parsed = TryParseFloat(FloatToText(value, '.', 15), '.');
             const auto narrowed = static_cast<float>(parsed ? *parsed : value);
-            std::memcpy(stored.data(), &narrowed, 4);
+            std::memcpy(stored, &narrowed, 4);
         } else if (base == BaseType::Extended) {
             double value;
             std::memcpy(&value, buffer, 8);
-            DoubleToExtended(value, stored.data());
+            DoubleToExtended(value, stored);
         } else if (base == BaseType::Boolean) {
-            StoreUInt16LE(stored.data(), LoadUInt16LE(static_cast<const uint8_t*>(buffer)) != 0 ? 1 : 0);
+            StoreUInt16LE(stored, LoadUInt16LE(static_cast<const uint8_t*>(buffer)) != 0 ? 1 : 0);
         } else if (field->DataType() == ftDate || field->DataType() == ftTime || field->DataType() == ftDateTime ||
                    field->DataType() == ftTimeStamp) {
-            ConvertDateTimeData(field, buffer, stored.data(), true);
+            ConvertDateTimeData(field, buffer, stored, true);
         } else {
-            std::memcpy(stored.data(), buffer, size_t(std::min(field->DataSize(), def.BufferDataSize)));
+            std::memcpy(stored, buffer, size_t(std::min(field->DataSize(), def.BufferDataSize)));
         }
     }
     handle_->SetFieldData(index, source, record);

@@ -36,15 +36,67 @@ bool PPMdCompress(uint8_t mode, const uint8_t* in, int32_t inSize, std::vector<u
     return PPMdEncode(in, inSize, parameters.order, parameters.memoryMB, bound, out);
 }
 
+// Deflate coders kept per thread, one per level, reset for each value
+// instead of set up and torn down: setting one up allocates and clears
+// about 256 KB of window and hash tables, far more work than packing a
+// short column value. A reset coder writes the same bytes as a new one
+// (zlib's compress2 at that level), so stored streams are unchanged.
+class TDeflaters {
+public:
+    TDeflaters() = default;
+    TDeflaters(const TDeflaters&) = delete;
+    TDeflaters& operator=(const TDeflaters&) = delete;
+    ~TDeflaters()
+    {
+        for (Coder& coder : coders_)
+            if (coder.ready)
+                deflateEnd(&coder.stream);
+    }
+
+    // The coder of level 0-9, reset; nullptr when zlib cannot make one.
+    z_stream* Get(int level)
+    {
+        Coder& coder = coders_[size_t(level)];
+        if (coder.ready)
+            return deflateReset(&coder.stream) == Z_OK ? &coder.stream : nullptr;
+        coder.ready = deflateInit(&coder.stream, level) == Z_OK;
+        return coder.ready ? &coder.stream : nullptr;
+    }
+
+private:
+    struct Coder {
+        z_stream stream{};
+        bool ready = false;
+    };
+    std::array<Coder, 10> coders_;
+};
+
 bool ZlibCompress(uint8_t level, const uint8_t* in, int32_t inSize, std::vector<uint8_t>& out)
 {
     if (level > 9)
         return false;
-    uLongf outLength = compressBound(static_cast<uLong>(inSize));
-    out.resize(outLength);
-    if (compress2(out.data(), &outLength, in, static_cast<uLong>(inSize), level) != Z_OK)
+    thread_local TDeflaters deflaters;
+    z_stream* stream = deflaters.Get(level);
+    if (stream == nullptr)
         return false;
-    out.resize(outLength);
+    // Should the bound ever fall short, a full output grows and the coder
+    // goes on.
+    out.resize(deflateBound(stream, static_cast<uLong>(inSize)));
+    stream->next_in = const_cast<Bytef*>(in);
+    stream->avail_in = static_cast<uInt>(inSize);
+    size_t produced = 0;
+    for (;;) {
+        stream->next_out = out.data() + produced;
+        stream->avail_out = static_cast<uInt>(out.size() - produced);
+        const int result = deflate(stream, Z_FINISH);
+        produced = out.size() - stream->avail_out;
+        if (result == Z_STREAM_END)
+            break;
+        if ((result != Z_OK && result != Z_BUF_ERROR) || stream->avail_out != 0)
+            return false;
+        out.resize(out.size() + out.size() / 8 + 64);
+    }
+    out.resize(produced);
     return true;
 }
 

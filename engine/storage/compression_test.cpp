@@ -77,6 +77,54 @@ TEST(CompressionTest, EveryModeInflatesWithPythonToTheOriginal)
               expected);
 }
 
+// Each level's coder is kept and reset between values: values of many
+// sizes (around 256-byte steps up to zlib's 32 KB window and past it), at
+// every level, packed in turn so each coder is reused after the others,
+// come out byte for byte as Python's zlib.compress writes them at that
+// level, and inflate to the value. (Level 0's stored blocks end where the
+// writer's output buffer did; Python's is not compress2's, so level 0 is
+// checked by inflating it in Python.)
+TEST(CompressionTest, EveryValueAtEveryLevelIsTheBytesZlibCompressWrites)
+{
+    ScratchFolder folder;
+    std::vector<int32_t> sizes{1, 2, 40, 100000};
+    for (int bits = 9; bits <= 15; ++bits)
+        for (int32_t delta : {-1, 0, 1})
+            sizes.push_back((1 << bits) - 262 + delta);
+    const std::vector<uint8_t> data = SampleData(100000, 5);
+    WriteFileBytes(folder.File("original"), data);
+    std::vector<std::string> arguments{folder.File("original")};
+    std::string expected;
+    for (int round = 0; round < 2; ++round) {
+        for (int32_t size : sizes) {
+            for (uint8_t level = 0; level <= 9; ++level) {
+                std::vector<uint8_t> packed;
+                ASSERT_TRUE(CompressBuffer(kCompressionZlib, level, data.data(), size, packed)) << size;
+                std::vector<uint8_t> back;
+                ASSERT_TRUE(DecompressBuffer(kCompressionZlib, packed.data(), int32_t(packed.size()), size, back));
+                ASSERT_EQ(back, std::vector<uint8_t>(data.begin(), data.begin() + size)) << size << " " << int(level);
+                if (round == 1)
+                    continue;
+                const std::string name = std::to_string(size) + "." + std::to_string(level);
+                WriteFileBytes(folder.File(name), packed);
+                arguments.push_back(folder.File(name));
+                expected += name + " same\n";
+            }
+        }
+    }
+    EXPECT_EQ(PythonRun("import zlib,sys,os\n"
+                        "original=open(sys.argv[1],'rb').read()\n"
+                        "for path in sys.argv[2:]:\n"
+                        "    name=os.path.basename(path)\n"
+                        "    size,level=map(int,name.split('.'))\n"
+                        "    packed=open(path,'rb').read()\n"
+                        "    value=original[:size]\n"
+                        "    same=packed==zlib.compress(value,level) if level else zlib.decompress(packed)==value\n"
+                        "    print(name, 'same' if same else 'differ')\n",
+                        arguments),
+              expected);
+}
+
 TEST(CompressionTest, PythonStreamsDecompressToTheOriginal)
 {
     ScratchFolder folder;

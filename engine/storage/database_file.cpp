@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -539,6 +540,39 @@ void TRUVDatabaseFile::WriteBuffer(const void* buffer, int32_t errorCode, int64_
     const int64_t moved = TransferAll(count, error, [&](int64_t done) {
         return ::pwrite(fd_, in + done, size_t(count - done), off_t(offset + done));
     });
+    FinishWrite(errorCode, offset, count, moved, error);
+}
+
+void TRUVDatabaseFile::WritePieces(const uint8_t* const* pieces, size_t count, size_t pieceSize, int32_t errorCode,
+                                   int64_t offset)
+{
+    const int64_t total = int64_t(count * pieceSize);
+    if (fileOperationHook.load() != nullptr || count < 2) {
+        // The hook is handed the bytes of one write.
+        std::vector<uint8_t> joined(static_cast<size_t>(total));
+        for (size_t i = 0; i < count; ++i)
+            std::memcpy(joined.data() + i * pieceSize, pieces[i], pieceSize);
+        WriteBuffer(joined.data(), errorCode, offset, total);
+        return;
+    }
+    RequireOpen("WriteBuffer");
+    Seek(errorCode, offset);
+    std::vector<iovec> vectors(std::min<size_t>(count, IOV_MAX));
+    int error = 0;
+    const int64_t moved = TransferAll(total, error, [&](int64_t done) {
+        // A short transfer goes on from the byte it stopped at.
+        size_t piece = size_t(done) / pieceSize;
+        size_t skip = size_t(done) % pieceSize;
+        size_t used = 0;
+        for (; piece < count && used < vectors.size(); ++piece, ++used, skip = 0)
+            vectors[used] = {const_cast<uint8_t*>(pieces[piece]) + skip, pieceSize - skip};
+        return ::pwritev(fd_, vectors.data(), int(used), off_t(offset + done));
+    });
+    FinishWrite(errorCode, offset, total, moved, error);
+}
+
+void TRUVDatabaseFile::FinishWrite(int32_t errorCode, int64_t offset, int64_t count, int64_t moved, int error)
+{
     CountDatabaseFileWrite();
     position_ = offset + moved;
     if (moved < count) {

@@ -92,6 +92,11 @@ public:
     // Count bytes at offset; a failing transfer raises errorCode.
     void ReadBuffer(void* buffer, int32_t errorCode, int64_t offset, int64_t count);
     void WriteBuffer(const void* buffer, int32_t errorCode, int64_t offset, int64_t count);
+    // The count pieces of pieceSize bytes each, one after another from
+    // offset, as WriteBuffer of their bytes joined would write them (in one
+    // gathering transfer, without joining them first, while no file
+    // operation hook is set).
+    void WritePieces(const uint8_t* const* pieces, size_t count, size_t pieceSize, int32_t errorCode, int64_t offset);
     // Puts what was written on the disk. Skipped when nothing was written
     // to or resized in any database file of this process since this
     // object's last completed flush (a flush right after a commit's own).
@@ -118,6 +123,10 @@ private:
     // Takes over an opened descriptor whose share lock is held.
     void Adopt(int fd, const std::string& fileName, uint8_t accessMode, uint8_t shareMode);
     void RequireOpen(const char* operation) const;
+    // After a write of count bytes at offset that moved moved of them:
+    // counts the write, sets the position, and raises errorCode (with the
+    // system's error, or ENOSPC) when it fell short.
+    void FinishWrite(int32_t errorCode, int64_t offset, int64_t count, int64_t moved, int error);
     void RequireClosed(const char* operation) const;
     void ReleaseAllLocks();
     int OpenLockDescriptor(const std::string& fileName) const;

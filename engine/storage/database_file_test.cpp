@@ -378,6 +378,68 @@ TEST(DatabaseFileTest, AFlushSyncsWhateverWasWrittenSinceTheLastOneAndSkipsOnlyW
     EXPECT_EQ(std::vector<uint8_t>(in, in + 16), std::vector<uint8_t>(bytes, bytes + 16));
 }
 
+// Pieces written together land as their bytes joined would: run lengths
+// of one, a few, and more than one gathering call takes (1,024 vectors),
+// at offsets inside and past the file's end; with the crash-test hook set,
+// the hook sees one write of the joined bytes.
+std::vector<TRUVFileOperation> seenWrites;
+std::vector<std::vector<uint8_t>> seenBytes;
+void NoteWrite(const TRUVFileOperation& operation)
+{
+    if (operation.Operation != TRUVFileOperation::Write)
+        return;
+    seenWrites.push_back(operation);
+    const auto* bytes = static_cast<const uint8_t*>(operation.Buffer);
+    seenBytes.emplace_back(bytes, bytes + operation.Count);
+}
+
+TEST(DatabaseFileTest, PiecesWrittenTogetherLandAsTheirBytesJoined)
+{
+    ScratchFolder folder;
+    const std::string name = folder.File("db.bin");
+    TRUVDatabaseFile file;
+    file.CreateFile(name);
+    constexpr size_t kPiece = 512;
+    std::vector<uint8_t> expected;
+    for (const bool hooked : {false, true}) {
+        for (const size_t count : {size_t(1), size_t(2), size_t(33), size_t(1100)}) {
+            std::vector<std::vector<uint8_t>> pieces(count, std::vector<uint8_t>(kPiece));
+            std::vector<const uint8_t*> places;
+            for (size_t i = 0; i < count; ++i) {
+                for (size_t b = 0; b < kPiece; ++b)
+                    pieces[i][b] = uint8_t(i * 7 + b + count + hooked);
+                places.push_back(pieces[i].data());
+            }
+            const int64_t offset = int64_t(expected.size() / 2);  // half over what is there, half past it
+            expected.resize(std::max(expected.size(), size_t(offset) + count * kPiece));
+            for (size_t i = 0; i < count; ++i)
+                std::copy(pieces[i].begin(), pieces[i].end(), expected.begin() + offset + int64_t(i * kPiece));
+            seenWrites.clear();
+            seenBytes.clear();
+            SetFileOperationHook(hooked ? &NoteWrite : nullptr);
+            file.WritePieces(places.data(), count, kPiece, 10469, offset);
+            SetFileOperationHook(nullptr);
+            EXPECT_EQ(file.GetPosition(), offset + int64_t(count * kPiece)) << count;
+            std::vector<uint8_t> back(expected.size());
+            file.ReadBuffer(back.data(), 10466, 0, int64_t(back.size()));
+            EXPECT_EQ(back, expected) << count << (hooked ? " hooked" : "");
+            if (hooked) {
+                ASSERT_EQ(seenWrites.size(), 1u) << count;
+                EXPECT_EQ(seenWrites[0].Offset, offset);
+                EXPECT_EQ(seenBytes[0], std::vector<uint8_t>(expected.begin() + offset,
+                                                             expected.begin() + offset + int64_t(count * kPiece)));
+            }
+        }
+    }
+    file.CloseFile();
+    TRUVDatabaseFile readOnly;
+    uint8_t access = DatabaseAccessReadOnly, share = DatabaseShareShared;
+    readOnly.OpenFile(name, access, share);
+    std::vector<uint8_t> piece(kPiece, 1);
+    const uint8_t* places[2] = {piece.data(), piece.data()};
+    EXPECT_EQ(NativeErrorOf([&] { readOnly.WritePieces(places, 2, kPiece, 10469, 0); }), 10469);
+}
+
 TEST(RetryTest, TriesRetryCountTimesWithTheDelayAfterEach)
 {
     int tries = 0;

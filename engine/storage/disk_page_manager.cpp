@@ -548,6 +548,12 @@ void TRUVDiskPageManager::WritePages(const std::list<TRUVPage*>& pages)
         const int64_t position = GetPageOffset(pagesInOrder_[first]->PageNo);
         if (end - first == 1) {
             WriteEnciphered(pagesInOrder_[first]->Buffer, position, PageSize, 10469, 10715);
+        } else if (!encrypted) {
+            // Plain pages go out from their own buffers in one gathering write.
+            runPieces_.clear();
+            for (size_t i = first; i < end; ++i)
+                runPieces_.push_back(pagesInOrder_[i]->Buffer);
+            DatabaseFile.WritePieces(runPieces_.data(), runPieces_.size(), pageSize, 10469, position);
         } else {
             pageRun_.resize((end - first) * pageSize);
             uint8_t* bytes = pageRun_.data();

@@ -294,6 +294,7 @@ private:
     std::vector<uint8_t> headerAndFirstPage_;  // one transfer of GrowFileWithFirstPage
     std::vector<TRUVPage*> pagesInOrder_;      // WritePages' pages by number
     std::vector<uint8_t> pageRun_;             // one write of WritePages
+    std::vector<const uint8_t*> runPieces_;    // the page buffers of one plain write of WritePages
     std::unique_ptr<TRUVRollbackJournal> journal_;
     TRUVJournalContent commitImages_;  // what the running commit journaled
     bool commitLocked_ = false;
