@@ -260,6 +260,9 @@ protected:
     bool SpillsEnciphered() const override { return IsEncrypted(); }
     void EncipherSpilled(uint8_t* bytes, int32_t size) const override { Encrypt(bytes, size); }
     void DecipherSpilled(uint8_t* bytes, int32_t size) const override { Decrypt(bytes, size); }
+    // A page the transaction took waits at its place in the file: no
+    // committed page reaches it until the commit, so it needs no journal.
+    bool SpillsTakenPagesInPlace() const override { return !ReadOnly && DatabaseFile.IsOpen(); }
 
 private:
     void RequireFileOpen(int32_t errorCode) const;

@@ -275,6 +275,20 @@ struct TRUVSessionPages {
     bool SpillRefused = false;
     // Numbers of the pages waiting in the spill file.
     std::vector<int32_t> SpilledPageNumbers() const;
+    // The pages this transaction took (AddPage), one flag per page number.
+    // Nothing committed reaches such a page, so a store that writes in place
+    // lets its changed image wait at its own place in the file instead of
+    // the spill file (AtHome, HomeCount of them): it needs no journal, is not
+    // read back for the commit, and a rollback or a killed process leaves it
+    // a page nobody owns. The commit syncs it with the others.
+    std::vector<bool> Taken;
+    std::vector<bool> AtHome;
+    int32_t HomeCount = 0;
+    bool IsTaken(int32_t pageNo) const { return pageNo >= 0 && size_t(pageNo) < Taken.size() && Taken[size_t(pageNo)]; }
+    bool IsAtHome(int32_t pageNo) const
+    {
+        return HomeCount > 0 && pageNo >= 0 && size_t(pageNo) < AtHome.size() && AtHome[size_t(pageNo)];
+    }
 };
 
 // The change counter after counter, and the one before it: the stored 32-bit
@@ -406,6 +420,9 @@ public:
 
     // For tests and statistics.
     const TRUVPageList& CachedPages() const { return cachedPages_; }
+    // Changed pages of every store of the process that left memory before
+    // their commit (to a spill file or in place).
+    static uint64_t PagesSpilledInProcess();
     TRUVSessionPages* FindSession(int32_t sessionID) const;
 
 protected:
@@ -420,6 +437,10 @@ protected:
     // The bytes a changed page has in its spill file, and back: a store
     // whose file is enciphered enciphers them too.
     virtual bool SpillsEnciphered() const { return false; }
+    // Whether the changed image of a page this transaction took may wait
+    // at its own place in the store (WritePages there, ReadPage back)
+    // rather than in the spill file.
+    virtual bool SpillsTakenPagesInPlace() const { return false; }
     virtual void EncipherSpilled(uint8_t*, int32_t) const {}
     virtual void DecipherSpilled(uint8_t*, int32_t) const {}
 
