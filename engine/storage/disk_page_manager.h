@@ -263,6 +263,9 @@ protected:
     // A page the transaction took waits at its place in the file: no
     // committed page reaches it until the commit, so it needs no journal.
     bool SpillsTakenPagesInPlace() const override { return !ReadOnly && DatabaseFile.IsOpen(); }
+    // Without ReadPage's look for another process's hot journal: no commit
+    // of anyone else wrote this page since this transaction took it.
+    void ReadTakenPage(TRUVPage& page) override;
 
 private:
     void RequireFileOpen(int32_t errorCode) const;

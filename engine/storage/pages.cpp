@@ -837,7 +837,7 @@ TRUVPage* TRUVPageManager::LoadSpilledPage(TRUVSessionPages& session, int32_t pa
         // The read fills the whole buffer: no clearing first.
         page->Buffer = static_cast<uint8_t*>(MemoryManager.GetPageMem(PageSize));
         page->OwnsBuffer = true;
-        ReadPage(*page);
+        ReadTakenPage(*page);
         page->Dirty = true;
         page->SessionID = session.SessionID;
         session.AtHome[size_t(pageNo)] = false;

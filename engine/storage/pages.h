@@ -441,6 +441,9 @@ protected:
     // at its own place in the store (WritePages there, ReadPage back)
     // rather than in the spill file.
     virtual bool SpillsTakenPagesInPlace() const { return false; }
+    // Such a page's image back from its place (ReadPage unless the store
+    // reads its own new pages otherwise).
+    virtual void ReadTakenPage(TRUVPage& page) { ReadPage(page); }
     virtual void EncipherSpilled(uint8_t*, int32_t) const {}
     virtual void DecipherSpilled(uint8_t*, int32_t) const {}
 
