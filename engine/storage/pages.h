@@ -4,7 +4,9 @@
 // allocated or gave back. ApplyChanges makes a session's changes permanent
 // (write, new change counter, into the cache); CancelChanges drops them.
 // A disk store keeps at most SessionPageLimit changed pages of a session in
-// memory; the others wait in the session's private spill file (page_spill.h).
+// memory; the others wait in the database file at their own places (pages
+// the transaction took, which nothing committed reaches) or in the
+// session's private spill file (page_spill.h).
 // The disk store (disk_page_manager.h) and the memory and temporary stores
 // (memory_pages.h) derive from it.
 #pragma once
@@ -408,9 +410,10 @@ public:
 
     int32_t CacheCapacity;
     // Changed pages one session's transaction keeps in memory; past it the
-    // ones used longest ago go to the session's spill file and come back
-    // when used again, and the commit writes them from there. 0 (memory
-    // stores) keeps them all.
+    // ones used longest ago leave memory and come back when used again:
+    // pages the transaction took go to their places in the store's file
+    // (SpillsTakenPagesInPlace), the others to the session's spill file,
+    // from which the commit writes them. 0 (memory stores) keeps them all.
     int32_t SessionPageLimit = 0;
     uint16_t PageSize = 0;
     uint16_t DataOffset = 0;
