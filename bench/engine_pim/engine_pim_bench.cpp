@@ -3,7 +3,8 @@
 // SQLite: the four with encryption off, the four with AES-256 beside the same
 // SQLite figures, and the autocommit updates without the flush after each.
 // ZT_PIM_N sets the record count (20,000 when not set, 300 in the quick run;
-// "20k", "100k" and "1m" name the sizes the comparisons are made at). Both
+// "20k", "100k" and "1m" name the sizes the comparisons are made at), and
+// ZT_PIM_SESSION_PAGES the engine's changed-page limit. Both
 // sides run with the same page-cache bytes (PimPageCacheBytes). A row's times are
 // the medians of several runs of its step (engine_min_s / sqlite_min_s the
 // shortest), the two sides taking turns.
@@ -186,6 +187,10 @@ void PimRow(benchmark::State& state, Step step, bool encrypted)
     options.Count = Count();
     options.FileName = folder.File("pim.zt3");
     options.Encrypted = encrypted;
+    // ZT_PIM_SESSION_PAGES: the engine's changed pages kept in memory
+    // (0: all; the program's limit when not set), to weigh the limit.
+    if (const char* pages = std::getenv("ZT_PIM_SESSION_PAGES"); pages != nullptr && *pages != 0)
+        options.SessionPages = std::atoi(pages);
     const int32_t runs = Repetitions(step);
     double engineSeconds = 0, engineShortest = 0;
     TSQLiteTimes sqlite;

@@ -21,7 +21,7 @@ struct TPimOptions {
     bool Exclusive = false;
     bool Encrypted = false;  // AES-256 with a random password made for the run
     // Changed pages the engine's transaction keeps in memory before the
-    // rest go to its spill file (-1: the engine's default).
+    // rest leave it (-1: the program's limit, equal to its page cache).
     int32_t SessionPages = -1;
 };
 

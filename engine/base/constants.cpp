@@ -6,6 +6,7 @@ namespace ruv {
 void SetProgramPageCacheSize()
 {
     DefaultPageCacheSize = ProgramPageCacheSize;
+    DefaultSessionPageLimit = ProgramPageCacheSize;
 }
 
 const uint8_t* DatabaseSignature()

@@ -18,17 +18,19 @@ inline int32_t DefaultTemporaryPageSize = 4096;
 // Records allocated at a time by memory-table cursors and components.
 inline int32_t DefaultMemoryTableAllocBy = 1000;
 // Changed pages a session's transaction keeps in memory in a database
-// file's page store (TRUVPageManager::SessionPageLimit; 128 MB of 4 KB
-// pages: an import of some 100,000 items stays in memory and as fast as
-// before); the rest wait in a private spill file until the commit.
+// file's page store (TRUVPageManager::SessionPageLimit); the rest wait in
+// the file (pages the transaction took) or a private spill file until the
+// commit. SetProgramPageCacheSize ties it to the program's cache: a
+// transaction's changes take at most the memory of the cache.
 inline int32_t DefaultSessionPageLimit = 32768;
 // Default MaxSessionCount of the database options.
 inline int32_t DefaultMaxSessionCount = 367;
 
 // Page cache size that the program sets at start-up.
 constexpr int32_t ProgramPageCacheSize = 4096;
-// Sets DefaultPageCacheSize to ProgramPageCacheSize. Call once at program
-// start, before the first database is opened.
+// Sets DefaultPageCacheSize and DefaultSessionPageLimit to
+// ProgramPageCacheSize. Call once at program start, before the first
+// database is opened.
 void SetProgramPageCacheSize();
 
 // Stored day number meaning "no date" (bit pattern 0x80000000).

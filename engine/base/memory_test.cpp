@@ -258,10 +258,14 @@ TEST(EngineConstantsTest, DefaultsSignatureAndReservedWords)
     EXPECT_EQ(DefaultMaxSessionCount, 367);
     EXPECT_EQ(static_cast<uint32_t>(EmptyStoredDate), 0x80000000u);
     const int32_t saved = DefaultPageCacheSize;
+    const int32_t savedLimit = DefaultSessionPageLimit;
     EXPECT_EQ(saved, 30);
     SetProgramPageCacheSize();
     EXPECT_EQ(DefaultPageCacheSize, 4096);
+    // A transaction's changed pages take at most the cache's memory.
+    EXPECT_EQ(DefaultSessionPageLimit, 4096);
     DefaultPageCacheSize = saved;
+    DefaultSessionPageLimit = savedLimit;
 
     const uint8_t* signature = DatabaseSignature();
     EXPECT_EQ(signature[0], 'A');

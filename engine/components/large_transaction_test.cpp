@@ -4,7 +4,7 @@
 // as it was and a commit keeps every row, also after reopening.
 #include "engine/base/constants.h"
 #include "engine/components/component_test_support.h"
-#include "engine/storage/spill_test_support.h"
+#include "engine/storage/pages.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +74,9 @@ TEST_F(LargeTransaction, ARollbackLeavesTheTableAsItWasAndACommitKeepsEveryRow)
     OpenOther();
     const std::string sumBefore = One("DB", kSum);
     database_->StartTransaction();
+    const uint64_t spilledBefore = TRUVPageManager::PagesSpilledInProcess();
     ChangeMuch();
-    EXPECT_GT(testsupport::SpillFileBytes().size(), size_t(100) * 4096) << "the pages must have left memory";
+    EXPECT_GT(TRUVPageManager::PagesSpilledInProcess() - spilledBefore, 100u) << "the pages must have left memory";
     EXPECT_EQ(One("DB", kCount), std::to_string(20 + kRows));
     EXPECT_EQ(One("DB", kCheck), "20");
     EXPECT_EQ(One("DB", "SELECT n FROM t WHERE id = 1234"), Text(1234 * 7));
@@ -150,8 +151,11 @@ protected:
 TEST_F(HundredThousandInserts, SpillPastAMegabyteAndCommitOrRollBackWhole)
 {
     database_->StartTransaction();
+    const uint64_t spilledBefore = TRUVPageManager::PagesSpilledInProcess();
     InsertAll();
-    EXPECT_GT(testsupport::SpillFileBytes().size(), size_t(4) << 20) << "the pages must have left memory";
+    // More than 4 MB of changed pages left the 1 MB kept in memory.
+    EXPECT_GT(TRUVPageManager::PagesSpilledInProcess() - spilledBefore, uint64_t(4 << 20) / 4096)
+        << "the pages must have left memory";
     EXPECT_EQ(One("SELECT COUNT(*) FROM big"), std::to_string(kInserts));
     database_->Rollback();
     EXPECT_EQ(One("SELECT COUNT(*) FROM big"), "0");

@@ -526,6 +526,14 @@ void TRUVDiskPageManager::ReadPage(TRUVPage& page)
         Decrypt(page.Buffer, PageSize);
 }
 
+void TRUVDiskPageManager::ReadTakenPage(TRUVPage& page)
+{
+    std::lock_guard guard(lock_);
+    if (page.Buffer == nullptr)
+        page.AllocBuffer();
+    ReadEnciphered(page.Buffer, GetPageOffset(page.PageNo), PageSize, 10466, 10716);
+}
+
 void TRUVDiskPageManager::WritePage(TRUVPage& page)
 {
     std::lock_guard guard(lock_);

@@ -260,6 +260,12 @@ protected:
     bool SpillsEnciphered() const override { return IsEncrypted(); }
     void EncipherSpilled(uint8_t* bytes, int32_t size) const override { Encrypt(bytes, size); }
     void DecipherSpilled(uint8_t* bytes, int32_t size) const override { Decrypt(bytes, size); }
+    // A page the transaction took waits at its place in the file: no
+    // committed page reaches it until the commit, so it needs no journal.
+    bool SpillsTakenPagesInPlace() const override { return !ReadOnly && DatabaseFile.IsOpen(); }
+    // Without ReadPage's look for another process's hot journal: no commit
+    // of anyone else wrote this page since this transaction took it.
+    void ReadTakenPage(TRUVPage& page) override;
 
 private:
     void RequireFileOpen(int32_t errorCode) const;

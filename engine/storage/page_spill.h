@@ -1,5 +1,7 @@
 // TRUVPageSpillFile: where a session's changed pages wait when its
-// transaction has changed more of them than the store keeps in memory. The
+// transaction has changed more of them than the store keeps in memory
+// (changed committed pages; the pages it took wait at their own places in
+// a disk store's file). The
 // file is private to the process (made in its own temporary folder and
 // unlinked at once), so nothing of it outlives the process however it ends,
 // and no other session or process ever reads it: the database file holds

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
+#include <unistd.h>
 #include <map>
 #include <random>
 #include <string>
@@ -109,6 +110,8 @@ protected:
 
     int32_t HeldPages() { return manager_.FindSession(kSession)->DirtyPages.Count(); }
     int32_t SpilledPages() { return manager_.FindSession(kSession)->SpilledCount; }
+    // Pages the session took whose changed images wait in the database file.
+    int32_t HomePages() { return manager_.FindSession(kSession)->HomeCount; }
 
     // The file's bytes of the committed pages, as any reader finds them.
     std::string CommittedPageBytes()
@@ -146,8 +149,10 @@ TEST_P(PageSpillTest, AChangedPageLeavesMemoryPastTheLimitAndOnlyTheCommitShowsI
         manager_.ReleasePage(page);
         EXPECT_LE(HeldPages(), kLimit);
     }
-    EXPECT_EQ(HeldPages() + SpilledPages(), 80);
-    EXPECT_GE(SpilledPages(), 80 - kLimit);
+    EXPECT_EQ(HeldPages() + SpilledPages() + HomePages(), 80);
+    EXPECT_GE(SpilledPages() + HomePages(), 80 - kLimit);
+    EXPECT_GT(SpilledPages(), 0);
+    EXPECT_GT(HomePages(), 0);
 
     // Nobody else sees the changes: not the other session, not the other
     // process, not the file.
@@ -156,10 +161,20 @@ TEST_P(PageSpillTest, AChangedPageLeavesMemoryPastTheLimitAndOnlyTheCommitShowsI
         EXPECT_EQ(Seed(other, 7, committed_[i]), int32_t(i));
     }
     EXPECT_EQ(CommittedPageBytes(), fileBefore_);
-    // The spill file holds the pages enciphered when the database is.
+    // The spill file holds the changed committed pages, and the file the
+    // new ones at their places, enciphered when the database is.
     const std::string spilled = SpillFileBytes();
-    EXPECT_GE(spilled.size(), size_t(80 - kLimit) * 4096);
+    EXPECT_GE(spilled.size(), size_t(SpilledPages()) * 4096);
     EXPECT_EQ(spilled.find(kMarker) == std::string::npos, GetParam());
+    const std::string file = FileBytes(name_);
+    int32_t home = 0;
+    for (const int32_t pageNo : added) {
+        const std::string image = file.substr(size_t(manager_.GetPageOffset(pageNo)), 4096);
+        if (image.find(kMarker) != std::string::npos)
+            ++home;
+    }
+    EXPECT_EQ(home, GetParam() ? 0 : HomePages());
+    EXPECT_EQ(file.find(kMarker) == std::string::npos, GetParam());
 
     // The session reads its own changes back, each whole, still bounded.
     for (size_t i = 0; i < committed_.size(); ++i) {
@@ -169,7 +184,7 @@ TEST_P(PageSpillTest, AChangedPageLeavesMemoryPastTheLimitAndOnlyTheCommitShowsI
     }
 
     manager_.ApplyChanges(kSession);
-    EXPECT_EQ(HeldPages() + SpilledPages(), 0);
+    EXPECT_EQ(HeldPages() + SpilledPages() + HomePages(), 0);
     for (size_t i = 0; i < committed_.size(); ++i) {
         EXPECT_EQ(Seed(manager_, kOther, committed_[i]), 1000 + int32_t(i));
         EXPECT_EQ(Seed(manager_, kOther, added[i]), 2000 + int32_t(i));
@@ -198,27 +213,38 @@ TEST_P(PageSpillTest, ACancelLeavesEveryByteOfTheFileAsItWas)
     }
 }
 
-// Random changes, reads, pages held together and ends of transactions
-// against a map of what each session must see.
+// Random changes, reads, new pages, pages held together and ends of
+// transactions against a map of what each session must see.
 TEST_P(PageSpillTest, RandomChangesAgreeWithWhatEachSessionMustSee)
 {
     std::mt19937 random(GetParam() ? 7 : 11);
     std::map<int32_t, int32_t> committed;
     for (size_t i = 0; i < committed_.size(); ++i)
         committed[committed_[i]] = int32_t(i);
+    std::vector<int32_t> pages = committed_;
     int32_t nextSeed = 100;
+    int32_t spilledHome = 0;
     for (int transaction = 0; transaction < 12; ++transaction) {
         std::map<int32_t, int32_t> mine = committed;
+        // The pages this transaction took: nobody else reaches them.
+        std::vector<int32_t> taken;
         for (int step = 0; step < 300; ++step) {
-            const int32_t pageNo = committed_[random() % committed_.size()];
-            switch (random() % 4) {
+            const bool pickTaken = !taken.empty() && random() % 3 == 0;
+            const int32_t pageNo = pickTaken ? taken[random() % taken.size()] : pages[random() % pages.size()];
+            switch (random() % 5) {
             case 0:
-            case 1:
                 Change(pageNo, mine[pageNo] = nextSeed++);
                 break;
+            case 1: {
+                TRUVPage* page = manager_.AddPage(kSession);
+                Fill(page, mine[page->PageNo] = nextSeed++);
+                taken.push_back(page->PageNo);
+                manager_.ReleasePage(page);
+                break;
+            }
             case 2: {
                 // Two pages held at once, one of them changed in place.
-                const int32_t second = committed_[random() % committed_.size()];
+                const int32_t second = pages[random() % pages.size()];
                 TRUVPage* a = manager_.GetPage(kSession, pageNo);
                 if (second != pageNo) {
                     TRUVPage* b = manager_.GetPage(kSession, second);
@@ -233,21 +259,26 @@ TEST_P(PageSpillTest, RandomChangesAgreeWithWhatEachSessionMustSee)
             }
             default:
                 ASSERT_EQ(Seed(manager_, kSession, pageNo), mine[pageNo]);
-                ASSERT_EQ(Seed(manager_, kOther, pageNo), committed[pageNo]);
+                if (!pickTaken) {
+                    ASSERT_EQ(Seed(manager_, kOther, pageNo), committed[pageNo]);
+                }
             }
             ASSERT_LE(HeldPages(), kLimit);
+            spilledHome = std::max(spilledHome, HomePages());
         }
         if (random() % 3 == 0) {
             manager_.CancelChanges(kSession);
         } else {
             manager_.ApplyChanges(kSession);
             committed = mine;
+            pages.insert(pages.end(), taken.begin(), taken.end());
         }
         for (const auto& [pageNo, seed] : committed) {
             ASSERT_EQ(Seed(manager_, kSession, pageNo), seed);
             ASSERT_EQ(Seed(manager_, kOther, pageNo), seed);
         }
     }
+    EXPECT_GT(spilledHome, 0);
     TRUVDiskPageManager fresh({3, 1});
     Open(fresh);
     for (const auto& [pageNo, seed] : committed)
@@ -312,7 +343,7 @@ TEST_P(PageSpillTest, AProcessKilledAfterSpillingLeavesTheOldContents)
             Fill(added, 9500 + int32_t(i));
             writer.ReleasePage(added);
         }
-        const bool ok = writer.FindSession(kSession)->SpilledCount > 0;
+        const bool ok = writer.FindSession(kSession)->SpilledCount > 0 && writer.FindSession(kSession)->HomeCount > 0;
         spilled.Send();
         ::pause();
         return ok ? 0 : 1;
@@ -329,6 +360,105 @@ TEST_P(PageSpillTest, AProcessKilledAfterSpillingLeavesTheOldContents)
     for (size_t i = 0; i < committed_.size(); ++i)
         EXPECT_EQ(Seed(reopened, 3, committed_[i]), int32_t(i));
     EXPECT_EQ(NativeErrorOf([&] { reopened.FreePage(reopened.AllocatePageNo()); }), 0);
+}
+
+// The file operations of a child, counted; the one numbered gKillAt ends it.
+int gKillAt = -1;
+int gOperations = 0;
+void KillAtOperation(const TRUVFileOperation&)
+{
+    if (gOperations++ == gKillAt)
+        ::raise(SIGKILL);
+}
+
+// A transaction larger than its limit, killed before each write, resize and
+// sync it makes: while its new pages go out to their places in the file,
+// and at each step of its commit. The reopened file holds the last commit
+// whole, or this one whole when the kill came after its commit point.
+TEST_P(PageSpillTest, AKillAnywhereInALargeTransactionLeavesOneWholeCommit)
+{
+    const std::string original = FileBytes(name_);
+    struct Run {
+        int status = 0;
+        std::vector<int32_t> added;
+        int atCommit = -1;  // operations before the commit began
+        int operations = -1;  // all of them, when the child finished
+    };
+    const auto run = [&](int killAt) {
+        WriteFileBytes(name_, original);
+        std::filesystem::remove(name_ + "-journal");
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        const pid_t child = StartChild([&] {
+            ::close(fds[0]);
+            TRUVDiskPageManager writer({3, 1});
+            Open(writer);
+            writer.SessionPageLimit = kLimit;
+            gKillAt = killAt;
+            gOperations = 0;
+            SetFileOperationHook(&KillAtOperation);
+            for (size_t i = 0; i < committed_.size(); ++i) {
+                TRUVPage* page = writer.GetPage(kSession, committed_[i]);
+                Fill(page, 9000 + int32_t(i));
+                page->Dirty = true;
+                writer.ReleasePage(page);
+                TRUVPage* added = writer.AddPage(kSession);
+                Fill(added, 9500 + int32_t(i));
+                const int32_t pageNo = added->PageNo;
+                writer.ReleasePage(added);
+                (void)!::write(fds[1], &pageNo, sizeof pageNo);
+            }
+            if (writer.FindSession(kSession)->HomeCount == 0)
+                return 1;
+            const int32_t marks[2] = {-1, gOperations};
+            (void)!::write(fds[1], marks, sizeof marks);
+            writer.ApplyChanges(kSession);
+            const int32_t done[2] = {-2, gOperations};
+            (void)!::write(fds[1], done, sizeof done);
+            return 0;
+        });
+        ::close(fds[1]);
+        Run result;
+        int32_t value = 0;
+        while (::read(fds[0], &value, sizeof value) == sizeof value) {
+            int32_t count = 0;
+            if (value >= 0)
+                result.added.push_back(value);
+            else if (::read(fds[0], &count, sizeof count) == sizeof count)
+                (value == -1 ? result.atCommit : result.operations) = count;
+        }
+        ::close(fds[0]);
+        result.status = WaitChild(child);
+        return result;
+    };
+    const Run whole = run(-1);
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_EQ(whole.added.size(), committed_.size());
+    ASSERT_GT(whole.atCommit, 0) << "new pages must have gone to the file before the commit";
+    ASSERT_GT(whole.operations, whole.atCommit);
+    int oldStates = 0, newStates = 0;
+    for (int killAt = 0; killAt <= whole.operations; ++killAt) {
+        const Run killed = killAt < whole.operations ? run(killAt) : whole;
+        const std::string context = "kill at " + std::to_string(killAt) + " of " + std::to_string(whole.operations);
+        ASSERT_EQ(killed.status, killAt < whole.operations ? 98 : 0) << context;
+        TRUVDiskPageManager reopened({3, 1});
+        ASSERT_EQ(NativeErrorOf([&] { Open(reopened); }), 0) << context;
+        const int32_t first = Seed(reopened, 3, committed_[0]);
+        ASSERT_TRUE(first == 0 || first == 9000) << context;
+        const bool committed = first == 9000;
+        for (size_t i = 0; i < committed_.size(); ++i)
+            ASSERT_EQ(Seed(reopened, 3, committed_[i]), (committed ? 9000 : 0) + int32_t(i)) << context;
+        if (committed) {
+            ASSERT_GE(killAt, whole.atCommit) << context;
+            for (size_t i = 0; i < killed.added.size(); ++i)
+                ASSERT_EQ(Seed(reopened, 3, killed.added[i]), 9500 + int32_t(i)) << context;
+        }
+        EXPECT_FALSE(std::filesystem::exists(name_ + "-journal")) << context;
+        ASSERT_EQ(NativeErrorOf([&] { reopened.FreePage(reopened.AllocatePageNo()); }), 0) << context;
+        ++(committed ? newStates : oldStates);
+    }
+    EXPECT_GT(oldStates, whole.atCommit);
+    EXPECT_GT(newStates, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndEnciphered, PageSpillTest, ::testing::Bool());

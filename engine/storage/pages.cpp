@@ -317,15 +317,15 @@ void TRUVPageManager::CheckCanDestroy()
 {
     std::lock_guard guard(lock_);
     for (const auto& session : sessions_)
-        if (!session->DirtyPages.Empty() || session->SpilledCount > 0)
+        if (!session->DirtyPages.Empty() || session->SpilledCount > 0 || session->HomeCount > 0)
             throw ERUVException::Fmt(20097, "Cannot free not commited pages, page manager classname = %s",
                                      ClassName());
 }
 
 bool TRUVPageManager::HasChanges(const TRUVSessionPages& session)
 {
-    return !session.DirtyPages.Empty() || session.SpilledCount > 0 || session.AddedPages.Count > 0 ||
-           session.RemovedPages.Count > 0;
+    return !session.DirtyPages.Empty() || session.SpilledCount > 0 || session.HomeCount > 0 ||
+           session.AddedPages.Count > 0 || session.RemovedPages.Count > 0;
 }
 
 void TRUVPageManager::FreeAllPages()
@@ -384,6 +384,12 @@ TRUVPage* TRUVPageManager::AddPage(int32_t sessionID)
     page->SessionID = sessionID;
     session.DirtyPages.Append(page.get());
     session.AddedPages.Append(page->PageNo);
+    if (SessionPageLimit > 0) {
+        const size_t bit = size_t(page->PageNo);
+        if (bit >= session.Taken.size())
+            session.Taken.resize(std::max(bit + 1, session.Taken.size() * 2));
+        session.Taken[bit] = true;
+    }
     return page.release();
 }
 
@@ -401,7 +407,8 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
     TRUVSessionPages& session = SessionEntry(sessionID);
     TRUVPage* page = session.DirtyPages.Find(pageNo);
     bool read = false;
-    if (page == nullptr && session.SpilledCount > 0 && (page = LoadSpilledPage(session, pageNo)) != nullptr)
+    if (page == nullptr && (session.SpilledCount > 0 || session.HomeCount > 0) &&
+        (page = LoadSpilledPage(session, pageNo)) != nullptr)
         read = true;
     if (page == nullptr) {
         page = cachedPages_.Find(pageNo);
@@ -724,16 +731,28 @@ std::vector<int32_t> TRUVSessionPages::SpilledPageNumbers() const
     return numbers;
 }
 
+namespace {
+
+std::atomic<uint64_t> pagesSpilled{0};
+
+}  // namespace
+
+uint64_t TRUVPageManager::PagesSpilledInProcess() { return pagesSpilled.load(std::memory_order_relaxed); }
+
 void TRUVPageManager::SpillChangedPages(TRUVSessionPages& session)
 {
     // A quarter of the limit goes at once: the file takes the pages in runs
     // and the spills come seldom.
     const int32_t keep = std::max<int32_t>(1, SessionPageLimit - SessionPageLimit / 4);
     const size_t excess = size_t(std::max<int32_t>(0, session.DirtyPages.Count() - keep));
+    const bool inPlace = SpillsTakenPagesInPlace();
+    // Pages the transaction took go to their own places, the others to the
+    // spill file.
+    std::list<TRUVPage*> home;
     std::vector<TRUVPage*> leaving;
     leaving.reserve(excess);
     for (TRUVPage* page : session.DirtyPages.Pages()) {
-        if (leaving.size() >= excess)
+        if (leaving.size() + home.size() >= excess)
             break;
         // A page in use stays. A buffer grown past the page (a B-tree node
         // that took an item before it split) holds nothing past PageSize
@@ -741,34 +760,42 @@ void TRUVPageManager::SpillChangedPages(TRUVSessionPages& session)
         // would write.
         if (page->UseCount > 0 || !page->Dirty || !page->OwnsBuffer || page->Buffer == nullptr)
             continue;
-        leaving.push_back(page);
+        if (inPlace && session.IsTaken(page->PageNo))
+            home.push_back(page);
+        else
+            leaving.push_back(page);
     }
-    if (leaving.empty())
+    if (leaving.empty() && home.empty())
         return;
     try {
-        if (!session.SpillFile)
-            session.SpillFile = std::make_unique<TRUVPageSpillFile>(PageSize);
-        const bool enciphered = SpillsEnciphered();
-        if (enciphered)
-            spillImages_.resize(leaving.size() * PageSize);
-        std::vector<std::pair<int64_t, const uint8_t*>> images;
-        images.reserve(leaving.size());
-        for (size_t i = 0; i < leaving.size(); ++i) {
-            TRUVSpilledPage& spilled = session.Spilled.Get(leaving[i]->PageNo);
-            if (spilled.Slot < 0)
-                spilled.Slot = session.SpillFile->NewSlot();
-            const uint8_t* bytes = leaving[i]->Buffer;
-            if (enciphered) {
-                uint8_t* copy = spillImages_.data() + i * PageSize;
-                std::memcpy(copy, bytes, PageSize);
-                EncipherSpilled(copy, PageSize);
-                bytes = copy;
+        if (!home.empty())
+            WritePages(home);
+        if (!leaving.empty()) {
+            if (!session.SpillFile)
+                session.SpillFile = std::make_unique<TRUVPageSpillFile>(PageSize);
+            const bool enciphered = SpillsEnciphered();
+            if (enciphered)
+                spillImages_.resize(leaving.size() * PageSize);
+            std::vector<std::pair<int64_t, const uint8_t*>> images;
+            images.reserve(leaving.size());
+            for (size_t i = 0; i < leaving.size(); ++i) {
+                TRUVSpilledPage& spilled = session.Spilled.Get(leaving[i]->PageNo);
+                if (spilled.Slot < 0)
+                    spilled.Slot = session.SpillFile->NewSlot();
+                const uint8_t* bytes = leaving[i]->Buffer;
+                if (enciphered) {
+                    uint8_t* copy = spillImages_.data() + i * PageSize;
+                    std::memcpy(copy, bytes, PageSize);
+                    EncipherSpilled(copy, PageSize);
+                    bytes = copy;
+                }
+                images.emplace_back(spilled.Slot, bytes);
             }
-            images.emplace_back(spilled.Slot, bytes);
+            session.SpillFile->Write(images);
         }
-        session.SpillFile->Write(images);
     } catch (const ERUVException&) {
-        // No room for the file: the transaction keeps its pages in memory.
+        // No room for the file: the transaction keeps its pages in memory
+        // (what reached the store's file went to pages nothing reaches).
         session.SpillRefused = true;
         return;
     } catch (const std::bad_alloc&) {
@@ -779,6 +806,7 @@ void TRUVPageManager::SpillChangedPages(TRUVSessionPages& session)
     // maps' search memos) must not take a copy read back later, perhaps at
     // the same addresses, for the one they saw.
     generation_.fetch_add(1, std::memory_order_acq_rel);
+    pagesSpilled.fetch_add(leaving.size() + home.size(), std::memory_order_relaxed);
     for (TRUVPage* page : leaving) {
         TRUVSpilledPage& spilled = *session.Spilled.Find(page->PageNo);
         spilled.InFile = true;
@@ -788,10 +816,37 @@ void TRUVPageManager::SpillChangedPages(TRUVSessionPages& session)
         session.DirtyPages.Remove(page);
         delete page;
     }
+    for (TRUVPage* page : home) {
+        const size_t bit = size_t(page->PageNo);
+        if (bit >= session.AtHome.size())
+            session.AtHome.resize(session.Taken.size());
+        session.AtHome[bit] = true;
+        ++session.HomeCount;
+        session.DirtyPages.Remove(page);
+        delete page;
+    }
 }
 
 TRUVPage* TRUVPageManager::LoadSpilledPage(TRUVSessionPages& session, int32_t pageNo)
 {
+    if (session.IsAtHome(pageNo)) {
+        // Read from its place, not the cache: a cached image of the number
+        // is of the page's life before this transaction took it.
+        auto page = std::make_unique<TRUVPage>(this);
+        page->PageNo = pageNo;
+        // The read fills the whole buffer: no clearing first.
+        page->Buffer = static_cast<uint8_t*>(MemoryManager.GetPageMem(PageSize));
+        page->OwnsBuffer = true;
+        ReadTakenPage(*page);
+        page->Dirty = true;
+        page->SessionID = session.SessionID;
+        session.AtHome[size_t(pageNo)] = false;
+        --session.HomeCount;
+        session.DirtyPages.Append(page.get());
+        return page.release();
+    }
+    if (session.SpilledCount == 0)
+        return nullptr;
     TRUVSpilledPage* found = session.Spilled.Find(pageNo);
     if (found == nullptr || !found->InFile)
         return nullptr;
@@ -858,10 +913,7 @@ void TRUVPageManager::WriteSpilledPages(TRUVSessionPages& session)
 
 void TRUVPageManager::RetireSpilledPages(int32_t sessionID, TRUVSessionPages& session)
 {
-    session.Spilled.ForEach([&](const TRUVSpilledPage& spilled) {
-        if (!spilled.InFile)
-            return;
-        const int32_t pageNo = spilled.PageNo;
+    const auto retire = [&](int32_t pageNo) {
         MarkOtherCopies(sessionID, pageNo, nullptr);
         // As PublishToCache treats an older image, without publishing this
         // one: the file has it.
@@ -875,7 +927,14 @@ void TRUVPageManager::RetireSpilledPages(int32_t sessionID, TRUVSessionPages& se
                 old->Stale = true;
             }
         }
+    };
+    session.Spilled.ForEach([&](const TRUVSpilledPage& spilled) {
+        if (spilled.InFile)
+            retire(spilled.PageNo);
     });
+    for (size_t bit = 0; session.HomeCount > 0 && bit < session.AtHome.size(); ++bit)
+        if (session.AtHome[bit])
+            retire(int32_t(bit));
     ForgetSpilledPages(session);
 }
 
@@ -886,6 +945,9 @@ void TRUVPageManager::ForgetSpilledPages(TRUVSessionPages& session) noexcept
     session.SpillRefused = false;
     if (session.SpillFile)
         session.SpillFile->Clear();
+    session.Taken.clear();
+    session.AtHome.clear();
+    session.HomeCount = 0;
 }
 
 }  // namespace ruv

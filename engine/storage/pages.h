@@ -4,7 +4,9 @@
 // allocated or gave back. ApplyChanges makes a session's changes permanent
 // (write, new change counter, into the cache); CancelChanges drops them.
 // A disk store keeps at most SessionPageLimit changed pages of a session in
-// memory; the others wait in the session's private spill file (page_spill.h).
+// memory; the others wait in the database file at their own places (pages
+// the transaction took, which nothing committed reaches) or in the
+// session's private spill file (page_spill.h).
 // The disk store (disk_page_manager.h) and the memory and temporary stores
 // (memory_pages.h) derive from it.
 #pragma once
@@ -275,6 +277,20 @@ struct TRUVSessionPages {
     bool SpillRefused = false;
     // Numbers of the pages waiting in the spill file.
     std::vector<int32_t> SpilledPageNumbers() const;
+    // The pages this transaction took (AddPage), one flag per page number.
+    // Nothing committed reaches such a page, so a store that writes in place
+    // lets its changed image wait at its own place in the file instead of
+    // the spill file (AtHome, HomeCount of them): it needs no journal, is not
+    // read back for the commit, and a rollback or a killed process leaves it
+    // a page nobody owns. The commit syncs it with the others.
+    std::vector<bool> Taken;
+    std::vector<bool> AtHome;
+    int32_t HomeCount = 0;
+    bool IsTaken(int32_t pageNo) const { return pageNo >= 0 && size_t(pageNo) < Taken.size() && Taken[size_t(pageNo)]; }
+    bool IsAtHome(int32_t pageNo) const
+    {
+        return HomeCount > 0 && pageNo >= 0 && size_t(pageNo) < AtHome.size() && AtHome[size_t(pageNo)];
+    }
 };
 
 // The change counter after counter, and the one before it: the stored 32-bit
@@ -394,9 +410,10 @@ public:
 
     int32_t CacheCapacity;
     // Changed pages one session's transaction keeps in memory; past it the
-    // ones used longest ago go to the session's spill file and come back
-    // when used again, and the commit writes them from there. 0 (memory
-    // stores) keeps them all.
+    // ones used longest ago leave memory and come back when used again:
+    // pages the transaction took go to their places in the store's file
+    // (SpillsTakenPagesInPlace), the others to the session's spill file,
+    // from which the commit writes them. 0 (memory stores) keeps them all.
     int32_t SessionPageLimit = 0;
     uint16_t PageSize = 0;
     uint16_t DataOffset = 0;
@@ -406,6 +423,9 @@ public:
 
     // For tests and statistics.
     const TRUVPageList& CachedPages() const { return cachedPages_; }
+    // Changed pages of every store of the process that left memory before
+    // their commit (to a spill file or in place).
+    static uint64_t PagesSpilledInProcess();
     TRUVSessionPages* FindSession(int32_t sessionID) const;
 
 protected:
@@ -420,6 +440,13 @@ protected:
     // The bytes a changed page has in its spill file, and back: a store
     // whose file is enciphered enciphers them too.
     virtual bool SpillsEnciphered() const { return false; }
+    // Whether the changed image of a page this transaction took may wait
+    // at its own place in the store (WritePages there, ReadPage back)
+    // rather than in the spill file.
+    virtual bool SpillsTakenPagesInPlace() const { return false; }
+    // Such a page's image back from its place (ReadPage unless the store
+    // reads its own new pages otherwise).
+    virtual void ReadTakenPage(TRUVPage& page) { ReadPage(page); }
     virtual void EncipherSpilled(uint8_t*, int32_t) const {}
     virtual void DecipherSpilled(uint8_t*, int32_t) const {}
 
