@@ -589,6 +589,10 @@ bool TRUVBTreePage::TryMergeWith(int32_t sessionID, TRUVKeyPath& path, int32_t s
                                  siblingPageNo);
     }
     path.LevelDown();
+    // The page's own items changed before it was merged away: marked as the
+    // session's change, its image leaves the shared cache, so neither other
+    // sessions nor a rollback see the page half edited.
+    SetDirty(true);
     source_.FreePage(sessionID, GetPageNo());
     return true;
 }
@@ -611,6 +615,7 @@ void TRUVBTreePage::RemoveEmptyPage(int32_t sessionID, TRUVKeyPath& path)
         parent->RemoveChildEntry(sessionID, path, TChildRemoval::Emptied, -1);
     }
     path.LevelDown();
+    SetDirty(true);  // emptied by the session (see TryMergeWith)
     source_.FreePage(sessionID, GetPageNo());
 }
 
