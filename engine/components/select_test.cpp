@@ -124,9 +124,10 @@ const ResultCase Results[] = {
     {"SELECT c FROM t ORDER BY c", "c|-|one|three|two"},
     {"SELECT b FROM t ORDER BY c DESC", "b|m|d|x|q"},
     // The sort index is built after the rows are in; rows with equal keys come
-    // in the order an index built row by row gave them.
-    {"SELECT k, s FROM d ORDER BY k DESC", "k,s|3,-|3,-|2,b|1,A|1,a|1,a"},
-    {"SELECT s, k FROM d ORDER BY s NOCASE, k DESC", "s,k|-,3|-,3|A,1|a,1|a,1|b,2"},
+    // in the order an index built row by row gives them: the order they were
+    // inserted in.
+    {"SELECT k, s FROM d ORDER BY k DESC", "k,s|3,-|3,-|2,b|1,a|1,a|1,A"},
+    {"SELECT s, k FROM d ORDER BY s NOCASE, k DESC", "s,k|-,3|-,3|a,1|a,1|A,1|b,2"},
     {"SELECT a, a FROM t ORDER BY c", "a,a_1|2,2|3,3|-,-|1,1"},
     {"SELECT a * 2 AS dbl, b + '!' AS bang FROM t WHERE a = 3", "dbl,bang|6,x!"},
     {"SELECT b AS bee, a FROM t WHERE a >= 2 ORDER BY 2 DESC", "bee,a|x,3|q,2"},
@@ -811,13 +812,14 @@ TEST_F(SelectQuery, AJoinOperatorNamesItsLinksAndLetsConditionsInByItsKind)
 TEST_F(SelectQuery, AKeySoughtAgainGivesTheSameRecordsAndTheirMemos)
 {
     // g is probed through its index on k; d repeats its keys 1 and 3, which
-    // are answered from the records the first seek found.
+    // are answered from the records the first seek found, the records of one
+    // key in the order they were inserted.
     Exec("CREATE TABLE g (k INTEGER, m MEMO); CREATE INDEX gk ON g (k);"
          "INSERT INTO g VALUES (1, 'first of one'); INSERT INTO g VALUES (3, 'three');"
          "INSERT INTO g VALUES (1, 'second of one'); INSERT INTO g VALUES (4, 'four')");
     EXPECT_EQ(Result("SELECT d.k, g.m FROM d LEFT JOIN g ON d.k = g.k"),
-              "k,m|1,second of one|1,first of one|2,-|1,second of one|1,first of one|3,three|3,three|"
-              "1,second of one|1,first of one");
+              "k,m|1,first of one|1,second of one|2,-|1,first of one|1,second of one|3,three|3,three|"
+              "1,first of one|1,second of one");
     EXPECT_EQ(Result("SELECT d.s, g.m FROM d JOIN g ON d.k = g.k AND g.m LIKE 'second%' WHERE d.s = 'a'"),
               "s,m|a,second of one|a,second of one");
 }

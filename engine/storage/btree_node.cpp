@@ -13,6 +13,7 @@
 #include "base/errors/errors.h"
 #include "engine/base/memory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -380,7 +381,9 @@ void TRUVBTreePage::Insert(int32_t sessionID, const uint8_t* key, TRUVKeyPath& p
     DescentGuard descent;
     int32_t pos, outcome;
     if (!GetIsLeaf()) {
-        FindItem(key, 1, 2, pos, outcome);
+        // The last child whose separator is not past the key: the one that
+        // ends the key's run.
+        FindItem(key, 1, 1, pos, outcome);
         if (outcome == FindItemEmptyPage)
             throw ERUVException(20028, "Internal index error");
         if (outcome == FindItemNotFound)
@@ -390,7 +393,11 @@ void TRUVBTreePage::Insert(int32_t sessionID, const uint8_t* key, TRUVKeyPath& p
         child->Insert(sessionID, key, path, recordID);
         return;
     }
-    FindItem(key, 0, 2, pos, outcome);
+    // Behind the run of equal keys: entries of one key stay in the order
+    // they came in, and a growing run fills its leaves (see SplitPage).
+    FindItem(key, 0, 1, pos, outcome);
+    if (outcome == FindItemFound)
+        ++pos;
     InsertItemAt(key, recordID, pos);
     if (IsOverflow())
         Split(sessionID, path, pos);
@@ -451,12 +458,17 @@ void TRUVBTreePage::SplitRoot(int32_t sessionID)
 void TRUVBTreePage::SplitPage(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt)
 {
     const int32_t n = GetItemCount();
-    // A key past the last of the last leaf (the next ID of a table, the
-    // newest date) leaves the full page as it is and starts the next one:
-    // keys that only grow then fill their leaves instead of leaving each
-    // half empty, and a lookup passes half as many leaves.
-    const bool appended = GetIsLeaf() && GetNextPageNo() == -1 && insertedAt == n - 1 && n >= 2;
-    const int32_t h = appended ? n - 1 : n / 2;
+    // A key past the last of the last node of its level (the next ID of a
+    // table, the newest date), or one that lengthens a run of equal keys
+    // (entries go behind their run), keeps the items up to it together and
+    // starts the next page after it: keys that only grow and keys of one
+    // value then fill their pages instead of leaving each half empty, and a
+    // lookup passes half as many. Other keys split the page in halves.
+    // Item 0 of an inner node has no key to compare.
+    const bool appended = GetNextPageNo() == -1 && insertedAt == n - 1 && n >= 2;
+    const bool lengthensRun = insertedAt >= (GetIsLeaf() ? 1 : 2) &&
+                              KeyRef().CompareKeys(GetItem(insertedAt), GetItem(insertedAt - 1)) == 0;
+    const int32_t h = appended || lengthensRun ? std::min(insertedAt + 1, n - 1) : n / 2;
     TRUVBTreePageHolder newPage(source_, source_.NewPage(sessionID));
     newPage->CopyItemsFrom(*this, h, n - h);
     newPage->SetNextPageNo(GetNextPageNo());
