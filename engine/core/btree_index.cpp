@@ -456,23 +456,10 @@ void TRUVBTreeIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDe
     reader.RecordBuffer = buffer.bytes;
     reader.Bof = true;
     reader.Eof = false;
-    if (dynamic_cast<TRUVTemporaryTableData*>(table) == nullptr) {
-        while (reader.GetRecord(grmNext) == nrRecordRead) {
-            const KeyBytes key = [&] {
-                KeyBytes k(size_t(keyRef_.KeySize));
-                keyRef_.FillKey(reader.RecordBuffer, k.data());
-                return k;
-            }();
-            InsertEntry(sessionID, key.data(), reader.CurrentRecordID);
-        }
-        return;
-    }
-
-    // A temporary table (a sorted query result, mostly) gets its index in
-    // one pass: the keys are sorted in memory and the tree is filled from
-    // the bottom up. Where two keys are equal the entries are inserted one
-    // by one in reading order instead, so that equal keys keep the order
-    // the row-by-row build gives them.
+    // The index is built in one pass: the keys are sorted in memory and the
+    // tree is filled from the bottom up. The sort is stable, so equal keys
+    // keep their reading order, which is the order the row-by-row build
+    // gives them (each entry goes behind the run of its key).
     // Keys of more than SortedBuildLimit bytes in all are not held in
     // memory: those read so far go in, and the rest one by one.
     const auto keySize = size_t(keyRef_.KeySize);
@@ -497,25 +484,8 @@ void TRUVBTreeIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDe
     std::vector<const uint8_t*> sorted(recordIDs.size());
     for (size_t i = 0; i < sorted.size(); ++i)
         sorted[i] = keys.data() + i * keySize;
-    // A sort meets every pair of equal keys that end up side by side (it
-    // could not order them otherwise), so it stops at the first equality.
-    struct EqualKeys {};
-    bool equalKeys = false;
-    try {
-        std::stable_sort(sorted.begin(), sorted.end(), [this](const uint8_t* a, const uint8_t* b) {
-            const int32_t c = keyRef_.CompareKeys(a, b);
-            if (c == 0)
-                throw EqualKeys{};
-            return c < 0;
-        });
-    } catch (const EqualKeys&) {
-        equalKeys = true;
-    }
-    if (equalKeys) {
-        for (size_t i = 0; i < recordIDs.size(); ++i)
-            InsertEntry(sessionID, keys.data() + i * keySize, recordIDs[i]);
-        return;
-    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [this](const uint8_t* a, const uint8_t* b) { return keyRef_.CompareKeys(a, b) < 0; });
     std::vector<TRUVRecordID> sortedIDs(sorted.size());
     for (size_t i = 0; i < sorted.size(); ++i)
         sortedIDs[i] = recordIDs[size_t(sorted[i] - keys.data()) / keySize];
