@@ -1323,6 +1323,50 @@ bool TRUVBTreeIndex::CheckUniqueOnUpdate(int32_t sessionID, const uint8_t* oldBu
     return CheckUnique(sessionID, newBuffer);
 }
 
+namespace {
+
+// Where the last insert into an index put its entry, by the index's store and
+// root page, for the split of the next insert (see TRUVBTreePage::Insert). A
+// table's index objects, and often the table's own objects, are made anew
+// for each statement; the hints stay. Two indexes sharing a slot only take
+// each other's hint now and then: a hint moves a split point, nothing else.
+class InsertHints {
+public:
+    class Slot {
+    public:
+        void Take(const void* store, int32_t rootPage, int32_t& pageNo, int32_t& itemNo)
+        {
+            const std::lock_guard guard(lock_);
+            const bool mine = store_ == store && rootPage_ == rootPage;
+            pageNo = mine ? pageNo_ : -1;
+            itemNo = mine ? itemNo_ : -1;
+        }
+        void Keep(const void* store, int32_t rootPage, int32_t pageNo, int32_t itemNo)
+        {
+            const std::lock_guard guard(lock_);
+            store_ = store;
+            rootPage_ = rootPage;
+            pageNo_ = pageNo;
+            itemNo_ = itemNo;
+        }
+
+    private:
+        std::mutex lock_;
+        const void* store_ = nullptr;
+        int32_t rootPage_ = -1;
+        int32_t pageNo_ = -1;
+        int32_t itemNo_ = -1;
+    };
+    static Slot& SlotOf(const void* store, int32_t rootPage)
+    {
+        static Slot slots[64];
+        const auto mix = reinterpret_cast<uintptr_t>(store) / 64 * 31 + uint32_t(rootPage);
+        return slots[mix % 64];
+    }
+};
+
+}  // namespace
+
 void TRUVBTreeIndex::InsertEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID)
 {
     const EditScope edit(*this);
@@ -1340,8 +1384,13 @@ void TRUVBTreeIndex::InsertEntry(int32_t sessionID, const uint8_t* key, const TR
     const auto ref = RecordIDBytes(recordID);
     CompareCountScope allColumns(keyRef_, 0);
     TRUVKeyPath path;
+    // The hint of the index's last insert, kept beyond this object (a table
+    // is opened anew for many statements).
+    InsertHints::Slot& hint = InsertHints::SlotOf(Store(), IndexDef->RootPage);
+    hint.Take(Store(), IndexDef->RootPage, LastInsertPageNo, LastInsertItemNo);
     TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
     root->Insert(sessionID, key, path, ref.data());
+    hint.Keep(Store(), IndexDef->RootPage, LastInsertPageNo, LastInsertItemNo);
 }
 
 bool TRUVBTreeIndex::DeleteEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID)

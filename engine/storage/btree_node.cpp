@@ -399,8 +399,13 @@ void TRUVBTreePage::Insert(int32_t sessionID, const uint8_t* key, TRUVKeyPath& p
     if (outcome == FindItemFound)
         ++pos;
     InsertItemAt(key, recordID, pos);
+    // Keys that come in order into the middle of an index (names with a
+    // growing number) each go right behind the one before.
+    const bool followsLast = source_.LastInsertPageNo == GetPageNo() && pos == source_.LastInsertItemNo + 1;
+    source_.LastInsertPageNo = GetPageNo();
+    source_.LastInsertItemNo = pos;
     if (IsOverflow())
-        Split(sessionID, path, pos);
+        Split(sessionID, path, pos, followsLast);
     else
         SetDirty(true);
 }
@@ -420,12 +425,15 @@ void TRUVBTreePage::InsertChildEntry(int32_t sessionID, const uint8_t* key, TRUV
         SetDirty(true);
 }
 
-void TRUVBTreePage::Split(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt)
+void TRUVBTreePage::Split(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt, bool followsLast)
 {
-    if (GetIsRoot())
+    if (GetIsRoot()) {
+        if (GetIsLeaf())
+            source_.LastInsertPageNo = -1;  // its items move to two new pages
         SplitRoot(sessionID);
-    else
-        SplitPage(sessionID, path, insertedAt);
+    } else {
+        SplitPage(sessionID, path, insertedAt, followsLast);
+    }
 }
 
 void TRUVBTreePage::SplitRoot(int32_t sessionID)
@@ -455,7 +463,7 @@ void TRUVBTreePage::SplitRoot(int32_t sessionID)
     SetDirty(true);
 }
 
-void TRUVBTreePage::SplitPage(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt)
+void TRUVBTreePage::SplitPage(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt, bool followsLast)
 {
     const int32_t n = GetItemCount();
     // A key past the last of the last node of its level (the next ID of a
@@ -463,12 +471,14 @@ void TRUVBTreePage::SplitPage(int32_t sessionID, TRUVKeyPath& path, int32_t inse
     // (entries go behind their run), keeps the items up to it together and
     // starts the next page after it: keys that only grow and keys of one
     // value then fill their pages instead of leaving each half empty, and a
-    // lookup passes half as many. Other keys split the page in halves.
-    // Item 0 of an inner node has no key to compare.
+    // lookup passes half as many. So does a key that went in right behind
+    // the one inserted before it (keys in order amid others). Other keys
+    // split the page in halves. Item 0 of an inner node has no key to
+    // compare.
     const bool appended = GetNextPageNo() == -1 && insertedAt == n - 1 && n >= 2;
     const bool lengthensRun = insertedAt >= (GetIsLeaf() ? 1 : 2) &&
                               KeyRef().CompareKeys(GetItem(insertedAt), GetItem(insertedAt - 1)) == 0;
-    const int32_t h = appended || lengthensRun ? std::min(insertedAt + 1, n - 1) : n / 2;
+    const int32_t h = appended || lengthensRun || followsLast ? std::min(insertedAt + 1, n - 1) : n / 2;
     TRUVBTreePageHolder newPage(source_, source_.NewPage(sessionID));
     newPage->CopyItemsFrom(*this, h, n - h);
     newPage->SetNextPageNo(GetNextPageNo());
@@ -485,6 +495,10 @@ void TRUVBTreePage::SplitPage(int32_t sessionID, TRUVKeyPath& path, int32_t inse
     const std::vector<uint8_t> separator = CopyKey(*newPage, 0);
     const int32_t newPageNo = newPage->GetPageNo();
     newPage.Release();
+    if (GetIsLeaf() && insertedAt >= h) {
+        source_.LastInsertPageNo = newPageNo;
+        source_.LastInsertItemNo = insertedAt - h;
+    }
 
     path.LevelUp();
     {

@@ -109,6 +109,12 @@ public:
     virtual void FreePage(int32_t sessionID, int32_t pageNo) = 0;
     virtual const TRUVBTreeKeyRef& KeyRef() const = 0;
 
+    // Where the last insert put its entry (a hint for the next split, read
+    // and written under the index's edit lock; a stale hint only moves a
+    // split point).
+    int32_t LastInsertPageNo = -1;
+    int32_t LastInsertItemNo = -1;
+
 protected:
     // A source whose ReleasePage calls NoteRelease before it gives the page
     // back may note its checks.
@@ -250,10 +256,12 @@ private:
 
     // source_.FetchChecked.
     TRUVBTreePage* Fetch(int32_t sessionID, int32_t pageNo) const { return source_.FetchChecked(sessionID, pageNo); }
-    // insertedAt: the item the insert that overfilled the page put in.
-    void Split(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt);
+    // insertedAt: the item the insert that overfilled the page put in;
+    // followsLast: it went in right behind the entry the insert before it
+    // made.
+    void Split(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt, bool followsLast = false);
     void SplitRoot(int32_t sessionID);
-    void SplitPage(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt);
+    void SplitPage(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt, bool followsLast);
     // True when the page was merged away (and given back).
     bool TryMerge(int32_t sessionID, TRUVKeyPath& path);
     bool TryMergeWith(int32_t sessionID, TRUVKeyPath& path, int32_t siblingPageNo, bool siblingIsPrior);

@@ -18,7 +18,6 @@
 #include <functional>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -391,29 +390,36 @@ std::vector<std::pair<int32_t, int32_t>> LeafEntries(TestTree& tree)
 
 // A column most rows share (a folder): each entry goes behind the run of its
 // key, so the entries of one key keep the order they came in, and a growing
-// run fills its leaves instead of halving them, wherever it stands.
-TEST(BTreeNode, RunsOfEqualKeysFillTheirLeavesAndKeepTheirOrder)
+// run fills its leaves instead of halving them, wherever it stands. So do
+// keys that come in order amid others (each right behind the one before).
+TEST(BTreeNode, RunsOfEqualKeysAndKeysInOrderFillTheirLeaves)
 {
     constexpr int32_t PerLeaf = (256 - BTreeNodeHeaderSize) / 11;
     struct Case {
         const char* name;
         std::vector<int32_t> keys;  // the key of each insert, in turn
+        int32_t runs;               // about one leaf each is not full
     };
     std::vector<Case> cases;
     {
         // Two small folders first, then everything into the first folder.
-        Case oneFolder{"into the first of three folders", {}};
+        Case oneFolder{"into the first of three folders", {}, 3};
         for (int32_t i = 0; i < 40; ++i)
             oneFolder.keys.push_back(2 + i % 2);
         for (int32_t i = 0; i < 3000; ++i)
             oneFolder.keys.push_back(1);
         cases.push_back(oneFolder);
         // Rows spread over five folders at random.
-        Case spread{"over five folders", {}};
+        Case spread{"over five folders", {}, 5};
         std::mt19937 random(247);
         for (int32_t i = 0; i < 3000; ++i)
             spread.keys.push_back(int32_t(random() % 5));
         cases.push_back(spread);
+        // Growing keys between two that were there first.
+        Case between{"growing keys amid others", {0, 1000000}, 1};
+        for (int32_t i = 1; i <= 3000; ++i)
+            between.keys.push_back(i);
+        cases.push_back(between);
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,9 +437,8 @@ TEST(BTreeNode, RunsOfEqualKeysFillTheirLeavesAndKeepTheirOrder)
         // Full leaves but about one a run and the root's first split
         // (halving keys would leave about twice as many).
         const std::vector<int32_t> counts = LeafItemCounts(tree);
-        const int32_t runs = int32_t(std::set<int32_t>(c.keys.begin(), c.keys.end()).size());
         const int32_t full = int32_t(std::count(counts.begin(), counts.end(), PerLeaf));
-        EXPECT_GE(full, int32_t(counts.size()) - 2 * runs - 2) << counts.size() << " leaves";
+        EXPECT_GE(full, int32_t(counts.size()) - 2 * c.runs - 2) << counts.size() << " leaves";
         // Every entry is still found by its record.
         TRUVKeyPath path;
         for (size_t i = 0; i < c.keys.size(); i += 13) {
