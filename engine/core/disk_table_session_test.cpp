@@ -228,6 +228,20 @@ protected:
         std::copy(c.RecordBuffer, c.RecordBuffer + c.RecordBufferSize, c.OldRecordBuffer);
     }
 
+    // The N of every record through the index, in its order; sorted for
+    // natural order ("") or when sorted.
+    static std::vector<int32_t> Ns(TRUVLocalCursor& c, const char* index, bool sorted)
+    {
+        std::vector<int32_t> ns;
+        c.SetIndexName(index);
+        c.SetToBOF();
+        while (c.GetRecord(CursorGetNext) == CursorRecordOK)
+            ns.push_back(Int(c, FieldN));
+        if (sorted || *index == '\0')
+            std::sort(ns.begin(), ns.end());
+        return ns;
+    }
+
     // Reads the record whose N is n (natural order), marked for an edit.
     static bool StandOnN(TRUVLocalCursor& c, int32_t n)
     {
@@ -976,16 +990,7 @@ TEST_F(DiskTableSessionTest, ReadsOutsideATransactionSeeOnlyWhatWasCommitted)
         pending.erase(std::find(pending.begin(), pending.end(), n));
     }
     std::sort(pending.begin(), pending.end());
-    const auto read = [](TRUVLocalCursor& c, const char* index) {
-        std::vector<int32_t> ns;
-        c.SetIndexName(index);
-        c.SetToBOF();
-        while (c.GetRecord(CursorGetNext) == CursorRecordOK)
-            ns.push_back(Int(c, FieldN));
-        if (*index == '\0')
-            std::sort(ns.begin(), ns.end());
-        return ns;
-    };
+    const auto read = [](TRUVLocalCursor& c, const char* index) { return Ns(c, index, false); };
     TRUVLocalCursor& stranger = Open(outside);
     TRUVLocalCursor& own = Open(inside);
     for (const char* index : {"", "UQ_N"}) {
@@ -1020,15 +1025,8 @@ TEST_F(DiskTableSessionTest, LeavesMergedAwayByATransactionStayWholeForOthersAnd
         Insert(writer, row);
         all.push_back(n);
     }
-    const auto read = [](TRUVLocalCursor& c, const char* index) {
-        std::vector<int32_t> ns;
-        c.SetIndexName(index);
-        c.SetToBOF();
-        while (c.GetRecord(CursorGetNext) == CursorRecordOK)
-            ns.push_back(Int(c, FieldN));
-        std::sort(ns.begin(), ns.end());
-        return ns;
-    };
+    // Every record, whatever the index's order.
+    const auto read = [](TRUVLocalCursor& c, const char* index) { return Ns(c, index, true); };
     const char* const indexes[] = {"UQ_N", "BY_NAME", "BY_D", "BY_NAME_D", "PK_T"};
     const auto remove = [&](int32_t n) {
         ASSERT_TRUE(StandOnN(writer, n)) << n;

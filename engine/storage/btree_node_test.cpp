@@ -302,16 +302,22 @@ TEST(BTreeNode, FiveByteKeysSplitAfter370LeafItems)
     EXPECT_EQ(tree.Source().Outstanding(), 0);
 }
 
-// The item counts of a tree's leaves, first to last.
-std::vector<int32_t> LeafItemCounts(TestTree& tree)
+// The page of a tree's first leaf.
+int32_t FirstLeafPageNo(TestTree& tree)
 {
     int32_t pageNo = tree.RootPageNo();
     for (;;) {
         TRUVBTreePageHolder page(tree.Source(), tree.Source().GetPage(1, pageNo));
         if (page->GetIsLeaf())
-            break;
+            return pageNo;
         pageNo = page->GetChildPageNo(0);
     }
+}
+
+// The item counts of a tree's leaves, first to last.
+std::vector<int32_t> LeafItemCounts(TestTree& tree)
+{
+    int32_t pageNo = FirstLeafPageNo(tree);
     std::vector<int32_t> counts;
     while (pageNo != -1) {
         TRUVBTreePageHolder page(tree.Source(), tree.Source().GetPage(1, pageNo));
@@ -371,13 +377,7 @@ TEST(BTreeNode, GrowingKeysFillTheirLeavesOtherKeysSplitThemInHalves)
 // The keys and record pages of a tree's entries, first to last.
 std::vector<std::pair<int32_t, int32_t>> LeafEntries(TestTree& tree)
 {
-    int32_t pageNo = tree.RootPageNo();
-    for (;;) {
-        TRUVBTreePageHolder page(tree.Source(), tree.Source().GetPage(1, pageNo));
-        if (page->GetIsLeaf())
-            break;
-        pageNo = page->GetChildPageNo(0);
-    }
+    int32_t pageNo = FirstLeafPageNo(tree);
     std::vector<std::pair<int32_t, int32_t>> entries;
     while (pageNo != -1) {
         TRUVBTreePageHolder page(tree.Source(), tree.Source().GetPage(1, pageNo));
