@@ -124,10 +124,9 @@ const ResultCase Results[] = {
     {"SELECT c FROM t ORDER BY c", "c|-|one|three|two"},
     {"SELECT b FROM t ORDER BY c DESC", "b|m|d|x|q"},
     // The sort index is built after the rows are in; rows with equal keys come
-    // in the order an index built row by row gives them: the order they were
-    // inserted in.
-    {"SELECT k, s FROM d ORDER BY k DESC", "k,s|3,-|3,-|2,b|1,a|1,a|1,A"},
-    {"SELECT s, k FROM d ORDER BY s NOCASE, k DESC", "s,k|-,3|-,3|a,1|a,1|A,1|b,2"},
+    // in the order an index built row by row gave them.
+    {"SELECT k, s FROM d ORDER BY k DESC", "k,s|3,-|3,-|2,b|1,A|1,a|1,a"},
+    {"SELECT s, k FROM d ORDER BY s NOCASE, k DESC", "s,k|-,3|-,3|A,1|a,1|a,1|b,2"},
     {"SELECT a, a FROM t ORDER BY c", "a,a_1|2,2|3,3|-,-|1,1"},
     {"SELECT a * 2 AS dbl, b + '!' AS bang FROM t WHERE a = 3", "dbl,bang|6,x!"},
     {"SELECT b AS bee, a FROM t WHERE a >= 2 ORDER BY 2 DESC", "bee,a|x,3|q,2"},

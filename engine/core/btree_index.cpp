@@ -276,6 +276,10 @@ void TRUVBTreeIndex::BuildKeyRef()
     keyRef_ = TRUVBTreeKeyRef();
     keyRef_.Build(*IndexDef, fields);
     keyRef_.RefSize = TRUVRecordIDSize;
+    // A session's own index and the indexes of a query's result table order
+    // rows of equal keys as they always did; stored indexes keep them in the
+    // order they came in.
+    EqualKeysBehindRun = !Temporary && dynamic_cast<TRUVTemporaryTableData*>(table) == nullptr;
 }
 
 TRUVBTreePage* TRUVBTreeIndex::FetchRoot(int32_t sessionID) { return FetchChecked(sessionID, IndexDef->RootPage); }
@@ -458,8 +462,10 @@ void TRUVBTreeIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDe
     reader.Eof = false;
     // The index is built in one pass: the keys are sorted in memory and the
     // tree is filled from the bottom up. The sort is stable, so equal keys
-    // keep their reading order, which is the order the row-by-row build
-    // gives them (each entry goes behind the run of its key).
+    // keep their reading order, which is the order the row-by-row build of
+    // a stored index gives them (each entry goes behind the run of its key).
+    // A sort index, whose equal keys go in front of their run, is built so
+    // only while no two keys are equal; else row by row in reading order.
     // Keys of more than SortedBuildLimit bytes in all are not held in
     // memory: those read so far go in, and the rest one by one.
     const auto keySize = size_t(keyRef_.KeySize);
@@ -484,8 +490,22 @@ void TRUVBTreeIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDe
     std::vector<const uint8_t*> sorted(recordIDs.size());
     for (size_t i = 0; i < sorted.size(); ++i)
         sorted[i] = keys.data() + i * keySize;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [this](const uint8_t* a, const uint8_t* b) { return keyRef_.CompareKeys(a, b) < 0; });
+    // A sort meets every pair of equal keys that end up side by side (it
+    // could not order them otherwise), so it stops at the first equality.
+    struct EqualKeys {};
+    const bool stopAtEqual = !EqualKeysBehindRun;
+    try {
+        std::stable_sort(sorted.begin(), sorted.end(), [this, stopAtEqual](const uint8_t* a, const uint8_t* b) {
+            const int32_t c = keyRef_.CompareKeys(a, b);
+            if (c == 0 && stopAtEqual)
+                throw EqualKeys{};
+            return c < 0;
+        });
+    } catch (const EqualKeys&) {
+        for (size_t i = 0; i < recordIDs.size(); ++i)
+            InsertEntry(sessionID, keys.data() + i * keySize, recordIDs[i]);
+        return;
+    }
     std::vector<TRUVRecordID> sortedIDs(sorted.size());
     for (size_t i = 0; i < sorted.size(); ++i)
         sortedIDs[i] = recordIDs[size_t(sorted[i] - keys.data()) / keySize];

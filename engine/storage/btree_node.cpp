@@ -269,6 +269,20 @@ void SearchItems(const uint8_t* items, int32_t itemSize, int32_t count, const ui
                  int32_t mode, int32_t& position, int32_t& outcome, Compare compare)
 {
     const auto item = [&](int32_t n) { return items + size_t(n) * size_t(itemSize); };
+    if (mode == FindItemPastEqual) {
+        int32_t first = from;
+        int32_t past = count;
+        while (first < past) {
+            const int32_t mid = (first + past) / 2;
+            if (compare(key, item(mid)) < 0)
+                past = mid;
+            else
+                first = mid + 1;
+        }
+        position = first;
+        outcome = first > from && compare(key, item(first - 1)) == 0 ? FindItemFound : FindItemNotFound;
+        return;
+    }
     int32_t lo = from;
     int32_t hi = count - 1;
     while (lo <= hi) {
@@ -381,12 +395,14 @@ void TRUVBTreePage::Insert(int32_t sessionID, const uint8_t* key, TRUVKeyPath& p
     DescentGuard descent;
     int32_t pos, outcome;
     if (!GetIsLeaf()) {
-        // The last child whose separator is not past the key: the one that
-        // ends the key's run.
-        FindItem(key, 1, 1, pos, outcome);
+        // Behind the run: the last child whose separator is not past the
+        // key, the one that ends the key's run. In front: the child of the
+        // first equal separator met.
+        const bool behind = source_.EqualKeysBehindRun;
+        FindItem(key, 1, behind ? FindItemPastEqual : 2, pos, outcome);
         if (outcome == FindItemEmptyPage)
             throw ERUVException(20028, "Internal index error");
-        if (outcome == FindItemNotFound)
+        if (behind || outcome == FindItemNotFound)
             --pos;
         path.Push(GetPageNo(), pos, GetItemCount());
         TRUVBTreePageHolder child(source_, Fetch(sessionID, GetChildPageNo(pos)));
@@ -395,9 +411,7 @@ void TRUVBTreePage::Insert(int32_t sessionID, const uint8_t* key, TRUVKeyPath& p
     }
     // Behind the run of equal keys: entries of one key stay in the order
     // they came in, and a growing run fills its leaves (see SplitPage).
-    FindItem(key, 0, 1, pos, outcome);
-    if (outcome == FindItemFound)
-        ++pos;
+    FindItem(key, 0, source_.EqualKeysBehindRun ? FindItemPastEqual : 2, pos, outcome);
     InsertItemAt(key, recordID, pos);
     // Keys that come in order into the middle of an index (names with a
     // growing number) each go right behind the one before.

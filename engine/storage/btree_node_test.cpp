@@ -616,6 +616,8 @@ struct RandomRun {
     int inserts;
     int maxLive;
     std::function<Bytes(TestTree&, std::mt19937&)> randomKey;
+    // Where new entries go among equal ones (see TRUVBTreePageSource).
+    bool equalKeysBehindRun = true;
 };
 
 struct RandomRunCounts {
@@ -626,6 +628,7 @@ struct RandomRunCounts {
 void RunRandom(const RandomRun& run, uint32_t seed, RandomRunCounts* counts = nullptr)
 {
     TestTree tree(run.columns, run.pageSize);
+    tree.Source().EqualKeysBehindRun = run.equalKeysBehindRun;
     Reference reference{KeyLess{&tree.KeyRef()}};
     std::vector<std::pair<Bytes, Bytes>> live;
     std::mt19937 random(seed);
@@ -736,9 +739,13 @@ TEST(BTreeNodeRandom, TinyPagesEmptyInnerNodesAreRemoved)
                 SetBufferBit(true, 0, record);
         });
     };
-    RandomRunCounts counts;
-    RunRandom(run, 4, &counts);
-    EXPECT_GT(counts.emptyInnerNodesRemoved, 0);
+    for (const bool behind : {true, false}) {
+        SCOPED_TRACE(behind ? "equal keys behind their run" : "equal keys in front of the first one met");
+        run.equalKeysBehindRun = behind;
+        RandomRunCounts counts;
+        RunRandom(run, 4, &counts);
+        EXPECT_GT(counts.emptyInnerNodesRemoved, 0);
+    }
 }
 
 TEST(BTreeNodeRandom, CaseInsensitiveDescendingTextThenNumber)
