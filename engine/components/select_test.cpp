@@ -811,13 +811,14 @@ TEST_F(SelectQuery, AJoinOperatorNamesItsLinksAndLetsConditionsInByItsKind)
 TEST_F(SelectQuery, AKeySoughtAgainGivesTheSameRecordsAndTheirMemos)
 {
     // g is probed through its index on k; d repeats its keys 1 and 3, which
-    // are answered from the records the first seek found.
+    // are answered from the records the first seek found, the records of one
+    // key in the order they were inserted.
     Exec("CREATE TABLE g (k INTEGER, m MEMO); CREATE INDEX gk ON g (k);"
          "INSERT INTO g VALUES (1, 'first of one'); INSERT INTO g VALUES (3, 'three');"
          "INSERT INTO g VALUES (1, 'second of one'); INSERT INTO g VALUES (4, 'four')");
     EXPECT_EQ(Result("SELECT d.k, g.m FROM d LEFT JOIN g ON d.k = g.k"),
-              "k,m|1,second of one|1,first of one|2,-|1,second of one|1,first of one|3,three|3,three|"
-              "1,second of one|1,first of one");
+              "k,m|1,first of one|1,second of one|2,-|1,first of one|1,second of one|3,three|3,three|"
+              "1,first of one|1,second of one");
     EXPECT_EQ(Result("SELECT d.s, g.m FROM d JOIN g ON d.k = g.k AND g.m LIKE 'second%' WHERE d.s = 'a'"),
               "s,m|a,second of one|a,second of one");
 }

@@ -244,6 +244,73 @@ TEST_F(TableCopy, ImportFromTheInMemoryDataSet)
 
 }
 
+// An engine table imported into a new one: its plain indexes are built
+// after the records are in, its primary and unique ones as the records come.
+// Every index of the copy reads the records in the source's order, runs of
+// equal keys included, takes new records alike and still refuses a
+// duplicate; the catalog names the indexes as the source does.
+TEST_F(TableCopy, AnImportedTableReadsEveryIndexAsItsSourceDoes)
+{
+    TRUVTable& source = Table("DB", "SOURCE");
+    source.FieldDefs().Add("ID", ftAutoInc, 0, true);
+    source.FieldDefs().Add("FOLDER", ftInteger, 0, false);
+    source.FieldDefs().Add("NAME", ftString, 30, false);
+    source.FieldDefs().Add("TITLE", ftString, 30, false);
+    source.IndexDefs().Add("PK_SOURCE", "ID", ixPrimary);
+    source.IndexDefs().Add("BY_NAME", "NAME", ixUnique);
+    source.IndexDefs().Add("BY_FOLDER", "FOLDER", 0);
+    source.IndexDefs().Add("BY_TITLE", "TITLE", ixCaseInsensitive | ixDescending);
+    source.IndexDefs().Add("BY_FOLDER_TITLE", "FOLDER;TITLE", 0);
+    source.CreateTable();
+    source.Open();
+    const auto add = [](TRUVTable& table, int i) {
+        table.Append();
+        table.FieldByName("FOLDER")->SetAsInteger(i % 9 == 0 ? 4 : i % 3);  // long and short runs
+        table.FieldByName("NAME")->SetAsString("name " + std::to_string(i));
+        if (i % 11 != 0)  // some NULL titles
+            table.FieldByName("TITLE")->SetAsString(std::string(i % 2 == 0 ? "Title " : "title ") +
+                                                    std::to_string(i % 40));
+        table.Post();
+    };
+    database_->StartTransaction();
+    for (int i = 0; i < 3000; ++i)
+        add(source, i);
+    database_->Commit(true);
+    const char* const indexes[] = {"PK_SOURCE", "BY_NAME", "BY_FOLDER", "BY_TITLE", "BY_FOLDER_TITLE"};
+    // The NAME of every record, in the index's order.
+    const auto read = [](TRUVTable& table, const char* index) {
+        table.SetIndexName(index);
+        std::vector<std::string> names;
+        for (table.First(); !table.Eof(); table.Next())
+            names.push_back(table.FieldByName("NAME")->AsString());
+        return names;
+    };
+    // Into another file, as the backup copy does.
+    DiskDatabase("COPIES");
+    TRUVTable& copy = Table("COPIES", "COPY");
+    std::string log;
+    ASSERT_TRUE(copy.ImportTable(source, log)) << log;
+    copy.Open();
+    copy.IndexDefs().Update();
+    ASSERT_EQ(copy.IndexDefs().Count(), 5);
+    for (int n = 0; n < 5; ++n)
+        EXPECT_EQ(copy.IndexDefs()[n].Name, indexes[n]);
+    for (const char* index : indexes)
+        EXPECT_EQ(read(copy, index), read(source, index)) << index;
+    for (int i = 3000; i < 3100; ++i) {
+        add(source, i);
+        add(copy, i);
+    }
+    for (const char* index : indexes)
+        EXPECT_EQ(read(copy, index), read(source, index)) << index << " after appends";
+    copy.Append();
+    copy.FieldByName("NAME")->SetAsString("name 7");
+    EXPECT_THROW(copy.Post(), std::exception);
+    copy.Cancel();
+    copy.Close();
+    source.Close();
+}
+
 TEST_F(TableCopy, ARestructureThatLosesRecordsLeavesTheTableAsItWas)
 {
     TRUVTable& table = Destination("T", [](TRUVAdvFieldDefs& defs) {

@@ -11,6 +11,9 @@
 #include "engine/components/dataset.h"
 #include "engine/components/table_copy.h"
 #include "engine/core/cursor.h"
+#include "engine/core/index_manager.h"
+#include "engine/core/local_cursor.h"
+#include "engine/core/table_data.h"
 #include "engine/sql/kept_tables.h"
 #include "engine/storage/arrays.h"
 #include "base/dataset/database_error.h"
@@ -44,18 +47,35 @@ void DropQuietly(TRUVTable& table)
 
 // Copies the records in one commit on the destination's database instead of
 // one per record; a failure that raises rolls the copied records back.
+// destinationCursor, when given, is the new table's own engine cursor: its
+// plain indexes are then built once after the records are in, inside the
+// same commit, rather than key by key with every record.
 void CopyRecordsInOneCommit(TDataSet& source, TRUVTable& destination, std::string& log,
-                            TRUVTableOperation operation)
+                            TRUVTableOperation operation, TRUVLocalCursor* destinationCursor = nullptr)
 {
     TRUVDatabase* target = destination.Database();
     const bool ownTransaction = target != nullptr && !target->InTransaction();
     if (ownTransaction)
         target->StartTransaction();
+    // Only inside its own transaction: a failure then takes the records and
+    // the indexes back together.
+    TRUVBaseIndexManager* deferred = nullptr;
+    if (ownTransaction && destinationCursor != nullptr && destinationCursor->TableData != nullptr &&
+        destinationCursor->TableData->IndexManager != nullptr)
+        deferred = destinationCursor->TableData->IndexManager.get();
     try {
+        if (deferred != nullptr)
+            deferred->DeferPlainIndexes(destinationCursor->CurrentIndexID);
         CopyTableRecords(source, destination, log, operation);
+        if (deferred != nullptr) {
+            deferred->BuildDeferredIndexes(destinationCursor);
+            destinationCursor->GetIndexDefs();
+        }
         if (ownTransaction)
             target->Commit(true);
     } catch (...) {
+        if (deferred != nullptr)
+            deferred->DropDeferral();
         if (ownTransaction) {
             try {
                 target->Rollback();
@@ -148,7 +168,8 @@ bool TRUVTable::ImportTable(TDataSet& source, std::string& log)
                 }
             }
         } endBatch{engineSource};
-        CopyRecordsInOneCommit(source, *this, copyLog, TRUVTableOperation::tbopImport);
+        CopyRecordsInOneCommit(source, *this, copyLog, TRUVTableOperation::tbopImport,
+                               dynamic_cast<TRUVLocalCursor*>(handle_));
         if (!copyLog.empty())
             log += "Error importing table. Cannot copy data due to error: " + copyLog + "\r\n";
         if (temporary_)

@@ -276,6 +276,10 @@ void TRUVBTreeIndex::BuildKeyRef()
     keyRef_ = TRUVBTreeKeyRef();
     keyRef_.Build(*IndexDef, fields);
     keyRef_.RefSize = TRUVRecordIDSize;
+    // A session's own index and the indexes of a query's result table order
+    // rows of equal keys as they always did; stored indexes keep them in the
+    // order they came in.
+    EqualKeysBehindRun = !Temporary && dynamic_cast<TRUVTemporaryTableData*>(table) == nullptr;
 }
 
 TRUVBTreePage* TRUVBTreeIndex::FetchRoot(int32_t sessionID) { return FetchChecked(sessionID, IndexDef->RootPage); }
@@ -456,23 +460,12 @@ void TRUVBTreeIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDe
     reader.RecordBuffer = buffer.bytes;
     reader.Bof = true;
     reader.Eof = false;
-    if (dynamic_cast<TRUVTemporaryTableData*>(table) == nullptr) {
-        while (reader.GetRecord(grmNext) == nrRecordRead) {
-            const KeyBytes key = [&] {
-                KeyBytes k(size_t(keyRef_.KeySize));
-                keyRef_.FillKey(reader.RecordBuffer, k.data());
-                return k;
-            }();
-            InsertEntry(sessionID, key.data(), reader.CurrentRecordID);
-        }
-        return;
-    }
-
-    // A temporary table (a sorted query result, mostly) gets its index in
-    // one pass: the keys are sorted in memory and the tree is filled from
-    // the bottom up. Where two keys are equal the entries are inserted one
-    // by one in reading order instead, so that equal keys keep the order
-    // the row-by-row build gives them.
+    // The index is built in one pass: the keys are sorted in memory and the
+    // tree is filled from the bottom up. The sort is stable, so equal keys
+    // keep their reading order, which is the order the row-by-row build of
+    // a stored index gives them (each entry goes behind the run of its key).
+    // A sort index, whose equal keys go in front of their run, is built so
+    // only while no two keys are equal; else row by row in reading order.
     // Keys of more than SortedBuildLimit bytes in all are not held in
     // memory: those read so far go in, and the rest one by one.
     const auto keySize = size_t(keyRef_.KeySize);
@@ -500,18 +493,15 @@ void TRUVBTreeIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDe
     // A sort meets every pair of equal keys that end up side by side (it
     // could not order them otherwise), so it stops at the first equality.
     struct EqualKeys {};
-    bool equalKeys = false;
+    const bool stopAtEqual = !EqualKeysBehindRun;
     try {
-        std::stable_sort(sorted.begin(), sorted.end(), [this](const uint8_t* a, const uint8_t* b) {
+        std::stable_sort(sorted.begin(), sorted.end(), [this, stopAtEqual](const uint8_t* a, const uint8_t* b) {
             const int32_t c = keyRef_.CompareKeys(a, b);
-            if (c == 0)
+            if (c == 0 && stopAtEqual)
                 throw EqualKeys{};
             return c < 0;
         });
     } catch (const EqualKeys&) {
-        equalKeys = true;
-    }
-    if (equalKeys) {
         for (size_t i = 0; i < recordIDs.size(); ++i)
             InsertEntry(sessionID, keys.data() + i * keySize, recordIDs[i]);
         return;
@@ -1353,6 +1343,50 @@ bool TRUVBTreeIndex::CheckUniqueOnUpdate(int32_t sessionID, const uint8_t* oldBu
     return CheckUnique(sessionID, newBuffer);
 }
 
+namespace {
+
+// Where the last insert into an index put its entry, by the index's store and
+// root page, for the split of the next insert (see TRUVBTreePage::Insert). A
+// table's index objects, and often the table's own objects, are made anew
+// for each statement; the hints stay. Two indexes sharing a slot only take
+// each other's hint now and then: a hint moves a split point, nothing else.
+class InsertHints {
+public:
+    class Slot {
+    public:
+        void Take(const void* store, int32_t rootPage, int32_t& pageNo, int32_t& itemNo)
+        {
+            const std::lock_guard guard(lock_);
+            const bool mine = store_ == store && rootPage_ == rootPage;
+            pageNo = mine ? pageNo_ : -1;
+            itemNo = mine ? itemNo_ : -1;
+        }
+        void Keep(const void* store, int32_t rootPage, int32_t pageNo, int32_t itemNo)
+        {
+            const std::lock_guard guard(lock_);
+            store_ = store;
+            rootPage_ = rootPage;
+            pageNo_ = pageNo;
+            itemNo_ = itemNo;
+        }
+
+    private:
+        std::mutex lock_;
+        const void* store_ = nullptr;
+        int32_t rootPage_ = -1;
+        int32_t pageNo_ = -1;
+        int32_t itemNo_ = -1;
+    };
+    static Slot& SlotOf(const void* store, int32_t rootPage)
+    {
+        static Slot slots[64];
+        const auto mix = reinterpret_cast<uintptr_t>(store) / 64 * 31 + uint32_t(rootPage);
+        return slots[mix % 64];
+    }
+};
+
+}  // namespace
+
 void TRUVBTreeIndex::InsertEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID)
 {
     const EditScope edit(*this);
@@ -1370,8 +1404,13 @@ void TRUVBTreeIndex::InsertEntry(int32_t sessionID, const uint8_t* key, const TR
     const auto ref = RecordIDBytes(recordID);
     CompareCountScope allColumns(keyRef_, 0);
     TRUVKeyPath path;
+    // The hint of the index's last insert, kept beyond this object (a table
+    // is opened anew for many statements).
+    InsertHints::Slot& hint = InsertHints::SlotOf(Store(), IndexDef->RootPage);
+    hint.Take(Store(), IndexDef->RootPage, LastInsertPageNo, LastInsertItemNo);
     TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
     root->Insert(sessionID, key, path, ref.data());
+    hint.Keep(Store(), IndexDef->RootPage, LastInsertPageNo, LastInsertItemNo);
 }
 
 bool TRUVBTreeIndex::DeleteEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID)

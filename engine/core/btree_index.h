@@ -34,7 +34,7 @@ public:
 
     // Makes B-tree indexes the ones every index manager creates.
     static void Register();
-    // A temporary table's new index is built from its keys sorted in memory
+    // A new index over stored rows is built from its keys sorted in memory
     // while they take at most this many bytes (tests lower it).
     static size_t SortedBuildLimit;
 
@@ -204,8 +204,8 @@ private:
     void SetScanEndBound(int32_t sessionID, ScanState& state, const TRUVScanSearchCondition* start,
                          const TRUVScanSearchCondition* end, bool forward);
     void InsertEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID);
-    // Fills the new, empty tree bottom-up from entries in strictly ascending
-    // key order: leaves filled in turn (the entries shared evenly, so every
+    // Fills the new, empty tree bottom-up from entries in ascending key order
+    // (equal keys in the order they are to keep): leaves filled in turn (the entries shared evenly, so every
     // node but a lone root is at least half full), then each level of inner
     // nodes over the one below, the root keeping its page over the top level.
     void BuildSortedTree(int32_t sessionID, const std::vector<const uint8_t*>& keys,

@@ -825,6 +825,36 @@ TEST_P(BTreeIndexEdgeTest, EqualityScansEndWithTheirRunOfEqualEntries)
                 << "value " << v << (forward ? " forward" : " backward");
 }
 
+// An index made over stored rows (sorted in memory, filled bottom-up) holds
+// the same entries in the same order as one that grew with the rows, runs of
+// equal keys included, and goes on growing alike.
+TEST_P(BTreeIndexEdgeTest, AnIndexBuiltOverStoredRowsEqualsOneThatGrewRowByRow)
+{
+    IndexedTable& t = Table({ModelIndexes()[0]});
+    std::vector<int32_t> values;
+    for (int32_t v = 0; v < 3000; ++v)
+        values.push_back(v % 7 == 0 ? 5 : v % 13);  // long and short runs
+    std::shuffle(values.begin(), values.end(), std::mt19937(247));
+    InsertValues(t, values);
+    TRUVIndexDef def;
+    def.Assign(*t.table->IndexManager->IndexDefs->GetIndexDef(0));
+    def.Name = "BUILT";
+    // In one transaction of a disk table's session, as a CREATE INDEX: the
+    // walks below read the committed pages.
+    auto* session = dynamic_cast<TRUVLocalSession*>(t.cursor.Session);
+    if (session != nullptr)
+        session->StartTransaction();
+    t.table->IndexManager->AddIndex(&t.cursor, def);
+    if (session != nullptr)
+        session->Commit(true);
+    ASSERT_EQ(t.table->IndexManager->IndexDefs->GetCount(), 2);
+    EXPECT_EQ(WalkForward(t, 1), WalkForward(t, 0));
+    EXPECT_EQ(WalkBackward(t, 1), WalkBackward(t, 0));
+    InsertValues(t, {5, 5, 0, 12, 6});
+    EXPECT_EQ(WalkForward(t, 1), WalkForward(t, 0));
+    EXPECT_EQ(WalkBackward(t, 1), WalkBackward(t, 0));
+}
+
 TEST_P(BTreeIndexEdgeTest, DuplicatesLeaveTheFirstRecordOfEachKey)
 {
     IndexedTable& t = Table({ModelIndexes()[0]});

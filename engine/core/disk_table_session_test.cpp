@@ -228,6 +228,20 @@ protected:
         std::copy(c.RecordBuffer, c.RecordBuffer + c.RecordBufferSize, c.OldRecordBuffer);
     }
 
+    // The N of every record through the index, in its order; sorted for
+    // natural order ("") or when sorted.
+    static std::vector<int32_t> Ns(TRUVLocalCursor& c, const char* index, bool sorted)
+    {
+        std::vector<int32_t> ns;
+        c.SetIndexName(index);
+        c.SetToBOF();
+        while (c.GetRecord(CursorGetNext) == CursorRecordOK)
+            ns.push_back(Int(c, FieldN));
+        if (sorted || *index == '\0')
+            std::sort(ns.begin(), ns.end());
+        return ns;
+    }
+
     // Reads the record whose N is n (natural order), marked for an edit.
     static bool StandOnN(TRUVLocalCursor& c, int32_t n)
     {
@@ -976,16 +990,7 @@ TEST_F(DiskTableSessionTest, ReadsOutsideATransactionSeeOnlyWhatWasCommitted)
         pending.erase(std::find(pending.begin(), pending.end(), n));
     }
     std::sort(pending.begin(), pending.end());
-    const auto read = [](TRUVLocalCursor& c, const char* index) {
-        std::vector<int32_t> ns;
-        c.SetIndexName(index);
-        c.SetToBOF();
-        while (c.GetRecord(CursorGetNext) == CursorRecordOK)
-            ns.push_back(Int(c, FieldN));
-        if (*index == '\0')
-            std::sort(ns.begin(), ns.end());
-        return ns;
-    };
+    const auto read = [](TRUVLocalCursor& c, const char* index) { return Ns(c, index, false); };
     TRUVLocalCursor& stranger = Open(outside);
     TRUVLocalCursor& own = Open(inside);
     for (const char* index : {"", "UQ_N"}) {
@@ -1000,6 +1005,59 @@ TEST_F(DiskTableSessionTest, ReadsOutsideATransactionSeeOnlyWhatWasCommitted)
         EXPECT_EQ(read(own, index), committed);
         EXPECT_EQ(read(stranger, index), committed);
     }
+}
+
+// Deletes of a transaction that empty index leaves or merge them into a
+// neighbour change pages that are then given back; those pages' changes stay
+// the transaction's own. Another session keeps reading every committed
+// entry through every index meanwhile, and after the rollback every entry is
+// there again and can be deleted.
+TEST_F(DiskTableSessionTest, LeavesMergedAwayByATransactionStayWholeForOthersAndAfterItsRollback)
+{
+    TRUVLocalSession& inside = file.Connect();
+    TRUVLocalSession& outside = file.Connect();
+    TRUVLocalCursor& writer = Open(inside, true);
+    std::vector<int32_t> all;
+    for (int32_t n = 0; n < 1500; ++n) {
+        Row row;
+        row.n = n;
+        row.name = n % 2 == 0 ? "even" : "odd";  // long runs of equal keys in the NAME indexes
+        Insert(writer, row);
+        all.push_back(n);
+    }
+    // Every record, whatever the index's order.
+    const auto read = [](TRUVLocalCursor& c, const char* index) { return Ns(c, index, true); };
+    const char* const indexes[] = {"UQ_N", "BY_NAME", "BY_D", "BY_NAME_D", "PK_T"};
+    const auto remove = [&](int32_t n) {
+        ASSERT_TRUE(StandOnN(writer, n)) << n;
+        writer.DeleteRecord();
+        ASSERT_EQ(writer.ErrorCode, 0) << n << ": " << writer.ErrorText;
+    };
+    // Committed deletes leave the leaves about half full, so that the first
+    // change of a leaf in the transaction below merges it away.
+    for (int32_t n = 1; n < 1500; n += 2)
+        remove(n);
+    all.erase(std::remove_if(all.begin(), all.end(), [](int32_t n) { return n % 2 == 1; }), all.end());
+    TRUVLocalCursor& stranger = Open(outside);
+    inside.StartTransaction();
+    for (int32_t n = 0; n < 1500; n += 10) {
+        remove(n);
+        if (n % 200 == 0) {
+            for (const char* index : indexes) {
+                ASSERT_EQ(read(stranger, index), all) << "after deleting " << n << ", index " << index;
+            }
+        }
+    }
+    inside.Rollback();
+    TRUVLocalCursor& own = Open(inside);
+    for (const char* index : indexes) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(read(own, index), all);
+        EXPECT_EQ(read(stranger, index), all);
+    }
+    for (int32_t n = 0; n < 1500; n += 2)
+        remove(n);
+    EXPECT_EQ(read(stranger, "UQ_N"), std::vector<int32_t>());
 }
 
 // ----- an outside reader -----

@@ -11,6 +11,7 @@
 #include "engine/storage/memory_pages.h"
 #include "engine/storage/pages.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace ruv {
@@ -260,6 +261,8 @@ void TRUVBaseIndexManager::ChangeEveryIndex(TRUVCursor* cursor, void (*change)(T
     try {
         for (; changed < IndexDefs->GetCount(); ++changed) {
             TRUVIndexDef* stored = IndexDefs->GetIndexDef(changed);
+            if (!deferred_.empty() && Deferred(stored->ObjectID))
+                continue;
             TRUVIndex* index = GetIndex(stored->ObjectID);
             change(*index, cursor);
             if (index->IndexDef->RootPage != stored->RootPage)
@@ -270,6 +273,8 @@ void TRUVBaseIndexManager::ChangeEveryIndex(TRUVCursor* cursor, void (*change)(T
         for (int32_t i = changed - 1; i >= 0; --i) {
             try {
                 TRUVIndexDef* stored = IndexDefs->GetIndexDef(i);
+                if (!deferred_.empty() && Deferred(stored->ObjectID))
+                    continue;
                 TRUVIndex* index = GetIndex(stored->ObjectID);
                 undo(*index, cursor);
                 stored->RootPage = index->IndexDef->RootPage;
@@ -283,6 +288,35 @@ void TRUVBaseIndexManager::ChangeEveryIndex(TRUVCursor* cursor, void (*change)(T
         throw;
     }
     ApplyTemporaryChanges(cursor, touchedTemporary);
+}
+
+bool TRUVBaseIndexManager::Deferred(int32_t indexID) const
+{
+    return std::find(deferred_.begin(), deferred_.end(), indexID) != deferred_.end();
+}
+
+void TRUVBaseIndexManager::DeferPlainIndexes(int32_t keptIndexID)
+{
+    deferred_.clear();
+    for (int32_t i = 0; i < IndexDefs->GetCount(); ++i) {
+        const TRUVIndexDef* def = IndexDefs->GetIndexDef(i);
+        if (!def->Primary && !def->Unique && !def->Temporary && def->ObjectID != keptIndexID)
+            deferred_.push_back(def->ObjectID);
+    }
+}
+
+void TRUVBaseIndexManager::BuildDeferredIndexes(TRUVCursor* cursor)
+{
+    const std::vector<int32_t> deferred = std::move(deferred_);
+    deferred_.clear();
+    const int32_t sessionID = CursorSessionID(cursor);
+    for (const int32_t indexID : deferred) {
+        TRUVIndexDef* stored = RequireDef(indexID, 20018);
+        EmptyIndex(sessionID, indexID);
+        std::unique_ptr<TRUVIndex> index = NewIndex();
+        index->CreateIndex(cursor, *stored);
+        stored->Assign(*index->IndexDef);
+    }
 }
 
 void TRUVBaseIndexManager::InsertRecordKeys(TRUVCursor* cursor) { ChangeEveryIndex(cursor, InsertKeyOf, DeleteKeyOf); }

@@ -84,6 +84,18 @@ public:
     void RemoveRecordKeys(TRUVCursor* cursor);
     void RestoreRecordKeys(TRUVCursor* cursor);
     void RevertRecordKeys(TRUVCursor* cursor);
+    // A copy into a new table: while deferred, the keys of the table's
+    // plain indexes (neither primary nor unique, not temporary) are left out
+    // of every record change; BuildDeferredIndexes then builds each of them
+    // once over the stored records (sorted, filled bottom-up), under the
+    // same definitions, and ends the deferral. Unique indexes keep their
+    // keys, so duplicates are refused record by record as before; so does
+    // keptIndexID (the index the copying cursor reads by, or -1).
+    void DeferPlainIndexes(int32_t keptIndexID);
+    void BuildDeferredIndexes(TRUVCursor* cursor);
+    // Ends a deferral without building (the changes are being cancelled).
+    void DropDeferral() { deferred_.clear(); }
+    bool Deferred(int32_t indexID) const;
     // fieldCount 0: all columns (11497 for an unknown index).
     int32_t CompareRecordWithKey(int32_t indexID, const uint8_t* recordBuffer, int32_t fieldCount,
                                  const uint8_t* secondBuffer);
@@ -115,6 +127,7 @@ private:
                           void (*undo)(TRUVIndex&, TRUVCursor*));
 
     std::unique_ptr<TRUVPageManager> temporaryPageManager_;
+    std::vector<int32_t> deferred_;  // object IDs, in definition order
 };
 
 }  // namespace ruv

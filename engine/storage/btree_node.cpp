@@ -13,6 +13,7 @@
 #include "base/errors/errors.h"
 #include "engine/base/memory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -268,6 +269,20 @@ void SearchItems(const uint8_t* items, int32_t itemSize, int32_t count, const ui
                  int32_t mode, int32_t& position, int32_t& outcome, Compare compare)
 {
     const auto item = [&](int32_t n) { return items + size_t(n) * size_t(itemSize); };
+    if (mode == FindItemPastEqual) {
+        int32_t first = from;
+        int32_t past = count;
+        while (first < past) {
+            const int32_t mid = (first + past) / 2;
+            if (compare(key, item(mid)) < 0)
+                past = mid;
+            else
+                first = mid + 1;
+        }
+        position = first;
+        outcome = first > from && compare(key, item(first - 1)) == 0 ? FindItemFound : FindItemNotFound;
+        return;
+    }
     int32_t lo = from;
     int32_t hi = count - 1;
     while (lo <= hi) {
@@ -380,20 +395,31 @@ void TRUVBTreePage::Insert(int32_t sessionID, const uint8_t* key, TRUVKeyPath& p
     DescentGuard descent;
     int32_t pos, outcome;
     if (!GetIsLeaf()) {
-        FindItem(key, 1, 2, pos, outcome);
+        // Behind the run: the last child whose separator is not past the
+        // key, the one that ends the key's run. In front: the child of the
+        // first equal separator met.
+        const bool behind = source_.EqualKeysBehindRun;
+        FindItem(key, 1, behind ? FindItemPastEqual : 2, pos, outcome);
         if (outcome == FindItemEmptyPage)
             throw ERUVException(20028, "Internal index error");
-        if (outcome == FindItemNotFound)
+        if (behind || outcome == FindItemNotFound)
             --pos;
         path.Push(GetPageNo(), pos, GetItemCount());
         TRUVBTreePageHolder child(source_, Fetch(sessionID, GetChildPageNo(pos)));
         child->Insert(sessionID, key, path, recordID);
         return;
     }
-    FindItem(key, 0, 2, pos, outcome);
+    // Behind the run of equal keys: entries of one key stay in the order
+    // they came in, and a growing run fills its leaves (see SplitPage).
+    FindItem(key, 0, source_.EqualKeysBehindRun ? FindItemPastEqual : 2, pos, outcome);
     InsertItemAt(key, recordID, pos);
+    // Keys that come in order into the middle of an index (names with a
+    // growing number) each go right behind the one before.
+    const bool followsLast = source_.LastInsertPageNo == GetPageNo() && pos == source_.LastInsertItemNo + 1;
+    source_.LastInsertPageNo = GetPageNo();
+    source_.LastInsertItemNo = pos;
     if (IsOverflow())
-        Split(sessionID, path, pos);
+        Split(sessionID, path, pos, followsLast);
     else
         SetDirty(true);
 }
@@ -413,12 +439,15 @@ void TRUVBTreePage::InsertChildEntry(int32_t sessionID, const uint8_t* key, TRUV
         SetDirty(true);
 }
 
-void TRUVBTreePage::Split(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt)
+void TRUVBTreePage::Split(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt, bool followsLast)
 {
-    if (GetIsRoot())
+    if (GetIsRoot()) {
+        if (GetIsLeaf())
+            source_.LastInsertPageNo = -1;  // its items move to two new pages
         SplitRoot(sessionID);
-    else
-        SplitPage(sessionID, path, insertedAt);
+    } else {
+        SplitPage(sessionID, path, insertedAt, followsLast);
+    }
 }
 
 void TRUVBTreePage::SplitRoot(int32_t sessionID)
@@ -448,15 +477,22 @@ void TRUVBTreePage::SplitRoot(int32_t sessionID)
     SetDirty(true);
 }
 
-void TRUVBTreePage::SplitPage(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt)
+void TRUVBTreePage::SplitPage(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt, bool followsLast)
 {
     const int32_t n = GetItemCount();
-    // A key past the last of the last leaf (the next ID of a table, the
-    // newest date) leaves the full page as it is and starts the next one:
-    // keys that only grow then fill their leaves instead of leaving each
-    // half empty, and a lookup passes half as many leaves.
-    const bool appended = GetIsLeaf() && GetNextPageNo() == -1 && insertedAt == n - 1 && n >= 2;
-    const int32_t h = appended ? n - 1 : n / 2;
+    // A key past the last of the last node of its level (the next ID of a
+    // table, the newest date), or one that lengthens a run of equal keys
+    // (entries go behind their run), keeps the items up to it together and
+    // starts the next page after it: keys that only grow and keys of one
+    // value then fill their pages instead of leaving each half empty, and a
+    // lookup passes half as many. So does a key that went in right behind
+    // the one inserted before it (keys in order amid others). Other keys
+    // split the page in halves. Item 0 of an inner node has no key to
+    // compare.
+    const bool appended = GetNextPageNo() == -1 && insertedAt == n - 1 && n >= 2;
+    const bool lengthensRun = insertedAt >= (GetIsLeaf() ? 1 : 2) &&
+                              KeyRef().CompareKeys(GetItem(insertedAt), GetItem(insertedAt - 1)) == 0;
+    const int32_t h = appended || lengthensRun || followsLast ? std::min(insertedAt + 1, n - 1) : n / 2;
     TRUVBTreePageHolder newPage(source_, source_.NewPage(sessionID));
     newPage->CopyItemsFrom(*this, h, n - h);
     newPage->SetNextPageNo(GetNextPageNo());
@@ -473,6 +509,10 @@ void TRUVBTreePage::SplitPage(int32_t sessionID, TRUVKeyPath& path, int32_t inse
     const std::vector<uint8_t> separator = CopyKey(*newPage, 0);
     const int32_t newPageNo = newPage->GetPageNo();
     newPage.Release();
+    if (GetIsLeaf() && insertedAt >= h) {
+        source_.LastInsertPageNo = newPageNo;
+        source_.LastInsertItemNo = insertedAt - h;
+    }
 
     path.LevelUp();
     {
@@ -589,6 +629,10 @@ bool TRUVBTreePage::TryMergeWith(int32_t sessionID, TRUVKeyPath& path, int32_t s
                                  siblingPageNo);
     }
     path.LevelDown();
+    // The page's own items changed before it was merged away: marked as the
+    // session's change, its image leaves the shared cache, so neither other
+    // sessions nor a rollback see the page half edited.
+    SetDirty(true);
     source_.FreePage(sessionID, GetPageNo());
     return true;
 }
@@ -611,6 +655,7 @@ void TRUVBTreePage::RemoveEmptyPage(int32_t sessionID, TRUVKeyPath& path)
         parent->RemoveChildEntry(sessionID, path, TChildRemoval::Emptied, -1);
     }
     path.LevelDown();
+    SetDirty(true);  // emptied by the session (see TryMergeWith)
     source_.FreePage(sessionID, GetPageNo());
 }
 

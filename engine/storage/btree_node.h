@@ -48,6 +48,8 @@ constexpr int32_t BTreeChildRefSize = 4;
 constexpr int32_t FindItemFound = 1;
 constexpr int32_t FindItemNotFound = 2;
 constexpr int32_t FindItemEmptyPage = 5;
+// FindItem's mode that finds the place behind a run of equal items.
+constexpr int32_t FindItemPastEqual = 3;
 
 // Refuses a key that does not fit twice into a page (a split could not
 // leave both halves holding an item): raises 20026. The index checks this
@@ -108,6 +110,17 @@ public:
     // are applied).
     virtual void FreePage(int32_t sessionID, int32_t pageNo) = 0;
     virtual const TRUVBTreeKeyRef& KeyRef() const = 0;
+
+    // Where the last insert put its entry (a hint for the next split, read
+    // and written under the index's edit lock; a stale hint only moves a
+    // split point).
+    int32_t LastInsertPageNo = -1;
+    int32_t LastInsertItemNo = -1;
+    // Where a new entry goes among equal ones: behind their run (stored
+    // indexes: the order they came in, leaves filled), or in front of the
+    // first equal entry the search meets (sort indexes of query results,
+    // whose rows of equal keys come in that order).
+    bool EqualKeysBehindRun = true;
 
 protected:
     // A source whose ReleasePage calls NoteRelease before it gives the page
@@ -181,7 +194,8 @@ public:
     // Binary search from item `from`: mode 0 walks to the first equal item,
     // 1 to the last, 2 takes the first equal item met. Position: the equal
     // item, or the first greater item (outcome 2); 0 with outcome 5 on an
-    // empty page.
+    // empty page. Mode FindItemPastEqual searches for the first greater item
+    // alone (outcome 1 when an equal one stands before it).
     void FindItem(const uint8_t* key, int32_t from, int32_t mode, int32_t& position, int32_t& outcome) const;
 
     // Capacity rules, in bytes of the page: room for one more item; items
@@ -250,10 +264,12 @@ private:
 
     // source_.FetchChecked.
     TRUVBTreePage* Fetch(int32_t sessionID, int32_t pageNo) const { return source_.FetchChecked(sessionID, pageNo); }
-    // insertedAt: the item the insert that overfilled the page put in.
-    void Split(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt);
+    // insertedAt: the item the insert that overfilled the page put in;
+    // followsLast: it went in right behind the entry the insert before it
+    // made.
+    void Split(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt, bool followsLast = false);
     void SplitRoot(int32_t sessionID);
-    void SplitPage(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt);
+    void SplitPage(int32_t sessionID, TRUVKeyPath& path, int32_t insertedAt, bool followsLast);
     // True when the page was merged away (and given back).
     bool TryMerge(int32_t sessionID, TRUVKeyPath& path);
     bool TryMergeWith(int32_t sessionID, TRUVKeyPath& path, int32_t siblingPageNo, bool siblingIsPrior);

@@ -302,16 +302,22 @@ TEST(BTreeNode, FiveByteKeysSplitAfter370LeafItems)
     EXPECT_EQ(tree.Source().Outstanding(), 0);
 }
 
-// The item counts of a tree's leaves, first to last.
-std::vector<int32_t> LeafItemCounts(TestTree& tree)
+// The page of a tree's first leaf.
+int32_t FirstLeafPageNo(TestTree& tree)
 {
     int32_t pageNo = tree.RootPageNo();
     for (;;) {
         TRUVBTreePageHolder page(tree.Source(), tree.Source().GetPage(1, pageNo));
         if (page->GetIsLeaf())
-            break;
+            return pageNo;
         pageNo = page->GetChildPageNo(0);
     }
+}
+
+// The item counts of a tree's leaves, first to last.
+std::vector<int32_t> LeafItemCounts(TestTree& tree)
+{
+    int32_t pageNo = FirstLeafPageNo(tree);
     std::vector<int32_t> counts;
     while (pageNo != -1) {
         TRUVBTreePageHolder page(tree.Source(), tree.Source().GetPage(1, pageNo));
@@ -329,9 +335,10 @@ TEST(BTreeNode, GrowingKeysFillTheirLeavesOtherKeysSplitThemInHalves)
     constexpr int32_t PerLeaf = 370;
     constexpr int32_t Count = 20 * PerLeaf + 17;
     {
+        // Even keys, so that an odd one goes between two others.
         TestTree tree({{AdvancedType::Integer, 0, false, false}}, 4096);
         for (int32_t i = 0; i < Count; ++i)
-            tree.Insert(IntKey(tree, i), RecordID(i, 0));
+            tree.Insert(IntKey(tree, 2 * i), RecordID(i, 0));
         const std::vector<int32_t> counts = LeafItemCounts(tree);
         // The root leaf's split halves it; every leaf after the first is
         // full but the last.
@@ -343,11 +350,11 @@ TEST(BTreeNode, GrowingKeysFillTheirLeavesOtherKeysSplitThemInHalves)
         EXPECT_EQ(tree.Validate(), size_t(Count));
         TRUVKeyPath path;
         for (int32_t i = 0; i < Count; i += 37) {
-            const Bytes key = IntKey(tree, i);
+            const Bytes key = IntKey(tree, 2 * i);
             EXPECT_TRUE(tree.FindExact(&key, RecordID(i, 0), path)) << "key " << i;
         }
         // Keys put in before the last one split their full leaf in halves.
-        tree.Insert(IntKey(tree, 400), RecordID(400, 1));
+        tree.Insert(IntKey(tree, 801), RecordID(400, 1));
         const std::vector<int32_t> after = LeafItemCounts(tree);
         ASSERT_EQ(after.size(), counts.size() + 1);
         EXPECT_EQ(after[1] + after[2], PerLeaf + 1);
@@ -364,6 +371,81 @@ TEST(BTreeNode, GrowingKeysFillTheirLeavesOtherKeysSplitThemInHalves)
         for (size_t i = 1; i < counts.size(); ++i)
             EXPECT_LE(counts[i], PerLeaf / 2 + 1) << "leaf " << i;
         EXPECT_EQ(tree.Validate(), size_t(Count));
+    }
+}
+
+// The keys and record pages of a tree's entries, first to last.
+std::vector<std::pair<int32_t, int32_t>> LeafEntries(TestTree& tree)
+{
+    int32_t pageNo = FirstLeafPageNo(tree);
+    std::vector<std::pair<int32_t, int32_t>> entries;
+    while (pageNo != -1) {
+        TRUVBTreePageHolder page(tree.Source(), tree.Source().GetPage(1, pageNo));
+        for (int32_t i = 0; i < page->GetItemCount(); ++i)
+            entries.emplace_back(LoadInt32LE(page->GetItem(i) + 1), LoadInt32LE(page->GetItemRef(i)));
+        pageNo = page->GetNextPageNo();
+    }
+    return entries;
+}
+
+// A column most rows share (a folder): each entry goes behind the run of its
+// key, so the entries of one key keep the order they came in, and a growing
+// run fills its leaves instead of halving them, wherever it stands. So do
+// keys that come in order amid others (each right behind the one before).
+TEST(BTreeNode, RunsOfEqualKeysAndKeysInOrderFillTheirLeaves)
+{
+    constexpr int32_t PerLeaf = (256 - BTreeNodeHeaderSize) / 11;
+    struct Case {
+        const char* name;
+        std::vector<int32_t> keys;  // the key of each insert, in turn
+        int32_t runs;               // about one leaf each is not full
+    };
+    std::vector<Case> cases;
+    {
+        // Two small folders first, then everything into the first folder.
+        Case oneFolder{"into the first of three folders", {}, 3};
+        for (int32_t i = 0; i < 40; ++i)
+            oneFolder.keys.push_back(2 + i % 2);
+        for (int32_t i = 0; i < 3000; ++i)
+            oneFolder.keys.push_back(1);
+        cases.push_back(oneFolder);
+        // Rows spread over five folders at random.
+        Case spread{"over five folders", {}, 5};
+        std::mt19937 random(247);
+        for (int32_t i = 0; i < 3000; ++i)
+            spread.keys.push_back(int32_t(random() % 5));
+        cases.push_back(spread);
+        // Growing keys between two that were there first.
+        Case between{"growing keys amid others", {0, 1000000}, 1};
+        for (int32_t i = 1; i <= 3000; ++i)
+            between.keys.push_back(i);
+        cases.push_back(between);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestTree tree({{AdvancedType::Integer, 0, false, false}}, 256);
+        for (size_t i = 0; i < c.keys.size(); ++i)
+            tree.Insert(IntKey(tree, c.keys[i]), RecordID(int32_t(i), 0));
+        ASSERT_EQ(tree.Validate(), c.keys.size());
+        // Entries by key, and within a key in the order they came in.
+        std::vector<std::pair<int32_t, int32_t>> expected;
+        for (size_t i = 0; i < c.keys.size(); ++i)
+            expected.emplace_back(c.keys[i], int32_t(i));
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        EXPECT_EQ(LeafEntries(tree), expected);
+        // Full leaves but about one a run and the root's first split
+        // (halving keys would leave about twice as many).
+        const std::vector<int32_t> counts = LeafItemCounts(tree);
+        const int32_t full = int32_t(std::count(counts.begin(), counts.end(), PerLeaf));
+        EXPECT_GE(full, int32_t(counts.size()) - 2 * c.runs - 2) << counts.size() << " leaves";
+        // Every entry is still found by its record.
+        TRUVKeyPath path;
+        for (size_t i = 0; i < c.keys.size(); i += 13) {
+            const Bytes key = IntKey(tree, c.keys[i]);
+            ASSERT_TRUE(tree.FindExact(&key, RecordID(int32_t(i), 0), path)) << i;
+        }
+        EXPECT_EQ(tree.Source().Outstanding(), 0);
     }
 }
 
@@ -534,6 +616,8 @@ struct RandomRun {
     int inserts;
     int maxLive;
     std::function<Bytes(TestTree&, std::mt19937&)> randomKey;
+    // Where new entries go among equal ones (see TRUVBTreePageSource).
+    bool equalKeysBehindRun = true;
 };
 
 struct RandomRunCounts {
@@ -544,6 +628,7 @@ struct RandomRunCounts {
 void RunRandom(const RandomRun& run, uint32_t seed, RandomRunCounts* counts = nullptr)
 {
     TestTree tree(run.columns, run.pageSize);
+    tree.Source().EqualKeysBehindRun = run.equalKeysBehindRun;
     Reference reference{KeyLess{&tree.KeyRef()}};
     std::vector<std::pair<Bytes, Bytes>> live;
     std::mt19937 random(seed);
@@ -654,9 +739,13 @@ TEST(BTreeNodeRandom, TinyPagesEmptyInnerNodesAreRemoved)
                 SetBufferBit(true, 0, record);
         });
     };
-    RandomRunCounts counts;
-    RunRandom(run, 4, &counts);
-    EXPECT_GT(counts.emptyInnerNodesRemoved, 0);
+    for (const bool behind : {true, false}) {
+        SCOPED_TRACE(behind ? "equal keys behind their run" : "equal keys in front of the first one met");
+        run.equalKeysBehindRun = behind;
+        RandomRunCounts counts;
+        RunRandom(run, 4, &counts);
+        EXPECT_GT(counts.emptyInnerNodesRemoved, 0);
+    }
 }
 
 TEST(BTreeNodeRandom, CaseInsensitiveDescendingTextThenNumber)
