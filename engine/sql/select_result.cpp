@@ -746,14 +746,18 @@ void TRUVSelectResult::Build(TRUVRowSource& source, const std::vector<TRUVResult
         projected = projected || !displayNames.back().empty();
     }
 
-    // Rows that come in sort order give their window as they come, unless
-    // equal keys make the result table's sort decide.
-    if (sort.UnorderSource && topCount >= 0 && !distinct && target.IntoTableName.empty() &&
-        OrdersByStoredKeys(columns, sort)) {
-        std::unique_ptr<Table> window = CopyOrderedWindow(source, columns, sort, topCount, topFirst);
-        if (window != nullptr) {
-            TakeResult(std::move(window), projected, names, displayNames);
-            return;
+    // Rows that come in sort order give a small window as they come, unless
+    // equal keys make the result table's sort decide; otherwise they are
+    // read again in the source's own order (the sort places equal keys by
+    // the order the rows come in).
+    if (sort.UnorderSource) {
+        if (topCount >= 0 && topFirst <= TopRowsLimit && topCount <= TopRowsLimit && !distinct &&
+            target.IntoTableName.empty() && OrdersByStoredKeys(columns, sort)) {
+            std::unique_ptr<Table> window = CopyOrderedWindow(source, columns, sort, topCount, topFirst);
+            if (window != nullptr) {
+                TakeResult(std::move(window), projected, names, displayNames);
+                return;
+            }
         }
         sort.UnorderSource();
     }

@@ -117,11 +117,12 @@ struct TRUVResultSort {
     std::vector<bool> CaseInsensitive;
     // Set when the source gives its rows in this order already, read
     // through an index the other way round, which places rows of equal
-    // keys as the result table's sort would not. A TOP window then takes
-    // the rows as they come while every key of the window, and the key of
-    // the row after it, differ from the one before; otherwise this is
-    // called, to make the source give its rows from the start in the order
-    // it has without the index, and they are sorted as usual.
+    // keys as the result table's sort would not. A TOP window (of at most
+    // 10,000 rows) then takes the rows as they come while every key of the
+    // window, and the key of the row after it, differ from the one before;
+    // otherwise this is called, to make the source give its rows from the
+    // start in the order it has without the index, and they are sorted as
+    // usual.
     std::function<void()> UnorderSource;
     bool Empty() const { return Columns.empty(); }
 };
