@@ -1538,12 +1538,23 @@ const TRUVDiskRecordManager::LoadPlan& TRUVDiskRecordManager::PlanFor(const TRUV
         std::memcpy(diskRecord_, data + offset, size_t(diskRecordSize_));
         return;
     }
-    const std::vector<int32_t> pages = RecordChain(sessionID, recordID.PageNo);
-    for (size_t i = 0; i < pages.size(); ++i) {
-        HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pages[i], staleTest_));
-        const int64_t start = int64_t(i) * dataSize;
+    // One walk of the chain: each page is checked as RecordChain checks it
+    // and copied while it is held.
+    const int32_t pageCount = (diskRecordSize_ + dataSize - 1) / dataSize;
+    int32_t pageNo = recordID.PageNo;
+    int32_t walked = 0;
+    while (walked < pageCount && pageNo != -1) {
+        HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest_));
+        if (GetPageTypeOf(page->GetHeader()) != PageTypeIDTableRows ||
+            GetOwnerIDOf(page->GetHeader()) != table_->GetTableID())
+            break;
+        const int64_t start = int64_t(walked) * dataSize;
         std::memcpy(diskRecord_ + start, page->GetData(), size_t(std::min<int64_t>(dataSize, diskRecordSize_ - start)));
+        ++walked;
+        pageNo = GetNextPageNoOf(page->GetHeader());
     }
+    if (walked != pageCount || pageNo != -1)
+        throw RecordOutsidePage(10524, int64_t(walked) * dataSize, recordID.PageNo, pageNo);
 }
 
 // Inline in its two callers (this file): the navigation and the scan.

@@ -774,7 +774,7 @@ bool TRUVTableData::ScanInCursorOrder(SearchRun& run)
 }
 
 bool TRUVTableData::ForEachIndexMatch(SearchRun& run, bool readAlways,
-                                      const std::function<bool(const TRUVRecordID&)>& visit)
+                                      const std::function<bool(const TRUVRecordID&)>& visit, bool entriesOnly)
 {
     const bool byKeys = run.Choice.First < 0;
     const TRUVScanSearchCondition* first = byKeys ? nullptr : run.Conditions->Item(run.Choice.First);
@@ -783,10 +783,10 @@ bool TRUVTableData::ForEachIndexMatch(SearchRun& run, bool readAlways,
     TRUVIndex* index = IndexManager->GetIndex(byKeys ? run.KeysIndexID : first->IndexID);
     if (index == nullptr)
         throw ERUVException(20058, "Pointer is nil");
-    const bool check = NeedsRecordCheck(run);
+    const bool check = !entriesOnly && NeedsRecordCheck(run);
     std::vector<uint8_t> work(size_t(GetRecordBufferSize() + RecordBufferTailSize));
     const auto passOn = [&](const TRUVRecordID& recordID) {
-        if (check || readAlways) {
+        if (check || (readAlways && !entriesOnly)) {
             TRUVNavigationRequest read;
             read.Mode = grmCurrent;
             read.RecordID = recordID;
@@ -832,6 +832,10 @@ bool TRUVTableData::ScanInIndexOrder(SearchRun& run)
 
 bool TRUVTableData::ScanIndexForNaturalOrder(SearchRun& run)
 {
+    if (run.RecordSet != nullptr && !run.Cursor->KeepScanOrder && NeedsRecordCheck(run)) {
+        CollectInNaturalOrder(run);
+        return false;
+    }
     bool found = false;
     TRUVRecordID smallest;
     ForEachIndexMatch(run, false, [&](const TRUVRecordID& recordID) {
@@ -856,6 +860,35 @@ bool TRUVTableData::ScanIndexForNaturalOrder(SearchRun& run)
     if (found && !run.StopAtFirst)
         *run.Found = smallest;
     return found;
+}
+
+void TRUVTableData::CollectInNaturalOrder(SearchRun& run)
+{
+    TRUVRecordBitmap& set = *run.RecordSet;
+    TRUVRecordIDArray candidates;
+    candidates.CompareInt32Only = set.Records.CompareInt32Only;
+    candidates.CompareInt16First = set.Records.CompareInt16First;
+    ForEachIndexMatch(
+        run, false,
+        [&](const TRUVRecordID& recordID) {
+            candidates.Append(recordID);
+            return true;
+        },
+        true);
+    candidates.Sort();
+    for (int32_t i = 0; i < candidates.Count; ++i) {
+        TRUVNavigationRequest read;
+        read.Mode = grmCurrent;
+        read.RecordID = candidates.Items[size_t(i)];
+        read.RecordBuffer = run.Buffer;
+        // A set that keeps its rows gets each record whole.
+        if (!set.Keeping() && !run.TestedFields.empty())
+            read.LoadFields = &run.TestedFields;
+        NavigateRecord(run.SessionID, read);
+        if (read.Result != nrRecordRead || !RecordMatchesConditions(run, run.Buffer))
+            continue;  // (an entry whose record is gone, or a record that does not pass)
+        AddFoundRecord(set, read.RecordID, run.Buffer);
+    }
 }
 
 bool TRUVTableData::ScanIndexForCursorOrder(SearchRun& run)

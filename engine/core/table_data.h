@@ -583,7 +583,14 @@ private:
     // Runs the chosen index scan and hands each record that passes the
     // other conditions to visit (read into the run's buffer when checked or
     // readAlways) until visit answers false.
-    bool ForEachIndexMatch(SearchRun& run, bool readAlways, const std::function<bool(const TRUVRecordID&)>& visit);
+    // entriesOnly: every entry of the scan goes to visit, no record read.
+    bool ForEachIndexMatch(SearchRun& run, bool readAlways, const std::function<bool(const TRUVRecordID&)>& visit,
+                           bool entriesOnly = false);
+    // The records of the chosen index scan that pass the other conditions,
+    // into the run's record set in the table's own order: the entries are
+    // taken first and their records read in that order (each page once for
+    // all its matches, instead of in the index's order).
+    void CollectInNaturalOrder(SearchRun& run);
     bool RecordMatchesConditions(SearchRun& run, const uint8_t* recordBuffer);
     bool NeedsRecordCheck(const SearchRun& run);
     // The fields the per-record test reads, when every condition can name

@@ -481,6 +481,15 @@ void TRUVAOTable::UseIndex(const std::string& indexName)
     cursor_->SetIndexName(indexName);
 }
 
+void TRUVAOTable::ReadInOrderOf(const std::string& indexName)
+{
+    cursor_->SetIndexName(indexName);
+    if (cursor_->HasRecordFilter())
+        cursor_->InvalidateRecordSet();
+    CursorRows().SetBackwards(false);
+    CursorRows().Restart();
+}
+
 int32_t TRUVAOTable::FindFields(const std::string& fieldName, const std::string& tableName, bool keepHidden,
                                 std::vector<int32_t>* found, bool unhide)
 {

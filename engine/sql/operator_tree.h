@@ -190,6 +190,9 @@ public:
     // Orders the cursor by the named index (11245 when the table has none
     // of that name).
     void UseIndex(const std::string& indexName);
+    // From the start again, forwards in the order of the named index (empty:
+    // the table's own order), the record set of the conditions found anew.
+    void ReadInOrderOf(const std::string& indexName);
 
     int32_t FindFields(const std::string& fieldName, const std::string& tableName, bool keepHidden,
                        std::vector<int32_t>* found, bool unhide) override;

@@ -412,13 +412,16 @@ TRUVCursorRows::~TRUVCursorRows()
 void TRUVCursorRows::Restart()
 {
     cursor_.RecordBuffer = buffer_;
-    cursor_.SetToBOF();
+    if (backwards_)
+        cursor_.SetToEOF();
+    else
+        cursor_.SetToBOF();
 }
 
 bool TRUVCursorRows::Next()
 {
     cursor_.RecordBuffer = buffer_;
-    return cursor_.GetRecord(CursorGetNext) == CursorRecordOK;
+    return cursor_.GetRecord(backwards_ ? CursorGetPrior : CursorGetNext) == CursorRecordOK;
 }
 
 void TRUVCursorRows::ReadField(int32_t, int32_t fieldNo, TRUVVariant& value)
@@ -437,6 +440,10 @@ const uint8_t* TRUVCursorRows::RowBuffer(int32_t, const TRUVCursor*& cursor) con
 
 void TRUVCursorRows::ForEachRow(const std::function<bool()>& visit)
 {
+    if (backwards_) {
+        TRUVRowSource::ForEachRow(visit);
+        return;
+    }
     cursor_.RecordBuffer = buffer_;
     auto call = [&visit] { return visit(); };
     if (!cursor_.ScanRows(buffer_, MakeRecordVisit(call)))
@@ -474,6 +481,16 @@ namespace {
 // row and takes it from the index. The rows a pick holds, at most.
 constexpr int64_t TopRowsLimit = 10000;
 constexpr int64_t TopRowsBytesLimit = int64_t(64) << 20;
+
+// Whether the result table's sort keys of the columns are their stored
+// values (no BLOB column among them).
+bool OrdersByStoredKeys(const std::vector<TRUVResultColumn>& columns, const TRUVResultSort& sort)
+{
+    for (int32_t column : sort.Columns)
+        if (IsBLOBBaseType(AdvancedTypeToBaseType(columns[static_cast<size_t>(column)].DataType)))
+            return false;
+    return true;
+}
 
 // Stores rows of the writer's table given as whole record buffers.
 void PostRows(RowWriter& writer, const std::vector<const uint8_t*>& rows, size_t rowSize)
@@ -729,6 +746,22 @@ void TRUVSelectResult::Build(TRUVRowSource& source, const std::vector<TRUVResult
         projected = projected || !displayNames.back().empty();
     }
 
+    // Rows that come in sort order give a small window as they come, unless
+    // equal keys make the result table's sort decide; otherwise they are
+    // read again in the source's own order (the sort places equal keys by
+    // the order the rows come in).
+    if (sort.UnorderSource) {
+        if (topCount >= 0 && topFirst <= TopRowsLimit && topCount <= TopRowsLimit && !distinct &&
+            target.IntoTableName.empty() && OrdersByStoredKeys(columns, sort)) {
+            std::unique_ptr<Table> window = CopyOrderedWindow(source, columns, sort, topCount, topFirst);
+            if (window != nullptr) {
+                TakeResult(std::move(window), projected, names, displayNames);
+                return;
+            }
+        }
+        sort.UnorderSource();
+    }
+
     // With TOP the rows sorted by the result's index go through a work table
     // first, so that the window is taken in sort order.
     const bool staged = !sort.Empty() && topCount >= 0;
@@ -804,6 +837,12 @@ void TRUVSelectResult::Build(TRUVRowSource& source, const std::vector<TRUVResult
         }
         work = std::move(final);
     }
+    TakeResult(std::move(work), projected, names, displayNames);
+}
+
+void TRUVSelectResult::TakeResult(std::unique_ptr<Table> work, bool projected, const std::vector<std::string>& names,
+                                  const std::vector<std::string>& displayNames)
+{
     if (projected)
         work->cursor->SetProjection(names, displayNames);
     else
@@ -813,6 +852,46 @@ void TRUVSelectResult::Build(TRUVRowSource& source, const std::vector<TRUVResult
     work->cursor->SetToBOF();
     access_ = std::move(work->access);
     cursor_ = std::move(work->cursor);
+}
+
+std::unique_ptr<TRUVSelectResult::Table> TRUVSelectResult::CopyOrderedWindow(
+    TRUVRowSource& source, const std::vector<TRUVResultColumn>& columns, const TRUVResultSort& sort,
+    int64_t topCount, int64_t topFirst)
+{
+    std::unique_ptr<Table> table = CreateTable(columns, TRUVResultSort{}, nullptr);
+    const TRUVFieldDefs& fields = table->cursor->TableFieldDefs;
+    TRUVIndexDef order;
+    order.SetColumnCount(static_cast<int32_t>(sort.Columns.size()));
+    for (size_t i = 0; i < sort.Columns.size(); ++i) {
+        TRUVIndexColumn& column = order.GetColumn(static_cast<int32_t>(i));
+        column.FieldName = columns[static_cast<size_t>(sort.Columns[i])].Name;
+        column.Descending = sort.Descending[i];
+        column.CaseInsensitive = sort.CaseInsensitive[i];
+    }
+    TRUVBTreeKeyRef keys;
+    keys.Build(order, &fields);
+    keys.CompareCount = static_cast<int32_t>(keys.Columns.size());
+    const auto keySize = static_cast<size_t>(std::max(keys.KeySize, 1));
+    std::vector<uint8_t> last(keySize), current(keySize);
+    const int64_t window = topFirst - 1 + topCount;
+    RowWriter writer(*table->cursor, true);
+    std::vector<ColumnSource> sources;
+    for (const TRUVResultColumn& column : columns)
+        sources.push_back({column.SourceTable, column.SourceFieldNo, column.Expression});
+    ColumnCopier copier(source, *table->cursor, std::move(sources));
+    for (int64_t row = 0; source.Next(); ++row) {
+        copier.CopyRow(writer);
+        std::fill(current.begin(), current.end(), uint8_t(0));
+        keys.FillKey(writer.Row(), current.data());
+        if (row > 0 && keys.CompareKeys(current.data(), last.data()) == 0)
+            return nullptr;
+        if (row == window)
+            break;  // the row after the window, read for its key only
+        std::swap(last, current);
+        if (row + 1 >= topFirst)
+            writer.Post();
+    }
+    return table;
 }
 
 }  // namespace ruv

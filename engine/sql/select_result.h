@@ -84,6 +84,9 @@ public:
     void ForEachRow(const std::function<bool()>& visit) override;
     // Back to before the first row.
     void Restart();
+    // From the next Restart on, the rows come in the cursor's order turned
+    // round (from its last row back to its first).
+    void SetBackwards(bool backwards) { backwards_ = backwards; }
 
     // The buffer the rows are read into; expressions over the rows bind to it.
     uint8_t* Buffer() const { return buffer_; }
@@ -92,6 +95,7 @@ public:
 private:
     TRUVCursor& cursor_;
     uint8_t* buffer_;
+    bool backwards_ = false;
 };
 
 // One column of the result.
@@ -111,6 +115,15 @@ struct TRUVResultSort {
     std::vector<int32_t> Columns;
     std::vector<bool> Descending;
     std::vector<bool> CaseInsensitive;
+    // Set when the source gives its rows in this order already, read
+    // through an index the other way round, which places rows of equal
+    // keys as the result table's sort would not. A TOP window (of at most
+    // 10,000 rows) then takes the rows as they come while every key of the
+    // window, and the key of the row after it, differ from the one before;
+    // otherwise this is called, to make the source give its rows from the
+    // start in the order it has without the index, and they are sorted as
+    // usual.
+    std::function<void()> UnorderSource;
     bool Empty() const { return Columns.empty(); }
 };
 
@@ -148,6 +161,15 @@ private:
     // when sort is not empty.
     std::unique_ptr<Table> CreateTable(const std::vector<TRUVResultColumn>& columns, const TRUVResultSort& sort,
                                        const TRUVResultTarget* target);
+    // The TOP window of a source whose rows come in sort order
+    // (sort.UnorderSource set), copied into a new temporary result table
+    // without index; nullptr when two keys of the window, or its last and
+    // the next row's, are equal (the source has been read from then).
+    std::unique_ptr<Table> CopyOrderedWindow(TRUVRowSource& source, const std::vector<TRUVResultColumn>& columns,
+                                             const TRUVResultSort& sort, int64_t topCount, int64_t topFirst);
+    // Makes work's table and cursor the result's.
+    void TakeResult(std::unique_ptr<Table> work, bool projected, const std::vector<std::string>& names,
+                    const std::vector<std::string>& displayNames);
 
     TRUVQuery* query_;
     std::unique_ptr<TRUVSQLTableAccess> access_;

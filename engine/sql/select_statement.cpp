@@ -789,6 +789,19 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
         }
         served = !grouped && fields.size() == sort.Columns.size() &&
                  table->UseIndexForOrder(fields, sort.Descending, sort.CaseInsensitive);
+        // A TOP window in the order of an index the other way round reads
+        // that index backwards and stops after the window (select_result.h).
+        if (!served && !grouped && TopCount >= 0 && !Distinct && IntoTableName.empty() &&
+            fields.size() == sort.Columns.size()) {
+            const std::string unordered = cursor.IndexName;
+            std::vector<bool> turned;
+            for (const bool descending : sort.Descending)
+                turned.push_back(!descending);
+            if (table->UseIndexForOrder(fields, turned, sort.CaseInsensitive)) {
+                table->CursorRows().SetBackwards(true);
+                sort.UnorderSource = [table, unordered] { table->ReadInOrderOf(unordered); };
+            }
+        }
     }
     // Grouping: the GROUP BY columns, the columns read from the table, HAVING.
     const TRUVTableReference& reference = *From.front();
