@@ -1382,9 +1382,11 @@ TEST_F(SelectTopThroughIndex, GivesTheRowsOfTheFullSortInItsOrder)
         "SELECT TOP 9 id, s FROM r ORDER BY s DESC NOCASE",
         "SELECT TOP 9 id, s FROM r ORDER BY s DESC",
         "SELECT TOP 1300 id, s FROM r ORDER BY s DESC NOCASE",
-        // What the index serves forwards, and an unordered window.
+        // What the index serves forwards, and an unordered window. Read
+        // forwards, equal keys come in the stored index's order (oldest
+        // first), which no sort promises: only their keys are compared.
         "SELECT TOP 5 id, d FROM r ORDER BY d DESC",
-        "SELECT TOP 5 id, k FROM r ORDER BY k",
+        "SELECT TOP 5 k FROM r ORDER BY k",
         "SELECT TOP 5 id FROM r",
         // No index for the order, and DISTINCT.
         "SELECT TOP 5 id, m FROM r ORDER BY id DESC",
