@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,26 @@ QString secretToolSearch()
     tool.start(QStringLiteral("secret-tool"), {"search", "--all", "application", "zentavo"});
     tool.waitForFinished(30000);
     return QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+}
+
+// The window's "&Help" starts the real help viewer, detached; it would
+// outlive the test. Only viewers started under this test's home are stopped.
+void stopHelpViewersOf(const QString& Home)
+{
+    const QByteArray mark = "ZENTAVO_HOME=" + Home.toLocal8Bit();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int id = pid.toInt(&number);
+        if (!number)
+            continue;
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!command.open(QIODevice::ReadOnly) || !environment.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray program = command.readAll().split('\0').value(0);
+        if (program.endsWith("/zthelp") && environment.readAll().split('\0').contains(mark))
+            ::kill(id, SIGTERM);
+    }
 }
 
 }  // namespace
@@ -110,6 +131,7 @@ TEST(DriveMailAccounts, EveryRouteOpensTheWindowAndItsAccountsCheckAgainstDoveco
                        "mailaccounts open\nmailaccounts delete Spare\nmailaccounts close\nquit\n")
             .arg(tls, plain, shot);
     const TDriveRun run = RunDrive(home, script, {db, "-nosplash"}, environment);
+    stopHelpViewersOf(home);
     const QString all = run.Lines.join('\n');
     ASSERT_EQ(run.ExitCode, 0) << all.toStdString() << run.ErrorOutput.toStdString();
     // Every route opens the window (the no-account dialog shows first).
