@@ -14,6 +14,7 @@
 #include "engine/net/net_test_support.h"
 #include "engine/net/testserver/child_process_test_support.h"
 #include "engine/net/testserver/networked_database_test_support.h"
+#include "engine/net/testserver/served_twin_test_support.h"
 #include "engine/net/testserver/test_server.h"
 
 #include <gtest/gtest.h>
@@ -32,15 +33,6 @@ namespace {
 using namespace ruv::testsupport;
 
 constexpr int RecordTotal = 2000;
-
-std::vector<std::string> fileLines(const std::string& path)
-{
-    std::ifstream file(path);
-    std::vector<std::string> all;
-    for (std::string line; std::getline(file, line);)
-        all.push_back(line);
-    return all;
-}
 
 // The request log's lines of one request code, without the session part.
 std::vector<std::string> requestsOf(const std::vector<std::string>& log, int code)
@@ -109,36 +101,14 @@ uint8_t readRecord(TRUVCursor& cursor, uint8_t mode)
 
 std::string idOf(TDataSet& table) { return table.FieldByName("ID")->AsString(); }
 
-class ClientCursorTest : public ::testing::Test {
+class ClientCursorTest : public ServedTwinTest {
 protected:
-    void SetUp() override
-    {
-        StartDatabaseEngine();
-        localPort_ = net_test::FreeBasePort(4);
-        std::filesystem::create_directories(folder_.File("served"));
-        makeFile(folder_.File("served/t.zt3"));
-        std::filesystem::copy_file(folder_.File("served/t.zt3"), folder_.File("local.zt3"));
-        TTestServerOptions options;
-        options.Folder = folder_.File("served");
-        options.RequestLog = folder_.File("requests.log");
-        server_ = std::make_unique<TTestServer>(std::move(options));
-        remote_ = std::make_unique<TRUVDatabase>();
-        local_ = std::make_unique<TRUVDatabase>();
-        AimAtServer(*remote_, "127.0.0.1", server_->Port(), 0, "t.zt3", localPort_, true);
-        remote_->SetDatabaseName("REMOTE");
-        remote_->Open();
-        local_->SetDatabaseName("LOCAL");
-        local_->SetDatabaseFileName(folder_.File("local.zt3"));
-        local_->Open();
-    }
+    void SetUp() override { StartTwins("t.zt3", makeFile); }
     void TearDown() override
     {
         remoteTable_.reset();
         localTable_.reset();
-        remote_.reset();
-        local_.reset();
-        server_.reset();
-        StopDatabaseEngine();
+        ServedTwinTest::TearDown();
     }
 
     static void makeFile(const std::string& path)
@@ -188,12 +158,7 @@ protected:
         remoteTable_->Close();
     }
 
-    std::vector<std::string> requestLog() { return fileLines(folder_.File("requests.log")); }
 
-    ScratchFolder folder_;
-    std::unique_ptr<TTestServer> server_;
-    int localPort_ = 0;
-    std::unique_ptr<TRUVDatabase> remote_, local_;
     std::unique_ptr<TRUVTable> remoteTable_, localTable_;
 };
 

@@ -21,6 +21,7 @@
 #include "engine/net/connection_manager.h"
 #include "engine/net/net_test_support.h"
 #include "engine/net/testserver/networked_database_test_support.h"
+#include "engine/net/testserver/served_twin_test_support.h"
 #include "engine/net/testserver/test_server.h"
 #include "fuzz/replied_session.h"
 
@@ -38,15 +39,6 @@ namespace ruv {
 namespace {
 
 using namespace ruv::testsupport;
-
-std::vector<std::string> logLines(const std::string& path)
-{
-    std::ifstream file(path);
-    std::vector<std::string> all;
-    for (std::string line; std::getline(file, line);)
-        all.push_back(line);
-    return all;
-}
 
 std::vector<std::string> sqlRequests(const std::vector<std::string>& log)
 {
@@ -114,35 +106,9 @@ TRaised raisedError(const std::function<void()>& action)
     return {};
 }
 
-class ClientSQLProcessorTest : public ::testing::Test {
+class ClientSQLProcessorTest : public ServedTwinTest {
 protected:
-    void SetUp() override
-    {
-        StartDatabaseEngine();
-        localPort_ = net_test::FreeBasePort(4);
-        std::filesystem::create_directories(folder_.File("served"));
-        makeFile(folder_.File("served/s.zt3"));
-        std::filesystem::copy_file(folder_.File("served/s.zt3"), folder_.File("local.zt3"));
-        TTestServerOptions options;
-        options.Folder = folder_.File("served");
-        options.RequestLog = folder_.File("requests.log");
-        server_ = std::make_unique<TTestServer>(std::move(options));
-        remote_ = std::make_unique<TRUVDatabase>();
-        AimAtServer(*remote_, "127.0.0.1", server_->Port(), 0, "s.zt3", localPort_, true);
-        remote_->SetDatabaseName("REMOTE");
-        remote_->Open();
-        local_ = std::make_unique<TRUVDatabase>();
-        local_->SetDatabaseName("LOCAL");
-        local_->SetDatabaseFileName(folder_.File("local.zt3"));
-        local_->Open();
-    }
-    void TearDown() override
-    {
-        remote_.reset();
-        local_.reset();
-        server_.reset();
-        StopDatabaseEngine();
-    }
+    void SetUp() override { StartTwins("s.zt3", makeFile); }
 
     static void makeFile(const std::string& path)
     {
@@ -211,12 +177,7 @@ protected:
         remote_->Open();
     }
 
-    std::vector<std::string> requestLog() { return logLines(folder_.File("requests.log")); }
 
-    ScratchFolder folder_;
-    std::unique_ptr<TTestServer> server_;
-    int localPort_ = 0;
-    std::unique_ptr<TRUVDatabase> remote_, local_;
 };
 
 TEST_F(ClientSQLProcessorTest, StatementsChangeTheServersRowsAndReportHowMany)

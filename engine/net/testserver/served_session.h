@@ -10,8 +10,10 @@
 #include "engine/sql/sql_processor.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,26 @@ namespace test_server_parts {
 
 // The SQL service's components of one session (test_server_sql.cpp).
 struct TServedSQL;
+
+// One request's line of the request log. What the service reads of the
+// request's parameters gathers in Logged; the first call writes the line
+// and later calls do nothing, so a request that fails early is logged with
+// what was read by then.
+class TRequestLine {
+public:
+    explicit TRequestLine(std::function<void(const std::string&)> Write) : write_(std::move(Write)) {}
+    void operator()()
+    {
+        if (!written_)
+            write_(Logged.str());
+        written_ = true;
+    }
+    std::ostringstream Logged;
+
+private:
+    std::function<void(const std::string&)> write_;
+    bool written_ = false;
+};
 
 
 // One transfer being received.

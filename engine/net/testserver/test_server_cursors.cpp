@@ -183,13 +183,8 @@ std::vector<uint8_t> TTestServer::serveCursorCommand(TSession& session, const st
     const uint8_t code = command[0];
     TParameters parameters(command);
     std::vector<uint8_t> reply = replyOf(code, replyDone);
-    std::ostringstream logged;
-    bool loggedYet = false;
-    auto log = [&] {
-        if (!loggedYet)
-            logRequest(session, code, logged.str());
-        loggedYet = true;
-    };
+    test_server_parts::TRequestLine log([&](const std::string& text) { logRequest(session, code, text); });
+    std::ostringstream& logged = log.Logged;
     try {
         if (!session.Engine)
             throw ERUVException(60048, "The session has not signed in to a database");
