@@ -77,6 +77,9 @@ TABLES = collections.OrderedDict([
     ("appointments", ("DayViewEvents", appointment)),
 ])
 
+# ztsql takes at most 16 MiB of SQL text in one run; batches stay well below.
+ZTSQL_TEXT_LIMIT = 12 * 1024 * 1024
+
 # Bytes of each column type in the fixed part of a record (the 6-byte
 # reference for text and BLOB items stored outside it).
 FIXED = {"SIGNEDINT32": 4, "UNSIGNEDINT32": 4, "AUTOINC": 4, "LOGICAL": 2, "FLOAT": 8, "DATETIME": 8,
@@ -167,14 +170,23 @@ def measure(build, work, key, rows):
         dst.write(src.read())
     before = os.path.getsize(ours)
     kinds_before, _ = page_kinds(ours)
-    statements = ["START TRANSACTION;"]
+    # One transaction per run of ztsql, each run's text within its limit.
     row_values = []
+    batch, batch_bytes = [], 0
+
+    def post():
+        run([ztsql, ours], input="\n".join(["START TRANSACTION;"] + batch + ["COMMIT;"]).encode())
+
     for i in range(rows):
         values = maker(i)
         row_values.append(values)
-        statements.append("INSERT INTO %s (%s) VALUES (%s);" % (table, ", ".join(values), ", ".join(values.values())))
-    statements.append("COMMIT;")
-    run([ztsql, ours], input="\n".join(statements).encode())
+        batch.append("INSERT INTO %s (%s) VALUES (%s);" % (table, ", ".join(values), ", ".join(values.values())))
+        batch_bytes += len(batch[-1]) + 1
+        if batch_bytes > ZTSQL_TEXT_LIMIT:
+            post()
+            batch, batch_bytes = [], 0
+    if batch:
+        post()
     after = os.path.getsize(ours)
     kinds_after, page_size = page_kinds(ours)
     grown = {k: kinds_after[k] - kinds_before.get(k, 0) for k in kinds_after if kinds_after[k] != kinds_before.get(k, 0)}
