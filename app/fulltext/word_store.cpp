@@ -7,12 +7,16 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 
+#include <exception>
+
 TFullTextWordStore::TFullTextWordStore(TVelmDB& Index, TVelmDBTable& Lexicon) : FIndex(Index), FLexicon(Lexicon) {}
 
 TFullTextWordStore::~TFullTextWordStore() { HoldTablesOpen(false); }
 
 void TFullTextWordStore::HoldTablesOpen(bool Open)
 {
+    if (!Open && FBulkLoad)
+        EndBulkLoad(false);
     for (int n = kFirstFullTextLength; n <= kLastFullTextLength; ++n) {
         std::unique_ptr<TVelmDBTable>& table = FHeldTables[size_t(n - kFirstFullTextLength)];
         if (!Open) {
@@ -27,6 +31,47 @@ void TFullTextWordStore::HoldTablesOpen(bool Open)
         table->CreateLocalTable();
         table->SetActive(true);
     }
+}
+
+bool TFullTextWordStore::BeginBulkLoad()
+{
+    if (FBulkLoad)
+        return true;
+    for (const std::unique_ptr<TVelmDBTable>& table : FHeldTables)
+        if (!table || !table->GetActive() || !FIndex.InTransaction())
+            return false;
+    for (size_t n = 0; n < FHeldTables.size(); ++n) {
+        if (!FHeldTables[n]->DeferPlainIndexes()) {
+            for (size_t k = 0; k < n; ++k)
+                FHeldTables[k]->DropIndexDeferral();
+            return false;
+        }
+    }
+    FBulkLoad = true;
+    return true;
+}
+
+void TFullTextWordStore::EndBulkLoad(bool Build)
+{
+    if (!FBulkLoad)
+        return;
+    FBulkLoad = false;
+    // Every deferral ends, whatever one table's build raises: a table left
+    // deferred would take rows without keys after the rollback.
+    std::exception_ptr failure;
+    for (const std::unique_ptr<TVelmDBTable>& table : FHeldTables) {
+        try {
+            if (Build && !failure)
+                table->BuildDeferredIndexes();
+            else
+                table->DropIndexDeferral();
+        } catch (...) {
+            failure = std::current_exception();
+            table->DropIndexDeferral();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TFullTextWordStore::Forget()

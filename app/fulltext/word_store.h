@@ -49,6 +49,15 @@ public:
     // tables stay open and take the occurrence rows themselves, so a row
     // does not open its table anew each time. Closing drops them again.
     void HoldTablesOpen(bool Open);
+    // A rebuild's load of many items inside one transaction of the index
+    // database, the tables held open: while on, the occurrence rows go in
+    // without their index keys; EndBulkLoad(true) then builds the three
+    // indexes of each table once over its rows, EndBulkLoad(false) drops
+    // that for a rollback. Closing the tables ends it as EndBulkLoad(false).
+    // BeginBulkLoad answers False (rows keep their keys) when the tables
+    // cannot defer them (not held, no transaction).
+    bool BeginBulkLoad();
+    void EndBulkLoad(bool Build);
 
 private:
     void loadLexicon();
@@ -60,4 +69,5 @@ private:
     std::array<std::unique_ptr<TVelmDBTable>, 30> FHeldTables;
     QHash<QString, int> FWordIds;
     bool FLexiconLoaded = false;
+    bool FBulkLoad = false;
 };
