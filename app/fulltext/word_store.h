@@ -17,6 +17,7 @@
 #include <array>
 #include <memory>
 
+class TField;
 class TVelmDB;
 class TVelmDBQuery;
 class TVelmDBTable;
@@ -67,6 +68,8 @@ private:
     TVelmDBTable& FLexicon;
     std::array<std::unique_ptr<TVelmDBQuery>, 30> FInserts;
     std::array<std::unique_ptr<TVelmDBTable>, 30> FHeldTables;
+    // The four columns of each held table, looked up once.
+    std::array<std::array<TField*, 4>, 30> FHeldFields{};
     QHash<QString, int> FWordIds;
     bool FLexiconLoaded = false;
     bool FBulkLoad = false;
