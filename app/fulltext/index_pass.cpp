@@ -49,31 +49,58 @@ ruv::TRUVAdvancedFieldType columnKind(const TVelmDBQuery& Query, int Index)
     return number >= 0 && number < defs->GetCount() ? defs->GetItem(number)->DataType : ruv::AdvancedType::Unknown;
 }
 
-// The text one column of the current row gives the index.
-QString columnText(const TVelmDBQuery& Query, int Index)
+// How the index reads one result column: its name, and what kind of text
+// it gives (none for credentials and columns of other types).
+enum class TColumnText { None, Plain, Html, DocumentBody, MailBody };
+struct TReadColumn {
+    int Index;
+    std::string Name;
+    TColumnText Text;
+};
+
+// The columns of the pass query that give the index text, in their order;
+// looked up once per pass rather than for every row.
+std::vector<TReadColumn> readColumns(const TVelmDBQuery& Query)
 {
     namespace T = ruv::AdvancedType;
-    const std::string name = Query.GetFieldName(Index);
-    if (IsCredentialColumn(QString::fromStdString(name)))
-        return {};
-    switch (columnKind(Query, Index)) {
-    case T::Char:
-    case T::Varchar:
-    case T::WideChar:
-    case T::WideVarchar:
-        return Query.GetFieldText(Index);
-    case T::Memo:
-    case T::WideMemo:
-        return HtmlToPlainText(Query.GetFieldText(Index));
-    case T::BLOB:
-        if (name == "DocumentBody")
-            return DocumentBodyText(blobBytes(Query, name));
-        if (name == "Body")
-            return MailBodyText(blobBytes(Query, name));
-        return {};
-    default:
-        return {};
+    std::vector<TReadColumn> columns;
+    for (int index = 0; index < Query.GetFieldCount(); ++index) {
+        std::string name = Query.GetFieldName(index);
+        if (IsCredentialColumn(QString::fromStdString(name)))
+            continue;
+        TColumnText text = TColumnText::None;
+        switch (columnKind(Query, index)) {
+        case T::Char:
+        case T::Varchar:
+        case T::WideChar:
+        case T::WideVarchar: text = TColumnText::Plain; break;
+        case T::Memo:
+        case T::WideMemo: text = TColumnText::Html; break;
+        case T::BLOB:
+            if (name == "DocumentBody")
+                text = TColumnText::DocumentBody;
+            else if (name == "Body")
+                text = TColumnText::MailBody;
+            break;
+        default: break;
+        }
+        if (text != TColumnText::None)
+            columns.push_back({index, std::move(name), text});
     }
+    return columns;
+}
+
+// The text one column of the current row gives the index.
+QString columnText(const TVelmDBQuery& Query, const TReadColumn& Column)
+{
+    switch (Column.Text) {
+    case TColumnText::Plain: return Query.GetFieldText(Column.Index);
+    case TColumnText::Html: return HtmlToPlainText(Query.GetFieldText(Column.Index));
+    case TColumnText::DocumentBody: return DocumentBodyText(blobBytes(Query, Column.Name));
+    case TColumnText::MailBody: return MailBodyText(blobBytes(Query, Column.Name));
+    case TColumnText::None: break;
+    }
+    return {};
 }
 
 int folderIdOf(TFullTextHost& Host, int FolderType) { return Host.FolderIdOfType(FolderType); }
@@ -281,10 +308,11 @@ void openPassQuery(TFullTextHost& Host, TVelmDBQuery& Query, const TIndexQuery& 
 
 // The words of the query's current row written as the occurrences of item
 // Id: each distinct word once, at the position of its first appearance.
-void postItemWords(TFullTextWordStore& Words, TItemWordList& List, const TVelmDBQuery& Query, int Owner, int Id)
+void postItemWords(TFullTextWordStore& Words, TItemWordList& List, const TVelmDBQuery& Query,
+                   const std::vector<TReadColumn>& Columns, int Owner, int Id)
 {
     List.Clear();
-    for (int column = 0; column < Query.GetFieldCount(); ++column) {
+    for (const TReadColumn& column : Columns) {
         const QString text = columnText(Query, column);
         if (!text.isEmpty())
             List.AddText(text);
@@ -367,6 +395,7 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
     }
     Host.ShowStatus(QStringLiteral("Preparing Text Index for ") + TableName + QStringLiteral("..."), -1, -1);
     openPassQuery(Host, query, *pass, owner, RecordId);
+    const std::vector<TReadColumn> columns = readColumns(query);
     const int total = int(query.GetRecordCount());
     const std::string modifiedColumn = pass->ModifiedColumn.toStdString();
     const std::string indexTimeColumn = pass->IndexTimeColumn.toStdString();
@@ -391,7 +420,7 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
             words.DeleteIndexEntries(owner, id);
         }
         Host.ShowStatus(counter + QStringLiteral("Building Search Index"), row, total);
-        postItemWords(words, list, query, owner, id);
+        postItemWords(words, list, query, columns, owner, id);
         ++indexedRows;
         batch.ItemDone(id, Now());
     }
@@ -455,6 +484,7 @@ void RebuildFullTextIndex(TFullTextHost& Host, const QStringList& Tables, const 
             Host.ShowStatus(QStringLiteral("Preparing Text Index for ") + table + QStringLiteral("..."), -1, -1);
             TVelmDBQuery query(&main);
             openPassQuery(Host, query, *pass, owner, -1);
+            const std::vector<TReadColumn> columns = readColumns(query);
             const int total = int(query.GetRecordCount());
             TIndexedTable done{table, {}, 0};
             int row = 0;
@@ -462,7 +492,7 @@ void RebuildFullTextIndex(TFullTextHost& Host, const QStringList& Tables, const 
                 ++row;
                 const int id = query.GetAsInteger("id");
                 Host.ShowStatus(recordCounter(row, total) + QStringLiteral("Building Search Index"), row, total);
-                postItemWords(words, list, query, owner, id);
+                postItemWords(words, list, query, columns, owner, id);
                 done.Items.ItemDone(id, Now());
             }
             query.Close();
