@@ -174,6 +174,20 @@ void Tdm::sectionPass(bool Force)
     ShowIndexProgress(-1, QStringLiteral("All Tables"), 11, 0, 0, 0, true);
     if (!DBFTProgressForm)
         return;
+    if (Force) {
+        // The sections of a full rebuild are one pass over the index.
+        QStringList tables;
+        for (const TIndexSection& section : kIndexSections)
+            tables << QString::fromLatin1(section.Table);
+        ::RebuildFullTextIndex(*FFullTextHost, tables, [](int Section) {
+            if (!DBFTProgressForm)
+                return false;
+            const TIndexSection& section = kIndexSections[Section];
+            SetIndexProgress(section.Icon, QString::fromLatin1(section.Line), Section + 1, -1, -1, 0);
+            return DBFTProgressForm != nullptr;
+        });
+        return;
+    }
     int k = 0;
     for (const TIndexSection& section : kIndexSections) {
         SetIndexProgress(section.Icon, QString::fromLatin1(section.Line), ++k, -1, -1, 0);

@@ -16,6 +16,21 @@ bool isAsciiLetter(QChar Unit)
 
 constexpr int kMostVariedLetters = 6;
 
+// Word.toUpper(), the common all-ASCII word raised by hand: only a to z
+// change there, as toUpper changes them.
+QString upperCased(const QString& Word)
+{
+    QString raised = Word;
+    for (QChar& c : raised) {
+        const char16_t unit = c.unicode();
+        if (unit >= 128)
+            return Word.toUpper();
+        if (unit >= 'a' && unit <= 'z')
+            c = QChar(char16_t(unit - ('a' - 'A')));
+    }
+    return raised;
+}
+
 } // namespace
 
 QString StoredWordForm(const QString& Word)
@@ -64,7 +79,7 @@ bool TItemWordList::Add(const QString& Word)
 {
     if (Word.isEmpty())
         return false;
-    const QString folded = Word.toUpper();
+    const QString folded = upperCased(Word);
     if (FFolded.contains(folded))
         return false;
     FFolded.insert(folded);

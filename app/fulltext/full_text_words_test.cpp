@@ -30,6 +30,24 @@ TEST(FullTextWords, TheSeparatorRangesSplitAText)
         EXPECT_EQ(split(c.text), c.words) << c.text.toStdString();
 }
 
+// Two words are the same word exactly when Qt raises them alike, for every
+// pair of units below 128 and some above.
+TEST(FullTextWords, TheListFoldsWordsAsQtRaisesThem)
+{
+    QList<char16_t> units;
+    for (char16_t unit = 0; unit < 128; ++unit)
+        units << unit;
+    units << u'\u00e9' << u'\u00c9' << u'\u00df' << u'\u0434' << u'\u0414';
+    for (char16_t a : units)
+        for (char16_t b : units) {
+            const QString first = QStringLiteral("x") + QChar(a);
+            const QString second = QStringLiteral("x") + QChar(b);
+            TItemWordList list;
+            list.Add(first);
+            EXPECT_EQ(list.Add(second), first.toUpper() != second.toUpper()) << int(a) << " " << int(b);
+        }
+}
+
 TEST(FullTextWords, TheListKeepsTheFirstCasingOfEachWord)
 {
     TItemWordList list;

@@ -14,9 +14,11 @@
 #include "base/dataset/fields.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,31 +49,58 @@ ruv::TRUVAdvancedFieldType columnKind(const TVelmDBQuery& Query, int Index)
     return number >= 0 && number < defs->GetCount() ? defs->GetItem(number)->DataType : ruv::AdvancedType::Unknown;
 }
 
-// The text one column of the current row gives the index.
-QString columnText(const TVelmDBQuery& Query, int Index)
+// How the index reads one result column: its name, and what kind of text
+// it gives (none for credentials and columns of other types).
+enum class TColumnText { None, Plain, Html, DocumentBody, MailBody };
+struct TReadColumn {
+    int Index;
+    std::string Name;
+    TColumnText Text;
+};
+
+// The columns of the pass query that give the index text, in their order;
+// looked up once per pass rather than for every row.
+std::vector<TReadColumn> readColumns(const TVelmDBQuery& Query)
 {
     namespace T = ruv::AdvancedType;
-    const std::string name = Query.GetFieldName(Index);
-    if (IsCredentialColumn(QString::fromStdString(name)))
-        return {};
-    switch (columnKind(Query, Index)) {
-    case T::Char:
-    case T::Varchar:
-    case T::WideChar:
-    case T::WideVarchar:
-        return Query.GetFieldText(Index);
-    case T::Memo:
-    case T::WideMemo:
-        return HtmlToPlainText(Query.GetFieldText(Index));
-    case T::BLOB:
-        if (name == "DocumentBody")
-            return DocumentBodyText(blobBytes(Query, name));
-        if (name == "Body")
-            return MailBodyText(blobBytes(Query, name));
-        return {};
-    default:
-        return {};
+    std::vector<TReadColumn> columns;
+    for (int index = 0; index < Query.GetFieldCount(); ++index) {
+        std::string name = Query.GetFieldName(index);
+        if (IsCredentialColumn(QString::fromStdString(name)))
+            continue;
+        TColumnText text = TColumnText::None;
+        switch (columnKind(Query, index)) {
+        case T::Char:
+        case T::Varchar:
+        case T::WideChar:
+        case T::WideVarchar: text = TColumnText::Plain; break;
+        case T::Memo:
+        case T::WideMemo: text = TColumnText::Html; break;
+        case T::BLOB:
+            if (name == "DocumentBody")
+                text = TColumnText::DocumentBody;
+            else if (name == "Body")
+                text = TColumnText::MailBody;
+            break;
+        default: break;
+        }
+        if (text != TColumnText::None)
+            columns.push_back({index, std::move(name), text});
     }
+    return columns;
+}
+
+// The text one column of the current row gives the index.
+QString columnText(const TVelmDBQuery& Query, const TReadColumn& Column)
+{
+    switch (Column.Text) {
+    case TColumnText::Plain: return Query.GetFieldText(Column.Index);
+    case TColumnText::Html: return HtmlToPlainText(Query.GetFieldText(Column.Index));
+    case TColumnText::DocumentBody: return DocumentBodyText(blobBytes(Query, Column.Name));
+    case TColumnText::MailBody: return MailBodyText(blobBytes(Query, Column.Name));
+    case TColumnText::None: break;
+    }
+    return {};
 }
 
 int folderIdOf(TFullTextHost& Host, int FolderType) { return Host.FolderIdOfType(FolderType); }
@@ -102,19 +131,87 @@ void writeIndexTime(TVelmDBQuery& Query, const QString& TableName, int RecordId,
     Query.ExecSQL();
 }
 
+// Writes the LastIndexTime of indexed items, up to 100 items a statement,
+// every item of one call given the same time.
+class TIndexTimeWriter {
+public:
+    TIndexTimeWriter(TVelmDB& Main, const QString& TableName) : FMain(Main), FTableName(TableName) {}
+    void Write(double When, const std::vector<int>& Ids)
+    {
+        for (size_t first = 0; first < Ids.size(); first += kStampsPerStatement) {
+            const int count = int(std::min<size_t>(kStampsPerStatement, Ids.size() - first));
+            // Full statements share one prepared text; the last one is its own.
+            std::unique_ptr<TVelmDBQuery> last;
+            TVelmDBQuery* query = count == kStampsPerStatement ? &FFullStamp : nullptr;
+            if (!query) {
+                last = std::make_unique<TVelmDBQuery>(&FMain);
+                query = last.get();
+            }
+            if (query->GetSQL()->Count() == 0) {
+                QString ids;
+                for (int n = 0; n < count; ++n)
+                    ids += (n ? QStringLiteral(", :i") : QStringLiteral(":i")) + QString::number(n);
+                query->GetSQL()->SetText((QStringLiteral("update ") + IndexTimeTable(FTableName) +
+                                          QStringLiteral(" set LastIndexTime = :lit where ") +
+                                          IndexTimeKeyColumn(FTableName) + QStringLiteral(" in (") + ids +
+                                          QStringLiteral(")"))
+                                             .toStdString());
+            }
+            query->ParamByName("lit").SetAsDateTime(When);
+            for (int n = 0; n < count; ++n)
+                query->ParamByName("i" + std::to_string(n)).SetAsInteger(Ids[first + size_t(n)]);
+            query->ExecSQL();
+        }
+    }
+
+private:
+    static constexpr int kStampsPerStatement = 100;
+    TVelmDB& FMain;
+    QString FTableName;
+    TVelmDBQuery FFullStamp{&FMain};
+};
+
+// The items of a pass in groups of 1,000, each group's items given the time
+// its first item was indexed: never later than their own, so a change made
+// after it still counts.
+class TIndexedItems {
+public:
+    static constexpr int kItemsPerGroup = 1000;
+    // An item indexed at When; true when that completes a group.
+    bool ItemDone(int RecordId, double When)
+    {
+        if (FGroups.empty() || FGroups.back().Ids.size() >= size_t(kItemsPerGroup))
+            FGroups.push_back({When, {}});
+        FGroups.back().Ids.push_back(RecordId);
+        return FGroups.back().Ids.size() == size_t(kItemsPerGroup);
+    }
+    bool Empty() const { return FGroups.empty(); }
+    // Writes every group's times and forgets them.
+    void WriteTimes(TIndexTimeWriter& Writer)
+    {
+        for (const TGroup& group : FGroups)
+            Writer.Write(group.When, group.Ids);
+        FGroups.clear();
+    }
+
+private:
+    struct TGroup {
+        double When;
+        std::vector<int> Ids;
+    };
+    std::vector<TGroup> FGroups;
+};
+
 // The pass writes in batches: one transaction of each database per 1,000
 // items instead of one per row, each batch committed to the index before the
 // main database, so an item never counts as indexed without its rows. The
 // rows done before a failure stay written (the failing batch is rolled back
-// and its items are indexed again by the next pass).
-//
-// The index times of a batch's items are written with it, up to 100 items a
-// statement, each item given the time its batch's first item was indexed:
-// never later than its own, so a change made after it still counts.
+// and its items are indexed again by the next pass). The index times of a
+// batch's items are written with it.
 class TPassBatch {
 public:
     TPassBatch(TFullTextWordStore& Words, TVelmDB& Main, const QString& TableName)
-        : FWords(Words), FIndex(Words.IndexDatabase()), FMain(Main), FTableName(TableName)
+        : FWords(Words), FIndex(Words.IndexDatabase()), FMain(Main), FTimes(Main, TableName)
     {
     }
     ~TPassBatch()
@@ -149,66 +246,83 @@ public:
     // An item indexed at When; its index time is written with the batch.
     void ItemDone(int RecordId, double When)
     {
-        if (FStamped.empty())
-            FStampTime = When;
-        FStamped.push_back(RecordId);
-        if (++FItems % kItemsPerBatch == 0)
+        if (FItems.ItemDone(RecordId, When))
             Commit();
     }
     void Commit()
     {
         if (!FOpen)
             return;
-        writeIndexTimes();
+        FItems.WriteTimes(FTimes);
         FOpen = false;
         FIndex.Commit();
         FMain.Commit();
     }
 
 private:
-    static constexpr int kItemsPerBatch = 1000;
-    static constexpr int kStampsPerStatement = 100;
-
-    void writeIndexTimes()
-    {
-        for (size_t first = 0; first < FStamped.size(); first += kStampsPerStatement) {
-            const int count = int(std::min<size_t>(kStampsPerStatement, FStamped.size() - first));
-            // Full statements share one prepared text; the last one is its own.
-            std::unique_ptr<TVelmDBQuery> last;
-            TVelmDBQuery* query = count == kStampsPerStatement ? &FFullStamp : nullptr;
-            if (!query) {
-                last = std::make_unique<TVelmDBQuery>(&FMain);
-                query = last.get();
-            }
-            if (query->GetSQL()->Count() == 0) {
-                QString ids;
-                for (int n = 0; n < count; ++n)
-                    ids += (n ? QStringLiteral(", :i") : QStringLiteral(":i")) + QString::number(n);
-                query->GetSQL()->SetText((QStringLiteral("update ") + IndexTimeTable(FTableName) +
-                                          QStringLiteral(" set LastIndexTime = :lit where ") +
-                                          IndexTimeKeyColumn(FTableName) + QStringLiteral(" in (") + ids +
-                                          QStringLiteral(")"))
-                                             .toStdString());
-            }
-            query->ParamByName("lit").SetAsDateTime(FStampTime);
-            for (int n = 0; n < count; ++n)
-                query->ParamByName("i" + std::to_string(n)).SetAsInteger(FStamped[first + size_t(n)]);
-            query->ExecSQL();
-        }
-        FStamped.clear();
-    }
-
     TFullTextWordStore& FWords;
     TVelmDB& FIndex;
     TVelmDB& FMain;
-    QString FTableName;
-    TVelmDBQuery FFullStamp{&FMain};
-    std::vector<int> FStamped;
-    double FStampTime = 0;
+    TIndexTimeWriter FTimes;
+    TIndexedItems FItems;
     bool FOpen = false;
-    int FItems = 0;
     int FExceptionsAtStart = std::uncaught_exceptions();
 };
+
+// The occurrence tables held open from the first item indexed.
+class THeldTables {
+public:
+    explicit THeldTables(TFullTextWordStore& Words) : FWords(Words) {}
+    ~THeldTables()
+    {
+        if (FHeld)
+            FWords.HoldTablesOpen(false);
+    }
+    THeldTables(const THeldTables&) = delete;
+    THeldTables& operator=(const THeldTables&) = delete;
+    void Hold()
+    {
+        if (!FHeld)
+            FWords.HoldTablesOpen(true);
+        FHeld = true;
+    }
+
+private:
+    TFullTextWordStore& FWords;
+    bool FHeld = false;
+};
+
+// The pass query of TableName opened on Query: every item of the table, or
+// the one item RecordId names (>= 0).
+void openPassQuery(TFullTextHost& Host, TVelmDBQuery& Query, const TIndexQuery& Pass, int Owner, int RecordId)
+{
+    Query.GetSQL()->SetText(Pass.Sql.toStdString());
+    if (Owner == FullTextOwnerCode(QStringLiteral("EmailList"))) {
+        Query.ParamByName("DeletedItemsId").SetAsInteger(folderIdOf(Host, kDeletedItemsFolderType));
+        Query.ParamByName("SpamId").SetAsInteger(folderIdOf(Host, kSpamFolderType));
+    }
+    if (RecordId >= 0)
+        Query.ParamByName("ItemId").SetAsInteger(RecordId);
+    Query.Open();
+}
+
+// The words of the query's current row written as the occurrences of item
+// Id: each distinct word once, at the position of its first appearance.
+void postItemWords(TFullTextWordStore& Words, TItemWordList& List, const TVelmDBQuery& Query,
+                   const std::vector<TReadColumn>& Columns, int Owner, int Id)
+{
+    List.Clear();
+    for (const TReadColumn& column : Columns) {
+        const QString text = columnText(Query, column);
+        if (!text.isEmpty())
+            List.AddText(text);
+    }
+    const QStringList& found = List.Words();
+    for (int position = 0; position < found.size(); ++position)
+        Words.AddWordOccurrence(Owner, Id, position, found[position]);
+}
+
+QString recordCounter(int Row, int Total) { return QStringLiteral("Record %1 of %2: ").arg(Row).arg(Total); }
 
 bool canIndex(TFullTextHost& Host)
 {
@@ -269,22 +383,7 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
         return;
     TFullTextWordStore& words = *Host.WordStore();
     TPassGuard busy(Host);
-    // The occurrence tables are held open from the first item indexed.
-    struct THeldTables {
-        TFullTextWordStore& Words;
-        bool Held = false;
-        void Hold()
-        {
-            if (!Held)
-                Words.HoldTablesOpen(true);
-            Held = true;
-        }
-        ~THeldTables()
-        {
-            if (Held)
-                Words.HoldTablesOpen(false);
-        }
-    } held{words};
+    THeldTables held(words);
     TItemWordList list;
     TVelmDBQuery query(Host.MainDatabase());
     TPassBatch batch(words, *Host.MainDatabase(), TableName);
@@ -295,14 +394,8 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
         batch.Commit();
     }
     Host.ShowStatus(QStringLiteral("Preparing Text Index for ") + TableName + QStringLiteral("..."), -1, -1);
-    query.GetSQL()->SetText(pass->Sql.toStdString());
-    if (owner == FullTextOwnerCode(QStringLiteral("EmailList"))) {
-        query.ParamByName("DeletedItemsId").SetAsInteger(folderIdOf(Host, kDeletedItemsFolderType));
-        query.ParamByName("SpamId").SetAsInteger(folderIdOf(Host, kSpamFolderType));
-    }
-    if (singleItem)
-        query.ParamByName("ItemId").SetAsInteger(RecordId);
-    query.Open();
+    openPassQuery(Host, query, *pass, owner, RecordId);
+    const std::vector<TReadColumn> columns = readColumns(query);
     const int total = int(query.GetRecordCount());
     const std::string modifiedColumn = pass->ModifiedColumn.toStdString();
     const std::string indexTimeColumn = pass->IndexTimeColumn.toStdString();
@@ -313,7 +406,7 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
         const int id = query.GetAsInteger("id");
         const double modified = query.GetAsDateTime(modifiedColumn);
         const double indexTime = query.GetAsDateTime(indexTimeColumn);
-        const QString counter = QStringLiteral("Record %1 of %2: ").arg(row).arg(total);
+        const QString counter = recordCounter(row, total);
         if (!Force && modified < indexTime) {
             Host.ShowStatus(counter + QStringLiteral("Not Changed"), row, total);
             continue;
@@ -327,15 +420,7 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
             words.DeleteIndexEntries(owner, id);
         }
         Host.ShowStatus(counter + QStringLiteral("Building Search Index"), row, total);
-        list.Clear();
-        for (int column = 0; column < query.GetFieldCount(); ++column) {
-            const QString text = columnText(query, column);
-            if (!text.isEmpty())
-                list.AddText(text);
-        }
-        const QStringList& found = list.Words();
-        for (int position = 0; position < found.size(); ++position)
-            words.AddWordOccurrence(owner, id, position, found[position]);
+        postItemWords(words, list, query, columns, owner, id);
         ++indexedRows;
         batch.ItemDone(id, Now());
     }
@@ -343,4 +428,101 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
     query.Close();
     if (indexedRows > 0 && !singleItem)
         MarkFullTextIndexed(Host, TableName, Now());
+}
+
+void RebuildFullTextIndex(TFullTextHost& Host, const QStringList& Tables, const std::function<bool(int)>& StartTable)
+{
+    if (!canIndex(Host))
+        return;
+    TFullTextWordStore& words = *Host.WordStore();
+    TVelmDB& index = words.IndexDatabase();
+    TVelmDB& main = *Host.MainDatabase();
+    // What the index transaction did, written to the main database once it
+    // is committed: the items' index times and the tables' markers.
+    struct TIndexedTable {
+        QString Table;
+        TIndexedItems Items;
+        double IndexedAt = 0;
+    };
+    std::vector<TIndexedTable> indexed;
+    {
+        // A failure takes the whole rebuild back: the index is as it was,
+        // and the words it added to the lexicon are forgotten.
+        struct TIndexTransaction {
+            TFullTextWordStore& Words;
+            TVelmDB& Index;
+            bool Open = false;
+            ~TIndexTransaction()
+            {
+                if (!Open)
+                    return;
+                try {
+                    Words.EndBulkLoad(false);
+                    Index.Rollback();
+                } catch (...) {
+                }
+                Words.Forget();
+            }
+        } transaction{words, index};
+        THeldTables held(words);
+        Host.ShowStatus(QStringLiteral("Reseting index data..."), -1, -1);
+        index.StartTransaction();
+        transaction.Open = true;
+        words.DeleteIndexEntries(0, 0);
+        held.Hold();
+        const bool bulk = words.BeginBulkLoad();
+        TItemWordList list;
+        for (int k = 0; k < Tables.size(); ++k) {
+            if (!StartTable(k))
+                break;
+            const QString& table = Tables[k];
+            const int owner = FullTextOwnerCode(table);
+            const std::optional<TIndexQuery> pass = owner != 0 ? FullTextIndexQuery(table, false) : std::nullopt;
+            if (!pass)
+                continue;
+            TPassGuard busy(Host);
+            Host.ShowStatus(QStringLiteral("Preparing Text Index for ") + table + QStringLiteral("..."), -1, -1);
+            TVelmDBQuery query(&main);
+            openPassQuery(Host, query, *pass, owner, -1);
+            const std::vector<TReadColumn> columns = readColumns(query);
+            const int total = int(query.GetRecordCount());
+            TIndexedTable done{table, {}, 0};
+            int row = 0;
+            for (query.First(); !query.GetEof(); query.Next()) {
+                ++row;
+                const int id = query.GetAsInteger("id");
+                Host.ShowStatus(recordCounter(row, total) + QStringLiteral("Building Search Index"), row, total);
+                postItemWords(words, list, query, columns, owner, id);
+                done.Items.ItemDone(id, Now());
+            }
+            query.Close();
+            if (!done.Items.Empty()) {
+                done.IndexedAt = Now();
+                indexed.push_back(std::move(done));
+            }
+        }
+        if (bulk)
+            words.EndBulkLoad(true);
+        // A commit that raises has rolled back; the guard forgets the words.
+        const bool written = index.Commit();
+        transaction.Open = false;
+        if (!written) {
+            words.Forget();
+            return;
+        }
+    }
+    if (indexed.empty())
+        return;
+    main.StartTransaction();
+    try {
+        for (TIndexedTable& table : indexed) {
+            TIndexTimeWriter writer(main, table.Table);
+            table.Items.WriteTimes(writer);
+            MarkFullTextIndexed(Host, table.Table, table.IndexedAt);
+        }
+        main.Commit();
+    } catch (...) {
+        main.Rollback();
+        throw;
+    }
 }

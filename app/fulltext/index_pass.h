@@ -7,6 +7,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class TFullTextWordStore;
 class TVelmDB;
@@ -53,6 +56,17 @@ void SetItemIndexTime(TFullTextHost& Host, const QString& TableName, int RecordI
 // costs its column the words; database errors leave the pass after it has
 // cleaned up (the rows done so far keep their index).
 void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int RecordId, bool Force);
+
+// Rebuilds the whole index from the items of Tables, in order, in one
+// transaction of the index database: every occurrence row goes first, then
+// each table's items are indexed as a forced pass would (the rows written
+// without their index keys, the three indexes of each occurrence table
+// built once at the end). StartTable(k) is asked before table k; false
+// stops the rebuild there, and what was indexed so far is committed. After
+// the index commit the items' index times and the tables' "LastIndex"
+// markers are written to the main database in one transaction. A failure
+// leaves the index as it was before the rebuild.
+void RebuildFullTextIndex(TFullTextHost& Host, const QStringList& Tables, const std::function<bool(int)>& StartTable);
 
 // Whether a column of that name is never indexed (user names and passwords,
 // compared without regard to case).

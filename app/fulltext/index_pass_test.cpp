@@ -5,10 +5,13 @@
 
 #include "app/fulltext/index_tables.h"
 #include "base/datetime/datetime.h"
+#include "base/errors/errors.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/xml/rich_xml.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -247,6 +250,211 @@ TEST_F(IndexPass, AJournalPageKeepsItsIndexTimeInItsOwnRow)
     MarkFullTextChange(host_, "DiaryProperties", Now());
     UpdateFullTextIndex(host_, "DiaryProperties", -1, false);
     EXPECT_TRUE(host_.Statuses.contains("Record 1 of 1: Not Changed"));
+}
+
+// The whole index rebuilt in one pass beside the same items indexed table
+// by table with forced passes, as the rebuild ran before: the same rows in
+// the same order, the same answers of the stored indexes and of the search
+// statement, the same lexicon.
+class IndexRebuild : public IndexPass {
+protected:
+    // Notes, contacts and mails whose words repeat across items and tables,
+    // in several casings and lengths (2 to 36 characters), with a trashed
+    // mail left out.
+    void fill()
+    {
+        const QStringList vocabulary = {
+            "harbour", "Harbour", "FJORD", "école", "ÉCOLE", "Straße", "Москва", "lighthouse", "to", "ox", "cab",
+            "cabin", "cabins", "reykjavik", "Reykjavik", "x86", "2026", "supercalifragilisticexpialidocious",
+            "abcdefghijklmnopqrstuvwxyzabcdef", "abcdefghijklmnopqrstuvwxyzabcdefg", "meeting", "minutes", "quay"};
+        uint32_t seed = 7;
+        const auto text = [&](int Words) {
+            QString result;
+            for (int n = 0; n < Words; ++n) {
+                seed = seed * 1103515245u + 12345u;
+                result += (n ? QStringLiteral(" ") : QString()) + vocabulary[int((seed >> 16) % vocabulary.size())];
+            }
+            return result;
+        };
+        for (int n = 0; n < 40; ++n)
+            addNote(text(2), xmlBody(text(12 + n % 7)), kMonday, 0);
+        for (int n = 0; n < 60; ++n)
+            addContact(text(3), kMonday, 0);
+        host_.FolderIds = {{1350, 70}, {1360, 71}};
+        for (int n = 0; n < 30; ++n) {
+            const QByteArray subject = text(3).toUtf8();
+            const QByteArray raw = "Subject: " + subject + "\r\nFrom: quay@example.com\r\n\r\n" + text(10).toUtf8() +
+                                   "\r\n";
+            ExecMain("INSERT INTO EmailBody (SizeOfEmail) VALUES (1)");
+            const int bodyId = IntOf(*main_, "SELECT MAX(id) AS N FROM EmailBody");
+            SetBlob("EmailBody", "id", bodyId, "Body", raw);
+            TVelmDBQuery list(main_.get());
+            list.GetSQL()->SetText("INSERT INTO EmailList (FolderId, BodyId, Subject) VALUES (:f, :b, :s)");
+            list.ParamByName("f").SetAsInteger(n % 10 == 9 ? 70 : 60);
+            list.ParamByName("b").SetAsInteger(bodyId);
+            list.ParamByName("s").SetAsWideString(QString::fromUtf8(subject).toStdU16String());
+            list.ExecSQL();
+        }
+    }
+    // Every answer of the index as text: each table's rows in reading order,
+    // each word's rows read through the word index and through the search
+    // statement, each item's rows through the item index, and the lexicon.
+    QStringList snapshot()
+    {
+        QStringList lines;
+        const auto read = [&](const std::string& Sql) {
+            TVelmDBQuery query(index_.get());
+            query.GetSQL()->SetText(Sql);
+            query.Open();
+            // A statement that reads nothing adds nothing.
+            if (!query.GetEof())
+                lines << QString::fromStdString(Sql);
+            for (query.First(); !query.GetEof(); query.Next()) {
+                QString line;
+                for (int i = 0; i < query.GetFieldCount(); ++i)
+                    line += query.GetFieldText(i) + QLatin1Char('|');
+                lines << line;
+            }
+        };
+        read("SELECT id, WordText FROM FTLexicon ORDER BY id");
+        std::vector<int> ids;
+        {
+            TVelmDBQuery lexicon(index_.get());
+            lexicon.GetSQL()->SetText("SELECT id FROM FTLexicon");
+            lexicon.Open();
+            for (lexicon.First(); !lexicon.GetEof(); lexicon.Next())
+                ids.push_back(lexicon.GetAsInteger("id"));
+        }
+        for (int n = kFirstFullTextLength; n <= kLastFullTextLength; ++n) {
+            const std::string table = FullTextTableName(n).toStdString();
+            read("SELECT * FROM " + table);
+            for (int id : ids) {
+                const std::string word = std::to_string(id);
+                read("SELECT * FROM " + table + " WHERE WordId = " + word);
+                read("SELECT DISTINCT b0.OwnerTableid, b0.OwnerRecId, b0.WrdPosition, b0.WordId FROM " + table +
+                     " b0 WHERE b0.WordId = " + word + " ORDER BY b0.WrdPosition, b0.WordId");
+            }
+            for (int owner : {202, 602, 1400})
+                for (int item = 1; item <= 200; item += 37)
+                    read("SELECT * FROM " + table + " WHERE OwnerTableid = " + std::to_string(owner) +
+                         " AND OwnerRecId = " + std::to_string(item) + " AND WordId > 0");
+        }
+        return lines;
+    }
+    static const QStringList& tables()
+    {
+        static const QStringList names = {"Bookmarks",    "Resources",   "Contacts",   "DayViewEvents",
+                                          "NoteProperties", "EmailList", "FinanceTrans", "TaskEvents",
+                                          "MindMapRecs",  "PlannerRecs", "DiaryProperties"};
+        return names;
+    }
+    void passTableByTable()
+    {
+        for (const QString& table : tables())
+            UpdateFullTextIndex(host_, table, -1, true);
+    }
+    void rebuild(int Tables = 11)
+    {
+        RebuildFullTextIndex(host_, tables(), [Tables](int Table) { return Table < Tables; });
+    }
+};
+
+TEST_F(IndexRebuild, GivesTheRowsIndexesAndSearchAnswersOfTheTableByTablePasses)
+{
+    fill();
+    passTableByTable();
+    const QStringList fresh = snapshot();
+    ASSERT_GT(Rows(), 700);
+    passTableByTable();
+    const QStringList before = snapshot();
+    EXPECT_EQ(before, fresh);
+    // Over an index that holds every row already, and over an empty one.
+    rebuild();
+    EXPECT_EQ(snapshot(), before);
+    words_->DeleteIndexEntries(0, 0);
+    rebuild();
+    EXPECT_EQ(snapshot(), before);
+    // The indexes built at the end take later rows key by key: an item
+    // indexed again is found through every index as before.
+    ExecMain("UPDATE Contacts SET LastModificationTime = LastModificationTime + 1 WHERE id = 38");
+    UpdateFullTextIndex(host_, "Contacts", 38, true);
+    passTableByTable();
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(IndexRebuild, WritesEveryIndexTimeAndMarkerAfterTheIndexAndStopsWhereAsked)
+{
+    fill();
+    const double before = Now();
+    rebuild(3);  // Bookmarks, Resources, Contacts
+    const double after = Now();
+    const auto indexTimes = [this](const std::string& Sql) {
+        std::vector<double> times;
+        TVelmDBQuery query(main_.get());
+        query.GetSQL()->SetText(Sql);
+        query.Open();
+        for (query.First(); !query.GetEof(); query.Next())
+            times.push_back(query.GetAsDateTime("LastIndexTime"));
+        return times;
+    };
+    const std::vector<double> contacts = indexTimes("SELECT LastIndexTime FROM Contacts");
+    ASSERT_EQ(contacts.size(), 60u);
+    for (double when : contacts) {
+        EXPECT_GE(when, before);
+        EXPECT_LE(when, after);
+    }
+    EXPECT_GE(MarkerTime(value("LastIndexContacts")), std::floor(before * 86400) / 86400);
+    EXPECT_EQ(Rows(602), CountIndexRows(*index_));
+    EXPECT_EQ(Rows(202), 0);
+    EXPECT_TRUE(value("LastIndexScribeNotes").isEmpty());
+    for (double when : indexTimes("SELECT LastIndexTime FROM Folders WHERE FolderType=202"))
+        EXPECT_LT(when, before);
+    // Tables without items keep their markers as they were.
+    EXPECT_TRUE(value("LastIndexZireBookmarks").isEmpty());
+    rebuild();
+    const auto countFrom = [&](const std::string& Sql) {
+        const std::vector<double> times = indexTimes(Sql);
+        return std::count_if(times.begin(), times.end(), [&](double When) { return When >= after; });
+    };
+    EXPECT_EQ(countFrom("SELECT LastIndexTime FROM Folders WHERE FolderType=202"), 40);
+    EXPECT_EQ(countFrom("SELECT LastIndexTime FROM EmailList"), 27);
+    EXPECT_FALSE(value("LastIndexMailerMessages").isEmpty());
+}
+
+TEST_F(IndexRebuild, AFailureLeavesTheIndexAsItWasAndItsIndexesWhole)
+{
+    fill();
+    passTableByTable();
+    const QStringList before = snapshot();
+    const int lexicon = LexiconRows();
+    // New words on the way, then a write that fails half-way through the
+    // notes.
+    addNote("Unheard", xmlBody("Zyxwvut qwertzuiop"), kMonday, 0);
+    for (int failAt : {1, 200, 700}) {
+        int writes = 0;
+        index_->WriteFailureHook = [&](const std::string& Operation) {
+            return Operation.rfind("Post FTBase_", 0) != 0 || ++writes < failAt;
+        };
+        EXPECT_THROW(rebuild(), ruv::ERUVException) << failAt;
+        index_->WriteFailureHook = nullptr;
+        EXPECT_EQ(snapshot(), before) << failAt;
+        EXPECT_EQ(LexiconRows(), lexicon) << failAt;
+    }
+    // Later rows take their keys again: the table-by-table passes give the
+    // index they gave, and the new words are found.
+    passTableByTable();
+    EXPECT_GE(PositionOf("zyxwvut", 202, IntOf(*main_, "SELECT MAX(id) AS N FROM Folders")), 0);
+    ExecMain("DELETE FROM Folders WHERE Name = 'Unheard'");
+    passTableByTable();
+    QStringList after = snapshot();
+    // The two words stay in the lexicon, as every removed word does.
+    const auto occurrences = [](const QStringList& Lines) {
+        qsizetype first = 0;
+        while (first < Lines.size() && !Lines[first].startsWith(QStringLiteral("SELECT * FROM FTBase_")))
+            ++first;
+        return Lines.mid(first);
+    };
+    EXPECT_EQ(occurrences(after), occurrences(before));
 }
 
 TEST(IndexTables, MarkersAndIndexTimeRowsByTable)

@@ -6,6 +6,11 @@
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
+#include "engine/components/table.h"
+#include "base/dataset/field_type.h"
+#include "base/dataset/fields.h"
+
+#include <exception>
 
 TFullTextWordStore::TFullTextWordStore(TVelmDB& Index, TVelmDBTable& Lexicon) : FIndex(Index), FLexicon(Lexicon) {}
 
@@ -13,9 +18,12 @@ TFullTextWordStore::~TFullTextWordStore() { HoldTablesOpen(false); }
 
 void TFullTextWordStore::HoldTablesOpen(bool Open)
 {
+    if (!Open && FBulkLoad)
+        EndBulkLoad(false);
     for (int n = kFirstFullTextLength; n <= kLastFullTextLength; ++n) {
         std::unique_ptr<TVelmDBTable>& table = FHeldTables[size_t(n - kFirstFullTextLength)];
         if (!Open) {
+            FHeldFields[size_t(n - kFirstFullTextLength)] = {};
             if (table && table->GetActive())
                 table->SetActive(false);
             table.reset();
@@ -26,7 +34,57 @@ void TFullTextWordStore::HoldTablesOpen(bool Open)
         table = std::make_unique<TVelmDBTable>(&FIndex, false, FullTextTableName(n).toStdString());
         table->CreateLocalTable();
         table->SetActive(true);
+        std::array<TField*, 4>& fields = FHeldFields[size_t(n - kFirstFullTextLength)];
+        fields = {};
+        if (ruv::TRUVTable* engine = table->Kind() == dbkLocal ? table->EngineTable() : nullptr) {
+            const char* names[] = {"OwnerTableid", "OwnerRecId", "WordId", "WrdPosition"};
+            for (size_t k = 0; k < fields.size(); ++k) {
+                TField* field = engine->FindField(names[k]);
+                fields[k] = field && field->DataType() == ftInteger ? field : nullptr;
+            }
+        }
     }
+}
+
+bool TFullTextWordStore::BeginBulkLoad()
+{
+    if (FBulkLoad)
+        return true;
+    for (const std::unique_ptr<TVelmDBTable>& table : FHeldTables)
+        if (!table || !table->GetActive() || !FIndex.InTransaction())
+            return false;
+    for (size_t n = 0; n < FHeldTables.size(); ++n) {
+        if (!FHeldTables[n]->DeferPlainIndexes()) {
+            for (size_t k = 0; k < n; ++k)
+                FHeldTables[k]->DropIndexDeferral();
+            return false;
+        }
+    }
+    FBulkLoad = true;
+    return true;
+}
+
+void TFullTextWordStore::EndBulkLoad(bool Build)
+{
+    if (!FBulkLoad)
+        return;
+    FBulkLoad = false;
+    // Every deferral ends, whatever one table's build raises: a table left
+    // deferred would take rows without keys after the rollback.
+    std::exception_ptr failure;
+    for (const std::unique_ptr<TVelmDBTable>& table : FHeldTables) {
+        try {
+            if (Build && !failure)
+                table->BuildDeferredIndexes();
+            else
+                table->DropIndexDeferral();
+        } catch (...) {
+            failure = std::current_exception();
+            table->DropIndexDeferral();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TFullTextWordStore::Forget()
@@ -98,10 +156,18 @@ int TFullTextWordStore::AddWordOccurrence(int OwnerCode, int RecordId, int Posit
         // The open table takes the row itself: a statement would find, lock
         // and open its table again for every row.
         held->Append();
-        held->SetAsInteger("OwnerTableid", OwnerCode);
-        held->SetAsInteger("OwnerRecId", RecordId);
-        held->SetAsInteger("WordId", wordId);
-        held->SetAsInteger("WrdPosition", Position);
+        const std::array<TField*, 4>& fields = FHeldFields[size_t(length - kFirstFullTextLength)];
+        if (fields[0] && fields[1] && fields[2] && fields[3]) {
+            fields[0]->SetAsInteger(OwnerCode);
+            fields[1]->SetAsInteger(RecordId);
+            fields[2]->SetAsInteger(wordId);
+            fields[3]->SetAsInteger(Position);
+        } else {
+            held->SetAsInteger("OwnerTableid", OwnerCode);
+            held->SetAsInteger("OwnerRecId", RecordId);
+            held->SetAsInteger("WordId", wordId);
+            held->SetAsInteger("WrdPosition", Position);
+        }
         held->Post();
         return wordId;
     }

@@ -17,6 +17,7 @@
 #include <array>
 #include <memory>
 
+class TField;
 class TVelmDB;
 class TVelmDBQuery;
 class TVelmDBTable;
@@ -49,6 +50,15 @@ public:
     // tables stay open and take the occurrence rows themselves, so a row
     // does not open its table anew each time. Closing drops them again.
     void HoldTablesOpen(bool Open);
+    // A rebuild's load of many items inside one transaction of the index
+    // database, the tables held open: while on, the occurrence rows go in
+    // without their index keys; EndBulkLoad(true) then builds the three
+    // indexes of each table once over its rows, EndBulkLoad(false) drops
+    // that for a rollback. Closing the tables ends it as EndBulkLoad(false).
+    // BeginBulkLoad answers False (rows keep their keys) when the tables
+    // cannot defer them (not held, no transaction).
+    bool BeginBulkLoad();
+    void EndBulkLoad(bool Build);
 
 private:
     void loadLexicon();
@@ -58,6 +68,9 @@ private:
     TVelmDBTable& FLexicon;
     std::array<std::unique_ptr<TVelmDBQuery>, 30> FInserts;
     std::array<std::unique_ptr<TVelmDBTable>, 30> FHeldTables;
+    // The four columns of each held table, looked up once.
+    std::array<std::array<TField*, 4>, 30> FHeldFields{};
     QHash<QString, int> FWordIds;
     bool FLexiconLoaded = false;
+    bool FBulkLoad = false;
 };

@@ -22,6 +22,7 @@
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
+#include "engine/core/btree_index.h"
 #include "base/datetime/datetime.h"
 #include "base/dataset/database_error.h"
 #include "base/dataset/fields.h"
@@ -484,6 +485,94 @@ TEST_F(LocalFront, AQueryColumnFoundOnceReadsEveryRowAsTheGettersByName) {
   }
   EXPECT_EQ(rows, 40);
   EXPECT_EQ(nulls, 8);
+}
+
+// A bulk load into a table with plain indexes: the keys left out from some
+// row on and built at the end give every index the entries the row-by-row
+// table has, in the same order (runs of equal keys, NULLs), also when the
+// keys do not all fit the memory of one build (built over several readings
+// of the records, or the rest one by one). Outside a transaction nothing is
+// deferred; a deferral dropped before a rollback leaves later rows their
+// keys.
+TEST_F(LocalFront, IndexesBuiltAfterABulkLoadReadAsThoseThatGrewRowByRow) {
+  const auto create = [this](const std::string& name) {
+    Exec("CREATE TABLE " + name + " (id AUTOINC, A INTEGER, B VARCHAR(30), C INTEGER, D INTEGER, PRIMARY KEY pk (id))");
+    Exec("CREATE INDEX ByA ON " + name + " (A)");
+    Exec("CREATE INDEX ByB ON " + name + " (B NOCASE)");
+    Exec("CREATE INDEX ByCB ON " + name + " (C, B)");
+    auto table = std::make_unique<TVelmDBTable>(db_.get(), false, name);
+    table->CreateLocalTable();
+    table->SetActive(true);
+    return table;
+  };
+  const auto add = [](TVelmDBTable& table, int i) {
+    table.Append();
+    table.SetAsInteger("A", i % 7 == 0 ? 3 : i % 5);
+    if (i % 13 != 0) table.SetAsString("B", (i % 2 ? "name " : "Name ") + std::to_string(i % 50));
+    table.SetAsInteger("C", i % 3);
+    table.SetAsInteger("D", i);
+    table.Post();
+  };
+  const auto read = [](TVelmDBTable& table, const char* index) {
+    ruv::TRUVTable& engine = *table.EngineTable();
+    engine.SetIndexName(index);
+    std::vector<int> rows;
+    for (engine.First(); !engine.Eof(); engine.Next()) rows.push_back(engine.FieldByName("D")->AsInteger());
+    engine.SetIndexName("");
+    return rows;
+  };
+  std::unique_ptr<TVelmDBTable> grown = create("GROWN");
+  db_->StartTransaction();
+  for (int i = 0; i < 2000; ++i) add(*grown, i);
+  EXPECT_TRUE(db_->Commit());
+  const size_t saved = ruv::TRUVBTreeIndex::SortedBuildLimit;
+  // All keys at once; two readings; each index alone and one by one.
+  const size_t limits[] = {saved, 60000, 3000};
+  for (size_t limit : limits) {
+    SCOPED_TRACE(limit);
+    const std::string name = "LOADED" + std::to_string(limit);
+    std::unique_ptr<TVelmDBTable> loaded = create(name);
+    EXPECT_FALSE(loaded->DeferPlainIndexes());
+    ruv::TRUVBTreeIndex::SortedBuildLimit = limit;
+    db_->StartTransaction();
+    for (int i = 0; i < 2000; ++i) {
+      if (i == 300) {
+        EXPECT_TRUE(loaded->DeferPlainIndexes());
+      }
+      add(*loaded, i);
+    }
+    loaded->BuildDeferredIndexes();
+    EXPECT_TRUE(db_->Commit());
+    ruv::TRUVBTreeIndex::SortedBuildLimit = saved;
+    for (const char* index : {"pk", "ByA", "ByB", "ByCB"}) EXPECT_EQ(read(*loaded, index), read(*grown, index)) << index;
+    // Rows after the build take their keys again.
+    db_->StartTransaction();
+    for (int i = 2000; i < 2050; ++i) {
+      add(*loaded, i);
+      add(*grown, i);
+    }
+    EXPECT_TRUE(db_->Commit());
+    for (const char* index : {"pk", "ByA", "ByB", "ByCB"}) EXPECT_EQ(read(*loaded, index), read(*grown, index)) << index;
+    db_->StartTransaction();
+    for (int i = 2000; i < 2050; ++i) {
+      ASSERT_TRUE(grown->LocateAndDelete("D", TVariant::FromInteger(i)));
+    }
+    EXPECT_TRUE(db_->Commit());
+    loaded->SetActive(false);
+  }
+  // Dropped before a rollback: the rows of the next transaction have keys.
+  std::unique_ptr<TVelmDBTable> dropped = create("DROPPED");
+  db_->StartTransaction();
+  EXPECT_TRUE(dropped->DeferPlainIndexes());
+  for (int i = 0; i < 100; ++i) add(*dropped, i);
+  dropped->DropIndexDeferral();
+  db_->Rollback();
+  db_->StartTransaction();
+  for (int i = 0; i < 2000; ++i) add(*dropped, i);
+  EXPECT_TRUE(db_->Commit());
+  for (const char* index : {"pk", "ByA", "ByB", "ByCB"}) {
+    EXPECT_EQ(read(*dropped, index), read(*grown, index)) << index;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include "data/front/mysql_text.h"
 #include "data/front/mysql_types.h"
 #include "engine/components/table.h"
+#include "engine/core/index_manager.h"
+#include "engine/core/local_cursor.h"
+#include "engine/core/table_data.h"
 #include "base/dataset/field_type.h"
 #include "base/dataset/fields.h"
 #include "base/dataset/name_compare.h"
@@ -23,6 +26,12 @@ uint64_t SteadyMilliseconds() {
 std::string ValueText(const TVariant& value) {
   if (value.VarType() == varDate) return FormatMySQLDateTime(value.AsDateTime());
   return value.IsClear() ? std::string() : value.AsUtf8();
+}
+
+// The index manager of an open local table's engine cursor, or null.
+ruv::TRUVBaseIndexManager* IndexManagerOf(ruv::TRUVTable* table, ruv::TRUVLocalCursor*& cursor) {
+  cursor = table && table->Active() ? dynamic_cast<ruv::TRUVLocalCursor*>(table->Handle()) : nullptr;
+  return cursor && cursor->TableData ? cursor->TableData->IndexManager.get() : nullptr;
 }
 
 }  // namespace
@@ -495,4 +504,25 @@ void TVelmDBTable::StoreBlobStream(const std::string& name, TStream* stream) {
   const std::vector<uint8_t> bytes = stream ? stream->ReadAll() : std::vector<uint8_t>();
   field->SetValue(bytes.empty() ? nullptr : bytes.data(), int32_t(bytes.size()));
   field->SetChanged(true);
+}
+
+bool TVelmDBTable::DeferPlainIndexes() {
+  ruv::TRUVLocalCursor* cursor = nullptr;
+  ruv::TRUVBaseIndexManager* indexes = IndexManagerOf(Local(), cursor);
+  if (!indexes || !db_ || !db_->InTransaction()) return false;
+  indexes->DeferPlainIndexes(cursor->CurrentIndexID);
+  return true;
+}
+
+void TVelmDBTable::BuildDeferredIndexes() {
+  ruv::TRUVLocalCursor* cursor = nullptr;
+  if (ruv::TRUVBaseIndexManager* indexes = IndexManagerOf(Local(), cursor)) {
+    indexes->BuildDeferredIndexes(cursor);
+    cursor->GetIndexDefs();
+  }
+}
+
+void TVelmDBTable::DropIndexDeferral() {
+  ruv::TRUVLocalCursor* cursor = nullptr;
+  if (ruv::TRUVBaseIndexManager* indexes = IndexManagerOf(Local(), cursor)) indexes->DropDeferral();
 }

@@ -124,6 +124,19 @@ class TVelmDBTable {
   int64_t GetLastAutoIncValue(const std::string& fieldName) const;
   void SetClock(TClock clock) { clock_ = std::move(clock); }
 
+  // A bulk load inside one transaction of the database. Local and open:
+  // from DeferPlainIndexes on, the records this table takes leave out the
+  // keys of its plain indexes (neither primary nor unique); BuildDeferredIndexes
+  // then builds each of them once over the stored records, sorted, before
+  // the transaction commits, and DropIndexDeferral ends the deferral without
+  // building, for a rollback. The deferral holds for every cursor of the
+  // table, so call one of the two in every case before the transaction ends.
+  // DeferPlainIndexes answers False (nothing deferred) outside a
+  // transaction, on a closed table and on MySQL.
+  bool DeferPlainIndexes();
+  void BuildDeferredIndexes();
+  void DropIndexDeferral();
+
   // Field values by name. Local: the engine field's conversions; a missing
   // field raises the engine's error, except for the wide getters, which
   // answer empty (as they do for a null value). MySQL: a missing field reads

@@ -431,27 +431,34 @@ bool TRUVBTreeIndex::FindByCondition(int32_t sessionID, const TRUVScanSearchCond
 
 void TRUVBTreeIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDef)
 {
-    const EditScope edit(*this);
-    TRUVIndex::CreateIndex(cursor, indexDef);
-    BuildKeyRef();
-    const int32_t sessionID = CursorSessionID(cursor);
-    {
-        TRUVBTreePageHolder root(*this, NewPage(sessionID));
-        root->InitRoot();
-        IndexDef->RootPage = root->GetPageNo();
+    BeginBuild(cursor, indexDef, SortedBuildLimit);
+    try {
+        if (IndexManager->TableData != nullptr)
+            ReadEveryRecord(cursor, *IndexManager->TableData, [this](const uint8_t* record,
+                                                                     const TRUVRecordID& recordID) {
+                TakeRecord(record, recordID);
+            });
+    } catch (...) {
+        build_.reset();
+        TreeEdited();
+        throw;
     }
-    TRUVTableData* table = IndexManager->TableData;
-    if (table == nullptr)
-        return;
+    EndBuild();
+}
+
+void TRUVBTreeIndex::ReadRecords(TRUVCursor* cursor, TRUVTableData& table,
+                                 void (*visit)(void* context, const uint8_t* record, const TRUVRecordID& recordID),
+                                 void* context)
+{
     TRUVLocalCursor reader;
     if (cursor != nullptr) {
         reader.Session = cursor->Session;
         reader.TableName = cursor->TableName;
         reader.InMemory = cursor->InMemory;
     } else {
-        reader.TableName = table->TableName;
+        reader.TableName = table.TableName;
     }
-    reader.OpenOnTableData(table);
+    reader.OpenOnTableData(&table);
     struct Buffer {
         TRUVLocalCursor& owner;
         uint8_t* bytes;
@@ -460,33 +467,73 @@ void TRUVBTreeIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDe
     reader.RecordBuffer = buffer.bytes;
     reader.Bof = true;
     reader.Eof = false;
-    // The index is built in one pass: the keys are sorted in memory and the
-    // tree is filled from the bottom up. The sort is stable, so equal keys
-    // keep their reading order, which is the order the row-by-row build of
-    // a stored index gives them (each entry goes behind the run of its key).
-    // A sort index, whose equal keys go in front of their run, is built so
-    // only while no two keys are equal; else row by row in reading order.
-    // Keys of more than SortedBuildLimit bytes in all are not held in
-    // memory: those read so far go in, and the rest one by one.
-    const auto keySize = size_t(keyRef_.KeySize);
-    KeyBytes keys;
-    std::vector<TRUVRecordID> recordIDs;
-    while (reader.GetRecord(grmNext) == nrRecordRead) {
-        if (keys.size() + keySize > SortedBuildLimit) {
-            for (size_t i = 0; i < recordIDs.size(); ++i)
-                InsertEntry(sessionID, keys.data() + i * keySize, recordIDs[i]);
-            KeyBytes key(keySize);
-            do {
-                std::fill(key.begin(), key.end(), uint8_t(0));
-                keyRef_.FillKey(reader.RecordBuffer, key.data());
-                InsertEntry(sessionID, key.data(), reader.CurrentRecordID);
-            } while (reader.GetRecord(grmNext) == nrRecordRead);
-            return;
-        }
-        keys.resize(keys.size() + keySize);
-        keyRef_.FillKey(reader.RecordBuffer, keys.data() + keys.size() - keySize);
-        recordIDs.push_back(reader.CurrentRecordID);
+    while (reader.GetRecord(grmNext) == nrRecordRead)
+        visit(context, reader.RecordBuffer, reader.CurrentRecordID);
+}
+
+// The index is built in one pass: the keys are sorted in memory and the tree
+// is filled from the bottom up. The sort is stable, so equal keys keep their
+// reading order, which is the order the row-by-row build of a stored index
+// gives them (each entry goes behind the run of its key). A sort index,
+// whose equal keys go in front of their run, is built so only while no two
+// keys are equal; else row by row in reading order. Keys of more than the
+// build's limit of bytes in all are not held in memory: those read so far
+// go in, and the rest one by one.
+void TRUVBTreeIndex::BeginBuild(TRUVCursor* cursor, const TRUVIndexDef& indexDef, size_t keyLimit)
+{
+    TreeEdited();
+    build_.reset();
+    TRUVIndex::CreateIndex(cursor, indexDef);
+    BuildKeyRef();
+    auto build = std::make_unique<BuildState>();
+    build->sessionID = CursorSessionID(cursor);
+    build->keyLimit = keyLimit;
+    {
+        TRUVBTreePageHolder root(*this, NewPage(build->sessionID));
+        root->InitRoot();
+        IndexDef->RootPage = root->GetPageNo();
     }
+    build_ = std::move(build);
+}
+
+void TRUVBTreeIndex::TakeRecord(const uint8_t* recordBuffer, const TRUVRecordID& recordID)
+{
+    BuildState& build = *build_;
+    const auto keySize = size_t(keyRef_.KeySize);
+    if (!build.oneByOne && build.keys.size() + keySize > build.keyLimit) {
+        for (size_t i = 0; i < build.recordIDs.size(); ++i)
+            InsertEntry(build.sessionID, build.keys.data() + i * keySize, build.recordIDs[i]);
+        KeyBytes().swap(build.keys);
+        std::vector<TRUVRecordID>().swap(build.recordIDs);
+        build.oneByOne = true;
+    }
+    if (build.oneByOne) {
+        KeyBytes key(keySize);
+        keyRef_.FillKey(recordBuffer, key.data());
+        InsertEntry(build.sessionID, key.data(), recordID);
+        return;
+    }
+    build.keys.resize(build.keys.size() + keySize);
+    keyRef_.FillKey(recordBuffer, build.keys.data() + build.keys.size() - keySize);
+    build.recordIDs.push_back(recordID);
+}
+
+void TRUVBTreeIndex::EndBuild()
+{
+    struct Done {
+        TRUVBTreeIndex& index;
+        ~Done()
+        {
+            index.build_.reset();
+            index.TreeEdited();
+        }
+    } done{*this};
+    BuildState& build = *build_;
+    if (build.oneByOne)
+        return;
+    const auto keySize = size_t(keyRef_.KeySize);
+    const KeyBytes& keys = build.keys;
+    const std::vector<TRUVRecordID>& recordIDs = build.recordIDs;
     std::vector<const uint8_t*> sorted(recordIDs.size());
     for (size_t i = 0; i < sorted.size(); ++i)
         sorted[i] = keys.data() + i * keySize;
@@ -503,13 +550,13 @@ void TRUVBTreeIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDe
         });
     } catch (const EqualKeys&) {
         for (size_t i = 0; i < recordIDs.size(); ++i)
-            InsertEntry(sessionID, keys.data() + i * keySize, recordIDs[i]);
+            InsertEntry(build.sessionID, keys.data() + i * keySize, recordIDs[i]);
         return;
     }
     std::vector<TRUVRecordID> sortedIDs(sorted.size());
     for (size_t i = 0; i < sorted.size(); ++i)
         sortedIDs[i] = recordIDs[size_t(sorted[i] - keys.data()) / keySize];
-    BuildSortedTree(sessionID, sorted, sortedIDs);
+    BuildSortedTree(build.sessionID, sorted, sortedIDs);
 }
 
 void TRUVBTreeIndex::BuildSortedTree(int32_t sessionID, const std::vector<const uint8_t*>& keys,

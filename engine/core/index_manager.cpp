@@ -3,6 +3,7 @@
 
 #include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
+#include "engine/core/btree_index.h"
 #include "engine/core/cursor_access.h"
 #include "engine/core/index.h"
 #include "engine/core/navigation.h"
@@ -310,12 +311,42 @@ void TRUVBaseIndexManager::BuildDeferredIndexes(TRUVCursor* cursor)
     const std::vector<int32_t> deferred = std::move(deferred_);
     deferred_.clear();
     const int32_t sessionID = CursorSessionID(cursor);
+    // B-tree indexes are built together over one reading of the records, as
+    // many at a time as keep the keys held within the memory one build may
+    // hold; any other kind alone.
+    struct TreeBuild {
+        TRUVIndexDef* stored;
+        std::unique_ptr<TRUVIndex> index;
+        TRUVBTreeIndex* tree;
+    };
+    std::vector<TreeBuild> trees;
     for (const int32_t indexID : deferred) {
         TRUVIndexDef* stored = RequireDef(indexID, 20018);
         EmptyIndex(sessionID, indexID);
         std::unique_ptr<TRUVIndex> index = NewIndex();
-        index->CreateIndex(cursor, *stored);
-        stored->Assign(*index->IndexDef);
+        auto* tree = TableData != nullptr ? dynamic_cast<TRUVBTreeIndex*>(index.get()) : nullptr;
+        if (tree == nullptr) {
+            index->CreateIndex(cursor, *stored);
+            stored->Assign(*index->IndexDef);
+            continue;
+        }
+        tree->BeginBuild(cursor, *stored, TRUVBTreeIndex::SortedBuildLimit);
+        trees.push_back({stored, std::move(index), tree});
+    }
+    const auto records = size_t(std::max<int64_t>(TableData != nullptr ? TableData->RecordManager->GetRecordCount() : 0, 0));
+    for (size_t first = 0; first < trees.size();) {
+        size_t last = first + 1;
+        size_t held = trees[first].tree->KeySize() * records;
+        while (last < trees.size() && held + trees[last].tree->KeySize() * records <= TRUVBTreeIndex::SortedBuildLimit)
+            held += trees[last++].tree->KeySize() * records;
+        TRUVBTreeIndex::ReadEveryRecord(cursor, *TableData, [&](const uint8_t* record, const TRUVRecordID& recordID) {
+            for (size_t i = first; i < last; ++i)
+                trees[i].tree->TakeRecord(record, recordID);
+        });
+        for (; first < last; ++first) {
+            trees[first].tree->EndBuild();
+            trees[first].stored->Assign(*trees[first].index->IndexDef);
+        }
     }
 }
 
