@@ -548,25 +548,36 @@ bool FormulaRangeCache::columnSum(const SheetPage& sheet, int page, int column, 
   ColumnSums& sums = *lastSums_;
   // Rows [0, coveredEnd()) are summed.
   const auto coveredEnd = [&sums] { return static_cast<int>(sums.prefix.size()) - 1; };
-  // The running sums reach further down only as far as the rows the ranges
-  // asked for so far pay for, so that a lone range low down the column is
-  // not summed from the first row; in all they read no more rows than
-  // adding every range one by one would.
+  // Reading cells and summing them further down the column is done only as
+  // far as the rows the ranges asked for so far pay for, so that a lone
+  // range low down the column costs no more than its own rows; in all it
+  // costs no more than adding every range one by one would.
   sums.budget += bottom - top + 1;
-  if (sums.exact && coveredEnd() <= bottom && bottom - coveredEnd() + 1 <= sums.budget) {
-    sums.budget -= bottom - coveredEnd() + 1;
-    // Many rows not read yet are read in one pass over the page's stored
-    // cells, which costs a fraction of looking each up.
-    if (bottom >= sums.filled &&
-        static_cast<long long>(bottom + 1 - std::max(sums.filled, coveredEnd())) * 8 >= sheet.cellCount()) {
-      for (int row = sums.filled; row <= bottom; ++row)
-        (*entries)[static_cast<std::size_t>(row)] = {State::Empty, 0};
-      sheet.forEachStoredCell([&](int cellColumn, int row, const SheetCell& cell) {
-        if (cellColumn == column && row >= sums.filled && row <= bottom)
-          (*entries)[static_cast<std::size_t>(row)] = entryOf(cell.value);
-      });
-      sums.filled = bottom + 1;
+  // Once the ranges asked for many rows, the column is read in one pass
+  // over the page's stored cells, which costs a fraction of looking each
+  // up: every row down to its last stored cell.
+  if (!sums.read && sums.budget * 8 >= sheet.cellCount()) {
+    sums.read = true;
+    sums.budget -= sheet.cellCount() / 8;
+    std::vector<std::pair<int, Entry>> stored;
+    int last = bottom;
+    sheet.forEachStoredCell([&](int cellColumn, int row, const SheetCell& cell) {
+      if (cellColumn == column) {
+        stored.emplace_back(row, entryOf(cell.value));
+        last = std::max(last, row);
+      }
+    });
+    if (this->column(page, column, last) != nullptr) {
+      for (Entry& entry : *entries)
+        entry = {State::Empty, 0};
+      for (const auto& [row, entry] : stored)
+        (*entries)[static_cast<std::size_t>(row)] = entry;
     }
+  }
+  // Rows already read cost an addition each.
+  const long long cost = sums.read ? (bottom - coveredEnd() + 8) / 8 : bottom - coveredEnd() + 1;
+  if (sums.exact && coveredEnd() <= bottom && cost <= sums.budget) {
+    sums.budget -= cost;
     while (coveredEnd() <= bottom) {
       const Entry& entry = entryAt(coveredEnd());
       double number = 0;

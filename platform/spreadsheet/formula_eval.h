@@ -69,8 +69,8 @@ class FormulaRangeCache {
     std::vector<int> others{0};
     // How many rows the ranges asked for and the sums have not used yet.
     long long budget = 0;
-    // The entries of rows [0, filled) were read in one pass over the page.
-    int filled = 0;
+    // True once the column's entries were read in one pass over the page.
+    bool read = false;
     // Every number so far is a whole multiple of 2^scale; their absolute
     // values add up to `total` of it.
     int scale = 0;
