@@ -53,10 +53,10 @@ class FormulaRangeCache {
   // `sheet` (the page `page`), the double SUM gives adding them one by one
   // from the top; false when a cell there is neither empty nor a number or
   // the cache is full. Running sums down the column are kept, so that a
-  // range takes its sum as the difference of two of them: only over rows whose numbers are all whole
-  // multiples of one power of two with a total under 2^53 of it, where
-  // every partial sum is exact and any order of adding gives the same
-  // double. Other rows are added one by one.
+  // range takes its sum as the difference of two of them: only over rows
+  // whose numbers are all whole multiples of one power of two with a total
+  // under 2^53 of it, where every partial sum is exact and any order of
+  // adding gives the same double. Other rows are added one by one.
   bool columnSum(const SheetPage& sheet, int page, int column, int top, int bottom, double* sum);
 
  private:

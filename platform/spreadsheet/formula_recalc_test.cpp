@@ -307,8 +307,8 @@ TEST_F(FormulaRecalcTest, ColumnSumsEqualAPlainLoopAfterEdits) {
   for (int n = 0; n < int(ranges.size()); ++n) {
     const Range& range = ranges[size_t(n)];
     const QChar letter(QLatin1Char(char('A' + range.column)));
-    book.page(0).setCell(firstFormulaColumn + n / 200, n % 200,
-                         formulaCell(QStringLiteral("=SUM(%1%2:%1%3)").arg(letter).arg(range.top + 1).arg(range.bottom + 1)));
+    const QString text = QStringLiteral("=SUM(%1%2:%1%3)").arg(letter).arg(range.top + 1).arg(range.bottom + 1);
+    book.page(0).setCell(firstFormulaColumn + n / 200, n % 200, formulaCell(text));
   }
   const auto expectPlainSums = [&](const char* when) {
     SCOPED_TRACE(when);
