@@ -224,7 +224,7 @@ TFolderTables Tdm::FolderTables() const
 int Tdm::AddFolder(int ParentId, TFolderType FolderType, const QString& Body, int Level, double CreationDate,
                    int ImageIndex, const QString& Name)
 {
-    const TNewFolder folder{ParentId, FolderType, Body, Level, CreationDate, ImageIndex, Name};
+    const TNewFolder folder{ParentId, FolderType, Body, Level, CreationDate, ImageIndex, Name, std::nullopt};
     // Only a year planner reads the planner defaults.
     const TPlannerDefaults planner = FolderType == 502 ? PlannerDefaultsOf(Options) : TPlannerDefaults();
     return AddFolderRow(FolderTables(), folder, GetTypeStyle(FolderType), planner, Now());

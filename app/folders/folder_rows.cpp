@@ -139,7 +139,17 @@ bool addPropertiesRow(const TFolderTables& tables, const TNewFolder& folder, int
         table->SetAsInteger(note ? "NoteId" : "DiaryId", newId);
         if (!note)
             table->SetAsDateTime("DiaryDate", folder.CreationDate >= 1.0 ? folder.CreationDate : DateOf(now));
-        writeDocumentBody(*table, folder.Body);
+        if (note && folder.StoredBody) {
+            std::unique_ptr<TStream> stream = table->CreateBlobStream("DocumentBody", TBlobStreamMode::bmWrite);
+            stream->Seek(0, TSeekOrigin::soBeginning);
+            stream->Write(folder.StoredBody->constData(), folder.StoredBody->size());
+            table->StoreBlobStream("DocumentBody", stream.get());
+            table->SetAsLargeInt("DocumentSize", folder.StoredBody->size());
+            table->SetAsWideString("Passwd", QString());
+            table->SetAsDateTime("LastIndexTime", 0);
+        } else {
+            writeDocumentBody(*table, folder.Body);
+        }
         return table->Post();
     }
     case 402: {

@@ -21,10 +21,12 @@
 #include "app/folders/nav_node_data.h"
 #include "app/settings/app_options.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,9 @@ struct TNewFolder {
     double CreationDate = 0;  // below 1.0: the moment of creation
     int ImageIndex = 0;
     QString Name;
+    // A note's document stored byte for byte instead, with its byte count,
+    // an empty password and no index time (a note brought in from a file).
+    std::optional<QByteArray> StoredBody;
 };
 
 // What a new year planner takes from the settings.

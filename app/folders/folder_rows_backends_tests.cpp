@@ -125,7 +125,7 @@ protected:
     {
         return AddFolderRow(tables_,
                             {.ParentId = parent, .FolderType = type, .Body = body, .CreationDate = created,
-                             .ImageIndex = FolderTypeImageIndex(type), .Name = name},
+                             .ImageIndex = FolderTypeImageIndex(type), .Name = name, .StoredBody = std::nullopt},
                             style_, planner_, now_);
     }
     // Appends an item row of an item table in a folder; its id.

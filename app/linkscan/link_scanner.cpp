@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <iterator>
 #include <string_view>
@@ -26,6 +27,27 @@ constexpr std::string_view kSchemeMarks[] = {"http:",   "https:",  "ftp:",      
                                              "telnet:", "wais:",   "ftp.",        "mms:"};
 // The first letters of the marks.
 constexpr QStringView kSchemeMarkStarts = u"hfwgmpdnt";
+
+// Which of the sets above a character below 128 belongs to: the scanner
+// asks for every character of the text.
+enum : unsigned char { kWordDelimiter = 1, kMailStartDelimiter = 2, kTrailing = 4, kMarkStart = 8 };
+constexpr std::array<unsigned char, 128> kCharacterSets = [] {
+    std::array<unsigned char, 128> sets{};
+    const auto mark = [&sets](QStringView characters, unsigned char set) {
+        for (qsizetype i = 0; i < characters.size(); ++i)
+            sets[characters[i].unicode()] |= set;
+    };
+    mark(kWordDelimiters, kWordDelimiter);
+    mark(kMailStartDelimiters, kMailStartDelimiter);
+    mark(kTrailingCharacters, kTrailing);
+    mark(kSchemeMarkStarts, kMarkStart);
+    return sets;
+}();
+
+bool inSet(QChar c, unsigned char set)
+{
+    return c.unicode() < 128 && (kCharacterSets[c.unicode()] & set) != 0;
+}
 
 const char* const kDomainCheckedPrefixes[] = {"HTTP://", "HTTPS://", "FTP://", "WWW.", "FTP.", "MAILTO:", "MAILTO://"};
 
@@ -96,7 +118,7 @@ qsizetype firstSchemeMark(QStringView word, bool eightBit)
     const auto folded = [eightBit](QChar c) { return eightBit ? c.toCaseFolded() : c; };
     for (qsizetype at = 0; at < word.size(); ++at) {
         const QChar first = folded(word[at]);
-        if (first.unicode() >= 128 || !kSchemeMarkStarts.contains(first))
+        if (!inSet(first, kMarkStart))
             continue;
         for (const std::string_view mark : kSchemeMarks) {
             if (first != QLatin1Char(mark[0]) || word.size() - at < qsizetype(mark.size()))
@@ -120,7 +142,7 @@ qsizetype candidateEnd(QStringView rest, bool eightBit)
 {
     qsizetype delimiter = 0;
     for (qsizetype i = 0; i < rest.size(); ++i)
-        if (kWordDelimiters.contains(rest[i])) {
+        if (inSet(rest[i], kWordDelimiter)) {
             delimiter = i + 1;
             break;
         }
@@ -138,7 +160,7 @@ qsizetype candidateEnd(QStringView rest, bool eightBit)
     if (at < 0)
         return 0;
     for (qsizetype i = at; i >= 0; --i)
-        if (kMailStartDelimiters.contains(rest[i]))
+        if (inSet(rest[i], kMailStartDelimiter))
             return i + 1;
     return 0;
 }
@@ -153,8 +175,18 @@ struct Piece {
 std::vector<Piece> findLinks(const QString& text, bool eightBit, bool checkDomains)
 {
     std::vector<Piece> pieces;
-    qsizetype cursor = 0, plainFrom = 0;
+    qsizetype cursor = 0, plainFrom = 0, dot = -1;
     while (cursor < text.size()) {
+        // Both kinds of address hold a "." (a mail address after its "@"),
+        // and every candidate lies inside one word: the words before the
+        // one holding the next "." give no link and are passed over in one
+        // search for it.
+        if (dot < cursor && (dot = text.indexOf(u'.', cursor)) < 0)
+            break;
+        qsizetype wordStart = dot;
+        while (wordStart > cursor && !inSet(text[wordStart - 1], kWordDelimiter))
+            --wordStart;
+        cursor = wordStart;
         const QStringView rest = QStringView(text).mid(cursor);
         const qsizetype end = candidateEnd(rest, eightBit);
         if (end == 1) {
@@ -163,13 +195,16 @@ std::vector<Piece> findLinks(const QString& text, bool eightBit, bool checkDomai
         }
         qsizetype length = end == 0 ? rest.size() : end - 1;
         qsizetype dropped = 0;
-        if (length > 0 && kTrailingCharacters.contains(rest[length - 1])) {
+        if (length > 0 && inSet(rest[length - 1], kTrailing)) {
             --length;
             dropped = 1;
         }
-        const QString candidate = rest.left(length).toString();
-        const bool link = (candidate.contains(u'.') && LooksLikeWebAddress(candidate, checkDomains)) ||
-                          LooksLikeMailAddress(candidate);
+        const QStringView candidateView = rest.left(length);
+        bool link = false;
+        if (candidateView.contains(u'.')) {
+            const QString candidate = candidateView.toString();
+            link = LooksLikeWebAddress(candidate, checkDomains) || LooksLikeMailAddress(candidate);
+        }
         if (link) {
             if (cursor > plainFrom)
                 pieces.push_back({plainFrom, cursor - plainFrom, false});

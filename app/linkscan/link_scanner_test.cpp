@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -66,6 +67,18 @@ RichDocument documentOf(const std::vector<Piece>& pieces, bool eightBit, bool in
     return document;
 }
 
+// The texts of the top level's items, links in brackets, for messages.
+std::string describe(const RichDocument& document)
+{
+    std::string text;
+    for (int n = 0; n < document.items.count(); ++n) {
+        const RichItem& item = document.items[n];
+        const bool link = item.styleNo == kLink || item.styleNo == kLink8;
+        text += (link ? "[" : "") + item.text.toStdString() + (link ? "]" : "") + "|";
+    }
+    return text;
+}
+
 TEST(LinkScanner, MarksTheLinksOfEachText)
 {
     const struct {
@@ -102,6 +115,25 @@ TEST(LinkScanner, MarksTheLinksOfEachText)
         {"htt ftp.example.org", false, false, false, {{"htt ", false}, {"ftp.example.org", true}}},
         {"wais:x.org+https://y.org", false, false, false, {{"wais:x.org+https://y.org", true}}},
         {"\xc3\xa9www.example.com", true, false, false, {{"\xc3\xa9", false}, {"www.example.com", true}}},
+        // Words with and without a "." before, between and after addresses,
+        // scheme marks in words without one, addresses one after another.
+        {"e.g. see www.a.com. Then x.y and b@c.org.", false, false, false,
+         {{"e.g. see ", false}, {"www.a.com", true}, {". Then x.y and ", false}, {"b@c.org", true}, {".", false}}},
+        {"http:// www.a.com", false, false, false, {{"http:// ", false}, {"www.a.com", true}}},
+        {"awww bhttp:x cwww.d.com", false, false, false, {{"awww bhttp:x c", false}, {"www.d.com", true}}},
+        {"www.a.com www.b.com;www.c.com", false, false, false,
+         {{"www.a.com", true}, {" ", false}, {"www.b.com", true}, {";", false}, {"www.c.com", true}}},
+        {"www.a.comhttp://b.org", false, false, false, {{"www.a.comhttp://b.org", true}}},
+        {"xwww.a.comhttp://b.org", false, false, false, {{"x", false}, {"www.a.comhttp://b.org", true}}},
+        {"x.www.a.com", false, false, false, {{"x.", false}, {"www.a.com", true}}},
+        {"Mail:x Mail:ann@b.org", true, false, false, {{"Mail:x Mail:", false}, {"ann@b.org", true}}},
+        {"ann@b nobody@c.org", false, false, false, {{"ann@b ", false}, {"nobody@c.org", true}}},
+        {"@b.org .www.a.com", false, false, false, {{"@b.org .", false}, {"www.a.com", true}}},
+        {"no address in this text at all", false, false, false, {}},
+        {"dots. only. here.", false, false, false, {}},
+        {"'www.a.com' \"ftp.b.org\" <c@d.org> [www.e.net]", false, true, false,
+         {{"'", false}, {"www.a.com", true}, {"' \"", false}, {"ftp.b.org", true}, {"\" <", false},
+          {"c@d.org", true}, {"> [", false}, {"www.e.net", true}, {"]", false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -111,7 +143,7 @@ TEST(LinkScanner, MarksTheLinksOfEachText)
         const RichDocument expected =
             c.expected.empty() ? documentOf({{c.text, false}}, c.eightBit, c.inTable)
                                : documentOf(c.expected, c.eightBit, c.inTable);
-        EXPECT_EQ(saveRichXml(document), saveRichXml(expected));
+        EXPECT_EQ(saveRichXml(document), saveRichXml(expected)) << describe(document);
         if (c.inTable && found) {
             EXPECT_GT(document.items[0].table->changeCount(), 0);
         }

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
+#include <bit>
+#include <cmath>
 #include <numbers>
 
 namespace zentavo::spreadsheet {
@@ -469,9 +471,148 @@ long long columnKeyOf(int page, int column) { return static_cast<long long>(page
 }  // namespace
 
 void FormulaRangeCache::forget(int page, int column, int row) {
-  const auto found = columns_.find(columnKeyOf(page, column));
+  const long long key = columnKeyOf(page, column);
+  const auto found = columns_.find(key);
   if (found != columns_.end() && row >= 0 && static_cast<std::size_t>(row) < found->second.size())
     found->second[static_cast<std::size_t>(row)] = Entry();
+  const auto sums = sums_.find(key);
+  if (sums != sums_.end() && row >= 0) {
+    // The running sums end above the changed row. The scale and total keep
+    // counting the rows dropped: a bound that only grows stays sound.
+    ColumnSums& kept = sums->second;
+    const auto rows = static_cast<std::size_t>(row) + 1;
+    if (rows < kept.prefix.size()) {
+      kept.prefix.resize(rows);
+      kept.others.resize(rows);
+    }
+  }
+}
+
+FormulaRangeCache::Entry FormulaRangeCache::entryOf(const SheetValue& value) {
+  return {value.kind == SheetValue::Kind::Empty    ? State::Empty
+          : value.kind == SheetValue::Kind::Number ? State::Number
+                                                   : State::Other,
+          value.number};
+}
+
+bool FormulaRangeCache::addExactly(ColumnSums* sums, double number) {
+  if (!std::isfinite(number))
+    return false;
+  if (number == 0)
+    return true;
+  // |number| = odd * 2^exponent.
+  int exponent = 0;
+  const double fraction = std::frexp(std::fabs(number), &exponent);
+  std::uint64_t odd = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  const int zeros = std::countr_zero(odd);
+  odd >>= zeros;
+  exponent += zeros - 53;
+  constexpr std::uint64_t kLimit = std::uint64_t(1) << 53;
+  if (!sums->anyNumber) {
+    sums->anyNumber = true;
+    sums->scale = exponent;
+  } else if (exponent < sums->scale) {
+    const int shift = sums->scale - exponent;
+    if (shift >= 53 || (sums->total >> (53 - shift)) != 0)
+      return false;
+    sums->total <<= shift;
+    sums->scale = exponent;
+  }
+  const int up = exponent - sums->scale;
+  if (up >= 53 || (odd >> (53 - up)) != 0)
+    return false;
+  sums->total += odd << up;
+  return sums->total < kLimit;
+}
+
+bool FormulaRangeCache::columnSum(const SheetPage& sheet, int page, int column, int top, int bottom, double* sum) {
+  if (top < 0 || top > bottom)
+    return false;
+  // Formulas summing the same column come one after another.
+  const long long key = columnKeyOf(page, column);
+  if (key != lastKey_ || lastEntries_->size() <= static_cast<std::size_t>(bottom)) {
+    lastKey_ = -1;
+    lastEntries_ = this->column(page, column, bottom);
+    if (lastEntries_ == nullptr)
+      return false;
+    lastSums_ = &sums_[key];
+    lastKey_ = key;
+  }
+  std::vector<Entry>* entries = lastEntries_;
+  auto entryAt = [&](int row) -> const Entry& {
+    Entry& entry = (*entries)[static_cast<std::size_t>(row)];
+    if (entry.state == State::Unread)
+      entry = entryOf(sheet.valueAt(column, row));
+    return entry;
+  };
+  ColumnSums& sums = *lastSums_;
+  // Rows [0, coveredEnd()) are summed.
+  const auto coveredEnd = [&sums] { return static_cast<int>(sums.prefix.size()) - 1; };
+  // Reading cells and summing them further down the column is done only as
+  // far as the rows the ranges asked for so far pay for, so that a lone
+  // range low down the column costs no more than its own rows; in all it
+  // costs no more than adding every range one by one would.
+  sums.budget += bottom - top + 1;
+  // Once the ranges asked for many rows, the column is read in one pass
+  // over the page's stored cells, which costs a fraction of looking each
+  // up: every row down to its last stored cell.
+  if (!sums.read && sums.budget * 8 >= sheet.cellCount()) {
+    sums.read = true;
+    sums.budget -= sheet.cellCount() / 8;
+    std::vector<std::pair<int, Entry>> stored;
+    int last = bottom;
+    sheet.forEachStoredCell([&](int cellColumn, int row, const SheetCell& cell) {
+      if (cellColumn == column) {
+        stored.emplace_back(row, entryOf(cell.value));
+        last = std::max(last, row);
+      }
+    });
+    if (this->column(page, column, last) != nullptr) {
+      for (Entry& entry : *entries)
+        entry = {State::Empty, 0};
+      for (const auto& [row, entry] : stored)
+        (*entries)[static_cast<std::size_t>(row)] = entry;
+    }
+  }
+  // Rows already read cost an addition each.
+  const long long cost = sums.read ? (bottom - coveredEnd() + 8) / 8 : bottom - coveredEnd() + 1;
+  if (sums.exact && coveredEnd() <= bottom && cost <= sums.budget) {
+    sums.budget -= cost;
+    while (coveredEnd() <= bottom) {
+      const Entry& entry = entryAt(coveredEnd());
+      double number = 0;
+      int other = 0;
+      if (entry.state == State::Number) {
+        if (!addExactly(&sums, entry.number)) {
+          sums.exact = false;
+          break;
+        }
+        number = entry.number;
+      } else if (entry.state == State::Other) {
+        other = 1;
+      }
+      sums.prefix.push_back(sums.prefix.back() + number);
+      sums.others.push_back(sums.others.back() + other);
+    }
+  }
+  if (bottom < coveredEnd()) {
+    const auto from = static_cast<std::size_t>(top);
+    const auto to = static_cast<std::size_t>(bottom) + 1;
+    if (sums.others[to] != sums.others[from])
+      return false;
+    *sum = sums.prefix[to] - sums.prefix[from];
+    return true;
+  }
+  double total = 0;
+  for (int row = top; row <= bottom; ++row) {
+    const Entry& entry = entryAt(row);
+    if (entry.state == State::Other)
+      return false;
+    if (entry.state == State::Number)
+      total += entry.number;
+  }
+  *sum = total;
+  return true;
 }
 
 std::vector<FormulaRangeCache::Entry>* FormulaRangeCache::column(int page, int column, int lastRow) {
@@ -487,10 +628,30 @@ std::vector<FormulaRangeCache::Entry>* FormulaRangeCache::column(int page, int c
   return &entries;
 }
 
+std::optional<FormulaColumnSum> formulaColumnSum(const FormulaNode& root) {
+  if (root.kind != FormulaNode::Kind::Function || root.args.size() != 1 || root.text != QLatin1String("SUM"))
+    return std::nullopt;
+  const FormulaNode& range = *root.args.front();
+  if (range.kind != FormulaNode::Kind::Reference || !range.firstPage.isEmpty() || !range.lastPage.isEmpty() ||
+      range.first.column != range.last.column)
+    return std::nullopt;
+  return FormulaColumnSum{range.first.column, std::min(range.first.row, range.last.row),
+                          std::max(range.first.row, range.last.row)};
+}
+
 SheetValue evaluateFormula(const FormulaNode& root, const SheetBook& book, const FormulaPlace& place,
-                           FormulaRangeCache* cache) {
+                           FormulaRangeCache* cache, const std::optional<FormulaColumnSum>* sum) {
   if (place.page < 0 || place.page >= book.pageCount())
     return SheetValue::fromError(SheetError::Ref);
+  if (cache != nullptr) {
+    const std::optional<FormulaColumnSum> found = sum ? std::optional<FormulaColumnSum>() : formulaColumnSum(root);
+    const std::optional<FormulaColumnSum>& shape = sum ? *sum : found;
+    double total = 0;
+    // A range holding more than empty cells and numbers is left to the
+    // evaluator.
+    if (shape && cache->columnSum(book.page(place.page), place.page, shape->column, shape->top, shape->bottom, &total))
+      return eval_detail::numberValue(total);
+  }
   Evaluator evaluator(book, place, cache);
   const SheetValue value = evaluator.scalarOf(root);
   // A formula that gives an empty cell shows 0.

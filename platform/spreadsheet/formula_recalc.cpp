@@ -66,6 +66,7 @@ void FormulaRecalc::setAutomatic(bool on) {
 }
 
 void FormulaRecalc::clearGraph() {
+  allOrderKept_ = false;
   formulas_.clear();
   freeIds_.clear();
   formulaAt_.clear();
@@ -137,6 +138,7 @@ void FormulaRecalc::addFormula(int page, int column, int row, const QString& tex
     id = static_cast<int>(formulas_.size());
     formulas_.emplace_back();
   }
+  allOrderKept_ = false;
   Formula& formula = formulas_[static_cast<std::size_t>(id)];
   formula = Formula();
   formula.page = page;
@@ -146,8 +148,10 @@ void FormulaRecalc::addFormula(int page, int column, int row, const QString& tex
   ParsedFormula parsed = parseFormula(text, syntax_);
   formula.parseError = static_cast<int>(parsed.error);
   formula.tree = std::move(parsed.root);
-  if (formula.tree)
+  if (formula.tree) {
     collect(*formula.tree, &formula);
+    formula.columnSum = formulaColumnSum(*formula.tree);
+  }
   std::sort(formula.cells.begin(), formula.cells.end());
   formula.cells.erase(std::unique(formula.cells.begin(), formula.cells.end()), formula.cells.end());
   for (const quint64 key : formula.cells)
@@ -162,6 +166,7 @@ void FormulaRecalc::addFormula(int page, int column, int row, const QString& tex
 }
 
 void FormulaRecalc::removeFormula(int id) {
+  allOrderKept_ = false;
   Formula& formula = formulas_[static_cast<std::size_t>(id)];
   for (const quint64 key : formula.cells) {
     auto found = cellReaders_.find(key);
@@ -258,18 +263,26 @@ void FormulaRecalc::cellsChanged(int page, const SheetRect& range) {
 }
 
 void FormulaRecalc::recalculateAll() {
-  std::vector<int> seeds;
-  for (const int id : formulaAt_)
-    seeds.push_back(id);
-  recalculate(std::move(seeds));
+  if (!allOrderKept_) {
+    std::vector<int> seeds;
+    seeds.reserve(static_cast<std::size_t>(formulaAt_.size()));
+    for (const int id : formulaAt_)
+      seeds.push_back(id);
+    // In the order the formulas were read, which is near their order in
+    // memory and on the page.
+    std::sort(seeds.begin(), seeds.end());
+    allOrder_ = orderOf(std::move(seeds));
+    allOrderKept_ = true;
+  }
+  evaluate(allOrder_);
 }
 
 void FormulaRecalc::store(int id, const SheetValue& value, QHash<int, SheetRect>* touched) {
   const Formula& formula = formulas_[static_cast<std::size_t>(id)];
   SheetPage& page = book_.page(formula.page);
-  SheetCell cell = page.cell(formula.column, formula.row);
-  if (cell.value == value)
+  if (page.valueAt(formula.column, formula.row) == value)
     return;
+  SheetCell cell = page.cell(formula.column, formula.row);
   cell.value = value;
   page.setCell(formula.column, formula.row, cell);
   const SheetRect here{formula.column, formula.row, formula.column, formula.row};
@@ -283,7 +296,9 @@ void FormulaRecalc::store(int id, const SheetValue& value, QHash<int, SheetRect>
   }
 }
 
-void FormulaRecalc::recalculate(std::vector<int> seeds) {
+void FormulaRecalc::recalculate(std::vector<int> seeds) { evaluate(orderOf(std::move(seeds))); }
+
+std::vector<FormulaRecalc::Step> FormulaRecalc::orderOf(std::vector<int> seeds) const {
   // The formulas to evaluate: the seeds and whatever reads them, with the
   // edges between them (reader after what it reads).
   std::unordered_map<int, int> localOf;
@@ -363,30 +378,38 @@ void FormulaRecalc::recalculate(std::vector<int> seeds) {
     }
   }
 
-  writing_ = true;
-  QHash<int, SheetRect> touched;
-  // Formulas read overlapping ranges; each cell is looked up once.
-  FormulaRangeCache ranges;
-  lastCount_ = 0;
+  std::vector<Step> steps;
+  steps.reserve(nodes.size());
   for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
     const int first = part->front();
     const bool circle =
         part->size() > 1 || std::ranges::find(readers[static_cast<std::size_t>(first)], first) !=
                                 readers[static_cast<std::size_t>(first)].end();
-    for (const int v : *part) {
-      const int id = nodes[static_cast<std::size_t>(v)];
-      const Formula& formula = formulas_[static_cast<std::size_t>(id)];
-      SheetValue value;
-      if (circle)
-        value = SheetValue::fromError(SheetError::Ref);
-      else if (!formula.tree)
-        value = SheetValue::fromError(static_cast<SheetError>(formula.parseError));
-      else
-        value = evaluateFormula(*formula.tree, book_, {formula.page, formula.column, formula.row}, &ranges);
-      ++lastCount_;
-      store(id, value, &touched);
-      ranges.forget(formula.page, formula.column, formula.row);
-    }
+    for (const int v : *part)
+      steps.push_back({nodes[static_cast<std::size_t>(v)], circle});
+  }
+  return steps;
+}
+
+void FormulaRecalc::evaluate(const std::vector<Step>& steps) {
+  writing_ = true;
+  QHash<int, SheetRect> touched;
+  // Formulas read overlapping ranges; each cell is looked up once.
+  FormulaRangeCache ranges;
+  lastCount_ = 0;
+  for (const Step& step : steps) {
+    const Formula& formula = formulas_[static_cast<std::size_t>(step.id)];
+    SheetValue value;
+    if (step.circle)
+      value = SheetValue::fromError(SheetError::Ref);
+    else if (!formula.tree)
+      value = SheetValue::fromError(static_cast<SheetError>(formula.parseError));
+    else
+      value = evaluateFormula(*formula.tree, book_, {formula.page, formula.column, formula.row}, &ranges,
+                              &formula.columnSum);
+    ++lastCount_;
+    store(step.id, value, &touched);
+    ranges.forget(formula.page, formula.column, formula.row);
   }
   writing_ = false;
   if (book_.events.cellChanged) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/spreadsheet/formula.h"
+#include "platform/spreadsheet/formula_eval.h"
 #include "platform/spreadsheet/sheet_page.h"
 
 #include <QHash>
@@ -70,6 +71,7 @@ class FormulaRecalc {
     int column = 0;
     int row = 0;
     std::unique_ptr<FormulaNode> tree;
+    std::optional<FormulaColumnSum> columnSum;
     int parseError = 0;
     bool isVolatile = false;
     bool inUse = false;
@@ -88,8 +90,16 @@ class FormulaRecalc {
   void addArea(int page, const FormulaNode& node, Formula* formula) const;
   // The formulas reading any cell of `range` on `page`, appended to `out`.
   void dependentsOf(int page, const SheetRect& range, std::vector<int>* out) const;
+  // One formula to evaluate, or one of a circle, which gives #REF!.
+  struct Step {
+    int id = 0;
+    bool circle = false;
+  };
+  // The seeds and everything depending on them, each after what it reads.
+  std::vector<Step> orderOf(std::vector<int> seeds) const;
   // Evaluates the seeds and everything depending on them, in order.
   void recalculate(std::vector<int> seeds);
+  void evaluate(const std::vector<Step>& steps);
   void store(int id, const struct SheetValue& value, QHash<int, SheetRect>* touched);
 
   SheetBook& book_;
@@ -102,6 +112,10 @@ class FormulaRecalc {
   bool automatic_ = true;
   bool writing_ = false;
   long long lastCount_ = 0;
+  // The order of every formula, kept for recalculating them all again while
+  // no formula is added or removed.
+  std::vector<Step> allOrder_;
+  bool allOrderKept_ = false;
   std::vector<Formula> formulas_;
   std::vector<int> freeIds_;
   QHash<quint64, int> formulaAt_;

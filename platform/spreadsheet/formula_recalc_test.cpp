@@ -9,6 +9,9 @@
 #include <QDate>
 #include <QLocale>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <iterator>
 
 namespace zentavo::spreadsheet {
@@ -256,6 +259,128 @@ TEST_F(FormulaRecalcTest, FormulasInTheLocaleSyntax) {
   book.page(0).setCell(1, 0, formulaCell(QStringLiteral("=ROUND(A1*1,5;0)")));
   recalc = std::make_unique<FormulaRecalc>(book, FormulaSyntax::forLocale(QLocale(QLocale::German, QLocale::Germany)));
   EXPECT_EQ(number(0, 1, 0), 4);
+}
+
+// Sums over one column come from kept running sums where they are exact:
+// each must be the very double SUM gives adding the cells one by one from
+// the top, over columns of whole numbers, of halves and quarters, of
+// decimals that do not add exactly, of numbers too large to add exactly,
+// of cancelling signs, with empty, text and error cells, with formulas
+// inside the summed column, before and after edits of every kind.
+TEST_F(FormulaRecalcTest, ColumnSumsEqualAPlainLoopAfterEdits) {
+  constexpr int kRows = 300;
+  const auto columnValue = [](int column, int row) -> double {
+    switch (column) {
+      case 0: return row % 7 - 3;                              // whole numbers, both signs
+      case 1: return (row % 97) * 0.25 + 1;                    // quarters
+      case 2: return 0.1 * (row % 13) + 0.01;                  // decimals
+      case 3: return row % 2 ? std::ldexp(1.0, 53) : 1;        // past 2^53 of one unit
+      case 4: return row % 2 ? std::ldexp(1.0, -40) : 3e-300;  // far apart scales
+      default: return row % 3 ? std::ldexp(1.5, 60) : -std::ldexp(1.5, 60);
+    }
+  };
+  constexpr int kColumns = 6;
+  SheetCell text;
+  text.value = SheetValue::fromText(QStringLiteral("note"));
+  for (int column = 0; column < kColumns; ++column) {
+    for (int row = 0; row < kRows; ++row) {
+      if (row % 23 == 5)
+        continue;  // empty
+      book.page(0).setCell(column, row, numberCell(columnValue(column, row)));
+    }
+  }
+  // A formula inside a summed column, read by the sums below it.
+  book.page(0).setCell(1, 150, formulaCell(QStringLiteral("=SUM(B1:B150)")));
+  struct Range {
+    int column, top, bottom;
+  };
+  std::vector<Range> ranges;
+  for (int column = 0; column < kColumns; ++column) {
+    // Overlapping sums of every length, last rows first and first rows last,
+    // one reaching the last row, one of a single cell.
+    for (int top = kRows - 20; top >= 0; top -= 7)
+      ranges.push_back({column, top, top + (top % 5) * 4});
+    ranges.push_back({column, 0, kRows - 1});
+    ranges.push_back({column, 42, 42});
+  }
+  const int firstFormulaColumn = 10;
+  for (int n = 0; n < int(ranges.size()); ++n) {
+    const Range& range = ranges[size_t(n)];
+    const QChar letter(QLatin1Char(char('A' + range.column)));
+    const QString text = QStringLiteral("=SUM(%1%2:%1%3)").arg(letter).arg(range.top + 1).arg(range.bottom + 1);
+    book.page(0).setCell(firstFormulaColumn + n / 200, n % 200, formulaCell(text));
+  }
+  const auto expectPlainSums = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int n = 0; n < int(ranges.size()); ++n) {
+      const Range& range = ranges[size_t(n)];
+      const SheetValue got = value(0, firstFormulaColumn + n / 200, n % 200);
+      // The plain loop where the range holds only numbers and empty cells,
+      // the evaluator alone over the book otherwise.
+      double sum = 0;
+      bool plain = true;
+      for (int row = range.top; row <= range.bottom; ++row) {
+        const SheetValue cell = value(0, range.column, row);
+        if (cell.kind == SheetValue::Kind::Number)
+          sum += cell.number;
+        else if (cell.kind != SheetValue::Kind::Empty)
+          plain = false;
+      }
+      if (plain) {
+        ASSERT_EQ(got.kind, SheetValue::Kind::Number) << "range " << n;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(got.number), std::bit_cast<std::uint64_t>(sum))
+            << "range " << n << " column " << range.column << " rows " << range.top << "-" << range.bottom << ": "
+            << got.number << " against " << sum;
+      } else {
+        const ParsedFormula parsed = parseFormula(book.page(0).cell(firstFormulaColumn + n / 200, n % 200).formula,
+                                                  FormulaSyntax());
+        ASSERT_TRUE(parsed.root);
+        EXPECT_TRUE(got == evaluateFormula(*parsed.root, book, {0, firstFormulaColumn + n / 200, n % 200}))
+            << "range " << n;
+      }
+    }
+  };
+  // A formula inside a column that sums further down reach past before it
+  // is evaluated (G3), and a sum reading it (Q261).
+  book.page(0).setCell(7, 0, numberCell(5));
+  book.page(0).setCell(6, 2, formulaCell(QStringLiteral("=H1*2")));
+  for (int row = 0; row < 20; ++row)
+    book.page(0).setCell(6, 3 + row, numberCell(row));
+  for (int row = 250; row < 256; ++row)
+    book.page(0).setCell(16, row, formulaCell(QStringLiteral("=SUM(G10:G20)")));
+  book.page(0).setCell(16, 260, formulaCell(QStringLiteral("=SUM(G1:G5)")));
+  const auto expectInnerFormulaRead = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(number(0, 16, 260), number(0, 7, 0) * 2 + 0 + 1);
+    EXPECT_EQ(number(0, 16, 250), 6 + 7 + 8 + 9 + 10 + 11 + 12 + 13 + 14 + 15 + 16);
+  };
+  recalc = std::make_unique<FormulaRecalc>(book);
+  expectPlainSums("first recalculation");
+  expectInnerFormulaRead("first recalculation");
+  change(0, 7, 0, numberCell(8));
+  expectInnerFormulaRead("after the formula's cell changed");
+  // The decimals and the numbers past 2^53 do not add up to what their
+  // running sums give: the sums there were added one by one.
+  recalc->recalculateAll();
+  expectPlainSums("recalculated again");
+  change(0, 0, 100, numberCell(0.3));
+  expectPlainSums("a whole number became a decimal");
+  change(0, 1, 7, numberCell(-26.5));
+  expectPlainSums("a quarter changed");
+  change(0, 1, 60, text);
+  expectPlainSums("a number became text");
+  SheetCell error;
+  error.value = SheetValue::fromError(SheetError::DivZero);
+  change(0, 1, 61, error);
+  expectPlainSums("a number became an error");
+  change(0, 1, 61, SheetCell());
+  change(0, 1, 60, SheetCell());
+  change(0, 2, 30, numberCell(4));
+  expectPlainSums("cells emptied");
+  change(0, 1, 140, formulaCell(QStringLiteral("=B1*0.1")));
+  expectPlainSums("a formula giving a decimal inside a summed column");
+  recalc->recalculateAll();
+  expectPlainSums("recalculated after the edits");
 }
 
 }  // namespace

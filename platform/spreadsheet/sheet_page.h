@@ -108,6 +108,14 @@ class SheetPage {
     for (const quint32 key : sortedKeys()) visit(columnOf(key), rowOf(key), *cells_.constFind(key));
   }
 
+  // Calls `visit(column, row, cell)` for every stored cell in the order the
+  // store keeps them: one pass over it, for readers of many cells that need
+  // no order.
+  template <typename Visit>
+  void forEachStoredCell(Visit visit) const {
+    for (auto it = cells_.constBegin(); it != cells_.constEnd(); ++it) visit(columnOf(it.key()), rowOf(it.key()), *it);
+  }
+
   int defaultColumnWidth() const { return defaultColumnWidth_; }
   void setDefaultColumnWidth(int pixels) { defaultColumnWidth_ = pixels; }
   int defaultRowHeight() const { return defaultRowHeight_; }

@@ -16,6 +16,10 @@
 #include "data/front/velm_db_query.h"
 #include "sections/notes/window/note_export.h"
 #include "sections/notes/window/note_file_import.h"
+#include "sections/notes/window/older_notes_database.h"
+#include "sections/notes/window/older_notes_import.h"
+#include "app/folders/folder_rows.h"
+#include "base/datetime/datetime.h"
 #include "app/printing/print_prev.h"
 
 #include <QDir>
@@ -27,10 +31,34 @@
 #include <QPrinter>
 #include <QToolBar>
 
+#include <map>
+#include <set>
+#include <string>
+
 namespace {
 
 class NotesWindowCommands : public NotesWindow {
 protected:
+    QString olderBook();
+    // The columns of the row of Table whose Key is Id, as text, but those
+    // named in Skipped.
+    std::map<std::string, std::string> rowOf(const std::string& Table, const std::string& Key, int Id,
+                                             const std::set<std::string>& Skipped)
+    {
+        TVelmDBQuery query(module_->Zentv.get());
+        query.GetSQL()->SetText("SELECT * FROM " + Table + " WHERE " + Key + " = :Id");
+        query.ParamByName("Id").SetAsInteger(Id);
+        query.Open();
+        std::map<std::string, std::string> row;
+        EXPECT_FALSE(query.GetEof()) << Table << " " << Id;
+        if (query.GetEof())
+            return row;
+        const TFields& fields = *query.GetFields();
+        for (int n = 0; n < fields.Count(); ++n)
+            if (!Skipped.contains(fields[n]->FieldName()))
+                row[fields[n]->FieldName()] = fields[n]->IsNull() ? "(null)" : fields[n]->AsString();
+        return row;
+    }
     void SetUp() override
     {
         NotesWindow::SetUp();
@@ -285,7 +313,9 @@ TEST_F(NotesWindowCommands, AFileThatCannotBeReadMakesNoNote)
     }
 }
 
-TEST_F(NotesWindowCommands, AnOlderProductFileLandsUnderTheCurrentNotesFolder)
+// A file of the older product: a folder in Georgia, a note with an RTF
+// body and a password, a note of plain text.
+QString NotesWindowCommands::olderBook()
 {
     QJsonArray notes;
     const struct {
@@ -310,14 +340,20 @@ TEST_F(NotesWindowCommands, AnOlderProductFileLandsUnderTheCurrentNotesFolder)
     }
     const QString layout = file(QStringLiteral("old.json"));
     QFile json(layout);
-    ASSERT_TRUE(json.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(json.open(QIODevice::WriteOnly));
     json.write(QJsonDocument(QJsonObject{{"version", "3.6"}, {"notes", notes}}).toJson());
     json.close();
     const QString book = file(QStringLiteral("old.plx"));
-    ASSERT_EQ(RunProgram({"/usr/bin/python3", ZT_SOURCE_DIR "/reader/testdata/makebook.py", "book", book.toStdString(),
+    EXPECT_EQ(RunProgram({"/usr/bin/python3", ZT_SOURCE_DIR "/reader/testdata/makebook.py", "book", book.toStdString(),
                           "--layout", layout.toStdString()})
                   .exitCode,
               0);
+    return book;
+}
+
+TEST_F(NotesWindowCommands, AnOlderProductFileLandsUnderTheCurrentNotesFolder)
+{
+    const QString book = olderBook();
     focus(trips_);
     ASSERT_EQ(module_->CurrentFolders[4].Id, trips_);
     ASSERT_TRUE(window_->ImportPlennickFile(book));
@@ -348,6 +384,61 @@ TEST_F(NotesWindowCommands, AnOlderProductFileLandsUnderTheCurrentNotesFolder)
     focus(trips_);
     ASSERT_TRUE(window_->ImportPlennickFile(book));
     EXPECT_EQ(childCount(trips_), 4);
+}
+
+// The older product's notes are written one row each, with their bodies:
+// the rows are, column by column, those a note made first and given its
+// body afterwards has.
+TEST_F(NotesWindowCommands, AnOlderProductFileGivesTheRowsOfNotesGivenTheirBodiesAfterwards)
+{
+    const QString book = olderBook();
+    focus(trips_);
+    ASSERT_TRUE(window_->ImportPlennickFile(book));
+    const std::map<QString, int> made = {{QStringLiteral("Old travel"), idNamed(QStringLiteral("Old travel"))},
+                                         {QStringLiteral("Rome"), idNamed(QStringLiteral("Rome"))},
+                                         {QStringLiteral("Paris"), idNamed(QStringLiteral("Paris"))}};
+    class TTwoWrites : public TOlderNotesStore {
+    public:
+        explicit TTwoWrites(Tdm& Module) : FModule(Module) {}
+        int AddFolder(int ParentId, int FolderType, const QString& Name, int Order, const TOlderFolderFont* Font) override
+        {
+            TFolderStyle style = FModule.GetTypeStyle(FolderType);
+            if (Font) {
+                style.UseCustomColor = style.UseCustomFont = false;
+                style.FontName = Font->Name;
+                style.FontColor = Font->Color;
+                style.FontSize = Font->Size;
+                style.Bold = Font->Bold;
+                style.Italic = Font->Italic;
+                style.Underline = Font->Underline;
+                style.StrikeOut = Font->StrikeOut;
+            }
+            const int id = AddFolderRow(FModule.FolderTables(),
+                                        TNewFolder{ParentId, FolderType, QString(), 0, 0, -1, Name, std::nullopt}, style,
+                                        TPlannerDefaults(), Now(), Order);
+            Made[Name] = id;
+            return id;
+        }
+        void SetNoteBody(int Id, const QByteArray& Body) override { StoreNoteBody(FModule, Id, Body); }
+        std::map<QString, int> Made;
+
+    private:
+        Tdm& FModule;
+    } twoWrites(*module_);
+    ASSERT_EQ(ImportOlderNotesFile(book, trips_, twoWrites, TOlderNotesOptions()).Records, 3);
+    for (const auto& [name, id] : made) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_GT(id, 0);
+        ASSERT_GT(twoWrites.Made[name], 0);
+        const std::set<std::string> ids = {"id", "ParentId", "CreationDate", "ModifiedDate"};
+        EXPECT_EQ(rowOf("Folders", "id", id, ids), rowOf("Folders", "id", twoWrites.Made[name], ids));
+        if (name == QLatin1String("Old travel"))
+            continue;
+        const std::set<std::string> noteIds = {"id", "NoteId", "FolderId"};
+        EXPECT_EQ(rowOf("NoteProperties", "NoteId", id, noteIds),
+                  rowOf("NoteProperties", "NoteId", twoWrites.Made[name], noteIds));
+        EXPECT_EQ(body(id), body(twoWrites.Made[name]));
+    }
 }
 
 }  // namespace

@@ -40,8 +40,22 @@ public:
     // write of it.
     int AddFolder(int ParentId, int FolderType, const QString& Name, int Order, const TOlderFolderFont* Font) override
     {
-        const TNewFolder folder{ParentId, FolderType, QString(), 0, 0, -1, Name};
-        TFolderStyle style = FModule.GetTypeStyle(FolderType);
+        return addFolder(TNewFolder{ParentId, FolderType, QString(), 0, 0, -1, Name, std::nullopt}, Order, Font);
+    }
+    // The note's properties row is made with its body.
+    int AddNote(int ParentId, const QString& Name, int Order, const TOlderFolderFont* Font,
+                const QByteArray& Body) override
+    {
+        return addFolder(TNewFolder{ParentId, 202, QString(), 0, 0, -1, Name, Body}, Order, Font);
+    }
+    void SetNoteBody(int Id, const QByteArray& Body) override { StoreNoteBody(FModule, Id, Body); }
+    void Begin() override { FModule.StartTransaction(); }
+    void End() override { FModule.CommitTransaction(); }
+
+private:
+    int addFolder(const TNewFolder& folder, int Order, const TOlderFolderFont* Font)
+    {
+        TFolderStyle style = FModule.GetTypeStyle(folder.FolderType);
         if (Font) {
             style.UseCustomColor = false;
             style.UseCustomFont = false;
@@ -55,11 +69,7 @@ public:
         }
         return AddFolderRow(FModule.FolderTables(), folder, style, TPlannerDefaults(), Now(), Order);
     }
-    void SetNoteBody(int Id, const QByteArray& Body) override { StoreNoteBody(FModule, Id, Body); }
-    void Begin() override { FModule.StartTransaction(); }
-    void End() override { FModule.CommitTransaction(); }
 
-private:
     Tdm& FModule;
 };
 

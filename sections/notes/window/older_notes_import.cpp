@@ -107,8 +107,23 @@ TOlderImportResult ImportOlderNotesFile(const QString& FileName, int RootId, TOl
                 font.Underline = data.underline != 0;
                 font.StrikeOut = data.strikeOut != 0;
             }
-            const int id =
-                parent > 0 ? Store.AddFolder(parent, note ? 202 : 201, data.title, i, keepsFonts ? &font : nullptr) : 0;
+            const TOlderFolderFont* kept = keepsFonts ? &font : nullptr;
+            int id = 0;
+            if (parent > 0 && note) {
+                // The body is read first, so the note's rows are written
+                // once; a body that cannot be read still leaves the note.
+                QByteArray body;
+                try {
+                    body = data.contentKind == kCompressedContent && !data.content.isEmpty() ? expanded(data.content)
+                                                                                             : data.content;
+                } catch (...) {
+                    Store.AddFolder(parent, 202, data.title, i, kept);
+                    throw;
+                }
+                id = Store.AddNote(parent, data.title, i, kept, body);
+            } else if (parent > 0) {
+                id = Store.AddFolder(parent, 201, data.title, i, kept);
+            }
             if (id > 0) {
                 made[static_cast<size_t>(i)] = id;
                 ++result.Records;
@@ -116,10 +131,6 @@ TOlderImportResult ImportOlderNotesFile(const QString& FileName, int RootId, TOl
                     ++result.Notes;
                     if (!data.password.isEmpty())
                         ++result.Protected;
-                    const QByteArray body = data.contentKind == kCompressedContent && !data.content.isEmpty()
-                                                ? expanded(data.content)
-                                                : data.content;
-                    Store.SetNoteBody(id, body);
                 }
             }
             if (Options.Progress && !Options.Progress(i + 1, total) && i + 1 < total) {

@@ -40,6 +40,16 @@ public:
                           const TOlderFolderFont* Font) = 0;
     // A note's body and its size; its password is left empty.
     virtual void SetNoteBody(int Id, const QByteArray& Body) = 0;
+    // A note's Folders row with its body: AddFolder of type 202 and
+    // SetNoteBody, which a store may write as one row.
+    virtual int AddNote(int ParentId, const QString& Name, int Order, const TOlderFolderFont* Font,
+                        const QByteArray& Body)
+    {
+        const int id = AddFolder(ParentId, 202, Name, Order, Font);
+        if (id > 0)
+            SetNoteBody(id, Body);
+        return id;
+    }
     // Around the whole import, so it is written in one go.
     virtual void Begin() {}
     virtual void End() {}
