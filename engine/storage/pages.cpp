@@ -734,10 +734,20 @@ std::vector<int32_t> TRUVSessionPages::SpilledPageNumbers() const
 namespace {
 
 std::atomic<uint64_t> pagesSpilled{0};
+std::atomic<uint64_t> pagesReloaded{0};
 
 }  // namespace
 
 uint64_t TRUVPageManager::PagesSpilledInProcess() { return pagesSpilled.load(std::memory_order_relaxed); }
+
+uint64_t TRUVPageManager::PagesReloadedInProcess() { return pagesReloaded.load(std::memory_order_relaxed); }
+
+uint64_t TRUVPageManager::PagesReloaded(int32_t sessionID)
+{
+    std::lock_guard guard(lock_);
+    const TRUVSessionPages* session = FindSession(sessionID);
+    return session != nullptr ? session->Reloaded : 0;
+}
 
 void TRUVPageManager::SpillChangedPages(TRUVSessionPages& session)
 {
@@ -842,6 +852,8 @@ TRUVPage* TRUVPageManager::LoadSpilledPage(TRUVSessionPages& session, int32_t pa
         page->SessionID = session.SessionID;
         session.AtHome[size_t(pageNo)] = false;
         --session.HomeCount;
+        pagesReloaded.fetch_add(1, std::memory_order_relaxed);
+        ++session.Reloaded;
         session.DirtyPages.Append(page.get());
         return page.release();
     }
@@ -864,6 +876,8 @@ TRUVPage* TRUVPageManager::LoadSpilledPage(TRUVSessionPages& session, int32_t pa
     page->ChangeCounter = spilled.ChangeCounter;
     spilled.InFile = false;
     --session.SpilledCount;
+    pagesReloaded.fetch_add(1, std::memory_order_relaxed);
+    ++session.Reloaded;
     session.DirtyPages.Append(page.get());
     return page.release();
 }
@@ -940,6 +954,7 @@ void TRUVPageManager::RetireSpilledPages(int32_t sessionID, TRUVSessionPages& se
 
 void TRUVPageManager::ForgetSpilledPages(TRUVSessionPages& session) noexcept
 {
+    session.Reloaded = 0;
     session.Spilled.Clear();
     session.SpilledCount = 0;
     session.SpillRefused = false;

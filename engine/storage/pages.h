@@ -277,6 +277,8 @@ struct TRUVSessionPages {
     bool SpillRefused = false;
     // Numbers of the pages waiting in the spill file.
     std::vector<int32_t> SpilledPageNumbers() const;
+    // Pages of this transaction read back after they left memory.
+    uint64_t Reloaded = 0;
     // The pages this transaction took (AddPage), one flag per page number.
     // Nothing committed reaches such a page, so a store that writes in place
     // lets its changed image wait at its own place in the file instead of
@@ -424,8 +426,13 @@ public:
     // For tests and statistics.
     const TRUVPageList& CachedPages() const { return cachedPages_; }
     // Changed pages of every store of the process that left memory before
-    // their commit (to a spill file or in place).
+    // their commit (to a spill file or in place), and those of them read
+    // back before the commit.
     static uint64_t PagesSpilledInProcess();
+    static uint64_t PagesReloadedInProcess();
+    // The pages of the session's transaction read back after they left
+    // memory so far (0 for a session without changes).
+    uint64_t PagesReloaded(int32_t sessionID);
     TRUVSessionPages* FindSession(int32_t sessionID) const;
 
 protected:
