@@ -466,6 +466,7 @@ void TRUVBaseIndexManager::FlushDeferredKeys()
     heldBytes_ = 0;
     ++heldBatches_;
     flushing_ = false;
+    ReserveHeldMemory();
 }
 
 void TRUVBaseIndexManager::DropDeferredKeys(int32_t sessionID) noexcept
@@ -476,6 +477,7 @@ void TRUVBaseIndexManager::DropDeferredKeys(int32_t sessionID) noexcept
     heldEntries_ = 0;
     heldBytes_ = 0;
     heldFailed_ = false;
+    reservedPages_ = 0;  // the cancel of the session's pages set the store's count back
 }
 
 void TRUVBaseIndexManager::InsertRecordKeys(TRUVCursor* cursor)
@@ -491,6 +493,19 @@ void TRUVBaseIndexManager::InsertRecordKeys(TRUVCursor* cursor)
     ChangeEveryIndex(cursor, InsertKeyOf, DeleteKeyOf, true);
     if (heldBytes_ > DeferredKeyLimit())
         FlushDeferredKeys();
+    else
+        ReserveHeldMemory();
+}
+
+void TRUVBaseIndexManager::ReserveHeldMemory()
+{
+    if (PageManager == nullptr || PageManager->PageSize == 0)
+        return;
+    const int32_t pages = int32_t((heldBytes_ + PageManager->PageSize - 1) / PageManager->PageSize);
+    if (pages == reservedPages_)
+        return;
+    PageManager->ReserveSessionMemory(heldSession_, pages);
+    reservedPages_ = pages;
 }
 
 void TRUVBaseIndexManager::UpdateRecordKeys(TRUVCursor* cursor) { ChangeEveryIndex(cursor, UpdateKeyOf, RevertKeyOf); }

@@ -118,7 +118,9 @@ public:
     // tests and statistics).
     static uint64_t KeysHeldInProcess();
     // Bytes of held keys past which they go into their indexes: an eighth
-    // of the bytes of the store's changed-page limit.
+    // of the bytes of the store's changed-page limit. The keys' memory
+    // counts in that limit: the transaction keeps as many fewer changed
+    // pages in memory meanwhile.
     size_t DeferredKeyLimit() const;
     // Set by a table whose commit and rollback call FlushDeferredKeys and
     // DropDeferredKeys: only such a table's keys are held back.
@@ -172,6 +174,9 @@ private:
     // The cursor's entry for the index, kept without its key's zero end.
     void HoldEntry(HeldKeys& held, TRUVIndex& index, TRUVCursor* cursor);
     void DropLastEntry(HeldKeys& held) noexcept;
+    // The held keys' memory counted in the session's changed-page limit
+    // (TRUVPageManager::ReserveSessionMemory), in whole pages.
+    void ReserveHeldMemory();
 
     std::unique_ptr<TRUVPageManager> temporaryPageManager_;
     std::vector<int32_t> deferred_;  // object IDs, in definition order
@@ -187,6 +192,7 @@ private:
     // Inserts left before the next look at the transaction's reloads.
     static constexpr int32_t ReloadCheckStep = 64;
     int32_t reloadCheckCountdown_ = 0;
+    int32_t reservedPages_ = 0;
 };
 
 }  // namespace ruv

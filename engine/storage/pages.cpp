@@ -502,7 +502,7 @@ void TRUVPageManager::ReleasePageAs(TRUVPage* page, ReleaseKind kind)
         if (page->OwnerList == &session.DirtyPages) {
             if (std::next(page->ListPlace) != session.DirtyPages.Pages().end())
                 session.DirtyPages.MoveToBack(page);
-            if (session.DirtyPages.Count() > SessionPageLimit && !session.SpillRefused)
+            if (session.DirtyPages.Count() > session.PageLimit(SessionPageLimit) && !session.SpillRefused)
                 SpillChangedPages(session);
         }
     }
@@ -742,6 +742,13 @@ uint64_t TRUVPageManager::PagesSpilledInProcess() { return pagesSpilled.load(std
 
 uint64_t TRUVPageManager::PagesReloadedInProcess() { return pagesReloaded.load(std::memory_order_relaxed); }
 
+void TRUVPageManager::ReserveSessionMemory(int32_t sessionID, int32_t pages)
+{
+    std::lock_guard guard(lock_);
+    if (TRUVSessionPages* session = FindSession(sessionID))
+        session->Reserved = std::max(pages, 0);
+}
+
 uint64_t TRUVPageManager::PagesReloaded(int32_t sessionID)
 {
     std::lock_guard guard(lock_);
@@ -753,7 +760,8 @@ void TRUVPageManager::SpillChangedPages(TRUVSessionPages& session)
 {
     // A quarter of the limit goes at once: the file takes the pages in runs
     // and the spills come seldom.
-    const int32_t keep = std::max<int32_t>(1, SessionPageLimit - SessionPageLimit / 4);
+    const int32_t limit = session.PageLimit(SessionPageLimit);
+    const int32_t keep = std::max<int32_t>(1, limit - limit / 4);
     const size_t excess = size_t(std::max<int32_t>(0, session.DirtyPages.Count() - keep));
     const bool inPlace = SpillsTakenPagesInPlace();
     // Pages the transaction took go to their own places, the others to the
@@ -955,6 +963,7 @@ void TRUVPageManager::RetireSpilledPages(int32_t sessionID, TRUVSessionPages& se
 void TRUVPageManager::ForgetSpilledPages(TRUVSessionPages& session) noexcept
 {
     session.Reloaded = 0;
+    session.Reserved = 0;
     session.Spilled.Clear();
     session.SpilledCount = 0;
     session.SpillRefused = false;
