@@ -7,10 +7,12 @@
 // ZT_PIM_SESSION_PAGES the engine's changed-page limit. Both
 // sides run with the same page-cache bytes (PimPageCacheBytes). A row's times are
 // the medians of several runs of its step (engine_min_s / sqlite_min_s the
-// shortest), the two sides taking turns.
+// shortest), the two sides taking turns; spilled and reloaded count the
+// engine's changed pages that left memory before their commit and came back.
 #include "bench/engine_pim/pim_workload.h"
 #include "bench/quick.h"
 #include "engine/collation/collation.h"
+#include "engine/storage/pages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -194,6 +196,8 @@ void PimRow(benchmark::State& state, Step step, bool encrypted)
     const int32_t runs = Repetitions(step);
     double engineSeconds = 0, engineShortest = 0;
     TSQLiteTimes sqlite;
+    const uint64_t spilledBefore = TRUVPageManager::PagesSpilledInProcess();
+    const uint64_t reloadedBefore = TRUVPageManager::PagesReloadedInProcess();
     for (auto _ : state) {
         // Step by step in turns with SQLite when SQLite's figure is still
         // to be taken, so that both sides meet the same load.
@@ -231,6 +235,10 @@ void PimRow(benchmark::State& state, Step step, bool encrypted)
     state.counters["engine_min_s"] = engineShortest;
     state.counters["sqlite_min_s"] = sqlite.Shortest;
     state.counters["runs"] = runs;
+    // The engine's changed pages that left memory before their commit, and
+    // those read back, per run (setting up included).
+    state.counters["spilled"] = double(TRUVPageManager::PagesSpilledInProcess() - spilledBefore) / runs;
+    state.counters["reloaded"] = double(TRUVPageManager::PagesReloadedInProcess() - reloadedBefore) / runs;
     state.counters["N"] = options.Count;
     state.counters["cache_bytes"] = double(PimPageCacheBytes());
 }

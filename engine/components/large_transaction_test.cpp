@@ -4,10 +4,14 @@
 // as it was and a commit keeps every row, also after reopening.
 #include "engine/base/constants.h"
 #include "engine/components/component_test_support.h"
+#include "engine/components/table.h"
+#include "engine/core/index_manager.h"
 #include "engine/storage/pages.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 
 namespace ruv {
@@ -105,6 +109,128 @@ TEST_F(LargeTransaction, ARollbackLeavesTheTableAsItWasAndACommitKeepsEveryRow)
     database_->Open();
     EXPECT_EQ(One("DB", kCount), std::to_string(20 + kRows));
     EXPECT_EQ(One("DB", "SELECT s FROM t WHERE id = 3010"), Text(3010));
+}
+
+// The keys of a plain index held back by a large transaction: whatever the
+// transaction does after them (reads by the index, key changes, deletes,
+// more inserts), every row is found by its key inside it, a rollback leaves
+// the 20 rows before it and a commit keeps exactly the rows of the model,
+// also after the database is opened again.
+class HeldIndexKeys : public LargeTransaction {
+protected:
+    using Rows = std::map<int, std::string>;  // id -> s
+
+    static Rows FirstRows()
+    {
+        Rows rows;
+        for (int i = 0; i < 20; ++i)
+            rows[i] = Text(i);
+        return rows;
+    }
+
+    // Through one table component, open until the transaction ends, as an
+    // import posts its rows: the table keeps the held keys. (An SQL INSERT
+    // closes its table after each row, which puts them in.)
+    void InsertRows(Rows& rows, int from, int to)
+    {
+        if (!insert_) {
+            insert_ = std::make_unique<TRUVTable>();
+            insert_->SetDatabaseName("DB");
+            insert_->SetTableName("t");
+            insert_->Open();
+        }
+        for (int i = from; i < to; ++i) {
+            insert_->Append();
+            insert_->FieldByName("id")->SetAsInteger(i);
+            insert_->FieldByName("s")->SetAsString(Text(i));
+            insert_->FieldByName("n")->SetAsString(Text(i * 7));
+            insert_->Post();
+            rows[i] = Text(i);
+        }
+    }
+    void TearDown() override
+    {
+        insert_.reset();
+        LargeTransaction::TearDown();
+    }
+    std::unique_ptr<TRUVTable> insert_;
+
+    // Every row of the model found through its key, and nothing else.
+    void ExpectRows(const Rows& rows)
+    {
+        EXPECT_EQ(One("DB", kCount), std::to_string(rows.size()));
+        TRUVQuery lookup;
+        lookup.SetDatabaseName("DB");
+        lookup.SetSQL("SELECT id FROM t WHERE s = :s");
+        lookup.Prepare();
+        int wrong = 0;
+        for (const auto& [id, text] : rows) {
+            lookup.Close();
+            lookup.ParamByName("s").SetAsString(text);
+            lookup.Open();
+            if (lookup.Eof() || lookup.Fields()[0]->AsString() != std::to_string(id) || (lookup.Next(), !lookup.Eof()))
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << "rows not found by their key, or found twice";
+    }
+};
+
+TEST_F(HeldIndexKeys, EveryStepAfterHeldKeysSeesTheModelAndTheTransactionEndsWhole)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Rows&)> step;
+    };
+    const Case cases[] = {
+        {"nothing more", [](Rows&) {}},
+        {"a read by the index, then more inserts",
+         [this](Rows& rows) {
+             EXPECT_EQ(One("DB", "SELECT id FROM t WHERE s = '" + Text(1500) + "'"), "1500");
+             InsertRows(rows, 20 + kRows, 20 + kRows + 600);
+         }},
+        {"keys changed",
+         [this](Rows& rows) {
+             for (int i = 1000; i < 1010; ++i) {
+                 rows[i] = "changed " + std::to_string(i);
+                 Exec("UPDATE t SET s = '" + rows[i] + "' WHERE id = " + std::to_string(i));
+             }
+             // The old keys are gone from the index.
+             EXPECT_EQ(One("DB", "SELECT COUNT(*) FROM t WHERE s = '" + Text(1005) + "'"), "0");
+         }},
+        {"rows deleted",
+         [this](Rows& rows) {
+             EXPECT_EQ(Exec("DELETE FROM t WHERE id >= 2000 AND id < 2050"), 50);
+             for (int i = 2000; i < 2050; ++i)
+                 rows.erase(i);
+             EXPECT_EQ(One("DB", "SELECT COUNT(*) FROM t WHERE s = '" + Text(2025) + "'"), "0");
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool commit : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (commit ? ", committed" : ", rolled back"));
+            Exec("DELETE FROM t WHERE id >= 20");  // what the case before committed
+            const Rows before = FirstRows();
+            Rows rows = before;
+            database_->StartTransaction();
+            const uint64_t heldBefore = TRUVBaseIndexManager::KeysHeldInProcess();
+            InsertRows(rows, 20, 20 + kRows);
+            EXPECT_GT(TRUVBaseIndexManager::KeysHeldInProcess() - heldBefore, uint64_t(kRows) / 4)
+                << "the index's keys must have been held back";
+            c.step(rows);
+            ExpectRows(rows);
+            if (commit)
+                database_->Commit();
+            else
+                database_->Rollback();
+            ExpectRows(commit ? rows : before);
+            insert_.reset();
+            if (commit) {
+                database_->Close();
+                database_->Open();
+                ExpectRows(rows);
+            }
+        }
+    }
 }
 
 // 100,000 inserts in one transaction with 1 MB of changed pages kept in

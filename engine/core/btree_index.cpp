@@ -1480,6 +1480,50 @@ void TRUVBTreeIndex::InsertKey(TRUVCursor* cursor)
     InsertEntry(CursorSessionID(cursor), key.data(), CursorRecordID(cursor));
 }
 
+int32_t TRUVBTreeIndex::DeferredEntrySize() const
+{
+    return Temporary || keyRef_.KeySize <= 0 ? 0 : keyRef_.KeySize + TRUVRecordIDSize;
+}
+
+void TRUVBTreeIndex::MakeDeferredEntry(TRUVCursor* cursor, uint8_t* entry)
+{
+    std::memset(entry, 0, size_t(keyRef_.KeySize));
+    keyRef_.FillKey(CursorRecordBuffer(cursor), entry);
+    StoreRecordID(entry + keyRef_.KeySize, CursorRecordID(cursor));
+}
+
+void TRUVBTreeIndex::InsertDeferredEntries(int32_t sessionID, const uint8_t* entries, const uint32_t* offsets,
+                                           size_t count, bool descending)
+{
+    const size_t keySize = size_t(keyRef_.KeySize);
+    IndexKeyBuffer first(keyRef_.KeySize);
+    IndexKeyBuffer second(keyRef_.KeySize);
+    // The whole key back, its end zero-filled.
+    const auto expand = [&](uint32_t offset, uint8_t* key) {
+        const uint8_t* entry = entries + offset;
+        const size_t length = std::min<size_t>(LoadUInt16LE(entry), keySize);
+        std::memcpy(key, entry + 2, length);
+        std::memset(key + length, 0, keySize - length);
+    };
+    std::vector<uint32_t> order(offsets, offsets + count);
+    {
+        // Equal keys keep the order they came in.
+        CompareCountScope allColumns(keyRef_, 0);
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            expand(a, first.data());
+            expand(b, second.data());
+            return keyRef_.CompareKeys(first.data(), second.data()) < 0;
+        });
+    }
+    if (descending)
+        std::reverse(order.begin(), order.end());
+    for (const uint32_t offset : order) {
+        expand(offset, first.data());
+        const uint8_t* entry = entries + offset;
+        InsertEntry(sessionID, first.data(), LoadRecordID(entry + 2 + LoadUInt16LE(entry)));
+    }
+}
+
 void TRUVBTreeIndex::DeleteKey(TRUVCursor* cursor)
 {
     IndexKeyBuffer key(keyRef_.KeySize);

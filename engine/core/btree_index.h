@@ -113,6 +113,10 @@ public:
     void ReleasePage(TRUVBTreePage* page) override;
     void FreePage(int32_t sessionID, int32_t pageNo) override;
     const TRUVBTreeKeyRef& KeyRef() const override { return keyRef_; }
+    int32_t DeferredEntrySize() const override;
+    void MakeDeferredEntry(TRUVCursor* cursor, uint8_t* entry) override;
+    void InsertDeferredEntries(int32_t sessionID, const uint8_t* entries, const uint32_t* offsets, size_t count,
+                               bool descending) override;
 
 private:
     class ScanState;

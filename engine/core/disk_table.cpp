@@ -251,6 +251,7 @@ void TRUVDiskTableData::OpenMetadata()
             FieldManager = std::make_unique<TRUVBaseFieldManager>(this, SequenceManager.get());
         FieldManager->SequenceManager = SequenceManager.get();
         IndexManager = std::make_unique<TRUVBaseIndexManager>(this);
+        IndexManager->HoldsKeysInTransactions = true;  // see CommitTransaction
         LoadMetadata(SessionID, TableEntry.MetadataFile);
         mostUpdatedFile_->OpenFile(TableEntry.MostUpdatedFile, Exclusive != 0);
         LoadMostUpdated(SessionID);
@@ -271,6 +272,8 @@ void TRUVDiskTableData::CloseMetadata()
     std::exception_ptr failure;
     if (InTransaction && IsOpen && RecordManager) {
         try {
+            if (IndexManager)
+                IndexManager->FlushDeferredKeys();
             SaveMostUpdated(SessionID);
             SavePageMaps(SessionID);
         } catch (...) {
@@ -955,7 +958,13 @@ void TRUVDiskTableData::BeginTransaction(int32_t sessionID)
 void TRUVDiskTableData::CommitTransaction(int32_t sessionID)
 {
     std::lock_guard guard(Lock());
-    if (!InTransaction || !IsOpen)
+    if (!IsOpen)
+        return;
+    // The keys the transaction's inserts held back go in before the root
+    // pages are saved.
+    if (IndexManager)
+        IndexManager->FlushDeferredKeys();
+    if (!InTransaction)
         return;
     SaveMostUpdated(sessionID);
     SavePageMaps(sessionID);
@@ -967,6 +976,8 @@ void TRUVDiskTableData::CommitTransaction(int32_t sessionID)
 void TRUVDiskTableData::RollbackTransaction(int32_t sessionID)
 {
     std::lock_guard guard(Lock());
+    if (IndexManager)
+        IndexManager->DropDeferredKeys(sessionID);
     if (!InTransaction || !IsOpen)
         return;
     InTransaction = 0;

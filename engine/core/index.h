@@ -141,6 +141,16 @@ public:
     // Old-record key against the record key: equal changes nothing, else
     // delete (20027 when missing) and insert.
     virtual void UpdateKey(TRUVCursor* cursor) = 0;
+    // Keys held back by the index manager (DeferredEntrySize 0: the index
+    // takes every key at once). MakeDeferredEntry writes the key of the
+    // cursor's record (DeferredEntrySize - TRUVRecordIDSize bytes) and its
+    // record ID. The manager keeps such an entry without the zero bytes at
+    // the key's end, as a 16-bit length, that many key bytes and the record
+    // ID; InsertDeferredEntries puts count of them (at offsets in entries)
+    // into the index in key order (descending: from the last key back).
+    virtual int32_t DeferredEntrySize() const { return 0; }
+    virtual void MakeDeferredEntry(TRUVCursor*, uint8_t*) {}
+    virtual void InsertDeferredEntries(int32_t, const uint8_t*, const uint32_t*, size_t, bool) {}
 
     std::unique_ptr<TRUVIndexDef> IndexDef;  // null until created or opened
     TRUVBaseIndexManager* IndexManager;

@@ -2,22 +2,30 @@
 #include "engine/core/index_manager.h"
 
 #include "base/errors/errors.h"
+#include "engine/base/byte_order.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/btree_index.h"
+#include "engine/core/cursor.h"
 #include "engine/core/cursor_access.h"
 #include "engine/core/index.h"
 #include "engine/core/navigation.h"
 #include "engine/core/record_manager.h"
 #include "engine/core/table_data.h"
+#include "engine/core/transaction.h"
+#include "engine/storage/arrays.h"
 #include "engine/storage/memory_pages.h"
 #include "engine/storage/pages.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <mutex>
 
 namespace ruv {
 
 namespace {
+
+std::atomic<uint64_t> keysHeld{0};
 
 std::recursive_mutex factoryLock;
 TRUVIndexFactory& Factory()
@@ -125,6 +133,16 @@ namespace {
 TRUVIndex* TRUVBaseIndexManager::FindOpenIndex(int32_t indexID) const { return OpenIndexOfID(OpenIndexes, indexID); }
 
 TRUVIndex* TRUVBaseIndexManager::GetIndex(int32_t indexID)
+{
+    // An index's own held keys go in before its use; the others' wait (no
+    // index reads another's entries).
+    if (heldEntries_ != 0 && !flushing_ &&
+        std::any_of(held_.begin(), held_.end(), [&](const HeldKeys& held) { return held.IndexID == indexID; }))
+        FlushDeferredKeys();
+    return IndexObject(indexID);
+}
+
+TRUVIndex* TRUVBaseIndexManager::IndexObject(int32_t indexID)
 {
     if (TRUVIndex* open = OpenIndexOfID(OpenIndexes, indexID))
         return open;
@@ -255,8 +273,10 @@ void RevertKeyOf(TRUVIndex& index, TRUVCursor* cursor)
 }  // namespace
 
 void TRUVBaseIndexManager::ChangeEveryIndex(TRUVCursor* cursor, void (*change)(TRUVIndex&, TRUVCursor*),
-                                            void (*undo)(TRUVIndex&, TRUVCursor*))
+                                            void (*undo)(TRUVIndex&, TRUVCursor*), bool holdKeys)
 {
+    if (!holdKeys && heldEntries_ != 0)
+        FlushDeferredKeys();
     bool touchedTemporary = false;
     int32_t changed = 0;
     try {
@@ -264,7 +284,11 @@ void TRUVBaseIndexManager::ChangeEveryIndex(TRUVCursor* cursor, void (*change)(T
             TRUVIndexDef* stored = IndexDefs->GetIndexDef(changed);
             if (!deferred_.empty() && Deferred(stored->ObjectID))
                 continue;
-            TRUVIndex* index = GetIndex(stored->ObjectID);
+            TRUVIndex* index = IndexObject(stored->ObjectID);
+            if (holdKeys && HoldsKeyOf(*stored, cursor)) {
+                HoldEntry(HeldKeysOf(stored->ObjectID, index->DeferredEntrySize()), *index, cursor);
+                continue;
+            }
             change(*index, cursor);
             if (index->IndexDef->RootPage != stored->RootPage)
                 stored->RootPage = index->IndexDef->RootPage;  // the index got or lost its first page
@@ -276,7 +300,11 @@ void TRUVBaseIndexManager::ChangeEveryIndex(TRUVCursor* cursor, void (*change)(T
                 TRUVIndexDef* stored = IndexDefs->GetIndexDef(i);
                 if (!deferred_.empty() && Deferred(stored->ObjectID))
                     continue;
-                TRUVIndex* index = GetIndex(stored->ObjectID);
+                if (holdKeys && HoldsKeyOf(*stored, cursor)) {
+                    DropLastEntry(HeldKeysOf(stored->ObjectID, 0));  // the one this change held back
+                    continue;
+                }
+                TRUVIndex* index = IndexObject(stored->ObjectID);
                 undo(*index, cursor);
                 stored->RootPage = index->IndexDef->RootPage;
             } catch (...) {
@@ -350,7 +378,166 @@ void TRUVBaseIndexManager::BuildDeferredIndexes(TRUVCursor* cursor)
     }
 }
 
-void TRUVBaseIndexManager::InsertRecordKeys(TRUVCursor* cursor) { ChangeEveryIndex(cursor, InsertKeyOf, DeleteKeyOf); }
+bool TRUVBaseIndexManager::HoldsKeysOf(TRUVCursor* cursor)
+{
+    if (!HoldsKeysInTransactions || !deferred_.empty() || PageManager == nullptr ||
+        PageManager->SessionPageLimit <= 0 || !CursorInTransaction(cursor))
+        return false;
+    // Only once the transaction's pages leave memory and come back: while
+    // its indexes stay in memory, sorting the keys costs more than it saves.
+    const int32_t sessionID = CursorSessionID(cursor);
+    if (heldEntries_ != 0 && heldSession_ == sessionID)
+        return true;
+    if (--reloadCheckCountdown_ > 0)
+        return false;
+    reloadCheckCountdown_ = ReloadCheckStep;
+    return PageManager->PagesReloaded(sessionID) >= uint64_t(PageManager->SessionPageLimit / 8);
+}
+
+bool TRUVBaseIndexManager::HoldsKeyOf(const TRUVIndexDef& def, TRUVCursor* cursor) const
+{
+    if (def.Primary || def.Unique || def.Temporary || def.ObjectID == cursor->CurrentIndexID)
+        return false;
+    // The index object says whether it takes held keys; it is open by now.
+    const TRUVIndex* index = FindOpenIndex(def.ObjectID);
+    return index != nullptr && index->DeferredEntrySize() > 0;
+}
+
+TRUVBaseIndexManager::HeldKeys& TRUVBaseIndexManager::HeldKeysOf(int32_t indexID, int32_t entrySize)
+{
+    for (HeldKeys& held : held_)
+        if (held.IndexID == indexID)
+            return held;
+    HeldKeys& added = held_.emplace_back();
+    added.IndexID = indexID;
+    added.EntrySize = entrySize;
+    return added;
+}
+
+void TRUVBaseIndexManager::HoldEntry(HeldKeys& held, TRUVIndex& index, TRUVCursor* cursor)
+{
+    const size_t keySize = size_t(held.EntrySize) - TRUVRecordIDSize;
+    held.Scratch.resize(size_t(held.EntrySize));
+    index.MakeDeferredEntry(cursor, held.Scratch.data());
+    size_t length = keySize;
+    while (length > 0 && held.Scratch[length - 1] == 0)
+        --length;
+    const size_t size = 2 + length + TRUVRecordIDSize;
+    // Room first, so that a failure changes nothing. Grown by doubling, but
+    // never far past the limit.
+    if (held.Entries.capacity() < held.Entries.size() + size) {
+        const size_t wanted = std::max(held.Entries.capacity() * 2, size_t(64) << 10);
+        held.Entries.reserve(std::max(held.Entries.size() + size, std::min(wanted, DeferredKeyLimit() + size)));
+    }
+    if (held.Offsets.capacity() == held.Offsets.size())
+        held.Offsets.reserve(std::max<size_t>(held.Offsets.size() * 2, 1024));
+    held.Offsets.push_back(uint32_t(held.Entries.size()));
+    const size_t at = held.Entries.size();
+    held.Entries.resize(at + size);
+    uint8_t* entry = held.Entries.data() + at;
+    StoreUInt16LE(entry, uint16_t(length));
+    std::memcpy(entry + 2, held.Scratch.data(), length);
+    std::memcpy(entry + 2 + length, held.Scratch.data() + keySize, TRUVRecordIDSize);
+    ++heldEntries_;
+    heldBytes_ += size + sizeof(uint32_t);
+    keysHeld.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t TRUVBaseIndexManager::KeysHeldInProcess() { return keysHeld.load(std::memory_order_relaxed); }
+
+void TRUVBaseIndexManager::DropLastEntry(HeldKeys& held) noexcept
+{
+    const size_t at = held.Offsets.back();
+    heldBytes_ -= held.Entries.size() - at + sizeof(uint32_t);
+    held.Entries.resize(at);
+    held.Offsets.pop_back();
+    --heldEntries_;
+}
+
+size_t TRUVBaseIndexManager::DeferredKeyLimit() const
+{
+    if (PageManager == nullptr)
+        return 0;
+    return size_t(std::max(PageManager->SessionPageLimit, 0)) * PageManager->PageSize / 8;
+}
+
+void TRUVBaseIndexManager::FlushDeferredKeys()
+{
+    if (heldFailed_)
+        throw ERUVException(TransactionFailedError,
+                            "Index keys held back by the transaction could not be written; it must be rolled back");
+    if (heldEntries_ == 0 || flushing_)
+        return;
+    flushing_ = true;
+    try {
+        for (HeldKeys& held : held_) {
+            if (held.Entries.empty())
+                continue;
+            TRUVIndexDef* stored = RequireDef(held.IndexID, 20018);
+            TRUVIndex* index = IndexObject(held.IndexID);
+            // Each batch runs through the index the other way from the one
+            // before: the pages the last one met lately, still in memory,
+            // are met first.
+            index->InsertDeferredEntries(heldSession_, held.Entries.data(), held.Offsets.data(), held.Offsets.size(),
+                                         heldBatches_ % 2 == 1);
+            if (index->IndexDef->RootPage != stored->RootPage)
+                stored->RootPage = index->IndexDef->RootPage;  // the index got its first page
+            heldEntries_ -= held.Offsets.size();
+            heldBytes_ -= held.Bytes();
+            std::vector<uint8_t>().swap(held.Entries);
+            std::vector<uint32_t>().swap(held.Offsets);
+        }
+    } catch (...) {
+        flushing_ = false;
+        heldFailed_ = true;
+        throw;
+    }
+    held_.clear();
+    heldEntries_ = 0;
+    heldBytes_ = 0;
+    ++heldBatches_;
+    flushing_ = false;
+    ReserveHeldMemory();
+}
+
+void TRUVBaseIndexManager::DropDeferredKeys(int32_t sessionID) noexcept
+{
+    if (heldSession_ != sessionID)
+        return;
+    held_.clear();
+    heldEntries_ = 0;
+    heldBytes_ = 0;
+    heldFailed_ = false;
+    reservedPages_ = 0;  // the cancel of the session's pages set the store's count back
+}
+
+void TRUVBaseIndexManager::InsertRecordKeys(TRUVCursor* cursor)
+{
+    if (!HoldsKeysOf(cursor)) {
+        ChangeEveryIndex(cursor, InsertKeyOf, DeleteKeyOf);
+        return;
+    }
+    const int32_t sessionID = CursorSessionID(cursor);
+    if (heldEntries_ != 0 && heldSession_ != sessionID)
+        FlushDeferredKeys();
+    heldSession_ = sessionID;
+    ChangeEveryIndex(cursor, InsertKeyOf, DeleteKeyOf, true);
+    if (heldBytes_ > DeferredKeyLimit())
+        FlushDeferredKeys();
+    else
+        ReserveHeldMemory();
+}
+
+void TRUVBaseIndexManager::ReserveHeldMemory()
+{
+    if (PageManager == nullptr || PageManager->PageSize == 0)
+        return;
+    const int32_t pages = int32_t((heldBytes_ + PageManager->PageSize - 1) / PageManager->PageSize);
+    if (pages == reservedPages_)
+        return;
+    PageManager->ReserveSessionMemory(heldSession_, pages);
+    reservedPages_ = pages;
+}
 
 void TRUVBaseIndexManager::UpdateRecordKeys(TRUVCursor* cursor) { ChangeEveryIndex(cursor, UpdateKeyOf, RevertKeyOf); }
 

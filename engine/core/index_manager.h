@@ -9,6 +9,7 @@
 // index registers itself; tests register their own).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +71,16 @@ public:
     // The three key changes of a record are all or nothing: when one index
     // fails, the indexes already changed are put back before the failure
     // is passed on.
+    // In a transaction on a store whose changed pages may leave memory
+    // (HoldsKeysInTransactions, a page limit), once an eighth of the
+    // limit's pages came back after they had left it, the keys of the plain
+    // indexes (neither primary nor unique, not temporary, not the one the
+    // cursor reads by) are held back and go into their indexes together,
+    // in key order: a large insert then meets each index page once per
+    // batch instead of once per key in random order. They go in when they
+    // pass DeferredKeyLimit, before their index is used for anything else
+    // (GetIndex: a read by it, a search), before any update or delete, when
+    // the table closes and at the commit; a rollback forgets them.
     void InsertRecordKeys(TRUVCursor* cursor);
     // Moves keys from the cursor's old-record buffer to its record buffer.
     void UpdateRecordKeys(TRUVCursor* cursor);
@@ -96,6 +107,24 @@ public:
     // Ends a deferral without building (the changes are being cancelled).
     void DropDeferral() { deferred_.clear(); }
     bool Deferred(int32_t indexID) const;
+    // The keys held back by InsertRecordKeys into their indexes (a failure
+    // is passed on, and every later call fails with TransactionFailedError
+    // until DropDeferredKeys: the transaction cannot commit), or forgotten
+    // when the session's transaction is cancelled.
+    void FlushDeferredKeys();
+    void DropDeferredKeys(int32_t sessionID) noexcept;
+    size_t DeferredKeyCount() const { return heldEntries_; }
+    // Keys held back by the index managers of the process so far (for
+    // tests and statistics).
+    static uint64_t KeysHeldInProcess();
+    // Bytes of held keys past which they go into their indexes: an eighth
+    // of the bytes of the store's changed-page limit. The keys' memory
+    // counts in that limit: the transaction keeps as many fewer changed
+    // pages in memory meanwhile.
+    size_t DeferredKeyLimit() const;
+    // Set by a table whose commit and rollback call FlushDeferredKeys and
+    // DropDeferredKeys: only such a table's keys are held back.
+    bool HoldsKeysInTransactions = false;
     // fieldCount 0: all columns (11497 for an unknown index).
     int32_t CompareRecordWithKey(int32_t indexID, const uint8_t* recordBuffer, int32_t fieldCount,
                                  const uint8_t* secondBuffer);
@@ -123,11 +152,47 @@ private:
     void ApplyTemporaryChanges(TRUVCursor* cursor, bool touchedTemporary);
     // Runs change on every index in order; when one fails, runs undo on the
     // indexes already changed, newest first, and passes the failure on.
+    // holdKeys: the keys of plain indexes are held back (InsertRecordKeys);
+    // otherwise the held keys go into their indexes first.
     void ChangeEveryIndex(TRUVCursor* cursor, void (*change)(TRUVIndex&, TRUVCursor*),
-                          void (*undo)(TRUVIndex&, TRUVCursor*));
+                          void (*undo)(TRUVIndex&, TRUVCursor*), bool holdKeys = false);
+    // GetIndex without putting the held keys in first.
+    TRUVIndex* IndexObject(int32_t indexID);
+    bool HoldsKeysOf(TRUVCursor* cursor);
+    bool HoldsKeyOf(const TRUVIndexDef& def, TRUVCursor* cursor) const;
+    // One index's held entries (see TRUVIndex::DeferredEntrySize), one
+    // after another, with the offset of each.
+    struct HeldKeys {
+        int32_t IndexID = 0;
+        int32_t EntrySize = 0;
+        std::vector<uint8_t> Entries;
+        std::vector<uint32_t> Offsets;
+        std::vector<uint8_t> Scratch;  // an entry as the index writes it
+        size_t Bytes() const { return Entries.size() + Offsets.size() * sizeof(uint32_t); }
+    };
+    HeldKeys& HeldKeysOf(int32_t indexID, int32_t entrySize);
+    // The cursor's entry for the index, kept without its key's zero end.
+    void HoldEntry(HeldKeys& held, TRUVIndex& index, TRUVCursor* cursor);
+    void DropLastEntry(HeldKeys& held) noexcept;
+    // The held keys' memory counted in the session's changed-page limit
+    // (TRUVPageManager::ReserveSessionMemory), in whole pages.
+    void ReserveHeldMemory();
 
     std::unique_ptr<TRUVPageManager> temporaryPageManager_;
     std::vector<int32_t> deferred_;  // object IDs, in definition order
+    // Keys held back by InsertRecordKeys, of one session.
+    std::vector<HeldKeys> held_;
+    int32_t heldSession_ = 0;
+    size_t heldEntries_ = 0;
+    size_t heldBytes_ = 0;
+    bool flushing_ = false;
+    bool heldFailed_ = false;
+    // Batches of held keys put in so far (their order alternates).
+    uint32_t heldBatches_ = 0;
+    // Inserts left before the next look at the transaction's reloads.
+    static constexpr int32_t ReloadCheckStep = 64;
+    int32_t reloadCheckCountdown_ = 0;
+    int32_t reservedPages_ = 0;
 };
 
 }  // namespace ruv

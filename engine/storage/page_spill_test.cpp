@@ -199,6 +199,45 @@ TEST_P(PageSpillTest, AChangedPageLeavesMemoryPastTheLimitAndOnlyTheCommitShowsI
     }
 }
 
+// Memory the transaction holds besides its pages (reserved) lowers the
+// changed pages kept, down to half the limit; pages read back are counted;
+// a commit or cancel ends both. Every page still comes back whole.
+TEST_P(PageSpillTest, ReservedMemoryKeepsFewerChangedPagesAndReadsBackAreCounted)
+{
+    struct Case {
+        int32_t reserved;
+        int32_t kept;  // at most
+        bool commit;
+    };
+    const Case cases[] = {{0, kLimit, false}, {2, kLimit - 2, false}, {3, kLimit - 3, true}, {100, kLimit / 2, true}};
+    int32_t round = 0;
+    int32_t committedBase = 0;  // the seeds' base of the last commit (0: as set up)
+    for (const Case& c : cases) {
+        SCOPED_TRACE("reserved " + std::to_string(c.reserved) + (c.commit ? ", committed" : ", cancelled"));
+        const int32_t base = 10000 * ++round;
+        Change(committed_[0], base);  // the session's entry exists
+        manager_.ReserveSessionMemory(kSession, c.reserved);
+        for (size_t i = 1; i < committed_.size(); ++i) {
+            Change(committed_[i], base + int32_t(i));
+            EXPECT_LE(HeldPages(), c.kept);
+        }
+        EXPECT_EQ(manager_.PagesReloaded(kSession), 0u);
+        for (size_t i = 0; i < committed_.size(); ++i)
+            EXPECT_EQ(Seed(manager_, kSession, committed_[i]), base + int32_t(i));
+        EXPECT_GE(manager_.PagesReloaded(kSession), committed_.size() - size_t(c.kept));
+        if (c.commit) {
+            manager_.ApplyChanges(kSession);
+            committedBase = base;
+        } else {
+            manager_.CancelChanges(kSession);
+        }
+        EXPECT_EQ(manager_.PagesReloaded(kSession), 0u);
+        EXPECT_EQ(manager_.FindSession(kSession)->Reserved, 0);
+        for (size_t i = 0; i < committed_.size(); ++i)
+            EXPECT_EQ(Seed(manager_, kOther, committed_[i]), committedBase + int32_t(i));
+    }
+}
+
 TEST_P(PageSpillTest, ACancelLeavesEveryByteOfTheFileAsItWas)
 {
     for (int round = 0; round < 3; ++round) {

@@ -502,7 +502,7 @@ void TRUVPageManager::ReleasePageAs(TRUVPage* page, ReleaseKind kind)
         if (page->OwnerList == &session.DirtyPages) {
             if (std::next(page->ListPlace) != session.DirtyPages.Pages().end())
                 session.DirtyPages.MoveToBack(page);
-            if (session.DirtyPages.Count() > SessionPageLimit && !session.SpillRefused)
+            if (session.DirtyPages.Count() > session.PageLimit(SessionPageLimit) && !session.SpillRefused)
                 SpillChangedPages(session);
         }
     }
@@ -734,16 +734,34 @@ std::vector<int32_t> TRUVSessionPages::SpilledPageNumbers() const
 namespace {
 
 std::atomic<uint64_t> pagesSpilled{0};
+std::atomic<uint64_t> pagesReloaded{0};
 
 }  // namespace
 
 uint64_t TRUVPageManager::PagesSpilledInProcess() { return pagesSpilled.load(std::memory_order_relaxed); }
 
+uint64_t TRUVPageManager::PagesReloadedInProcess() { return pagesReloaded.load(std::memory_order_relaxed); }
+
+void TRUVPageManager::ReserveSessionMemory(int32_t sessionID, int32_t pages)
+{
+    std::lock_guard guard(lock_);
+    if (TRUVSessionPages* session = FindSession(sessionID))
+        session->Reserved = std::max(pages, 0);
+}
+
+uint64_t TRUVPageManager::PagesReloaded(int32_t sessionID)
+{
+    std::lock_guard guard(lock_);
+    const TRUVSessionPages* session = FindSession(sessionID);
+    return session != nullptr ? session->Reloaded : 0;
+}
+
 void TRUVPageManager::SpillChangedPages(TRUVSessionPages& session)
 {
     // A quarter of the limit goes at once: the file takes the pages in runs
     // and the spills come seldom.
-    const int32_t keep = std::max<int32_t>(1, SessionPageLimit - SessionPageLimit / 4);
+    const int32_t limit = session.PageLimit(SessionPageLimit);
+    const int32_t keep = std::max<int32_t>(1, limit - limit / 4);
     const size_t excess = size_t(std::max<int32_t>(0, session.DirtyPages.Count() - keep));
     const bool inPlace = SpillsTakenPagesInPlace();
     // Pages the transaction took go to their own places, the others to the
@@ -842,6 +860,8 @@ TRUVPage* TRUVPageManager::LoadSpilledPage(TRUVSessionPages& session, int32_t pa
         page->SessionID = session.SessionID;
         session.AtHome[size_t(pageNo)] = false;
         --session.HomeCount;
+        pagesReloaded.fetch_add(1, std::memory_order_relaxed);
+        ++session.Reloaded;
         session.DirtyPages.Append(page.get());
         return page.release();
     }
@@ -864,6 +884,8 @@ TRUVPage* TRUVPageManager::LoadSpilledPage(TRUVSessionPages& session, int32_t pa
     page->ChangeCounter = spilled.ChangeCounter;
     spilled.InFile = false;
     --session.SpilledCount;
+    pagesReloaded.fetch_add(1, std::memory_order_relaxed);
+    ++session.Reloaded;
     session.DirtyPages.Append(page.get());
     return page.release();
 }
@@ -940,6 +962,8 @@ void TRUVPageManager::RetireSpilledPages(int32_t sessionID, TRUVSessionPages& se
 
 void TRUVPageManager::ForgetSpilledPages(TRUVSessionPages& session) noexcept
 {
+    session.Reloaded = 0;
+    session.Reserved = 0;
     session.Spilled.Clear();
     session.SpilledCount = 0;
     session.SpillRefused = false;

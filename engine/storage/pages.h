@@ -277,6 +277,13 @@ struct TRUVSessionPages {
     bool SpillRefused = false;
     // Numbers of the pages waiting in the spill file.
     std::vector<int32_t> SpilledPageNumbers() const;
+    // Pages of this transaction read back after they left memory.
+    uint64_t Reloaded = 0;
+    // Pages' worth of memory the transaction holds elsewhere (keys held
+    // back for its indexes): its changed pages kept in memory are fewer by
+    // as many, down to half the limit.
+    int32_t Reserved = 0;
+    int32_t PageLimit(int32_t limit) const { return limit - Reserved > limit / 2 ? limit - Reserved : limit / 2; }
     // The pages this transaction took (AddPage), one flag per page number.
     // Nothing committed reaches such a page, so a store that writes in place
     // lets its changed image wait at its own place in the file instead of
@@ -424,8 +431,17 @@ public:
     // For tests and statistics.
     const TRUVPageList& CachedPages() const { return cachedPages_; }
     // Changed pages of every store of the process that left memory before
-    // their commit (to a spill file or in place).
+    // their commit (to a spill file or in place), and those of them read
+    // back before the commit.
     static uint64_t PagesSpilledInProcess();
+    static uint64_t PagesReloadedInProcess();
+    // The pages of the session's transaction read back after they left
+    // memory so far (0 for a session without changes).
+    uint64_t PagesReloaded(int32_t sessionID);
+    // Sets the pages' worth of memory the session's transaction holds
+    // besides its pages (TRUVSessionPages::Reserved); the commit or cancel
+    // sets it back to 0.
+    void ReserveSessionMemory(int32_t sessionID, int32_t pages);
     TRUVSessionPages* FindSession(int32_t sessionID) const;
 
 protected:
