@@ -39,7 +39,16 @@ QModelIndex locateItem(QAbstractItemView* List, int ItemId)
     if (!List || !List->model())
         return {};
     TBusyCursor busy;
-    const QModelIndex found = FindItemById(*List->model(), ItemId, true);
+    QAbstractItemModel& model = *List->model();
+    QModelIndex found = FindItemById(model, ItemId, true);
+    // A list read a page at a time reads on until the item is there.
+    while (!found.isValid() && ItemId > 0 && model.canFetchMore({})) {
+        const int before = model.rowCount();
+        model.fetchMore({});
+        if (model.rowCount() == before)
+            break;
+        found = FindItemById(model, ItemId, false);
+    }
     if (found.isValid())
         FocusAndSelectIndex(*List, found);
     return found;
