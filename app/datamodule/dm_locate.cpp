@@ -39,16 +39,8 @@ QModelIndex locateItem(QAbstractItemView* List, int ItemId)
     if (!List || !List->model())
         return {};
     TBusyCursor busy;
-    QAbstractItemModel& model = *List->model();
-    QModelIndex found = FindItemById(model, ItemId, true);
     // A list read a page at a time reads on until the item is there.
-    while (!found.isValid() && ItemId > 0 && model.canFetchMore({})) {
-        const int before = model.rowCount();
-        model.fetchMore({});
-        if (model.rowCount() == before)
-            break;
-        found = FindItemById(model, ItemId, false);
-    }
+    const QModelIndex found = FindItemByIdReadingOn(*List->model(), ItemId);
     if (found.isValid())
         FocusAndSelectIndex(*List, found);
     return found;

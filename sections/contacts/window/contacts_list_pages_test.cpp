@@ -60,11 +60,11 @@ protected:
     // The whole read of the window's other path: every row in place, put in
     // the engine's name order, then the header's sort of column Column.
     std::vector<int> wholeRead(bool Top, const std::vector<int>& Folders, int Column = ccFileAs,
-                               bool Ascending = true)
+                               bool Ascending = true, int Letter = 0)
     {
         TVelmDBQuery query(module_->Zentv.get());
         TContactListRead read =
-            ReadContactList(query, BuildContactListStatement(Top, Folders, 0), Today(), false, true);
+            ReadContactList(query, BuildContactListStatement(Top, Folders, Letter), Today(), false, true);
         TContactEntriesModel sorted;
         sorted.Load(std::move(read.Entries));
         sorted.Sort(ccFileAs, true);
@@ -160,6 +160,17 @@ TEST_F(ContactListPagesTest, TheWindowScrolledToTheEndListsTheWholeRead)
             for (int row = 0; row < model().Count(); ++row)
                 ASSERT_EQ(model().EntryAt(row)->Card->Number, model().EntryAt(row)->Id);
         }
+    }
+    // A letter tab lists its part whole, as before: "A" and "123".
+    for (const int letter : {2, 1}) {
+        SCOPED_TRACE(testing::Message() << "letter tab " << letter);
+        show(top);
+        window_->SetLetterFilterIndex(letter);
+        EXPECT_TRUE(window_->WholeListLoaded());
+        const std::vector<int> expected = wholeRead(true, {top}, ccFileAs, true, letter);
+        EXPECT_GT(expected.size(), 5u);
+        EXPECT_EQ(listed(), expected);
+        window_->SetLetterFilterIndex(0);
     }
 }
 
@@ -291,6 +302,12 @@ TEST_F(ContactListPagesTest, TheCurrentContactIsReadToAndKeptAcrossAReload)
     EXPECT_LT(rowsReadFor(order[2], top), int(order.size()) / 2);
     EXPECT_EQ(focused(), order[2]);
     EXPECT_FALSE(window_->WholeListLoaded());
+    // Contacts selected by id (as the mail window selects the contacts it
+    // made) are read to: the last two of the list.
+    const int last = order.back(), beforeLast = order[order.size() - 2];
+    EXPECT_TRUE(module_->SelectContactNodes({last, beforeLast}, window_->vstContactsList));
+    EXPECT_EQ(window_->SelectedContactIds(), (std::vector<int>{beforeLast, last}));
+    EXPECT_EQ(focused(), last);
 }
 
 }  // namespace
