@@ -1017,22 +1017,20 @@ void TContactsForm::RemoveListItems(const std::vector<int>& Ids)
 
 TDateTime TContactsForm::ListToday() const { return Today(); }
 
-bool TContactsForm::pagedListFits(bool Top) const
+bool TContactsForm::pagedListFits(const TNavNodeData& Folder) const
 {
     if (FModel->SortColumn() != ccFileAs || !FModel->SortAscending() || FLetterFilterIndex != 0 ||
         !TContactListPages::Available(*dm->Zentv))
         return false;
-    if (Top)
+    if (Folder.FolderType == 600)
         return true;
     // The pages walk the name index of the whole table and skip the other
     // folders' contacts: for folders holding a small part of the table the
     // folder index serves better.
-    int64_t listed = 0;
+    int64_t listed = std::max(0, Folder.NumOfItems);
     for (TNavNode* selected : vstContactsTree->SelectedNodes())
-        if (const TNavNodeData* data = selected ? selected->Data() : nullptr)
+        if (const TNavNodeData* data = selected ? selected->Data() : nullptr; data && data->Id != Folder.Id)
             listed += std::max(0, data->NumOfItems);
-    if (TNavNode* focused = vstContactsTree->FocusedNode(); focused && focused->Data() && listed == 0)
-        listed = std::max(0, focused->Data()->NumOfItems);
     return listed * 4 >= dm->Contacts->GetRecordCount();
 }
 
@@ -1183,7 +1181,7 @@ void TContactsForm::LoadContactList(const TNavNodeData* FolderNode)
     try {
         if (!FListQuery)
             FListQuery = std::make_unique<TVelmDBQuery>(dm->Zentv.get());
-        paged = pagedListFits(top);
+        paged = pagedListFits(node);
         if (paged) {
             // A long list shows its first rows at once and reads on as it is
             // scrolled (or whole for work that needs every row).

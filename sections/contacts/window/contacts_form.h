@@ -334,7 +334,7 @@ private:
     bool searchComments(int StartRow, const QString& Term);
     void selectFoundEntry(int Row);
     void setFlagButtonImage(int FlagId);
-    bool pagedListFits(bool Top) const;
+    bool pagedListFits(const TNavNodeData& Folder) const;
     void addContactEntries(TContactListRead& Read, bool Append);
     void readMoreContacts(int Rows);
     void fillCardView();
