@@ -33,28 +33,51 @@ TContactListPages::~TContactListPages() = default;
 
 bool TContactListPages::Available(TVelmDB& Database) { return Database.Kind() == dbkLocal; }
 
-TContactListRead TContactListPages::Open(int Rows)
+void TContactListPages::openTable()
 {
-    FTable = std::make_unique<TVelmDBTable>(&FDatabase, false, "Contacts");
-    FTable->CreateLocalTable();
+    if (!FTable) {
+        FTable = std::make_unique<TVelmDBTable>(&FDatabase, false, "Contacts");
+        FTable->CreateLocalTable();
+    }
     FTable->SetActive(true);
     ruv::TRUVTable* table = FTable->EngineTable();
-    bool complete = table != nullptr;
-    ContactListColumns(
-        [&](const std::string& Name) {
-            complete = complete && FTable->FieldExists(Name);
-            return true;
-        },
-        FReadPictures);
-    const std::string index = complete ? table->FindIndexOfFields({"FileAs"}, {"ASC"}, {"NO_CASE"}) : std::string();
-    if (index.empty()) {
-        FTable.reset();
-        throw std::runtime_error("The contacts cannot be read in pages: the table lacks the File As index or a column.");
+    if (FIndex.empty()) {
+        bool complete = table != nullptr;
+        ContactListColumns(
+            [&](const std::string& Name) {
+                complete = complete && FTable->FieldExists(Name);
+                return true;
+            },
+            FReadPictures);
+        FIndex = complete ? table->FindIndexOfFields({"FileAs"}, {"ASC"}, {"NO_CASE"}) : std::string();
+        if (FIndex.empty()) {
+            FTable.reset();
+            throw std::runtime_error(
+                "The contacts cannot be read in pages: the table lacks the File As index or a column.");
+        }
     }
-    table->SetIndexName(index);
+    table->SetIndexName(FIndex);
     table->First();
     FAtEnd = table->Eof();
+}
+
+TContactListRead TContactListPages::Open(int Rows)
+{
+    openTable();
     return Read(Rows);
+}
+
+bool TContactListPages::reopen()
+{
+    openTable();
+    ruv::TRUVTable* table = FTable->EngineTable();
+    if (FScanned > 1)
+        table->MoveBy(int(FScanned - 1));
+    if (table->Eof() || FTable->GetAsInteger("id") != FLastVisitedId)
+        return false;
+    table->Next();
+    FAtEnd = table->Eof();
+    return true;
 }
 
 bool TContactListPages::next(TRow& Row)
@@ -64,9 +87,15 @@ bool TContactListPages::next(TRow& Row)
         FPending.reset();
         return true;
     }
+    if (FTable && !FAtEnd && !FTable->GetActive() && !reopen()) {
+        FTable.reset();
+        FAtEnd = true;
+        throw TContactPagesLost();
+    }
     ruv::TRUVTable* table = FTable ? FTable->EngineTable() : nullptr;
     while (table && !FAtEnd) {
         ++FScanned;
+        FLastVisitedId = FTable->GetAsInteger("id");
         const bool listed = FFolders.empty() || FFolders.count(FTable->GetAsInteger("Folder")) > 0;
         if (listed) {
             Row.Entry = std::make_unique<TContactNodeData>(ReadContactEntry(*FTable, FToday));

@@ -13,10 +13,16 @@
 
 #include <memory>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 class TVelmDB;
 class TVelmDBTable;
+
+struct TContactPagesLost : std::runtime_error {
+    TContactPagesLost() : std::runtime_error("The contacts list changed while it was being read.") {}
+};
 
 class TContactListPages {
 public:
@@ -34,7 +40,10 @@ public:
     // the caller.
     TContactListRead Open(int Rows);
     // At least Rows further entries (fewer at the end), and the rest of
-    // the last one's group of equal names.
+    // the last one's group of equal names. A table closed meanwhile (the
+    // database was compacted or repaired) is opened again and read on
+    // after the last row read; when that row is no longer where it was,
+    // TContactPagesLost is thrown and the list must be read anew.
     TContactListRead Read(int Rows);
     // Every entry not read yet.
     TContactListRead ReadRest();
@@ -50,6 +59,11 @@ private:
     };
     // The next row of the listed folders, or none at the end.
     bool next(TRow& Row);
+    // Opens the table on the name index at its first row.
+    void openTable();
+    // The table closed by a disconnect opened again after the last row
+    // visited; False when that row is not there.
+    bool reopen();
     void settleGroup(std::vector<TRow>& Rows, size_t From) const;
 
     TVelmDB& FDatabase;
@@ -57,6 +71,8 @@ private:
     TDateTime FToday;
     bool FReadPictures;
     std::unique_ptr<TVelmDBTable> FTable;
+    std::string FIndex;
+    int FLastVisitedId = 0;
     std::unique_ptr<TRow> FPending;
     bool FAtEnd = false;
     int64_t FScanned = 0;

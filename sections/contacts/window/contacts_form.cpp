@@ -1077,6 +1077,13 @@ void TContactsForm::readMoreContacts(int Rows)
     TContactListRead read;
     try {
         read = Rows == std::numeric_limits<int>::max() ? FPages->ReadRest() : FPages->Read(Rows);
+    } catch (const TContactPagesLost&) {
+        // Read anew once the view's own step is over.
+        FReadingPages = false;
+        FPages.reset();
+        FPagedCountFolder = 0;
+        QMetaObject::invokeMethod(this, [this] { ReloadContactList(); }, Qt::QueuedConnection);
+        return;
     } catch (const std::exception& e) {
         FReadingPages = false;
         FPages.reset();

@@ -310,4 +310,40 @@ TEST_F(ContactListPagesTest, TheCurrentContactIsReadToAndKeptAcrossAReload)
     EXPECT_EQ(focused(), last);
 }
 
+// Compacting the database closes every table: the list reads on after the
+// rows it holds, and is read anew when a row it read went meanwhile.
+TEST_F(ContactListPagesTest, ACompactedDatabaseIsReadOnOrReadAnew)
+{
+    const std::vector<int> folders = manyContacts();
+    const int top = topFolder();
+    open();
+    window_->ShowCardView(false);
+    window_->SetListPageRows(5, 5);
+    show(top);
+    window_->ReloadContactList();
+    ASSERT_FALSE(window_->WholeListLoaded());
+    const int before = model().Count();
+    DialogAnswers messages;
+    module_->actCompactDatabaseExecute();
+    ASSERT_EQ(messages.Texts.back(), QStringLiteral("Compacting has finished."));
+    window_->LoadWholeList();
+    EXPECT_TRUE(window_->WholeListLoaded());
+    EXPECT_EQ(listed(), wholeRead(true, {top}));
+
+    // A row already read is deleted before the next compaction.
+    show(folders[1]);
+    show(top);
+    ASSERT_FALSE(window_->WholeListLoaded());
+    ASSERT_GE(model().Count(), before);
+    TVelmDBQuery drop(module_->Zentv.get());
+    drop.GetSQL()->SetText("DELETE FROM Contacts WHERE id = " + std::to_string(model().EntryAt(1)->Id));
+    drop.ExecSQL();
+    module_->actCompactDatabaseExecute();
+    model().fetchMore({});
+    QApplication::processEvents();
+    window_->LoadWholeList();
+    EXPECT_EQ(listed(), wholeRead(true, {top}));
+    EXPECT_EQ(messages.Texts.back(), QStringLiteral("Compacting has finished."));
+}
+
 }  // namespace
