@@ -150,6 +150,26 @@ void appendSQLiteRow(QStandardItemModel& Model, sqlite3_stmt* Select, const std:
     Model.appendRow(row);
 }
 
+// Where the list's columns and the two dates stand in an SQLite result.
+struct TSQLiteColumns {
+    std::array<int, kContactColumnCount> At{};
+    int BirthdayAt = -1, AnniversaryAt = -1;
+    explicit TSQLiteColumns(sqlite3_stmt* Select)
+    {
+        At.fill(-1);
+        for (int i = 0; i < sqlite3_column_count(Select); ++i) {
+            const std::string name = sqlite3_column_name(Select, i);
+            if (name == "Birthday")
+                BirthdayAt = i;
+            if (name == "Anniversary")
+                AnniversaryAt = i;
+            for (int column = 0; column < kContactColumnCount; ++column)
+                if (name == kColumnNames[size_t(column)])
+                    At[size_t(column)] = i;
+        }
+    }
+};
+
 void BM_LoadContactFolder(benchmark::State& state)
 {
     TContactsFixture fixture;
@@ -159,20 +179,7 @@ void BM_LoadContactFolder(benchmark::State& state)
     }
     Tdm* module = fixture.bench.module.get();
     sqlite3_stmt* select = fixture.anchor->Prepare("SELECT * FROM Contacts WHERE (Folder=?1) ORDER BY FileAs");
-    std::array<int, kContactColumnCount> at{};
-    int birthdayAt = -1, anniversaryAt = -1;
-    for (int column = 0; column < kContactColumnCount; ++column)
-        at[size_t(column)] = -1;
-    for (int i = 0; i < sqlite3_column_count(select); ++i) {
-        const std::string name = sqlite3_column_name(select, i);
-        if (name == "Birthday")
-            birthdayAt = i;
-        if (name == "Anniversary")
-            anniversaryAt = i;
-        for (int column = 0; column < kContactColumnCount; ++column)
-            if (name == kColumnNames[size_t(column)])
-                at[size_t(column)] = i;
-    }
+    const TSQLiteColumns columns(select);
     TContactsForm window;
     module->SectionWindows[2] = &window;
     window.actCardViewShowImage->setChecked(false);
@@ -192,7 +199,7 @@ void BM_LoadContactFolder(benchmark::State& state)
                         model.clear();
                         sqlite3_bind_int(select, 1, fixture.folder);
                         while (sqlite3_step(select) == SQLITE_ROW)
-                            appendSQLiteRow(model, select, at, birthdayAt, anniversaryAt, today);
+                            appendSQLiteRow(model, select, columns.At, columns.BirthdayAt, columns.AnniversaryAt, today);
                         sqlite3_reset(select);
                         if (model.rowCount() != kContacts)
                             state.SkipWithError("SQLite did not find every contact");
@@ -214,20 +221,7 @@ void BM_OpenTopFolderFirstRows(benchmark::State& state)
     Tdm* module = fixture.bench.module.get();
     sqlite3_stmt* select =
         fixture.anchor->Prepare("SELECT * FROM Contacts ORDER BY FileAs COLLATE NOCASE LIMIT 200");
-    std::array<int, kContactColumnCount> at{};
-    int birthdayAt = -1, anniversaryAt = -1;
-    for (int column = 0; column < kContactColumnCount; ++column)
-        at[size_t(column)] = -1;
-    for (int i = 0; i < sqlite3_column_count(select); ++i) {
-        const std::string name = sqlite3_column_name(select, i);
-        if (name == "Birthday")
-            birthdayAt = i;
-        if (name == "Anniversary")
-            anniversaryAt = i;
-        for (int column = 0; column < kContactColumnCount; ++column)
-            if (name == kColumnNames[size_t(column)])
-                at[size_t(column)] = i;
-    }
+    const TSQLiteColumns columns(select);
     TContactsForm window;
     module->SectionWindows[2] = &window;
     window.actCardViewShowImage->setChecked(false);
@@ -247,7 +241,7 @@ void BM_OpenTopFolderFirstRows(benchmark::State& state)
                     [&] {
                         model.clear();
                         while (sqlite3_step(select) == SQLITE_ROW)
-                            appendSQLiteRow(model, select, at, birthdayAt, anniversaryAt, today);
+                            appendSQLiteRow(model, select, columns.At, columns.BirthdayAt, columns.AnniversaryAt, today);
                         sqlite3_reset(select);
                         if (model.rowCount() != std::min(kFirstRows, kContacts))
                             state.SkipWithError("SQLite did not find the first rows");

@@ -46,12 +46,7 @@ protected:
                 Row.SetAsDateTime("Birthday", EncodeDate(1960 + int(random() % 50), 1 + int(random() % 12), 1));
             });
         }
-        TVelmDBQuery nulls(module_->Zentv.get());
-        nulls.GetSQL()->SetText("UPDATE Contacts SET FileAs = NULL WHERE FileAs = ''");
-        nulls.ExecSQL();
-        TVelmDBQuery empties(module_->Zentv.get());
-        empties.GetSQL()->SetText("UPDATE Contacts SET FileAs = '' WHERE id IN (SELECT MIN(id) FROM Contacts)");
-        empties.ExecSQL();
+        makeNullAndEmptyNames();
         // The navigator's counts, as the program keeps them.
         for (const auto& [id, count] : counts)
             module_->SetFolderItemCount(id, count);
@@ -74,6 +69,15 @@ protected:
         for (int row = 0; row < sorted.Count(); ++row)
             ids.push_back(sorted.EntryAt(row)->Id);
         return ids;
+    }
+    // The window in list view on the top folder, read in pages of Rows.
+    void openInPages(int Rows)
+    {
+        open();
+        window_->ShowCardView(false);
+        window_->SetListPageRows(Rows, Rows);
+        show(topFolder());
+        window_->ReloadContactList();
     }
     std::vector<int> cards()
     {
@@ -216,9 +220,7 @@ TEST_F(ContactListPagesTest, WorkOnEveryRowReadsTheRestFirst)
 {
     const std::vector<int> folders = manyContacts();
     const int top = topFolder();
-    open();
-    window_->ShowCardView(false);
-    window_->SetListPageRows(5, 5);
+    openInPages(5);
     struct TCase {
         const char* Name;
         std::function<void()> Work;
@@ -266,9 +268,7 @@ TEST_F(ContactListPagesTest, TheCurrentContactIsReadToAndKeptAcrossAReload)
 {
     const std::vector<int> folders = manyContacts();
     const int top = topFolder();
-    open();
-    window_->ShowCardView(false);
-    window_->SetListPageRows(6, 6);
+    openInPages(6);
     const std::vector<int> order = wholeRead(true, {top});
     const std::vector<int> small = wholeRead(false, {folders[2]});
     // A contact near the end of the top folder's list, of the small folder.
@@ -316,11 +316,7 @@ TEST_F(ContactListPagesTest, ACompactedDatabaseIsReadOnOrReadAnew)
 {
     const std::vector<int> folders = manyContacts();
     const int top = topFolder();
-    open();
-    window_->ShowCardView(false);
-    window_->SetListPageRows(5, 5);
-    show(top);
-    window_->ReloadContactList();
+    openInPages(5);
     ASSERT_FALSE(window_->WholeListLoaded());
     const int before = model().Count();
     DialogAnswers messages;
