@@ -94,16 +94,23 @@ void cancelContacts()
 class TContactListView : public QTreeView {
 public:
     using QTreeView::QTreeView;
-    // Select all selects every entry, those not read yet too.
-    std::function<void()> BeforeSelectAll;
+    // Select all and the move to the end reach every entry, those not read
+    // yet too: this reads them first.
+    std::function<void()> ReadWholeList;
     void selectAll() override
     {
-        if (BeforeSelectAll)
-            BeforeSelectAll();
+        if (ReadWholeList)
+            ReadWholeList();
         QTreeView::selectAll();
     }
 
 protected:
+    QModelIndex moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) override
+    {
+        if (Action == MoveEnd && ReadWholeList)
+            ReadWholeList();
+        return QTreeView::moveCursor(Action, Modifiers);
+    }
     void startDrag(Qt::DropActions) override { StartItemListDrag(*this, TNavDragSource::ContactsList); }
 };
 
@@ -275,7 +282,7 @@ void TContactsForm::buildList()
     FListStack = new QStackedLayout(PanelContactCards);
     FListStack->setContentsMargins(0, 0, 0, 0);
     auto* listView = new TContactListView(PanelContactCards);
-    listView->BeforeSelectAll = [this] { LoadWholeList(); };
+    listView->ReadWholeList = [this] { LoadWholeList(); };
     vstContactsList = listView;
     vstContactsList->setObjectName(QStringLiteral("vstContactsList"));
     vstContactsList->setModel(FModel);
@@ -769,9 +776,12 @@ bool TContactsForm::eventFilter(QObject* Watched, QEvent* Event)
     // A grid made larger may show room past its last card read.
     if (FPages && Watched == ContactGrid && Event->type() == QEvent::Resize)
         QMetaObject::invokeMethod(this, [this] { fillCardView(); }, Qt::QueuedConnection);
-    if (FPages && Watched == ContactGrid && Event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(Event)->matches(QKeySequence::SelectAll))
-        LoadWholeList();
+    // Select all and End in the cards reach every card.
+    if (FPages && Watched == ContactGrid && Event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        if (key->matches(QKeySequence::SelectAll) || key->key() == Qt::Key_End)
+            LoadWholeList();
+    }
     if (Watched == ContactGrid &&
         (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick))
         FGridPress = static_cast<QMouseEvent*>(Event)->position().toPoint();
@@ -1107,12 +1117,13 @@ void TContactsForm::fillCardView()
 {
     // Cards are read on until they reach a view's width (or height) past
     // the end of the view.
-    while (FPages && !FReadingPages) {
+    while (FPages && !FReadingPages && CardViewShown()) {
         const bool across = ContactGrid->Orientation == 1;
         const TcgBarState& bar = across ? ContactGrid->HorzBar : ContactGrid->VertBar;
         const int view = across ? ContactGrid->ClientWidth : ContactGrid->ClientHeight;
         const int content = across ? ContactGrid->ContentWidth : ContactGrid->ContentHeight;
-        if (bar.Position + 2 * std::max(view, 1) < content)
+        // A grid not laid out yet is filled once it has its size.
+        if (view <= 1 || bar.Position + 2 * view < content)
             return;
         const int before = FModel->Count();
         readMoreContacts(FPageRows);
@@ -1229,8 +1240,7 @@ void TContactsForm::LoadContactList(const TNavNodeData* FolderNode)
     }
     if (FPages && FPages->AtEnd())
         endPages();
-    if (FPages && CardViewShown())
-        fillCardView();
+    fillCardView();
     FTimingText = QStringLiteral("Retrieved items : %1 ms.\r\nTotal Rendering : %2 ms.")
                       .arg(read.OpenMs)
                       .arg(total.elapsed());
@@ -1371,8 +1381,10 @@ void TContactsForm::ShowCardView(bool Cards)
     FListStack->setCurrentWidget(shown);
     if (shown->isVisible() && shown->isEnabled())
         shown->setFocus(Qt::OtherFocusReason);
-    if (Cards)
+    if (Cards) {
         SyncGridFromList();
+        fillCardView();
+    }
     UpdateContactActions();
 }
 

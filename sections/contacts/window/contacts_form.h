@@ -348,8 +348,9 @@ private:
     std::unique_ptr<TContactListPages> FPages;
     std::vector<int> FPagedFolders;  // empty: every contact
     int FPagedCountFolder = 0;       // the folder counted after the last page
-    int FFirstPageRows = 200;
-    int FPageRows = 500;
+    // The first page fills a maximised window's list or cards.
+    int FFirstPageRows = 100;
+    int FPageRows = 400;
     bool FReadingPages = false;
     TContactListGridSync FSync;
     TContactsSettings FSettings;

@@ -14,6 +14,7 @@
 #include "sections/contacts/window/contact_list_statement.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <QTreeView>
 
 #include <map>
@@ -235,6 +236,13 @@ TEST_F(ContactListPagesTest, WorkOnEveryRowReadsTheRestFirst)
         {"sort on File As, descending", [&] { window_->HeaderClick(ccFileAs); }, byNameDown},
         {"sort on the birth date", [&] { window_->SortBy(ccBirthDate, false); }, byBirthday},
         {"select all", [&] { window_->vstContactsList->selectAll(); }, byName},
+        {"End in the list",
+         [&] {
+             window_->vstContactsList->setFocus();
+             QTest::keyClick(window_->vstContactsList, Qt::Key_End);
+         },
+         byName},
+
         {"quick search",
          [&] {
              window_->GridSearchFieldClick(ccFileAs);
@@ -247,6 +255,8 @@ TEST_F(ContactListPagesTest, WorkOnEveryRowReadsTheRestFirst)
     DialogAnswers messages;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        // No current contact to read to.
+        module_->DatabaseState.CurrentContactID = -1;
         window_->SortBy(ccFileAs, true);
         show(folders[1]);
         show(top);
@@ -255,7 +265,18 @@ TEST_F(ContactListPagesTest, WorkOnEveryRowReadsTheRestFirst)
         EXPECT_TRUE(window_->WholeListLoaded());
         EXPECT_EQ(listed(), c.Expected);
     }
-    // All selected; the quick search found the first "Zo" name.
+    // End focuses the last contact.
+    module_->DatabaseState.CurrentContactID = -1;
+    show(folders[1]);
+    show(top);
+    ASSERT_FALSE(window_->WholeListLoaded());
+    window_->vstContactsList->setFocus();
+    window_->vstContactsList->setCurrentIndex(model().index(0, 1));
+    QTest::keyClick(window_->vstContactsList, Qt::Key_End);
+    EXPECT_EQ(window_->vstContactsList->currentIndex().row(), model().Count() - 1);
+    EXPECT_EQ(model().EntryOf(window_->vstContactsList->currentIndex())->Id, byName.back());
+    // All selected.
+    module_->DatabaseState.CurrentContactID = -1;
     window_->SortBy(ccFileAs, true);
     show(folders[1]);
     show(top);
