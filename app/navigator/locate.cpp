@@ -43,7 +43,10 @@ QModelIndex FindItemById(QAbstractItemModel& Model, int Id, bool Load, int Role)
 
 QModelIndex FindItemByIdReadingOn(QAbstractItemModel& Model, int Id, int Role)
 {
-    QModelIndex found = FindItemById(Model, Id, true, Role);
+    // Rows already there first: a load asks for further pages at once.
+    QModelIndex found = FindItemById(Model, Id, false, Role);
+    if (!found.isValid())
+        found = FindItemById(Model, Id, true, Role);
     while (!found.isValid() && Id > 0 && Model.canFetchMore({})) {
         const int before = Model.rowCount();
         Model.fetchMore({});

@@ -160,7 +160,10 @@ TContactsForm::TContactsForm(QWidget* Owner) : TBaseSubForm(Owner)
     if (dm && dm->Zentv)
         FListQuery = std::make_unique<TVelmDBQuery>(dm->Zentv.get());
     FModel = new TContactEntriesModel(this);
-    FModel->MoreRows = [this] { return FPages != nullptr; };
+    // The cards read on as they are scrolled (fillCardView); the list view
+    // asks for more as it is scrolled, but not while the cards stand in its
+    // place.
+    FModel->MoreRows = [this] { return FPages != nullptr && !FCardMode; };
     FModel->ReadMoreRows = [this] { readMoreContacts(FPageRows); };
     FModel->FlagName = [](int FlagId) {
         QString name;
@@ -1378,6 +1381,8 @@ void TContactsForm::ShowCardView(bool Cards)
     if (dm)
         dm->Options.CurrentContactListViewMode = Cards ? 0 : 1;
     QWidget* shown = Cards ? static_cast<QWidget*>(ContactGrid) : static_cast<QWidget*>(vstContactsList);
+    // Set first: the list lays itself out (and asks for rows) as it hides.
+    FCardMode = Cards;
     FListStack->setCurrentWidget(shown);
     if (shown->isVisible() && shown->isEnabled())
         shown->setFocus(Qt::OtherFocusReason);

@@ -352,6 +352,7 @@ private:
     int FFirstPageRows = 100;
     int FPageRows = 400;
     bool FReadingPages = false;
+    bool FCardMode = false;  // the cards stand in the list's place
     TContactListGridSync FSync;
     TContactsSettings FSettings;
     QStackedLayout* FListStack = nullptr;

@@ -144,6 +144,7 @@ TEST_F(ContactListPagesTest, TheWindowScrolledToTheEndListsTheWholeRead)
     const std::vector<int> folders = manyContacts();
     const int top = topFolder();
     open();
+    window_->ShowCardView(false);
     for (const int page : {1, 9, 64}) {
         for (const int node : {top, folders[0], folders[1]}) {
             SCOPED_TRACE(testing::Message() << "page " << page << " folder " << node);
