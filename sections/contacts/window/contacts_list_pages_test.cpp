@@ -87,14 +87,15 @@ protected:
             ids.push_back(card->Number);
         return ids;
     }
-    // Scrolls the list to its end, as the view reads further pages.
+    // Scrolls the list to its end again and again: the view itself asks
+    // for each further page when its bar reaches the bottom.
     void scrollToEnd()
     {
         for (int guard = 0; guard < 1000 && model().canFetchMore({}); ++guard) {
+            const int before = model().Count();
             window_->vstContactsList->scrollToBottom();
             QApplication::processEvents();
-            if (model().canFetchMore({}))
-                model().fetchMore({});
+            ASSERT_GT(model().Count(), before);
         }
     }
 };
