@@ -39,7 +39,8 @@ QModelIndex locateItem(QAbstractItemView* List, int ItemId)
     if (!List || !List->model())
         return {};
     TBusyCursor busy;
-    const QModelIndex found = FindItemById(*List->model(), ItemId, true);
+    // A list read a page at a time reads on until the item is there.
+    const QModelIndex found = FindItemByIdReadingOn(*List->model(), ItemId);
     if (found.isValid())
         FocusAndSelectIndex(*List, found);
     return found;

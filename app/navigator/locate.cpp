@@ -41,6 +41,22 @@ QModelIndex FindItemById(QAbstractItemModel& Model, int Id, bool Load, int Role)
     return walk({});
 }
 
+QModelIndex FindItemByIdReadingOn(QAbstractItemModel& Model, int Id, int Role)
+{
+    // Rows already there first: a load asks for further pages at once.
+    QModelIndex found = FindItemById(Model, Id, false, Role);
+    if (!found.isValid())
+        found = FindItemById(Model, Id, true, Role);
+    while (!found.isValid() && Id > 0 && Model.canFetchMore({})) {
+        const int before = Model.rowCount();
+        Model.fetchMore({});
+        if (Model.rowCount() == before)
+            break;
+        found = FindItemById(Model, Id, false, Role);
+    }
+    return found;
+}
+
 void FocusAndSelectIndex(QAbstractItemView& View, const QModelIndex& Index)
 {
     QItemSelectionModel* selection = View.selectionModel();
@@ -69,7 +85,7 @@ bool SelectItemsById(QAbstractItemView& View, const std::vector<int>& Ids, int R
         if (std::find(done.begin(), done.end(), id) != done.end())
             continue;
         done.push_back(id);
-        const QModelIndex index = FindItemById(*model, id, true, Role);
+        const QModelIndex index = FindItemByIdReadingOn(*model, id, Role);
         if (!index.isValid())
             continue;
         if (!focused) {

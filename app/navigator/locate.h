@@ -18,11 +18,15 @@ class QAbstractItemView;
 
 // The first row whose Role equals Id, or an invalid index.
 QModelIndex FindItemById(QAbstractItemModel& Model, int Id, bool Load, int Role = kItemIdRole);
+// As FindItemById with Load; a list that reads its rows a page at a time
+// (canFetchMore on the root) reads on until the row of Id (> 0) is there
+// or every row is read.
+QModelIndex FindItemByIdReadingOn(QAbstractItemModel& Model, int Id, int Role = kItemIdRole);
 // Clears the selection, scrolls Index into view centred (vertically only),
 // makes it the focused row and selects it. An invalid index only clears.
 void FocusAndSelectIndex(QAbstractItemView& View, const QModelIndex& Index);
 // Clears the selection and the focused row, then selects the first row of
-// each id (each id once); the first row found becomes the focused row. True
+// each id (each id once; read on to, FindItemByIdReadingOn); the first row found becomes the focused row. True
 // when Ids held at least one id.
 bool SelectItemsById(QAbstractItemView& View, const std::vector<int>& Ids, int Role = kItemIdRole);
 // Selects exactly the top-level rows of View's model whose flag in Selected

@@ -3,7 +3,10 @@
 // statement, every row read into an entry with its dates, a business card
 // per entry (no pictures), the sort by File As and the cards arranged,
 // beside the same SELECT through SQLite filling a QStandardItemModel with
-// the 43 column texts of every row. Sorting: the loaded entries sorted again
+// the 43 column texts of every row. Opening the top folder: the list's
+// first page (200 entries and their cards, read through the File As index)
+// beside SQLite's first 200 rows in File As order through its own index of
+// that column, into the item model. Sorting: the loaded entries sorted again
 // by File As (the direction flipped each time) beside QSortFilterProxyModel
 // sorting that item model by its File As column. Searching: the quick
 // search's "Any Column" for a term only the last entry holds (in a hidden
@@ -74,7 +77,8 @@ struct TContactsFixture {
         for (const char* name : kColumnNames)
             if (*name)
                 create += std::string(", ") + name + " TEXT";
-        anchor->Exec(create + "); CREATE INDEX ByFolder ON Contacts (Folder);");
+        anchor->Exec(create + "); CREATE INDEX ByFolder ON Contacts (Folder); "
+                              "CREATE INDEX ByFileAs ON Contacts (FileAs COLLATE NOCASE);");
         sqlite3_stmt* insert = anchor->Prepare(
             "INSERT INTO Contacts (Folder, FileAs, FullName, CompanyName, JobTitle, PrimaryTelephoneNumber, "
             "PrimaryEmailAddress, PrimaryURL, BusinessAddressStreet, BusinessAddressCity, Birthday, Anniversary, flag1, "
@@ -146,6 +150,26 @@ void appendSQLiteRow(QStandardItemModel& Model, sqlite3_stmt* Select, const std:
     Model.appendRow(row);
 }
 
+// Where the list's columns and the two dates stand in an SQLite result.
+struct TSQLiteColumns {
+    std::array<int, kContactColumnCount> At{};
+    int BirthdayAt = -1, AnniversaryAt = -1;
+    explicit TSQLiteColumns(sqlite3_stmt* Select)
+    {
+        At.fill(-1);
+        for (int i = 0; i < sqlite3_column_count(Select); ++i) {
+            const std::string name = sqlite3_column_name(Select, i);
+            if (name == "Birthday")
+                BirthdayAt = i;
+            if (name == "Anniversary")
+                AnniversaryAt = i;
+            for (int column = 0; column < kContactColumnCount; ++column)
+                if (name == kColumnNames[size_t(column)])
+                    At[size_t(column)] = i;
+        }
+    }
+};
+
 void BM_LoadContactFolder(benchmark::State& state)
 {
     TContactsFixture fixture;
@@ -155,20 +179,7 @@ void BM_LoadContactFolder(benchmark::State& state)
     }
     Tdm* module = fixture.bench.module.get();
     sqlite3_stmt* select = fixture.anchor->Prepare("SELECT * FROM Contacts WHERE (Folder=?1) ORDER BY FileAs");
-    std::array<int, kContactColumnCount> at{};
-    int birthdayAt = -1, anniversaryAt = -1;
-    for (int column = 0; column < kContactColumnCount; ++column)
-        at[size_t(column)] = -1;
-    for (int i = 0; i < sqlite3_column_count(select); ++i) {
-        const std::string name = sqlite3_column_name(select, i);
-        if (name == "Birthday")
-            birthdayAt = i;
-        if (name == "Anniversary")
-            anniversaryAt = i;
-        for (int column = 0; column < kContactColumnCount; ++column)
-            if (name == kColumnNames[size_t(column)])
-                at[size_t(column)] = i;
-    }
+    const TSQLiteColumns columns(select);
     TContactsForm window;
     module->SectionWindows[2] = &window;
     window.actCardViewShowImage->setChecked(false);
@@ -188,7 +199,7 @@ void BM_LoadContactFolder(benchmark::State& state)
                         model.clear();
                         sqlite3_bind_int(select, 1, fixture.folder);
                         while (sqlite3_step(select) == SQLITE_ROW)
-                            appendSQLiteRow(model, select, at, birthdayAt, anniversaryAt, today);
+                            appendSQLiteRow(model, select, columns.At, columns.BirthdayAt, columns.AnniversaryAt, today);
                         sqlite3_reset(select);
                         if (model.rowCount() != kContacts)
                             state.SkipWithError("SQLite did not find every contact");
@@ -198,6 +209,48 @@ void BM_LoadContactFolder(benchmark::State& state)
     module->SectionWindows[2] = nullptr;
 }
 BENCHMARK(BM_LoadContactFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_OpenTopFolderFirstRows(benchmark::State& state)
+{
+    TContactsFixture fixture;
+    if (!fixture.ok) {
+        state.SkipWithError("the template did not open");
+        return;
+    }
+    constexpr int kFirstRows = 200;
+    Tdm* module = fixture.bench.module.get();
+    sqlite3_stmt* select =
+        fixture.anchor->Prepare("SELECT * FROM Contacts ORDER BY FileAs COLLATE NOCASE LIMIT 200");
+    const TSQLiteColumns columns(select);
+    TContactsForm window;
+    module->SectionWindows[2] = &window;
+    window.actCardViewShowImage->setChecked(false);
+    window.SetListPageRows(kFirstRows, kFirstRows);
+    TNavNodeData data;
+    module->LoadFolderNodeData(module->GetFolderIdByType(600), data);
+    const TDateTime today = Today();
+    QStandardItemModel model;
+    bench::SideBySide(
+        state, {.measured =
+                    [&] {
+                        window.LoadContactList(&data);
+                        if (window.ListModel()->Count() != std::min(kFirstRows, kContacts))
+                            state.SkipWithError("the list did not show its first page");
+                    },
+                .yardstick =
+                    [&] {
+                        model.clear();
+                        while (sqlite3_step(select) == SQLITE_ROW)
+                            appendSQLiteRow(model, select, columns.At, columns.BirthdayAt, columns.AnniversaryAt, today);
+                        sqlite3_reset(select);
+                        if (model.rowCount() != std::min(kFirstRows, kContacts))
+                            state.SkipWithError("SQLite did not find the first rows");
+                    }});
+    state.counters["contacts"] = kContacts;
+    sqlite3_finalize(select);
+    module->SectionWindows[2] = nullptr;
+}
+BENCHMARK(BM_OpenTopFolderFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Window shows the fixture's folder (no pictures).
 void loadWholeFolder(TContactsFixture& Fixture, TContactsForm& Window)

@@ -59,6 +59,10 @@
 //                                 once the command is done
 //   contacts export-list FILE     "Export Contacts List", the save dialog
 //                                 answered with FILE
+//   contacts rows                 "ROWS read=<entries read> whole=0|1": a
+//                                 long list is read a page at a time
+//   contacts read-all             the entries not read yet read, as for work
+//                                 on every row
 #include "program/drive/drive.h"
 #include "program/drive/drive_action.h"
 #include "program/drive/drive_typing.h"
@@ -413,6 +417,16 @@ ZT_DRIVE_COMMAND(contacts)
         return setOption(Context, *window, rest);
     if (command == QLatin1String("list"))
         return printList(Context, *window);
+    if (command == QLatin1String("rows")) {
+        Context.Print(QStringLiteral("ROWS read=%1 whole=%2")
+                          .arg(window->ListModel()->Count())
+                          .arg(window->WholeListLoaded() ? 1 : 0));
+        return;
+    }
+    if (command == QLatin1String("read-all")) {
+        window->LoadWholeList();
+        return;
+    }
     if (command == QLatin1String("preview"))
         return printPreview(Context, *window);
     if (command == QLatin1String("tab") || command == QLatin1String("letter")) {

@@ -129,4 +129,51 @@ TEST(DriveContactsWindow, TheRecordPaneSearchFlagsColoursAndPrinting)
     EXPECT_TRUE(preview.join('\n').contains("Cole, Cleo"));
 }
 
+// A long list through the program: the window opens on its first rows, and
+// once read whole (as for work on every row) lists the contacts in the
+// order of the engine's ORDER BY FileAs, id, read back by ztsql.
+TEST(DriveContactsWindow, ALongListShowsItsFirstRowsAndReadsTheRestWhenAsked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    const QString file = dir.path() + "/new.zt3";
+    const QStringList folders = MakeDriveContactFolders(dir.path(), home, {"Friends"});
+    ASSERT_EQ(folders.size(), 1);
+    const char* names[] = {"adam", "Adam", "ADAM", "Åsa", "asa", "Zoë", "zoe", "Miller", "miller", "Müller", ""};
+    std::string values;
+    for (int n = 0; n < 2500; ++n) {
+        std::string name = names[n % std::size(names)];
+        if (n % 3 == 0)
+            name += " " + std::to_string(n % 97);
+        values += (n ? ", (" : "(") + folders[0].toStdString() + ", '" + name + "', 536870911)";
+    }
+    DriveSql(file, "INSERT INTO Contacts (Folder, FileAs, flag5) VALUES " + values);
+    // The first run counts the folder (its stored count was 0); the second
+    // reads it a page at a time.
+    const TDriveRun first = RunDrive(home, "section 2\ncontacts view list\ncontacts rows\nquit\n", {"-nosplash"});
+    ASSERT_EQ(first.ExitCode, 0) << first.Lines.join('\n').toStdString() << first.ErrorOutput.toStdString();
+    EXPECT_EQ(first.LinesStartingWith("ROWS "), QStringList{"ROWS read=2500 whole=1"});
+    const TDriveRun second =
+        RunDrive(home, "section 2\ncontacts rows\ncontacts read-all\ncontacts rows\ncontacts list\nquit\n",
+                 {"-nosplash"});
+    ASSERT_EQ(second.ExitCode, 0) << second.Lines.join('\n').toStdString() << second.ErrorOutput.toStdString();
+    const QStringList rows = second.LinesStartingWith("ROWS ");
+    ASSERT_EQ(rows.size(), 2);
+    // "ROWS read=N whole=0": part of the list.
+    EXPECT_TRUE(rows[0].endsWith(" whole=0")) << rows[0].toStdString();
+    const int firstRead = rows[0].section(QLatin1Char(' '), 1, 1).mid(5).toInt();
+    EXPECT_GT(firstRead, 0);
+    EXPECT_LT(firstRead, 1500);
+    EXPECT_EQ(rows[1], "ROWS read=2500 whole=1");
+    QStringList listed;
+    for (const QString& entry : second.LinesStartingWith("ENTRY "))
+        listed << entry.section(QLatin1Char('\t'), 0, 0).mid(6);
+    QStringList expected = QString::fromStdString(DriveSql(file, "SELECT id FROM Contacts ORDER BY FileAs, id"))
+                               .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(expected.isEmpty());
+    expected.removeFirst();
+    EXPECT_EQ(listed, expected);
+}
+
 }  // namespace

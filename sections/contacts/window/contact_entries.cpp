@@ -3,6 +3,7 @@
 
 #include "data/front/query_columns.h"
 #include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
 #include "sections/finance/frame/item_list_statement.h"
 #include "platform/cardgrid/cardgrid_model.h"
 #include "base/dataset/streams.h"
@@ -15,7 +16,8 @@ namespace {
 
 constexpr TColor32 kCardLinkColor = 0xFF0000FFu;
 
-TDateTime guardedDate(const TVelmDBQuery& Query, const char* Name)
+template <class TSource>
+TDateTime guardedDate(const TSource& Query, const char* Name)
 {
     try {
         return Query.GetAsDateTime(Name);
@@ -36,9 +38,9 @@ void addLine(TcgCellObject& Card, int& Key, const char* Name, const QString& Tex
     line->Images = Card.LineImages;
 }
 
-}  // namespace
-
-TContactNodeData ReadContactEntry(const TVelmDBQuery& Query, TDateTime Today)
+// The entry of the current row of a query or a table.
+template <class TSource>
+TContactNodeData readEntry(const TSource& Query, TDateTime Today)
 {
     TContactNodeData e;
     auto text = [&Query](const char* Name) { return Query.GetAsWideString(Name); };
@@ -89,6 +91,12 @@ TContactNodeData ReadContactEntry(const TVelmDBQuery& Query, TDateTime Today)
     ComputeContactDates(e, Today);
     return e;
 }
+
+}  // namespace
+
+TContactNodeData ReadContactEntry(const TVelmDBQuery& Query, TDateTime Today) { return readEntry(Query, Today); }
+
+TContactNodeData ReadContactEntry(const TVelmDBTable& Table, TDateTime Today) { return readEntry(Table, Today); }
 
 namespace {
 

@@ -16,6 +16,7 @@
 class TcgCellObject;
 class TcgGridModel;
 class TVelmDBQuery;
+class TVelmDBTable;
 class TVelmPngImageList;
 struct TItemListStatement;
 using TContactListStatement = TItemListStatement;
@@ -23,6 +24,9 @@ using TContactListStatement = TItemListStatement;
 // The entry of the query's current row, its dates computed for Today. A
 // date that cannot be read counts as none (0).
 TContactNodeData ReadContactEntry(const TVelmDBQuery& Query, TDateTime Today);
+// The same of a table's current record (every column the list reads must
+// exist).
+TContactNodeData ReadContactEntry(const TVelmDBTable& Table, TDateTime Today);
 
 struct TContactListRead {
     std::vector<std::unique_ptr<TContactNodeData>> Entries;

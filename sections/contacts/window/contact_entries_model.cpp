@@ -31,6 +31,27 @@ void TContactEntriesModel::Load(std::vector<std::unique_ptr<TContactNodeData>> E
 
 void TContactEntriesModel::Clear() { Load({}); }
 
+void TContactEntriesModel::Append(std::vector<std::unique_ptr<TContactNodeData>> Entries)
+{
+    if (Entries.empty())
+        return;
+    beginInsertRows({}, Count(), Count() + int(Entries.size()) - 1);
+    for (auto& entry : Entries)
+        FEntries.push_back(std::move(entry));
+    endInsertRows();
+}
+
+bool TContactEntriesModel::canFetchMore(const QModelIndex& Parent) const
+{
+    return !Parent.isValid() && MoreRows && MoreRows();
+}
+
+void TContactEntriesModel::fetchMore(const QModelIndex& Parent)
+{
+    if (canFetchMore(Parent) && ReadMoreRows)
+        ReadMoreRows();
+}
+
 void TContactEntriesModel::Sort(int Column, bool Ascending)
 {
     FSortColumn = std::clamp(Column, 0, kContactColumnCount - 1);

@@ -26,6 +26,8 @@ public:
     // Replaces every entry (a reset).
     void Load(std::vector<std::unique_ptr<TContactNodeData>> Entries);
     void Clear();
+    // Adds entries after the last row (rows inserted).
+    void Append(std::vector<std::unique_ptr<TContactNodeData>> Entries);
     // Sorts the entries by Column (stable), ascending or not; the rows move
     // with their selection (a layout change).
     void Sort(int Column, bool Ascending);
@@ -44,6 +46,11 @@ public:
     TColor RowColor(int Row) const;
     bool AlternateRowColors = true;
 
+    // A list read a page at a time: whether rows remain to be read, and
+    // reading the next page (which Appends it). Unset: every row is loaded.
+    std::function<bool()> MoreRows;
+    std::function<void()> ReadMoreRows;
+
     // The flag lookups of the data module (none in bare tests).
     TContactFlagNameLookup FlagName;
     TVelmPngImageList* FlagImages = nullptr;     // ImageListFlagMarkers
@@ -57,6 +64,8 @@ public:
     QVariant data(const QModelIndex& Index, int Role) const override;
     QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
     Qt::ItemFlags flags(const QModelIndex& Index) const override;
+    bool canFetchMore(const QModelIndex& Parent) const override;
+    void fetchMore(const QModelIndex& Parent) override;
 
 private:
     std::vector<std::unique_ptr<TContactNodeData>> FEntries;

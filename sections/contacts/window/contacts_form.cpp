@@ -28,6 +28,7 @@
 #include "foundation/folders/folders.h"
 #include "sections/contacts/window/contact_entries.h"
 #include "sections/contacts/window/contact_entries_model.h"
+#include "sections/contacts/window/contact_list_pages.h"
 #include "sections/contacts/window/contact_list_statement.h"
 #include "sections/finance/frame/card_view_commands.h"
 #include "sections/finance/frame/navigator_folders.h"
@@ -67,6 +68,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -92,8 +94,23 @@ void cancelContacts()
 class TContactListView : public QTreeView {
 public:
     using QTreeView::QTreeView;
+    // Select all and the move to the end reach every entry, those not read
+    // yet too: this reads them first.
+    std::function<void()> ReadWholeList;
+    void selectAll() override
+    {
+        if (ReadWholeList)
+            ReadWholeList();
+        QTreeView::selectAll();
+    }
 
 protected:
+    QModelIndex moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) override
+    {
+        if (Action == MoveEnd && ReadWholeList)
+            ReadWholeList();
+        return QTreeView::moveCursor(Action, Modifiers);
+    }
     void startDrag(Qt::DropActions) override { StartItemListDrag(*this, TNavDragSource::ContactsList); }
 };
 
@@ -143,6 +160,11 @@ TContactsForm::TContactsForm(QWidget* Owner) : TBaseSubForm(Owner)
     if (dm && dm->Zentv)
         FListQuery = std::make_unique<TVelmDBQuery>(dm->Zentv.get());
     FModel = new TContactEntriesModel(this);
+    // The cards read on as they are scrolled (fillCardView); the list view
+    // asks for more as it is scrolled, but not while the cards stand in its
+    // place.
+    FModel->MoreRows = [this] { return FPages != nullptr && !FCardMode; };
+    FModel->ReadMoreRows = [this] { readMoreContacts(FPageRows); };
     FModel->FlagName = [](int FlagId) {
         QString name;
         if (dm)
@@ -262,7 +284,9 @@ void TContactsForm::buildList()
     PanelContactCards->setObjectName(QStringLiteral("PanelContactCards"));
     FListStack = new QStackedLayout(PanelContactCards);
     FListStack->setContentsMargins(0, 0, 0, 0);
-    vstContactsList = new TContactListView(PanelContactCards);
+    auto* listView = new TContactListView(PanelContactCards);
+    listView->ReadWholeList = [this] { LoadWholeList(); };
+    vstContactsList = listView;
     vstContactsList->setObjectName(QStringLiteral("vstContactsList"));
     vstContactsList->setModel(FModel);
     vstContactsList->setRootIsDecorated(false);
@@ -316,12 +340,16 @@ void TContactsForm::buildGrid()
     ContactGrid->DefCellWidth = 200;
     ContactGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     ContactGrid->installEventFilter(this);
-    ContactGrid->OnFocusedCellChanged = [this](TcgGridModel&) { SyncListFromGrid(); };
+    ContactGrid->OnFocusedCellChanged = [this](TcgGridModel&) {
+        SyncListFromGrid();
+        fillCardView();
+    };
     ContactGrid->OnDoubleClick = [this](TcgGridModel&) { gridDoubleClick(); };
     ContactGrid->OnLaunchHyperLink = [this](TcgGridModel&, const QString& URL, TcgCellObject*, TcgCellData* Line) {
         gridLaunchHyperLink(URL, Line ? Line->ImageIndex : -1);
     };
     ContactGrid->OnStartDrag = [this](TcgGridModel&) { startGridDrag(); };
+    ContactGrid->OnScroll = [this](TcgGridModel&) { fillCardView(); };
     FListStack->addWidget(ContactGrid);
 }
 
@@ -456,6 +484,7 @@ void TContactsForm::buildActions()
     for (int mode = 0; mode < 2; ++mode)
         connect(mode == 0 ? actPrintPreviewContactsList : actPrintContactsList, &QAction::triggered, this,
                 [this, mode] {
+                    LoadWholeList();
                     if (dm)
                         dm->PrintTreeList(vstContactsList, mode);
                 });
@@ -747,6 +776,15 @@ bool TContactsForm::eventFilter(QObject* Watched, QEvent* Event)
             vstContactsListMouseUp(mouse->button(), mouse->position().toPoint());
         }
     }
+    // A grid made larger may show room past its last card read.
+    if (FPages && Watched == ContactGrid && Event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, [this] { fillCardView(); }, Qt::QueuedConnection);
+    // Select all and End in the cards reach every card.
+    if (FPages && Watched == ContactGrid && Event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        if (key->matches(QKeySequence::SelectAll) || key->key() == Qt::Key_End)
+            LoadWholeList();
+    }
     if (Watched == ContactGrid &&
         (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick))
         FGridPress = static_cast<QMouseEvent*>(Event)->position().toPoint();
@@ -956,7 +994,13 @@ void TContactsForm::NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node)
         return;
     dm->DatabaseState.LastContactFolderId = data->Id;
     LoadContactList(data);
-    if (Tree == vstContactsTree && !dm->LocateContactNode(vstContactsList, dm->DatabaseState.CurrentContactID).isValid())
+    if (Tree != vstContactsTree)
+        return;
+    // A list read in pages reads on to the current contact only when it is
+    // listed at all.
+    const int current = dm->DatabaseState.CurrentContactID;
+    const bool listed = !FPages || loadUntilContact(current);
+    if (!listed || !dm->LocateContactNode(vstContactsList, current).isValid())
         ShowContactPreview(-1);
 }
 
@@ -986,6 +1030,150 @@ void TContactsForm::RemoveListItems(const std::vector<int>& Ids)
 
 TDateTime TContactsForm::ListToday() const { return Today(); }
 
+bool TContactsForm::pagedListFits(const TNavNodeData& Folder) const
+{
+    if (FModel->SortColumn() != ccFileAs || !FModel->SortAscending() || FLetterFilterIndex != 0 ||
+        !TContactListPages::Available(*dm->Zentv))
+        return false;
+    if (Folder.FolderType == 600)
+        return true;
+    // The pages walk the name index of the whole table and skip the other
+    // folders' contacts: for folders holding a small part of the table the
+    // folder index serves better.
+    int64_t listed = std::max(0, Folder.NumOfItems);
+    for (TNavNode* selected : vstContactsTree->SelectedNodes())
+        if (const TNavNodeData* data = selected ? selected->Data() : nullptr; data && data->Id != Folder.Id)
+            listed += std::max(0, data->NumOfItems);
+    return listed * 4 >= dm->Contacts->GetRecordCount();
+}
+
+void TContactsForm::addContactEntries(TContactListRead& Read, bool Append)
+{
+    TContactCardOptions options;
+    options.BusinessAddress = SpTBXItem81->isChecked();
+    options.HomeAddress = SpTBXItem85->isChecked();
+    options.OtherAddress = SpTBXItem82->isChecked();
+    options.LineImages = dm->ImageListSmall;
+    options.HeaderImages = dm->ImageListFlagMarkers;
+    for (size_t i = 0; i < Read.Entries.size(); ++i) {
+        TContactNodeData& entry = *Read.Entries[i];
+        entry.FlagImageIndex = dm->GetFlagImageIndex(entry.Flag1);
+        TcgCellObject* card =
+            AddContactCard(*ContactGrid, entry, options, i < Read.Pictures.size() ? Read.Pictures[i] : QByteArray());
+        if (Append)
+            card->Height = ContactGrid->MeasureCell(card);
+    }
+    if (Append) {
+        FModel->Append(std::move(Read.Entries));
+        // The cards before keep their heights: only the new ones were measured.
+        ContactGrid->ArrangeCells(false);
+    } else {
+        FModel->Load(std::move(Read.Entries));
+        ContactGrid->ArrangeCells(true);
+    }
+    ContactGrid->Refresh();
+}
+
+void TContactsForm::endPages()
+{
+    FPages.reset();
+    if (FPagedCountFolder > 0)
+        CorrectFolderItemCount(*vstContactsTree, FPagedCountFolder, FModel->Count());
+    FPagedCountFolder = 0;
+}
+
+void TContactsForm::readMoreContacts(int Rows)
+{
+    if (!FPages || FReadingPages)
+        return;
+    FReadingPages = true;
+    TContactListRead read;
+    try {
+        read = Rows == std::numeric_limits<int>::max() ? FPages->ReadRest() : FPages->Read(Rows);
+    } catch (const TContactPagesLost&) {
+        // Read anew once the view's own step is over.
+        FReadingPages = false;
+        FPages.reset();
+        FPagedCountFolder = 0;
+        QMetaObject::invokeMethod(this, [this] { ReloadContactList(); }, Qt::QueuedConnection);
+        return;
+    } catch (const std::exception& e) {
+        FReadingPages = false;
+        FPages.reset();
+        FPagedCountFolder = 0;
+        showError(e);
+        return;
+    }
+    addContactEntries(read, true);
+    FReadingPages = false;
+    if (FPages->AtEnd())
+        endPages();
+}
+
+void TContactsForm::LoadWholeList()
+{
+    if (FPages)
+        readMoreContacts(std::numeric_limits<int>::max());
+}
+
+void TContactsForm::fillCardView()
+{
+    // Cards are read on until they reach a view's width (or height) past
+    // the end of the view.
+    while (FPages && !FReadingPages && CardViewShown()) {
+        const bool across = ContactGrid->Orientation == 1;
+        const TcgBarState& bar = across ? ContactGrid->HorzBar : ContactGrid->VertBar;
+        const int view = across ? ContactGrid->ClientWidth : ContactGrid->ClientHeight;
+        const int content = across ? ContactGrid->ContentWidth : ContactGrid->ContentHeight;
+        // A grid not laid out yet is filled once it has its size.
+        if (view <= 1 || bar.Position + 2 * view < content)
+            return;
+        const int before = FModel->Count();
+        readMoreContacts(FPageRows);
+        if (FModel->Count() == before)
+            return;
+    }
+}
+
+bool TContactsForm::loadUntilContact(int ContactId)
+{
+    if (ContactId <= 0)
+        return false;
+    if (FModel->RowOfId(ContactId) >= 0)
+        return true;
+    if (!FPages)
+        return false;
+    // Whether the contact is listed at all, before reading pages for it.
+    try {
+        TVelmDBQuery query(dm->Zentv.get());
+        query.GetSQL()->SetText("SELECT Folder FROM Contacts WHERE id = :Id;");
+        query.ParamByName("Id").SetAsInteger(ContactId);
+        query.Open();
+        const bool found = !query.GetEof();
+        const int folder = found ? query.GetAsInteger("Folder") : 0;
+        query.Close();
+        if (!found || (!FPagedFolders.empty() &&
+                       std::find(FPagedFolders.begin(), FPagedFolders.end(), folder) == FPagedFolders.end()))
+            return false;
+    } catch (const std::exception& e) {
+        showError(e);
+        return false;
+    }
+    while (FPages && FModel->RowOfId(ContactId) < 0) {
+        const int before = FModel->Count();
+        readMoreContacts(FPageRows);
+        if (FModel->Count() == before)
+            break;
+    }
+    return FModel->RowOfId(ContactId) >= 0;
+}
+
+void TContactsForm::SetListPageRows(int First, int Later)
+{
+    FFirstPageRows = std::max(1, First);
+    FPageRows = std::max(1, Later);
+}
+
 void TContactsForm::LoadContactList(const TNavNodeData* FolderNode)
 {
     if (!dm || !dm->Zentv || !dm->Connected() || !TableOpen(dm->Contacts) || !FolderNode ||
@@ -994,6 +1182,9 @@ void TContactsForm::LoadContactList(const TNavNodeData* FolderNode)
     const bool top = FolderNode->FolderType == 600;
     const TNavNodeData node = *FolderNode;
     FLoading = true;
+    FPages.reset();
+    FPagedCountFolder = 0;
+    FPagedFolders.clear();
     FModel->Clear();
     ContactGrid->ClearCells();
     if (top && !dm->HasPermission(kAccessContactsRoot)) {
@@ -1005,44 +1196,54 @@ void TContactsForm::LoadContactList(const TNavNodeData* FolderNode)
     const bool oneFolderSelected = vstContactsTree->SelectedNodes().size() == 1;
     const std::vector<int> ids =
         top ? std::vector<int>{node.Id} : ListedFolderIds(*vstContactsTree, node.Id, kMaxContactListFolders);
+    const bool pictures = actCardViewShowImage->isChecked();
     TContactListRead read;
+    bool paged = false;
     try {
         if (!FListQuery)
             FListQuery = std::make_unique<TVelmDBQuery>(dm->Zentv.get());
-        const bool pictures = actCardViewShowImage->isChecked();
-        const std::string columns = ContactListColumns(
-            [](const std::string& Name) { return dm->Contacts->FieldExists(Name); }, pictures);
-        read = ReadContactList(*FListQuery, BuildContactListStatement(top, ids, FLetterFilterIndex, columns),
-                               ListToday(), pictures, dm->Zentv->Kind() == dbkLocal);
+        paged = pagedListFits(node);
+        if (paged) {
+            // A long list shows its first rows at once and reads on as it is
+            // scrolled (or whole for work that needs every row).
+            FPagedFolders = top ? std::vector<int>{} : ids;
+            FPages = std::make_unique<TContactListPages>(*dm->Zentv, FPagedFolders, ListToday(), pictures);
+            QElapsedTimer open;
+            open.start();
+            read = FPages->Open(FFirstPageRows);
+            read.OpenMs = open.elapsed();
+        } else {
+            const std::string columns = ContactListColumns(
+                [](const std::string& Name) { return dm->Contacts->FieldExists(Name); }, pictures);
+            read = ReadContactList(*FListQuery, BuildContactListStatement(top, ids, FLetterFilterIndex, columns),
+                                   ListToday(), pictures, dm->Zentv->Kind() == dbkLocal);
+        }
     } catch (const std::exception& e) {
         FListQuery = std::make_unique<TVelmDBQuery>(dm->Zentv.get());
+        FPages.reset();
         FLoading = false;
         ContactGrid->Refresh();
         showError(e);
         return;
     }
-    TContactCardOptions options;
-    options.BusinessAddress = SpTBXItem81->isChecked();
-    options.HomeAddress = SpTBXItem85->isChecked();
-    options.OtherAddress = SpTBXItem82->isChecked();
-    options.LineImages = dm->ImageListSmall;
-    options.HeaderImages = dm->ImageListFlagMarkers;
-    for (size_t i = 0; i < read.Entries.size(); ++i) {
-        TContactNodeData& entry = *read.Entries[i];
-        entry.FlagImageIndex = dm->GetFlagImageIndex(entry.Flag1);
-        AddContactCard(*ContactGrid, entry, options, i < read.Pictures.size() ? read.Pictures[i] : QByteArray());
-    }
     const int loaded = int(read.Entries.size());
-    FModel->Load(std::move(read.Entries));
-    FModel->Sort(FModel->SortColumn(), FModel->SortAscending());
-    ContactGrid->ArrangeCells(true);
-    ContactGrid->Refresh();
+    addContactEntries(read, false);
+    if (!paged)
+        FModel->Sort(FModel->SortColumn(), FModel->SortAscending());
     FLoading = false;
 
     // The folder's stored count follows a load of the whole folder only:
-    // with a letter tab the list holds part of it.
-    if (!top && oneFolderSelected && FLetterFilterIndex == 0)
-        CorrectFolderItemCount(*vstContactsTree, node.Id, loaded);
+    // with a letter tab the list holds part of it. A list read in pages is
+    // counted once its last page is read.
+    if (!top && oneFolderSelected && FLetterFilterIndex == 0) {
+        if (!paged)
+            CorrectFolderItemCount(*vstContactsTree, node.Id, loaded);
+        else
+            FPagedCountFolder = node.Id;
+    }
+    if (FPages && FPages->AtEnd())
+        endPages();
+    fillCardView();
     FTimingText = QStringLiteral("Retrieved items : %1 ms.\r\nTotal Rendering : %2 ms.")
                       .arg(read.OpenMs)
                       .arg(total.elapsed());
@@ -1074,6 +1275,9 @@ void TContactsForm::SortBy(int Column, bool Ascending)
 {
     if (Column < 0 || Column >= kContactColumnCount)
         return;
+    // The pages come in the ascending File As order only.
+    if (Column != ccFileAs || !Ascending)
+        LoadWholeList();
     FModel->Sort(Column, Ascending);
     vstContactsList->header()->setSortIndicator(Column, Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
@@ -1177,11 +1381,15 @@ void TContactsForm::ShowCardView(bool Cards)
     if (dm)
         dm->Options.CurrentContactListViewMode = Cards ? 0 : 1;
     QWidget* shown = Cards ? static_cast<QWidget*>(ContactGrid) : static_cast<QWidget*>(vstContactsList);
+    // Set first: the list lays itself out (and asks for rows) as it hides.
+    FCardMode = Cards;
     FListStack->setCurrentWidget(shown);
     if (shown->isVisible() && shown->isEnabled())
         shown->setFocus(Qt::OtherFocusReason);
-    if (Cards)
+    if (Cards) {
         SyncGridFromList();
+        fillCardView();
+    }
     UpdateContactActions();
 }
 

@@ -40,6 +40,8 @@ class QTreeView;
 class TNoteEditForm;
 class TCardViewCommands;
 class TContactEntriesModel;
+class TContactListPages;
+struct TContactListRead;
 class TNavigatorTree;
 class TRelatedLinksList;
 class TVelmDBQuery;
@@ -74,6 +76,12 @@ public:
     // others or without an open database). An engine or server error is
     // shown and leaves an empty list.
     void LoadContactList(const TNavNodeData* FolderNode);
+    // A long list is read a page at a time (ascending File As on the local
+    // engine): reads every entry not read yet.
+    void LoadWholeList();
+    bool WholeListLoaded() const { return FPages == nullptr; }
+    // The rows of the first page and of each further one.
+    void SetListPageRows(int First, int Later);
     // Runs the navigator's change handling on the focused folder again.
     void ReloadContactList();
     // ---- The record pane (contacts_form_record.cpp).
@@ -326,9 +334,25 @@ private:
     bool searchComments(int StartRow, const QString& Term);
     void selectFoundEntry(int Row);
     void setFlagButtonImage(int FlagId);
+    bool pagedListFits(const TNavNodeData& Folder) const;
+    void addContactEntries(TContactListRead& Read, bool Append);
+    void readMoreContacts(int Rows);
+    void fillCardView();
+    bool loadUntilContact(int ContactId);
+    // The last page was read: the folder's count is set.
+    void endPages();
 
     TContactEntriesModel* FModel = nullptr;
     std::unique_ptr<TVelmDBQuery> FListQuery;
+    // The pages of a list read a page at a time, until its last is read.
+    std::unique_ptr<TContactListPages> FPages;
+    std::vector<int> FPagedFolders;  // empty: every contact
+    int FPagedCountFolder = 0;       // the folder counted after the last page
+    // The first page fills a maximised window's list or cards.
+    int FFirstPageRows = 100;
+    int FPageRows = 400;
+    bool FReadingPages = false;
+    bool FCardMode = false;  // the cards stand in the list's place
     TContactListGridSync FSync;
     TContactsSettings FSettings;
     QStackedLayout* FListStack = nullptr;

@@ -253,6 +253,8 @@ void TContactsForm::QuickSearch(bool Next)
             return;
         }
     }
+    // The search runs over every entry of the list.
+    LoadWholeList();
     QuickSearchHistory.Add(term, Qt::CaseInsensitive);
     const QModelIndex focused = vstContactsList->currentIndex();
     const int start = Next && focused.isValid() ? focused.row() + 1 : 0;

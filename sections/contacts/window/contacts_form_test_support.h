@@ -8,6 +8,7 @@
 #include "app/datamodule/dm_test_support.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
@@ -106,6 +107,17 @@ protected:
             More(contacts);
         contacts.Post();
         return int(contacts.GetLastAutoIncValue("id"));
+    }
+    // The contacts named "" get a NULL name, then the first contact an
+    // empty one.
+    void makeNullAndEmptyNames()
+    {
+        TVelmDBQuery nulls(module_->Zentv.get());
+        nulls.GetSQL()->SetText("UPDATE Contacts SET FileAs = NULL WHERE FileAs = ''");
+        nulls.ExecSQL();
+        TVelmDBQuery empties(module_->Zentv.get());
+        empties.GetSQL()->SetText("UPDATE Contacts SET FileAs = '' WHERE id IN (SELECT MIN(id) FROM Contacts)");
+        empties.ExecSQL();
     }
     void show(int FolderId)
     {

@@ -227,8 +227,10 @@ int TContactsForm::ImportVCardFile(const QString& FileName)
 void TContactsForm::ExportContactsList()
 {
     // The export's own dialog offers only comma-separated files.
-    if (dm && holdsRight(kExportContactsRight))
-        dm->CallExportTreeListToCSV(vstContactsList, 1);
+    if (!dm || !holdsRight(kExportContactsRight))
+        return;
+    LoadWholeList();
+    dm->CallExportTreeListToCSV(vstContactsList, 1);
 }
 
 void TContactsForm::RunImportExportWizard(int Step)

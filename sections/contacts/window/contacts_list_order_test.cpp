@@ -26,15 +26,8 @@ TEST_F(ContactsListOrder, TheListAndCardsFollowTheEnginesFileAsOrder)
         const char* name = names[n % 16];
         contact(n % 3 ? home : work, name ? QString::fromUtf8(name) : QString());
     }
-    {
-        // Some names NULL, one empty.
-        TVelmDBQuery nulls(module_->Zentv.get());
-        nulls.GetSQL()->SetText("UPDATE Contacts SET FileAs = NULL WHERE FileAs = ''");
-        nulls.ExecSQL();
-        TVelmDBQuery empties(module_->Zentv.get());
-        empties.GetSQL()->SetText("UPDATE Contacts SET FileAs = '' WHERE id IN (SELECT MIN(id) FROM Contacts)");
-        empties.ExecSQL();
-    }
+    // Some names NULL, one empty.
+    makeNullAndEmptyNames();
     // The engine's order: by FileAs, then id; its FileAs sequence is that of
     // a plain ORDER BY FileAs.
     const auto engineOrder = [&](const char* Where, bool ById) {
