@@ -469,17 +469,36 @@ void TRUVBTreeIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDe
     // Keys of more than SortedBuildLimit bytes in all are not held in
     // memory: those read so far go in, and the rest one by one.
     const auto keySize = size_t(keyRef_.KeySize);
+    const bool refuseEqual = RefuseEqualKeys && (IndexDef->Unique || IndexDef->Primary);
+    const auto refuse = [this] {
+        if (IndexDef->Primary)
+            throw ERUVException::Fmt(30319, "Primary Key constraint '%s' violated. Duplicate found.",
+                                     IndexDef->Name.c_str());
+        throw ERUVException::Fmt(30320, "Constraint unique '%s' violated. Duplicate found.", IndexDef->Name.c_str());
+    };
     KeyBytes keys;
     std::vector<TRUVRecordID> recordIDs;
     while (reader.GetRecord(grmNext) == nrRecordRead) {
         if (keys.size() + keySize > SortedBuildLimit) {
+            // Row by row, each key sought first where equal keys refuse.
+            const auto insertChecked = [&](const uint8_t* key, const TRUVRecordID& recordID) {
+                if (refuseEqual) {
+                    TRUVKeyPath path;
+                    CompareCountScope allColumns(keyRef_, 0);
+                    const std::lock_guard hold(Store()->LockObject());
+                    TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
+                    if (root->FindByCondition(sessionID, true, path, sctEqual, key))
+                        refuse();
+                }
+                InsertEntry(sessionID, key, recordID);
+            };
             for (size_t i = 0; i < recordIDs.size(); ++i)
-                InsertEntry(sessionID, keys.data() + i * keySize, recordIDs[i]);
+                insertChecked(keys.data() + i * keySize, recordIDs[i]);
             KeyBytes key(keySize);
             do {
                 std::fill(key.begin(), key.end(), uint8_t(0));
                 keyRef_.FillKey(reader.RecordBuffer, key.data());
-                InsertEntry(sessionID, key.data(), reader.CurrentRecordID);
+                insertChecked(key.data(), reader.CurrentRecordID);
             } while (reader.GetRecord(grmNext) == nrRecordRead);
             return;
         }
@@ -505,6 +524,12 @@ void TRUVBTreeIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDe
         for (size_t i = 0; i < recordIDs.size(); ++i)
             InsertEntry(sessionID, keys.data() + i * keySize, recordIDs[i]);
         return;
+    }
+    if (refuseEqual) {
+        const CompareCountScope allColumns(keyRef_, 0);
+        for (size_t i = 1; i < sorted.size(); ++i)
+            if (keyRef_.CompareKeys(sorted[i - 1], sorted[i]) == 0)
+                refuse();
     }
     std::vector<TRUVRecordID> sortedIDs(sorted.size());
     for (size_t i = 0; i < sorted.size(); ++i)

@@ -145,6 +145,10 @@ public:
     std::unique_ptr<TRUVIndexDef> IndexDef;  // null until created or opened
     TRUVBaseIndexManager* IndexManager;
     bool Temporary = false;
+    // Set before CreateIndex of a unique or primary index: two records of
+    // one key refuse the build (30319 primary, 30320 unique) as the insert
+    // of the second would, instead of both going in.
+    bool RefuseEqualKeys = false;
 
 private:
     void KeepDefinition(const TRUVIndexDef& indexDef);

@@ -305,6 +305,16 @@ void TRUVBaseIndexManager::DeferPlainIndexes(int32_t keptIndexID)
     }
 }
 
+void TRUVBaseIndexManager::DeferEveryIndex(int32_t keptIndexID)
+{
+    deferred_.clear();
+    for (int32_t i = 0; i < IndexDefs->GetCount(); ++i) {
+        const TRUVIndexDef* def = IndexDefs->GetIndexDef(i);
+        if (!def->Temporary && def->ObjectID != keptIndexID)
+            deferred_.push_back(def->ObjectID);
+    }
+}
+
 void TRUVBaseIndexManager::BuildDeferredIndexes(TRUVCursor* cursor)
 {
     const std::vector<int32_t> deferred = std::move(deferred_);
@@ -314,6 +324,7 @@ void TRUVBaseIndexManager::BuildDeferredIndexes(TRUVCursor* cursor)
         TRUVIndexDef* stored = RequireDef(indexID, 20018);
         EmptyIndex(sessionID, indexID);
         std::unique_ptr<TRUVIndex> index = NewIndex();
+        index->RefuseEqualKeys = true;
         index->CreateIndex(cursor, *stored);
         stored->Assign(*index->IndexDef);
     }
