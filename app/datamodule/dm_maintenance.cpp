@@ -213,6 +213,9 @@ void Tdm::CopyDatabaseTo(const QString& FileName)
     }
     try {
         copy.Open();
+        // The copy is synced whole when it closes, before it takes its
+        // name; its commits need not wait for the disk one by one.
+        copy.SetSyncOnlyAtClose(true);
     } catch (const std::exception&) {
         DiscardPartialFile(partial);
         DynaMessOK(mkError, QStringLiteral("Unable to backup this database file."));

@@ -39,6 +39,10 @@ public:
     static size_t SortedBuildLimit;
 
     void CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDef) override;
+    bool StartBuild(TRUVCursor* cursor, const TRUVIndexDef& indexDef) override;
+    void AddBuildRecord(const uint8_t* recordBuffer, const TRUVRecordID& recordID) override;
+    void FinishBuild() override;
+    size_t BuildKeyBytes() const override { return size_t(keyRef_.KeySize); }
     void EmptyIndex(int32_t sessionID) override;
     void OpenIndex(const TRUVIndexDef& indexDef) override;
     // At BOF the first entry is taken, at EOF the last, whatever the mode.
@@ -100,6 +104,17 @@ public:
 private:
     class ScanState;
     class CompareCountScope;
+
+    // The keys of a build under way (StartBuild .. FinishBuild) and their
+    // records, in reading order.
+    struct Build {
+        int32_t SessionID = 0;
+        std::vector<uint8_t> Keys;
+        std::vector<TRUVRecordID> RecordIDs;
+    };
+    Build build_;
+    // RefuseEqualKeys of a unique or primary index: 30319 / 30320.
+    [[noreturn]] void RefuseEqualKey() const;
 
     // Where the last GetRecord left a session: the entry of the record it
     // returned, and what the tree looked like then. The next step from that

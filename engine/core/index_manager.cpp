@@ -3,6 +3,7 @@
 
 #include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
+#include "engine/core/btree_index.h"
 #include "engine/core/cursor_access.h"
 #include "engine/core/index.h"
 #include "engine/core/navigation.h"
@@ -320,13 +321,51 @@ void TRUVBaseIndexManager::BuildDeferredIndexes(TRUVCursor* cursor)
     const std::vector<int32_t> deferred = std::move(deferred_);
     deferred_.clear();
     const int32_t sessionID = CursorSessionID(cursor);
+    struct Built {
+        TRUVIndexDef* Stored;
+        std::unique_ptr<TRUVIndex> Index;
+    };
+    std::vector<Built> built;
     for (const int32_t indexID : deferred) {
         TRUVIndexDef* stored = RequireDef(indexID, 20018);
         EmptyIndex(sessionID, indexID);
-        std::unique_ptr<TRUVIndex> index = NewIndex();
-        index->RefuseEqualKeys = true;
-        index->CreateIndex(cursor, *stored);
-        stored->Assign(*index->IndexDef);
+        built.push_back({stored, NewIndex()});
+        built.back().Index->RefuseEqualKeys = true;
+    }
+    // One read of the table for all of them while their keys fit in memory
+    // together; else each index reads it for itself.
+    size_t keyBytes = 0;
+    bool together = TableData != nullptr && built.size() > 1;
+    for (Built& one : built) {
+        if (!together)
+            break;
+        together = one.Index->StartBuild(cursor, *one.Stored);
+        keyBytes += one.Index->BuildKeyBytes();
+    }
+    if (together && keyBytes * size_t(std::max<int64_t>(TableData->GetTotalRecordCount(), 0)) >
+                        TRUVBTreeIndex::SortedBuildLimit)
+        together = false;
+    if (together) {
+        ReadRecordsForBuild(*TableData, cursor, [&](const uint8_t* recordBuffer, const TRUVRecordID& recordID) {
+            for (Built& one : built)
+                one.Index->AddBuildRecord(recordBuffer, recordID);
+        });
+        for (Built& one : built) {
+            one.Index->FinishBuild();
+            one.Stored->Assign(*one.Index->IndexDef);
+        }
+        return;
+    }
+    for (Built& one : built) {
+        if (one.Index->IndexDef != nullptr) {
+            // Started for a build together that did not run: a fresh object
+            // builds it whole.
+            one.Index->EmptyIndex(sessionID);
+            one.Index = NewIndex();
+            one.Index->RefuseEqualKeys = true;
+        }
+        one.Index->CreateIndex(cursor, *one.Stored);
+        one.Stored->Assign(*one.Index->IndexDef);
     }
 }
 
