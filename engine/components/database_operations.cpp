@@ -205,6 +205,8 @@ bool TRUVDatabase::ExecuteDatabaseOperation(bool repair, std::string& log, const
     try {
         RunOperationStep("open temporary");
         temp->Open();
+        // The new file is synced whole before it takes any name of use.
+        temp->SetSyncOnlyAtClose(true);
     } catch (...) {
         return failStep("Cannot open database file '" + tempFile + "' due to error: ");
     }

@@ -101,7 +101,7 @@ void CopyRecordsInOneCommit(TDataSet& source, TRUVTable& destination, std::strin
 // copy ran (finished or stopped by the progress), false when the records
 // are still to be copied.
 bool CopyStoredRecordsInOneCommit(TDataSet& source, TRUVTable& destination, std::string& log,
-                                  TRUVLocalCursor* destinationCursor)
+                                  TRUVLocalCursor* destinationCursor, TRUVTableOperation operation)
 {
     auto* sourceTable = dynamic_cast<TRUVTable*>(&source);
     TRUVDatabase* target = destination.Database();
@@ -117,7 +117,6 @@ bool CopyStoredRecordsInOneCommit(TDataSet& source, TRUVTable& destination, std:
     if (from == nullptr || to == nullptr || from == to || to->IndexManager == nullptr ||
         !to->CanCopyStoredRecords(*from))
         return false;
-    const TRUVTableOperation operation = TRUVTableOperation::tbopImport;
     bool abort = false;
     destination.DoProgress(operation, abort, 0);
     if (abort) {
@@ -246,7 +245,7 @@ bool TRUVTable::ImportTable(TDataSet& source, std::string& log)
             }
         } endBatch{engineSource};
         auto* destinationCursor = dynamic_cast<TRUVLocalCursor*>(handle_);
-        if (!CopyStoredRecordsInOneCommit(source, *this, copyLog, destinationCursor))
+        if (!CopyStoredRecordsInOneCommit(source, *this, copyLog, destinationCursor, TRUVTableOperation::tbopImport))
             CopyRecordsInOneCommit(source, *this, copyLog, TRUVTableOperation::tbopImport, destinationCursor);
         if (!copyLog.empty())
             log += "Error importing table. Cannot copy data due to error: " + copyLog + "\r\n";
@@ -383,8 +382,14 @@ bool TRUVTable::InternalRebuild(bool isRepair, std::string& log, TRUVForeignKeyD
     // Steps 7-8: the records.
     try {
         std::string copyLog;
-        CopyRecordsInOneCommit(*this, copy, copyLog,
-                               isRepair ? TRUVTableOperation::tbopRepair : TRUVTableOperation::tbopRestructure);
+        const TRUVTableOperation operation =
+            isRepair ? TRUVTableOperation::tbopRepair : TRUVTableOperation::tbopRestructure;
+        // Into another database the copy has the table's own structure: its
+        // stored records can move as they are.
+        if (targetDatabase == nullptr ||
+            !CopyStoredRecordsInOneCommit(*this, copy, copyLog, dynamic_cast<TRUVLocalCursor*>(copy.handle_),
+                                          operation))
+            CopyRecordsInOneCommit(*this, copy, copyLog, operation);
         if (!copyLog.empty())
             log += "Error - " + op + " table '" + name + "' failed. Cannot copy data due to error: \r\n" + copyLog +
                    "\r\n";
