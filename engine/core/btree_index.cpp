@@ -484,6 +484,16 @@ bool TRUVBTreeIndex::StartBuild(TRUVCursor* cursor, const TRUVIndexDef& indexDef
     BuildKeyRef();
     build_ = Build{};
     build_.SessionID = CursorSessionID(cursor);
+    // The root of a tree without entries (a new table's) is built on, not
+    // left behind for a new one.
+    if (IndexDef->RootPage != -1) {
+        TRUVBTreePageHolder root(*this, FetchRoot(build_.SessionID));
+        if (root->GetIsRoot() && root->GetIsLeaf() && root->GetItemCount() == 0) {
+            root->InitRoot();
+            root->SetDirty(true);
+            return true;
+        }
+    }
     TRUVBTreePageHolder root(*this, NewPage(build_.SessionID));
     root->InitRoot();
     IndexDef->RootPage = root->GetPageNo();

@@ -320,22 +320,31 @@ void TRUVBaseIndexManager::BuildDeferredIndexes(TRUVCursor* cursor)
 {
     const std::vector<int32_t> deferred = std::move(deferred_);
     deferred_.clear();
+    // Without records the indexes missed no key: they stay as they are (a
+    // tree is made only for the first key, not for an empty table).
+    if (TableData != nullptr && TableData->RecordManager != nullptr && TableData->RecordManager->GetRecordCount() == 0)
+        return;
     const int32_t sessionID = CursorSessionID(cursor);
     struct Built {
         TRUVIndexDef* Stored;
         std::unique_ptr<TRUVIndex> Index;
     };
     std::vector<Built> built;
+    // One read of the table for all of them while their keys fit in memory
+    // together; else each index reads it for itself. Built together, an
+    // index whose tree is an empty root (no key went in while deferred) is
+    // built on that root.
+    bool together = TableData != nullptr && !deferred.empty();
     for (const int32_t indexID : deferred) {
         TRUVIndexDef* stored = RequireDef(indexID, 20018);
-        EmptyIndex(sessionID, indexID);
+        if (together)
+            CloseIndex(indexID);
+        else
+            EmptyIndex(sessionID, indexID);
         built.push_back({stored, NewIndex()});
         built.back().Index->RefuseEqualKeys = true;
     }
-    // One read of the table for all of them while their keys fit in memory
-    // together; else each index reads it for itself.
     size_t keyBytes = 0;
-    bool together = TableData != nullptr && built.size() > 1;
     for (Built& one : built) {
         if (!together)
             break;
@@ -358,12 +367,18 @@ void TRUVBaseIndexManager::BuildDeferredIndexes(TRUVCursor* cursor)
     }
     for (Built& one : built) {
         if (one.Index->IndexDef != nullptr) {
-            // Started for a build together that did not run: a fresh object
-            // builds it whole.
+            // Started for a build together that did not run: its tree goes
+            // (the stored root with it when the start built on that), and a
+            // fresh object builds the index whole.
+            const bool onStoredRoot = one.Index->IndexDef->RootPage == one.Stored->RootPage;
             one.Index->EmptyIndex(sessionID);
+            if (onStoredRoot)
+                one.Stored->RootPage = -1;
             one.Index = NewIndex();
             one.Index->RefuseEqualKeys = true;
         }
+        if (one.Stored->RootPage != -1)
+            EmptyIndex(sessionID, one.Stored->ObjectID);
         one.Index->CreateIndex(cursor, *one.Stored);
         one.Stored->Assign(*one.Index->IndexDef);
     }
