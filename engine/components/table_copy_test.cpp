@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -455,6 +456,25 @@ TEST_F(TableCopy, AStoredCopyGivesWhatTheRecordByRecordCopyGives)
             table->Close();
         }
         source.Close();
+        // A table without records, keys and all, takes no more room either
+        // way; nor does the whole stored copy.
+        TRUVTable& empty = Table("FROM" + tag, "EMPTY");
+        AddDef(empty.AdvFieldDefs(), "ID", AdvancedType::AutoIncInteger);
+        AddDef(empty.AdvFieldDefs(), "NAME", AdvancedType::Varchar, 40);
+        empty.IndexDefs().Add("PK_EMPTY", "ID", ixPrimary);
+        empty.IndexDefs().Add("BY_EMPTY_NAME", "NAME", ixUnique);
+        empty.IndexDefs().Add("BY_EMPTY_NAME_ID", "NAME;ID", 0);
+        empty.CreateTable();
+        empty.Open();
+        ASSERT_TRUE(Table("BULK" + tag, "EMPTY").ImportTable(empty, log)) << log;
+        empty.SetOnFilterRecord([](TDataSet&, bool& accept) { accept = true; });
+        empty.SetFiltered(true);
+        ASSERT_TRUE(Table("ROWS" + tag, "EMPTY").ImportTable(empty, log)) << log;
+        empty.Close();
+        const auto bytes = [&](const std::string& name) {
+            return std::filesystem::file_size(folder_.File(name + tag + ".zt3"));
+        };
+        EXPECT_LE(bytes("BULK"), bytes("ROWS"));
     }
 }
 
