@@ -1620,7 +1620,7 @@ bool TRUVDiskRecordManager::StoresRecordsAs(const TRUVDiskRecordManager& source)
 
 void TRUVDiskRecordManager::AddStoredCopy(TRUVDiskRecordManager& source, int32_t sourceSessionID,
                                           const TRUVRecordID& sourceID, TRUVRecordID& recordID, int32_t sessionID,
-                                          std::vector<uint8_t>* storedRecord)
+                                          std::vector<uint8_t>* storedRecord, int32_t* fillPage)
 {
     // The source's record and items are read first, under its own locks,
     // and only then stored here: the two tables' locks are never held
@@ -1662,13 +1662,23 @@ void TRUVDiskRecordManager::AddStoredCopy(TRUVDiskRecordManager& source, int32_t
     if (largeRecords_)
         AddLargeRecord(sessionID, recordID);
     else
-        AddSlotRecord(sessionID, recordID);
+        AddSlotRecord(sessionID, recordID, fillPage);
 }
 
-bool TRUVDiskRecordManager::AddSlotRecord(int32_t sessionID, TRUVRecordID& recordID)
+bool TRUVDiskRecordManager::AddSlotRecord(int32_t sessionID, TRUVRecordID& recordID, int32_t* fillPage)
 {
     uint16_t count = 0;
-    HeldPage page(pageManager_, pageMaps_->FindPageWithSpace(sessionID, PageKindRecords, count, recordsPerPage_));
+    TRUVPage* known = nullptr;
+    if (fillPage != nullptr && *fillPage != -1) {
+        count = pageMaps_->GetPageValue(sessionID, *fillPage);
+        if (count != PageEntryUnused && count < recordsPerPage_)
+            known = pageManager_->GetPage(sessionID, *fillPage, staleTest_);
+    }
+    HeldPage page(pageManager_, known != nullptr ? known
+                                                 : pageMaps_->FindPageWithSpace(sessionID, PageKindRecords, count,
+                                                                                recordsPerPage_));
+    if (fillPage != nullptr)
+        *fillPage = page->PageNo;
     uint8_t* data = page->GetData();
     const int32_t bitmapSize = SlotBitmapSize();
     if (count == PageEntryUnused) {

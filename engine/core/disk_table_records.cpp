@@ -687,6 +687,7 @@ int64_t TRUVDiskTableData::CopyStoredRecords(TRUVCursor* cursor, TRUVDiskTableDa
     request.Bof = true;
     request.Eof = false;
     std::vector<uint8_t> stored;
+    int32_t fillPage = -1;
     int64_t copied = 0;
     for (;;) {
         source.RecordManager->NavigateRecordID(request);
@@ -694,7 +695,7 @@ int64_t TRUVDiskTableData::CopyStoredRecords(TRUVCursor* cursor, TRUVDiskTableDa
             break;
         TRUVRecordID recordID;
         records.AddStoredCopy(source.DiskRecords(), sourceSessionID, request.RecordID, recordID, sessionID,
-                              &stored);
+                              &stored, &fillPage);
         for (const auto& [fieldNo, constraint] : notNull) {
             if (fieldNo < 0 || !StoredNull(stored.data(), fieldNo))
                 continue;
