@@ -149,11 +149,11 @@ void Tdm::aTableProgress(bool& Abort, double Percent, const QString& TableName)
     if (!FormProgress)
         return;
     Abort = FormProgress->CancelRequested;
-    // A new table and each table's end are shown; in between a few times a
-    // second: a bar repainted at every percent of every table costs the copy
-    // more than some of its tables do.
+    // Shown a few times a second, whichever table runs: a bar repainted at
+    // every percent, or at the start and end of each table, costs the copy
+    // more than most of its tables do.
     static QElapsedTimer shown;
-    if (FormProgress->Label1->text() == TableName && Percent < 100 && shown.isValid() && shown.elapsed() < 50)
+    if (shown.isValid() && shown.elapsed() < 50)
         return;
     shown.start();
     FormProgress->Label1->setText(TableName);
@@ -213,6 +213,9 @@ void Tdm::CopyDatabaseTo(const QString& FileName)
     }
     try {
         copy.Open();
+        // The copy is synced whole when it closes, before it takes its
+        // name; its commits need not wait for the disk one by one.
+        copy.SetSyncOnlyAtClose(true);
     } catch (const std::exception&) {
         DiscardPartialFile(partial);
         DynaMessOK(mkError, QStringLiteral("Unable to backup this database file."));

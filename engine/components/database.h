@@ -185,6 +185,12 @@ public:
     bool ExecuteDatabaseOperation(bool repair, std::string& log, const std::string& destFileName,
                                   const TRUVCryptoParamsEditor* newCryptoParams, const TRUVOptionsEditor* newOptions,
                                   bool useCursorRepair);
+    // On, the open local database's file syncs only when it closes, not at
+    // every commit (off, the default): for a file nobody relies on yet, such
+    // as a copy written under a name of its own until it is closed. A killed
+    // process still leaves it whole at its last commit; a power loss may
+    // not. 10915 when the database is not an open local file.
+    void SetSyncOnlyAtClose(bool on);
     // 10740 for "MEMORY" and "TEMP"; a failure raises 10739 with the log.
     void CompactDatabase();
     // 10741 for "MEMORY" and "TEMP".

@@ -14,6 +14,7 @@
 #include "engine/core/disk_database.h"
 #include "engine/core/local_session.h"
 #include "engine/sql/kept_tables.h"
+#include "engine/storage/disk_page_manager.h"
 #include "engine/storage/page_reclaim.h"
 #include "engine/storage/arrays.h"
 #include "base/dataset/database_error.h"
@@ -111,6 +112,8 @@ TRUVDiskPageManager& DiskPagesOf(TRUVDatabase& database)
 
 }  // namespace
 
+void TRUVDatabase::SetSyncOnlyAtClose(bool on) { DiskPagesOf(*this).SyncOnlyAtClose = on; }
+
 void TRUVDatabase::RunOperationStep(const std::string& step)
 {
     if (OperationStepHook)
@@ -202,6 +205,8 @@ bool TRUVDatabase::ExecuteDatabaseOperation(bool repair, std::string& log, const
     try {
         RunOperationStep("open temporary");
         temp->Open();
+        // The new file is synced whole before it takes any name of use.
+        temp->SetSyncOnlyAtClose(true);
     } catch (...) {
         return failStep("Cannot open database file '" + tempFile + "' due to error: ");
     }

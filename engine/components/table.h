@@ -212,7 +212,11 @@ public:
 
     // Creates the table from source's definitions (variable strings become
     // fixed ones, wide string sizes double) and copies its records; True
-    // when nothing was logged.
+    // when nothing was logged. An engine table read whole (no filter, range,
+    // index or master) into a disk table of its own layout has its stored
+    // records moved as they are and every index built once afterwards; the
+    // rows, index orders and messages are those of the record-by-record
+    // copy, which takes over whenever that cannot be done.
     bool ImportTable(TDataSet& source, std::string& log);
     // Rebuilds the table to RestructureAdvFieldDefs, RestructureIndexDefs
     // and RestructureForeignKeyDefs, keeping its records and the foreign keys

@@ -11,14 +11,20 @@
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/table.h"
+#include "engine/core/disk_table.h"
+#include "engine/core/index_manager.h"
+#include "engine/core/local_cursor.h"
 #include "base/dataset/fields.h"
 #include "base/dataset/test_dataset.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ruv {
@@ -69,6 +75,7 @@ protected:
     }
 
     TRUVDatabase* database_ = nullptr;
+    std::vector<std::unique_ptr<TRUVDatabase>> databases_;
 
     static std::vector<std::string> Column(TRUVTable& table, const std::string& field)
     {
@@ -307,6 +314,218 @@ TEST_F(TableCopy, AnImportedTableReadsEveryIndexAsItsSourceDoes)
     copy.FieldByName("NAME")->SetAsString("name 7");
     EXPECT_THROW(copy.Post(), std::exception);
     copy.Cancel();
+    copy.Close();
+    source.Close();
+}
+
+// An engine table imported into a new database file moves its records as
+// they are stored; a source read through a filter takes the record-by-record
+// copy. Both copies, plain and enciphered under keys unlike the source's,
+// give the same rows (texts, compressed memos, wide memos, BLOBs over
+// several pages, NULLs, records left after deletes) in the same order, the
+// same order through every index, the same index names and the same next
+// autoincrement value; a duplicate stays refused in both.
+TEST_F(TableCopy, AStoredCopyGivesWhatTheRecordByRecordCopyGives)
+{
+    struct Case {
+        const char* title;
+        TRUVCryptoAlgorithm sourceCipher;
+        TRUVCryptoAlgorithm copyCipher;
+    };
+    const Case cases[] = {
+        {"plain", craNone, craNone},
+        {"enciphered under other keys", craRijndael_256, craTwofish_128},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string tag = std::to_string(n++);
+        const auto open = [&](const std::string& name, TRUVCryptoAlgorithm cipher, const std::string& password) {
+            auto& database = databases_.emplace_back(std::make_unique<TRUVDatabase>());
+            database->SetDatabaseName(name + tag);
+            database->SetDatabaseFileName(folder_.File(name + tag + ".zt3"));
+            if (cipher != craNone) {
+                database->CryptoParams.SetCryptoAlgorithm(cipher);
+                database->CryptoParams.SetPassword(password);
+            }
+            database->CreateDatabase();
+            database->Open();
+            return database.get();
+        };
+        TRUVDatabase* from = open("FROM", c.sourceCipher, "source words");
+        open("BULK", c.copyCipher, "other words");
+        open("ROWS", c.copyCipher, "other words");
+        TRUVTable& source = Table("FROM" + tag, "SOURCE");
+        TRUVAdvFieldDefs& defs = source.AdvFieldDefs();
+        AddDef(defs, "ID", AdvancedType::AutoIncInteger);
+        AddDef(defs, "NAME", AdvancedType::Varchar, 40);
+        AddDef(defs, "CODE", AdvancedType::Char, 8);
+        AddDef(defs, "NOTE", AdvancedType::Memo).BlobCompressionAlgorithm = TCompressionAlgorithm::caZLIB;
+        AddDef(defs, "WIDE", AdvancedType::WideMemo);
+        AddDef(defs, "DATA", AdvancedType::BLOB);
+        AddDef(defs, "AMOUNT", AdvancedType::Double);
+        source.IndexDefs().Add("PK_SOURCE", "ID", ixPrimary);
+        source.IndexDefs().Add("BY_NAME", "NAME", ixUnique);
+        source.IndexDefs().Add("BY_CODE", "CODE", 0);
+        source.IndexDefs().Add("BY_CODE_AMOUNT", "CODE;AMOUNT", ixDescending);
+        source.CreateTable();
+        source.Open();
+        from->StartTransaction();
+        for (int i = 0; i < 600; ++i) {
+            source.Append();
+            source.FieldByName("NAME")->SetAsString("name " + std::to_string(i));
+            if (i % 7 != 0)
+                source.FieldByName("CODE")->SetAsString("c" + std::to_string(i % 5));
+            if (i % 3 == 0)
+                source.FieldByName("NOTE")->SetAsString(std::string(size_t(50 + i * 13), char('a' + i % 26)));
+            if (i % 4 == 1)
+                source.SetWideMemoText(source.FieldByName("WIDE"), u"\u4e2d\u6587 " + std::u16string(size_t(i % 9), u'x'));
+            if (i % 5 == 2) {
+                std::vector<uint8_t> bytes(size_t(i % 50 == 2 ? 9000 + i : i), 0);
+                for (size_t b = 0; b < bytes.size(); ++b)
+                    bytes[b] = uint8_t(b * 31 + size_t(i));
+                source.FieldByName("DATA")->SetAsBytes(bytes);
+            }
+            if (i % 6 != 0)
+                source.FieldByName("AMOUNT")->SetAsFloat(i * 1.25);
+            source.Post();
+        }
+        from->Commit(true);
+        // Holes in the pages: records deleted in between.
+        for (source.First(); !source.Eof();) {
+            if (source.FieldByName("ID")->AsInteger() % 10 == 3)
+                source.Delete();
+            else
+                source.Next();
+        }
+
+        TRUVTable& bulk = Table("BULK" + tag, "SOURCE");
+        std::string log;
+        ASSERT_TRUE(bulk.ImportTable(source, log)) << log;
+        source.SetOnFilterRecord([](TDataSet&, bool& accept) { accept = true; });
+        source.SetFiltered(true);
+        TRUVTable& rows = Table("ROWS" + tag, "SOURCE");
+        ASSERT_TRUE(rows.ImportTable(source, log)) << log;
+        source.SetFiltered(false);
+
+        // Every field of every record in the order given, BLOB bytes whole.
+        const auto read = [](TRUVTable& table, const std::string& index) {
+            table.SetIndexName(index);
+            std::vector<std::string> records;
+            for (table.First(); !table.Eof(); table.Next()) {
+                std::string record;
+                for (TField* field : table.Fields().Items()) {
+                    if (field->IsNull())
+                        record += "<null>|";
+                    else if (field->FieldName() == "DATA") {
+                        const std::vector<uint8_t> bytes = field->AsBytes();
+                        record += std::string(bytes.begin(), bytes.end()) + "|";
+                    } else if (field->FieldName() == "WIDE") {
+                        const std::u16string wide = table.GetWideMemoText(field);
+                        record += std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2) + "|";
+                    } else {
+                        record += field->AsString() + "|";
+                    }
+                }
+                records.push_back(record);
+            }
+            return records;
+        };
+        bulk.Open();
+        rows.Open();
+        bulk.IndexDefs().Update();
+        ASSERT_EQ(bulk.IndexDefs().Count(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(bulk.IndexDefs()[i].Name, source.IndexDefs()[i].Name);
+        for (const std::string index : {"", "PK_SOURCE", "BY_NAME", "BY_CODE", "BY_CODE_AMOUNT"}) {
+            const std::vector<std::string> expected = read(rows, index);
+            EXPECT_EQ(expected.size(), 540u);
+            EXPECT_EQ(read(bulk, index), expected) << index;
+            EXPECT_EQ(read(source, index), expected) << index;
+        }
+        for (TRUVTable* table : {&bulk, &rows}) {
+            table->Append();
+            table->FieldByName("NAME")->SetAsString("new");
+            table->Post();
+            table->Last();
+            EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 601);
+            table->Append();
+            table->FieldByName("NAME")->SetAsString("name 7");
+            EXPECT_THROW(table->Post(), std::exception);
+            table->Cancel();
+            table->Close();
+        }
+        source.Close();
+        // A table without records, keys and all, takes no more room either
+        // way; nor does the whole stored copy.
+        TRUVTable& empty = Table("FROM" + tag, "EMPTY");
+        AddDef(empty.AdvFieldDefs(), "ID", AdvancedType::AutoIncInteger);
+        AddDef(empty.AdvFieldDefs(), "NAME", AdvancedType::Varchar, 40);
+        empty.IndexDefs().Add("PK_EMPTY", "ID", ixPrimary);
+        empty.IndexDefs().Add("BY_EMPTY_NAME", "NAME", ixUnique);
+        empty.IndexDefs().Add("BY_EMPTY_NAME_ID", "NAME;ID", 0);
+        empty.CreateTable();
+        empty.Open();
+        ASSERT_TRUE(Table("BULK" + tag, "EMPTY").ImportTable(empty, log)) << log;
+        empty.SetOnFilterRecord([](TDataSet&, bool& accept) { accept = true; });
+        empty.SetFiltered(true);
+        ASSERT_TRUE(Table("ROWS" + tag, "EMPTY").ImportTable(empty, log)) << log;
+        empty.Close();
+        const auto bytes = [&](const std::string& name) {
+            return std::filesystem::file_size(folder_.File(name + tag + ".zt3"));
+        };
+        EXPECT_LE(bytes("BULK"), bytes("ROWS"));
+    }
+}
+
+// A destination whose unique index refuses records its source holds (its
+// definitions differ from the source's): the build of that index after the
+// stored copy refuses the duplicate as the insert of the second record
+// would, and nothing of the copy stays after the rollback.
+TEST_F(TableCopy, AStoredCopyRefusesADuplicateTheDestinationsUniqueIndexRefuses)
+{
+    const auto define = [](TRUVTable& table, bool unique) {
+        AddDef(table.AdvFieldDefs(), "ID", AdvancedType::Integer);
+        AddDef(table.AdvFieldDefs(), "NAME", AdvancedType::Varchar, 20);
+        if (unique)
+            table.IndexDefs().Add("BY_NAME", "NAME", ixUnique);
+        table.CreateTable();
+        table.Open();
+    };
+    TRUVTable& source = Table("DB", "DUPS");
+    define(source, false);
+    int id = 0;
+    for (const char* name : {"a", "b", "a", "c"}) {
+        source.Append();
+        source.FieldByName("ID")->SetAsInteger(++id);
+        source.FieldByName("NAME")->SetAsString(name);
+        source.Post();
+    }
+    TRUVDatabase& copies = DiskDatabase("DUPCOPY");
+    TRUVTable& copy = Table("DUPCOPY", "DUPS");
+    define(copy, true);
+    auto* sourceCursor = dynamic_cast<TRUVLocalCursor*>(source.Handle());
+    auto* copyCursor = dynamic_cast<TRUVLocalCursor*>(copy.Handle());
+    ASSERT_NE(sourceCursor, nullptr);
+    ASSERT_NE(copyCursor, nullptr);
+    auto* from = dynamic_cast<TRUVDiskTableData*>(sourceCursor->TableData);
+    auto* to = dynamic_cast<TRUVDiskTableData*>(copyCursor->TableData);
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    ASSERT_TRUE(to->CanCopyStoredRecords(*from));
+    copies.StartTransaction();
+    to->IndexManager->DeferEveryIndex(-1);
+    std::vector<std::pair<int32_t, int64_t>> lastAutoinc;
+    EXPECT_EQ(to->CopyStoredRecords(copyCursor, *from, sourceCursor, {}, lastAutoinc), 4);
+    EXPECT_EQ(EngineErrorOf([&] { to->IndexManager->BuildDeferredIndexes(copyCursor); }), 30320);
+    to->IndexManager->DropDeferral();
+    copies.Rollback();
+    EXPECT_EQ(copy.RecordCount(), 0);
+    // The record-by-record copy refuses the same record and keeps the rest.
+    std::string log;
+    CopyTableRecords(source, copy, log, TRUVTableOperation::tbopImport);
+    EXPECT_TRUE(Contains(log, "Record #3 was not imported")) << log;
+    EXPECT_EQ(Column(copy, "NAME"), (std::vector<std::string>{"a", "b", "c"}));
     copy.Close();
     source.Close();
 }

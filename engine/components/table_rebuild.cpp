@@ -11,6 +11,7 @@
 #include "engine/components/dataset.h"
 #include "engine/components/table_copy.h"
 #include "engine/core/cursor.h"
+#include "engine/core/disk_table.h"
 #include "engine/core/index_manager.h"
 #include "engine/core/local_cursor.h"
 #include "engine/core/table_data.h"
@@ -21,6 +22,8 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ruv {
 
@@ -84,6 +87,79 @@ void CopyRecordsInOneCommit(TDataSet& source, TRUVTable& destination, std::strin
         }
         throw;
     }
+}
+
+// A copy of an engine table into a new table of the same layout moves the
+// records as they are stored, texts and BLOBs with them, and builds every
+// index once afterwards, in one commit of the destination's database. What
+// it cannot do the same way the record-by-record copy does: a source read
+// through a filter, range, index or master, a destination of another layout
+// or with constraints beyond its keys and NOT NULL. A copy that fails for
+// any reason (a duplicate key the destination's unique index refuses
+// among them) is rolled back, and the record-by-record copy then gives
+// the outcome and messages it always gave. Result: true when the bulk
+// copy ran (finished or stopped by the progress), false when the records
+// are still to be copied.
+bool CopyStoredRecordsInOneCommit(TDataSet& source, TRUVTable& destination, std::string& log,
+                                  TRUVLocalCursor* destinationCursor, TRUVTableOperation operation)
+{
+    auto* sourceTable = dynamic_cast<TRUVTable*>(&source);
+    TRUVDatabase* target = destination.Database();
+    if (sourceTable == nullptr || !sourceTable->Active() || sourceTable->Filtered() ||
+        sourceTable->MasterSource() != nullptr || target == nullptr || target->InTransaction() ||
+        destinationCursor == nullptr || destinationCursor->IsIndexed())
+        return false;
+    auto* sourceCursor = dynamic_cast<TRUVLocalCursor*>(sourceTable->Handle());
+    if (sourceCursor == nullptr || sourceCursor->IsIndexed() || sourceCursor->HasRecordFilter())
+        return false;
+    auto* from = dynamic_cast<TRUVDiskTableData*>(sourceCursor->TableData);
+    auto* to = dynamic_cast<TRUVDiskTableData*>(destinationCursor->TableData);
+    if (from == nullptr || to == nullptr || from == to || to->IndexManager == nullptr ||
+        !to->CanCopyStoredRecords(*from))
+        return false;
+    bool abort = false;
+    destination.DoProgress(operation, abort, 0);
+    if (abort) {
+        log += "Operation aborted";
+        return true;
+    }
+    const int64_t total = from->GetTotalRecordCount();
+    int64_t shownPercent = 0;
+    const auto step = [&](int64_t copied) {
+        if (total <= 0)
+            return true;
+        const int64_t percent = (copied + 1) * 100 / total;
+        if (percent <= shownPercent)
+            return true;
+        shownPercent = percent;
+        destination.DoProgress(operation, abort, static_cast<double>(percent));
+        return !abort;
+    };
+    TRUVBaseIndexManager& indexes = *to->IndexManager;
+    std::vector<std::pair<int32_t, int64_t>> lastAutoinc;
+    target->StartTransaction();
+    try {
+        indexes.DeferEveryIndex(destinationCursor->CurrentIndexID);
+        to->CopyStoredRecords(destinationCursor, *from, sourceCursor, step, lastAutoinc);
+        indexes.BuildDeferredIndexes(destinationCursor);
+        destinationCursor->GetIndexDefs();
+        for (const auto& [fieldNo, value] : lastAutoinc)
+            destination.SetLastAutoincValue(fieldNo, value);
+        target->Commit(true);
+    } catch (...) {
+        indexes.DropDeferral();
+        try {
+            target->Rollback();
+        } catch (...) {
+            // The record-by-record copy that follows meets what is wrong.
+        }
+        return false;
+    }
+    if (abort)
+        log += "\r\nOperation aborted";
+    bool ignored = false;
+    destination.DoProgress(operation, ignored, 100);
+    return true;
 }
 
 // A name no table of the table's database has, drawn from prefix.
@@ -168,8 +244,9 @@ bool TRUVTable::ImportTable(TDataSet& source, std::string& log)
                 }
             }
         } endBatch{engineSource};
-        CopyRecordsInOneCommit(source, *this, copyLog, TRUVTableOperation::tbopImport,
-                               dynamic_cast<TRUVLocalCursor*>(handle_));
+        auto* destinationCursor = dynamic_cast<TRUVLocalCursor*>(handle_);
+        if (!CopyStoredRecordsInOneCommit(source, *this, copyLog, destinationCursor, TRUVTableOperation::tbopImport))
+            CopyRecordsInOneCommit(source, *this, copyLog, TRUVTableOperation::tbopImport, destinationCursor);
         if (!copyLog.empty())
             log += "Error importing table. Cannot copy data due to error: " + copyLog + "\r\n";
         if (temporary_)
@@ -305,8 +382,14 @@ bool TRUVTable::InternalRebuild(bool isRepair, std::string& log, TRUVForeignKeyD
     // Steps 7-8: the records.
     try {
         std::string copyLog;
-        CopyRecordsInOneCommit(*this, copy, copyLog,
-                               isRepair ? TRUVTableOperation::tbopRepair : TRUVTableOperation::tbopRestructure);
+        const TRUVTableOperation operation =
+            isRepair ? TRUVTableOperation::tbopRepair : TRUVTableOperation::tbopRestructure;
+        // Into another database the copy has the table's own structure: its
+        // stored records can move as they are.
+        if (targetDatabase == nullptr ||
+            !CopyStoredRecordsInOneCommit(*this, copy, copyLog, dynamic_cast<TRUVLocalCursor*>(copy.handle_),
+                                          operation))
+            CopyRecordsInOneCommit(*this, copy, copyLog, operation);
         if (!copyLog.empty())
             log += "Error - " + op + " table '" + name + "' failed. Cannot copy data due to error: \r\n" + copyLog +
                    "\r\n";

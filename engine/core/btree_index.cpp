@@ -431,132 +431,141 @@ bool TRUVBTreeIndex::FindByCondition(int32_t sessionID, const TRUVScanSearchCond
 
 void TRUVBTreeIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDef)
 {
-    BeginBuild(cursor, indexDef, SortedBuildLimit);
-    try {
-        if (IndexManager->TableData != nullptr)
-            ReadEveryRecord(cursor, *IndexManager->TableData, [this](const uint8_t* record,
-                                                                     const TRUVRecordID& recordID) {
-                TakeRecord(record, recordID);
-            });
-    } catch (...) {
-        build_.reset();
-        TreeEdited();
-        throw;
+    const EditScope edit(*this);
+    StartBuild(cursor, indexDef);
+    TRUVTableData* table = IndexManager->TableData;
+    if (table == nullptr) {
+        build_ = Build{};
+        return;
     }
-    EndBuild();
+    // Keys of more than SortedBuildLimit bytes in all are not held in
+    // memory: those read so far go in, and the rest one by one.
+    const auto keySize = size_t(keyRef_.KeySize);
+    const bool refuseEqual = RefuseEqualKeys && (IndexDef->Unique || IndexDef->Primary);
+    const int32_t sessionID = build_.SessionID;
+    // Row by row, each key sought first where equal keys refuse.
+    const auto insertChecked = [&](const uint8_t* key, const TRUVRecordID& recordID) {
+        if (refuseEqual) {
+            TRUVKeyPath path;
+            CompareCountScope allColumns(keyRef_, 0);
+            const std::lock_guard hold(Store()->LockObject());
+            TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
+            if (root->FindByCondition(sessionID, true, path, sctEqual, key))
+                RefuseEqualKey();
+        }
+        InsertEntry(sessionID, key, recordID);
+    };
+    bool rowByRow = false;
+    KeyBytes key(keySize);
+    ReadRecordsForBuild(*table, cursor, [&](const uint8_t* recordBuffer, const TRUVRecordID& recordID) {
+        if (!rowByRow && build_.Keys.size() + keySize > SortedBuildLimit) {
+            rowByRow = true;
+            for (size_t i = 0; i < build_.RecordIDs.size(); ++i)
+                insertChecked(build_.Keys.data() + i * keySize, build_.RecordIDs[i]);
+            build_ = Build{};
+        }
+        if (!rowByRow) {
+            AddBuildRecord(recordBuffer, recordID);
+            return;
+        }
+        std::fill(key.begin(), key.end(), uint8_t(0));
+        keyRef_.FillKey(recordBuffer, key.data());
+        insertChecked(key.data(), recordID);
+    });
+    if (rowByRow)
+        return;
+    FinishBuild();
 }
 
-void TRUVBTreeIndex::ReadRecords(TRUVCursor* cursor, TRUVTableData& table,
-                                 void (*visit)(void* context, const uint8_t* record, const TRUVRecordID& recordID),
-                                 void* context)
+bool TRUVBTreeIndex::StartBuild(TRUVCursor* cursor, const TRUVIndexDef& indexDef)
 {
-    TRUVLocalCursor reader;
-    if (cursor != nullptr) {
-        reader.Session = cursor->Session;
-        reader.TableName = cursor->TableName;
-        reader.InMemory = cursor->InMemory;
-    } else {
-        reader.TableName = table.TableName;
-    }
-    reader.OpenOnTableData(&table);
-    struct Buffer {
-        TRUVLocalCursor& owner;
-        uint8_t* bytes;
-        ~Buffer() { owner.FreeRecordBuffer(bytes); }
-    } buffer{reader, reader.AllocRecordBuffer()};
-    reader.RecordBuffer = buffer.bytes;
-    reader.Bof = true;
-    reader.Eof = false;
-    while (reader.GetRecord(grmNext) == nrRecordRead)
-        visit(context, reader.RecordBuffer, reader.CurrentRecordID);
-}
-
-// The index is built in one pass: the keys are sorted in memory and the tree
-// is filled from the bottom up. The sort is stable, so equal keys keep their
-// reading order, which is the order the row-by-row build of a stored index
-// gives them (each entry goes behind the run of its key). A sort index,
-// whose equal keys go in front of their run, is built so only while no two
-// keys are equal; else row by row in reading order. Keys of more than the
-// build's limit of bytes in all are not held in memory: those read so far
-// go in, and the rest one by one.
-void TRUVBTreeIndex::BeginBuild(TRUVCursor* cursor, const TRUVIndexDef& indexDef, size_t keyLimit)
-{
-    TreeEdited();
-    build_.reset();
+    const EditScope edit(*this);
     TRUVIndex::CreateIndex(cursor, indexDef);
     BuildKeyRef();
-    auto build = std::make_unique<BuildState>();
-    build->sessionID = CursorSessionID(cursor);
-    build->keyLimit = keyLimit;
-    {
-        TRUVBTreePageHolder root(*this, NewPage(build->sessionID));
-        root->InitRoot();
-        IndexDef->RootPage = root->GetPageNo();
-    }
-    build_ = std::move(build);
-}
-
-void TRUVBTreeIndex::TakeRecord(const uint8_t* recordBuffer, const TRUVRecordID& recordID)
-{
-    BuildState& build = *build_;
-    const auto keySize = size_t(keyRef_.KeySize);
-    if (!build.oneByOne && build.keys.size() + keySize > build.keyLimit) {
-        for (size_t i = 0; i < build.recordIDs.size(); ++i)
-            InsertEntry(build.sessionID, build.keys.data() + i * keySize, build.recordIDs[i]);
-        KeyBytes().swap(build.keys);
-        std::vector<TRUVRecordID>().swap(build.recordIDs);
-        build.oneByOne = true;
-    }
-    if (build.oneByOne) {
-        KeyBytes key(keySize);
-        keyRef_.FillKey(recordBuffer, key.data());
-        InsertEntry(build.sessionID, key.data(), recordID);
-        return;
-    }
-    build.keys.resize(build.keys.size() + keySize);
-    keyRef_.FillKey(recordBuffer, build.keys.data() + build.keys.size() - keySize);
-    build.recordIDs.push_back(recordID);
-}
-
-void TRUVBTreeIndex::EndBuild()
-{
-    struct Done {
-        TRUVBTreeIndex& index;
-        ~Done()
-        {
-            index.build_.reset();
-            index.TreeEdited();
+    build_ = Build{};
+    build_.SessionID = CursorSessionID(cursor);
+    // The root of a tree without entries (a new table's) is built on, not
+    // left behind for a new one.
+    if (IndexDef->RootPage != -1) {
+        TRUVBTreePageHolder root(*this, FetchRoot(build_.SessionID));
+        if (root->GetIsRoot() && root->GetIsLeaf() && root->GetItemCount() == 0) {
+            root->InitRoot();
+            root->SetDirty(true);
+            return true;
         }
-    } done{*this};
-    BuildState& build = *build_;
-    if (build.oneByOne)
-        return;
+    }
+    TRUVBTreePageHolder root(*this, NewPage(build_.SessionID));
+    root->InitRoot();
+    IndexDef->RootPage = root->GetPageNo();
+    return true;
+}
+
+void TRUVBTreeIndex::AddBuildRecord(const uint8_t* recordBuffer, const TRUVRecordID& recordID)
+{
     const auto keySize = size_t(keyRef_.KeySize);
-    const KeyBytes& keys = build.keys;
-    const std::vector<TRUVRecordID>& recordIDs = build.recordIDs;
-    std::vector<const uint8_t*> sorted(recordIDs.size());
+    build_.Keys.resize(build_.Keys.size() + keySize);
+    keyRef_.FillKey(recordBuffer, build_.Keys.data() + build_.Keys.size() - keySize);
+    build_.RecordIDs.push_back(recordID);
+}
+
+void TRUVBTreeIndex::RefuseEqualKey() const
+{
+    if (IndexDef->Primary)
+        throw ERUVException::Fmt(30319, "Primary Key constraint '%s' violated. Duplicate found.",
+                                 IndexDef->Name.c_str());
+    throw ERUVException::Fmt(30320, "Constraint unique '%s' violated. Duplicate found.", IndexDef->Name.c_str());
+}
+
+void TRUVBTreeIndex::FinishBuild()
+{
+    const EditScope edit(*this);
+    // The index is built in one pass: the keys are sorted in memory and the
+    // tree is filled from the bottom up. The sort is stable, so equal keys
+    // keep their reading order, which is the order the row-by-row build of
+    // a stored index gives them (each entry goes behind the run of its key).
+    // A sort index, whose equal keys go in front of their run, is built so
+    // only while no two keys are equal; else row by row in reading order.
+    const Build keys = std::move(build_);
+    build_ = Build{};
+    const int32_t sessionID = keys.SessionID;
+    const auto keySize = size_t(keyRef_.KeySize);
+    std::vector<const uint8_t*> sorted(keys.RecordIDs.size());
     for (size_t i = 0; i < sorted.size(); ++i)
-        sorted[i] = keys.data() + i * keySize;
+        sorted[i] = keys.Keys.data() + i * keySize;
     // A sort meets every pair of equal keys that end up side by side (it
     // could not order them otherwise), so it stops at the first equality.
     struct EqualKeys {};
     const bool stopAtEqual = !EqualKeysBehindRun;
+    // Keys read in their order already (a growing number, say) need no
+    // sort; a sort index's keys only while no two are equal.
+    const auto before = [this, stopAtEqual](const uint8_t* a, const uint8_t* b) {
+        return keyRef_.CompareKeys(a, b) < (stopAtEqual ? 1 : 0);
+    };
+    const bool inOrder = std::is_sorted(sorted.begin(), sorted.end(), before);
     try {
-        std::stable_sort(sorted.begin(), sorted.end(), [this, stopAtEqual](const uint8_t* a, const uint8_t* b) {
-            const int32_t c = keyRef_.CompareKeys(a, b);
-            if (c == 0 && stopAtEqual)
-                throw EqualKeys{};
-            return c < 0;
-        });
+        if (!inOrder) {
+            std::stable_sort(sorted.begin(), sorted.end(), [this, stopAtEqual](const uint8_t* a, const uint8_t* b) {
+                const int32_t c = keyRef_.CompareKeys(a, b);
+                if (c == 0 && stopAtEqual)
+                    throw EqualKeys{};
+                return c < 0;
+            });
+        }
     } catch (const EqualKeys&) {
-        for (size_t i = 0; i < recordIDs.size(); ++i)
-            InsertEntry(build.sessionID, keys.data() + i * keySize, recordIDs[i]);
+        for (size_t i = 0; i < keys.RecordIDs.size(); ++i)
+            InsertEntry(sessionID, keys.Keys.data() + i * keySize, keys.RecordIDs[i]);
         return;
+    }
+    if (RefuseEqualKeys && (IndexDef->Unique || IndexDef->Primary)) {
+        const CompareCountScope allColumns(keyRef_, 0);
+        for (size_t i = 1; i < sorted.size(); ++i)
+            if (keyRef_.CompareKeys(sorted[i - 1], sorted[i]) == 0)
+                RefuseEqualKey();
     }
     std::vector<TRUVRecordID> sortedIDs(sorted.size());
     for (size_t i = 0; i < sorted.size(); ++i)
-        sortedIDs[i] = recordIDs[size_t(sorted[i] - keys.data()) / keySize];
-    BuildSortedTree(build.sessionID, sorted, sortedIDs);
+        sortedIDs[i] = keys.RecordIDs[size_t(sorted[i] - keys.Keys.data()) / keySize];
+    BuildSortedTree(sessionID, sorted, sortedIDs);
 }
 
 void TRUVBTreeIndex::BuildSortedTree(int32_t sessionID, const std::vector<const uint8_t*>& keys,

@@ -22,13 +22,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 namespace ruv {
 
 class TRUVPageManager;
-class TRUVTableData;
 
 class TRUVBTreeIndex : public TRUVIndex, public TRUVBTreePageSource {
 public:
@@ -42,20 +40,10 @@ public:
     static size_t SortedBuildLimit;
 
     void CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDef) override;
-    // CreateIndex in steps, so that several indexes of one table are built
-    // over one reading of its records: BeginBuild makes the empty tree,
-    // TakeRecord takes the key of each record in reading order, EndBuild
-    // fills the tree. keyLimit stands for SortedBuildLimit (indexes built
-    // together share it).
-    void BeginBuild(TRUVCursor* cursor, const TRUVIndexDef& indexDef, size_t keyLimit);
-    void TakeRecord(const uint8_t* recordBuffer, const TRUVRecordID& recordID);
-    void EndBuild();
-    // The bytes of one key (after BeginBuild).
-    size_t KeySize() const { return size_t(keyRef_.KeySize); }
-    // Calls visit with every stored record of table the cursor's session
-    // sees, in reading order.
-    template <typename Visit>
-    static void ReadEveryRecord(TRUVCursor* cursor, TRUVTableData& table, Visit&& visit);
+    bool StartBuild(TRUVCursor* cursor, const TRUVIndexDef& indexDef) override;
+    void AddBuildRecord(const uint8_t* recordBuffer, const TRUVRecordID& recordID) override;
+    void FinishBuild() override;
+    size_t BuildKeyBytes() const override { return size_t(keyRef_.KeySize); }
     void EmptyIndex(int32_t sessionID) override;
     void OpenIndex(const TRUVIndexDef& indexDef) override;
     // At BOF the first entry is taken, at EOF the last, whatever the mode.
@@ -121,6 +109,17 @@ public:
 private:
     class ScanState;
     class CompareCountScope;
+
+    // The keys of a build under way (StartBuild .. FinishBuild) and their
+    // records, in reading order.
+    struct Build {
+        int32_t SessionID = 0;
+        std::vector<uint8_t> Keys;
+        std::vector<TRUVRecordID> RecordIDs;
+    };
+    Build build_;
+    // RefuseEqualKeys of a unique or primary index: 30319 / 30320.
+    [[noreturn]] void RefuseEqualKey() const;
 
     // Where the last GetRecord left a session: the entry of the record it
     // returned, and what the tree looked like then. The next step from that
@@ -233,19 +232,6 @@ private:
                          const std::vector<TRUVRecordID>& recordIDs);
     bool DeleteEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID);
 
-    // The keys of a build between BeginBuild and EndBuild.
-    struct BuildState {
-        int32_t sessionID = 0;
-        size_t keyLimit = 0;
-        std::vector<uint8_t> keys;
-        std::vector<TRUVRecordID> recordIDs;
-        bool oneByOne = false;  // past the limit: each key goes in at once
-    };
-    std::unique_ptr<BuildState> build_;
-    static void ReadRecords(TRUVCursor* cursor, TRUVTableData& table,
-                            void (*visit)(void* context, const uint8_t* record, const TRUVRecordID& recordID),
-                            void* context);
-
     TRUVBTreeKeyRef keyRef_;
     TRUVStoreLock memoLock_;
     PlaceMemo memo_;
@@ -256,16 +242,5 @@ private:
     int32_t readAheadTo_ = 0;
     uint64_t edits_ = 0;
 };
-
-template <typename Visit>
-void TRUVBTreeIndex::ReadEveryRecord(TRUVCursor* cursor, TRUVTableData& table, Visit&& visit)
-{
-    ReadRecords(
-        cursor, table,
-        [](void* context, const uint8_t* record, const TRUVRecordID& recordID) {
-            (*static_cast<std::remove_reference_t<Visit>*>(context))(record, recordID);
-        },
-        const_cast<void*>(static_cast<const void*>(&visit)));
-}
 
 }  // namespace ruv

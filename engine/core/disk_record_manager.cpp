@@ -18,6 +18,7 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -1596,10 +1597,88 @@ bool TRUVDiskRecordManager::AddRecord(uint8_t* recordBuffer, TRUVRecordID& recor
     return largeRecords_ ? AddLargeRecord(sessionID, recordID) : AddSlotRecord(sessionID, recordID);
 }
 
-bool TRUVDiskRecordManager::AddSlotRecord(int32_t sessionID, TRUVRecordID& recordID)
+bool TRUVDiskRecordManager::StoresRecordsAs(const TRUVDiskRecordManager& source) const
+{
+    if (diskRecordSize_ != source.diskRecordSize_ || largeRecords_ != source.largeRecords_ ||
+        DataSize() != source.DataSize())
+        return false;
+    const TRUVFieldDefs& mine = Fields();
+    const TRUVFieldDefs& theirs = source.Fields();
+    if (mine.GetCount() != theirs.GetCount() || mine.GetNullBitmapSize() != theirs.GetNullBitmapSize())
+        return false;
+    for (int32_t i = 0; i < mine.GetCount(); ++i) {
+        const TRUVFieldDef& a = *mine.GetFieldDef(i);
+        const TRUVFieldDef& b = *theirs.GetFieldDef(i);
+        if (a.BaseType != b.BaseType || a.AdvancedType != b.AdvancedType || a.Size != b.Size ||
+            a.StoredOffset != b.StoredOffset || a.StoredDataSize != b.StoredDataSize ||
+            a.BufferDataSize != b.BufferDataSize || a.BlobCompressionAlgorithm != b.BlobCompressionAlgorithm ||
+            a.BlobCompressionMode != b.BlobCompressionMode)
+            return false;
+    }
+    return true;
+}
+
+void TRUVDiskRecordManager::AddStoredCopy(TRUVDiskRecordManager& source, int32_t sourceSessionID,
+                                          const TRUVRecordID& sourceID, TRUVRecordID& recordID, int32_t sessionID,
+                                          std::vector<uint8_t>* storedRecord, int32_t* fillPage)
+{
+    // The source's record and items are read first, under its own locks,
+    // and only then stored here: the two tables' locks are never held
+    // together.
+    struct Item {
+        int32_t Offset = 0;
+        uint8_t Kind = 0;
+        TRUVDataItemHeader Header;
+        BlockOwner Payload;
+    };
+    // A deque: its items hold their blocks in place, never moved.
+    std::deque<Item> items;
+    {
+        std::lock_guard guard(source.Lock());
+        const std::lock_guard hold(source.pageManager_->LockObject());
+        source.LoadDiskRecord(sourceSessionID, sourceID);
+        std::memcpy(diskRecord_, source.diskRecord_, size_t(diskRecordSize_));
+        if (HasVariableFields()) {
+            const TRUVFieldDefs& fields = Fields();
+            for (int32_t i = 0; i < fields.GetCount(); ++i) {
+                const TRUVFieldDef& field = *fields.GetFieldDef(i);
+                if (IsNullField(diskRecord_, i) || !(IsTextField(field) || IsBlobField(field)))
+                    continue;
+                Item& item = items.emplace_back();
+                item.Offset = field.StoredOffset;
+                item.Kind = IsTextField(field) ? PageKindTextItems : PageKindBlobItems;
+                item.Payload.Block = source.ReadDataItem(
+                    sourceSessionID, TRUVDataItemRef::Read(diskRecord_ + field.StoredOffset), item.Header);
+            }
+        }
+    }
+    NoteWrite();
+    const MapEdit edit(*this);
+    const std::lock_guard hold(pageManager_->LockObject());
+    for (Item& item : items)
+        AddDataItem(sessionID, item.Header, item.Kind, item.Payload.Block).Write(diskRecord_ + item.Offset);
+    if (storedRecord != nullptr)
+        storedRecord->assign(diskRecord_, diskRecord_ + diskRecordSize_);
+    if (largeRecords_)
+        AddLargeRecord(sessionID, recordID);
+    else
+        AddSlotRecord(sessionID, recordID, fillPage);
+}
+
+bool TRUVDiskRecordManager::AddSlotRecord(int32_t sessionID, TRUVRecordID& recordID, int32_t* fillPage)
 {
     uint16_t count = 0;
-    HeldPage page(pageManager_, pageMaps_->FindPageWithSpace(sessionID, PageKindRecords, count, recordsPerPage_));
+    TRUVPage* known = nullptr;
+    if (fillPage != nullptr && *fillPage != -1) {
+        count = pageMaps_->GetPageValue(sessionID, *fillPage);
+        if (count != PageEntryUnused && count < recordsPerPage_)
+            known = pageManager_->GetPage(sessionID, *fillPage, staleTest_);
+    }
+    HeldPage page(pageManager_, known != nullptr ? known
+                                                 : pageMaps_->FindPageWithSpace(sessionID, PageKindRecords, count,
+                                                                                recordsPerPage_));
+    if (fillPage != nullptr)
+        *fillPage = page->PageNo;
     uint8_t* data = page->GetData();
     const int32_t bitmapSize = SlotBitmapSize();
     if (count == PageEntryUnused) {

@@ -133,6 +133,22 @@ public:
     // delete, empty, data items, page maps put back); unique in the process,
     // so two managers never show the same mark.
     uint64_t WriteMark() const { return writeMark_.load(std::memory_order_acquire); }
+    // Whether records stored by source can be added here as they are: the
+    // same record size and large-record form, and every field at the same
+    // stored place with the same type, size and text coding.
+    bool StoresRecordsAs(const TRUVDiskRecordManager& source) const;
+    // Adds a copy of source's record sourceID (read in sourceSessionID; a
+    // table StoresRecordsAs approves) in sessionID: the stored bytes as they
+    // are, each text and BLOB item with its header and payload as stored
+    // (compressed or not) in a new item of this table. storedRecord, when
+    // given, takes the copy's stored bytes (DiskRecordSize). Raises what
+    // the source's reads (10524-10526, 10536-10549) and the adds raise;
+    // nothing is added when a read of the source fails.
+    // fillPage, when given, keeps the rows page the last copy went to
+    // (start with -1): the next copy tries it before the page map is searched.
+    void AddStoredCopy(TRUVDiskRecordManager& source, int32_t sourceSessionID, const TRUVRecordID& sourceID,
+                       TRUVRecordID& recordID, int32_t sessionID, std::vector<uint8_t>* storedRecord = nullptr,
+                       int32_t* fillPage = nullptr);
     // The number of the first record of the record's page (exact for large
     // records); -1 when the page is beyond the map.
     int64_t GetRecNoByRecordID(const TRUVRecordID& recordID, int32_t sessionID) override;
@@ -340,7 +356,9 @@ private:
     void DeleteFieldItems(int32_t sessionID, Keep keep);
 
 
-    bool AddSlotRecord(int32_t sessionID, TRUVRecordID& recordID);
+    // fillPage, when given: the rows page to try first (-1: none), then the
+    // page the record went to.
+    bool AddSlotRecord(int32_t sessionID, TRUVRecordID& recordID, int32_t* fillPage = nullptr);
     bool AddLargeRecord(int32_t sessionID, TRUVRecordID& recordID);
     // The pages of a large record's chain; 10524 when it is shorter or
     // longer than the record.

@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ruv {
@@ -202,6 +203,29 @@ public:
     // DiskBatchLockError when S is refused; the batch depth is then unchanged.
     void BeginBatchUpdate(int32_t sessionID) override;
     void EndBatchUpdate(int32_t sessionID) override;
+
+    // ----- a copy in bulk -----
+
+    // Whether every record of source can be copied here as stored
+    // (CopyStoredRecords): a disk table laid out as this one
+    // (TRUVDiskRecordManager::StoresRecordsAs) whose only constraints are
+    // primary keys and unique keys over unique indexes, and NOT NULL.
+    bool CanCopyStoredRecords(TRUVDiskTableData& source);
+    // Copies every record of source (CanCopyStoredRecords; read through
+    // sourceCursor, one of its cursors, in natural order) into this table in the cursor's
+    // session, which is in a transaction: each record and its items as
+    // stored, one after another into the table's pages, without keys; the
+    // caller builds every index afterwards (DeferEveryIndex before the
+    // copy, BuildDeferredIndexes after it). A NULL that a primary key or
+    // NOT NULL constraint refuses raises 30330 / 30026. step gets the count
+    // copied so far after each record; false stops the copy there. The
+    // records copied stay in the transaction either way, for the caller to
+    // commit or roll back. lastAutoinc takes, for each autoincrement field
+    // (by field number) that any record fills, the highest value copied
+    // (the lowest for a negative increment). Returns the count copied.
+    int64_t CopyStoredRecords(TRUVCursor* cursor, TRUVDiskTableData& source, TRUVCursor* sourceCursor,
+                              const std::function<bool(int64_t copied)>& step,
+                              std::vector<std::pair<int32_t, int64_t>>& lastAutoinc);
 
     // ----- locks of the session in SessionID -----
 

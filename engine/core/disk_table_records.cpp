@@ -5,6 +5,8 @@
 #include "engine/core/disk_table.h"
 
 #include "base/errors/errors.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/data_types.h"
 #include "engine/base/memory.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/streams.h"
@@ -581,6 +583,156 @@ bool TRUVDiskTableData::InsertRecord(TRUVCursor* cursor)
     if (BatchUpdateCount > 0)
         ++CachedRecordCount;
     return true;
+}
+
+// ----- a copy in bulk -----
+
+namespace {
+
+// An autoincrement field's value in a stored record (an integer stored as
+// in the record buffer).
+int64_t StoredAutoincValue(const TRUVFieldDef& field, const uint8_t* stored)
+{
+    switch (field.BaseType) {
+    case 5:
+        return int8_t(stored[0]);
+    case 6:
+        return LoadInt16LE(stored);
+    case 7:
+        return LoadInt32LE(stored);
+    case 9:
+        return stored[0];
+    case 10:
+        return LoadUInt16LE(stored);
+    case 11:
+        return LoadUInt32LE(stored);
+    default:
+        return LoadInt64LE(stored);
+    }
+}
+
+bool StoredNull(const uint8_t* stored, int32_t fieldNo) { return (stored[fieldNo / 8] >> (fieldNo % 8)) & 1; }
+
+}  // namespace
+
+bool TRUVDiskTableData::CanCopyStoredRecords(TRUVDiskTableData& source)
+{
+    if (!RecordManager || !source.RecordManager || !FieldManager || RepairMode != 0 || source.RepairMode != 0 ||
+        !DiskRecords().StoresRecordsAs(source.DiskRecords()))
+        return false;
+    if (!ConstraintManager)
+        return true;
+    const TRUVConstraintDefs& constraints = *ConstraintManager->ConstraintDefs;
+    for (int32_t i = 0; i < constraints.GetCount(); ++i) {
+        const TRUVConstraintDef& constraint = *constraints.GetConstraintDef(i);
+        if (constraint.Kind == ckNotNull)
+            continue;
+        if (constraint.Kind != ckPrimaryKey && constraint.Kind != ckUnique)
+            return false;
+        const int32_t at = IndexManager ? IndexManager->IndexDefs->IndexOfID(constraint.References[2].ID) : -1;
+        if (at < 0)
+            return false;
+        const TRUVIndexDef& index = *IndexManager->IndexDefs->GetIndexDef(at);
+        if (index.Temporary || !(index.Unique || index.Primary))
+            return false;
+    }
+    return true;
+}
+
+int64_t TRUVDiskTableData::CopyStoredRecords(TRUVCursor* cursor, TRUVDiskTableData& source, TRUVCursor* sourceCursor,
+                                             const std::function<bool(int64_t copied)>& step,
+                                             std::vector<std::pair<int32_t, int64_t>>& lastAutoinc)
+{
+    std::lock_guard guard(Lock());
+    if (!RecordManager || !source.RecordManager)
+        NilPointer(10531);
+    const TRUVFieldDefs& fields = *FieldManager->FieldDefs;
+    // The fields a constraint keeps from NULL, and the autoincrement ones.
+    std::vector<std::pair<int32_t, const TRUVConstraintDef*>> notNull;
+    if (ConstraintManager) {
+        const TRUVConstraintDefs& constraints = *ConstraintManager->ConstraintDefs;
+        for (int32_t i = 0; i < constraints.GetCount(); ++i) {
+            const TRUVConstraintDef& constraint = *constraints.GetConstraintDef(i);
+            if (constraint.Kind == ckNotNull) {
+                notNull.emplace_back(fields.IndexOfID(constraint.References[2].ID), &constraint);
+            } else if (constraint.Kind == ckPrimaryKey) {
+                for (const TRUVConstraintColumn& column :
+                     static_cast<const TRUVConstraintDefUnique&>(constraint).Columns)
+                    notNull.emplace_back(fields.IndexOfID(column.FieldID), &constraint);
+            }
+        }
+    }
+    struct Autoinc {
+        int32_t FieldNo;
+        bool Descending;
+        bool Seen = false;
+        int64_t Value = 0;
+    };
+    std::vector<Autoinc> autoinc;
+    for (int32_t i = 0; i < fields.GetCount(); ++i)
+        if (IsAutoIncAdvancedType(fields.GetFieldDef(i)->AdvancedType))
+            autoinc.push_back({i, fields.GetFieldDef(i)->AutoincIncrement < 0});
+
+    WriteScope write(*this, cursor, 10533, 10534);
+    const int32_t sessionID = SessionID;
+    if (Shared())
+        LoadPageMaps(sessionID);
+    TRUVDiskRecordManager& records = DiskRecords();
+    std::lock_guard sourceGuard(source.Lock());
+    ReadScope read(source, sourceCursor, source.Shared() && source.BatchUpdateCount == 0, 10812, 10813);
+    const int32_t sourceSessionID = read.SessionID();
+    TRUVNavigationRequest request;
+    request.SessionID = sourceSessionID;
+    request.Mode = grmNext;
+    request.Bof = true;
+    request.Eof = false;
+    std::vector<uint8_t> stored;
+    int32_t fillPage = -1;
+    int64_t copied = 0;
+    for (;;) {
+        source.RecordManager->NavigateRecordID(request);
+        if (request.Result != nrRecordRead)
+            break;
+        TRUVRecordID recordID;
+        records.AddStoredCopy(source.DiskRecords(), sourceSessionID, request.RecordID, recordID, sessionID,
+                              &stored, &fillPage);
+        for (const auto& [fieldNo, constraint] : notNull) {
+            if (fieldNo < 0 || !StoredNull(stored.data(), fieldNo))
+                continue;
+            const std::string& field = fields.GetFieldDef(fieldNo)->Name;
+            if (constraint->Kind == ckPrimaryKey)
+                throw ERUVException::Fmt(30330, "Constraint '%s' violated. Value in field '%s' cannot be null",
+                                         constraint->Name.c_str(), field.c_str());
+            throw ERUVException::Fmt(30026, "Constraint '%s' violated. Value in field '%s' cannot be null",
+                                     constraint->Name.c_str(), field.c_str());
+        }
+        for (Autoinc& field : autoinc) {
+            if (StoredNull(stored.data(), field.FieldNo))
+                continue;
+            const int64_t value =
+                StoredAutoincValue(*fields.GetFieldDef(field.FieldNo),
+                                   stored.data() + fields.GetFieldDef(field.FieldNo)->StoredOffset);
+            if (!field.Seen || (field.Descending ? value < field.Value : value > field.Value))
+                field.Value = value;
+            field.Seen = true;
+        }
+        ++copied;
+        if (step && !step(copied))
+            break;
+    }
+    if (request.Result != nrRecordRead && request.Result != nrEOF)
+        throw ERUVException::Fmt(11466, "Error copying records of table '%s': record #%lld cannot be read",
+                                 source.TableName.c_str(), static_cast<long long>(copied + 1));
+    lastAutoinc.clear();
+    for (const Autoinc& field : autoinc)
+        if (field.Seen)
+            lastAutoinc.emplace_back(field.FieldNo, field.Value);
+    if (!InTransaction)
+        SavePageMaps(sessionID);
+    ApplyStep(cursor);
+    if (BatchUpdateCount > 0)
+        CachedRecordCount += copied;
+    return copied;
 }
 
 bool TRUVDiskTableData::DeleteRecord(TRUVCursor* cursor)

@@ -3,6 +3,8 @@
 #include "engine/core/index.h"
 
 #include "engine/base/metadata_defs.h"
+#include "engine/core/local_cursor.h"
+#include "engine/core/table_data.h"
 
 namespace ruv {
 
@@ -24,6 +26,36 @@ void TRUVIndex::CreateIndex(TRUVCursor*, const TRUVIndexDef& indexDef)
 {
     KeepDefinition(indexDef);
 }
+
+void ReadRecordsForBuild(TRUVTableData& table, TRUVCursor* cursor,
+                         const std::function<void(const uint8_t* recordBuffer, const TRUVRecordID& recordID)>& take)
+{
+    TRUVLocalCursor reader;
+    if (cursor != nullptr) {
+        reader.Session = cursor->Session;
+        reader.TableName = cursor->TableName;
+        reader.InMemory = cursor->InMemory;
+    } else {
+        reader.TableName = table.TableName;
+    }
+    reader.OpenOnTableData(&table);
+    struct Buffer {
+        TRUVLocalCursor& owner;
+        uint8_t* bytes;
+        ~Buffer() { owner.FreeRecordBuffer(bytes); }
+    } buffer{reader, reader.AllocRecordBuffer()};
+    reader.RecordBuffer = buffer.bytes;
+    reader.Bof = true;
+    reader.Eof = false;
+    while (reader.GetRecord(grmNext) == nrRecordRead)
+        take(reader.RecordBuffer, reader.CurrentRecordID);
+}
+
+bool TRUVIndex::StartBuild(TRUVCursor*, const TRUVIndexDef&) { return false; }
+
+void TRUVIndex::AddBuildRecord(const uint8_t*, const TRUVRecordID&) {}
+
+void TRUVIndex::FinishBuild() {}
 
 void TRUVIndex::OpenIndex(const TRUVIndexDef& indexDef)
 {

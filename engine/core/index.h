@@ -11,7 +11,9 @@
 #include "engine/core/navigation.h"
 #include "engine/storage/arrays.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +25,14 @@ class TRUVIndexDef;
 class TRUVRecordBitmap;
 
 // Base of an index's positions; the implementation derives its own.
+class TRUVTableData;
+
+// Reads every record of table in its natural order for an index build, in
+// the session of cursor (null: the table's own), and hands take each record
+// in a buffer of the table's layout with its record ID.
+void ReadRecordsForBuild(TRUVTableData& table, TRUVCursor* cursor,
+                         const std::function<void(const uint8_t* recordBuffer, const TRUVRecordID& recordID)>& take);
+
 class TRUVIndexPosition {
 public:
     virtual ~TRUVIndexPosition() = default;
@@ -59,6 +69,16 @@ public:
     // implementation then builds the index from every record of the table,
     // read in the cursor's session, and stores the root page in its copy.
     virtual void CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDef);
+    // A build fed the table's records by the caller, so that one read of
+    // the table builds several indexes: StartBuild keeps the definition as
+    // CreateIndex does and makes the empty tree (false: this index builds
+    // only through CreateIndex, nothing done), AddBuildRecord takes each
+    // record in natural order, FinishBuild fills the tree as CreateIndex
+    // would have. BuildKeyBytes: the bytes one record's key keeps meanwhile.
+    virtual bool StartBuild(TRUVCursor* cursor, const TRUVIndexDef& indexDef);
+    virtual void AddBuildRecord(const uint8_t* recordBuffer, const TRUVRecordID& recordID);
+    virtual void FinishBuild();
+    virtual size_t BuildKeyBytes() const { return 0; }
     // Frees every page; the caller then sets the root page to -1.
     virtual void EmptyIndex(int32_t sessionID) = 0;
     // Base: keeps a copy of an existing index's definition.
@@ -155,6 +175,10 @@ public:
     std::unique_ptr<TRUVIndexDef> IndexDef;  // null until created or opened
     TRUVBaseIndexManager* IndexManager;
     bool Temporary = false;
+    // Set before CreateIndex of a unique or primary index: two records of
+    // one key refuse the build (30319 primary, 30320 unique) as the insert
+    // of the second would, instead of both going in.
+    bool RefuseEqualKeys = false;
 
 private:
     void KeepDefinition(const TRUVIndexDef& indexDef);

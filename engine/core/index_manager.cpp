@@ -334,47 +334,81 @@ void TRUVBaseIndexManager::DeferPlainIndexes(int32_t keptIndexID)
     }
 }
 
+void TRUVBaseIndexManager::DeferEveryIndex(int32_t keptIndexID)
+{
+    deferred_.clear();
+    for (int32_t i = 0; i < IndexDefs->GetCount(); ++i) {
+        const TRUVIndexDef* def = IndexDefs->GetIndexDef(i);
+        if (!def->Temporary && def->ObjectID != keptIndexID)
+            deferred_.push_back(def->ObjectID);
+    }
+}
+
 void TRUVBaseIndexManager::BuildDeferredIndexes(TRUVCursor* cursor)
 {
     const std::vector<int32_t> deferred = std::move(deferred_);
     deferred_.clear();
+    // Without records the indexes missed no key: they stay as they are (a
+    // tree is made only for the first key, not for an empty table).
+    if (TableData != nullptr && TableData->RecordManager != nullptr && TableData->RecordManager->GetRecordCount() == 0)
+        return;
     const int32_t sessionID = CursorSessionID(cursor);
-    // B-tree indexes are built together over one reading of the records, as
-    // many at a time as keep the keys held within the memory one build may
-    // hold; any other kind alone.
-    struct TreeBuild {
-        TRUVIndexDef* stored;
-        std::unique_ptr<TRUVIndex> index;
-        TRUVBTreeIndex* tree;
+    struct Built {
+        TRUVIndexDef* Stored;
+        std::unique_ptr<TRUVIndex> Index;
     };
-    std::vector<TreeBuild> trees;
+    std::vector<Built> built;
+    // One read of the table for all of them while their keys fit in memory
+    // together; else each index reads it for itself. Built together, an
+    // index whose tree is an empty root (no key went in while deferred) is
+    // built on that root.
+    bool together = TableData != nullptr && !deferred.empty();
     for (const int32_t indexID : deferred) {
         TRUVIndexDef* stored = RequireDef(indexID, 20018);
-        EmptyIndex(sessionID, indexID);
-        std::unique_ptr<TRUVIndex> index = NewIndex();
-        auto* tree = TableData != nullptr ? dynamic_cast<TRUVBTreeIndex*>(index.get()) : nullptr;
-        if (tree == nullptr) {
-            index->CreateIndex(cursor, *stored);
-            stored->Assign(*index->IndexDef);
-            continue;
-        }
-        tree->BeginBuild(cursor, *stored, TRUVBTreeIndex::SortedBuildLimit);
-        trees.push_back({stored, std::move(index), tree});
+        if (together)
+            CloseIndex(indexID);
+        else
+            EmptyIndex(sessionID, indexID);
+        built.push_back({stored, NewIndex()});
+        built.back().Index->RefuseEqualKeys = true;
     }
-    const auto records = size_t(std::max<int64_t>(TableData != nullptr ? TableData->RecordManager->GetRecordCount() : 0, 0));
-    for (size_t first = 0; first < trees.size();) {
-        size_t last = first + 1;
-        size_t held = trees[first].tree->KeySize() * records;
-        while (last < trees.size() && held + trees[last].tree->KeySize() * records <= TRUVBTreeIndex::SortedBuildLimit)
-            held += trees[last++].tree->KeySize() * records;
-        TRUVBTreeIndex::ReadEveryRecord(cursor, *TableData, [&](const uint8_t* record, const TRUVRecordID& recordID) {
-            for (size_t i = first; i < last; ++i)
-                trees[i].tree->TakeRecord(record, recordID);
+    size_t keyBytes = 0;
+    for (Built& one : built) {
+        if (!together)
+            break;
+        together = one.Index->StartBuild(cursor, *one.Stored);
+        keyBytes += one.Index->BuildKeyBytes();
+    }
+    if (together && keyBytes * size_t(std::max<int64_t>(TableData->GetTotalRecordCount(), 0)) >
+                        TRUVBTreeIndex::SortedBuildLimit)
+        together = false;
+    if (together) {
+        ReadRecordsForBuild(*TableData, cursor, [&](const uint8_t* recordBuffer, const TRUVRecordID& recordID) {
+            for (Built& one : built)
+                one.Index->AddBuildRecord(recordBuffer, recordID);
         });
-        for (; first < last; ++first) {
-            trees[first].tree->EndBuild();
-            trees[first].stored->Assign(*trees[first].index->IndexDef);
+        for (Built& one : built) {
+            one.Index->FinishBuild();
+            one.Stored->Assign(*one.Index->IndexDef);
         }
+        return;
+    }
+    for (Built& one : built) {
+        if (one.Index->IndexDef != nullptr) {
+            // Started for a build together that did not run: its tree goes
+            // (the stored root with it when the start built on that), and a
+            // fresh object builds the index whole.
+            const bool onStoredRoot = one.Index->IndexDef->RootPage == one.Stored->RootPage;
+            one.Index->EmptyIndex(sessionID);
+            if (onStoredRoot)
+                one.Stored->RootPage = -1;
+            one.Index = NewIndex();
+            one.Index->RefuseEqualKeys = true;
+        }
+        if (one.Stored->RootPage != -1)
+            EmptyIndex(sessionID, one.Stored->ObjectID);
+        one.Index->CreateIndex(cursor, *one.Stored);
+        one.Stored->Assign(*one.Index->IndexDef);
     }
 }
 

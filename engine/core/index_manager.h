@@ -103,6 +103,11 @@ public:
     // keys, so duplicates are refused record by record as before; so does
     // keptIndexID (the index the copying cursor reads by, or -1).
     void DeferPlainIndexes(int32_t keptIndexID);
+    // As DeferPlainIndexes for every index but temporary ones and
+    // keptIndexID, primary and unique ones too: a copy whose records are
+    // moved in bulk. Their build refuses two records of one key (30319,
+    // 30320).
+    void DeferEveryIndex(int32_t keptIndexID);
     void BuildDeferredIndexes(TRUVCursor* cursor);
     // Ends a deferral without building (the changes are being cancelled).
     void DropDeferral() { deferred_.clear(); }

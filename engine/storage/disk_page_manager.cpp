@@ -314,7 +314,8 @@ void TRUVDiskPageManager::CloseDatabase()
     std::lock_guard guard(lock_);
     if (DatabaseFile.IsOpen()) {
         ReturnReservedPages();
-        Flush();
+        if (!ReadOnly)
+            DatabaseFile.FlushFileBuffers();
         RemoveIdleJournal();
         DatabaseFile.CloseFile();
     }
@@ -446,7 +447,7 @@ int32_t TRUVDiskPageManager::IncrementChangeCounter()
 
 void TRUVDiskPageManager::Flush()
 {
-    if (!ReadOnly && DatabaseFile.IsOpen())
+    if (!ReadOnly && !SyncOnlyAtClose && DatabaseFile.IsOpen())
         DatabaseFile.FlushFileBuffers();
 }
 
@@ -795,7 +796,7 @@ void TRUVDiskPageManager::BeginCommit(const TRUVSessionPages& session)
             journalImage(pageNo);
         journalWritten_ = false;
         if (!commitImages_.Records.empty()) {
-            journal_->Write(commitImages_, SyncCommits);
+            journal_->Write(commitImages_, SyncCommits && !SyncOnlyAtClose);
             journalWritten_ = true;
         }
     } catch (...) {
@@ -809,10 +810,11 @@ void TRUVDiskPageManager::EndCommit()
 {
     if (!commitLocked_)
         return;
-    if (SyncCommits)
+    const bool sync = SyncCommits && !SyncOnlyAtClose;
+    if (sync)
         DatabaseFile.FlushFileBuffers();
     if (journalWritten_)
-        journal_->Clear(SyncCommits);
+        journal_->Clear(sync);
     journalWritten_ = false;
     commitImages_.Records.clear();
     UnlockCommit();

@@ -229,6 +229,12 @@ public:
     // cleared header (full syncs, the default); off leaves ordering to the system (faster, not crash safe
     // against power loss, still safe against a killed process).
     bool SyncCommits = true;
+    // Off (the default), every commit and flush syncs as SyncCommits says.
+    // On, nothing syncs before the store closes, which syncs the file once:
+    // for a file nobody relies on until it is closed (a copy written under
+    // a name of its own). A killed process leaves it whole at its last
+    // commit; a power loss may not.
+    bool SyncOnlyAtClose = false;
     // Commits go through the journal (the default). Off gives commits that a
     // crash can tear; it exists to measure what the journal costs.
     bool JournalCommits = true;

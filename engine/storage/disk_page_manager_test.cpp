@@ -229,6 +229,59 @@ void NoteCommitPageWrite(const TRUVFileOperation& operation)
         commitPageWrites->push_back({operation.Offset, operation.Count});
 }
 
+// Syncs of any file the store asked for, in order.
+int fileSyncs = 0;
+
+void CountFileSync(const TRUVFileOperation& operation)
+{
+    if (operation.Operation == TRUVFileOperation::Sync)
+        ++fileSyncs;
+}
+
+// A store that syncs only at its close: its commits and flushes ask the disk
+// for nothing, its close syncs the file once, and what it wrote reads back.
+// The default store syncs at every commit.
+TEST(DiskPageManagerTest, AStoreThatSyncsOnlyAtCloseSyncsOnceWhenItCloses)
+{
+    for (const bool onlyAtClose : {false, true}) {
+        SCOPED_TRACE(onlyAtClose ? "only at close" : "at every commit");
+        ScratchFolder folder;
+        const std::string name = folder.File("once.zt3");
+        int32_t pageNo = -1;
+        {
+            TRUVDiskPageManager manager({3, 1});
+            manager.CreateDatabaseFile(name, 4096, 8);
+            manager.SyncOnlyAtClose = onlyAtClose;
+            fileSyncs = 0;
+            SetFileOperationHook(&CountFileSync);
+            for (int round = 0; round < 3; ++round) {
+                TRUVPage* page = manager.AddPage(1);
+                pageNo = page->PageNo;
+                std::snprintf(reinterpret_cast<char*>(page->GetData()), 32, "round %d", round);
+                page->Dirty = true;
+                manager.ReleasePage(page);
+                manager.ApplyChanges(1);
+                manager.Flush();
+            }
+            const int beforeClose = fileSyncs;
+            manager.CloseDatabase();
+            SetFileOperationHook(nullptr);
+            if (onlyAtClose) {
+                EXPECT_EQ(beforeClose, 0);
+                EXPECT_EQ(fileSyncs, 1);
+            } else {
+                EXPECT_GE(beforeClose, 3);
+            }
+        }
+        TRUVDiskPageManager other({3, 1});
+        bool readOnly = false;
+        other.OpenDatabaseFile(name, readOnly, false, false);
+        TRUVPage* page = other.GetPage(2, pageNo);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(page->GetData())), "round 2");
+        other.ReleasePage(page);
+    }
+}
+
 TEST(DiskPageManagerTest, ACommitWritesEachRunOfConsecutivePagesInOneWrite)
 {
     for (const bool encrypted : {false, true}) {

@@ -8,18 +8,50 @@
 #include <QFile>
 #include <QImage>
 
+#include <map>
+#include <mutex>
+#include <optional>
+
 namespace {
 
 const QString kPngIcon = QStringLiteral("PNGICON");
 const QString kSmallIcon = QStringLiteral("SICON");
 
+// The pictures small icon resources made, by the resource's bytes: the same
+// bytes always make the same picture, and lists of them are loaded again
+// whenever a database closes. An empty picture: bytes that are no picture.
+std::mutex smallIconsLock;
+std::map<QByteArray, QByteArray>& smallIconPictures()
+{
+    static std::map<QByteArray, QByteArray> pictures;
+    return pictures;
+}
+
 // Appends the small icon resource Name to List; false when its bytes are no picture.
 bool addSmallIcon(TVelmPngImageList* List, const QString& name)
 {
-    QImage icon;
-    if (!icon.loadFromData(FindProgramResource(kSmallIcon, name)))
+    const QByteArray resource = FindProgramResource(kSmallIcon, name);
+    std::optional<QByteArray> known;
+    {
+        const std::lock_guard hold(smallIconsLock);
+        const auto found = smallIconPictures().find(resource);
+        if (found != smallIconPictures().end())
+            known = found->second;
+    }
+    if (known && known->isEmpty())
         return false;
-    List->AddIcon(&icon, true, true);
+    if (known) {
+        List->AddPngStream(*known);
+    } else {
+        QImage icon;
+        const bool picture = icon.loadFromData(resource);
+        if (picture)
+            List->AddIcon(&icon, true, true);
+        const std::lock_guard hold(smallIconsLock);
+        smallIconPictures()[resource] = picture ? List->Entry(List->Count() - 1).Data : QByteArray();
+        if (!picture)
+            return false;
+    }
     List->SetOrigin(List->Count() - 1, FindProgramResourceEntry(kSmallIcon, name));
     return true;
 }
