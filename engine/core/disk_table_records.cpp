@@ -282,11 +282,21 @@ bool TRUVDiskTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* express
                                      TRUVRecordBitmap* recordSet, TRUVRecordID& foundRecordID, bool forward,
                                      bool fromBoundary, const TRUVScanSearchCondition* extraCondition)
 {
-    std::lock_guard guard(Lock());
-    const auto search = [&] {
+    return ReadAsOneSearch(cursor, [&] {
         return TRUVTableData::SearchRecord(cursor, expression, stopAtFirst, reserved, recordSet, foundRecordID,
                                            forward, fromBoundary, extraCondition);
-    };
+    });
+}
+
+bool TRUVDiskTableData::FindKeyRecords(TRUVCursor* cursor, int32_t indexID, uint8_t* key,
+                                       std::vector<TRUVRecordID>& found)
+{
+    return ReadAsOneSearch(cursor, [&] { return TRUVTableData::FindKeyRecords(cursor, indexID, key, found); });
+}
+
+bool TRUVDiskTableData::ReadAsOneSearch(TRUVCursor* cursor, const std::function<bool()>& search)
+{
+    std::lock_guard guard(Lock());
     if (nested_ > 0)
         return search();
     const int32_t sessionID = CursorSessionID(cursor);
