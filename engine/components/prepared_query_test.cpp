@@ -517,6 +517,31 @@ TEST_F(PreparedQuery, AKeyLookupAnswersAsAFilterDoes)
             Exec("DELETE FROM k WHERE n = 100");
         }
     }
+    // A table in memory, its key on a descending index, reads the same way.
+    Exec("CREATE TABLE MEMORY km (id INTEGER, s VARCHAR(10))");
+    for (int n = 1; n <= 30; ++n)
+        Exec("INSERT INTO MEMORY km VALUES (" + std::to_string(n % 4 == 0 ? 2 : n) + ", 's" + std::to_string(n) + "')");
+    Exec("CREATE INDEX kmid ON MEMORY km (id DESC)");
+    TRUVQuery inMemory;
+    inMemory.SetDatabaseName("DB");
+    inMemory.SetSQL("SELECT s FROM MEMORY km WHERE id = :id");
+    inMemory.Prepare();
+    for (const int id : {2, 5, 31, 2}) {
+        inMemory.ParamByName("id").SetAsInteger(id);
+        inMemory.Open();
+        const std::string rows = RowsOf(inMemory);
+        inMemory.Close();
+        EXPECT_TRUE(ReadByKeyLookup(inMemory)) << "id " << id;
+        TRUVQuery filtered;
+        filtered.SetDatabaseName("DB");
+        filtered.SetSQL("SELECT s FROM MEMORY km WHERE id + 0 = " + std::to_string(id));
+        filtered.Open();
+        EXPECT_EQ(rows, RowsOf(filtered)) << "id " << id;
+        filtered.Close();
+    }
+    inMemory.Unprepare();
+    Exec("DROP TABLE MEMORY km");
+
     // Without an index on the field the filter searches as before.
     Exec("DROP INDEX k.kid");
     TRUVQuery plain;
