@@ -242,8 +242,10 @@ public:
 
 private:
     // Runs a read of the table's search kind (SearchRecord, FindKeyRecords)
-    // under Lock(): one batch unless inside one, under the read wrapper.
-    bool ReadAsOneSearch(TRUVCursor* cursor, const std::function<bool()>& search);
+    // under Lock(): one batch unless inside one, under the read wrapper
+    // (defined beside its two callers).
+    template <typename Search>
+    bool ReadAsOneSearch(TRUVCursor* cursor, const Search& search);
     // Runs steps, then cleanup, also when a step fails; the steps' failure
     // wins over one of the cleanup.
     template <typename Steps, typename Cleanup>

@@ -278,23 +278,8 @@ void TRUVDiskTableData::PinHeader(std::optional<TRUVHeaderPin>& pin, TRUVCursor*
 
 // ----- reads -----
 
-bool TRUVDiskTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression, bool stopAtFirst, bool reserved,
-                                     TRUVRecordBitmap* recordSet, TRUVRecordID& foundRecordID, bool forward,
-                                     bool fromBoundary, const TRUVScanSearchCondition* extraCondition)
-{
-    return ReadAsOneSearch(cursor, [&] {
-        return TRUVTableData::SearchRecord(cursor, expression, stopAtFirst, reserved, recordSet, foundRecordID,
-                                           forward, fromBoundary, extraCondition);
-    });
-}
-
-bool TRUVDiskTableData::FindKeyRecords(TRUVCursor* cursor, int32_t indexID, uint8_t* key,
-                                       std::vector<TRUVRecordID>& found)
-{
-    return ReadAsOneSearch(cursor, [&] { return TRUVTableData::FindKeyRecords(cursor, indexID, key, found); });
-}
-
-bool TRUVDiskTableData::ReadAsOneSearch(TRUVCursor* cursor, const std::function<bool()>& search)
+template <typename Search>
+bool TRUVDiskTableData::ReadAsOneSearch(TRUVCursor* cursor, const Search& search)
 {
     std::lock_guard guard(Lock());
     if (nested_ > 0)
@@ -316,6 +301,22 @@ bool TRUVDiskTableData::ReadAsOneSearch(TRUVCursor* cursor, const std::function<
             EndBatchUpdate(sessionID);
     });
     return found;
+}
+
+bool TRUVDiskTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression, bool stopAtFirst, bool reserved,
+                                     TRUVRecordBitmap* recordSet, TRUVRecordID& foundRecordID, bool forward,
+                                     bool fromBoundary, const TRUVScanSearchCondition* extraCondition)
+{
+    return ReadAsOneSearch(cursor, [&] {
+        return TRUVTableData::SearchRecord(cursor, expression, stopAtFirst, reserved, recordSet, foundRecordID,
+                                           forward, fromBoundary, extraCondition);
+    });
+}
+
+bool TRUVDiskTableData::FindKeyRecords(TRUVCursor* cursor, int32_t indexID, uint8_t* key,
+                                       std::vector<TRUVRecordID>& found)
+{
+    return ReadAsOneSearch(cursor, [&] { return TRUVTableData::FindKeyRecords(cursor, indexID, key, found); });
 }
 
 bool TRUVDiskTableData::RecordExists(TRUVCursor* cursor)
