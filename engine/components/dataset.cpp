@@ -7,6 +7,7 @@
 #include "engine/base/data_types.h"
 #include "base/errors/errors.h"
 #include "engine/base/extended_float.h"
+#include "engine/base/memory.h"
 #include "engine/base/stored_integers.h"
 #include "engine/components/component_defs.h"
 #include "engine/components/database.h"
@@ -130,6 +131,13 @@ TRUVDataSet::~TRUVDataSet()
     }
     if (handle_ != nullptr)
         FreeEngineCursor();
+    for (uint8_t*& buffer : spareBuffers_) {
+        try {
+            MemoryManager.FreeAndNillMem(buffer);
+        } catch (...) {
+            // A damaged guard cannot be reported here; the block is freed.
+        }
+    }
     while (usageFlags_ != 0) {
         int flag = 0;
         while (!(usageFlags_ & (1u << flag)))
@@ -357,13 +365,47 @@ int32_t TRUVDataSet::BookmarkOffset() const { return handle_->RecordDataSize; }
 TRecordBuffer TRUVDataSet::AllocRecordBuffer()
 {
     CheckHandle(10052);
-    return handle_->AllocRecordBuffer();
+    return TakeBuffer(handle_->RecordBufferSize);
 }
 
 void TRUVDataSet::FreeRecordBuffer(TRecordBuffer& buffer)
 {
     CheckHandle(10053);
-    handle_->FreeRecordBuffer(buffer);
+    GiveBuffer(buffer);
+}
+
+namespace {
+
+// The spare buffers a dataset keeps: its record buffers and key buffers.
+constexpr size_t SpareBufferLimit = 12;
+
+}  // namespace
+
+uint8_t* TRUVDataSet::TakeBuffer(int32_t size)
+{
+    for (size_t i = spareBuffers_.size(); i-- > 0;) {
+        uint8_t* buffer = spareBuffers_[i];
+        if (MemoryManager.GetMemSize(buffer) != size)
+            continue;
+        spareBuffers_.erase(spareBuffers_.begin() + std::ptrdiff_t(i));
+        std::memset(buffer, 0, size_t(size));
+        return buffer;
+    }
+    return static_cast<uint8_t*>(MemoryManager.AllocMem(size));
+}
+
+void TRUVDataSet::GiveBuffer(uint8_t*& buffer)
+{
+    if (buffer == nullptr)
+        return;
+    if (spareBuffers_.size() < SpareBufferLimit) {
+        // (Its header is checked now, as a free would.)
+        MemoryManager.GetMemSize(buffer);
+        spareBuffers_.push_back(buffer);
+        buffer = nullptr;
+        return;
+    }
+    MemoryManager.FreeAndNillMem(buffer);
 }
 
 int TRUVDataSet::GetRecordSize() { return handle_ != nullptr ? handle_->RecordDataSize + 7 : 0; }
@@ -741,7 +783,7 @@ void TRUVDataSet::MakeKeyBuffers()
     CheckHandle(10281);
     try {
         for (auto& buffer : keyBuffers_) {
-            buffer = handle_->AllocKeyBuffer();
+            buffer = TakeBuffer(handle_->KeyBufferSize);
             ClearKeyBuffer(buffer);
         }
     } catch (...) {
@@ -753,8 +795,7 @@ void TRUVDataSet::MakeKeyBuffers()
 void TRUVDataSet::ReleaseKeyBuffers()
 {
     for (auto& buffer : keyBuffers_)
-        if (buffer != nullptr)
-            handle_->FreeRecordBuffer(buffer);
+        GiveBuffer(buffer);
     editedKeyBuffer_ = nullptr;
 }
 

@@ -387,6 +387,15 @@ private:
     std::vector<TRUVVariant> oldFieldValues_;
     std::vector<TRUVVariant> newFieldValues_;
     uint8_t* searchBuffer_ = nullptr;  // the record a search reads into
+    // Record and key buffers a close gave back, kept for the next open of
+    // the same sizes (a prepared query closes and opens its result at every
+    // run); a few at most, freed with the dataset.
+    std::vector<uint8_t*> spareBuffers_;
+    // A zero-filled block of size bytes: a spare one of that size, else new.
+    uint8_t* TakeBuffer(int32_t size);
+    // Keeps the block (nullptr: nothing) as a spare, or frees it when
+    // enough are kept; buffer becomes nullptr.
+    void GiveBuffer(uint8_t*& buffer);
     std::unique_ptr<TRUVAdvFieldDefs> advFieldDefs_;
     std::unique_ptr<TRUVForeignKeyDefs> foreignKeyDefs_;
     std::unique_ptr<TRUVAdvFieldDefs> restructureAdvFieldDefs_;

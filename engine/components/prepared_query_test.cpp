@@ -4,10 +4,13 @@
 #include "engine/components/component_test_support.h"
 #include "engine/core/cursor.h"
 #include "base/datetime/datetime.h"
+#include "engine/sql/select_statement.h"
 #include "engine/sql/sql_command.h"
+#include "engine/sql/union_statement.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -61,6 +64,16 @@ protected:
     std::unique_ptr<TRUVQuery> otherQuery_;
 };
 
+// Whether the query's last run read its rows through the entries of one
+// key of an index.
+bool ReadByKeyLookup(const TRUVQuery& query)
+{
+    auto* processor = static_cast<TRUVLocalSQLProcessor*>(query.SQLProcessor());
+    auto* statement = processor != nullptr ? dynamic_cast<TRUVSQLUnion*>(processor->LastStatement()) : nullptr;
+    return statement != nullptr && statement->Root != nullptr && statement->Root->Select != nullptr &&
+           statement->Root->Select->ReadByKeyLookup;
+}
+
 // The value of the first field of the query's first row opened with id, or
 // "none" when it has no row.
 std::string RunWith(TRUVQuery& query, int id)
@@ -84,6 +97,8 @@ TEST_F(PreparedQuery, SeesEveryCommitOfAnotherSessionAndKeepsNoHandleOpen)
     count.Prepare();
     ASSERT_EQ(RunWith(lookup, 7), "0");
     ASSERT_EQ(RunWith(count, 51), "0");
+    EXPECT_TRUE(ReadByKeyLookup(lookup)) << "the lookup reads the index's entries of its key";
+    EXPECT_FALSE(ReadByKeyLookup(count));
     const int handles = OpenHandles();
     constexpr int kRuns = 10000;
     int wrong = 0;
@@ -119,6 +134,7 @@ size_t KeptTables(const TRUVQuery& query)
 {
     return static_cast<TRUVLocalSQLProcessor*>(query.SQLProcessor())->KeptTableCount();
 }
+
 
 // Two prepared queries run in turns each keep their table open between
 // their runs; a structure change of the table closes the kept cursors, and
@@ -404,6 +420,139 @@ TEST_F(PreparedQuery, ASortedResultClosedAtItsThreadsEndIsDroppedCleanly)
         first = holder.query->Fields()[1]->AsString();
     }).join();
     EXPECT_EQ(first, "row 9");
+}
+
+// A lookup of one key through an index (WHERE "field = constant" alone)
+// reads the index's entries of the key itself. Each run answers as the
+// same query whose condition no index serves (the field plus 0) does, row
+// for row in the same order: missing, repeated and NULL keys, NULL fields,
+// several and computed columns, MEMO and BLOB columns, parameters bound
+// again, another session's commits between the runs, a structure change of
+// the table. A parameter of another type takes the general search.
+TEST_F(PreparedQuery, AKeyLookupAnswersAsAFilterDoes)
+{
+    Exec("CREATE TABLE k (id INTEGER, n INTEGER, s VARCHAR(20), m MEMO, b BLOB); CREATE INDEX kid ON k (id)");
+    TRUVQuery insert;
+    insert.SetDatabaseName("DB");
+    insert.SetSQL("INSERT INTO k VALUES (:id, :n, :s, :m, :b)");
+    // id 7 on six rows far apart, no id on every twelfth row; NULL texts,
+    // memos and BLOBs now and then, BLOB bytes with a zero inside.
+    for (int n = 1; n <= 60; ++n) {
+        TParam& id = insert.ParamByName("id");
+        if (n % 12 == 0)
+            id.Clear();
+        else
+            id.SetAsInteger(n % 10 == 7 ? 7 : n);
+        insert.ParamByName("n").SetAsInteger(n);
+        TParam& s = insert.ParamByName("s");
+        TParam& m = insert.ParamByName("m");
+        TParam& b = insert.ParamByName("b");
+        if (n % 3 == 0)
+            s.Clear();
+        else
+            s.SetAsString("s" + std::to_string(n));
+        if (n % 4 == 0)
+            m.Clear();
+        else
+            m.SetAsMemo("memo " + std::to_string(n) + std::string(size_t(n * 20), 'x'));
+        if (n % 5 == 0)
+            b.SetAsBlob({uint8_t(n), 0, uint8_t(n + 1)});
+        else
+            b.Clear();
+        insert.ExecSQL();
+    }
+    const char* const lists[] = {"*", "s, m", "n + 1 AS x, s", "b, id", "id"};
+    const char* const conditions[] = {"id = :id", ":id = id", "k.id = :id"};
+    const int ids[] = {7, 1, 13, 0, 999, -5, 59, 60, 7};
+    for (const char* list : lists) {
+        for (const char* condition : conditions) {
+            const std::string select = std::string("SELECT ") + list + " FROM k WHERE ";
+            SCOPED_TRACE(select + condition);
+            TRUVQuery prepared;
+            prepared.SetDatabaseName("DB");
+            prepared.SetSQL(select + condition);
+            prepared.Prepare();
+            auto runPrepared = [&](int id) {
+                prepared.ParamByName("id").SetAsInteger(id);
+                prepared.Open();
+                const std::string rows = RowsOf(prepared);
+                prepared.Close();
+                return rows;
+            };
+            auto runFiltered = [&](int id) {
+                TRUVQuery filtered;
+                filtered.SetDatabaseName("DB");
+                filtered.SetSQL(select + "id + 0 = " + std::to_string(id));
+                filtered.Open();
+                const std::string rows = RowsOf(filtered);
+                filtered.Close();
+                return rows;
+            };
+            auto compareAll = [&](const char* stage) {
+                for (const int id : ids) {
+                    EXPECT_EQ(runPrepared(id), runFiltered(id)) << stage << ", id " << id;
+                    EXPECT_TRUE(ReadByKeyLookup(prepared)) << stage << ", id " << id;
+                }
+            };
+            compareAll("as filled");
+            const std::string repeated = runPrepared(7);
+            EXPECT_GE(std::count(repeated.begin(), repeated.end(), ';'), 5) << "every row of the repeated key";
+            OtherExec("UPDATE k SET m = 'changed', s = NULL WHERE n = 17");
+            OtherExec("INSERT INTO k VALUES (7, 100, 'late', 'new', NULL)");
+            OtherExec("DELETE FROM k WHERE n = 27");
+            compareAll("after the other session's commits");
+            Exec("ALTER TABLE k ADD (z INTEGER)");
+            Exec("UPDATE k SET z = n * 2 WHERE id = 7");
+            compareAll("after a new column");
+            // A text parameter is no whole number: the general search.
+            prepared.ParamByName("id").SetAsString("13");
+            prepared.Open();
+            const std::string text = RowsOf(prepared);
+            prepared.Close();
+            EXPECT_EQ(text, runFiltered(13));
+            EXPECT_FALSE(ReadByKeyLookup(prepared));
+            EXPECT_EQ(runPrepared(7), runFiltered(7));
+            EXPECT_TRUE(ReadByKeyLookup(prepared));
+            Exec("ALTER TABLE k DROP z");
+            Exec("DELETE FROM k WHERE n = 100");
+        }
+    }
+    // A table in memory, its key on a descending index, reads the same way.
+    Exec("CREATE TABLE MEMORY km (id INTEGER, s VARCHAR(10))");
+    for (int n = 1; n <= 30; ++n)
+        Exec("INSERT INTO MEMORY km VALUES (" + std::to_string(n % 4 == 0 ? 2 : n) + ", 's" + std::to_string(n) + "')");
+    Exec("CREATE INDEX kmid ON MEMORY km (id DESC)");
+    TRUVQuery inMemory;
+    inMemory.SetDatabaseName("DB");
+    inMemory.SetSQL("SELECT s FROM MEMORY km WHERE id = :id");
+    inMemory.Prepare();
+    for (const int id : {2, 5, 31, 2}) {
+        inMemory.ParamByName("id").SetAsInteger(id);
+        inMemory.Open();
+        const std::string rows = RowsOf(inMemory);
+        inMemory.Close();
+        EXPECT_TRUE(ReadByKeyLookup(inMemory)) << "id " << id;
+        TRUVQuery filtered;
+        filtered.SetDatabaseName("DB");
+        filtered.SetSQL("SELECT s FROM MEMORY km WHERE id + 0 = " + std::to_string(id));
+        filtered.Open();
+        EXPECT_EQ(rows, RowsOf(filtered)) << "id " << id;
+        filtered.Close();
+    }
+    inMemory.Unprepare();
+    Exec("DROP TABLE MEMORY km");
+
+    // Without an index on the field the filter searches as before.
+    Exec("DROP INDEX k.kid");
+    TRUVQuery plain;
+    plain.SetDatabaseName("DB");
+    plain.SetSQL("SELECT n FROM k WHERE id = :id");
+    plain.Prepare();
+    plain.ParamByName("id").SetAsInteger(7);
+    plain.Open();
+    EXPECT_EQ(RowsOf(plain), "7|;17|;37|;47|;57|;");
+    plain.Close();
+    EXPECT_FALSE(ReadByKeyLookup(plain));
 }
 
 }  // namespace

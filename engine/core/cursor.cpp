@@ -146,6 +146,8 @@ bool TRUVCursor::VisitIndexKeyRuns(int32_t, const TRUVScanSearchCondition*, cons
 
 bool TRUVCursor::ScanRows(uint8_t*, const TRUVRecordVisit&) { return false; }
 
+bool TRUVCursor::FindKeyRecords(int32_t, uint8_t*, std::vector<TRUVRecordID>&) { return false; }
+
 TRUVIndexDefs& TRUVCursor::GetIndexDefs() { return IndexDefs; }
 
 void TRUVCursor::SetIndexName(const std::string& name)

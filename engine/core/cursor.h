@@ -160,6 +160,11 @@ public:
     // not set or naming a BLOB field): the caller then reads the rows one
     // by one.
     virtual bool ScanRows(uint8_t* recordBuffer, const TRUVRecordVisit& visit);
+    // The records whose entries in the index indexID equal key (a record
+    // buffer of this cursor holding the value in the index's first column)
+    // over that one column, in the table's own order, read from the index
+    // alone. False with nothing done where that cannot be (the base).
+    virtual bool FindKeyRecords(int32_t indexID, uint8_t* key, std::vector<TRUVRecordID>& found);
     // A stream over a BLOB field of the current record; owned by the cursor
     // until CloseBlob / FreeBlobs.
     virtual TRUVStream* OpenBlob(bool newRecord, int32_t fieldNo, uint8_t mode) = 0;

@@ -157,6 +157,8 @@ public:
     uint8_t GetRecord(TRUVCursor* cursor, uint8_t direction) override;
     // Under the read wrapper GetRecord takes (S refused: 10812).
     bool ScanRows(TRUVCursor* cursor, uint8_t* recordBuffer, const TRUVRecordVisit& visit) override;
+    // As SearchRecord: one batch (unless inside one) under the read wrapper.
+    bool FindKeyRecords(TRUVCursor* cursor, int32_t indexID, uint8_t* key, std::vector<TRUVRecordID>& found) override;
     // Inside a batch (its S keeps other processes' writers away) for a
     // table of slot records without BLOB fields, out of repair mode: the
     // batch's hold, the record store's write mark (every write of any
@@ -263,6 +265,11 @@ public:
     TRUVDiskPageManager* DiskPageManager;
 
 private:
+    // Runs a read of the table's search kind (SearchRecord, FindKeyRecords)
+    // under Lock(): one batch unless inside one, under the read wrapper
+    // (defined beside its two callers).
+    template <typename Search>
+    bool ReadAsOneSearch(TRUVCursor* cursor, const Search& search);
     // Runs steps, then cleanup, also when a step fails; the steps' failure
     // wins over one of the cleanup.
     template <typename Steps, typename Cleanup>

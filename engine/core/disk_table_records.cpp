@@ -280,15 +280,10 @@ void TRUVDiskTableData::PinHeader(std::optional<TRUVHeaderPin>& pin, TRUVCursor*
 
 // ----- reads -----
 
-bool TRUVDiskTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression, bool stopAtFirst, bool reserved,
-                                     TRUVRecordBitmap* recordSet, TRUVRecordID& foundRecordID, bool forward,
-                                     bool fromBoundary, const TRUVScanSearchCondition* extraCondition)
+template <typename Search>
+bool TRUVDiskTableData::ReadAsOneSearch(TRUVCursor* cursor, const Search& search)
 {
     std::lock_guard guard(Lock());
-    const auto search = [&] {
-        return TRUVTableData::SearchRecord(cursor, expression, stopAtFirst, reserved, recordSet, foundRecordID,
-                                           forward, fromBoundary, extraCondition);
-    };
     if (nested_ > 0)
         return search();
     const int32_t sessionID = CursorSessionID(cursor);
@@ -308,6 +303,22 @@ bool TRUVDiskTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* express
             EndBatchUpdate(sessionID);
     });
     return found;
+}
+
+bool TRUVDiskTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression, bool stopAtFirst, bool reserved,
+                                     TRUVRecordBitmap* recordSet, TRUVRecordID& foundRecordID, bool forward,
+                                     bool fromBoundary, const TRUVScanSearchCondition* extraCondition)
+{
+    return ReadAsOneSearch(cursor, [&] {
+        return TRUVTableData::SearchRecord(cursor, expression, stopAtFirst, reserved, recordSet, foundRecordID,
+                                           forward, fromBoundary, extraCondition);
+    });
+}
+
+bool TRUVDiskTableData::FindKeyRecords(TRUVCursor* cursor, int32_t indexID, uint8_t* key,
+                                       std::vector<TRUVRecordID>& found)
+{
+    return ReadAsOneSearch(cursor, [&] { return TRUVTableData::FindKeyRecords(cursor, indexID, key, found); });
 }
 
 bool TRUVDiskTableData::RecordExists(TRUVCursor* cursor)

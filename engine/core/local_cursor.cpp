@@ -664,6 +664,11 @@ bool TRUVLocalCursor::ScanRows(uint8_t* recordBuffer, const TRUVRecordVisit& vis
     return TableData != nullptr && TableData->ScanRows(this, recordBuffer, visit);
 }
 
+bool TRUVLocalCursor::FindKeyRecords(int32_t indexID, uint8_t* key, std::vector<TRUVRecordID>& found)
+{
+    return TableData != nullptr && TableData->FindKeyRecords(this, indexID, key, found);
+}
+
 void TRUVLocalCursor::SetExpressionFilter(TRUVExpression* expression)
 {
     if (expression != nullptr)

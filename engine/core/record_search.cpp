@@ -288,6 +288,35 @@ void TRUVTableData::RebuildRecordSet(TRUVCursor* cursor)
     set->SetReady(true);
 }
 
+bool TRUVTableData::FindKeyRecords(TRUVCursor* cursor, int32_t indexID, uint8_t* key,
+                                   std::vector<TRUVRecordID>& found)
+{
+    std::lock_guard guard(Lock());
+    found.clear();
+    TRUVIndex* index = IndexManager->GetIndex(indexID);
+    if (index == nullptr)
+        return false;
+    if (GetTotalRecordCount() == 0)
+        return true;
+    TRUVScanSearchCondition equal;
+    equal.Type = sctEqual;
+    equal.ColumnCount = 1;
+    equal.IndexID = indexID;
+    equal.Value = key;
+    std::vector<uint8_t> work(size_t(GetRecordBufferSize() + RecordBufferTailSize));
+    ScanIndexEntries(*index, CursorSessionID(cursor), equal, nullptr, work.data(), [&](const TRUVRecordID& recordID) {
+        found.push_back(recordID);
+        return true;
+    });
+    // The order a record set of the search takes (TRUVRecordIDArray::Sort).
+    TRUVRecordIDArray order;
+    order.CompareInt32Only = RecordIDCompareInt32Only;
+    order.CompareInt16First = RecordIDCompareInt16First;
+    std::sort(found.begin(), found.end(),
+              [&order](const TRUVRecordID& a, const TRUVRecordID& b) { return order.Compare(a, b) < 0; });
+    return true;
+}
+
 bool TRUVTableData::IsLoneKeyEquality(const TRUVCursor* cursor, const TRUVScanSearchCondition& condition)
 {
     // No filter and no range add a condition; the cursor's own index keeps

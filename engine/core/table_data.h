@@ -171,6 +171,11 @@ public:
                            const TRUVScanSearchCondition* end, uint8_t* recordBuffer, TRUVKeyRunVisitor& visitor);
     // TRUVCursor::ScanRows for the cursor, in its session.
     virtual bool ScanRows(TRUVCursor* cursor, uint8_t* recordBuffer, const TRUVRecordVisit& visit);
+    // TRUVCursor::FindKeyRecords for the cursor, in its session: the
+    // entries a search for "first column = key" through the index reads,
+    // sorted as the search sorts a record set in the table's order. False
+    // when the table has no such open index.
+    virtual bool FindKeyRecords(TRUVCursor* cursor, int32_t indexID, uint8_t* key, std::vector<TRUVRecordID>& found);
     // Whether the cursor's current record still exists.
     virtual bool RecordExists(TRUVCursor* cursor);
     virtual int CompareRecordIDs(const TRUVRecordID& a, const TRUVRecordID& b) = 0;

@@ -389,6 +389,7 @@ void TRUVAOTable::Open()
     cursor_->ReadOnly = !RequestLive;
     FieldLinks.clear();
     const TRUVFieldDefs& fields = cursor_->TableFieldDefs;
+    FieldLinks.reserve(size_t(fields.GetCount()));
     for (int32_t i = 0; i < fields.GetCount(); ++i) {
         const TRUVFieldDef* def = fields.GetFieldDef(i);
         TRUVFieldLink link;

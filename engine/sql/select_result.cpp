@@ -397,6 +397,18 @@ std::string JoinNames(const std::vector<std::string>& names)
 
 // --- TRUVCursorRows ---------------------------------------------------------------
 
+// A key lookup's index, field and value, the records found (once the first
+// row is asked for) and the next one's place.
+struct TRUVCursorRows::KeyLookup {
+    int32_t IndexID = -1;
+    int32_t FieldNo = -1;
+    const TRUVVariant* Value = nullptr;
+    std::vector<uint8_t> Key;
+    std::vector<TRUVRecordID> Found;
+    size_t Next = 0;
+    bool Started = false;
+};
+
 TRUVCursorRows::TRUVCursorRows(TRUVCursor& cursor) : cursor_(cursor), buffer_(cursor.AllocRecordBuffer())
 {
     Restart();
@@ -412,16 +424,53 @@ TRUVCursorRows::~TRUVCursorRows()
 void TRUVCursorRows::Restart()
 {
     cursor_.RecordBuffer = buffer_;
+    if (keyLookup_ != nullptr)
+        keyLookup_->Started = false;
     if (backwards_)
         cursor_.SetToEOF();
     else
         cursor_.SetToBOF();
 }
 
+void TRUVCursorRows::SetKeyLookup(int32_t indexID, int32_t fieldNo, const TRUVVariant* value)
+{
+    if (keyLookup_ == nullptr)
+        keyLookup_ = std::make_unique<KeyLookup>();
+    keyLookup_->IndexID = indexID;
+    keyLookup_->FieldNo = fieldNo;
+    keyLookup_->Value = value;
+    keyLookup_->Started = false;
+}
+
 bool TRUVCursorRows::Next()
 {
     cursor_.RecordBuffer = buffer_;
+    if (keyLookup_ != nullptr)
+        return NextKeyRecord();
     return cursor_.GetRecord(backwards_ ? CursorGetPrior : CursorGetNext) == CursorRecordOK;
+}
+
+bool TRUVCursorRows::NextKeyRecord()
+{
+    KeyLookup& lookup = *keyLookup_;
+    if (!lookup.Started) {
+        lookup.Started = true;
+        lookup.Next = 0;
+        // The key as the search's index condition holds it: the value set
+        // into a fresh record buffer of the cursor.
+        lookup.Key.assign(size_t(cursor_.RecordBufferSize), 0);
+        cursor_.SetFieldValue(*lookup.Value, lookup.FieldNo, lookup.Key.data(), true);
+        if (!cursor_.FindKeyRecords(lookup.IndexID, lookup.Key.data(), lookup.Found))
+            throw ERUVException(20058, "Pointer is nil");
+    }
+    while (lookup.Next < lookup.Found.size()) {
+        cursor_.CurrentRecordID = lookup.Found[lookup.Next++];
+        cursor_.Bof = cursor_.Eof = false;
+        if (cursor_.GetRecord(CursorGetCurrent) == CursorRecordOK)
+            return true;
+    }
+    cursor_.SetToEOF();
+    return false;
 }
 
 void TRUVCursorRows::ReadField(int32_t, int32_t fieldNo, TRUVVariant& value)

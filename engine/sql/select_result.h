@@ -87,15 +87,27 @@ public:
     // From the next Restart on, the rows come in the cursor's order turned
     // round (from its last row back to its first).
     void SetBackwards(bool backwards) { backwards_ = backwards; }
+    // From the next Restart on, the rows are those whose table field fieldNo
+    // equals value (read when the first row is asked for) as the index
+    // indexID finds them (TRUVCursor::FindKeyRecords), in the table's order:
+    // the rows a filter "field = value" that the index serves alone gives.
+    // The cursor must have no record filter; value is not owned.
+    void SetKeyLookup(int32_t indexID, int32_t fieldNo, const TRUVVariant* value);
 
     // The buffer the rows are read into; expressions over the rows bind to it.
     uint8_t* Buffer() const { return buffer_; }
     TRUVCursor& Cursor() const { return cursor_; }
 
 private:
+    // The next row of a key lookup; false at its end.
+    bool NextKeyRecord();
+
     TRUVCursor& cursor_;
     uint8_t* buffer_;
     bool backwards_ = false;
+    // A key lookup (SetKeyLookup), when set.
+    struct KeyLookup;
+    std::unique_ptr<KeyLookup> keyLookup_;
 };
 
 // One column of the result.

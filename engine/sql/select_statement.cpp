@@ -521,6 +521,53 @@ bool CountsGroupColumnsOnly(TRUVExprNode* node, const std::vector<TRUVGroupColum
 // Whole numbers: equal values are equal key bytes.
 bool IsWholeNumberType(TRUVBaseFieldType type) { return type >= BaseType::Int8 && type <= BaseType::UInt32; }
 
+// A WHERE that is one comparison "field = constant" of a whole-number
+// field with a whole-number constant that an index of the table can serve:
+// the search would take it whole into that index's condition and read the
+// index's entries of the key alone. The lookup reads those entries itself.
+struct KeyLookupPlan {
+    int32_t IndexID = -1;
+    int32_t FieldNo = -1;
+    const TRUVExprNodeConst* Constant = nullptr;
+};
+
+bool IsWholeNumberOrLarge(TRUVBaseFieldType type) { return IsWholeNumberType(type) || type == BaseType::Int64; }
+
+bool PlanKeyLookup(TRUVExpression* where, TRUVCursor& cursor, const TRUVTableReference& reference,
+                   KeyLookupPlan& plan)
+{
+    if (where == nullptr || where->IsEmpty())
+        return false;
+    auto* comparison = dynamic_cast<TRUVExprNodeComparison*>(where->Root);
+    if (comparison == nullptr || comparison->Operator != ExprOp::Equal || comparison->ChildCount() != 2)
+        return false;
+    const TRUVExprNodeField* field = nullptr;
+    const TRUVExprNodeConst* constant = nullptr;
+    for (TRUVExprNode* child : comparison->Children) {
+        if (const auto* isField = dynamic_cast<const TRUVExprNodeField*>(child))
+            field = isField;
+        else if (const auto* isConstant = dynamic_cast<const TRUVExprNodeConst*>(child))
+            constant = isConstant;
+    }
+    if (field == nullptr || constant == nullptr || constant->Value.IsNull() ||
+        !IsWholeNumberOrLarge(constant->Value.DataType) ||
+        (!field->TableName.empty() && !reference.Names(field->TableName)))
+        return false;
+    const int32_t fieldNo = cursor.TableFieldDefs.IndexOfName(field->FieldName);
+    if (fieldNo < 0 || !IsWholeNumberOrLarge(cursor.TableFieldDefs.GetFieldDef(fieldNo)->BaseType))
+        return false;
+    // (The index test reads the field's type from its binding.)
+    where->BindToCursor(&cursor);
+    for (int32_t i = 0; i < cursor.IndexDefs.GetCount(); ++i) {
+        const TRUVIndexDef* index = cursor.IndexDefs.GetIndexDef(i);
+        if (index != nullptr && comparison->CanUseIndex(*index)) {
+            plan = {index->ObjectID, fieldNo, constant};
+            return true;
+        }
+    }
+    return false;
+}
+
 // The select list's expressions that hold aggregates.
 std::vector<TRUVExpression*> AggregatedExpressions(const std::vector<std::unique_ptr<TRUVExpression>>& expressions)
 {
@@ -732,6 +779,7 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     GroupRowsRead = -1;
     GroupedFromIndexKeys = false;
     ReadSomeFields = false;
+    ReadByKeyLookup = false;
     RunSubqueries();
     const bool grouped = IsGrouped();
     if (Having != nullptr && !grouped)
@@ -803,6 +851,12 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
             }
         }
     }
+    // A copy of the rows of one key of an index reads the index's entries
+    // of the key itself rather than searching through a filter.
+    KeyLookupPlan keyLookup;
+    const bool lookUp = !grouped && OrderBy.empty() && SortIndexName.empty() && !Distinct && TopCount < 0 &&
+                        IntoTableName.empty() && !requestLive &&
+                        PlanKeyLookup(Where.get(), cursor, *From.front(), keyLookup);
     // Grouping: the GROUP BY columns, the columns read from the table, HAVING.
     const TRUVTableReference& reference = *From.front();
     const FieldResolver resolve = [&](const std::string& tableName, const std::string& fieldName,
@@ -852,8 +906,13 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
         // The WHERE conjuncts on the table's columns go to the table
         // operator; those naming a select-list alias of a computed column
         // wait for the second placement, once the select list is bound
-        // (OpenResultTree).
-        Where->DistributeConditions(table, false);
+        // (OpenResultTree). A key lookup's WHERE stays whole: the lookup
+        // reads the rows it is true of.
+        if (lookUp)
+            table->CursorRows().SetKeyLookup(keyLookup.IndexID, keyLookup.FieldNo, &keyLookup.Constant->Value);
+        else
+            Where->DistributeConditions(table, false);
+        ReadByKeyLookup = lookUp;
     }
 
     // Computed columns read the table operator's rows.
@@ -885,7 +944,7 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
         grouping = groups.get();
         root = std::move(groups);
     } else if (!requestLive && !AllFields && !table->HasRowFilter() &&
-               (Where == nullptr || Where->IsEmpty()) &&
+               (Where == nullptr || Where->IsEmpty() || lookUp) &&
                RowFieldsRead(columns, {}, {}, table->CursorRows().Buffer(), cursor.TableFieldDefs.GetCount(),
                                  readFields_)) {
         // A copy of the rows reads what its columns (hidden ORDER BY columns
@@ -899,7 +958,7 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     }
     ReadSomeFields = cursor.ReadFields != nullptr;
     // Without RequestLive the result is a copy, read under the table's lock.
-    OpenResultTree(root, grouping, std::move(columns), served ? TRUVResultSort{} : sort, !keyRuns);
+    OpenResultTree(root, grouping, std::move(columns), served ? TRUVResultSort{} : sort, !keyRuns && !lookUp);
     cursor.ReadFields = nullptr;
     GroupedFromIndexKeys = table->CountedFromKeys();
     TRUVCursor* resultCursor = root->ResultCursor();

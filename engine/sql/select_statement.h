@@ -129,6 +129,9 @@ public:
     // Whether the last run read only the table fields the statement names
     // (a select of one table); false: every field.
     bool ReadSomeFields = false;
+    // Whether the last run read its rows through the entries of one key of
+    // an index, its WHERE being one "field = constant" that index serves.
+    bool ReadByKeyLookup = false;
     // Set by a query expression: parsing ends without an error at UNION,
     // EXCEPT, MINUS, INTERSECT and ")".
     bool PartOfQueryExpression = false;
