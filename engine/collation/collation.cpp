@@ -189,6 +189,22 @@ int32_t CompareStoredTextW(const uint8_t* left, const uint8_t* right, int32_t ma
     return CompareWithIcu(a.Get(), a.Units(), b.Get(), b.Units(), caseInsensitive);
 }
 
+void AppendStoredTextSortKeyW(const uint8_t* text, int32_t maxUnits, bool caseInsensitive, std::vector<uint8_t>& key)
+{
+    const AlignedWideText aligned(text, maxUnits);
+    const UCollator* collator = ThreadCollator(caseInsensitive);
+    const auto* units = reinterpret_cast<const UChar*>(aligned.Get());
+    const size_t at = key.size();
+    // Most keys fit the first guess; ICU says how long a longer one is.
+    key.resize(at + 4 * size_t(aligned.Units()) + 16);
+    int32_t length = ucol_getSortKey(collator, units, aligned.Units(), key.data() + at, int32_t(key.size() - at));
+    if (size_t(length) > key.size() - at) {
+        key.resize(at + size_t(length));
+        length = ucol_getSortKey(collator, units, aligned.Units(), key.data() + at, length);
+    }
+    key.resize(at + size_t(length));
+}
+
 int32_t CompareTextW(const char16_t* left, int32_t leftLength, const char16_t* right, int32_t rightLength,
                      bool caseInsensitive)
 {
