@@ -31,6 +31,9 @@ int32_t CompareStoredTextW(const uint8_t* left, const uint8_t* right, int32_t ma
 // give CompareStoredTextW's order of their texts. For sorting many texts,
 // where each would otherwise be collated at every comparison.
 void AppendStoredTextSortKeyW(const uint8_t* text, int32_t maxUnits, bool caseInsensitive, std::vector<uint8_t>& key);
+// The same for a text of `length` code units (-1: up to the zero unit), in
+// CompareTextW's order.
+void AppendTextSortKeyW(const char16_t* text, int32_t length, bool caseInsensitive, std::vector<uint8_t>& key);
 
 // Compares two Windows-1252 ("ANSI") texts the same way; each byte is taken
 // as the character the code page gives it (base/codepage). Length -1 = up to the zero byte.
