@@ -177,6 +177,5 @@ TEST(Collation, SortKeysOrderAsTheStoredComparison)
                 }
 }
 
-
 }  // namespace
 }  // namespace ruv
