@@ -351,11 +351,25 @@ std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query
                 return a.Sent < b.Sent;
             return a.Id < b.Id;
         });
-        std::vector<TMailNodeData> sorted;
-        sorted.reserve(rows.size());
-        for (const TSentKey& key : keys)
-            sorted.push_back(std::move(rows[key.Row]));
-        rows = std::move(sorted);
+        // The rows moved to their places in place, cycle by cycle: row
+        // keys[i].Row goes to place i.
+        std::vector<size_t> source(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            source[i] = keys[i].Row;
+        for (size_t start = 0; start < source.size(); ++start) {
+            if (source[start] == start)
+                continue;
+            TMailNodeData held = std::move(rows[start]);
+            size_t place = start;
+            while (source[place] != start) {
+                const size_t from = source[place];
+                rows[place] = std::move(rows[from]);
+                source[place] = place;
+                place = from;
+            }
+            rows[place] = std::move(held);
+            source[place] = place;
+        }
     }
     return rows;
 }
