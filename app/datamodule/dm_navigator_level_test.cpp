@@ -3,7 +3,7 @@
 // every child copied by name from SELECT * in the level's order, for
 // children with equal orders, custom fonts and colours, counters, flags and
 // dividers; and a mail folder's message nodes equal the messages read by
-// name in subject order.
+// name in the engine's subject order, equal subjects by id.
 #include "app/datamodule/dm_navigator_test_support.h"
 
 #include "app/folders/folder_rows.h"
@@ -99,15 +99,18 @@ TEST_F(TdmNavigator, AMailFoldersMessageNodesEqualTheMessagesReadByName)
         TVelmDBQuery insert(module->Zentv.get());
         insert.GetSQL()->SetText("INSERT INTO EmailList (FolderId, Subject, FlagId) VALUES (:FolderId, :Subject, :Flag)");
         insert.ParamByName("FolderId").SetAsInteger(inbox);
+        // Subjects apart by case or accents only, equal ones and none.
+        static const char16_t* const subjects[] = {u"Re: \u00fcber ", u"re: uber ", u"RE: \u00dcber ", u"Re: ueber "};
         insert.ParamByName("Subject").SetAsWideString(
-            n % 6 == 0 ? std::u16string() : (u"Re: \u00fcber " + std::u16string(size_t(n % 4), u'a')));
+            n % 6 == 0 ? std::u16string() : (subjects[n % 5 % 4] + std::u16string(size_t(n % 3), u'a')));
         insert.ParamByName("Flag").SetAsInteger(n % 3);
         insert.ExecSQL();
     }
     QStringList expected;
     {
         TVelmDBQuery query(module->Zentv.get());
-        query.GetSQL()->SetText("SELECT * FROM EmailList WHERE (FolderId=:FolderId) ORDER BY Subject");
+        // The engine's order of the subjects; equal subjects by id.
+        query.GetSQL()->SetText("SELECT * FROM EmailList WHERE (FolderId=:FolderId) ORDER BY Subject, id");
         query.ParamByName("FolderId").SetAsInteger(inbox);
         query.Open();
         for (query.First(); !query.GetEof(); query.Next())

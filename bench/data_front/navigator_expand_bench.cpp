@@ -63,11 +63,13 @@ void BM_ExpandMailFolder(benchmark::State& state)
 
     bench::TSQLiteAnchor anchor("DELETE", "FULL");
     anchor.Exec("CREATE TABLE EmailList (id INTEGER PRIMARY KEY AUTOINCREMENT, FolderId INTEGER, EntryID TEXT, "
-                "MsgId TEXT, Subject TEXT, RawSentFrom TEXT, RawSentTo TEXT, EmailRecdDate REAL, FlagId INTEGER);"
+                "MsgId TEXT, Subject TEXT, RawSentFrom TEXT, RawSentTo TEXT, EmailSentDate REAL, EmailRecdDate REAL, "
+                "FlagId INTEGER);"
                 "CREATE INDEX ByFolderId ON EmailList (FolderId); CREATE INDEX ByEntryID ON EmailList (EntryID);"
                 "CREATE INDEX ByMsgId ON EmailList (MsgId); CREATE INDEX ByRawSentFrom ON EmailList (RawSentFrom);"
                 "CREATE INDEX ByRawSentTo ON EmailList (RawSentTo);"
-                "CREATE INDEX ByEmailRecdDate ON EmailList (EmailRecdDate);");
+                "CREATE INDEX ByEmailRecdDate ON EmailList (EmailRecdDate);"
+                "CREATE INDEX ByEmailSentDate ON EmailList (EmailSentDate);");
     sqlite3_stmt* insert = anchor.Prepare("INSERT INTO EmailList (FolderId, Subject, FlagId) VALUES (?1, ?2, 0)");
     {
         TVelmDBQuery query(module.Zentv.get());

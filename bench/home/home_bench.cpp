@@ -51,7 +51,8 @@ void BM_HomeDashboardRebuild(benchmark::State& state)
                 "CreationTime REAL, flag1 INTEGER); CREATE INDEX ContactCreated ON Contacts (CreationTime);"
                 "CREATE TABLE EmailList (id INTEGER PRIMARY KEY AUTOINCREMENT, FolderId INTEGER, Subject TEXT, "
                 "RawSentFrom TEXT, EmailSentDate REAL, EmailRecdDate REAL, HasReadMU INTEGER, HasRepliedTo INTEGER, "
-                "MailType INTEGER, FlagId INTEGER); CREATE INDEX MailReceived ON EmailList (EmailRecdDate);");
+                "MailType INTEGER, FlagId INTEGER); CREATE INDEX MailReceived ON EmailList (EmailRecdDate);"
+                "CREATE INDEX MailSent ON EmailList (EmailSentDate);");
     sqlite3_stmt* task = anchor.Prepare("INSERT INTO TaskEvents (FolderId, Subject, Status, Priority, ResourceID, "
                                         "DueDate, Done, CreatedOn, FontColor, BackColor, flag1) VALUES "
                                         "(?1, ?2, 'Not Started', 'Normal', 'R-1', ?3, 0, ?4, 0, 0, 0)");

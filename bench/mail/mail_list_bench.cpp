@@ -95,7 +95,8 @@ struct TMailFolderBench {
                      "Subject TEXT, SentFrom TEXT, RawSentFrom TEXT, SentTo TEXT, RawSentTo TEXT, "
                      "EmailSentDate REAL, EmailRecdDate REAL, EmailSize INTEGER, HasReadMU INTEGER, "
                      "MailType INTEGER, Priority INTEGER, FlagId INTEGER, SpamIndex INTEGER);"
-                     "CREATE INDEX ByFolderId ON EmailList (FolderId);");
+                     "CREATE INDEX ByFolderId ON EmailList (FolderId);"
+                     "CREATE INDEX ByEmailSentDate ON EmailList (EmailSentDate);");
         sqlite3_stmt* insert = Anchor->Prepare(
             "INSERT INTO EmailList (FolderId, Subject, SentFrom, RawSentFrom, SentTo, RawSentTo, EmailSentDate, "
             "EmailRecdDate, EmailSize, HasReadMU, MailType, Priority, FlagId, SpamIndex) "

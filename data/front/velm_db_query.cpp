@@ -2,7 +2,9 @@
 #include "data/front/velm_db_query.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <vector>
 
 #include "data/front/mysql_text.h"
 #include "data/front/velm_db_field.h"
@@ -205,8 +207,27 @@ ruv::TRUVAdvFieldDefs* TVelmDBQuery::GetAdvFieldDefs() const {
 // holds its UTF-16 bytes, so its text is the memo's.
 QString TVelmDBQuery::WideText(ruv::TRUVQuery& query, TField& field) {
   if (query.IsWideMemoField(&field)) return QString::fromStdU16String(query.GetWideMemoText(&field));
-  // A wide string's variant holds its text as it is.
-  if (field.DataType() == ftWideString) return QString::fromStdU16String(field.AsWideString());
+  // A wide string's variant holds its text as it is: its units are read up
+  // to the first zero unit straight into the text (as AsWideString reads
+  // them, without its two copies).
+  if (field.DataType() == ftWideString) {
+    std::array<uint8_t, 512> small;
+    std::vector<uint8_t> large;
+    const auto size = size_t(std::max(field.DataSize(), 0));
+    uint8_t* bytes = small.data();
+    if (size > small.size()) {
+      large.resize(size);
+      bytes = large.data();
+    }
+    std::fill(bytes, bytes + size, uint8_t(0));
+    if (!field.GetData(bytes)) return {};
+    qsizetype units = 0;
+    while (size_t(units) * 2 + 1 < size && (bytes[2 * units] | bytes[2 * units + 1]) != 0) ++units;
+    QString text(units, Qt::Uninitialized);
+    char16_t* target = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < units; ++i) target[i] = char16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    return text;
+  }
   return QString::fromStdU16String(field.AsVariant().AsWideString());
 }
 

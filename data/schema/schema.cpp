@@ -188,6 +188,14 @@ std::string CreateTableText(const TableDesc& table) {
   return text;
 }
 
+std::vector<OpenIndex> IndexesMadeAtOpen() {
+  std::vector<OpenIndex> made;
+  for (const TableDesc& table : Tables())
+    for (const IndexDesc& index : table.indexes)
+      if (index.step == kIndexMadeAtOpen) made.push_back({&table, &index, IndexStatement(table.name, index)});
+  return made;
+}
+
 std::vector<const TableDesc*> StepTables(int step) {
   std::vector<const TableDesc*> tables;
   auto add = [&](const char* name) {
@@ -298,7 +306,8 @@ std::vector<FinalIndex> FinalIndexes(const TableDesc& table) {
   indexes.push_back({"PrimaryKey", {{"id"}}, true, false});
   if (table.hasIdIndex) indexes.push_back({"@id", {{"id"}}, false, true});
   for (const IndexDesc& index : table.indexes)
-    if (index.step == 0 || index.step == 1) indexes.push_back({index.name, {{index.column, index.noCase}}, false, false});
+    if (index.step == 0 || index.step == 1 || index.step == kIndexMadeAtOpen)
+      indexes.push_back({index.name, {{index.column, index.noCase}}, false, false});
   return indexes;
 }
 

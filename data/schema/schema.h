@@ -75,8 +75,13 @@ struct IndexDesc {
   const char* name;
   const char* column;
   bool noCase;
-  uint8_t step;  // 0: in the CREATE TABLE text; 1 or 5: added by that step
+  uint8_t step;  // 0: in the CREATE TABLE text; 1 or 5: added by that step;
+                 // kIndexMadeAtOpen: made at open where the table lacks it
 };
+
+// The step mark of an index that no text creates: every local database that
+// lacks it gets it when it is opened (IndexesMadeAtOpen).
+inline constexpr uint8_t kIndexMadeAtOpen = 100;
 
 struct TableDesc {
   const char* name;
@@ -133,6 +138,14 @@ std::string MariaDbStep13Text(const ColumnFilter& include = {});
 // The indexes steps 1 and 5 add: "CREATE INDEX N ON T(C); " per index (the
 // step-5 indexes are made by upgrading older databases only).
 std::string UpgradeIndexText(int step);
+// The indexes made at open where a local table lacks them, in table order,
+// each with its statement "CREATE INDEX N ON T (C);".
+struct OpenIndex {
+  const TableDesc* table;
+  const IndexDesc* index;
+  std::string text;
+};
+std::vector<OpenIndex> IndexesMadeAtOpen();
 // The tables a step alters, in the order its text names them.
 std::vector<const TableDesc*> StepTables(int step);
 
@@ -154,8 +167,9 @@ struct FinalIndex {
   bool unique = false;  // a unique index other than the primary key
 };
 std::vector<FinalColumn> FinalColumns(const TableDesc& table);
-// PrimaryKey, @id (when the table has it), then the other indexes in order;
-// the step-5 indexes of older databases are left out.
+// PrimaryKey, @id (when the table has it), then the other indexes in order
+// (those made at open included); the step-5 indexes of older databases are
+// left out.
 std::vector<FinalIndex> FinalIndexes(const TableDesc& table);
 
 // The fixed text form of a database's structure that `make_template

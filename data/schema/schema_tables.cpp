@@ -6,7 +6,8 @@
 // gives it, and the case of its name in upgrade texts where it differs.
 // Steps 2 to 6 add columns that the CREATE TABLE texts already hold, so they
 // only reach databases of earlier versions. Each index line reads: name,
-// column, NOCASE, and the step that adds it (0: the CREATE TABLE text).
+// column, NOCASE, and the step that adds it (0: the CREATE TABLE text;
+// kIndexMadeAtOpen: made when a database that lacks it is opened).
 // Everything else (the texts, the final structure, the MariaDB form) is
 // derived in schema.cpp.
 #include "data/schema/schema.h"
@@ -330,6 +331,9 @@ const IndexDesc kEmailListIndexes[] = {
     {"ByRawSentTo", "RawSentTo", false, 0},
     {"ByEmailRecdDate", "EmailRecdDate", false, 0},
     {"ByMsgId", "MsgId", false, 0},
+    // The newest mail first (the home page's last added mail) without a
+    // sort of every message.
+    {"ByEmailSentDate", "EmailSentDate", false, kIndexMadeAtOpen},
 };
 const ColumnDesc kEmailBodyColumns[] = {
     {"MsgId", WideString(64), 0, true, Char(64), None, nullptr},

@@ -362,15 +362,20 @@ TEST_F(SchemaOnEngine, SqlTextsAndStepsReachTheSameStructureAsTheTemplate) {
     EXPECT_NO_THROW(query.ExecSQL());
   };
   for (const TableDesc& table : Tables()) run(CreateTableText(table));
-  // What opening a new database runs: step 1 and its indexes, then 7 to 13;
-  // steps 2 to 6 find their columns in the texts already. A step adds only
-  // what a table lacks (Contacts has LastIndexTime from its text).
+  // What opening a new database runs: step 1 and its indexes, then 7 to 13,
+  // then the indexes made at open; steps 2 to 6 find their columns in the
+  // texts already. A step adds only what a table lacks (Contacts has
+  // LastIndexTime from its text).
   const ColumnFilter lacking = [](const TableDesc& table, const ColumnDesc& column) {
     return !(column.inCreateText && table.name == std::string("Contacts"));
   };
   run(UpgradeText(1));
   run(UpgradeIndexText(1));
   for (int step = 7; step <= kLastUpgradeStep; ++step) run(UpgradeText(step, step == 9 ? lacking : ColumnFilter()));
+  const std::vector<OpenIndex> atOpen = IndexesMadeAtOpen();
+  ASSERT_EQ(atOpen.size(), 1u);
+  EXPECT_EQ(atOpen.front().text, "CREATE INDEX ByEmailSentDate ON EmailList (EmailSentDate);");
+  for (const OpenIndex& index : atOpen) run(index.text);
   database.Close();
   // Restructuring moves a table in the database's list, so compare table by table.
   const std::map<std::string, std::string> found = TableBlocks(DescribeDatabase(file));

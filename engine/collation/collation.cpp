@@ -189,6 +189,29 @@ int32_t CompareStoredTextW(const uint8_t* left, const uint8_t* right, int32_t ma
     return CompareWithIcu(a.Get(), a.Units(), b.Get(), b.Units(), caseInsensitive);
 }
 
+void AppendTextSortKeyW(const char16_t* text, int32_t length, bool caseInsensitive, std::vector<uint8_t>& key)
+{
+    if (length < 0)
+        length = static_cast<int32_t>(std::char_traits<char16_t>::length(text));
+    const UCollator* collator = ThreadCollator(caseInsensitive);
+    const auto* units = reinterpret_cast<const UChar*>(text);
+    const size_t at = key.size();
+    // Most keys fit the first guess; ICU says how long a longer one is.
+    key.resize(at + 4 * size_t(length) + 16);
+    int32_t size = ucol_getSortKey(collator, units, length, key.data() + at, int32_t(key.size() - at));
+    if (size_t(size) > key.size() - at) {
+        key.resize(at + size_t(size));
+        size = ucol_getSortKey(collator, units, length, key.data() + at, size);
+    }
+    key.resize(at + size_t(size));
+}
+
+void AppendStoredTextSortKeyW(const uint8_t* text, int32_t maxUnits, bool caseInsensitive, std::vector<uint8_t>& key)
+{
+    const AlignedWideText aligned(text, maxUnits);
+    AppendTextSortKeyW(aligned.Get(), aligned.Units(), caseInsensitive, key);
+}
+
 int32_t CompareTextW(const char16_t* left, int32_t leftLength, const char16_t* right, int32_t rightLength,
                      bool caseInsensitive)
 {

@@ -133,5 +133,49 @@ TEST(Collation, ExplicitLengthsCompareOnlyThatManyCharacters)
     EXPECT_EQ(CompareTextW(u"abcdef", 3, u"ABCxyz", 3, true), 0);
 }
 
+// Sort keys ordered byte by byte give the stored comparison's order: every
+// pair of texts of a varied list (case, accents, punctuation, expansions,
+// digits, a character outside the BMP, empty and blank texts, texts cut by
+// the slot's length) at an even and an odd address, at both strengths.
+TEST(Collation, SortKeysOrderAsTheStoredComparison)
+{
+    std::vector<std::u16string> texts = kWords;
+    for (const std::u16string& extra :
+         {std::u16string(u"Message 10"), std::u16string(u"Message 9"), std::u16string(u"message 9"),
+          std::u16string(u"Re: Message"), std::u16string(u"RE: message"), std::u16string(u"\U0001F600 smile"),
+          std::u16string(u"ﬁle"), std::u16string(u"file"), std::u16string(u"ß"), std::u16string(u"ss"),
+          std::u16string(u"Ⅻ"), std::u16string(u"ǅ"), std::u16string(u"a\u0301"), std::u16string(u"á"),
+          std::u16string(u"lllllllllllllllllllllllllllllllllllllllX"), std::u16string(u"llllllllllllllllllllllllllllllllllllllllA")})
+        texts.push_back(extra);
+    constexpr int32_t kSlotUnits = 40;  // the longest two differ only past it
+    const auto stored = [&](const std::u16string& text, bool odd) {
+        std::vector<uint8_t> bytes(2 * (kSlotUnits + 1) + 1, 0);
+        for (size_t i = 0; i < text.size() && i < size_t(kSlotUnits); ++i) {
+            bytes[(odd ? 1 : 0) + 2 * i] = uint8_t(text[i] & 0xFF);
+            bytes[(odd ? 1 : 0) + 2 * i + 1] = uint8_t(text[i] >> 8);
+        }
+        return bytes;
+    };
+    const auto sign = [](int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); };
+    for (const bool noCase : {false, true})
+        for (const bool odd : {false, true})
+            for (const std::u16string& a : texts)
+                for (const std::u16string& b : texts) {
+                    const std::vector<uint8_t> left = stored(a, odd), right = stored(b, odd);
+                    const uint8_t* l = left.data() + (odd ? 1 : 0);
+                    const uint8_t* r = right.data() + (odd ? 1 : 0);
+                    std::vector<uint8_t> keyA{7}, keyB{7};  // appended behind what a key holds already
+                    AppendStoredTextSortKeyW(l, kSlotUnits, noCase, keyA);
+                    AppendStoredTextSortKeyW(r, kSlotUnits, noCase, keyB);
+                    const int byKeys = sign(std::lexicographical_compare(keyB.begin(), keyB.end(), keyA.begin(),
+                                                                          keyA.end())
+                                                ? 1
+                                                : (keyA == keyB ? 0 : -1));
+                    EXPECT_EQ(byKeys, sign(CompareStoredTextW(l, r, kSlotUnits, noCase)))
+                        << "noCase " << noCase << " odd " << odd << " pair " << std::string(a.begin(), a.end())
+                        << " / " << std::string(b.begin(), b.end());
+                }
+}
+
 }  // namespace
 }  // namespace ruv

@@ -35,6 +35,14 @@
 namespace ruv {
 namespace {
 
+// A number as wide text.
+std::u16string WideNumber(int value)
+{
+    const std::string text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+}
+
+
 class SelectQuery : public SqlDatabaseTest {
 protected:
     void SetUp() override
@@ -1215,6 +1223,80 @@ TEST_F(SelectQuery, ASortedCopyOfManyRowsKeepsTheKeysOrder)
         if (n != 9999)
             withoutTwin.push_back(n);
     EXPECT_EQ(withoutTwin, ascending);
+}
+
+// Sorts of many rows give the order the result index's row-by-row build
+// gave (every key inserted on its own, equal keys in front of the equal
+// entry a page's search meets first), now that it is built in one pass:
+// numbers with long runs of equal keys and NULLs, runs that come in order, wide texts equal under
+// the collation or apart by case and accents only, two columns, descending,
+// a condition, TOP, and sets from one row to thousands (one leaf, several
+// levels); and distinct texts, ordered by their collation sort keys.
+TEST_F(SelectQuery, SortsGiveTheOrderOfTheRowByRowBuild)
+{
+    Exec("CREATE TABLE ties (n INTEGER, d DOUBLE, w WIDESTRING(40), g INTEGER, u WIDESTRING(40), r INTEGER)");
+    TRUVQuery insert;
+    insert.SetDatabaseName("DB");
+    insert.SetSQL("INSERT INTO ties VALUES (:n, :d, :w, :g, :u, :r)");
+    insert.Prepare();
+    static const char16_t* const words[] = {u"\u00e4pfel", u"\u00c4pfel", u"apfel", u"Apfel", u"co-op", u"coop",
+                                            u"Coop", u"r\u00e9sum\u00e9", u"resume", u"Stra\u00dfe", u"STRASSE",
+                                            u"\u0436\u0443\u043a", u"", u"Re: Message", u"RE: message"};
+    std::mt19937 random(246);
+    constexpr int count = 6000;
+    Exec("START TRANSACTION");
+    for (int n = 0; n < count; ++n) {
+        insert.ParamByName("n").SetAsInteger(n);
+        if (random() % 40 == 0)
+            insert.ParamByName("d").Clear();
+        else
+            insert.ParamByName("d").SetAsFloat(double(random() % 300) / 4);
+        std::u16string word = words[random() % std::size(words)];
+        if (random() % 3 != 0)
+            word += u" " + WideNumber(int(random() % 40));
+        if (random() % 60 == 0)
+            insert.ParamByName("w").Clear();
+        else
+            insert.ParamByName("w").SetAsWideString(word);
+        insert.ParamByName("g").SetAsInteger(int(random() % 5));
+        insert.ParamByName("u").SetAsWideString(words[n % std::size(words)] + std::u16string(u" ") +
+                                                WideNumber((n * 7919) % count));
+        // Blocks of keys in order into the middle of the index and at its
+        // end, in turn, with a few twins.
+        const int key = n - (n % 500 == 499 ? 1 : 0);
+        insert.ParamByName("r").SetAsInteger((key / 50) % 2 == 0 ? key : key + count);
+        insert.ExecSQL();
+    }
+    Exec("COMMIT");
+    const auto read = [](const std::string& sql) {
+        TRUVQuery query;
+        query.SetDatabaseName("DB");
+        query.SetSQL(sql);
+        query.Open();
+        std::vector<int> values;
+        for (query.First(); !query.Eof(); query.Next())
+            values.push_back(query.Fields()[0]->AsInteger());
+        return values;
+    };
+    const char* const orders[] = {"d", "d DESC", "w", "w NOCASE", "w DESC, d", "g, w NOCASE", "g DESC", "u", "u DESC", "r",
+                                  "r DESC"};
+    const char* const conditions[] = {"", "WHERE n < 1", "WHERE n < 2", "WHERE n < 60", "WHERE n < 700",
+                                      "WHERE g = 2"};
+    const size_t saved = TRUVBTreeIndex::SortedBuildLimit;
+    for (const char* order : orders)
+        for (const char* condition : conditions)
+            for (const char* top : {"", "TOP 50 ", "TOP 20000 "}) {
+                const std::string sql =
+                    std::string("SELECT ") + top + "n FROM ties " + condition + " ORDER BY " + order;
+                SCOPED_TRACE(sql);
+                TRUVBTreeIndex::SortedBuildLimit = 0;  // every key on its own
+                const std::vector<int> rowByRow = read(sql);
+                TRUVBTreeIndex::SortedBuildLimit = saved;
+                const std::vector<int> built = read(sql);
+                EXPECT_EQ(built.size(), rowByRow.size());
+                EXPECT_EQ(built, rowByRow);
+            }
+    TRUVBTreeIndex::SortedBuildLimit = saved;
 }
 
 TEST_F(SelectQuery, OnlyAPlainReadOfOneTableStaysLive)

@@ -2,6 +2,8 @@
 #include "engine/core/btree_index.h"
 
 #include "engine/base/byte_order.h"
+#include "engine/base/data_types.h"
+#include "engine/collation/collation.h"
 #include "base/errors/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/cursor.h"
@@ -429,6 +431,263 @@ bool TRUVBTreeIndex::FindByCondition(int32_t sessionID, const TRUVScanSearchCond
 
 // ----- building, opening, emptying -----
 
+namespace {
+
+// The order of the keys of an index build, as CompareKeys gives it over
+// every column: a wide-text column compares by its collation sort key, made
+// once for each key instead of collating the texts at every comparison; the
+// other columns compare as CompareKeys compares them.
+class BuildOrder {
+public:
+    BuildOrder(const TRUVBTreeKeyRef& keyRef, const uint8_t* keys, size_t keySize, size_t count)
+        : keys_(keys), keySize_(keySize)
+    {
+        const size_t compared = std::min(size_t(std::max(keyRef.CompareCount, 0)), keyRef.Columns.size());
+        for (size_t c = 0; c < compared; ++c) {
+            Column column;
+            column.Key = keyRef.Columns[c];
+            column.Text = IsWideBaseType(column.Key.DataType) ? textColumns_++ : -1;
+            column.Alone = keyRef;
+            column.Alone.Columns = {column.Key};
+            column.Alone.CompareCount = 1;
+            columns_.push_back(std::move(column));
+        }
+        if (textColumns_ == 0)
+            return;
+        starts_.reserve(count * size_t(textColumns_) + 1);
+        for (size_t i = 0; i < count; ++i)
+            for (const Column& column : columns_) {
+                if (column.Text < 0)
+                    continue;
+                starts_.push_back(sortKeys_.size());
+                const uint8_t* value = Key(i) + column.Key.KeyOffset;
+                if (value[0] == 0)
+                    AppendStoredTextSortKeyW(value + 1, (column.Key.Size - 1) / 2, column.Key.CaseInsensitive != 0,
+                                             sortKeys_);
+            }
+        starts_.push_back(sortKeys_.size());
+    }
+
+    const uint8_t* Key(size_t i) const { return keys_ + i * keySize_; }
+
+    int32_t Compare(size_t a, size_t b) const
+    {
+        for (const Column& column : columns_) {
+            int32_t result;
+            if (column.Text < 0) {
+                result = column.Alone.CompareKeys(Key(a), Key(b));
+            } else {
+                const bool nullA = Key(a)[column.Key.KeyOffset] != 0;
+                const bool nullB = Key(b)[column.Key.KeyOffset] != 0;
+                if (nullA || nullB) {
+                    result = nullA && nullB ? 0 : (nullA ? -1 : 1);
+                } else {
+                    const size_t slotA = a * size_t(textColumns_) + size_t(column.Text);
+                    const size_t slotB = b * size_t(textColumns_) + size_t(column.Text);
+                    const size_t lengthA = starts_[slotA + 1] - starts_[slotA];
+                    const size_t lengthB = starts_[slotB + 1] - starts_[slotB];
+                    const int bytes = std::memcmp(sortKeys_.data() + starts_[slotA], sortKeys_.data() + starts_[slotB],
+                                                  std::min(lengthA, lengthB));
+                    result = bytes != 0 ? (bytes < 0 ? -1 : 1) : (lengthA < lengthB ? -1 : (lengthB < lengthA ? 1 : 0));
+                }
+                if (column.Key.Descending)
+                    result = -result;
+            }
+            if (result != 0)
+                return result;
+        }
+        return 0;
+    }
+
+private:
+    struct Column {
+        TRUVBTreeKeyColumn Key;
+        int32_t Text = -1;        // the number among the text columns, or -1
+        TRUVBTreeKeyRef Alone;    // this column alone, for the others
+    };
+    const uint8_t* keys_;
+    size_t keySize_;
+    std::vector<Column> columns_;
+    int32_t textColumns_ = 0;
+    std::vector<uint8_t> sortKeys_;
+    std::vector<size_t> starts_;  // of each key's text columns in sortKeys_, and the end
+};
+
+// Where inserting the keys one by one in reading order puts them in a sort
+// index, whose equal keys go in front of the equal item a page's binary
+// search meets first: the descents, page capacities and splits of
+// TRUVBTreePage::Insert played on entry numbers in memory, the index's last
+// insert remembered as it does. The leaves' order at the end is the order
+// of the entries in the index those inserts would make.
+class InsertReplay {
+public:
+    InsertReplay(const BuildOrder& order, int32_t leafCapacity, int32_t innerCapacity)
+        : order_(order), leafCapacity_(size_t(leafCapacity)), innerCapacity_(size_t(innerCapacity))
+    {
+        nodes_.push_back(Node{});  // the root, a leaf
+    }
+
+    std::vector<uint32_t> Order(size_t count)
+    {
+        for (size_t entry = 0; entry < count; ++entry)
+            Insert(uint32_t(entry));
+        std::vector<uint32_t> order;
+        order.reserve(count);
+        int32_t node = 0;
+        while (!nodes_[size_t(node)].Leaf)
+            node = int32_t(nodes_[size_t(node)].Items.front());
+        for (; node >= 0; node = nodes_[size_t(node)].Next)
+            order.insert(order.end(), nodes_[size_t(node)].Items.begin(), nodes_[size_t(node)].Items.end());
+        return order;
+    }
+
+private:
+    static constexpr uint32_t kNoKey = UINT32_MAX;
+    // A leaf's items are entries (each its own key); an inner node's are
+    // child nodes, each with the entry whose key it holds.
+    struct Node {
+        bool Leaf = true;
+        std::vector<uint32_t> Items;
+        std::vector<uint32_t> Keys;
+        int32_t Next = -1;
+        int32_t Prior = -1;
+    };
+    struct Step {
+        int32_t Node;
+        size_t Item;
+    };
+
+    uint32_t KeyAt(const Node& node, size_t item) const { return node.Leaf ? node.Items[item] : node.Keys[item]; }
+
+    // The binary search that takes the first equal item met, from item
+    // `from`: that item, else the first greater one.
+    size_t Find(const Node& node, uint32_t entry, size_t from, bool& found) const
+    {
+        int64_t lo = int64_t(from);
+        int64_t hi = int64_t(node.Items.size()) - 1;
+        while (lo <= hi) {
+            const int64_t mid = (lo + hi) / 2;
+            const int32_t c = order_.Compare(entry, KeyAt(node, size_t(mid)));
+            if (c < 0) {
+                hi = mid - 1;
+            } else if (c > 0) {
+                lo = mid + 1;
+            } else {
+                found = true;
+                return size_t(mid);
+            }
+        }
+        found = false;
+        return size_t(lo);
+    }
+
+    void Insert(uint32_t entry)
+    {
+        std::vector<Step>& path = path_;
+        path.clear();
+        int32_t node = 0;
+        while (!nodes_[size_t(node)].Leaf) {
+            bool found = false;
+            size_t item = Find(nodes_[size_t(node)], entry, 1, found);
+            if (!found)
+                --item;
+            path.push_back({node, item});
+            node = int32_t(nodes_[size_t(node)].Items[item]);
+        }
+        Node& leaf = nodes_[size_t(node)];
+        bool found = false;
+        const size_t item = leaf.Items.empty() ? 0 : Find(leaf, entry, 0, found);
+        leaf.Items.insert(leaf.Items.begin() + std::ptrdiff_t(item), entry);
+        const bool followsLast = lastNode_ == node && int64_t(item) == lastItem_ + 1;
+        lastNode_ = node;
+        lastItem_ = int64_t(item);
+        if (leaf.Items.size() > leafCapacity_)
+            Split(node, path.size(), item, followsLast);
+    }
+
+    // `level`: the number of path steps above the node.
+    void Split(int32_t node, size_t level, size_t insertedAt, bool followsLast)
+    {
+        if (node == 0) {
+            if (nodes_[0].Leaf)
+                lastNode_ = -1;  // its items move to two new nodes
+            SplitRoot();
+            return;
+        }
+        const size_t n = nodes_[size_t(node)].Items.size();
+        const bool leaf = nodes_[size_t(node)].Leaf;
+        const bool appended = nodes_[size_t(node)].Next == -1 && insertedAt == n - 1 && n >= 2;
+        const bool lengthensRun =
+            insertedAt >= (leaf ? 1u : 2u) && order_.Compare(KeyAt(nodes_[size_t(node)], insertedAt),
+                                                             KeyAt(nodes_[size_t(node)], insertedAt - 1)) == 0;
+        const size_t h = appended || lengthensRun || followsLast ? std::min(insertedAt + 1, n - 1) : n / 2;
+        const auto made = int32_t(nodes_.size());
+        nodes_.push_back(Node{});
+        Node& old = nodes_[size_t(node)];
+        Node& added = nodes_.back();
+        added.Leaf = leaf;
+        added.Items.assign(old.Items.begin() + std::ptrdiff_t(h), old.Items.end());
+        old.Items.resize(h);
+        if (!leaf) {
+            added.Keys.assign(old.Keys.begin() + std::ptrdiff_t(h), old.Keys.end());
+            old.Keys.resize(h);
+        }
+        added.Next = old.Next;
+        added.Prior = node;
+        if (old.Next != -1)
+            nodes_[size_t(old.Next)].Prior = made;
+        old.Next = made;
+        const uint32_t separator = KeyAt(added, 0);
+        if (leaf && insertedAt >= h) {
+            lastNode_ = made;
+            lastItem_ = int64_t(insertedAt - h);
+        }
+        const Step& up = path_[level - 1];
+        Node& parent = nodes_[size_t(up.Node)];
+        const size_t at = parent.Items.size() >= 2 ? up.Item + 1 : parent.Items.size();
+        parent.Items.insert(parent.Items.begin() + std::ptrdiff_t(at), uint32_t(made));
+        parent.Keys.insert(parent.Keys.begin() + std::ptrdiff_t(at), separator);
+        if (parent.Items.size() > innerCapacity_)
+            Split(up.Node, level - 1, at, false);
+    }
+
+    void SplitRoot()
+    {
+        const size_t n = nodes_[0].Items.size();
+        const size_t h = n / 2;
+        const auto left = int32_t(nodes_.size());
+        const int32_t right = left + 1;
+        nodes_.push_back(Node{});
+        nodes_.push_back(Node{});
+        Node& root = nodes_[0];
+        for (const int32_t made : {left, right}) {
+            Node& node = nodes_[size_t(made)];
+            const size_t from = made == left ? 0 : h;
+            const size_t to = made == left ? h : n;
+            node.Leaf = root.Leaf;
+            node.Items.assign(root.Items.begin() + std::ptrdiff_t(from), root.Items.begin() + std::ptrdiff_t(to));
+            if (!root.Leaf)
+                node.Keys.assign(root.Keys.begin() + std::ptrdiff_t(from), root.Keys.begin() + std::ptrdiff_t(to));
+        }
+        nodes_[size_t(left)].Next = right;
+        nodes_[size_t(right)].Prior = left;
+        const uint32_t rightFirstKey = KeyAt(nodes_[size_t(right)], 0);
+        root.Leaf = false;
+        root.Items = {uint32_t(left), uint32_t(right)};
+        root.Keys = {kNoKey, rightFirstKey};
+    }
+
+    const BuildOrder& order_;
+    size_t leafCapacity_;
+    size_t innerCapacity_;
+    std::vector<Node> nodes_;
+    std::vector<Step> path_;
+    int32_t lastNode_ = -1;
+    int64_t lastItem_ = -1;
+};
+
+}  // namespace
+
 void TRUVBTreeIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDef)
 {
     const EditScope edit(*this);
@@ -523,49 +782,58 @@ void TRUVBTreeIndex::FinishBuild()
     // tree is filled from the bottom up. The sort is stable, so equal keys
     // keep their reading order, which is the order the row-by-row build of
     // a stored index gives them (each entry goes behind the run of its key).
-    // A sort index, whose equal keys go in front of their run, is built so
-    // only while no two keys are equal; else row by row in reading order.
+    // A sort index, whose equal keys go in front of an equal item met on the
+    // way, takes the sorted order while no two keys are equal; else the
+    // order those row-by-row inserts give, played in memory (InsertReplay).
     const Build keys = std::move(build_);
     build_ = Build{};
     const int32_t sessionID = keys.SessionID;
     const auto keySize = size_t(keyRef_.KeySize);
-    std::vector<const uint8_t*> sorted(keys.RecordIDs.size());
-    for (size_t i = 0; i < sorted.size(); ++i)
-        sorted[i] = keys.Keys.data() + i * keySize;
+    const size_t count = keys.RecordIDs.size();
+    TRUVBTreeKeyRef allColumns = keyRef_;
+    allColumns.CompareCount = static_cast<int32_t>(allColumns.Columns.size());
+    const BuildOrder order(allColumns, keys.Keys.data(), keySize, count);
+    std::vector<uint32_t> sorted(count);
+    for (size_t i = 0; i < count; ++i)
+        sorted[i] = uint32_t(i);
     // A sort meets every pair of equal keys that end up side by side (it
     // could not order them otherwise), so it stops at the first equality.
     struct EqualKeys {};
     const bool stopAtEqual = !EqualKeysBehindRun;
     // Keys read in their order already (a growing number, say) need no
     // sort; a sort index's keys only while no two are equal.
-    const auto before = [this, stopAtEqual](const uint8_t* a, const uint8_t* b) {
-        return keyRef_.CompareKeys(a, b) < (stopAtEqual ? 1 : 0);
+    const auto before = [&order, stopAtEqual](uint32_t a, uint32_t b) {
+        return order.Compare(a, b) < (stopAtEqual ? 1 : 0);
     };
-    const bool inOrder = std::is_sorted(sorted.begin(), sorted.end(), before);
     try {
-        if (!inOrder) {
-            std::stable_sort(sorted.begin(), sorted.end(), [this, stopAtEqual](const uint8_t* a, const uint8_t* b) {
-                const int32_t c = keyRef_.CompareKeys(a, b);
+        if (!std::is_sorted(sorted.begin(), sorted.end(), before)) {
+            std::stable_sort(sorted.begin(), sorted.end(), [&order, stopAtEqual](uint32_t a, uint32_t b) {
+                const int32_t c = order.Compare(a, b);
                 if (c == 0 && stopAtEqual)
                     throw EqualKeys{};
                 return c < 0;
             });
         }
     } catch (const EqualKeys&) {
-        for (size_t i = 0; i < keys.RecordIDs.size(); ++i)
-            InsertEntry(sessionID, keys.Keys.data() + i * keySize, keys.RecordIDs[i]);
-        return;
+        TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
+        const int32_t usable = root->GetPageSize() - root->GetItemsOffset();
+        InsertReplay replay(order, usable / (keyRef_.KeySize + keyRef_.RefSize),
+                            usable / (keyRef_.KeySize + BTreeChildRefSize));
+        sorted = replay.Order(count);
     }
     if (RefuseEqualKeys && (IndexDef->Unique || IndexDef->Primary)) {
-        const CompareCountScope allColumns(keyRef_, 0);
+        const CompareCountScope allKeyColumns(keyRef_, 0);
         for (size_t i = 1; i < sorted.size(); ++i)
-            if (keyRef_.CompareKeys(sorted[i - 1], sorted[i]) == 0)
+            if (keyRef_.CompareKeys(order.Key(sorted[i - 1]), order.Key(sorted[i])) == 0)
                 RefuseEqualKey();
     }
+    std::vector<const uint8_t*> sortedKeys(sorted.size());
     std::vector<TRUVRecordID> sortedIDs(sorted.size());
-    for (size_t i = 0; i < sorted.size(); ++i)
-        sortedIDs[i] = keys.RecordIDs[size_t(sorted[i] - keys.Keys.data()) / keySize];
-    BuildSortedTree(sessionID, sorted, sortedIDs);
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        sortedKeys[i] = order.Key(sorted[i]);
+        sortedIDs[i] = keys.RecordIDs[sorted[i]];
+    }
+    BuildSortedTree(sessionID, sortedKeys, sortedIDs);
 }
 
 void TRUVBTreeIndex::BuildSortedTree(int32_t sessionID, const std::vector<const uint8_t*>& keys,

@@ -99,6 +99,19 @@ public:
         return table.FieldExists(column);
     }
 
+    // Whether a local table has an index of that name.
+    bool HasIndex(const std::string& tableName, const std::string& index)
+    {
+        TVelmDBTable& table = Get(tableName);
+        if (!table.GetActive())
+            table.SetActive(true);
+        ruv::TRUVTable* engine = table.EngineTable();
+        if (engine == nullptr)
+            return false;
+        engine->IndexDefs().Update();
+        return engine->IndexDefs().IndexOf(index) >= 0;
+    }
+
     // Closes every table before an altering statement; the server's
     // structures are read again afterwards.
     void CloseAll()
@@ -236,6 +249,22 @@ void RunStep(int step, TVelmDB& db, TableSet& tables, const TOpenProgress& progr
     report.stepsRun.push_back(step);
 }
 
+// The indexes the schema has beyond its texts, made on a local database
+// whose table lacks them (a database from before they were added, or one
+// just created from the texts).
+void MakeMissingIndexes(TVelmDB& db, TableSet& tables, TPrepareReport& report)
+{
+    if (db.Kind() != dbkLocal)
+        return;
+    for (const OpenIndex& made : IndexesMadeAtOpen()) {
+        if (tables.HasIndex(made.table->name, made.index->name))
+            continue;
+        tables.CloseAll();
+        Execute(db, made.text);
+        report.indexesMade.push_back(made.index->name);
+    }
+}
+
 }  // namespace
 
 TPrepareReport PrepareTables(TVelmDB& db, const std::vector<TVelmDBTable*>& tables, const TOpenProgress& progress)
@@ -247,6 +276,7 @@ TPrepareReport PrepareTables(TVelmDB& db, const std::vector<TVelmDBTable*>& tabl
     CreateMissingTables(db, step, report);
     for (int upgrade = 1; upgrade <= kLastUpgradeStep; ++upgrade)
         RunStep(upgrade, db, set, step, report);
+    MakeMissingIndexes(db, set, report);
     set.CloseAll();
     return report;
 }

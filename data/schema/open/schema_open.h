@@ -34,12 +34,14 @@ using TOpenProgress = std::function<void(const QString& text)>;
 struct TPrepareReport {
     std::vector<std::string> createdTables;  // in creation order
     std::vector<int> stepsRun;               // upgrade steps, in order
+    std::vector<std::string> indexesMade;    // indexes made at open, in order
 };
 
 // Steps 4-6 of opening: binds each object of tables (CreateLocalTable on a
 // local database, ReadServerStructure on a server), creates the missing
 // tables of a local database (stepping the progress once per schema table on
-// either back end), then runs the upgrade steps that are needed. Tables the
+// either back end), then runs the upgrade steps that are needed and, on a
+// local database, makes the indexes of IndexesMadeAtOpen its tables lack. Tables the
 // caller has no object for are probed through objects of its own. Every
 // object in tables is left closed. REQUIRES: db is connected.
 TPrepareReport PrepareTables(TVelmDB& db, const std::vector<TVelmDBTable*>& tables, const TOpenProgress& progress);

@@ -105,6 +105,7 @@ TEST_F(SchemaOpen, AnEmptyFileReachesTheTemplatesStructureThroughTheTexts)
     EXPECT_EQ(report.createdTables.front(), "Bookmarks");
     EXPECT_EQ(report.stepsRun, (std::vector<int>{1, 7, 8, 9, 10, 11, 12, 13}));
     EXPECT_EQ(progress.size(), 34u + report.stepsRun.size());
+    EXPECT_EQ(report.indexesMade, std::vector<std::string>{"ByEmailSentDate"});
     EXPECT_TRUE(MissingColumns().empty());
     QString version;
     ReadDBValue(*db_, 1, "dbStructureVersion", version);
@@ -118,6 +119,7 @@ TEST_F(SchemaOpen, AnEmptyFileReachesTheTemplatesStructureThroughTheTexts)
     const TPrepareReport again = Prepare(&progress);
     EXPECT_TRUE(again.createdTables.empty());
     EXPECT_TRUE(again.stepsRun.empty());
+    EXPECT_TRUE(again.indexesMade.empty());
     EXPECT_EQ(progress, std::vector<QString>(34));
 }
 
@@ -130,7 +132,49 @@ TEST_F(SchemaOpen, TheTemplateNeedsNothing)
     const TPrepareReport report = Prepare(&progress);
     EXPECT_TRUE(report.createdTables.empty());
     EXPECT_TRUE(report.stepsRun.empty());
+    EXPECT_TRUE(report.indexesMade.empty());
     EXPECT_EQ(progress, std::vector<QString>(34));
+}
+
+TEST_F(SchemaOpen, ADatabaseFromBeforeTheSentDateIndexGetsItOnceWithItsRows)
+{
+    Current("mail.zt3");
+    Exec("DROP INDEX EmailList.ByEmailSentDate");
+    // Sent dates out of order, one of them NULL.
+    const double sent[] = {46010.5, 46001.25, 46030.0, 46020.75, 46005.0};
+    for (double when : sent) {
+        TVelmDBQuery insert(db_.get());
+        insert.GetSQL()->SetText("INSERT INTO EmailList (FolderId, Subject, EmailSentDate) VALUES (7, 'm', :Sent)");
+        insert.ParamByName("Sent").SetAsDateTime(when);
+        insert.ExecSQL();
+    }
+    Exec("INSERT INTO EmailList (FolderId, Subject) VALUES (7, 'no date')");
+    db_->SetConnected(false);
+    ASSERT_EQ(DescribeDatabase(File("mail.zt3")).find("ByEmailSentDate"), std::string::npos);
+    Connect(File("mail.zt3"));
+    std::vector<QString> progress;
+    const TPrepareReport report = Prepare(&progress);
+    EXPECT_TRUE(report.stepsRun.empty());
+    EXPECT_EQ(report.indexesMade, std::vector<std::string>{"ByEmailSentDate"});
+    EXPECT_EQ(progress, std::vector<QString>(34));
+    EXPECT_TRUE(Prepare().indexesMade.empty());
+    // The newest two, read through the new index, and every row in order.
+    const auto sentDates = [&](const std::string& sql) {
+        TVelmDBQuery query(db_.get());
+        query.GetSQL()->SetText(sql);
+        query.Open();
+        std::vector<double> dates;
+        for (query.First(); !query.GetEof(); query.Next())
+            dates.push_back(query.GetAsDateTime("EmailSentDate"));
+        return dates;
+    };
+    EXPECT_EQ(sentDates("SELECT TOP 2 id, EmailSentDate FROM EmailList ORDER BY EmailSentDate DESC"),
+              (std::vector<double>{46030.0, 46020.75}));
+    EXPECT_EQ(sentDates("SELECT id, EmailSentDate FROM EmailList WHERE EmailSentDate IS NOT NULL ORDER BY EmailSentDate"),
+              (std::vector<double>{46001.25, 46005.0, 46010.5, 46020.75, 46030.0}));
+    db_->SetConnected(false);
+    EXPECT_NE(DescribeDatabase(File("mail.zt3")).find("INDEX EmailList ByEmailSentDate (EmailSentDate)"),
+              std::string::npos);
 }
 
 TEST_F(SchemaOpen, OlderStructuresGetExactlyTheStepTheyLackOnce)

@@ -1,7 +1,8 @@
 // The date filter's tabs: the bounds of every tab on a Wednesday, a Monday,
 // a Sunday, the first and last day of a month and a leap day, against the
-// same days worked out with QDate; and the loader's rows at each bound on
-// the local engine (the MariaDB run is in mail_views_mysql_tests.cpp).
+// same days worked out with QDate; the loader's rows at each bound on the
+// local engine (the MariaDB run is in mail_views_mysql_tests.cpp); and the
+// local loader's order, put together in code, against the engine's sort.
 #include "sections/mail/window/mail_date_filter.h"
 
 #include "engine/components/session.h"
@@ -68,6 +69,50 @@ TEST(MailDateFilter, TheLoaderKeepsExactlyTheRowsInsideEachTabOnTheLocalEngine)
     ASSERT_EQ(lines.size(), int(TestDays().size()) * 7 * 2);
     for (const QString& line : lines)
         EXPECT_TRUE(line.endsWith(QLatin1String(" ok"))) << line.toStdString();
+}
+
+// The local engine's rows come unsorted and are put in sent-date order in
+// code: the order of the engine's ORDER BY EmailSentDate, id (no date
+// first, equal dates by id), for dates out of order, equal dates and none.
+TEST(MailDateFilter, TheLocalLoaderGivesTheEnginesSentDateOrder)
+{
+    ruv::StartDatabaseEngine();
+    const QStringList lines = OnLocalEngine([](Tdm& Module) {
+        mail::RegisterMailEngine();
+        Module.StartAdministratorSession();
+        mail::MailOf(Module)->EnsureDefaultMailFolders();
+        const int inbox = mail::SpecialMailFolderId(Module, mail::kMailInbox);
+        const int other = mail::SpecialMailFolderId(Module, mail::kMailSent);
+        for (int n = 0; n < 300; ++n)
+            PutMessage(Module, n % 7 == 0 ? other : inbox, QStringLiteral("m%1").arg(n),
+                       At(QDate(2026, 1, 1).addDays((n * 37) % 11), 8, n % 3, 0, 0));
+        ExecSql(Module, "UPDATE EmailList SET EmailSentDate = NULL WHERE Subject IN ('m5', 'm50', 'm99')");
+        const auto ids = [&](const std::vector<mail::TMailNodeData>& Rows) {
+            QStringList text;
+            for (const mail::TMailNodeData& row : Rows)
+                text << QString::number(row.Id);
+            return text.join(QLatin1Char(','));
+        };
+        mail::TMailListQuery query;
+        query.FolderType = mail::kMailInbox;
+        query.FolderIds = {inbox};
+        TVelmDBQuery sorted(Module.Zentv.get());
+        sorted.GetSQL()->SetText("SELECT id FROM EmailList WHERE FolderId = :F ORDER BY EmailSentDate, id");
+        sorted.ParamByName("F").SetAsInteger(inbox);
+        sorted.Open();
+        QStringList expected;
+        for (sorted.First(); !sorted.GetEof(); sorted.Next())
+            expected << QString::number(sorted.GetAsInteger("id"));
+        const std::vector<mail::TMailNodeData> rows = mail::LoadMailRows(Module, query);
+        const bool undatedFirst = rows.size() > 3 && rows[0].SentDate == 0 && rows[2].SentDate == 0;
+        return QStringList{QString::number(rows.size()), ids(rows), expected.join(QLatin1Char(',')),
+                           undatedFirst ? QStringLiteral("undated first") : QStringLiteral("undated elsewhere")};
+    });
+    ruv::StopDatabaseEngine();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("257"));
+    EXPECT_EQ(lines[1], lines[2]);
+    EXPECT_EQ(lines[3], QStringLiteral("undated first"));
 }
 
 }  // namespace

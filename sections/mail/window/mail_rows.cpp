@@ -311,7 +311,12 @@ std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query
         if (Query.DateFiltered)
             sql += "AND (EmailList.EmailSentDate>=:DateFrom) AND (EmailList.EmailSentDate<=:DateTo) ";
     }
-    sql += " ORDER BY EmailSentDate;";
+    // A server sorts; the local engine's rows are read in place and put in
+    // its order of the sent date here (NULL first, equal dates by id), so
+    // that neither a sorted copy of every row nor a read of the rows in the
+    // order of the sent-date index (each record fetched on its own) is made.
+    const bool sortHere = Module.Zentv->Kind() == dbkLocal;
+    sql += sortHere ? ";" : " ORDER BY EmailSentDate;";
     query.GetSQL()->SetText(sql);
     for (const auto& [name, value] : params)
         query.ParamByName(name).SetAsInteger(value);
@@ -321,8 +326,51 @@ std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query
     }
     query.Open();
     const TMailRowColumns columns(query);
-    for (query.First(); !query.GetEof(); query.Next())
+    if (sortHere)
+        rows.reserve(size_t(std::max<int64_t>(query.GetRecordCount(), 0)));
+    // The sort's keys apart from the rows: NULL first, then the date, the id.
+    struct TSentKey {
+        bool Dated;
+        TDateTime Sent;
+        int Id;
+        size_t Row;
+    };
+    std::vector<TSentKey> keys;
+    for (query.First(); !query.GetEof(); query.Next()) {
         rows.push_back(rowOf(columns));
+        if (sortHere) {
+            const TMailNodeData& row = rows.back();
+            keys.push_back({!columns.SentDate.IsNull(), row.SentDate, row.Id, rows.size() - 1});
+        }
+    }
+    if (sortHere) {
+        std::sort(keys.begin(), keys.end(), [](const TSentKey& a, const TSentKey& b) {
+            if (a.Dated != b.Dated)
+                return b.Dated;
+            if (a.Dated && a.Sent != b.Sent)
+                return a.Sent < b.Sent;
+            return a.Id < b.Id;
+        });
+        // The rows moved to their places in place, cycle by cycle: row
+        // keys[i].Row goes to place i.
+        std::vector<size_t> source(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            source[i] = keys[i].Row;
+        for (size_t start = 0; start < source.size(); ++start) {
+            if (source[start] == start)
+                continue;
+            TMailNodeData held = std::move(rows[start]);
+            size_t place = start;
+            while (source[place] != start) {
+                const size_t from = source[place];
+                rows[place] = std::move(rows[from]);
+                source[place] = place;
+                place = from;
+            }
+            rows[place] = std::move(held);
+            source[place] = place;
+        }
+    }
     return rows;
 }
 
