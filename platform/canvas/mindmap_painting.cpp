@@ -688,6 +688,23 @@ void RenderTo(TMindscapeModel& Canvas, QImage& Target, bool WithScrollCorner, bo
     if (Canvas.ShowGrid)
         drawGrid(Canvas, painter, width, height);
 
+    // The cells made unfilled get their texts once they come into view.
+    if (Canvas.FillCells) {
+        std::vector<TmmObjectBase*> unfilled;
+        for (const auto& cell : Canvas.Cells) {
+            if (!cell->Unfilled)
+                continue;
+            const int left = cell->Left - Canvas.HorzPosition;
+            const int top = cell->Top - Canvas.VertPosition;
+            if (meetsPicture(grown({left, top, left + cell->Width, top + cell->Height}, 4), width, height)) {
+                cell->Unfilled = false;
+                unfilled.push_back(cell.get());
+            }
+        }
+        if (!unfilled.empty())
+            Canvas.FillCells(unfilled);
+    }
+
     // 5. The connectors, under the cells.
     UpdateConnectorPoints(Canvas);
     for (const auto& cell : Canvas.Cells)

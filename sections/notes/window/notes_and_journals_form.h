@@ -23,6 +23,7 @@ class QLabel;
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLineEdit;
@@ -35,6 +36,7 @@ class TDateNavigator;
 struct TDateNavigatorContentDraw;
 struct TDateNavigatorDayDraw;
 class TMindscape;
+class TmmObjectBase;
 class TNavigatorTree;
 class TRelatedLinksList;
 class TNavNode;
@@ -335,6 +337,8 @@ private:
     void bringToFront(QWidget* Panel);
     void resetEditor();
     void showNotebook(int Id);
+    // The overview canvas's FillCells: the notes of the cells coming into view.
+    void fillOverviewCells(const std::vector<TmmObjectBase*>& Cells);
     void showNote(int Id);
     QString layoutSection() const;
     TNoteBodyStore& bodyStore();
