@@ -242,7 +242,9 @@ void TNotesAndJournalsForm::FirstShow()
     UpdateLook();
     if (FEditor)
         FEditor->LoadLayout(layoutSection());
-    RefreshTree();
+    // The data module set the tree up as it made the window; reading a long
+    // level again would only repeat that.
+    RefreshTree(!vstNJTree || !vstNJTree->Model()->FirstRoot());
     // The navigator knows its final size only once the window is laid out.
     QMetaObject::invokeMethod(
         this,
@@ -604,7 +606,7 @@ void TNotesAndJournalsForm::UpdateNavigatorActions()
     UpdateWindowActions();
 }
 
-void TNotesAndJournalsForm::RefreshTree()
+void TNotesAndJournalsForm::RefreshTree(bool SetUp)
 {
     if (!foldersOpen() || !vstNJTree)
         return;
@@ -621,7 +623,8 @@ void TNotesAndJournalsForm::RefreshTree()
     // The pictures, the top folder (made once when the database has none),
     // the root and the expanded nodes, as the data module sets every
     // section's tree up.
-    dm->SetUpSectionTree(section, this);
+    if (SetUp)
+        dm->SetUpSectionTree(section, this);
     TNavNode* root = vstNJTree->Model()->FirstRoot();
     if (root && root->HasData()) {
         TNavNodeData data = *root->Data();

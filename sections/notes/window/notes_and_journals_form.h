@@ -72,9 +72,10 @@ public:
     // The related-links list under the tree.
     TRelatedLinksList* RelatedLinksList() const override { return vstNoteLinks; }
     // Rebuilds the tree from the section's top folder (made once when the
-    // database has none) and reselects the current node. Nothing while
+    // database has none) and reselects the current node; SetUp false keeps
+    // the nodes the data module made and only selects. Nothing while
     // Folders is closed.
-    void RefreshTree();
+    void RefreshTree(bool SetUp = true);
     void UpdateTree() { RefreshTree(); }
 
     // ---- The navigator commands (pmNavigator repeats them). Each does
