@@ -493,9 +493,9 @@ public:
     // their historic names), starting a tree, adding folder nodes, and the
     // walks that find, select and centre a node or a list item by id.
     // Starts Tree afresh with one top-level node for the section's top
-    // folder (GetFolderIdByType(TopType)), captioned with the type's
-    // singular caption, and expands it (loading its children).
-    void InitFolderTreeRoot(TNavigatorTree* Tree, TFolderType TopType);
+    // folder (TopId, or GetFolderIdByType(TopType) for -1), captioned with
+    // the type's singular caption, and expands it (loading its children).
+    void InitFolderTreeRoot(TNavigatorTree* Tree, TFolderType TopType, int TopId = -1);
     // A child of ParentNode (null: top level) with Caption, Id and
     // FolderType, no style, expanded. Null for a null Tree.
     TNavNode* AddPlainFolderNode(TNavigatorTree* Tree, TNavNode* ParentNode, const QString& Caption, int Id,

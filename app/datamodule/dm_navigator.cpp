@@ -158,13 +158,13 @@ int Tdm::GetAllowedAncestorFolderId(TNavigatorTree*, TNavNode* Node)
 
 // ---- Starting a tree and adding nodes
 
-void Tdm::InitFolderTreeRoot(TNavigatorTree* Tree, TFolderType TopType)
+void Tdm::InitFolderTreeRoot(TNavigatorTree* Tree, TFolderType TopType, int TopId)
 {
     if (!Tree)
         return;
     QString caption;
     GetFolderTypeCaption(TopType, false, caption);
-    const TNavNodeData data = plainNodeData(*Tree, caption, GetFolderIdByType(TopType), TopType);
+    const TNavNodeData data = plainNodeData(*Tree, caption, TopId >= 0 ? TopId : GetFolderIdByType(TopType), TopType);
     Tree->BeginUpdate();
     Tree->Model()->Clear();
     TNavNode* top = Tree->Model()->AddChild(nullptr, data);
@@ -743,12 +743,18 @@ void Tdm::SetUpSectionTree(int Section, TBaseSubForm* Window)
         return;
     // A database that takes no writes shows the folders it has; the user
     // hears of it on the first change, not on opening the section.
-    if (GetFolderIdByType(info->TopFolderType) == 0 && FoldersWritable()) {
+    // The top folder is looked up once: finding a folder by its type reads
+    // every folder row.
+    int topId = GetFolderIdByType(info->TopFolderType);
+    if (topId == 0 && FoldersWritable()) {
         QString caption;
         GetFolderTypeCaption(info->TopFolderType, false, caption);
-        AddFolder(0, info->TopFolderType, QString(), 0, 0, GetFolderTypeImageIndex(info->TopFolderType), caption);
+        topId = AddFolder(0, info->TopFolderType, QString(), 0, 0, GetFolderTypeImageIndex(info->TopFolderType),
+                          caption);
+        if (topId <= 0)
+            topId = GetFolderIdByType(info->TopFolderType);
     }
-    InitFolderTreeRoot(tree, info->TopFolderType);
+    InitFolderTreeRoot(tree, info->TopFolderType, topId);
     if (keepsExpandedNodes(Section))
         LoadTreeExpandedNodes(QString::fromLatin1(info->ExpandedNodesKey), tree);
 }

@@ -116,6 +116,9 @@ public:
     std::vector<std::unique_ptr<TmmConnector>> Connectors;
     std::vector<TmmhyperlinkLink> Hyperlinks;
     int TitleHeight = 0;
+    // Made without the texts that only its picture shows: the canvas's
+    // FillCells gives them just before the cell is first drawn in view.
+    bool Unfilled = false;
     // The picture drawn in the body by BackImageStyle when ShowBackImage.
     QImage BackImage;
     // DrawShadow's blurred shadow, valid while ShadowCacheValid.

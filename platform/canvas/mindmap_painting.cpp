@@ -99,6 +99,24 @@ QFont fontOf(const TmmFont& font)
     return qfont;
 }
 
+// The title bar's height for a title font; the last font's height is kept,
+// as the cells of one canvas mostly share their title font.
+int titleHeightOf(const TmmFont& font)
+{
+    struct Known {
+        QString name;
+        int size = 0, style = -1, height = 0;
+    };
+    thread_local Known last;
+    if (last.style != font.Style || last.size != font.Size || last.name != font.Name) {
+        last.height = std::max(20, QFontMetrics(fontOf(font)).size(Qt::TextSingleLine, QStringLiteral("Wy")).height());
+        last.name = font.Name;
+        last.size = font.Size;
+        last.style = font.Style;
+    }
+    return last.height;
+}
+
 // Word-wrapped text in area, the last line that fits cut with an ellipsis
 // when more text follows.
 void drawWrapped(QPainter& painter, const QString& text, const QFont& font, const QRect& area)
@@ -526,10 +544,7 @@ void drawEditorPicture(TVelmRVE& Editor, QPainter& Painter, QPoint At)
 void DrawCell(TMindscapeModel& Canvas, TmmObjectBase& Cell, QImage& Target, QPainter& Painter, bool ForOutput)
 {
     // 1. The title bar's height.
-    const QFont titleFont = fontOf(Cell.TitleFont);
-    Cell.TitleHeight = 0;
-    if (Cell.TitleVisible)
-        Cell.TitleHeight = std::max(20, QFontMetrics(titleFont).size(Qt::TextSingleLine, QStringLiteral("Wy")).height());
+    Cell.TitleHeight = Cell.TitleVisible ? titleHeightOf(Cell.TitleFont) : 0;
 
     const int left = Cell.Left - Canvas.HorzPosition;
     const int top = Cell.Top - Canvas.VertPosition;
@@ -634,6 +649,7 @@ void DrawCell(TMindscapeModel& Canvas, TmmObjectBase& Cell, QImage& Target, QPai
     if (Cell.TitleVisible && !Cell.TitleText.isEmpty()) {
         const QRect area(x0, title.Top, title.Right - 2 - x0, title.Bottom - title.Top);
         if (area.width() > 0) {
+            const QFont titleFont = fontOf(Cell.TitleFont);
             Painter.save();
             Painter.setFont(titleFont);
             Painter.setPen(opaque(Cell.TitleFont.Color));
@@ -687,6 +703,23 @@ void RenderTo(TMindscapeModel& Canvas, QImage& Target, bool WithScrollCorner, bo
                         height);
     if (Canvas.ShowGrid)
         drawGrid(Canvas, painter, width, height);
+
+    // The cells made unfilled get their texts once they come into view.
+    if (Canvas.FillCells) {
+        std::vector<TmmObjectBase*> unfilled;
+        for (const auto& cell : Canvas.Cells) {
+            if (!cell->Unfilled)
+                continue;
+            const int left = cell->Left - Canvas.HorzPosition;
+            const int top = cell->Top - Canvas.VertPosition;
+            if (meetsPicture(grown({left, top, left + cell->Width, top + cell->Height}, 4), width, height)) {
+                cell->Unfilled = false;
+                unfilled.push_back(cell.get());
+            }
+        }
+        if (!unfilled.empty())
+            Canvas.FillCells(unfilled);
+    }
 
     // 5. The connectors, under the cells.
     UpdateConnectorPoints(Canvas);

@@ -63,6 +63,10 @@ public:
     bool CanMoveCells = true;
     int ContentWidth = 0, ContentHeight = 0;
     std::vector<std::unique_ptr<TmmObjectBase>> Cells;  // drawing order, last on top
+    // Fills the Unfilled cells a picture is about to show, all of one
+    // picture in one call (their flags are cleared first); unset: nothing is
+    // filled. A long list of cells thus reads only what comes into view.
+    std::function<void(const std::vector<TmmObjectBase*>& Cells)> FillCells;
     TmmObjectBase* FocusedCell = nullptr;
     TmmObjectBase* HotCell = nullptr;
     TmmConnector* FocusedConnector = nullptr;

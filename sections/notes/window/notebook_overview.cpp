@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -55,16 +57,22 @@ std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const
     // of every child first, since no index of the table serves that order.
     // Rows of the same order keep the order they were made in (by id), as
     // in the navigator tree.
+    // The notes are memo text, most of what a row holds: without them the
+    // cells in view read theirs when they are drawn (FillOverviewNotes).
     TVelmDBQuery query(&Db);
     const std::string order = Db.OpenQuote() + "order" + Db.CloseQuote();
-    query.GetSQL()->SetText("SELECT id, " + order +
-                            ", FolderType, CreationDate, Name, Notes, ImageIndex, fldrusecustomfont, fldrfontname, "
+    query.GetSQL()->SetText("SELECT id, " + order + ", FolderType, CreationDate, Name, " +
+                            (Filter.WithNotes ? "Notes, " : "") +
+                            "ImageIndex, fldrusecustomfont, fldrfontname, "
                             "fldrfontsize, fldrfontcolor, fldrfontbold, fldrfontitalic, fldrfontunderline, "
                             "fldrfontstrikeout FROM Folders WHERE (ParentId=:ParentId)");
     query.ParamByName("ParentId").SetAsInteger(ParentId);
     query.Open();
+    std::optional<TQueryColumn> notes;
+    if (Filter.WithNotes)
+        notes.emplace(query, "Notes");
     const TQueryColumn id(query, "id"), orderColumn(query, "order"), type(query, "FolderType"),
-        created(query, "CreationDate"), name(query, "Name"), notes(query, "Notes"), image(query, "ImageIndex"),
+        created(query, "CreationDate"), name(query, "Name"), image(query, "ImageIndex"),
         customFont(query, "fldrusecustomfont"), fontName(query, "fldrfontname"), fontSize(query, "fldrfontsize"),
         fontColor(query, "fldrfontcolor"), bold(query, "fldrfontbold"), italic(query, "fldrfontitalic"),
         underline(query, "fldrfontunderline"), strikeout(query, "fldrfontstrikeout");
@@ -77,7 +85,9 @@ std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const
         if (!qualifies(entry, Filter) || (Filter.Visible && !Filter.Visible(entry.Id)))
             continue;
         entry.Name = name.AsWideString();
-        entry.Notes = notes.AsWideString();
+        if (notes)
+            entry.Notes = notes->AsWideString();
+        entry.NotesRead = notes.has_value();
         entry.ImageIndex = image.AsInteger();
         entry.UseCustomFont = customFont.AsBoolean();
         entry.FontName = fontName.AsWideString();
@@ -98,6 +108,49 @@ std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const
     for (auto& row : rows)
         entries.push_back(std::move(row.second));
     return entries;
+}
+
+void FillOverviewNotes(TVelmDB& Db, const std::vector<TmmObjectBase*>& Cells)
+{
+    if (Cells.empty())
+        return;
+    std::unordered_map<int, std::vector<TmmObjectBase*>> byId;
+    for (TmmObjectBase* cell : Cells) {
+        cell->DescriptionText.clear();
+        byId[cell->RecordId].push_back(cell);
+    }
+    const auto give = [&](int Id, const QString& Notes) {
+        if (const auto found = byId.find(Id); found != byId.end())
+            for (TmmObjectBase* cell : found->second)
+                cell->DescriptionText = Notes;
+    };
+    const auto [low, high] = std::minmax_element(Cells.begin(), Cells.end(), [](const auto* a, const auto* b) {
+        return a->RecordId < b->RecordId;
+    });
+    const int64_t span = int64_t((*high)->RecordId) - (*low)->RecordId + 1;
+    TVelmDBQuery query(&Db);
+    // The cells of a view mostly hold ids close together: one range read
+    // then, else one read by id for each.
+    if (span <= 4 * int64_t(byId.size()) + 64) {
+        query.GetSQL()->SetText("SELECT id, Notes FROM Folders WHERE (id>=:Low) AND (id<=:High)");
+        query.ParamByName("Low").SetAsInteger((*low)->RecordId);
+        query.ParamByName("High").SetAsInteger((*high)->RecordId);
+        query.Open();
+        const TQueryColumn id(query, "id"), notes(query, "Notes");
+        for (query.First(); !query.GetEof(); query.Next())
+            if (const int rowId = id.AsInteger(); byId.count(rowId))
+                give(rowId, notes.AsWideString());
+        query.Close();
+        return;
+    }
+    query.GetSQL()->SetText("SELECT Notes FROM Folders WHERE (id=:Id)");
+    for (const auto& [rowId, cells] : byId) {
+        query.ParamByName("Id").SetAsInteger(rowId);
+        query.Open();
+        if (!query.GetEof())
+            give(rowId, TQueryColumn(query, "Notes").AsWideString());
+        query.Close();
+    }
 }
 
 int OverviewImageIndex(const TOverviewEntry& Entry, const std::function<int(int FolderType)>& DefaultOf,
@@ -139,6 +192,7 @@ void ShowOverviewCells(TMindscape& Canvas, const std::vector<TOverviewEntry>& En
         cell->RecordId = entry.Id;
         cell->TitleText = entry.Name;
         cell->DescriptionText = entry.Notes;
+        cell->Unfilled = !entry.NotesRead;
         cell->BodyBackground = document ? light3D : btnFace;
         cell->TitleBackground = window;
         cell->BorderColor = btnShadow;

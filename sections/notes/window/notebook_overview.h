@@ -24,6 +24,8 @@ struct TOverviewEntry {
     int FolderType = 0;
     QString Name;
     QString Notes;
+    // False when the row was read without its notes (see WithNotes).
+    bool NotesRead = true;
     int ImageIndex = 0;
     double CreationDate = 0;
     bool UseCustomFont = false;
@@ -44,12 +46,21 @@ struct TOverviewFilter {
     // The folder types that qualify, for a section other than notes and
     // journals; unset: the rule above.
     std::function<bool(int FolderType)> Types;
+    // Whether the notes of the rows are read; without them the cells are
+    // made unfilled and FillOverviewNotes gives a cell its notes once it
+    // comes into view.
+    bool WithNotes = true;
 };
 
 // The children of ParentId that the overview shows, in "order" order:
 // notebooks and notes always, journal folders and pages by date; roots,
 // deleted-items folders and every other type never. Engine errors raise.
 std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const TOverviewFilter& Filter);
+
+// Gives each cell the notes of its row (RecordId) as its description, in
+// few queries with the ids bound; a row gone meanwhile leaves the cell's
+// description empty. Engine errors raise.
+void FillOverviewNotes(TVelmDB& Db, const std::vector<TmmObjectBase*>& Cells);
 
 // The picture of a cell: the type's default for an ImageIndex of 60 or
 // below, else the folder's own icon; the caller's lookup answers the index
@@ -67,7 +78,8 @@ using TOverviewStyle = std::function<void(TmmObjectBase& Cell, const TOverviewEn
 
 // Clears Canvas and makes one cell per entry (RecordId = the row id) in the
 // palette's colours with the caption font of the row (then Style, when
-// given), then arranges them.
+// given), then arranges them. A cell whose entry was read without its notes
+// is marked Unfilled, for the canvas's FillCells.
 void ShowOverviewCells(TMindscape& Canvas, const std::vector<TOverviewEntry>& Entries, const TOverviewImage& Image,
                        const TOverviewStyle& Style = {});
 

@@ -10,12 +10,16 @@
 #include "engine/base/test_support.h"
 #include "engine/components/session.h"
 #include "platform/canvas/mindmap_cell.h"
+#include "platform/canvas/mindmap_painting.h"
 #include "platform/canvas/mindscape.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -177,6 +181,111 @@ TEST_F(Overview, ReadsTheSameRowsInTheSameOrderAsASortingQuery)
         EXPECT_EQ(entries[i].Name, expected[i].Name);
         EXPECT_EQ(entries[i].ImageIndex, expected[i].ImageIndex);
         EXPECT_EQ(entries[i].CreationDate, expected[i].CreationDate);
+    }
+}
+
+// A notebook read without its notes makes unfilled cells; a picture fills
+// the cells it shows, and only those, with what the cells read whole hold,
+// and draws them as those are drawn.
+TEST_F(Overview, CellsReadWithoutNotesGetTheirNotesWhenTheyComeIntoView)
+{
+    const int root = add(0, 200, "Notes", 0);
+    const int notebook = add(root, 201, "Big", 1);
+    std::mt19937 random(2461);
+    for (int i = 0; i < 300; ++i) {
+        // Orders apart from the ids, so the cells of one view hold ids far
+        // apart as well as close together.
+        add(notebook, random() % 6 == 0 ? 201 : 202, QStringLiteral("Child %1").arg(i), int(random() % 60));
+        folders_->Edit();
+        folders_->SetAsWideString("Notes", i % 10 == 0 ? QString() : QStringLiteral("Notes of child %1 ").repeated(i % 7 + 1).arg(i));
+        folders_->Post();
+    }
+    const std::vector<TOverviewEntry> whole = ReadOverviewEntries(*db_, notebook, {});
+    TOverviewFilter without;
+    without.WithNotes = false;
+    const std::vector<TOverviewEntry> bare = ReadOverviewEntries(*db_, notebook, without);
+    ASSERT_EQ(bare.size(), whole.size());
+    for (size_t i = 0; i < bare.size(); ++i) {
+        EXPECT_EQ(bare[i].Id, whole[i].Id);
+        EXPECT_TRUE(bare[i].Notes.isEmpty());
+        EXPECT_FALSE(bare[i].NotesRead);
+        EXPECT_TRUE(whole[i].NotesRead);
+    }
+
+    TMindscape eager, lazy;
+    int fills = 0;
+    lazy.FillCells = [&](const std::vector<TmmObjectBase*>& Cells) {
+        ++fills;
+        FillOverviewNotes(*db_, Cells);
+    };
+    for (TMindscape* canvas : {&eager, &lazy}) {
+        canvas->resize(500, 300);
+        canvas->Resize();  // as the shown canvas does, so the cells take several columns
+        SetUpOverviewCanvas(*canvas);
+    }
+    ShowOverviewCells(eager, whole, {});
+    ShowOverviewCells(lazy, bare, {});
+    ASSERT_EQ(lazy.Cells.size(), eager.Cells.size());
+    for (const auto& cell : lazy.Cells)
+        ASSERT_TRUE(cell->Unfilled && cell->DescriptionText.isEmpty());
+
+    const auto inView = [](const TMindscape& Canvas, const TmmObjectBase& Cell) {
+        const int left = Cell.Left - Canvas.HorzPosition, top = Cell.Top - Canvas.VertPosition;
+        return left + Cell.Width + 4 > 0 && top + Cell.Height + 4 > 0 && left - 4 < Canvas.width() &&
+               top - 4 < Canvas.height();
+    };
+    std::set<int> filled;
+    const int last = lazy.Cells.back()->Top;
+    ASSERT_GT(last, 2000);
+    for (const int position : {0, 1000, last / 2, last - 50}) {
+        SCOPED_TRACE(position);
+        eager.SetVertPosition(position);
+        lazy.SetVertPosition(position);
+        QImage eagerPicture(eager.size(), QImage::Format_RGB32), lazyPicture(lazy.size(), QImage::Format_RGB32);
+        RenderTo(eager, eagerPicture, true, false);
+        const int before = fills;
+        RenderTo(lazy, lazyPicture, true, false);
+        EXPECT_EQ(fills, before + 1);  // one call for the whole picture
+        EXPECT_EQ(lazyPicture, eagerPicture);
+        size_t shown = 0;
+        for (size_t i = 0; i < lazy.Cells.size(); ++i) {
+            const TmmObjectBase& cell = *lazy.Cells[i];
+            if (inView(lazy, cell)) {
+                ++shown;
+                filled.insert(cell.RecordId);
+            }
+            EXPECT_EQ(cell.Unfilled, !filled.count(cell.RecordId)) << i;
+            if (!cell.Unfilled) {
+                EXPECT_EQ(cell.DescriptionText, eager.Cells[i]->DescriptionText) << i;
+            }
+        }
+        EXPECT_GT(shown, 5u);
+        EXPECT_LT(filled.size(), lazy.Cells.size());
+        // Painting the same view again reads nothing.
+        RenderTo(lazy, lazyPicture, true, false);
+        EXPECT_EQ(fills, before + 1);
+    }
+
+    // The rest at once, through both reads (ids close together, ids far
+    // apart), with a row deleted meanwhile: its cell shows no notes.
+    std::vector<TmmObjectBase*> unfilled, near, far, rest;
+    for (const auto& cell : lazy.Cells)
+        if (cell->Unfilled)
+            unfilled.push_back(cell.get());
+    std::sort(unfilled.begin(), unfilled.end(), [](auto* a, auto* b) { return a->RecordId < b->RecordId; });
+    for (size_t i = 0; i < unfilled.size(); ++i)
+        (i < 8 ? near : i % 15 == 0 ? far : rest).push_back(unfilled[i]);
+    ASSERT_GT(far.size(), 5u);
+    ASSERT_GT(far.back()->RecordId - far.front()->RecordId, 4 * int(far.size()) + 64);
+    const int gone = far.back()->RecordId;
+    ASSERT_TRUE(folders_->LocateAndDelete("id", TVariant::FromInteger(gone)));
+    for (const auto* cells : {&near, &far, &rest})
+        FillOverviewNotes(*db_, *cells);
+    for (size_t i = 0; i < lazy.Cells.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TmmObjectBase& cell = *lazy.Cells[i];
+        EXPECT_EQ(cell.DescriptionText, cell.RecordId == gone ? QString() : eager.Cells[i]->DescriptionText);
+        EXPECT_EQ(cell.TitleText, eager.Cells[i]->TitleText);
     }
 }
 

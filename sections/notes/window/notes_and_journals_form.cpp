@@ -149,6 +149,8 @@ TNotesAndJournalsForm::TNotesAndJournalsForm(QWidget* Owner) : TBaseSubForm(Owne
     overviewLayout->addWidget(FEmptyHint);
     overviewLayout->addWidget(FOverview);
     SetUpOverviewCanvas(*FOverview);
+    // A notebook of many children reads the notes of the cells in view only.
+    FOverview->FillCells = [this](const std::vector<TmmObjectBase*>& Cells) { fillOverviewCells(Cells); };
     FOverview->OnDoubleClick = [this](TMindscape&) {
         if (FOverview->FocusedCell)
             OpenOverviewNode(FOverview->FocusedCell->RecordId);
@@ -240,7 +242,9 @@ void TNotesAndJournalsForm::FirstShow()
     UpdateLook();
     if (FEditor)
         FEditor->LoadLayout(layoutSection());
-    RefreshTree();
+    // The data module set the tree up as it made the window; reading a long
+    // level again would only repeat that.
+    RefreshTree(!vstNJTree || !vstNJTree->Model()->FirstRoot());
     // The navigator knows its final size only once the window is laid out.
     QMetaObject::invokeMethod(
         this,
@@ -295,6 +299,7 @@ void TNotesAndJournalsForm::showNotebook(int Id)
         return;
     TOverviewFilter filter;
     filter.JournalMode = FJournalMode;
+    filter.WithNotes = false;
     // Journal folders and pages show by the navigator's range; the
     // selected-days view with no day selected shows none.
     TJournalDateNavigator navigator;
@@ -316,6 +321,19 @@ void TNotesAndJournalsForm::showNotebook(int Id)
         FEmptyHint->setVisible(entries.empty() && actAddNote);
     } catch (const std::exception& error) {
         DynaMessOK(mkError, QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TNotesAndJournalsForm::fillOverviewCells(const std::vector<TmmObjectBase*>& Cells)
+{
+    if (!dm || !dm->Zentv || !dm->Connected())
+        return;
+    try {
+        FillOverviewNotes(*dm->Zentv, Cells);
+    } catch (const std::exception& error) {
+        // Told once the paint that asked is over; the cells show no notes.
+        const QString text = QString::fromLocal8Bit(error.what());
+        QMetaObject::invokeMethod(this, [text] { DynaMessOK(mkError, text); }, Qt::QueuedConnection);
     }
 }
 
@@ -588,7 +606,7 @@ void TNotesAndJournalsForm::UpdateNavigatorActions()
     UpdateWindowActions();
 }
 
-void TNotesAndJournalsForm::RefreshTree()
+void TNotesAndJournalsForm::RefreshTree(bool SetUp)
 {
     if (!foldersOpen() || !vstNJTree)
         return;
@@ -605,7 +623,8 @@ void TNotesAndJournalsForm::RefreshTree()
     // The pictures, the top folder (made once when the database has none),
     // the root and the expanded nodes, as the data module sets every
     // section's tree up.
-    dm->SetUpSectionTree(section, this);
+    if (SetUp)
+        dm->SetUpSectionTree(section, this);
     TNavNode* root = vstNJTree->Model()->FirstRoot();
     if (root && root->HasData()) {
         TNavNodeData data = *root->Data();
@@ -614,8 +633,10 @@ void TNotesAndJournalsForm::RefreshTree()
             root->SetData(data);
         vstNJTree->Model()->NodeChanged(root);
     }
+    // The root is the top folder (finding it by type reads every folder row).
     if (id == 0)
-        id = dm->GetFolderIdByType(topType);
+        id = root && root->HasData() && root->Data()->FolderType == topType ? root->Data()->Id
+                                                                             : dm->GetFolderIdByType(topType);
     dm->RestoreNodePath(vstNJTree, path);
     if (!dm->LoadAndSelectNodeById(vstNJTree, id) && root)
         vstNJTree->FocusAndSelect(root);

@@ -23,6 +23,7 @@ class QLabel;
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLineEdit;
@@ -35,6 +36,7 @@ class TDateNavigator;
 struct TDateNavigatorContentDraw;
 struct TDateNavigatorDayDraw;
 class TMindscape;
+class TmmObjectBase;
 class TNavigatorTree;
 class TRelatedLinksList;
 class TNavNode;
@@ -70,9 +72,10 @@ public:
     // The related-links list under the tree.
     TRelatedLinksList* RelatedLinksList() const override { return vstNoteLinks; }
     // Rebuilds the tree from the section's top folder (made once when the
-    // database has none) and reselects the current node. Nothing while
+    // database has none) and reselects the current node; SetUp false keeps
+    // the nodes the data module made and only selects. Nothing while
     // Folders is closed.
-    void RefreshTree();
+    void RefreshTree(bool SetUp = true);
     void UpdateTree() { RefreshTree(); }
 
     // ---- The navigator commands (pmNavigator repeats them). Each does
@@ -335,6 +338,8 @@ private:
     void bringToFront(QWidget* Panel);
     void resetEditor();
     void showNotebook(int Id);
+    // The overview canvas's FillCells: the notes of the cells coming into view.
+    void fillOverviewCells(const std::vector<TmmObjectBase*>& Cells);
     void showNote(int Id);
     QString layoutSection() const;
     TNoteBodyStore& bodyStore();

@@ -252,6 +252,27 @@ TEST_F(NotesWindow, TheTreeShowsTheNotebooksAndASelectedNoteOpens)
     EXPECT_EQ(window_->FrontPanel(), window_->PanelRVE);
 }
 
+// The data module sets the tree up as it makes the window; the first show
+// selects in that tree instead of reading its levels again, and a refresh
+// reads them afresh.
+TEST_F(NotesWindow, TheFirstShowKeepsTheTreeTheDataModuleSetUp)
+{
+    module_->SetUpSectionTree(4, window_.get());
+    TNavNode* root = tree().Model()->FirstRoot();
+    ASSERT_TRUE(root && root->ChildrenLoaded() && root->Count() == 1);
+    root->ChildAt(0)->Data()->Name = QStringLiteral("kept");
+    window_->show();
+    ASSERT_EQ(tree().Model()->FirstRoot()->Count(), 1);
+    EXPECT_EQ(tree().Model()->FirstRoot()->ChildAt(0)->Data()->Name, QStringLiteral("kept"));
+    EXPECT_EQ(focusedId(), root_);
+    ASSERT_EQ(window_->Overview()->Cells.size(), 1u);
+    EXPECT_EQ(window_->Overview()->Cells[0]->RecordId, trips_);
+    window_->RefreshTree();
+    ASSERT_EQ(tree().Model()->FirstRoot()->Count(), 1);
+    EXPECT_EQ(tree().Model()->FirstRoot()->ChildAt(0)->Data()->Name, QStringLiteral("Trips"));
+    EXPECT_EQ(focusedId(), root_);
+}
+
 TEST_F(NotesWindow, TheAddCommandsPlaceTheNewNodeAndNameItByTheirRules)
 {
     window_->RefreshTree();
