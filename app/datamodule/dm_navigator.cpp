@@ -19,10 +19,10 @@
 #include "app/sections/section_frame.h"
 #include "app/sections/section_window.h"
 #include "data/front/query_columns.h"
+#include "data/front/stored_name_order.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
-#include "engine/collation/collation.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/panel.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
@@ -408,9 +408,8 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
 
     if (Tree->Tag() == kMailMessageType) {
         // A server sorts. The local engine's rows are read in place and put
-        // in its order of Subject here (NULL first, then the collation with
-        // case counted, equal subjects by id), each subject's collation key
-        // made once: the engine would first copy every row and sort the copy.
+        // in its order of Subject here (StoredNameOrder): the engine would
+        // first copy every row and sort the copy.
         const bool sortHere = Zentv->Kind() == dbkLocal;
         TVelmDBQuery query(Zentv.get());
         query.GetSQL()->SetText(std::string("SELECT id,Subject,FlagId FROM EmailList WHERE (FolderId=:FolderId)") +
@@ -421,13 +420,9 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
         plain.ImageIndex = 26;
         const TQueryColumn id(query, "id"), subject(query, "Subject"), flag(query, "FlagId");
         std::vector<TNavNodeData> messages;
-        struct TSubjectKey {
-            bool Named;
-            size_t Start, End;  // of the collation key
-            int Id;
-        };
-        std::vector<TSubjectKey> keys;
-        std::vector<uint8_t> bytes;
+        std::vector<QString> subjects;
+        std::vector<bool> unnamed;
+        std::vector<int> ids;
         for (query.First(); !query.GetEof(); query.Next()) {
             TNavNodeData data = plain;
             data.Id = id.AsInteger();
@@ -437,30 +432,12 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
                 Tree->Model()->AddChild(Node, data);
                 continue;
             }
-            TSubjectKey key{!subject.IsNull(), bytes.size(), 0, data.Id};
-            if (key.Named)
-                ruv::AppendTextSortKeyW(reinterpret_cast<const char16_t*>(data.Name.utf16()),
-                                        int32_t(data.Name.size()), false, bytes);
-            key.End = bytes.size();
-            keys.push_back(key);
+            subjects.push_back(data.Name);
+            unnamed.push_back(subject.IsNull());
+            ids.push_back(data.Id);
             messages.push_back(std::move(data));
         }
-        std::vector<size_t> order(messages.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            const TSubjectKey& x = keys[a];
-            const TSubjectKey& y = keys[b];
-            if (x.Named != y.Named)
-                return y.Named;
-            const auto byKey = std::lexicographical_compare_three_way(
-                bytes.begin() + std::ptrdiff_t(x.Start), bytes.begin() + std::ptrdiff_t(x.End),
-                bytes.begin() + std::ptrdiff_t(y.Start), bytes.begin() + std::ptrdiff_t(y.End));
-            if (byKey != 0)
-                return byKey < 0;
-            return x.Id < y.Id;
-        });
-        for (size_t i : order)
+        for (size_t i : StoredNameOrder(subjects, unnamed, ids))
             Tree->Model()->AddChild(Node, messages[i]);
     }
 }

@@ -4,6 +4,7 @@
 #include "data/front/query_columns.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
+#include "data/front/stored_name_order.h"
 #include "sections/finance/frame/item_list_statement.h"
 #include "platform/cardgrid/cardgrid_model.h"
 #include "base/dataset/streams.h"

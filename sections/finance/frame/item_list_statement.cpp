@@ -2,10 +2,8 @@
 #include "sections/finance/frame/item_list_statement.h"
 
 #include "data/front/velm_db_query.h"
-#include "engine/collation/collation.h"
 
 #include <algorithm>
-#include <numeric>
 
 QString JumpBarCaption(int Index)
 {
@@ -68,26 +66,4 @@ void PrepareItemListQuery(TVelmDBQuery& Query, const TItemListStatement& Stateme
         Query.ParamByName(name).SetAsInteger(id);
     for (const auto& [name, pattern] : Statement.PatternParams)
         Query.ParamByName(name).SetAsWideString(pattern.toStdU16String());
-}
-
-std::vector<std::size_t> StoredNameOrder(const std::vector<QString>& Names, const std::vector<bool>& Unnamed,
-                                         const std::vector<int>& Ids)
-{
-    std::vector<std::size_t> order(Names.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::sort(order.begin(), order.end(), [&](std::size_t A, std::size_t B) {
-        if (Unnamed[A] != Unnamed[B])
-            return bool(Unnamed[A]);
-        if (!Unnamed[A]) {
-            const QString& a = Names[A];
-            const QString& b = Names[B];
-            const int order = ruv::CompareTextW(reinterpret_cast<const char16_t*>(a.utf16()), int32_t(a.size()),
-                                                reinterpret_cast<const char16_t*>(b.utf16()), int32_t(b.size()),
-                                                false);
-            if (order != 0)
-                return order < 0;
-        }
-        return Ids[A] < Ids[B];
-    });
-    return order;
 }

@@ -49,10 +49,3 @@ TItemListStatement BuildItemListStatement(const TItemListShape& Shape, bool TopF
 
 // Puts the statement's text and parameters into Query (closed first).
 void PrepareItemListQuery(TVelmDBQuery& Query, const TItemListStatement& Statement);
-
-// The order of the local engine's ORDER BY on the name column, then id, for
-// rows read without it (UnorderedSql): the positions of the rows, a NULL
-// name (Unnamed) first, then the names by the collation service with case
-// counted, equal names by Ids. The three lists are of one length.
-std::vector<std::size_t> StoredNameOrder(const std::vector<QString>& Names, const std::vector<bool>& Unnamed,
-                                         const std::vector<int>& Ids);

@@ -7,6 +7,7 @@
 #include "foundation/controls/palette.h"
 #include "foundation/utils/date_texts.h"
 #include "platform/cardgrid/cardgrid_model.h"
+#include "data/front/stored_name_order.h"
 #include "sections/finance/frame/item_list_statement.h"
 #include "sections/vault/passwords/vault_item_types.h"
 #include "sections/vault/passwords/vault_secrets.h"
