@@ -15,6 +15,7 @@
 #include "foundation/controls/palette.h"
 #include "foundation/utils/date_texts.h"
 #include "foundation/utils/text_utils.h"
+#include "base/dataset/fields.h"
 #include "base/dataset/streams.h"
 #include "platform/scheduler/scheduler_reminders.h"
 #include "platform/scheduler/scheduler_storage.h"
@@ -224,6 +225,9 @@ struct TAppointmentReader::TColumns {
     }
     QByteArray blob(const TColumn& Column) const
     {
+        // A NULL BLOB of the local engine reads empty without a stream.
+        if (Column.Field != nullptr && Column.Field->IsNull())
+            return {};
         const std::unique_ptr<TStream> stream = Query.CreateBlobStream(Column, TBlobStreamMode::bmRead);
         if (!stream)
             return {};
