@@ -1213,7 +1213,7 @@ inline void CopyFixedFieldBytes(uint8_t* to, const uint8_t* from, int32_t size)
 // whole). One pass over the fields: fixed fields copied, BLOB references,
 // texts read (or marked NULL when not asked for).
 void TRUVDiskRecordManager::BuildRecordBuffer(int32_t sessionID, uint8_t* recordBuffer,
-                                              const std::vector<bool>* loadFields)
+                                              const std::vector<bool>* loadFields, int32_t loadedBytes)
 {
     const TRUVFieldDefs& fields = Fields();
     std::memcpy(recordBuffer, diskRecord_, size_t(fields.GetNullBitmapSize()));
@@ -1222,12 +1222,22 @@ void TRUVDiskRecordManager::BuildRecordBuffer(int32_t sessionID, uint8_t* record
     for (int32_t i = 0; i < count; ++i) {
         const TRUVFieldDef& field = *fields.GetFieldDef(i);
         uint8_t* place = recordBuffer + field.BufferOffset;
+        // A field on the pages left unread (never one asked for) is NULL.
+        const bool unread = loadedBytes >= 0 && int64_t(field.StoredOffset) + field.StoredDataSize > loadedBytes;
         if (IsBlobField(field)) {
             // Whatever the buffer held, it now holds no loaded block.
             StoreBlobPointer(place, nullptr);
             SetBlobPlaceLoaded(place, false);
-            if (!IsNullField(recordBuffer, i))
+            if (unread)
+                SetNullField(recordBuffer, i);
+            else if (!IsNullField(recordBuffer, i))
                 std::memcpy(place, diskRecord_ + field.StoredOffset, DataItemReferenceSize);
+            continue;
+        }
+        if (unread) {
+            SetNullField(recordBuffer, i);
+            if (!IsTextField(field))
+                std::memset(place, 0, size_t(field.BufferDataSize));
             continue;
         }
         if (IsNullField(recordBuffer, i))
@@ -1521,7 +1531,7 @@ const TRUVDiskRecordManager::LoadPlan& TRUVDiskRecordManager::PlanFor(const TRUV
 // Inline in its callers (this file): a load by ID and a scan's step read one
 // record each through it.
 [[gnu::always_inline]] inline void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID,
-                                                                         const TRUVPage* heldRows)
+                                                                         const TRUVPage* heldRows, int32_t pageLimit)
 {
     const int32_t dataSize = DataSize();
     if (!largeRecords_) {
@@ -1542,9 +1552,12 @@ const TRUVDiskRecordManager::LoadPlan& TRUVDiskRecordManager::PlanFor(const TRUV
     // One walk of the chain: each page is checked as RecordChain checks it
     // and copied while it is held.
     const int32_t pageCount = (diskRecordSize_ + dataSize - 1) / dataSize;
+    // The leading pages alone: the chain is walked as far as they go, and
+    // the pages after them are neither read nor checked.
+    const int32_t toRead = pageLimit > 0 ? std::min(pageLimit, pageCount) : pageCount;
     int32_t pageNo = recordID.PageNo;
     int32_t walked = 0;
-    while (walked < pageCount && pageNo != -1) {
+    while (walked < toRead && pageNo != -1) {
         HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest_));
         if (GetPageTypeOf(page->GetHeader()) != PageTypeIDTableRows ||
             GetOwnerIDOf(page->GetHeader()) != table_->GetTableID())
@@ -1554,8 +1567,22 @@ const TRUVDiskRecordManager::LoadPlan& TRUVDiskRecordManager::PlanFor(const TRUV
         ++walked;
         pageNo = GetNextPageNoOf(page->GetHeader());
     }
-    if (walked != pageCount || pageNo != -1)
+    if (walked != toRead || (toRead == pageCount && pageNo != -1))
         throw RecordOutsidePage(10524, int64_t(walked) * dataSize, recordID.PageNo, pageNo);
+}
+
+int32_t TRUVDiskRecordManager::LeadingPagesFor(const std::vector<bool>& loadFields) const
+{
+    const TRUVFieldDefs& fields = Fields();
+    int64_t end = fields.GetNullBitmapSize();
+    const int32_t count = fields.GetCount();
+    for (int32_t i = 0; i < count; ++i)
+        if (size_t(i) < loadFields.size() && loadFields[size_t(i)]) {
+            const TRUVFieldDef& field = *fields.GetFieldDef(i);
+            end = std::max<int64_t>(end, int64_t(field.StoredOffset) + field.StoredDataSize);
+        }
+    const int32_t dataSize = DataSize();
+    return int32_t(std::min<int64_t>((end + dataSize - 1) / dataSize, (diskRecordSize_ + dataSize - 1) / dataSize));
 }
 
 // Inline in its two callers (this file): the navigation and the scan.
@@ -1566,9 +1593,18 @@ const TRUVDiskRecordManager::LoadPlan& TRUVDiskRecordManager::PlanFor(const TRUV
 {
     const TRUVFieldDefs* fields = scan != nullptr ? nullptr : &Fields();
     const bool variable = scan != nullptr ? scan->Variable : fields->HasBlobOrVarStringFields;
+    // A large record read for some of its fields: only the pages up to the
+    // last of them (outside repair mode, which checks every chain whole).
+    const int32_t pageLimit = largeRecords_ && scan == nullptr && loadFields != nullptr && !RepairMode
+                                  ? LeadingPagesFor(*loadFields)
+                                  : 0;
+    const int32_t loadedBytes =
+        pageLimit > 0 ? int32_t(std::min<int64_t>(int64_t(pageLimit) * DataSize(), diskRecordSize_)) : diskRecordSize_;
     try {
-        LoadDiskRecord(sessionID, recordID, scan != nullptr ? scan->RowsPage : heldRows);
-        if (variable && scan != nullptr && scan->Planned)
+        LoadDiskRecord(sessionID, recordID, scan != nullptr ? scan->RowsPage : heldRows, pageLimit);
+        if (loadedBytes < diskRecordSize_)
+            BuildRecordBuffer(sessionID, recordBuffer, loadFields, loadedBytes);
+        else if (variable && scan != nullptr && scan->Planned)
             BuildPlannedRecordBuffer(sessionID, recordBuffer, *scan);
         else if (variable && scan == nullptr && loadFields == nullptr && PlanFor(*fields).Planned)
             BuildRecordBufferByPlan(sessionID, recordBuffer, *loadPlan_);

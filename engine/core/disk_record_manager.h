@@ -256,8 +256,13 @@ private:
     void BuildDiskRecord(int32_t sessionID, uint8_t* recordBuffer);
     // The disk record buffer turned into the record buffer; text items read
     // (with loadFields only those of the fields it marks, the other texts
-    // marked NULL).
-    void BuildRecordBuffer(int32_t sessionID, uint8_t* recordBuffer, const std::vector<bool>* loadFields = nullptr);
+    // marked NULL). loadedBytes, when not -1: only that many leading bytes
+    // of the disk record were read; the fields reaching past them are NULL.
+    void BuildRecordBuffer(int32_t sessionID, uint8_t* recordBuffer, const std::vector<bool>* loadFields = nullptr,
+                           int32_t loadedBytes = -1);
+    // The leading pages of a large record that hold the null bitmap and
+    // every field loadFields marks.
+    int32_t LeadingPagesFor(const std::vector<bool>& loadFields) const;
     // The data page of the text read last, kept for the next text of the
     // record (its texts mostly share a page) and, in a scan, for the next
     // records. A scan also keeps the item places of the page's map, walked
@@ -341,8 +346,11 @@ private:
                                  int32_t offset, int32_t itemSize, TRUVDataItemHeader& header);
 
     // The stored record into the disk record buffer (10525, 10526, 10524);
-    // heldRows: the record's rows page, held by the navigation.
-    void LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID, const TRUVPage* heldRows = nullptr);
+    // heldRows: the record's rows page, held by the navigation. pageLimit,
+    // when above 0: only that many leading pages of a large record are
+    // read (the rest of the buffer keeps what it held).
+    void LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID, const TRUVPage* heldRows = nullptr,
+                        int32_t pageLimit = 0);
     // The record loaded into a caller's buffer (10518 / 10519 on failure).
     // With scan, the fields are loaded by its plan (loadFields is the one
     // it was made for); heldRows: the record's rows page as the navigation

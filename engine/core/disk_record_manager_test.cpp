@@ -1862,6 +1862,215 @@ TEST(DiskRecordManagerTest, ADataPageDamagedAfterItsTextsWereReadGivesItsErrors)
     EXPECT_EQ(LoadedTexts(file.Records(), file.table), model);
 }
 
+// ----- a large record read for some of its fields ----------------------------
+
+// A record over three pages or more, with a field of every kind on each:
+// fixed numbers and wide characters, plain and compressed texts, BLOBs,
+// NULLs among them.
+void DefineWideTable(TestDiskTable& table)
+{
+    table.AddField("ID", AdvancedType::Integer);
+    table.AddField("Code", AdvancedType::WideChar, 40);
+    table.AddField("Note", AdvancedType::Varchar, 300);
+    table.AddField("Title", AdvancedType::WideVarchar, 200, kCompressionZlib, 6);
+    table.AddField("Pic", AdvancedType::BLOB);
+    table.AddField("Fill1", AdvancedType::Bytes, 3000);
+    table.AddField("Amount", AdvancedType::Double);
+    table.AddField("Memo", AdvancedType::Memo);
+    table.AddField("Fill2", AdvancedType::Bytes, 3000);
+    table.AddField("When", AdvancedType::DateTime);
+    table.AddField("Tag", AdvancedType::Varchar, 50, kCompressionBzip, 9);
+    table.AddField("Fill3", AdvancedType::Bytes, 3000);
+    table.AddField("Last", AdvancedType::Integer);
+    table.AddField("Tail", AdvancedType::WideChar, 20);
+    table.AddField("Doc", AdvancedType::WideMemo);
+}
+
+// Random values for every field of the wide table, about one in five NULL.
+void FillWideRecord(RecordBuffer& record, std::mt19937& random)
+{
+    auto below = [&](uint32_t bound) { return int32_t(random() % bound); };
+    auto text = [&](int32_t length, bool wide) {
+        Bytes bytes;
+        for (int32_t c = 0; c < length; ++c) {
+            bytes.push_back(uint8_t('a' + below(26)));
+            if (wide)
+                bytes.push_back(uint8_t(below(3)));
+        }
+        return bytes;
+    };
+    for (int32_t i = 0; i < 15; ++i) {
+        if (below(5) == 0) {
+            record.FreeBlob(i);
+            record.SetNull(i, true);
+            continue;
+        }
+        const TRUVFieldDef& field = record.Field(i);
+        switch (field.BaseType) {
+        case BaseType::VarAnsi:
+            record.SetText(i, text(below(uint32_t(field.Size)) + 1, false));
+            break;
+        case BaseType::VarWide:
+            record.SetText(i, text(below(uint32_t(field.Size)) + 1, true));
+            break;
+        case BaseType::FixedWide:
+            record.SetText(i, text(below(uint32_t(field.Size)) + 1, true));
+            break;
+        case BaseType::Blob:
+        case BaseType::Memo:
+        case BaseType::WideMemo: {
+            Bytes run(size_t(below(6000)));
+            for (uint8_t& byte : run)
+                byte = uint8_t(below(256));
+            record.SetLoadedBlob(i, below(4), int64_t(run.size()) + below(50), run);
+            break;
+        }
+        default: {
+            Bytes value(size_t(field.BufferDataSize));
+            for (uint8_t& byte : value)
+                byte = uint8_t(below(256));
+            record.SetBytes(i, value);
+            break;
+        }
+        }
+    }
+}
+
+// Reads of some fields of a large record give those fields as a read of the
+// whole record does (values, NULLs, BLOB references), for lists of one
+// field, of the first page's fields, random lists and every field, after
+// adds, updates and a reopen, plain and enciphered; the fields on the pages
+// after the last one asked for are NULL.
+TEST(DiskRecordManagerTest, AReadOfSomeFieldsOfALargeRecordGivesTheirValuesAsTheWholeRead)
+{
+    for (const uint8_t cipher : {uint8_t(craNone), uint8_t(craRijndael_256)}) {
+        SCOPED_TRACE(cipher == craNone ? "plain" : "enciphered");
+        TableFile file(DefineWideTable, cipher);
+        ASSERT_TRUE(file.Records().LargeRecords());
+        const TRUVFieldDefs& fields = file.table.Fields;
+        const int32_t count = fields.GetCount();
+        const int32_t dataSize = file.Manager().DataSize;
+        auto pageOf = [&](int32_t i) {
+            const TRUVFieldDef& field = *fields.GetFieldDef(i);
+            return (field.StoredOffset + field.StoredDataSize - 1) / dataSize;
+        };
+        ASSERT_GE(pageOf(count - 1), 2) << "the record spans three pages";
+        ASSERT_EQ(pageOf(3), 0);
+        ASSERT_EQ(pageOf(12), pageOf(count - 1));
+
+        std::mt19937 random(246);
+        std::vector<TRUVRecordID> ids;
+        for (int n = 0; n < 24; ++n) {
+            RecordBuffer record(file.table);
+            FillWideRecord(record, random);
+            TRUVRecordID id;
+            ASSERT_TRUE(file.Records().AddRecord(record.Data(), id, Session));
+            ids.push_back(id);
+        }
+        file.Apply();
+        for (size_t n = 0; n < ids.size(); n += 3) {
+            RecordBuffer record(file.table);
+            FillWideRecord(record, random);
+            ASSERT_TRUE(file.Records().UpdateRecord(record.Data(), ids[n], Session));
+        }
+        file.Apply();
+
+        std::vector<std::vector<bool>> lists;
+        for (int32_t i = 0; i < count; ++i) {
+            std::vector<bool> one(size_t(count), false);
+            one[size_t(i)] = true;
+            lists.push_back(one);
+        }
+        std::vector<bool> firstPage(size_t(count), false);
+        for (int32_t i = 0; i < count; ++i)
+            firstPage[size_t(i)] = pageOf(i) == 0;
+        lists.push_back(firstPage);
+        lists.push_back(std::vector<bool>(size_t(count), true));
+        for (int k = 0; k < 12; ++k) {
+            std::vector<bool> picked(size_t(count), false);
+            for (int32_t i = 0; i < count; ++i)
+                picked[size_t(i)] = random() % 3 == 0;
+            lists.push_back(picked);
+        }
+
+        for (const bool reopened : {false, true}) {
+            if (reopened)
+                file.Reopen();
+            SCOPED_TRACE(reopened ? "reopened" : "as written");
+            for (size_t n = 0; n < ids.size(); ++n) {
+                RecordBuffer whole(file.table);
+                TRUVNavigationRequest all{Session, grmCurrent, -1, ids[n], whole.Data()};
+                file.Records().NavigateRecordID(all);
+                ASSERT_EQ(all.Result, nrRecordRead);
+                for (size_t l = 0; l < lists.size(); ++l) {
+                    const std::vector<bool>& list = lists[l];
+                    SCOPED_TRACE(testing::Message() << "record " << n << ", list " << l);
+                    RecordBuffer some(file.table);
+                    std::memset(some.Data(), 0xA5, size_t(file.table.RecordBufferSize()));
+                    for (int32_t i = 0; i < count; ++i)
+                        if (IsBLOBBaseType(some.Field(i).BaseType))
+                            SetBlobPlaceLoaded(some.Place(i), false);
+                    TRUVNavigationRequest request{Session, grmCurrent, -1, ids[n], some.Data()};
+                    request.LoadFields = &list;
+                    file.Records().NavigateRecordID(request);
+                    ASSERT_EQ(request.Result, nrRecordRead);
+                    int32_t lastPage = 0;
+                    for (int32_t i = 0; i < count; ++i)
+                        if (list[size_t(i)])
+                            lastPage = std::max(lastPage, pageOf(i));
+                    for (int32_t i = 0; i < count; ++i) {
+                        if (!list[size_t(i)]) {
+                            if (pageOf(i) > lastPage) {
+                                EXPECT_TRUE(some.IsNull(i)) << "field " << i << " of a page not read";
+                            }
+                            continue;
+                        }
+                        ASSERT_EQ(some.IsNull(i), whole.IsNull(i)) << "field " << i;
+                        if (whole.IsNull(i))
+                            continue;
+                        const TRUVBaseFieldType type = some.Field(i).BaseType;
+                        if (IsBLOBBaseType(type)) {
+                            EXPECT_FALSE(IsBlobPlaceLoaded(some.Place(i)));
+                            EXPECT_EQ(std::memcmp(some.Place(i), whole.Place(i), DataItemReferenceSize), 0)
+                                << "field " << i;
+                        } else if (IsVarStringBaseType(type)) {
+                            EXPECT_EQ(some.GetText(i), whole.GetText(i)) << "field " << i;
+                        } else {
+                            EXPECT_EQ(some.GetBytes(i), whole.GetBytes(i)) << "field " << i;
+                        }
+                    }
+                }
+            }
+        }
+
+        // The pages after the last one asked for are not read: with the
+        // chain cut after its first page, a read of first-page fields still
+        // gives them, and reads reaching further fail as the whole read does.
+        const std::vector<int32_t> chain = Chain(file, ids[1].PageNo);
+        ASSERT_GE(chain.size(), 3u);
+        RecordBuffer before(file.table);
+        TRUVNavigationRequest first{Session, grmCurrent, -1, ids[1], before.Data()};
+        first.LoadFields = &firstPage;
+        file.Records().NavigateRecordID(first);
+        ASSERT_EQ(first.Result, nrRecordRead);
+        file.DamagePage(chain[0], [](uint8_t* header, uint8_t*) { SetNextPageNoOf(header, -1); });
+        RecordBuffer after(file.table);
+        TRUVNavigationRequest cut{Session, grmCurrent, -1, ids[1], after.Data()};
+        cut.LoadFields = &firstPage;
+        EXPECT_EQ(NativeErrorOf([&] { file.Records().NavigateRecordID(cut); }), 0);
+        EXPECT_EQ(cut.Result, nrRecordRead);
+        EXPECT_EQ(Bytes(after.Data(), after.Data() + file.table.RecordBufferSize()),
+                  Bytes(before.Data(), before.Data() + file.table.RecordBufferSize()));
+        const std::vector<bool>* lastPageField = &lists[12];
+        for (const std::vector<bool>* list : {static_cast<const std::vector<bool>*>(nullptr), lastPageField}) {
+            RecordBuffer failed(file.table);
+            TRUVNavigationRequest request{Session, grmCurrent, -1, ids[1], failed.Data()};
+            request.LoadFields = list;
+            EXPECT_EQ(NativeErrorOf([&] { file.Records().NavigateRecordID(request); }), 10519);
+        }
+    }
+}
+
 // ----- a random session run checked against a model --------------------------
 
 struct BlobValue {

@@ -15,6 +15,7 @@
 #include "foundation/controls/palette.h"
 #include "foundation/utils/date_texts.h"
 #include "foundation/utils/text_utils.h"
+#include "base/dataset/fields.h"
 #include "base/dataset/streams.h"
 #include "platform/scheduler/scheduler_reminders.h"
 #include "platform/scheduler/scheduler_storage.h"
@@ -214,6 +215,17 @@ struct TAppointmentReader::TColumns {
             Flag1 = Query.ColumnByName("flag1"), AlarmFileName = Query.ColumnByName("AlarmFileName"),
             Attachments = Query.ColumnByName("Attachments"), EventID = Query.ColumnByName("EventID");
 
+    // The texts of the row read before: an equal value shares its
+    // characters, so that the rows of one resource or place hold them once.
+    mutable QString LastLocation, LastResourceID, LastContact, LastFontStyle, LastAlarmFile;
+    static QString shared(QString Value, QString& Last)
+    {
+        if (Value == Last)
+            return Last;
+        Last = Value;
+        return Value;
+    }
+
     QString memo(const TColumn& Column) const
     {
         try {
@@ -224,6 +236,9 @@ struct TAppointmentReader::TColumns {
     }
     QByteArray blob(const TColumn& Column) const
     {
+        // A NULL BLOB of the local engine reads empty without a stream.
+        if (Column.Field != nullptr && Column.Field->IsNull())
+            return {};
         const std::unique_ptr<TStream> stream = Query.CreateBlobStream(Column, TBlobStreamMode::bmRead);
         if (!stream)
             return {};
@@ -249,10 +264,10 @@ void TAppointmentReader::Read(TSchedulerEventData& Data) const
     Data.ParentID = query.GetAsInteger(c.ParentID);
     Data.RecurrenceIndex = query.GetAsInteger(c.RecurrenceIdNum);
     Data.Caption = query.GetAsWideString(c.Subject);
-    Data.Location = query.GetAsWideString(c.Location);
+    Data.Location = c.shared(query.GetAsWideString(c.Location), c.LastLocation);
     Data.EventType = query.GetAsInteger(c.EventType);
     Data.State = query.GetAsInteger(c.State);
-    Data.ResourceID = query.GetAsWideString(c.ResourceID);
+    Data.ResourceID = c.shared(query.GetAsWideString(c.ResourceID), c.LastResourceID);
     Data.LabelColor = static_cast<int>(std::llround(query.GetAsFloat(c.BackColor)));
     Data.ReminderDate = query.GetAsDateTime(c.ReminderDate);
     Data.ReminderMinutesBeforeStart = query.GetAsInteger(c.AlarmLeadIndex);
@@ -263,12 +278,12 @@ void TAppointmentReader::Read(TSchedulerEventData& Data) const
     extension.ItemKind = ekAppointment;
     extension.Type = query.GetAsInteger(c.GenericType);
     extension.Category = query.GetAsInteger(c.GenericCategory);
-    extension.Contact = query.GetAsWideString(c.Contact);
+    extension.Contact = c.shared(query.GetAsWideString(c.Contact), c.LastContact);
     extension.FontColor = query.GetAsInteger(c.FontColor);
-    extension.FontStyle = query.GetAsWideString(c.FontStyle);
+    extension.FontStyle = c.shared(query.GetAsWideString(c.FontStyle), c.LastFontStyle);
     extension.CreatedOn = query.GetAsDateTime(c.CreatedOn);
     extension.Flag = query.GetAsInteger(c.Flag1);
-    extension.AlarmFile = query.GetAsWideString(c.AlarmFileName);
+    extension.AlarmFile = c.shared(query.GetAsWideString(c.AlarmFileName), c.LastAlarmFile);
     extension.Attachments = c.memo(c.Attachments);
     extension.EventId = query.GetAsWideString(c.EventID);
 }
