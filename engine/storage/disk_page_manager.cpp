@@ -611,6 +611,12 @@ void TRUVDiskPageManager::FreePage(int32_t pageNo)
     freeSpace_->FreePage(pageNo);
 }
 
+void TRUVDiskPageManager::FreePages(const std::vector<int32_t>& pageNos)
+{
+    std::lock_guard guard(lock_);
+    freeSpace_->FreePages(pageNos);
+}
+
 void TRUVDiskPageManager::GrowFile(int32_t count)
 {
     if (count < 1)

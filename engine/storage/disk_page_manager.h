@@ -112,6 +112,8 @@ public:
     int32_t GetChangeCounter() override;
     void AllocatePage(TRUVPage& page) override;
     void FreePage(int32_t pageNo) override;
+    // Under one State lock (see TRUVDatabaseFreeSpaceManager::FreePages).
+    void FreePages(const std::vector<int32_t>& pageNos) override;
     void ReadPage(TRUVPage& page) override;
     void WritePage(TRUVPage& page) override;
     // In page order; a run of consecutive page numbers (up to

@@ -15,6 +15,7 @@
 #include <thread>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -431,6 +432,45 @@ TEST_P(FreeSpaceTest, FullExtentClearsItsSgamBitWhenAPageIsFreed)
     for (int32_t page = 8; page < 16; ++page)
         manager_.FreePage(page);  // extent 1 empty: its GAM bit clears
     EXPECT_EQ(manager_.GetPageCount(), 8);
+}
+
+// A commit's pages freed together leave the file byte for byte as freeing
+// them one after another does: extents emptied (GAM) and opened (SGAM), a
+// page given twice, the free tail cut off; a refused page leaves the file as
+// it was.
+TEST_P(FreeSpaceTest, PagesFreedTogetherLeaveTheFileAsFreedOneByOne)
+{
+    for (int i = 0; i < 60; ++i)
+        Allocate();  // pages 3..62
+    manager_.CloseDatabase();
+    const std::string together = folder_.File("together.zt3");
+    std::filesystem::copy_file(name_, together);
+    TRUVDiskPageManager single({3, 1}), batch({3, 1});
+    for (auto [store, file] : {std::pair{&single, name_}, std::pair{&batch, together}}) {
+        if (GetParam())
+            store->CryptoInfo.Password.Assign("maps");
+        bool readOnly = false;
+        store->OpenDatabaseFile(file, readOnly, false, false);
+    }
+    std::vector<int32_t> freed = {20, 5, 33, 9, 20};
+    for (int32_t page = 8; page < 16; ++page)
+        freed.push_back(page);  // extent 1 empty
+    for (int32_t page = 62; page >= 50; --page)
+        if (page != 55)
+            freed.push_back(page);
+    for (const int32_t page : std::set<int32_t>(freed.begin(), freed.end()))
+        single.FreePage(page);
+    batch.FreePages(freed);
+    EXPECT_EQ(single.GetPageCount(), 56);
+    EXPECT_EQ(batch.GetPageCount(), 56);
+    EXPECT_EQ(ReadFileBytes(together), ReadFileBytes(name_));
+    const std::vector<uint8_t> before = ReadFileBytes(together);
+    EXPECT_EQ(NativeErrorOf([&] { batch.FreePages({30, 0}); }), 50001);
+    EXPECT_EQ(NativeErrorOf([&] { batch.FreePages({56, 31}); }), 50001);
+    EXPECT_EQ(ReadFileBytes(together), before);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(batch.AllocatePageNo(), single.AllocatePageNo());
+    EXPECT_EQ(batch.FreeSpace()->GetFreePageCount(), single.FreeSpace()->GetFreePageCount());
 }
 
 // Two stores on one file take turns: each allocation reads the header and

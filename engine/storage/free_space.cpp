@@ -491,13 +491,17 @@ int32_t TRUVDatabaseFreeSpaceManager::ExtendAppendPage(int32_t interval, int32_t
     return appended();
 }
 
-void TRUVDatabaseFreeSpaceManager::FreePage(int32_t pageNo)
+void TRUVDatabaseFreeSpaceManager::FreePage(int32_t pageNo) { FreePages({pageNo}); }
+
+void TRUVDatabaseFreeSpaceManager::FreePages(const std::vector<int32_t>& pageNos)
 {
+    if (pageNos.empty())
+        return;
     std::lock_guard store(pageManager_.LockObject());
     ReturnReserved();
     StateLock state(pageManager_, lockParams_, 50002, 50004);
     try {
-        FreeLocked(pageNo);
+        FreeLocked(pageNos);
     } catch (...) {
         ClearBuffers();
         throw;
@@ -513,46 +517,76 @@ bool TRUVDatabaseFreeSpaceManager::IsMapPage(int32_t pageNo) const
     return inInterval == 1 || inInterval == 2;
 }
 
-void TRUVDatabaseFreeSpaceManager::FreeLocked(int32_t pageNo)
+void TRUVDatabaseFreeSpaceManager::FreeLocked(std::vector<int32_t> pageNos)
 {
     pageManager_.ReadHeader();
     ComputeGeometry();
     ClearBuffers();
     const int32_t pageCount = pageManager_.Header.PageCount;
-    // Map pages (and anything outside the file) are never data pages: giving
-    // one back would hand the map itself out as data.
-    if (pageNo < 0 || pageNo >= pageCount || IsMapPage(pageNo))
-        throw ERUVException::Fmt(50001, "Error - cannot free PFS page, pageNo = %d", int(pageNo));
-    const int32_t pfsPage = (pageNo / bitsPerPage_) * bitsPerPage_;
-    const int32_t extent = pageNo / extentPages_;
-    const int32_t first = extent * extentPages_ - pfsPage;
+    std::sort(pageNos.begin(), pageNos.end());
+    pageNos.erase(std::unique(pageNos.begin(), pageNos.end()), pageNos.end());
     // Every bit position is checked before the first bit is written, so a
     // refusal leaves all three maps as they were.
-    if (first < 0 || first > bitsPerPage_ - 1)
-        throw ERUVException::Fmt(50006, InvalidBitText, int(first), int(dataSize_));
-    if (first + extentPages_ - 1 > bitsPerPage_ - 1)
-        throw ERUVException::Fmt(50007, InvalidBitText, int(first + extentPages_ - 1), int(dataSize_));
-    const int32_t j = pageNo / intervalPages_;
-    const int64_t extentBit = int64_t(extent) - int64_t(j) * bitsPerPage_;
-    if (extentBit < 0 || extentBit >= bitsPerPage_)
-        throw ERUVException::Fmt(50008, InvalidBitText, int(extentBit), int(dataSize_));
-    ReadMapPage(pfsPage, MapKindPFS);
-    SetBit(MapKindPFS, pageNo - pfsPage, 50005, false);
-    int32_t used = 0;
-    for (int32_t bit = first; bit < first + extentPages_; ++bit)
-        used += GetBufferBit(bit, pfsBuffer_) ? 1 : 0;
-    if (used == 0) {
-        ReadMapPage(j * intervalPages_ + 1, MapKindGAM);
-        SetBit(MapKindGAM, extentBit, 50008, false);
+    for (const int32_t pageNo : pageNos) {
+        // Map pages (and anything outside the file) are never data pages:
+        // giving one back would hand the map itself out as data.
+        if (pageNo < 0 || pageNo >= pageCount || IsMapPage(pageNo))
+            throw ERUVException::Fmt(50001, "Error - cannot free PFS page, pageNo = %d", int(pageNo));
+        const int32_t pfsPage = (pageNo / bitsPerPage_) * bitsPerPage_;
+        const int32_t extent = pageNo / extentPages_;
+        const int32_t first = extent * extentPages_ - pfsPage;
+        if (first < 0 || first > bitsPerPage_ - 1)
+            throw ERUVException::Fmt(50006, InvalidBitText, int(first), int(dataSize_));
+        if (first + extentPages_ - 1 > bitsPerPage_ - 1)
+            throw ERUVException::Fmt(50007, InvalidBitText, int(first + extentPages_ - 1), int(dataSize_));
+        const int64_t extentBit = int64_t(extent) - int64_t(pageNo / intervalPages_) * bitsPerPage_;
+        if (extentBit < 0 || extentBit >= bitsPerPage_)
+            throw ERUVException::Fmt(50008, InvalidBitText, int(extentBit), int(dataSize_));
     }
-    ReadMapPage(j * intervalPages_ + 2, MapKindSGAM);  // the extent has a free page now
-    SetBit(MapKindSGAM, extentBit, 50009, false);
-    // The page's own bit goes first: a crash after it leaves the summary
-    // bits claiming more use than there is, which allocation repairs.
-    WriteMapPage(pfsPage, MapKindPFS);
-    if (used == 0)
-        WriteMapPage(j * intervalPages_ + 1, MapKindGAM);
-    WriteMapPage(j * intervalPages_ + 2, MapKindSGAM);
+    // The pages of one PFS page at a time (an interval holds whole PFS
+    // pages, so they share one GAM and one SGAM page).
+    std::vector<int64_t> touched, emptied;
+    for (size_t at = 0; at < pageNos.size();) {
+        const int32_t pfsPage = (pageNos[at] / bitsPerPage_) * bitsPerPage_;
+        const int32_t j = pageNos[at] / intervalPages_;
+        size_t end = at;
+        while (end < pageNos.size() && pageNos[end] / bitsPerPage_ == pfsPage / bitsPerPage_)
+            ++end;
+        ReadMapPage(pfsPage, MapKindPFS);
+        for (size_t k = at; k < end; ++k)
+            SetBit(MapKindPFS, pageNos[k] - pfsPage, 50005, false);
+        touched.clear();
+        emptied.clear();
+        for (size_t k = at; k < end; ++k) {
+            const int32_t extent = pageNos[k] / extentPages_;
+            const int64_t extentBit = int64_t(extent) - int64_t(j) * bitsPerPage_;
+            if (!touched.empty() && touched.back() == extentBit)
+                continue;
+            touched.push_back(extentBit);
+            const int32_t first = extent * extentPages_ - pfsPage;
+            int32_t used = 0;
+            for (int32_t bit = first; bit < first + extentPages_; ++bit)
+                used += GetBufferBit(bit, pfsBuffer_) ? 1 : 0;
+            if (used == 0)
+                emptied.push_back(extentBit);
+        }
+        if (!emptied.empty()) {
+            ReadMapPage(j * intervalPages_ + 1, MapKindGAM);
+            for (const int64_t extentBit : emptied)
+                SetBit(MapKindGAM, extentBit, 50008, false);
+        }
+        ReadMapPage(j * intervalPages_ + 2, MapKindSGAM);  // each extent has a free page now
+        for (const int64_t extentBit : touched)
+            SetBit(MapKindSGAM, extentBit, 50009, false);
+        // The pages' own bits go first: a crash after them leaves the
+        // summary bits claiming more use than there is, which allocation
+        // repairs.
+        WriteMapPage(pfsPage, MapKindPFS);
+        if (!emptied.empty())
+            WriteMapPage(j * intervalPages_ + 1, MapKindGAM);
+        WriteMapPage(j * intervalPages_ + 2, MapKindSGAM);
+        at = end;
+    }
     Truncate();
     pageManager_.WriteHeader();
 }

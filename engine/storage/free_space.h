@@ -57,6 +57,11 @@ public:
     // 50001 for a map page (PFS, GAM, SGAM, any page below 3) or a page
     // outside the file; every bit is checked before any is written.
     void FreePage(int32_t pageNo);
+    // The pages as FreePage would leave them freed one after another (any
+    // order), under one State lock: each map page read and written once per
+    // PFS page the pages fall in, the end cut and the header written once.
+    // Every page is checked before any bit is written.
+    void FreePages(const std::vector<int32_t>& pageNos);
     // Pages inside the file whose PFS bit is clear.
     int32_t GetFreePageCount();
     // Under the State byte: for every page of the file whether its PFS bit
@@ -100,7 +105,7 @@ private:
     // first is returned, the others are kept (reservedNext_..reservedEnd_).
     int32_t ExtendAppendPage(int32_t interval, int32_t loadedPFSPage, int32_t wanted = 1);
     int32_t AllocateLocked(int32_t wanted);
-    void FreeLocked(int32_t pageNo);
+    void FreeLocked(std::vector<int32_t> pageNos);
     void ReturnReservedLocked(int32_t first, int32_t end);
     // The header and the first interval's maps (pages 0-2, next to it) in
     // one transfer, geometry and buffers set up for an operation.

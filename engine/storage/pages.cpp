@@ -603,6 +603,12 @@ void TRUVPageManager::WritePages(const std::list<TRUVPage*>& pages)
         WritePage(*page);
 }
 
+void TRUVPageManager::FreePages(const std::vector<int32_t>& pageNos)
+{
+    for (const int32_t pageNo : pageNos)
+        FreePage(pageNo);
+}
+
 void TRUVPageManager::ApplyChanges(int32_t sessionID)
 {
     std::lock_guard guard(lock_);
@@ -649,9 +655,10 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
         PublishToCache(page);
     }
     RetireSpilledPages(sessionID, *session);
+    FreePages(std::vector<int32_t>(session->RemovedPages.Items.begin(),
+                                   session->RemovedPages.Items.begin() + session->RemovedPages.Count));
     for (int32_t i = 0; i < session->RemovedPages.Count; ++i) {
         const int32_t pageNo = session->RemovedPages.Items[size_t(i)];
-        FreePage(pageNo);
         session->DirtyPages.Drop(pageNo);
         if (const TRUVPage* cached = cachedPages_.Find(pageNo); cached != nullptr && cached->UseCount > 0)
             --cachedInUse_;

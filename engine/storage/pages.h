@@ -351,6 +351,9 @@ public:
     // Gives page a new PageNo and a buffer.
     virtual void AllocatePage(TRUVPage& page) = 0;
     virtual void FreePage(int32_t pageNo) = 0;
+    // The pages of one commit: FreePage for each unless a store frees them
+    // otherwise.
+    virtual void FreePages(const std::vector<int32_t>& pageNos);
     virtual void ReadPage(TRUVPage& page) = 0;
     virtual void WritePage(TRUVPage& page) = 0;
     // A commit's pages, in any order: WritePage for each unless a store

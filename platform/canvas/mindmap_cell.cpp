@@ -76,23 +76,90 @@ TmmObjectBase::TmmObjectBase()
 
 TmmObjectBase::~TmmObjectBase()
 {
-    delete Editor;
+    delete FEditor;
 }
+
+namespace {
+
+// What every cell's editor is set to, but for the canvas's colour and menu.
+void setUpEditor(TVelmRVE& Editor)
+{
+    Editor.hide();
+    Editor.SetScrollBars(true, true);
+    Editor.SetBorderStyle(bsNone);
+    Editor.setMargins(2, 2, 2, 2);
+}
+
+// The document of a new cell editor, taken once from one made for it.
+const RichDocument& newEditorDocument()
+{
+    static const RichDocument* document = [] {
+        TVelmRVE editor;
+        setUpEditor(editor);
+        return new RichDocument(editor.document());
+    }();
+    return *document;
+}
+
+}  // namespace
 
 void TmmObjectBase::CreateEditor()
 {
-    if (!EditorOwner || !Zurezuvid || Editor)
+    if (!EditorOwner || !Zurezuvid || HasEditor())
         return;
-    QWidget* canvas = Zurezuvid->EditorParent();
+    if (!Zurezuvid->EditorParent())
+        return;
+    FEditorWanted = true;
+    FEditorColor = PlainColor(Zurezuvid->DefaultCell_BodyBackground);
+}
+
+TVelmRVE* TmmObjectBase::Editor()
+{
+    if (FEditor || !FEditorWanted)
+        return FEditor;
+    QWidget* canvas = Zurezuvid ? Zurezuvid->EditorParent() : nullptr;
     if (!canvas)
+        return nullptr;
+    FEditorWanted = false;
+    FEditor = new TVelmRVE(canvas);
+    setUpEditor(*FEditor);
+    FEditor->SetColor(PlainColor(Zurezuvid->DefaultCell_BodyBackground));
+    FEditor->SetPopupMenu(Zurezuvid->EditorPopupMenu());
+    if (FDescription) {
+        FEditor->setColor(FEditorColor);
+        FEditor->document() = std::move(*FDescription);
+        FDescription.reset();
+        FEditor->documentLoaded();
+    }
+    if (Zurezuvid->OnEditorMade)
+        Zurezuvid->OnEditorMade(*this);
+    return FEditor;
+}
+
+RichDocument* TmmObjectBase::Description()
+{
+    if (FEditor)
+        return &FEditor->document();
+    if (!FEditorWanted)
+        return nullptr;
+    if (!FDescription) {
+        FDescription = std::make_unique<RichDocument>(newEditorDocument());
+        FDescription->fields.backColor = FEditorColor;
+    }
+    return FDescription.get();
+}
+
+std::uint32_t TmmObjectBase::EditorColor() const { return FEditor ? FEditor->color() : FEditorColor; }
+
+void TmmObjectBase::SetEditorColor(std::uint32_t Color)
+{
+    if (FEditor) {
+        FEditor->SetColor(Color);
         return;
-    Editor = new TVelmRVE(canvas);
-    Editor->hide();
-    Editor->SetScrollBars(true, true);
-    Editor->SetBorderStyle(bsNone);
-    Editor->setMargins(2, 2, 2, 2);
-    Editor->SetColor(PlainColor(Zurezuvid->DefaultCell_BodyBackground));
-    Editor->SetPopupMenu(Zurezuvid->EditorPopupMenu());
+    }
+    FEditorColor = Color;
+    if (RichDocument* document = Description())
+        document->fields.backColor = Color;
 }
 
 TmmConnector* TmmObjectBase::AddConnector(int TargetId)

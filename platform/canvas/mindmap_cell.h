@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class RichDocument;
 class TMindscapeModel;
 class TVelmRVE;
 
@@ -111,8 +112,21 @@ public:
     void* EditorOwner = nullptr;
     TMindscapeModel* Zurezuvid = nullptr;
     // The hidden rich-text editor of the description, owned by the cell (its
-    // window parent is the canvas); nullptr when the cell has none.
-    TVelmRVE* Editor = nullptr;
+    // window parent is the canvas), made the first time it is asked for;
+    // nullptr when the cell has none.
+    TVelmRVE* Editor();
+    // The editor once made; never makes one.
+    TVelmRVE* MadeEditor() const { return FEditor; }
+    // True when the cell has an editor or makes one when asked.
+    bool HasEditor() const { return FEditor != nullptr || FEditorWanted; }
+    // The description's document: the editor's, or until the editor is
+    // made the one the cell keeps for it (as a new editor would hold it);
+    // nullptr when the cell has no editor.
+    RichDocument* Description();
+    // The editor's own colour (not its document's back colour), kept until
+    // the editor is made.
+    std::uint32_t EditorColor() const;
+    void SetEditorColor(std::uint32_t Color);
     std::vector<std::unique_ptr<TmmConnector>> Connectors;
     std::vector<TmmhyperlinkLink> Hyperlinks;
     int TitleHeight = 0;
@@ -136,11 +150,20 @@ public:
     bool HasConnectorTo(int TargetId) const;
     // Region code at (X, Y) in canvas coordinates (TmmHitRegion).
     int HitTest(int X, int Y) const;
-    // With both EditorOwner and a canvas that has a window: the cell's
+    // With both EditorOwner and a canvas that has a window: the cell gets an
     // editor, parented to the canvas, hidden, both scroll bars, no border,
     // margins 2, the canvas's DefaultCell_BodyBackground as its colour and
-    // the canvas's popup menu. A cell keeps the editor it has.
+    // the canvas's popup menu. A cell keeps the editor it has. The widget
+    // itself is made when first asked for (Editor()); the canvas's
+    // OnEditorMade hears of it.
     void CreateEditor();
     // Kept for the map loader; does nothing.
     bool FitEditor() { return false; }
+
+private:
+    TVelmRVE* FEditor = nullptr;
+    bool FEditorWanted = false;
+    // The description and the editor's colour until the editor is made.
+    std::unique_ptr<RichDocument> FDescription;
+    std::uint32_t FEditorColor = 0;
 };

@@ -553,8 +553,8 @@ void DrawCell(TMindscapeModel& Canvas, TmmObjectBase& Cell, QImage& Target, QPai
     // 2. Cells that do not meet the picture are skipped (every cell that
     // shows is drawn, also one wider or taller than the view).
     if (!meetsPicture(outer, Target.width(), Target.height())) {
-        if (Cell.Editor)
-            Cell.Editor->hide();
+        if (Cell.MadeEditor())
+            Cell.MadeEditor()->hide();
         return;
     }
 
@@ -592,8 +592,8 @@ void DrawCell(TMindscapeModel& Canvas, TmmObjectBase& Cell, QImage& Target, QPai
     if (Cell.ShadowVisible && !beingSized)
         DrawShadow(Canvas, Cell, Painter);
     // 7. The border.
-    if (Cell.Editor)
-        Cell.BodyBackground = TMindscapeModel::PaletteColor(Cell.Editor->color());
+    if (Cell.HasEditor())
+        Cell.BodyBackground = TMindscapeModel::PaletteColor(Cell.EditorColor());
     if (Cell.BorderVisible)
         drawBorder(Painter, Target, Cell, cellRect);
 
@@ -664,21 +664,21 @@ void DrawCell(TMindscapeModel& Canvas, TmmObjectBase& Cell, QImage& Target, QPai
     // 13. The description: the cell's editor, live over the body for the
     // focused cell on the screen, else drawn into the body; or the plain text.
     if (!Cell.DescriptionVisible) {
-        if (Cell.Editor)
-            Cell.Editor->hide();
+        if (Cell.MadeEditor())
+            Cell.MadeEditor()->hide();
         return;
     }
-    if (Canvas.UseCellEditors && Cell.Editor) {
+    if (Canvas.UseCellEditors && Cell.HasEditor() && Cell.Editor()) {
         const QRect area = toQRect(body);
         if (Canvas.FocusedCell == &Cell && !ForOutput && !Canvas.Connecting && !beingSized && !Canvas.ReadOnly) {
-            Cell.Editor->setGeometry(area);
-            Cell.Editor->show();
+            Cell.Editor()->setGeometry(area);
+            Cell.Editor()->show();
             return;
         }
-        Cell.Editor->hide();
-        Cell.Editor->setGeometry(area);
+        Cell.Editor()->hide();
+        Cell.Editor()->setGeometry(area);
         if (area.height() > 0)
-            drawEditorPicture(*Cell.Editor, Painter, area.topLeft());
+            drawEditorPicture(*Cell.Editor(), Painter, area.topLeft());
         return;
     }
     if (!Cell.DescriptionText.isEmpty()) {

@@ -162,9 +162,9 @@ void TMindscape::DoMouseUp(TmmButton Button, TmmShiftState Shift, int X, int Y)
 
 void TMindscape::ShowCellEditor(TmmObjectBase& Cell)
 {
-    Cell.Editor->show();
-    if (Cell.Editor->focusPolicy() != Qt::NoFocus && Cell.Editor->isEnabled())
-        Cell.Editor->setFocus(Qt::MouseFocusReason);
+    Cell.Editor()->show();
+    if (Cell.Editor()->focusPolicy() != Qt::NoFocus && Cell.Editor()->isEnabled())
+        Cell.Editor()->setFocus(Qt::MouseFocusReason);
 }
 
 void TMindscape::SetCursor(TmmCursor Cursor)

@@ -230,25 +230,25 @@ TEST(MindscapeEditors, MadeHiddenWithTheCanvasSettings)
     w.canvas->SetPopupMenu(&menu);
     w.canvas->DefaultCell_BodyBackground = 0xFF102030u;
     TmmObjectBase* a = w.Cell(50, 50);
-    ASSERT_NE(a->Editor, nullptr);
-    EXPECT_EQ(a->Editor->parentWidget(), w.canvas);
-    EXPECT_FALSE(a->Editor->isVisible());
-    EXPECT_EQ(a->Editor->color(), RGBColor(0x10, 0x20, 0x30));
-    EXPECT_EQ(a->Editor->PopupMenu(), &menu);
-    EXPECT_EQ(a->Editor->frameShape(), QFrame::NoFrame);
-    EXPECT_EQ(a->Editor->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-    EXPECT_EQ(a->Editor->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-    const DocumentFields& f = a->Editor->document().fields;
+    ASSERT_NE(a->Editor(), nullptr);
+    EXPECT_EQ(a->Editor()->parentWidget(), w.canvas);
+    EXPECT_FALSE(a->Editor()->isVisible());
+    EXPECT_EQ(a->Editor()->color(), RGBColor(0x10, 0x20, 0x30));
+    EXPECT_EQ(a->Editor()->PopupMenu(), &menu);
+    EXPECT_EQ(a->Editor()->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(a->Editor()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(a->Editor()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    const DocumentFields& f = a->Editor()->document().fields;
     EXPECT_EQ(f.leftMargin, 2);
     EXPECT_EQ(f.topMargin, 2);
     EXPECT_EQ(f.rightMargin, 2);
     EXPECT_EQ(f.bottomMargin, 2);
     // Without UseCellEditors, or without an owner, no editor.
     w.canvas->UseCellEditors = false;
-    EXPECT_EQ(w.Cell(300, 50)->Editor, nullptr);
+    EXPECT_EQ(w.Cell(300, 50)->Editor(), nullptr);
     TMindscape orphan;
     orphan.UseCellEditors = true;
-    EXPECT_EQ(orphan.AddNoteBlock(10, 10)->Editor, nullptr);
+    EXPECT_EQ(orphan.AddNoteBlock(10, 10)->Editor(), nullptr);
 }
 
 TEST(MindscapeEditors, ClickShowsTheEditorOverTheBodyWithTheFocusAndTypingGoesIn)
@@ -257,30 +257,30 @@ TEST(MindscapeEditors, ClickShowsTheEditorOverTheBodyWithTheFocusAndTypingGoesIn
     TmmObjectBase* a = w.Cell(50, 50);
     TmmObjectBase* b = w.Cell(300, 50);
     w.Click(100, 100);
-    EXPECT_TRUE(a->Editor->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == a->Editor; }));
+    EXPECT_TRUE(a->Editor()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == a->Editor(); }));
     w.canvas->grab();  // paints: the editor lies over the body
-    EXPECT_EQ(a->Editor->geometry(), BodyOf(*w.canvas, *a));
-    EXPECT_FALSE(b->Editor->isVisible());
-    EXPECT_EQ(b->Editor->size(), BodyOf(*w.canvas, *b).size());
-    WriteRed(*b->Editor, QStringLiteral("Drawn"));
+    EXPECT_EQ(a->Editor()->geometry(), BodyOf(*w.canvas, *a));
+    EXPECT_FALSE(b->Editor()->isVisible());
+    EXPECT_EQ(b->Editor()->size(), BodyOf(*w.canvas, *b).size());
+    WriteRed(*b->Editor(), QStringLiteral("Drawn"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hello"));
-    EXPECT_TRUE(plainText(a->Editor->document()).contains(QStringLiteral("Hello")));
+    EXPECT_TRUE(plainText(a->Editor()->document()).contains(QStringLiteral("Hello")));
     QDir().mkpath(ZT_BINARY_DIR "/screenshots");
     w.owner.grab().save(QStringLiteral(ZT_BINARY_DIR "/screenshots/mindscape-editor.png"));
-    EXPECT_FALSE(plainText(b->Editor->document()).contains(QStringLiteral("Hello")));
+    EXPECT_FALSE(plainText(b->Editor()->document()).contains(QStringLiteral("Hello")));
     // Scrolling moves the editor with its body.
     w.Cell(0, 0, 1500, 1500);
     std::swap(w.canvas->Cells.front(), w.canvas->Cells.back());
     w.canvas->UpdateView();
     w.canvas->SetVertPosition(20);
     w.canvas->grab();
-    EXPECT_EQ(a->Editor->geometry(), BodyOf(*w.canvas, *a));
+    EXPECT_EQ(a->Editor()->geometry(), BodyOf(*w.canvas, *a));
     // Focusing another block hides the first editor.
     w.Click(350, 100);
     w.canvas->grab();
-    EXPECT_FALSE(a->Editor->isVisible());
-    EXPECT_TRUE(b->Editor->isVisible());
+    EXPECT_FALSE(a->Editor()->isVisible());
+    EXPECT_TRUE(b->Editor()->isVisible());
 }
 
 TEST(MindscapeEditors, OutputDrawsEveryBodysTextAndNoLiveEditor)
@@ -288,40 +288,40 @@ TEST(MindscapeEditors, OutputDrawsEveryBodysTextAndNoLiveEditor)
     Window w(true);
     TmmObjectBase* a = w.Cell(50, 50, 150, 100);
     TmmObjectBase* b = w.Cell(300, 50, 150, 100);
-    WriteRed(*a->Editor, QStringLiteral("Milk and bread"));
-    WriteRed(*b->Editor, QStringLiteral("Tea"));
+    WriteRed(*a->Editor(), QStringLiteral("Milk and bread"));
+    WriteRed(*b->Editor(), QStringLiteral("Tea"));
     w.Click(100, 100);
     w.canvas->grab();
-    ASSERT_TRUE(a->Editor->isVisible());
+    ASSERT_TRUE(a->Editor()->isVisible());
     QImage picture(600, 400, QImage::Format_ARGB32);
     RenderTo(*w.canvas, picture, false, true);
-    EXPECT_FALSE(a->Editor->isVisible());
-    EXPECT_FALSE(b->Editor->isVisible());
+    EXPECT_FALSE(a->Editor()->isVisible());
+    EXPECT_FALSE(b->Editor()->isVisible());
     EXPECT_GT(RedPixels(picture, BodyOf(*w.canvas, *a)), 20);
     EXPECT_GT(RedPixels(picture, BodyOf(*w.canvas, *b)), 20);
     EXPECT_EQ(RedPixels(picture, QRect(0, 200, 600, 200)), 0);
     // A selection in a hidden editor does not show in its picture, and its
     // colours stay for when it is edited again.
-    b->Editor->selectAll();
-    ASSERT_TRUE(b->Editor->hasSelection());
-    const TColor selection = b->Editor->document().style.selectionColor;
+    b->Editor()->selectAll();
+    ASSERT_TRUE(b->Editor()->hasSelection());
+    const TColor selection = b->Editor()->document().style.selectionColor;
     QImage again(600, 400, QImage::Format_ARGB32);
     RenderTo(*w.canvas, again, false, true);
     EXPECT_EQ(again.copy(BodyOf(*w.canvas, *b)), picture.copy(BodyOf(*w.canvas, *b)));
-    EXPECT_EQ(b->Editor->document().style.selectionColor, selection);
+    EXPECT_EQ(b->Editor()->document().style.selectionColor, selection);
 }
 
 TEST(MindscapeEditors, ReadOnlyShowsNoEditorAndStillDrawsTheText)
 {
     Window w(true);
     TmmObjectBase* a = w.Cell(50, 50, 150, 100);
-    WriteRed(*a->Editor, QStringLiteral("Milk and bread"));
+    WriteRed(*a->Editor(), QStringLiteral("Milk and bread"));
     w.canvas->ReadOnly = true;
     w.Click(100, 100);
     EXPECT_EQ(w.canvas->FocusedCell, a);
-    EXPECT_FALSE(a->Editor->isVisible());
+    EXPECT_FALSE(a->Editor()->isVisible());
     const QImage shot = w.canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    EXPECT_FALSE(a->Editor->isVisible());
+    EXPECT_FALSE(a->Editor()->isVisible());
     EXPECT_GT(RedPixels(shot, BodyOf(*w.canvas, *a)), 20);
 }
 
@@ -331,7 +331,7 @@ TEST(MindscapeEditors, BlockWithoutAnEditorDrawsItsDescriptionText)
     w.canvas->UseCellEditors = false;
     TmmObjectBase* a = w.Cell(50, 50, 150, 100);
     w.canvas->UseCellEditors = true;
-    ASSERT_EQ(a->Editor, nullptr);
+    ASSERT_EQ(a->Editor(), nullptr);
     a->DescriptionText = QStringLiteral("Milk and bread");
     a->DescriptionFont.Color = 0xFFFF0000u;
     a->DescriptionFont.Size = 14;

@@ -131,7 +131,7 @@ void TMindscapeInput::Press(TmmShiftState Shift, int X, int Y)
         m.Connecting = true;
     }
     // 9. The focused cell's editor.
-    if (!m.ReadOnly && m.UseCellEditors && m.FocusedCell && m.FocusedCell->Editor)
+    if (!m.ReadOnly && m.UseCellEditors && m.FocusedCell && m.FocusedCell->Editor())
         host_.ShowCellEditor(*m.FocusedCell);
     m.RefreshView();
 }

@@ -108,6 +108,9 @@ public:
 
     // Called by RefreshView (the widget repaints); may be empty.
     std::function<void()> OnRefresh;
+    // Called when a cell's editor has just been made (TmmObjectBase::Editor);
+    // may be empty.
+    std::function<void(TmmObjectBase& Cell)> OnEditorMade;
 
     // The palette's window colour as opaque ARGB.
     static TColor32 PaletteWindowColor();

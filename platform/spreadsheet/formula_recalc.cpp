@@ -277,10 +277,22 @@ void FormulaRecalc::recalculateAll() {
   evaluate(allOrder_);
 }
 
-void FormulaRecalc::store(int id, const SheetValue& value, QHash<int, SheetRect>* touched) {
-  const Formula& formula = formulas_[static_cast<std::size_t>(id)];
+std::vector<quint64> FormulaRecalc::pageStamps() const {
+  std::vector<quint64> stamps;
+  stamps.reserve(static_cast<std::size_t>(book_.pageCount()));
+  for (int page = 0; page < book_.pageCount(); ++page)
+    stamps.push_back(book_.page(page).cellsStamp());
+  return stamps;
+}
+
+void FormulaRecalc::store(int id, const SheetValue& value, bool kept, QHash<int, SheetRect>* touched) {
+  Formula& formula = formulas_[static_cast<std::size_t>(id)];
   SheetPage& page = book_.page(formula.page);
-  if (page.valueAt(formula.column, formula.row) == value)
+  const bool same = kept && formula.storedValue ? *formula.storedValue == value
+                                                : page.valueAt(formula.column, formula.row) == value;
+  if (!same || !formula.storedValue)
+    formula.storedValue = value;
+  if (same)
     return;
   SheetCell cell = page.cell(formula.column, formula.row);
   cell.value = value;
@@ -394,8 +406,13 @@ std::vector<FormulaRecalc::Step> FormulaRecalc::orderOf(std::vector<int> seeds) 
 void FormulaRecalc::evaluate(const std::vector<Step>& steps) {
   writing_ = true;
   QHash<int, SheetRect> touched;
-  // Formulas read overlapping ranges; each cell is looked up once.
-  FormulaRangeCache ranges;
+  // Formulas read overlapping ranges; each cell is looked up once, and
+  // again only after a page changed.
+  const bool kept = keptRanges_ != nullptr && keptStamps_ == pageStamps();
+  if (!kept)
+    keptRanges_ = std::make_unique<FormulaRangeCache>();
+  keptStamps_.clear();
+  FormulaRangeCache& ranges = *keptRanges_;
   lastCount_ = 0;
   for (const Step& step : steps) {
     const Formula& formula = formulas_[static_cast<std::size_t>(step.id)];
@@ -408,9 +425,10 @@ void FormulaRecalc::evaluate(const std::vector<Step>& steps) {
       value = evaluateFormula(*formula.tree, book_, {formula.page, formula.column, formula.row}, &ranges,
                               &formula.columnSum);
     ++lastCount_;
-    store(step.id, value, &touched);
+    store(step.id, value, kept, &touched);
     ranges.forget(formula.page, formula.column, formula.row);
   }
+  keptStamps_ = pageStamps();
   writing_ = false;
   if (book_.events.cellChanged) {
     announcing_ = true;

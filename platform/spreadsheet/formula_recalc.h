@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zentavo::spreadsheet {
@@ -77,6 +78,8 @@ class FormulaRecalc {
     bool inUse = false;
     std::vector<quint64> cells;
     std::vector<Area> areas;
+    // The value the last evaluation left in the cell (see keptStamps_).
+    std::optional<SheetValue> storedValue;
   };
 
   static int columnKey(int page, int column) { return page * kSheetColumns + column; }
@@ -100,7 +103,9 @@ class FormulaRecalc {
   // Evaluates the seeds and everything depending on them, in order.
   void recalculate(std::vector<int> seeds);
   void evaluate(const std::vector<Step>& steps);
-  void store(int id, const struct SheetValue& value, QHash<int, SheetRect>* touched);
+  // `kept`: the page cells are as the last evaluation left them.
+  void store(int id, const SheetValue& value, bool kept, QHash<int, SheetRect>* touched);
+  std::vector<quint64> pageStamps() const;
 
   SheetBook& book_;
   FormulaSyntax syntax_;
@@ -116,6 +121,12 @@ class FormulaRecalc {
   // no formula is added or removed.
   std::vector<Step> allOrder_;
   bool allOrderKept_ = false;
+  // What the last evaluation read from the pages, and the pages' cell
+  // stamps when it ended: while no page changed since, the next evaluation
+  // reads through the same cache and compares each formula's value with the
+  // one it stored.
+  std::unique_ptr<FormulaRangeCache> keptRanges_;
+  std::vector<quint64> keptStamps_;
   std::vector<Formula> formulas_;
   std::vector<int> freeIds_;
   QHash<quint64, int> formulaAt_;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDate>
 #include <QLocale>
 
@@ -381,6 +383,70 @@ TEST_F(FormulaRecalcTest, ColumnSumsEqualAPlainLoopAfterEdits) {
   expectPlainSums("a formula giving a decimal inside a summed column");
   recalc->recalculateAll();
   expectPlainSums("recalculated after the edits");
+}
+
+// A recalculation keeps what it read while no page changed; cells changed
+// behind its back (no cellsChanged), a page put back from a copy or moved
+// away are read again: every formula then gives what a new graph over a
+// copy of the book gives.
+TEST_F(FormulaRecalcTest, ARecalculationReadsAgainWhatChangedUntold) {
+  constexpr int kRows = 120;
+  for (int row = 0; row < kRows; ++row) {
+    book.page(0).setCell(0, row, numberCell((row % 9) * 0.5));
+    book.page(0).setCell(2, row, formulaCell(QStringLiteral("=SUM(A%1:A%2)").arg(row + 1).arg(row + 20)));
+  }
+  book.page(1).setCell(0, 0, formulaCell(QStringLiteral("=SUM(Page1!A1:A100)")));
+  book.page(1).setCell(0, 1, formulaCell(QStringLiteral("=SUM(Page1!C1:C50)")));
+  recalc = std::make_unique<FormulaRecalc>(book);
+  const auto expectAsANewGraph = [&](const char* when) {
+    SCOPED_TRACE(when);
+    recalc->recalculateAll();
+    SheetBook reference;
+    for (int page = 0; page < book.pageCount(); ++page) {
+      reference.addPage(book.page(page).name());
+      reference.page(page) = book.page(page);
+    }
+    FormulaRecalc fresh(reference);
+    for (int page = 0; page < book.pageCount(); ++page) {
+      book.page(page).forEachCell([&](int column, int row, const SheetCell& cell) {
+        if (cell.isFormula()) {
+          EXPECT_TRUE(cell.value == reference.page(page).cell(column, row).value)
+              << "page " << page << " column " << column << " row " << row;
+        }
+      });
+    }
+  };
+  expectAsANewGraph("nothing changed");
+  const SheetPage before = book.page(0);
+  struct Case {
+    const char* what;
+    std::function<void()> untold;
+  };
+  const Case cases[] = {
+      {"a number set", [&] { book.page(0).setCell(0, 10, numberCell(1000.25)); }},
+      {"a number cleared", [&] { book.page(0).clearCell(0, 11); }},
+      {"a number became text", [&] {
+         SheetCell text;
+         text.value = SheetValue::fromText(QStringLiteral("x"));
+         book.page(0).setCell(0, 12, text);
+       }},
+      {"a formula's value overwritten", [&] {
+         SheetCell wrong = book.page(0).cell(2, 5);
+         wrong.value = SheetValue::fromNumber(-1);
+         book.page(0).setCell(2, 5, wrong);
+       }},
+      {"the page put back from a copy", [&] { book.page(0) = before; }},
+      {"the page moved away and back", [&] {
+         SheetPage away = std::move(book.page(0));
+         book.page(0) = std::move(away);
+         book.page(0).setCell(0, 3, numberCell(7));
+       }},
+  };
+  for (const Case& c : cases) {
+    c.untold();
+    expectAsANewGraph(c.what);
+    expectAsANewGraph(c.what);  // and once more with nothing changed
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/spreadsheet/sheet_page.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace zentavo::spreadsheet {
 namespace {
@@ -70,8 +71,14 @@ const SheetValue& SheetPage::valueAt(int column, int row) const {
   return found == cells_.constEnd() ? kEmpty : found->value;
 }
 
+quint64 SheetPage::Stamp::next() {
+  static std::atomic<quint64> counter{0};
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void SheetPage::setCell(int column, int row, const SheetCell& cell) {
   Q_ASSERT(column >= 0 && column < kSheetColumns && row >= 0 && row < kSheetRows);
+  cellsStamp_.value = Stamp::next();
   if (cell.isBlank()) {
     cells_.remove(keyOf(column, row));
   } else {
@@ -79,7 +86,10 @@ void SheetPage::setCell(int column, int row, const SheetCell& cell) {
   }
 }
 
-void SheetPage::clearCell(int column, int row) { cells_.remove(keyOf(column, row)); }
+void SheetPage::clearCell(int column, int row) {
+  cellsStamp_.value = Stamp::next();
+  cells_.remove(keyOf(column, row));
+}
 
 std::optional<SheetRect> SheetPage::usedArea() const {
   if (cells_.isEmpty()) return std::nullopt;
@@ -183,6 +193,7 @@ void SheetPage::shiftLines(bool rows, int from, int delta) {
     if (line >= 0 && line < extent) moved.insert(keyOf(column, row), it.value());
   }
   cells_ = moved;
+  cellsStamp_.value = Stamp::next();
   shiftSizes(rows ? &rows_ : &columns_, from, delta, extent);
 
   QList<SheetRect> ranges;

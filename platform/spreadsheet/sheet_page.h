@@ -93,6 +93,10 @@ class SheetPage {
   void setCell(int column, int row, const SheetCell& cell);
   void clearCell(int column, int row);
   int cellCount() const { return static_cast<int>(cells_.size()); }
+  // Changes with every change of the stored cells: two states of the cells
+  // never carry the same stamp (a copy carries its source's), so a reader
+  // that kept what it read may keep it while the stamp stays.
+  quint64 cellsStamp() const { return cellsStamp_.value; }
 
   // The smallest rectangle holding every stored cell; nothing on an empty page.
   std::optional<SheetRect> usedArea() const;
@@ -176,7 +180,23 @@ class SheetPage {
   QString name_;
   bool visible_ = true;
   bool protected_ = false;
+  // Taken from one counter of the process; a page moved from gets a new one.
+  struct Stamp {
+    static quint64 next();
+    quint64 value = next();
+    Stamp() = default;
+    Stamp(const Stamp&) = default;
+    Stamp& operator=(const Stamp&) = default;
+    Stamp(Stamp&& other) noexcept : value(other.value) { other.value = next(); }
+    Stamp& operator=(Stamp&& other) noexcept {
+      value = other.value;
+      other.value = next();
+      return *this;
+    }
+  };
+
   QHash<quint32, SheetCell> cells_;
+  Stamp cellsStamp_;
   int defaultColumnWidth_ = kDefaultColumnWidth;
   int defaultRowHeight_ = kDefaultRowHeight;
   QHash<int, SheetLineSize> columns_;

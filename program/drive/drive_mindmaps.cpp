@@ -95,16 +95,16 @@ ZT_DRIVE_COMMAND(mindmaps)
         window->RefreshViews();
     } else if (command == QLatin1String("hyperlink")) {
         TmmObjectBase* cell = mindmapsBlock(*window, rest.trimmed());
-        if (!cell || !cell->Editor)
+        if (!cell || !cell->Editor())
             return Context.Fail(QStringLiteral("mindmaps hyperlink: no block %1").arg(rest));
         canvas.SelectAll(false);
         canvas.FocusedCell = cell;
         canvas.SetCellSelected(cell, true);
         window->RefreshViews();
-        cell->Editor->selectAll();
-        window->RichActions->setTarget(cell->Editor);
+        cell->Editor()->selectAll();
+        window->RichActions->setTarget(cell->Editor());
         window->RichActions->trigger(QStringLiteral("InsertHyperlink"));
-        const RichDocument& document = cell->Editor->document();
+        const RichDocument& document = cell->Editor()->document();
         const auto colour = [](TColor Colour) { return QString::number(uint(Colour), 16); };
         for (const RichItem& item : document.items.items()) {
             if (item.tag.isEmpty())

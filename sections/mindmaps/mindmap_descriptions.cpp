@@ -32,14 +32,25 @@ BackgroundStyle placementOf(int BackImageStyle, DocumentFields& Fields, int Widt
     }
 }
 
-void resetEditor(TVelmRVE& Editor)
+void resetDescription(RichDocument& Document)
 {
-    RichDocument& document = Editor.document();
-    document.clear();
-    document.fields.backPicture = Picture{};
-    document.fields.backStyle = BackgroundStyle::None;
-    document.fields.backColor = clWindow;
-    document.removeUnusedStyles();
+    Document.clear();
+    Document.fields.backPicture = Picture{};
+    Document.fields.backStyle = BackgroundStyle::None;
+    Document.fields.backColor = clWindow;
+    Document.removeUnusedStyles();
+}
+
+// What the editor does with a document loaded into it; a cell whose editor
+// is not made yet gets the same document.
+void descriptionLoaded(TmmObjectBase& Cell, RichDocument& Document)
+{
+    if (TVelmRVE* editor = Cell.MadeEditor()) {
+        editor->documentLoaded();
+        return;
+    }
+    if (Document.items.isEmpty())
+        Document.items.addParagraph(QString(), 0, 0);
 }
 
 }  // namespace
@@ -58,27 +69,26 @@ QByteArray NarrowText(const QString& Text)
 
 void LoadDescription(TmmObjectBase& Cell, const QString& Text)
 {
-    if (Text.isEmpty() || !Cell.Editor)
+    if (Text.isEmpty() || !Cell.HasEditor())
         return;
-    TVelmRVE& editor = *Cell.Editor;
-    resetEditor(editor);
-    if (loadRichXml(NarrowText(Text), editor.document())) {
-        editor.document().removeUnusedStyles();
-        editor.documentLoaded();
+    RichDocument& document = *Cell.Description();
+    resetDescription(document);
+    if (loadRichXml(NarrowText(Text), document)) {
+        document.removeUnusedStyles();
+        descriptionLoaded(Cell, document);
         return;
     }
     // Not one of our documents after all: its raw text, so nothing is hidden.
-    appendPlainText(editor.document().items, Text);
-    editor.documentLoaded();
+    appendPlainText(document.items, Text);
+    descriptionLoaded(Cell, document);
 }
 
 void LoadPlainDescription(TmmObjectBase& Cell, const QString& Text)
 {
-    if (!Cell.Editor)
+    if (!Cell.HasEditor())
         return;
-    TVelmRVE& editor = *Cell.Editor;
-    editor.SetColor(TColor(PlainColor(Cell.BodyBackground)));
-    RichDocument& document = editor.document();
+    Cell.SetEditorColor(TColor(PlainColor(Cell.BodyBackground)));
+    RichDocument& document = *Cell.Description();
     if (!document.style.textStyles.empty()) {
         TextStyle& style = document.style.textStyles[0];
         style.fontName = Cell.DescriptionFont.Name;
@@ -103,13 +113,14 @@ void LoadPlainDescription(TmmObjectBase& Cell, const QString& Text)
     document.clear();
     if (!Text.isEmpty())
         appendPlainText(document.items, Text);
-    editor.documentLoaded();
-    editor.scrollTo(0);
+    descriptionLoaded(Cell, document);
+    if (TVelmRVE* editor = Cell.MadeEditor())
+        editor->scrollTo(0);
 }
 
 QString SaveDescription(TmmObjectBase& Cell)
 {
-    if (!Cell.Editor)
+    if (!Cell.HasEditor())
         return {};
-    return WidenBytes(saveRichXml(Cell.Editor->document()));
+    return WidenBytes(saveRichXml(*Cell.Description()));
 }

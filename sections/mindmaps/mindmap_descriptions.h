@@ -13,7 +13,8 @@ class TmmObjectBase;
 // Reads Text into the cell's editor: a value starting "<?xml" narrowed to
 // bytes and read by the XML reader (unused styles dropped afterwards);
 // when that fails, the same text as plain text. Nothing for an empty text
-// or a cell without editor.
+// or a cell without editor. The cell's editor is not made for it: a cell
+// keeps the document until its editor is made.
 void LoadDescription(TmmObjectBase& Cell, const QString& Text);
 
 // A value that is no XML: the editor takes the block's body colour, its

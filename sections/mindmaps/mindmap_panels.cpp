@@ -49,9 +49,9 @@ void forSelectedFromLast(TMindscapeModel& Canvas, TChange Change)
 
 void setEditorMargin(TmmObjectBase& Cell, TBlockSpin Spin, int Value)
 {
-    if (!Cell.Editor)
+    if (!Cell.Editor())
         return;
-    DocumentFields fields = Cell.Editor->document().fields;
+    DocumentFields fields = Cell.Editor()->document().fields;
     switch (Spin) {
     case TBlockSpin::TopMargin: fields.topMargin = Value; break;
     case TBlockSpin::BottomMargin: fields.bottomMargin = Value; break;
@@ -60,7 +60,7 @@ void setEditorMargin(TmmObjectBase& Cell, TBlockSpin Spin, int Value)
     default: return;
     }
     // Setting the fields formats the document again.
-    Cell.Editor->setDocumentFields(fields);
+    Cell.Editor()->setDocumentFields(fields);
 }
 
 }  // namespace

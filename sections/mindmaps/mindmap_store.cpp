@@ -175,7 +175,7 @@ void TMindMapStore::loadCells(int MapId, TMindscapeModel& Canvas)
                 Calls.LoadDescription(*cell, description);
             else
                 cell->DescriptionText = description;
-        } else if (cell->Editor && Calls.LoadDescription) {
+        } else if (cell->HasEditor() && Calls.LoadDescription) {
             Calls.LoadDescription(*cell, description);
         } else {
             cell->DescriptionText = description;
@@ -275,7 +275,7 @@ void TMindMapStore::AppendCell(int MapId, TmmObjectBase& Cell)
 {
     TVelmDBTable& recs = *FTables.Recs;
     recs.Append();
-    const QString description = Calls.SaveDescription && Cell.Editor ? Calls.SaveDescription(Cell) : Cell.DescriptionText;
+    const QString description = Calls.SaveDescription && Cell.HasEditor() ? Calls.SaveDescription(Cell) : Cell.DescriptionText;
     WriteMindMapRecColumns(recs, MapId, Cell, FlagIdOf(Cell), description);
     try {
         post(recs);
@@ -369,7 +369,7 @@ void TMindMapStore::writeCell(int MapId, TmmObjectBase& Cell)
         recs.Edit();
     else
         recs.Append();
-    const QString description = Calls.SaveDescription && Cell.Editor ? Calls.SaveDescription(Cell) : Cell.DescriptionText;
+    const QString description = Calls.SaveDescription && Cell.HasEditor() ? Calls.SaveDescription(Cell) : Cell.DescriptionText;
     WriteMindMapRecColumns(recs, MapId, Cell, FlagIdOf(Cell), description);
     const auto extra = FExtras.constFind(Cell.CellID);
     if (Cell.ImageIndex > 0 && extra != FExtras.constEnd() && !extra->CustomIcon.isEmpty())

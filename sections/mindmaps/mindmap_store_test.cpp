@@ -9,6 +9,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 namespace {
 
 class MindMapStoreTest : public MindMapsTest {
@@ -79,7 +81,7 @@ TEST_F(MindMapStoreTest, ConnectorsKeepTheirFieldsAndATargetThatIsGone)
 TEST_F(MindMapStoreTest, AValidXmlDescriptionRoundTripsByteForByte)
 {
     TmmObjectBase* cell = block(10, 10, QStringLiteral("Rich"));
-    ASSERT_NE(cell->Editor, nullptr);
+    ASSERT_NE(cell->Editor(), nullptr);
     RichDocument document;
     appendPlainText(document.items, QStringLiteral("First line\nSecond line \u00e9\u20ac"));
     TextStyle bold = document.style.textStyles[0];
@@ -92,9 +94,92 @@ TEST_F(MindMapStoreTest, AValidXmlDescriptionRoundTripsByteForByte)
     saveAndReload();
     EXPECT_EQ(NarrowText(storedDescription(id)), xml);
     ASSERT_EQ(canvas().Cells.size(), 1u);
-    EXPECT_EQ(plainText(canvas().Cells[0]->Editor->document()), plainText(document));
+    EXPECT_EQ(plainText(canvas().Cells[0]->Editor()->document()), plainText(document));
     saveAndReload();
     EXPECT_EQ(NarrowText(storedDescription(id)), xml);
+}
+
+// A block keeps its description without an editor until one is asked for:
+// what it saves, and the editor made afterwards (document, colour), are
+// what a block whose editor was made first gives, byte for byte.
+TEST_F(MindMapStoreTest, ABlockWithoutItsEditorYetSavesWhatItsEditorWould)
+{
+    RichDocument rich;
+    appendPlainText(rich.items, QStringLiteral("Rich \u00e9\u20ac\nsecond"));
+    TextStyle bold = rich.style.textStyles[0];
+    bold.bold = true;
+    rich.items[0].styleNo = rich.style.addTextStyle(bold);
+    const QString xml = WidenBytes(saveRichXml(rich));
+    QImage picture(12, 9, QImage::Format_ARGB32);
+    picture.fill(qRgb(200, 30, 40));
+    struct Case {
+        const char* what;
+        std::function<void(TmmObjectBase&)> load;
+    };
+    const Case cases[] = {
+        {"nothing loaded", [](TmmObjectBase&) {}},
+        {"XML", [&](TmmObjectBase& Cell) { LoadDescription(Cell, xml); }},
+        {"XML that is none", [](TmmObjectBase& Cell) { LoadDescription(Cell, QStringLiteral("<?xml no")); }},
+        {"plain text with the block's look", [&](TmmObjectBase& Cell) {
+             Cell.BodyBackground = 0xFF336699u;
+             Cell.DescriptionFont.Style = 3;
+             Cell.BackImage = picture;
+             Cell.BackImageStyle = 1;
+             LoadPlainDescription(Cell, QStringLiteral("two\nlines"));
+         }},
+        {"empty plain text", [](TmmObjectBase& Cell) { LoadPlainDescription(Cell, QString()); }},
+        {"XML after plain text", [&](TmmObjectBase& Cell) {
+             LoadPlainDescription(Cell, QStringLiteral("first"));
+             LoadDescription(Cell, xml);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TmmObjectBase* made = block(10, 10, QStringLiteral("Made"));
+        TmmObjectBase* later = block(200, 10, QStringLiteral("Later"));
+        ASSERT_NE(made->Editor(), nullptr);
+        ASSERT_EQ(later->MadeEditor(), nullptr);
+        c.load(*made);
+        c.load(*later);
+        EXPECT_EQ(later->MadeEditor(), nullptr);
+        EXPECT_EQ(SaveDescription(*later).toStdString(), SaveDescription(*made).toStdString());
+        EXPECT_EQ(later->EditorColor(), made->EditorColor());
+        ASSERT_NE(later->Editor(), nullptr);
+        EXPECT_EQ(SaveDescription(*later).toStdString(), SaveDescription(*made).toStdString());
+        EXPECT_EQ(later->Editor()->color(), made->Editor()->color());
+        EXPECT_EQ(plainText(later->Editor()->document()), plainText(made->Editor()->document()));
+        EXPECT_EQ(later->Editor()->parentWidget(), made->Editor()->parentWidget());
+        EXPECT_FALSE(later->Editor()->isVisible());
+        window_->Store().RemoveCell(canvas(), later);
+        window_->Store().RemoveCell(canvas(), made);
+    }
+}
+
+// A loaded map makes no editors; showing it makes those of the blocks in
+// view, and a made editor reports its changes to the window.
+TEST_F(MindMapStoreTest, ALoadedMapMakesTheEditorsOfTheBlocksShown)
+{
+    for (int n = 0; n < 40; ++n) {
+        TmmObjectBase* cell = block((n % 4) * 150, (n / 4) * 400, QStringLiteral("Block %1").arg(n));
+        LoadPlainDescription(*cell, QStringLiteral("Notes of %1").arg(n));
+    }
+    saveAndReload();
+    ASSERT_EQ(canvas().Cells.size(), 40u);
+    for (const auto& cell : canvas().Cells)
+        EXPECT_EQ(cell->MadeEditor(), nullptr);
+    canvas().repaint();
+    QApplication::processEvents();
+    int made = 0;
+    for (const auto& cell : canvas().Cells)
+        made += cell->MadeEditor() != nullptr ? 1 : 0;
+    EXPECT_GT(made, 0);
+    EXPECT_LT(made, 40);
+    TmmObjectBase& first = *canvas().Cells[0];
+    EXPECT_EQ(plainText(first.Editor()->document()), QStringLiteral("Notes of 0"));
+    window_->SaveMindMap();
+    EXPECT_FALSE(window_->ChangePending());
+    first.Editor()->insertText(QStringLiteral("more "));
+    EXPECT_TRUE(window_->ChangePending());
 }
 
 TEST_F(MindMapStoreTest, DescriptionsThatAreNoXmlShowTheirTextAndComeBackAsXml)
@@ -116,7 +201,7 @@ TEST_F(MindMapStoreTest, DescriptionsThatAreNoXmlShowTheirTextAndComeBackAsXml)
         const QString id = cell->CellID;
         window_->ShowNavigatorNode(window_->vstMindscapeTree->FocusedNode()->Data());
         ASSERT_EQ(canvas().Cells.size(), 1u) << c.stored;
-        EXPECT_EQ(plainText(canvas().Cells[0]->Editor->document()).replace("\r\n", "\n"), QString::fromUtf8(c.shown))
+        EXPECT_EQ(plainText(canvas().Cells[0]->Editor()->document()).replace("\r\n", "\n"), QString::fromUtf8(c.shown))
             << c.stored;
         window_->MarkChanged();
         ASSERT_TRUE(window_->SaveMindMap());

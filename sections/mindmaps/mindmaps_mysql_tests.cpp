@@ -124,7 +124,7 @@ TEST(MindMapsWindowMySQL, AMapIsSavedAndReadBackAsOnALocalFile)
     TMindscape& again = *window->mm;
     ASSERT_EQ(again.Cells.size(), 3u);
     EXPECT_EQ(again.Cells[0]->TitleText, QStringLiteral("Plan"));
-    EXPECT_EQ(plainText(again.Cells[0]->Editor->document()), QStringLiteral("Step 1 of the launch"));
+    EXPECT_EQ(plainText(again.Cells[0]->Editor()->document()), QStringLiteral("Step 1 of the launch"));
     EXPECT_EQ(again.Cells[1]->Connectors.size(), 1u);
     EXPECT_EQ(again.Cells[1]->Connectors[0]->ConnectorType, 2);
     EXPECT_EQ(again.Cells[1]->Connectors[0]->LinkToId, again.Cells[2]->InternalId);
@@ -189,7 +189,7 @@ TEST(MindMapsWindowMySQL, TheBlockCommandsAndPagesWriteTheServersRows)
         if (item->text() == QLatin1String("Ellipse"))
             item->trigger();
     QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::AltModifier | Qt::ControlModifier);
-    QApplication::sendEvent(cell->Editor, &right);
+    QApplication::sendEvent(cell->Editor(), &right);
     ASSERT_TRUE(window->SaveMindMap());
     EXPECT_EQ(Server().Value("SELECT CONCAT(BorderWidth, ' ', `Left`, ' ', Width) FROM MindMapRecs WHERE "
                              "MindMapId = " + id),

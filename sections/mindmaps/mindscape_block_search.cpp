@@ -32,7 +32,7 @@ TBlockSearchOutcome SearchBlocks(TMindscapeModel& Canvas, const QString& Box, bo
     options.regularExpression = term.Regex;
     for (int n = BlockSearchStart(Canvas, next); n < int(Canvas.Cells.size()); ++n) {
         TmmObjectBase* cell = Canvas.Cells[size_t(n)].get();
-        TVelmRVE* editor = cell->Editor;
+        TVelmRVE* editor = cell->Editor();
         if (!editor)
             continue;
         editor->setCaret(EditPlace{});

@@ -273,6 +273,8 @@ void TMindscapeForm::buildCanvases()
     mapLayout->addWidget(mm, 1);
     UseMapEditorSettings(*mm);
     mm->EditorOwner = this;
+    // A block's editor is made when it is first shown or edited.
+    mm->OnEditorMade = [this](TmmObjectBase& Cell) { attachCellEditor(Cell); };
     mm->CanvasColor = TMindscapeModel::PaletteWindowColor();
     mm->CellImages = ImageListCells;
     if (dm) {
@@ -386,12 +388,12 @@ bool TMindscapeForm::eventFilter(QObject* Watched, QEvent* Event)
     } else if (Event->type() == QEvent::KeyPress && mm && Watched != mm) {
         // A block editor's Alt+arrow keys nudge its block instead of the caret.
         for (const auto& cell : mm->Cells)
-            if (cell->Editor == Watched)
+            if (cell->MadeEditor() == Watched)
                 return NudgeKey(*static_cast<QKeyEvent*>(Event)) || TBaseSubForm::eventFilter(Watched, Event);
     } else if (Event->type() == QEvent::FocusIn && mm) {
         // A block's editor took the focus: its block becomes the focused one.
         for (const auto& cell : mm->Cells)
-            if (cell->Editor == Watched && mm->FocusedCell != cell.get()) {
+            if (cell->MadeEditor() == Watched && mm->FocusedCell != cell.get()) {
                 mm->FocusedCell = cell.get();
                 RefreshViews();
                 break;
@@ -821,7 +823,7 @@ bool TMindscapeForm::DeleteFocusedNode()
 
 void TMindscapeForm::attachCellEditor(TmmObjectBase& Cell)
 {
-    TVelmRVE* editor = Cell.Editor;
+    TVelmRVE* editor = Cell.MadeEditor();
     if (!editor)
         return;
     editor->onChange = [this] {

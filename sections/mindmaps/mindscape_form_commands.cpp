@@ -523,10 +523,10 @@ void TMindscapeForm::loadCanvasImage()
 
 void TMindscapeForm::showCellEditor(TmmObjectBase& Cell)
 {
-    if (!Cell.Editor)
+    if (!Cell.Editor())
         return;
-    Cell.Editor->show();
-    Cell.Editor->raise();
+    Cell.Editor()->show();
+    Cell.Editor()->raise();
     mm->RefreshView();
 }
 
@@ -562,8 +562,8 @@ TmmObjectBase* TMindscapeForm::AddLinkedNoteBlock()
     RefreshViews();
     attachCellEditor(*cell);
     showCellEditor(*cell);
-    if (cell->Editor)
-        cell->Editor->setFocus();
+    if (cell->Editor())
+        cell->Editor()->setFocus();
     return cell;
 }
 
@@ -587,9 +587,9 @@ TmmObjectBase* TMindscapeForm::PasteAsNewBlock()
     RefreshViews();
     attachCellEditor(*cell);
     showCellEditor(*cell);
-    if (cell->Editor) {
-        cell->Editor->setFocus();
-        RichActions->setTarget(cell->Editor);
+    if (cell->Editor()) {
+        cell->Editor()->setFocus();
+        RichActions->setTarget(cell->Editor());
         RichActions->trigger(QStringLiteral("PasteSpecial"));
     }
     return cell;

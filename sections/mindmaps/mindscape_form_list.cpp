@@ -188,9 +188,9 @@ void TMindscapeForm::buildListParts()
     edtInPlace->installEventFilter(new TTitleEditorKeys(*this, [this](QKeyEvent*) {
         EndTitleEditing(true);
         TmmObjectBase* cell = mm->FocusedCell;
-        if (cell && cell->Editor) {
+        if (cell && cell->Editor()) {
             showCellEditor(*cell);
-            cell->Editor->setFocus(Qt::OtherFocusReason);
+            cell->Editor()->setFocus(Qt::OtherFocusReason);
         }
         return true;
     }));
@@ -427,7 +427,7 @@ void TMindscapeForm::buildFontBoxes()
         cpTextBackColor->SetColor(TColor(dm->Options.LastItemsTextBackColor));
 
     auto focusedEditor = [this]() -> TVelmRVE* {
-        return mm->FocusedCell ? mm->FocusedCell->Editor : nullptr;
+        return mm->FocusedCell ? mm->FocusedCell->Editor() : nullptr;
     };
     // The font actions apply one value alone; their errors are the user's
     // typing and change nothing.
@@ -682,7 +682,7 @@ void TMindscapeForm::ReloadLinks()
 
 void TMindscapeForm::attachEditorHints(TmmObjectBase& Cell)
 {
-    TVelmRVE* editor = Cell.Editor;
+    TVelmRVE* editor = Cell.MadeEditor();
     if (!editor)
         return;
     editor->onItemHint = [this, editor](const ItemHit& Hit) { return CellItemHint(*editor, Hit); };
@@ -744,7 +744,7 @@ void TMindscapeForm::ApplyTextBackColor(std::uint32_t Color)
 {
     if (dm)
         dm->Options.LastItemsTextBackColor = int32_t(Color);
-    TVelmRVE* editor = mm->FocusedCell ? mm->FocusedCell->Editor : nullptr;
+    TVelmRVE* editor = mm->FocusedCell ? mm->FocusedCell->Editor() : nullptr;
     if (!editor)
         return;
     RichActions->setTarget(editor);
@@ -755,7 +755,7 @@ void TMindscapeForm::UpdateFontBoxes()
 {
     if (!lstFonts)
         return;
-    TVelmRVE* editor = mm->FocusedCell ? mm->FocusedCell->Editor : nullptr;
+    TVelmRVE* editor = mm->FocusedCell ? mm->FocusedCell->Editor() : nullptr;
     // A click on a box takes the focus from the editor it acts on, so the
     // boxes follow the block whose editor had the focus last.
     const bool enabled = dm && dm->DatabaseState.CurrentMindscapeId > 0 && editor;

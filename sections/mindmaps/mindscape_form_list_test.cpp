@@ -44,9 +44,9 @@ protected:
         window_->RefreshViews();
         return cell;
     }
-    QString linkOf(const TmmObjectBase& Cell)
+    QString linkOf(TmmObjectBase& Cell)
     {
-        for (const RichItem& item : Cell.Editor->document().items.items())
+        for (const RichItem& item : Cell.Editor()->document().items.items())
             if (!item.tag.isEmpty())
                 return item.tag;
         return {};
@@ -71,8 +71,8 @@ TEST_F(MindscapeFormListTest, TheHyperlinkDialogLinksGoesOrLeavesTheTextAlone)
     for (const TCase& c : cases) {
         launched.clear();
         window_->SaveMindMap();
-        cell->Editor->selectAll();
-        window_->RichActions->setTarget(cell->Editor);
+        cell->Editor()->selectAll();
+        window_->RichActions->setTarget(cell->Editor());
         bool itemsAllowed = false, customisationShown = false;
         TRichHyperlinkPresenter previous = SetRichHyperlinkPresenter([&](TRichHyperlinkForm& Form) {
             itemsAllowed = Form.AllowDatabaseItems;
@@ -92,7 +92,7 @@ TEST_F(MindscapeFormListTest, TheHyperlinkDialogLinksGoesOrLeavesTheTextAlone)
         EXPECT_TRUE(customisationShown);
         EXPECT_EQ(linkOf(*cell) == QString::fromLatin1(c.Target), c.Linked) << c.Target;
         if (c.Linked) {
-            const RichDocument& document = cell->Editor->document();
+            const RichDocument& document = cell->Editor()->document();
             for (const RichItem& item : document.items.items())
                 if (item.tag == QString::fromLatin1(c.Target)) {
                     EXPECT_EQ(document.style.textStyle(item.styleNo).color, RGBColor(0, 128, 0));
@@ -161,20 +161,20 @@ TEST_F(MindscapeFormListTest, TheFlagButtonRemembersItsFlagAndNeedsAStoredBlock)
 TEST_F(MindscapeFormListTest, TheFontBoxesAndTheTextBackgroundActOnTheFocusedBlock)
 {
     TmmObjectBase* cell = storedBlock();
-    cell->Editor->selectAll();
+    cell->Editor()->selectAll();
     window_->cmbFontSize->setCurrentText(QStringLiteral("18"));
-    const RichDocument& document = cell->Editor->document();
+    const RichDocument& document = cell->Editor()->document();
     ASSERT_GT(document.items.count(), 0);
     EXPECT_EQ(document.style.textStyles[size_t(document.items[0].styleNo)].size, 18);
     window_->lstFonts->setCurrentFont(QFont(QStringLiteral("DejaVu Serif")));
-    EXPECT_EQ(document.style.textStyles[size_t(cell->Editor->document().items[0].styleNo)].fontName,
+    EXPECT_EQ(document.style.textStyles[size_t(cell->Editor()->document().items[0].styleNo)].fontName,
               window_->lstFonts->currentFont().family());
-    EXPECT_EQ(document.style.textStyles[size_t(cell->Editor->document().items[0].styleNo)].size, 18);
+    EXPECT_EQ(document.style.textStyles[size_t(cell->Editor()->document().items[0].styleNo)].size, 18);
     window_->cmbFontSize->setCurrentText(QStringLiteral("big"));
-    EXPECT_EQ(document.style.textStyles[size_t(cell->Editor->document().items[0].styleNo)].size, 8);
+    EXPECT_EQ(document.style.textStyles[size_t(cell->Editor()->document().items[0].styleNo)].size, 8);
     window_->ApplyTextBackColor(RGBColor(255, 255, 0));
     EXPECT_EQ(module_->Options.LastItemsTextBackColor, int32_t(RGBColor(255, 255, 0)));
-    EXPECT_EQ(cell->Editor->document().style.textStyles[size_t(cell->Editor->document().items[0].styleNo)].backColor,
+    EXPECT_EQ(cell->Editor()->document().style.textStyles[size_t(cell->Editor()->document().items[0].styleNo)].backColor,
               RGBColor(255, 255, 0));
 }
 

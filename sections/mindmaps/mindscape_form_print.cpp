@@ -165,12 +165,12 @@ void TMindscapeForm::PrintBlocks(int Mode)
     RichDocument& target = preview.prve->document();
     target.clear();
     for (const auto& cell : mm->Cells) {
-        if (!cell->Selected || !cell->Editor)
+        if (!cell->Selected || !cell->HasEditor())
             continue;
         try {
             // Through the native form, as a copy of the whole document.
             RichDocument part;
-            if (!loadRichNative(saveRichNative(cell->Editor->document()), part))
+            if (!loadRichNative(saveRichNative(*cell->Description()), part))
                 continue;
             AppendPrintPart(target, std::move(part));
         } catch (const std::exception& e) {
@@ -225,7 +225,7 @@ bool TMindscapeForm::ExportCurrentBlock()
     TmmObjectBase* cell = mm->FocusedCell;
     if (!dm || !foldersOpen())
         return false;
-    if (!cell || !cell->Editor) {
+    if (!cell || !cell->HasEditor()) {
         DynaMessOK(mkInformation, QStringLiteral("Select the note block to export first."));
         return false;
     }
@@ -242,7 +242,7 @@ bool TMindscapeForm::ExportCurrentBlock()
         return false;
     const QString target = BlockExportTarget(dialog.FileName);
     QString error;
-    if (!saveFileAtomically(target, saveRichNative(cell->Editor->document()), &error)) {
+    if (!saveFileAtomically(target, saveRichNative(*cell->Description()), &error)) {
         DynaMessOK(mkError, QStringLiteral("The note block could not be saved to %1.\n\n%2").arg(target, error));
         return false;
     }

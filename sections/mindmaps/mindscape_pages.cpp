@@ -333,9 +333,9 @@ void TMindscapePages::buildBlockPage(QWidget* Page)
     };
     connect(btnNoteMargins, &QToolButton::clicked, this, [this] {
         TmmObjectBase* cell = FForm.mm->FocusedCell;
-        if (FForm.PanelUpdating || !cell || !cell->Editor || !FForm.RichActions)
+        if (FForm.PanelUpdating || !cell || !cell->Editor() || !FForm.RichActions)
             return;
-        FForm.RichActions->setTarget(cell->Editor);
+        FForm.RichActions->setTarget(cell->Editor());
         FForm.RichActions->trigger(QStringLiteral("Background"));
     });
 }
@@ -471,8 +471,8 @@ void TMindscapePages::RefreshBlockPanel()
     seCellLeft->SetValue(values.Left);
     seCellWidth->SetValue(values.Width);
     seCellHeight->SetValue(values.Height);
-    if (cell->Editor) {
-        const DocumentFields& fields = cell->Editor->document().fields;
+    if (const RichDocument* description = cell->Description()) {
+        const DocumentFields& fields = description->fields;
         seTopMargin->SetValue(fields.topMargin);
         seLeftMargin->SetValue(fields.leftMargin);
         seBottomMargin->SetValue(fields.bottomMargin);

@@ -223,7 +223,7 @@ struct TProbe {
     bool sendKey(const QStringList& Words)
     {
         TmmObjectBase* cell = Window.mm->FocusedCell;
-        if (!cell || !cell->Editor)
+        if (!cell || !cell->Editor())
             return false;
         Qt::KeyboardModifiers modifiers;
         int key = 0;
@@ -246,7 +246,7 @@ struct TProbe {
         if (!key)
             return false;
         QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QApplication::sendEvent(cell->Editor, &press);
+        QApplication::sendEvent(cell->Editor(), &press);
         return true;
     }
 
@@ -533,7 +533,7 @@ struct TProbe {
             Window.tbiFindQuickSearchClick(Words[1] == QLatin1String("next") ? 1 : 0);
             TmmObjectBase* cell = Window.mm->FocusedCell;
             const int index = Window.mm->IndexOfCell(cell);
-            say(QStringLiteral("found %1 %2").arg(index).arg(cell && cell->Editor ? cell->Editor->selectedText()
+            say(QStringLiteral("found %1 %2").arg(index).arg(cell && cell->Editor() ? cell->Editor()->selectedText()
                                                                                  : QString()));
         } else if (Step == QLatin1String("history")) {
             for (const QString& entry : Window.MRUQuickSearch.Entries())
