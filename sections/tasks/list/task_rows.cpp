@@ -74,6 +74,14 @@ TTaskNodeData readRow(const TTaskColumns& C)
 
 TTaskNodeData ReadTaskNodeData(const TVelmDBQuery& Query) { return readRow(TTaskColumns(Query)); }
 
+void CompleteTaskNodeData(TTaskNodeData& Data, const TTaskListReadOptions& Options)
+{
+    if (Options.ResourceName && !Data.ResourceID.isEmpty())
+        Data.ResourceName = Options.ResourceName(Data.ResourceID);
+    if (Options.SingleFolderId > 0 && Data.FolderId == Options.SingleFolderId)
+        Data.FolderName = Options.SingleFolderName;
+}
+
 TTaskListRead ReadTaskList(TVelmDBQuery& Query, const TTaskListStatement& Statement,
                            const TTaskListReadOptions& Options)
 {
@@ -89,10 +97,7 @@ TTaskListRead ReadTaskList(TVelmDBQuery& Query, const TTaskListStatement& Statem
         TTaskNodeData data = readRow(columns);
         if (!TaskPassesFilter(data, Options.Filter, bounds))
             continue;
-        if (Options.ResourceName && !data.ResourceID.isEmpty())
-            data.ResourceName = Options.ResourceName(data.ResourceID);
-        if (Options.SingleFolderId > 0 && data.FolderId == Options.SingleFolderId)
-            data.FolderName = Options.SingleFolderName;
+        CompleteTaskNodeData(data, Options);
         read.Counters.Count(data, bounds.Today);
         read.Rows.push_back(std::move(data));
     }
