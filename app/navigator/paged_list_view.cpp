@@ -14,3 +14,12 @@ QModelIndex TPagedListView::moveCursor(CursorAction Action, Qt::KeyboardModifier
         ReadWholeList();
     return QTreeView::moveCursor(Action, Modifiers);
 }
+
+void TPagedListView::doItemsLayout()
+{
+    const bool outer = !FLayingOut;
+    FLayingOut = true;
+    QTreeView::doItemsLayout();
+    if (outer)
+        FLayingOut = false;
+}

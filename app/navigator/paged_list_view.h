@@ -12,7 +12,14 @@ public:
     using QTreeView::QTreeView;
     std::function<void()> ReadWholeList;
     void selectAll() override;
+    // Whether the view lays all its rows out: the tree view then asks the
+    // model for a further page whatever the rows already read show.
+    bool LayingOut() const { return FLayingOut; }
+    void doItemsLayout() override;
 
 protected:
     QModelIndex moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) override;
+
+private:
+    bool FLayingOut = false;
 };

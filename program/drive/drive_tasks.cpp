@@ -396,7 +396,7 @@ ZT_DRIVE_COMMAND(tasks)
         Context.Print(QStringLiteral("ROWS read=%1 whole=%2").arg(read).arg(window->ListReadWhole() ? 1 : 0));
     } else if (command == QLatin1String("read-all")) {
         window->LoadWholeList();
-        Context.Print(QStringLiteral("READ-ALL"));
+        Context.Print(QStringLiteral("READ whole=%1").arg(window->ListReadWhole() ? 1 : 0));
     } else if (command == QLatin1String("flag")) {
         const auto [subject, name] = splitQuoted(rest);
         if (name.isEmpty() || !selectSubject(Context, *window, subject))

@@ -43,6 +43,7 @@ void TTaskListPages::Open()
     FCounters.Reset();
     FAll.clear();
     FReadAll = false;
+    FReadById = 0;
     const TTaskListStatement keys = BuildTaskKeyStatement(FTopFolder, FTab, FFolderIds);
     TVelmDBQuery query(&FDatabase);
     query.GetSQL()->SetText(keys.Sql);
@@ -123,6 +124,8 @@ void TTaskListPages::ReadAll()
 
 TTaskPage TTaskListPages::readRows(const std::vector<int>& Indexes)
 {
+    if (!FReadAll && FReadById + Indexes.size() > kRowsByIdBeforeAll)
+        ReadAll();
     if (FReadAll) {
         TTaskPage page;
         for (int index : Indexes) {
@@ -145,6 +148,7 @@ TTaskPage TTaskListPages::readRows(const std::vector<int>& Indexes)
     TTaskPage page;
     page.Rows.reserve(Indexes.size());
     page.Unread.reserve(Indexes.size());
+    FReadById += Indexes.size();
     for (int index : Indexes) {
         FRowQuery->Close();
         FRowQuery->ParamByName("id").SetAsInteger(FKeys[size_t(index)].Id);

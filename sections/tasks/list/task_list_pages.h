@@ -53,8 +53,10 @@ public:
     size_t Listed() const { return FKeys.size(); }
 
     // Reads every listed row in one pass, for the pages read after it
-    // (work on every row): cheaper than reading them one by one.
+    // (work on every row): cheaper than reading them one by one. Done by
+    // itself once kRowsByIdBeforeAll rows were read by id.
     void ReadAll();
+    static constexpr size_t kRowsByIdBeforeAll = 2000;
 
     // At most Rows further top-level rows.
     TTaskPage ReadTop(int Rows);
@@ -90,4 +92,5 @@ private:
     // ReadAll's rows by id, taken out as they are placed.
     QHash<int, TTaskNodeData> FAll;
     bool FReadAll = false;
+    size_t FReadById = 0;
 };

@@ -277,7 +277,14 @@ void TTasksForm::buildList()
     FModel->OnDropOnRow = [this](TTaskRow* Target, const std::vector<int>& Ids) { DropRowsOnRow(Target, Ids); };
     FModel->FlagImageIndex = [](int FlagId) { return dm ? dm->GetFlagImageIndex(FlagId) : -1; };
     FModel->MoreTopRows = [this] { return FPages && !FPages->AtEnd(); };
-    FModel->ReadMoreTopRows = [this] { readPage(nullptr, FPageRows); };
+    FModel->ReadMoreTopRows = [this] {
+        // A layout of the whole tree asks for a page each time; the first
+        // page fills any view, so only scrolling and the locate walks read on.
+        const auto* view = static_cast<TTaskListView*>(vstTasksList);
+        if (view->LayingOut() && FModel->Tree().TopLevel().size() >= size_t(FFirstPageRows))
+            return;
+        readPage(nullptr, FPageRows);
+    };
     FModel->ReadChildRows = [this](TTaskRow* Row) { readPage(Row, 0); };
     static_cast<TTaskListView*>(vstTasksList)->ReadWholeList = [this] { LoadWholeList(); };
     if (dm)
