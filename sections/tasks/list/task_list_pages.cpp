@@ -44,12 +44,8 @@ void TTaskListPages::Open()
     FAll.clear();
     FReadAll = false;
     FReadById = 0;
-    const TTaskListStatement keys = BuildTaskKeyStatement(FTopFolder, FTab, FFolderIds);
     TVelmDBQuery query(&FDatabase);
-    query.GetSQL()->SetText(keys.Sql);
-    if (keys.BindsStatus)
-        query.ParamByName("Status").SetAsWideString(u"Completed");
-    query.Open();
+    OpenTaskListQuery(query, BuildTaskKeyStatement(FTopFolder, FTab, FFolderIds));
     const TTaskDateBounds bounds = TaskDateBounds(FOptions.Today);
     const TQueryColumn id(query, "id"), parentId(query, "ParentID"), status(query, "Status"),
         dueDate(query, "DueDate"), done(query, "Done");
@@ -106,12 +102,8 @@ void TTaskListPages::ReadAll()
 {
     if (FReadAll)
         return;
-    const TTaskListStatement rows = BuildTaskRowsStatement(FTopFolder, FTab, FFolderIds);
     TVelmDBQuery query(&FDatabase);
-    query.GetSQL()->SetText(rows.Sql);
-    if (rows.BindsStatus)
-        query.ParamByName("Status").SetAsWideString(u"Completed");
-    query.Open();
+    OpenTaskListQuery(query, BuildTaskRowsStatement(FTopFolder, FTab, FFolderIds));
     FAll.reserve(qsizetype(FKeys.size()));
     for (query.First(); !query.GetEof(); query.Next()) {
         TTaskNodeData data = ReadTaskNodeData(query);

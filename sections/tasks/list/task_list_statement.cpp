@@ -54,33 +54,34 @@ std::string listCondition(bool TopFolder, int Tab, const std::vector<int>& Folde
 
 }  // namespace
 
-TTaskListStatement BuildTaskListStatement(bool TopFolder, int Tab, const std::vector<int>& FolderIds)
+namespace {
+
+TTaskListStatement listStatement(const std::string& Columns, bool TopFolder, int Tab,
+                                 const std::vector<int>& FolderIds, const char* Order)
 {
     TTaskListStatement statement;
-    // Equal parents in id order, so that the order is the same on every
-    // read.
-    statement.Sql = std::string("SELECT ") + kRowColumns + " FROM TaskEvents " +
-                    listCondition(TopFolder, Tab, FolderIds) + "ORDER BY ParentID, id ;";
+    statement.Sql = "SELECT " + Columns + " FROM TaskEvents " + listCondition(TopFolder, Tab, FolderIds) + Order;
     statement.BindsStatus = Tab == 2;
     return statement;
+}
+
+}  // namespace
+
+TTaskListStatement BuildTaskListStatement(bool TopFolder, int Tab, const std::vector<int>& FolderIds)
+{
+    // Equal parents in id order, so that the order is the same on every
+    // read.
+    return listStatement(kRowColumns, TopFolder, Tab, FolderIds, "ORDER BY ParentID, id ;");
 }
 
 TTaskListStatement BuildTaskRowsStatement(bool TopFolder, int Tab, const std::vector<int>& FolderIds)
 {
-    TTaskListStatement statement;
-    statement.Sql = std::string("SELECT ") + kRowColumns + " FROM TaskEvents " +
-                    listCondition(TopFolder, Tab, FolderIds) + ";";
-    statement.BindsStatus = Tab == 2;
-    return statement;
+    return listStatement(kRowColumns, TopFolder, Tab, FolderIds, ";");
 }
 
 TTaskListStatement BuildTaskKeyStatement(bool TopFolder, int Tab, const std::vector<int>& FolderIds)
 {
-    TTaskListStatement statement;
-    statement.Sql = "SELECT id, ParentID, Status, DueDate, Done FROM TaskEvents " +
-                    listCondition(TopFolder, Tab, FolderIds) + ";";
-    statement.BindsStatus = Tab == 2;
-    return statement;
+    return listStatement("id, ParentID, Status, DueDate, Done", TopFolder, Tab, FolderIds, ";");
 }
 
 std::string TaskRowStatement() { return std::string("SELECT ") + kRowColumns + " FROM TaskEvents WHERE id = :id ;"; }

@@ -74,6 +74,15 @@ TTaskNodeData readRow(const TTaskColumns& C)
 
 TTaskNodeData ReadTaskNodeData(const TVelmDBQuery& Query) { return readRow(TTaskColumns(Query)); }
 
+void OpenTaskListQuery(TVelmDBQuery& Query, const TTaskListStatement& Statement)
+{
+    Query.Close();
+    Query.GetSQL()->SetText(Statement.Sql);
+    if (Statement.BindsStatus)
+        Query.ParamByName("Status").SetAsWideString(u"Completed");
+    Query.Open();
+}
+
 void CompleteTaskNodeData(TTaskNodeData& Data, const TTaskListReadOptions& Options)
 {
     if (Options.ResourceName && !Data.ResourceID.isEmpty())
@@ -86,11 +95,7 @@ TTaskListRead ReadTaskList(TVelmDBQuery& Query, const TTaskListStatement& Statem
                            const TTaskListReadOptions& Options)
 {
     TTaskListRead read;
-    Query.Close();
-    Query.GetSQL()->SetText(Statement.Sql);
-    if (Statement.BindsStatus)
-        Query.ParamByName("Status").SetAsWideString(u"Completed");
-    Query.Open();
+    OpenTaskListQuery(Query, Statement);
     const TTaskDateBounds bounds = TaskDateBounds(Options.Today);
     const TTaskColumns columns(Query);
     for (Query.First(); !Query.GetEof(); Query.Next()) {

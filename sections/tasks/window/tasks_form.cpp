@@ -1088,7 +1088,8 @@ void TTasksForm::placePage(TTaskRow* Row, TTaskPage Page)
         FModel->AppendTop(std::move(Page));
     if (!smiExpandAllTasks->isChecked())
         return;
-    // The expanded tree shows the new rows' children, and theirs.
+    // The expanded tree shows the new rows' children, and theirs (a whole
+    // read expands every row at its end).
     std::vector<TTaskRow*> placed;
     if (Row)
         for (const auto& child : Row->Children)
@@ -1097,6 +1098,8 @@ void TTasksForm::placePage(TTaskRow* Row, TTaskPage Page)
         for (size_t i = before; i < FModel->Tree().TopLevel().size(); ++i)
             placed.push_back(FModel->Tree().TopLevel()[i].get());
     readBelow(placed);
+    if (FReadingWhole)
+        return;
     // Expanded one by one: the whole tree's expand would ask the list for
     // every page.
     while (!placed.empty()) {
@@ -1122,21 +1125,27 @@ void TTasksForm::readBelow(std::vector<TTaskRow*> Rows)
     }
 }
 
-void TTasksForm::readPage(TTaskRow* Row, int Rows)
+bool TTasksForm::readSafely(const std::function<void()>& Read)
 {
-    if (!FPages || FReadingPage)
-        return;
     FReadingPage = true;
     try {
-        placePage(Row, Row ? FPages->ReadChildren(Row->Data.Id) : FPages->ReadTop(Rows));
+        Read();
     } catch (const std::exception& e) {
         // The list stays as far as it was read.
         FReadingPage = false;
         FPages.reset();
         DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
-        return;
+        return false;
     }
     FReadingPage = false;
+    return true;
+}
+
+void TTasksForm::readPage(TTaskRow* Row, int Rows)
+{
+    if (!FPages || FReadingPage)
+        return;
+    readSafely([&] { placePage(Row, Row ? FPages->ReadChildren(Row->Data.Id) : FPages->ReadTop(Rows)); });
 }
 
 void TTasksForm::LoadWholeList()
@@ -1144,29 +1153,22 @@ void TTasksForm::LoadWholeList()
     if (!FPages || FReadingPage)
         return;
     TLoadProgress load(this, QStringLiteral("tasks"));
-    try {
+    FReadingWhole = true;
+    const bool read = readSafely([this] {
         FPages->ReadAll();
-    } catch (const std::exception& e) {
-        FPages.reset();
-        DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
-        return;
-    }
-    readPage(nullptr, std::numeric_limits<int>::max());
-    // Every level below, those read on the way too.
-    std::vector<TTaskRow*> rows;
-    for (const auto& row : FModel->Tree().TopLevel())
-        rows.push_back(row.get());
-    FReadingPage = true;
-    try {
+        placePage(nullptr, FPages->ReadTop(std::numeric_limits<int>::max()));
+        // Every level below, those read on the way too.
+        std::vector<TTaskRow*> rows;
+        for (const auto& row : FModel->Tree().TopLevel())
+            rows.push_back(row.get());
         readBelow(std::move(rows));
-    } catch (const std::exception& e) {
-        FReadingPage = false;
-        FPages.reset();
-        DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
+    });
+    FReadingWhole = false;
+    if (!read)
         return;
-    }
-    FReadingPage = false;
     FPages.reset();
+    if (smiExpandAllTasks->isChecked())
+        vstTasksList->expandAll();
 }
 
 bool TTasksForm::ListReadWhole() const { return !FPages; }

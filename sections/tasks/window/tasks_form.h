@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -317,6 +318,9 @@ private:
 
     // The next page of the top level (Row null) or Row's children.
     void readPage(TTaskRow* Row, int Rows);
+    // Read runs as one read of pages: an engine error is shown, the list
+    // stays as far as it was read and reads no further. False then.
+    bool readSafely(const std::function<void()>& Read);
     // A page read put in place (Row null: after the top level's last row);
     // with "Always Expand Groups" the children below are read too.
     void placePage(TTaskRow* Row, TTaskPage Page);
@@ -327,6 +331,7 @@ private:
     std::unique_ptr<TVelmDBQuery> FListQuery;
     std::unique_ptr<TTaskListPages> FPages;
     bool FReadingPage = false;
+    bool FReadingWhole = false;
     int FFirstPageRows = 100;
     int FPageRows = 400;
     int FGroupByColumn = -1;
