@@ -79,8 +79,9 @@ TEST_F(DriveListExport, TheTasksListIsExportedWithItsCollapsedRows)
         for (const char* subject : {"say \"hi\" to Bob", "Привет, мир", "child, one"})
             if (row.split(" | ").contains(QString::fromUtf8(subject)))
                 subjects << QString::fromUtf8(subject);
-    // In tree order: the sub-task under its parent.
-    EXPECT_EQ(subjects, (QStringList{"Привет, мир", "child, one", "say \"hi\" to Bob"})) << rows.join('\n').toStdString();
+    // In tree order: the sub-task under its parent; the two tasks due on
+    // the same day in the order they were made.
+    EXPECT_EQ(subjects, (QStringList{"say \"hi\" to Bob", "Привет, мир", "child, one"})) << rows.join('\n').toStdString();
 
     QFile settings(home + "/ZentavoSettings.ini");
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));

@@ -42,6 +42,11 @@
 //                             then " | " and each visible column's text; then
 //                             "COUNTS items notstarted inprogress completed
 //                             waitingsomeone waitingsomething deferred overdue"
+//   tasks rows                "ROWS read=<task rows read, any level>
+//                             whole=0|1": a long list is read a page at a
+//                             time
+//   tasks read-all            the rows not read yet read, as for work on
+//                             every row
 //   tasks card SUBJECT        the row selected and the "Task &Details" tab
 //                             shown: the card's HTML as made from the
 //                             template, line by line
@@ -382,6 +387,16 @@ ZT_DRIVE_COMMAND(tasks)
                           .arg(c.Statuses[4])
                           .arg(c.Statuses[5])
                           .arg(c.Overdue));
+    } else if (command == QLatin1String("rows")) {
+        int read = 0;
+        window->ListModel()->Tree().Walk([&read](TTaskRow*) {
+            ++read;
+            return false;
+        });
+        Context.Print(QStringLiteral("ROWS read=%1 whole=%2").arg(read).arg(window->ListReadWhole() ? 1 : 0));
+    } else if (command == QLatin1String("read-all")) {
+        window->LoadWholeList();
+        Context.Print(QStringLiteral("READ whole=%1").arg(window->ListReadWhole() ? 1 : 0));
     } else if (command == QLatin1String("flag")) {
         const auto [subject, name] = splitQuoted(rest);
         if (name.isEmpty() || !selectSubject(Context, *window, subject))

@@ -21,6 +21,7 @@
 #include <array>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -588,6 +589,79 @@ print(p.b, 'send <b>invoice</b> & receipt' in p.text, 'Due in 2 days.' in p.text
         ztsql(file.toStdString(), "SELECT Notes FROM TaskEvents WHERE id = " + std::to_string(ids[1]));
     EXPECT_NE(notes.find("rvxml"), std::string::npos) << notes;
     EXPECT_NE(notes.find("remember the invoice number"), std::string::npos) << notes;
+}
+
+}  // namespace
+
+namespace {
+
+// A long list through the program: the window opens on its first rows, and
+// once read whole (as for work on every row) lists the tasks and their
+// sub-tasks in the order ztsql reads them back: due date descending, equal
+// dates by id, each task's sub-tasks below it in the same order.
+TEST(DriveTasks, ALongListShowsItsFirstRowsAndReadsTheRestWhenAsked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + "/long.zt3";
+    std::vector<std::string> subjects;
+    std::vector<TFixtureTask> tasks;
+    for (int i = 0; i < 3000; ++i) {
+        subjects.push_back("task " + std::to_string(i));
+        tasks.push_back({"", i % 6 == 0 ? "In Progress" : "Not Started", kToday + (i % 40) - 20, i % 9 == 0});
+    }
+    for (size_t i = 0; i < tasks.size(); ++i)
+        tasks[i].Subject = subjects[i].c_str();
+    std::vector<int> ids;
+    makeDatabase(file, tasks, &ids);
+    // Every fourth task is a sub-task of the one three before it.
+    std::string parents;
+    for (size_t i = 3; i < ids.size(); i += 4)
+        parents += "UPDATE TaskEvents SET ParentID = " + std::to_string(ids[i - 3]) +
+                   " WHERE id = " + std::to_string(ids[i]) + ";\n";
+    ztsql(file.toStdString(), parents);
+
+    const TDriveRun run = RunDrive(dir.path() + "/home",
+                                   kClock + "section 3\ntasks rows\ntasks read-all\ntasks rows\ntasks list\nquit\n",
+                                   {file, "-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join('\n').toStdString();
+    const QStringList rows = run.LinesStartingWith("ROWS ");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0].endsWith(" whole=0")) << rows[0].toStdString();
+    EXPECT_LT(rows[0].section(QLatin1Char(' '), 1, 1).mid(5).toInt(), 1000) << rows[0].toStdString();
+    EXPECT_EQ(rows[1], "ROWS read=3000 whole=1");
+    const std::vector<QStringList> lists = listings(run);
+    ASSERT_EQ(lists.size(), 1u);
+    const QStringList listed = subjectsOf(lists[0]);
+
+    QStringList lines = QString::fromStdString(ztsql(file.toStdString(),
+                                                     "SELECT id, ParentID, Subject FROM TaskEvents "
+                                                     "ORDER BY DueDate DESC, id"))
+                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3001);
+    lines.removeFirst();
+    std::map<QString, QStringList> children;
+    for (const QString& line : lines) {
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        if (!cells[1].isEmpty() && cells[1] != QLatin1String("0"))
+            children[cells[1]] << QStringLiteral("  ") + cells[2];
+    }
+    QStringList expected;
+    for (const QString& line : lines) {
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        if (!cells[1].isEmpty() && cells[1] != QLatin1String("0"))
+            continue;
+        expected << cells[2];
+        expected << children[cells[0]];
+    }
+    EXPECT_EQ(listed.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+    const std::vector<QString> counts = [&] {
+        std::vector<QString> c;
+        listings(run, &c);
+        return c;
+    }();
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_TRUE(counts[0].startsWith("COUNTS 3000 ")) << counts[0].toStdString();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/navigator/item_roles.h"
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_drag.h"
+#include "app/navigator/paged_list_view.h"
 #include "app/navigator/navigator_tree.h"
 #include "app/sections/window_helpers.h"
 #include "data/front/velm_db.h"
@@ -91,26 +92,11 @@ void cancelContacts()
 }
 
 // The list drags its selected entries onto a navigator folder.
-class TContactListView : public QTreeView {
+class TContactListView : public TPagedListView {
 public:
-    using QTreeView::QTreeView;
-    // Select all and the move to the end reach every entry, those not read
-    // yet too: this reads them first.
-    std::function<void()> ReadWholeList;
-    void selectAll() override
-    {
-        if (ReadWholeList)
-            ReadWholeList();
-        QTreeView::selectAll();
-    }
+    using TPagedListView::TPagedListView;
 
 protected:
-    QModelIndex moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) override
-    {
-        if (Action == MoveEnd && ReadWholeList)
-            ReadWholeList();
-        return QTreeView::moveCursor(Action, Modifiers);
-    }
     void startDrag(Qt::DropActions) override { StartItemListDrag(*this, TNavDragSource::ContactsList); }
 };
 

@@ -116,7 +116,7 @@ QString bareText(TTaskNodeData& Task, int Column, const TTaskTextContext& Contex
 
 int compareNumbers(double A, double B) { return A < B ? -1 : (A > B ? 1 : 0); }
 
-double dateKey(TDateTime Value) { return Value > 1 ? Value : 0; }
+double dateKey(TDateTime Value) { return TaskDateSortKey(Value); }
 
 // Column 14's key: the days to the due date of an open task with one, else
 // the largest integer (such tasks last in ascending order).
@@ -295,3 +295,5 @@ int CompareTaskColumn(TTaskNodeData& A, TTaskNodeData& B, int Column, const TTas
         return CompareTaskText(bareText(A, Column, Context), bareText(B, Column, Context));
     }
 }
+
+double TaskDateSortKey(TDateTime Value) { return Value > 1 ? Value : 0; }

@@ -113,3 +113,5 @@ int CompareTaskText(const QString& A, const QString& B);
 // The sort keys of Column compared for A and B: negative when A comes first
 // in ascending order, 0 for equal keys.
 int CompareTaskColumn(TTaskNodeData& A, TTaskNodeData& B, int Column, const TTaskTextContext& Context);
+// The key a date column sorts by: the date, or 0 for none (1 or less).
+double TaskDateSortKey(TDateTime Value);

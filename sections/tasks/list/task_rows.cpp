@@ -74,25 +74,35 @@ TTaskNodeData readRow(const TTaskColumns& C)
 
 TTaskNodeData ReadTaskNodeData(const TVelmDBQuery& Query) { return readRow(TTaskColumns(Query)); }
 
-TTaskListRead ReadTaskList(TVelmDBQuery& Query, const TTaskListStatement& Statement,
-                           const TTaskListReadOptions& Options)
+void OpenTaskListQuery(TVelmDBQuery& Query, const TTaskListStatement& Statement)
 {
-    TTaskListRead read;
     Query.Close();
     Query.GetSQL()->SetText(Statement.Sql);
     if (Statement.BindsStatus)
         Query.ParamByName("Status").SetAsWideString(u"Completed");
     Query.Open();
+}
+
+void CompleteTaskNodeData(TTaskNodeData& Data, const TTaskListReadOptions& Options)
+{
+    if (Options.ResourceName && !Data.ResourceID.isEmpty())
+        Data.ResourceName = Options.ResourceName(Data.ResourceID);
+    if (Options.SingleFolderId > 0 && Data.FolderId == Options.SingleFolderId)
+        Data.FolderName = Options.SingleFolderName;
+}
+
+TTaskListRead ReadTaskList(TVelmDBQuery& Query, const TTaskListStatement& Statement,
+                           const TTaskListReadOptions& Options)
+{
+    TTaskListRead read;
+    OpenTaskListQuery(Query, Statement);
     const TTaskDateBounds bounds = TaskDateBounds(Options.Today);
     const TTaskColumns columns(Query);
     for (Query.First(); !Query.GetEof(); Query.Next()) {
         TTaskNodeData data = readRow(columns);
         if (!TaskPassesFilter(data, Options.Filter, bounds))
             continue;
-        if (Options.ResourceName && !data.ResourceID.isEmpty())
-            data.ResourceName = Options.ResourceName(data.ResourceID);
-        if (Options.SingleFolderId > 0 && data.FolderId == Options.SingleFolderId)
-            data.FolderName = Options.SingleFolderName;
+        CompleteTaskNodeData(data, Options);
         read.Counters.Count(data, bounds.Today);
         read.Rows.push_back(std::move(data));
     }

@@ -40,6 +40,11 @@ struct TTaskListReadOptions {
     QString SingleFolderName;
 };
 
+// Runs Statement on Query, binding :Status.
+void OpenTaskListQuery(TVelmDBQuery& Query, const TTaskListStatement& Statement);
+// A row read: its resource's caption and the single folder's caption set.
+void CompleteTaskNodeData(TTaskNodeData& Data, const TTaskListReadOptions& Options);
+
 // Runs Statement on Query (binding :Status), keeps the rows that pass and
 // counts them.
 TTaskListRead ReadTaskList(TVelmDBQuery& Query, const TTaskListStatement& Statement,

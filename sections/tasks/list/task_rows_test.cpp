@@ -65,17 +65,18 @@ TEST(TaskListStatement, IdsAsNumbersAndTheStatusBound)
         "StartDate, DueDate, PercentComplete, ReminderDate, flag1, CompletedDate, LastActivityDate, ReviewDate, "
         "TickleDate, WorkTime, TimeSpent, BackColor, FontColor, FontStyle, FontSize, Done, Attachments "
         "FROM TaskEvents ";
-    EXPECT_EQ(BuildTaskListStatement(true, 0, {}).Sql, kListed + "ORDER BY ParentID ;");
+    EXPECT_EQ(BuildTaskListStatement(true, 0, {}).Sql, kListed + "ORDER BY ParentID, id ;");
     EXPECT_EQ(BuildTaskListStatement(true, 1, {}).Sql,
-              kListed + "WHERE ((Done = FALSE) or (Done is NULL)) ORDER BY ParentID ;");
+              kListed + "WHERE ((Done = FALSE) or (Done is NULL)) ORDER BY ParentID, id ;");
     const TTaskListStatement completed = BuildTaskListStatement(false, 2, {7});
-    EXPECT_EQ(completed.Sql, kListed + "WHERE (FolderId=7) AND (Status = :Status) ORDER BY ParentID ;");
+    EXPECT_EQ(completed.Sql, kListed + "WHERE (FolderId=7) AND (Status = :Status) ORDER BY ParentID, id ;");
     EXPECT_TRUE(completed.BindsStatus);
     EXPECT_EQ(BuildTaskListStatement(false, 3, {7, 8, 9}).Sql,
-              kListed + "WHERE (FolderId IN (7,8,9)) AND (Done = TRUE) ORDER BY ParentID ;");
+              kListed + "WHERE (FolderId IN (7,8,9)) AND (Done = TRUE) ORDER BY ParentID, id ;");
     std::vector<int> many(1500, 4);
     const std::string sql = BuildTaskListStatement(false, 0, many).Sql;
-    const std::string list = sql.substr(sql.find("IN ("));
+    const size_t in = sql.find("IN (");
+    const std::string list = sql.substr(in, sql.find(')', in) - in);
     EXPECT_EQ(std::count(list.begin(), list.end(), ','), 999);
     EXPECT_NE(BuildTaskListStatement(false, 0, {}).Sql.find("(FolderId=0)"), std::string::npos);
 }

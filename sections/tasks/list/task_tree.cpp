@@ -82,6 +82,27 @@ TTaskRow* walkLevel(const std::vector<std::unique_ptr<TTaskRow>>& Level, const s
 
 }  // namespace
 
+std::vector<int> TaskTreeParents(const std::vector<int>& Ids, const std::vector<int>& ParentIds)
+{
+    // Parents are found among all rows, first row of an id winning, so the
+    // order of reading does not matter.
+    QHash<int, int> indexOfId;
+    indexOfId.reserve(qsizetype(Ids.size()));
+    for (size_t i = 0; i < Ids.size(); ++i)
+        if (!indexOfId.contains(Ids[i]))
+            indexOfId.insert(Ids[i], int(i));
+    std::vector<int> parentIndex(Ids.size(), -1);
+    for (size_t i = 0; i < Ids.size(); ++i)
+        if (ParentIds[i] > 0)
+            if (auto found = indexOfId.constFind(ParentIds[i]); found != indexOfId.constEnd())
+                parentIndex[i] = found.value();
+    const std::vector<bool> inCycle = rowsInCycles(parentIndex);
+    for (size_t i = 0; i < parentIndex.size(); ++i)
+        if (inCycle[i])
+            parentIndex[i] = -1;
+    return parentIndex;
+}
+
 std::vector<std::unique_ptr<TTaskRow>>& TTaskTree::Siblings(TTaskRow* Row)
 {
     return Row && Row->Parent ? Row->Parent->Children : FTop;
@@ -111,18 +132,12 @@ void TTaskTree::Build(std::vector<TTaskNodeData> Rows, int GroupColumn, const TT
         return;
     }
 
-    // The hierarchy: parents are found among all rows read, first row of an
-    // id winning, so the order of reading no longer matters.
-    QHash<int, int> indexOfId;
-    for (size_t i = 0; i < Rows.size(); ++i)
-        if (!indexOfId.contains(Rows[i].Id))
-            indexOfId.insert(Rows[i].Id, int(i));
-    std::vector<int> parentIndex(Rows.size(), -1);
-    for (size_t i = 0; i < Rows.size(); ++i)
-        if (Rows[i].ParentId > 0)
-            if (auto found = indexOfId.constFind(Rows[i].ParentId); found != indexOfId.constEnd())
-                parentIndex[i] = found.value();
-    const std::vector<bool> inCycle = rowsInCycles(parentIndex);
+    std::vector<int> ids(Rows.size()), parentIds(Rows.size());
+    for (size_t i = 0; i < Rows.size(); ++i) {
+        ids[i] = Rows[i].Id;
+        parentIds[i] = Rows[i].ParentId;
+    }
+    const std::vector<int> parentIndex = TaskTreeParents(ids, parentIds);
     std::vector<std::unique_ptr<TTaskRow>> made(Rows.size());
     for (size_t i = 0; i < Rows.size(); ++i) {
         made[i] = std::make_unique<TTaskRow>();
@@ -132,7 +147,7 @@ void TTaskTree::Build(std::vector<TTaskNodeData> Rows, int GroupColumn, const TT
     for (size_t i = 0; i < made.size(); ++i)
         rows[i] = made[i].get();
     for (size_t i = 0; i < made.size(); ++i) {
-        const int parent = inCycle[i] ? -1 : parentIndex[i];
+        const int parent = parentIndex[i];
         if (parent >= 0) {
             made[i]->Parent = rows[size_t(parent)];
             rows[size_t(parent)]->Children.push_back(std::move(made[i]));
@@ -141,6 +156,36 @@ void TTaskTree::Build(std::vector<TTaskNodeData> Rows, int GroupColumn, const TT
         }
     }
     renumber(FTop, true);
+}
+
+namespace {
+
+void appendRows(std::vector<std::unique_ptr<TTaskRow>>& Level, TTaskRow* Parent, std::vector<TTaskNodeData> Rows,
+                const std::vector<bool>& Unread)
+{
+    Level.reserve(Level.size() + Rows.size());
+    for (size_t i = 0; i < Rows.size(); ++i) {
+        auto row = std::make_unique<TTaskRow>();
+        row->Data = std::move(Rows[i]);
+        row->Parent = Parent;
+        row->Index = int(Level.size());
+        row->ChildrenUnread = i < Unread.size() && Unread[i];
+        Level.push_back(std::move(row));
+    }
+}
+
+}  // namespace
+
+void TTaskTree::AppendTop(std::vector<TTaskNodeData> Rows, const std::vector<bool>& Unread)
+{
+    appendRows(FTop, nullptr, std::move(Rows), Unread);
+}
+
+void TTaskTree::SetChildren(TTaskRow* Parent, std::vector<TTaskNodeData> Rows, const std::vector<bool>& Unread)
+{
+    Parent->Children.clear();
+    Parent->ChildrenUnread = false;
+    appendRows(Parent->Children, Parent, std::move(Rows), Unread);
 }
 
 TTaskRow* TTaskTree::FindTaskNode(int TaskId) const

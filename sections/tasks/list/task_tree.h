@@ -28,7 +28,15 @@ struct TTaskRow {
     // Position among its parent's children (or the top level), kept by the
     // tree's operations.
     int Index = 0;
+    // A list read a page at a time: the row has children not read yet.
+    bool ChildrenUnread = false;
 };
+
+// The hierarchy of rows given by their ids and parent ids, in read order:
+// for each row the index of the row it goes below, or -1 for the top level
+// (no parent id, its parent not among the rows, or parents that name each
+// other in a cycle). The first row of an id is the one found.
+std::vector<int> TaskTreeParents(const std::vector<int>& Ids, const std::vector<int>& ParentIds);
 
 class TTaskTree {
 public:
@@ -42,6 +50,12 @@ public:
     // Rebuilds the tree from Rows (read order). GroupColumn -1: the task
     // hierarchy; 0 or more: group rows by TaskGroupText of that column.
     void Build(std::vector<TTaskNodeData> Rows, int GroupColumn, const TTaskTextContext& Context);
+
+    // A list read a page at a time: Rows, in their order, after the top
+    // level's last row; Rows as Parent's children (replacing the unread
+    // ones). Each row with Unread[i] has children not read yet.
+    void AppendTop(std::vector<TTaskNodeData> Rows, const std::vector<bool>& Unread);
+    void SetChildren(TTaskRow* Parent, std::vector<TTaskNodeData> Rows, const std::vector<bool>& Unread);
 
     // The first row in tree order whose Id is TaskId, or null.
     TTaskRow* FindTaskNode(int TaskId) const;

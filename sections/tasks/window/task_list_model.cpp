@@ -37,6 +37,31 @@ void TTaskListModel::Clear()
     endResetModel();
 }
 
+void TTaskListModel::AppendTop(TTaskPage Page)
+{
+    if (Page.Rows.empty())
+        return;
+    const int first = int(FTree.TopLevel().size());
+    beginInsertRows({}, first, first + int(Page.Rows.size()) - 1);
+    FTree.AppendTop(std::move(Page.Rows), Page.Unread);
+    endInsertRows();
+}
+
+void TTaskListModel::SetChildren(TTaskRow* Row, TTaskPage Page)
+{
+    if (!Row)
+        return;
+    if (Page.Rows.empty()) {
+        Row->ChildrenUnread = false;
+        const QModelIndex index = IndexOf(Row);
+        emit dataChanged(index, index);
+        return;
+    }
+    beginInsertRows(IndexOf(Row), 0, int(Page.Rows.size()) - 1);
+    FTree.SetChildren(Row, std::move(Page.Rows), Page.Unread);
+    endInsertRows();
+}
+
 void TTaskListModel::Sort(int Column, bool Ascending)
 {
     if (Column < 0 || Column >= kTaskColumnCount)
@@ -130,6 +155,36 @@ int TTaskListModel::rowCount(const QModelIndex& parent) const
     if (parent.isValid() && parent.column() != 0)
         return 0;
     return int(level(parent).size());
+}
+
+bool TTaskListModel::hasChildren(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return !FTree.TopLevel().empty() || canFetchMore(parent);
+    if (parent.column() != 0)
+        return false;
+    const TTaskRow* row = RowAt(parent);
+    return row && (!row->Children.empty() || row->ChildrenUnread);
+}
+
+bool TTaskListModel::canFetchMore(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return MoreTopRows && MoreTopRows();
+    const TTaskRow* row = RowAt(parent);
+    return parent.column() == 0 && row && row->ChildrenUnread;
+}
+
+void TTaskListModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    if (!parent.isValid()) {
+        if (ReadMoreTopRows)
+            ReadMoreTopRows();
+    } else if (ReadChildRows) {
+        ReadChildRows(RowAt(parent));
+    }
 }
 
 int TTaskListModel::columnCount(const QModelIndex&) const { return kTaskColumnCount; }

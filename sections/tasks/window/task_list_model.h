@@ -9,6 +9,7 @@
 #pragma once
 
 #include "sections/tasks/list/task_columns.h"
+#include "sections/tasks/list/task_list_pages.h"
 #include "sections/tasks/list/task_tree.h"
 
 #include <QAbstractItemModel>
@@ -40,6 +41,15 @@ public:
     // Rebuilds the rows (a model reset).
     void Load(std::vector<TTaskNodeData> Rows, int GroupColumn);
     void Clear();
+    // A list read a page at a time: a page after the top level's last row,
+    // and the children of a row that had unread ones.
+    void AppendTop(TTaskPage Page);
+    void SetChildren(TTaskRow* Row, TTaskPage Page);
+    // Whether further top-level rows wait to be read, and the readers
+    // fetchMore calls for them and for a row's unread children.
+    std::function<bool()> MoreTopRows;
+    std::function<void()> ReadMoreTopRows;
+    std::function<void(TTaskRow* Row)> ReadChildRows;
     // Sorts every level (the layout changes, the rows stay).
     void Sort(int Column, bool Ascending);
     // Tells the views that every row's look changed.
@@ -69,6 +79,9 @@ public:
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;

@@ -10,6 +10,9 @@
 #include "app/navigator/item_roles.h"
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_drag.h"
+#include "app/navigator/paged_list_view.h"
+#include "foundation/forms/section/load_progress.h"
+#include "sections/tasks/list/task_list_pages.h"
 #include "app/navigator/navigator_tree.h"
 #include "app/sections/window_helpers.h"
 #include "data/front/velm_db.h"
@@ -55,6 +58,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 namespace {
@@ -102,9 +106,9 @@ TTaskLookups moduleLookups()
 // The list's drag carries its rows twice: for the navigator (a tasks-list
 // drag, which moves them into a folder) and for the list's own rows (which
 // takes them as sub-tasks).
-class TTaskListView : public QTreeView {
+class TTaskListView : public TPagedListView {
 public:
-    using QTreeView::QTreeView;
+    using TPagedListView::TPagedListView;
 
 protected:
     void startDrag(Qt::DropActions) override
@@ -272,6 +276,17 @@ void TTasksForm::buildList()
     FModel->OnSubjectEdited = [this](TTaskRow* Row, const QString& Subject) { return WriteSubject(Row, Subject); };
     FModel->OnDropOnRow = [this](TTaskRow* Target, const std::vector<int>& Ids) { DropRowsOnRow(Target, Ids); };
     FModel->FlagImageIndex = [](int FlagId) { return dm ? dm->GetFlagImageIndex(FlagId) : -1; };
+    FModel->MoreTopRows = [this] { return FPages && !FPages->AtEnd(); };
+    FModel->ReadMoreTopRows = [this] {
+        // A layout of the whole tree asks for a page each time; the first
+        // page fills any view, so only scrolling and the locate walks read on.
+        const auto* view = static_cast<TTaskListView*>(vstTasksList);
+        if (view->LayingOut() && FModel->Tree().TopLevel().size() >= size_t(FFirstPageRows))
+            return;
+        readPage(nullptr, FPageRows);
+    };
+    FModel->ReadChildRows = [this](TTaskRow* Row) { readPage(Row, 0); };
+    static_cast<TTaskListView*>(vstTasksList)->ReadWholeList = [this] { LoadWholeList(); };
     if (dm)
         FModel->SetImageLists(dm->ImageListSmall, dm->ImageListFlagMarkers);
 
@@ -1020,11 +1035,23 @@ void TTasksForm::LoadTaskList(const TNavNodeData* NodeData)
         options.SingleFolderId = NodeData->Id;
         options.SingleFolderName = NodeData->Name;
     }
+    FPages.reset();
+    // A long list is read a page at a time where its order allows.
+    const bool paged = TTaskListPages::Available(*dm->Zentv, FSortColumn, FGroupByColumn);
     TTaskListRead read;
+    TTaskPage first;
     try {
-        FListQuery = std::make_unique<TVelmDBQuery>(dm->Zentv.get());
-        read = ReadTaskList(*FListQuery, BuildTaskListStatement(top, filter.Tab, ids), options);
+        if (paged) {
+            FPages = std::make_unique<TTaskListPages>(*dm->Zentv, top, filter.Tab, ids, options, FSortAscending);
+            FPages->Open();
+            read.Counters = FPages->Counters();
+            first = FPages->ReadTop(FFirstPageRows);
+        } else {
+            FListQuery = std::make_unique<TVelmDBQuery>(dm->Zentv.get());
+            read = ReadTaskList(*FListQuery, BuildTaskListStatement(top, filter.Tab, ids), options);
+        }
     } catch (const std::exception& e) {
+        FPages.reset();
         FLoading = false;
         FModel->Clear();
         UpdateStatusCounts();
@@ -1033,9 +1060,12 @@ void TTasksForm::LoadTaskList(const TNavNodeData* NodeData)
     }
     FCounters = read.Counters;
     FModel->Load(std::move(read.Rows), FGroupByColumn);
-    FModel->Sort(FSortColumn, FSortAscending);
+    if (FPages)
+        placePage(nullptr, std::move(first));
+    else
+        FModel->Sort(FSortColumn, FSortAscending);
     UpdateStatusCounts();
-    if (smiExpandAllTasks->isChecked())
+    if (smiExpandAllTasks->isChecked() && !FPages)
         vstTasksList->expandAll();
     FLoading = false;
 
@@ -1047,6 +1077,106 @@ void TTasksForm::LoadTaskList(const TNavNodeData* NodeData)
     }
     if (auto* logo = tbLogo()->findChild<QLabel*>(QStringLiteral("Image1")))
         logo->setToolTip(QStringLiteral("Retrieved items in %1 ms.").arg(timer.elapsed()));
+}
+
+void TTasksForm::placePage(TTaskRow* Row, TTaskPage Page)
+{
+    const size_t before = FModel->Tree().TopLevel().size();
+    if (Row)
+        FModel->SetChildren(Row, std::move(Page));
+    else
+        FModel->AppendTop(std::move(Page));
+    if (!smiExpandAllTasks->isChecked())
+        return;
+    // The expanded tree shows the new rows' children, and theirs (a whole
+    // read expands every row at its end).
+    std::vector<TTaskRow*> placed;
+    if (Row)
+        for (const auto& child : Row->Children)
+            placed.push_back(child.get());
+    else
+        for (size_t i = before; i < FModel->Tree().TopLevel().size(); ++i)
+            placed.push_back(FModel->Tree().TopLevel()[i].get());
+    readBelow(placed);
+    if (FReadingWhole)
+        return;
+    // Expanded one by one: the whole tree's expand would ask the list for
+    // every page.
+    while (!placed.empty()) {
+        TTaskRow* row = placed.back();
+        placed.pop_back();
+        if (row->Children.empty())
+            continue;
+        vstTasksList->setExpanded(FModel->IndexOf(row), true);
+        for (const auto& child : row->Children)
+            placed.push_back(child.get());
+    }
+}
+
+void TTasksForm::readBelow(std::vector<TTaskRow*> Rows)
+{
+    while (FPages && !Rows.empty()) {
+        TTaskRow* row = Rows.back();
+        Rows.pop_back();
+        if (row->ChildrenUnread)
+            FModel->SetChildren(row, FPages->ReadChildren(row->Data.Id));
+        for (const auto& child : row->Children)
+            Rows.push_back(child.get());
+    }
+}
+
+bool TTasksForm::readSafely(const std::function<void()>& Read)
+{
+    FReadingPage = true;
+    try {
+        Read();
+    } catch (const std::exception& e) {
+        // The list stays as far as it was read.
+        FReadingPage = false;
+        FPages.reset();
+        DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    FReadingPage = false;
+    return true;
+}
+
+void TTasksForm::readPage(TTaskRow* Row, int Rows)
+{
+    if (!FPages || FReadingPage)
+        return;
+    readSafely([&] { placePage(Row, Row ? FPages->ReadChildren(Row->Data.Id) : FPages->ReadTop(Rows)); });
+}
+
+void TTasksForm::LoadWholeList()
+{
+    if (!FPages || FReadingPage)
+        return;
+    TLoadProgress load(this, QStringLiteral("tasks"));
+    FReadingWhole = true;
+    const bool read = readSafely([this] {
+        FPages->ReadAll();
+        placePage(nullptr, FPages->ReadTop(std::numeric_limits<int>::max()));
+        // Every level below, those read on the way too.
+        std::vector<TTaskRow*> rows;
+        for (const auto& row : FModel->Tree().TopLevel())
+            rows.push_back(row.get());
+        readBelow(std::move(rows));
+    });
+    FReadingWhole = false;
+    if (!read)
+        return;
+    FPages.reset();
+    if (smiExpandAllTasks->isChecked())
+        vstTasksList->expandAll();
+}
+
+bool TTasksForm::ListReadWhole() const { return !FPages; }
+
+void TTasksForm::SetPageRows(int First, int Next)
+{
+    FFirstPageRows = std::max(1, First);
+    FPageRows = std::max(1, Next);
 }
 
 void TTasksForm::reload()
@@ -1100,6 +1230,7 @@ void TTasksForm::SortBy(int Column, bool Ascending)
 {
     if (Column < 0 || Column >= kTaskColumnCount)
         return;
+    LoadWholeList();
     FSortColumn = Column;
     FSortAscending = Ascending;
     vstTasksList->header()->setSortIndicator(Column, Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
@@ -1141,10 +1272,12 @@ void TTasksForm::GroupByItemClick(int Column)
 
 void TTasksForm::expandAll(bool Expand)
 {
-    if (Expand)
+    if (Expand) {
+        LoadWholeList();
         vstTasksList->expandAll();
-    else
+    } else {
         vstTasksList->collapseAll();
+    }
 }
 
 void TTasksForm::listCollapsed(const QModelIndex& Index)

@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,8 @@ class TNavigatorTree;
 class TRelatedLinksList;
 class TTaskDatePalette;
 class TTaskListModel;
+class TTaskListPages;
+struct TTaskPage;
 class TTaskRow;
 class TVelmDBQuery;
 class TVelmSplitter;
@@ -78,6 +81,14 @@ public:
     TTaskRow* FindTaskNode(int TaskId) const;
     TTaskRow* FindGroupNode(int Column, const QString& Text) const;
     void UpdateStatusCounts();
+    // A long list is read a page at a time (the first page of FirstRows
+    // top-level tasks, then Next a page; a task's children when it is
+    // opened). Work on every row reads the rest first: the sort, select
+    // all, the move to the end, expand all, the quick search, printing and
+    // exporting. LoadWholeList reads it; ListReadWhole tells whether it is.
+    void LoadWholeList();
+    bool ListReadWhole() const;
+    void SetPageRows(int FirstRows, int Next);
     // The group-by menu's choice: -1 the hierarchy, else a column.
     void GroupByItemClick(int Column);
     // The header's sort (a click flips the direction of the sort column).
@@ -305,8 +316,24 @@ private:
     bool canEdit() const;
     std::vector<int> folderIdsOf(const TNavNodeData& Data) const;
 
+    // The next page of the top level (Row null) or Row's children.
+    void readPage(TTaskRow* Row, int Rows);
+    // Read runs as one read of pages: an engine error is shown, the list
+    // stays as far as it was read and reads no further. False then.
+    bool readSafely(const std::function<void()>& Read);
+    // A page read put in place (Row null: after the top level's last row);
+    // with "Always Expand Groups" the children below are read too.
+    void placePage(TTaskRow* Row, TTaskPage Page);
+    // The unread children of Rows and of every row below them.
+    void readBelow(std::vector<TTaskRow*> Rows);
+
     TTaskListModel* FModel = nullptr;
     std::unique_ptr<TVelmDBQuery> FListQuery;
+    std::unique_ptr<TTaskListPages> FPages;
+    bool FReadingPage = false;
+    bool FReadingWhole = false;
+    int FFirstPageRows = 100;
+    int FPageRows = 400;
     int FGroupByColumn = -1;
     QString FPreviewCardPath;
     int FSortColumn = 6;

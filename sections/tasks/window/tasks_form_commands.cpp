@@ -440,14 +440,18 @@ void TTasksForm::actLocateTaskExecute()
 
 void TTasksForm::PrintTaskList(int Mode)
 {
-    if (dm && holds(kPrintRight))
-        dm->CallPrintTreeList(vstTasksList, Mode);
+    if (!dm || !holds(kPrintRight))
+        return;
+    LoadWholeList();
+    dm->CallPrintTreeList(vstTasksList, Mode);
 }
 
 void TTasksForm::ExportTaskList()
 {
-    if (dm && holds(kExportRight))
-        dm->CallExportTreeListToCSV(vstTasksList, dm->sd.FilterIndex);
+    if (!dm || !holds(kExportRight))
+        return;
+    LoadWholeList();
+    dm->CallExportTreeListToCSV(vstTasksList, dm->sd.FilterIndex);
 }
 
 void TTasksForm::ImportTasksFromFile()

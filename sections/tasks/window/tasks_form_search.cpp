@@ -188,6 +188,7 @@ bool TTasksForm::QuickSearch(bool Next)
     const QString term = cbTaskGridFieldsSearchTerm->text();
     if (term.isEmpty())
         return false;
+    LoadWholeList();
     std::vector<QModelIndex> rows;
     collectRows(*FModel, QModelIndex(), rows);
     if (rows.empty()) {
