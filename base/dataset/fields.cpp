@@ -2,6 +2,7 @@
 #include "base/dataset/fields.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -884,12 +885,19 @@ int TFields::IndexOf(const TField* field) const {
   return found == fields_.end() ? -1 : int(found - fields_.begin());
 }
 
+uint64_t TFields::NewStamp() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void TFields::Add(TField* field) {
   if (IndexOf(field) < 0) fields_.push_back(field);
   found_.clear();
+  stamp_ = NewStamp();
 }
 
 void TFields::Remove(TField* field) {
   fields_.erase(std::remove(fields_.begin(), fields_.end(), field), fields_.end());
   found_.clear();
+  stamp_ = NewStamp();
 }

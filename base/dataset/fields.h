@@ -494,7 +494,7 @@ std::string FieldTypeName(TFieldType type);
 // The fields of a dataset in order. The list does not own them.
 class TFields {
  public:
-  explicit TFields(TDataSet* dataSet) : dataSet_(dataSet) {}
+  explicit TFields(TDataSet* dataSet) : dataSet_(dataSet), stamp_(NewStamp()) {}
   int Count() const { return int(fields_.size()); }
   TField* operator[](int index) const { return fields_.at(size_t(index)); }
   const std::vector<TField*>& Items() const { return fields_; }
@@ -511,15 +511,25 @@ class TFields {
   void Clear() {
     fields_.clear();
     found_.clear();
+    stamp_ = NewStamp();
   }
   // Drops what FindField remembers (a field of the list was renamed).
-  void ForgetNames() const { found_.clear(); }
+  void ForgetNames() const {
+    found_.clear();
+    stamp_ = NewStamp();
+  }
+  // A number no list of the process had before: it changes with every
+  // change of the list or of a name in it, so a field found by name in a
+  // list with this stamp is still the one of that name while the stamp is.
+  uint64_t Stamp() const { return stamp_; }
 
  private:
+  static uint64_t NewStamp();
   TDataSet* dataSet_;
   std::vector<TField*> fields_;
   // Where each name asked for was found (or that it was not): rows are read
   // by the same names again and again. Any change of the list or of a name
   // drops them.
   mutable std::unordered_map<std::string, size_t> found_;
+  mutable uint64_t stamp_;
 };

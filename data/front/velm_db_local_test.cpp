@@ -379,6 +379,99 @@ TEST_F(LocalFront, ColumnsFoundOnceAnswerAsTheGettersByName) {
   }
 }
 
+// Columns kept for writes: one set of column objects writes rows into two
+// tables whose columns stand in other orders, and into the first again
+// after it was closed and opened (new engine fields), each row as the
+// setters by name write its twin, read back value by value; a name the
+// table lacks is refused by both ways alike.
+TEST_F(LocalFront, ColumnsKeptForWritesFollowTheTableAndWriteAsTheSettersByName) {
+  Exec("CREATE TABLE w1 (id AUTOINC, i INTEGER, fl FLOAT, b BOOLEAN, dt DATETIME, wv WIDEVARCHAR(10), wm WIDEMEMO, "
+       "bl BLOB, PRIMARY KEY (id))");
+  Exec("CREATE TABLE w2 (id AUTOINC, bl BLOB, wm WIDEMEMO, wv WIDEVARCHAR(10), dt DATETIME, b BOOLEAN, fl FLOAT, "
+       "i INTEGER, PRIMARY KEY (id))");
+  const TVelmDBColumn i{"i"}, fl{"fl"}, b{"b"}, dt{"dt"}, wv{"wv"}, wm{"wm"}, bl{"bl"}, nope{"nope"};
+  struct Row {
+    int32_t Integer;
+    double Float;
+    bool Boolean;
+    TDateTime When;
+    QString Text;
+    QString Memo;
+    QByteArray Bytes;
+  };
+  const auto writeBlob = [](TVelmDBTable& Table, std::unique_ptr<TStream> Stream, const QByteArray& Bytes) {
+    ASSERT_TRUE(Stream);
+    Stream->Write(Bytes.constData(), Bytes.size());
+    (void)Table;
+  };
+  const auto write = [&](TVelmDBTable& Table, const Row& Values, bool ByColumn) {
+    Table.Append();
+    if (ByColumn) {
+      Table.SetAsInteger(i, Values.Integer);
+      Table.SetAsFloat(fl, Values.Float);
+      Table.SetAsBoolean(b, Values.Boolean);
+      Table.SetAsDateTime(dt, Values.When);
+      Table.SetAsWideString(wv, Values.Text);
+      Table.SetWideMemo(wm, Values.Memo);
+      writeBlob(Table, Table.CreateBlobStream(bl, TBlobStreamMode::bmWrite), Values.Bytes);
+      EXPECT_THROW(Table.SetAsInteger(nope, 1), EDatabaseError);
+    } else {
+      Table.SetAsInteger("i", Values.Integer);
+      Table.SetAsFloat("fl", Values.Float);
+      Table.SetAsBoolean("b", Values.Boolean);
+      Table.SetAsDateTime("dt", Values.When);
+      Table.SetAsWideString("wv", Values.Text);
+      Table.SetWideMemo("wm", Values.Memo);
+      writeBlob(Table, Table.CreateBlobStream("bl", TBlobStreamMode::bmWrite), Values.Bytes);
+      EXPECT_THROW(Table.SetAsInteger("nope", 1), EDatabaseError);
+    }
+    EXPECT_TRUE(Table.Post());
+  };
+  const auto read = [](TVelmDBTable& Table, int32_t Id) {
+    EXPECT_TRUE(Table.Locate("id", TVariant::FromInteger(Id)));
+    std::unique_ptr<TStream> stream = Table.CreateBlobStream("bl", TBlobStreamMode::bmRead);
+    const std::vector<uint8_t> bytes = stream ? stream->ReadAll() : std::vector<uint8_t>();
+    return QStringList{QString::number(Table.GetAsInteger("i")), QString::number(Table.GetAsFloat("fl"), 'g', 17),
+                       QString::number(Table.GetAsBoolean("b")), QString::number(Table.GetAsDateTime("dt"), 'g', 17),
+                       Table.GetAsWideString("wv"), Table.GetWideMemo("wm"),
+                       QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())).toHex())};
+  };
+  TVelmDBTable first(db_.get(), false, "w1"), second(db_.get(), false, "w2");
+  ASSERT_TRUE(first.CreateLocalTable());
+  ASSERT_TRUE(second.CreateLocalTable());
+  first.SetActive(true);
+  second.SetActive(true);
+  const std::vector<std::pair<TVelmDBTable*, Row>> cases = {
+      {&first, {7, 2.5, true, 45000.25, QStringLiteral("one"), QStringLiteral("memo \u65e5"), QByteArray("\x01\x02", 2)}},
+      {&second, {-3, -0.125, false, 1.5, QStringLiteral("\u0416"), QString(), QByteArray("blob")}},
+      {&first, {0, 1e300, false, 0, QString(), QStringLiteral("m"), QByteArray()}},
+      {nullptr, {}},  // the first table closed and opened again
+      {&first, {123456, 3.0, true, 2958465.5, QStringLiteral("again"), QStringLiteral("after"), QByteArray("x")}},
+      {&second, {1, 0.5, true, 2.0, QStringLiteral("two"), QStringLiteral("w2"), QByteArray(300, 'z')}},
+  };
+  for (size_t n = 0; n < cases.size(); ++n) {
+    SCOPED_TRACE(n);
+    TVelmDBTable* table = cases[n].first;
+    if (!table) {
+      first.SetActive(false);
+      first.SetActive(true);
+      continue;
+    }
+    write(*table, cases[n].second, true);
+    const auto byColumn = int32_t(table->GetLastAutoIncValue("id"));
+    write(*table, cases[n].second, false);
+    const auto byName = int32_t(table->GetLastAutoIncValue("id"));
+    const QStringList written = read(*table, byColumn);
+    EXPECT_EQ(written, read(*table, byName));
+    EXPECT_EQ(written.at(0), QString::number(cases[n].second.Integer));
+    EXPECT_EQ(written.at(4), cases[n].second.Text);
+    EXPECT_EQ(written.at(5), cases[n].second.Memo);
+    EXPECT_EQ(written.at(6), QString::fromLatin1(cases[n].second.Bytes.toHex()));
+  }
+  EXPECT_EQ(first.GetRecordCount(), 6);
+  EXPECT_EQ(second.GetRecordCount(), 4);
+}
+
 TEST_F(LocalFront, InMemoryTableNeedsNoDatabase) {
   TVelmDBTable memory(nullptr, true, "scratch");
   EXPECT_EQ(memory.Kind(), dbkLocal);

@@ -55,6 +55,52 @@ TVelmDBTable::~TVelmDBTable() = default;
 
 TField& TVelmDBTable::LocalField(const std::string& name) const { return *table_->FieldByName(name); }
 
+TField& TVelmDBTable::LocalField(const TVelmDBColumn& column) const {
+  const TFields& list = table_->Fields();
+  if (column.Field == nullptr || column.List != &list || column.Stamp != list.Stamp()) {
+    column.Field = nullptr;
+    TField* field = table_->FieldByName(column.Name);
+    column.Field = field;
+    column.List = &list;
+    column.Stamp = list.Stamp();
+  }
+  return *column.Field;
+}
+
+namespace {
+
+// The local setters: the field's own setter when it has the type named,
+// else the value as a variant of that type.
+void setBoolean(TField& field, bool value) {
+  if (field.DataType() == ftBoolean)
+    field.SetAsBoolean(value);
+  else
+    field.SetAsVariant(TVariant::FromBoolean(value));
+}
+
+void setDateTime(TField& field, TDateTime value) {
+  if (field.DataType() == ftDateTime)
+    field.SetAsDateTime(value);
+  else
+    field.SetAsVariant(TVariant::FromDate(value));
+}
+
+void setFloat(TField& field, double value) {
+  if (field.DataType() == ftFloat)
+    field.SetAsFloat(value);
+  else
+    field.SetAsVariant(TVariant::FromDouble(value));
+}
+
+void setInteger(TField& field, int32_t value) {
+  if (field.DataType() == ftInteger)
+    field.SetAsInteger(value);
+  else
+    field.SetAsVariant(TVariant::FromInteger(value));
+}
+
+}  // namespace
+
 void TVelmDBTable::SetTableName(const std::string& name) {
   tableName_ = name;
   if (table_ && kind_ == dbkLocal && table_->TableName() != name) table_->SetTableName(name);
@@ -393,51 +439,43 @@ QString TVelmDBTable::GetWideMemo(const std::string& name) const {
 }
 
 void TVelmDBTable::SetAsBoolean(const std::string& name, bool value) {
-  if (Local()) {
-    TField& field = LocalField(name);
-    if (field.DataType() == ftBoolean)
-      field.SetAsBoolean(value);
-    else
-      field.SetAsVariant(TVariant::FromBoolean(value));
-    return;
-  }
+  if (Local()) return setBoolean(LocalField(name), value);
   if (TvelmDBField* field = FieldByName(name)) field->SetAsBoolean(value);
 }
 
+void TVelmDBTable::SetAsBoolean(const TVelmDBColumn& column, bool value) {
+  if (Local()) return setBoolean(LocalField(column), value);
+  SetAsBoolean(column.Name, value);
+}
+
 void TVelmDBTable::SetAsDateTime(const std::string& name, TDateTime value) {
-  if (Local()) {
-    TField& field = LocalField(name);
-    if (field.DataType() == ftDateTime)
-      field.SetAsDateTime(value);
-    else
-      field.SetAsVariant(TVariant::FromDate(value));
-    return;
-  }
+  if (Local()) return setDateTime(LocalField(name), value);
   if (TvelmDBField* field = FieldByName(name)) field->SetAsDateTime(value);
 }
 
+void TVelmDBTable::SetAsDateTime(const TVelmDBColumn& column, TDateTime value) {
+  if (Local()) return setDateTime(LocalField(column), value);
+  SetAsDateTime(column.Name, value);
+}
+
 void TVelmDBTable::SetAsFloat(const std::string& name, double value) {
-  if (Local()) {
-    TField& field = LocalField(name);
-    if (field.DataType() == ftFloat)
-      field.SetAsFloat(value);
-    else
-      field.SetAsVariant(TVariant::FromDouble(value));
-    return;
-  }
+  if (Local()) return setFloat(LocalField(name), value);
   if (TvelmDBField* field = FieldByName(name)) field->SetAsFloat(value);
 }
 
+void TVelmDBTable::SetAsFloat(const TVelmDBColumn& column, double value) {
+  if (Local()) return setFloat(LocalField(column), value);
+  SetAsFloat(column.Name, value);
+}
+
 void TVelmDBTable::SetAsInteger(const std::string& name, int32_t value) {
-  if (Local()) {
-    TField& field = LocalField(name);
-    if (field.DataType() == ftInteger)
-      field.SetAsInteger(value);
-    else
-      field.SetAsVariant(TVariant::FromInteger(value));
-    return;
-  }
+  if (Local()) return setInteger(LocalField(name), value);
   if (TvelmDBField* field = FieldByName(name)) field->SetAsInteger(value);
+}
+
+void TVelmDBTable::SetAsInteger(const TVelmDBColumn& column, int32_t value) {
+  if (Local()) return setInteger(LocalField(column), value);
+  SetAsInteger(column.Name, value);
 }
 
 void TVelmDBTable::SetAsLargeInt(const std::string& name, int64_t value) {
@@ -482,12 +520,33 @@ void TVelmDBTable::SetAsWideString(const std::string& name, const QString& value
   if (TvelmDBField* field = FieldByName(name)) field->SetAsWideString(value);
 }
 
+void TVelmDBTable::SetAsWideString(const TVelmDBColumn& column, const QString& value) {
+  if (Local()) {
+    LocalField(column).SetAsWideString(value.toStdU16String());
+    return;
+  }
+  SetAsWideString(column.Name, value);
+}
+
 void TVelmDBTable::SetWideMemo(const std::string& name, const QString& value) {
   if (ruv::TRUVTable* table = Local()) {
     table->SetWideMemoText(&LocalField(name), value.toStdU16String());
     return;
   }
   SetAsWideString(name, value);
+}
+
+void TVelmDBTable::SetWideMemo(const TVelmDBColumn& column, const QString& value) {
+  if (ruv::TRUVTable* table = Local()) {
+    table->SetWideMemoText(&LocalField(column), value.toStdU16String());
+    return;
+  }
+  SetAsWideString(column.Name, value);
+}
+
+std::unique_ptr<TStream> TVelmDBTable::CreateBlobStream(const TVelmDBColumn& column, TBlobStreamMode mode) const {
+  if (ruv::TRUVTable* table = Local()) return table->CreateBlobStream(&LocalField(column), mode);
+  return CreateBlobStream(column.Name, mode);
 }
 
 std::unique_ptr<TStream> TVelmDBTable::CreateBlobStream(const std::string& name, TBlobStreamMode mode) const {

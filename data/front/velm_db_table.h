@@ -36,6 +36,19 @@ namespace ruv {
 class TRUVTable;
 }
 
+// A column written row after row (an import writes thirty a row): the
+// local engine field its name gave is kept with the field list's stamp and
+// looked up again only when the list changed (another table, the table
+// reopened). One object per column name; the setters that take it write as
+// the ones by name do.
+struct TVelmDBColumn {
+  explicit TVelmDBColumn(std::string name) : Name(std::move(name)) {}
+  std::string Name;
+  mutable TField* Field = nullptr;
+  mutable const void* List = nullptr;
+  mutable uint64_t Stamp = 0;
+};
+
 // MySQL record states of a table object.
 enum TVelmRecordState : int32_t { rsBrowse = -1, rsInsert = 0, rsEdit = 1 };
 
@@ -166,6 +179,13 @@ class TVelmDBTable {
   // Local: the engine's wide-memo write (UTF-16 with its terminator; an
   // empty text clears the field). MySQL: as SetAsWideString.
   void SetWideMemo(const std::string& name, const QString& value);
+  // The same setters for a column's kept field.
+  void SetAsBoolean(const TVelmDBColumn& column, bool value);
+  void SetAsDateTime(const TVelmDBColumn& column, TDateTime value);
+  void SetAsFloat(const TVelmDBColumn& column, double value);
+  void SetAsInteger(const TVelmDBColumn& column, int32_t value);
+  void SetAsWideString(const TVelmDBColumn& column, const QString& value);
+  void SetWideMemo(const TVelmDBColumn& column, const QString& value);
 
   // A new stream the caller owns. Local: the engine's BLOB stream on the
   // field of the current record (writes go straight to the record). MySQL:
@@ -173,6 +193,7 @@ class TVelmDBTable {
   // BLOB creates the stream in write mode, writes, calls StoreBlobStream and
   // frees the stream, then posts: the one sequence serves both back ends.
   std::unique_ptr<TStream> CreateBlobStream(const std::string& name, TBlobStreamMode mode) const;
+  std::unique_ptr<TStream> CreateBlobStream(const TVelmDBColumn& column, TBlobStreamMode mode) const;
   // Local: nothing. MySQL: the stream's whole content becomes the field's
   // value (an empty stream or none leaves it without value); the field is
   // marked changed.
@@ -183,6 +204,7 @@ class TVelmDBTable {
   ruv::TRUVTable* Local() const { return kind_ == dbkLocal ? table_.get() : nullptr; }
   // The engine field (the engine's error when missing).
   TField& LocalField(const std::string& name) const;
+  TField& LocalField(const TVelmDBColumn& column) const;
   TMySQLClient* Client() const;
   // MySQL: every field loses its value and changed mark.
   void DropBufferedValues();

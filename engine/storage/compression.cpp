@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -71,10 +72,45 @@ private:
     std::array<Coder, 10> coders_;
 };
 
+// The last short value each level packed and what it became: rows often
+// carry the same small value (an appointment's empty recurrence record, a
+// default setting), and the coder's output depends on the value and the
+// level alone, so an equal value takes the bytes it gave before.
+class TLastPacked {
+public:
+    static constexpr int32_t MaxSize = 512;
+    bool Find(uint8_t level, const uint8_t* in, int32_t inSize, std::vector<uint8_t>& out) const
+    {
+        const Entry& entry = entries_[size_t(level)];
+        if (entry.packed.empty() || entry.value.size() != size_t(inSize) ||
+            std::memcmp(entry.value.data(), in, size_t(inSize)) != 0)
+            return false;
+        out.assign(entry.packed.begin(), entry.packed.end());
+        return true;
+    }
+    void Keep(uint8_t level, const uint8_t* in, int32_t inSize, const std::vector<uint8_t>& out)
+    {
+        Entry& entry = entries_[size_t(level)];
+        entry.value.assign(in, in + inSize);
+        entry.packed.assign(out.begin(), out.end());
+    }
+
+private:
+    struct Entry {
+        std::vector<uint8_t> value;
+        std::vector<uint8_t> packed;
+    };
+    std::array<Entry, 10> entries_;
+};
+
 bool ZlibCompress(uint8_t level, const uint8_t* in, int32_t inSize, std::vector<uint8_t>& out)
 {
     if (level > 9)
         return false;
+    thread_local TLastPacked last;
+    const bool shortValue = inSize <= TLastPacked::MaxSize;
+    if (shortValue && last.Find(level, in, inSize, out))
+        return true;
     thread_local TDeflaters deflaters;
     z_stream* stream = deflaters.Get(level);
     if (stream == nullptr)
@@ -97,6 +133,8 @@ bool ZlibCompress(uint8_t level, const uint8_t* in, int32_t inSize, std::vector<
         out.resize(out.size() + out.size() / 8 + 64);
     }
     out.resize(produced);
+    if (shortValue)
+        last.Keep(level, in, inSize, out);
     return true;
 }
 

@@ -125,6 +125,51 @@ TEST(CompressionTest, EveryValueAtEveryLevelIsTheBytesZlibCompressWrites)
               expected);
 }
 
+// Short values met again in a row or after others (rows carrying the same
+// small value): each packing, at every level, is still the bytes Python's
+// zlib.compress writes for that value, whether it equals the one packed
+// before at that level, differs from it in one byte or in its length, or
+// comes back after another; a value past the remembered length too.
+TEST(CompressionTest, RepeatedShortValuesAreTheBytesZlibCompressWrites)
+{
+    ScratchFolder folder;
+    const std::vector<uint8_t> a = SampleData(40, 3);
+    std::vector<uint8_t> oneByteOff = a;
+    oneByteOff[20] ^= 0x5A;
+    const std::vector<uint8_t> shorter(a.begin(), a.end() - 1);
+    const std::vector<uint8_t> longer = SampleData(513, 4);
+    const std::vector<const std::vector<uint8_t>*> order{&a,       &a,      &oneByteOff, &a,    &shorter,
+                                                         &shorter, &a,      &longer,     &longer, &a};
+    std::vector<std::string> arguments;
+    std::string expected;
+    for (uint8_t level = 0; level <= 9; ++level) {
+        for (size_t i = 0; i < order.size(); ++i) {
+            const std::vector<uint8_t>& value = *order[i];
+            std::vector<uint8_t> packed;
+            ASSERT_TRUE(CompressBuffer(kCompressionZlib, level, value.data(), int32_t(value.size()), packed));
+            std::vector<uint8_t> back;
+            ASSERT_TRUE(DecompressBuffer(kCompressionZlib, packed.data(), int32_t(packed.size()),
+                                         int32_t(value.size()), back));
+            ASSERT_EQ(back, value) << int(level) << " " << i;
+            const std::string name = std::to_string(level) + "." + std::to_string(i);
+            WriteFileBytes(folder.File(name + ".value"), value);
+            WriteFileBytes(folder.File(name + ".packed"), packed);
+            arguments.push_back(folder.File(name));
+            expected += name + " same\n";
+        }
+    }
+    EXPECT_EQ(PythonRun("import zlib,sys,os\n"
+                        "for path in sys.argv[1:]:\n"
+                        "    name=os.path.basename(path)\n"
+                        "    level=int(name.split('.')[0])\n"
+                        "    value=open(path+'.value','rb').read()\n"
+                        "    packed=open(path+'.packed','rb').read()\n"
+                        "    same=packed==zlib.compress(value,level) if level else zlib.decompress(packed)==value\n"
+                        "    print(name, 'same' if same else 'differ')\n",
+                        arguments),
+              expected);
+}
+
 TEST(CompressionTest, PythonStreamsDecompressToTheOriginal)
 {
     ScratchFolder folder;

@@ -630,7 +630,10 @@ TEST_P(FreeSpaceTest, ARunOfNewPagesGrowsTheFileAheadAndItsCommitGivesTheRestBac
     mine.CloseDatabase();
     other.CloseDatabase();
 
-    // Alone: the same file as 300 single growths make.
+    // Alone: the same file as as many single growths make, over a run long
+    // enough to take the largest reservation and stop inside the next.
+    constexpr int kRun = 2600;
+    static_assert(kRun > 2 * TRUVDatabaseFreeSpaceManager::MaxReservedPages);
     ScratchFolder folder;
     const std::string single = folder.File("single.zt3"), ahead = folder.File("ahead.zt3");
     TRUVDiskPageManager singles({3, 1}), aheads({3, 1});
@@ -639,14 +642,14 @@ TEST_P(FreeSpaceTest, ARunOfNewPagesGrowsTheFileAheadAndItsCommitGivesTheRestBac
             SetPassword(store->CryptoInfo, "maps");
         store->CreateDatabaseFile(store == &singles ? single : ahead, 4096, 8);
     }
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < kRun; ++i)
         ASSERT_EQ(singles.AllocatePageNo(), 3 + i);
     std::set<int32_t> run;
-    ASSERT_TRUE(AddNumberedPages(aheads, 300, run));
+    ASSERT_TRUE(AddNumberedPages(aheads, kRun, run));
     ASSERT_GT(aheads.FreeSpace()->ReservedCount(), 0);
     aheads.ApplyChanges(1);
     EXPECT_EQ(*run.begin(), 3);
-    EXPECT_EQ(*run.rbegin(), 302);
+    EXPECT_EQ(*run.rbegin(), kRun + 2);
     EXPECT_EQ(aheads.DatabaseFile.GetSize(), singles.DatabaseFile.GetSize());
     EXPECT_EQ(aheads.GetPageCount(), singles.GetPageCount());
     for (int32_t map = 0; map < 3; ++map) {

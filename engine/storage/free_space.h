@@ -52,7 +52,7 @@ public:
     void ReturnReserved();
     int32_t ReservedCount() const { return reservedEnd_ - reservedNext_; }
     static constexpr int32_t ReserveAfterGrowths = 8;
-    static constexpr int32_t MaxReservedPages = 64;
+    static constexpr int32_t MaxReservedPages = 1024;
     // Marks the page free and cuts free pages off the end of the file.
     // 50001 for a map page (PFS, GAM, SGAM, any page below 3) or a page
     // outside the file; every bit is checked before any is written.

@@ -238,6 +238,44 @@ TEST_P(PageSpillTest, ReservedMemoryKeepsFewerChangedPagesAndReadsBackAreCounted
     }
 }
 
+// Pages added after changed pages left memory (their buffers serve the new
+// pages) start as a new page does: the header every new page gets, a data
+// area of zeros (random bytes in an enciphered store), nothing of an image
+// that left; and every page comes back whole after the commit, in two
+// transactions in a row.
+TEST_P(PageSpillTest, PagesAddedAfterASpillStartAsNewPagesDo)
+{
+    for (int round = 0; round < 2; ++round) {
+        std::vector<int32_t> added;
+        std::string firstHeader;
+        for (int32_t i = 0; i < 6 * kLimit; ++i) {
+            TRUVPage* page = manager_.AddPage(kSession);
+            // An enciphered store's new page is random bytes past the
+            // header's fields (signature to next page, owner).
+            std::string header(reinterpret_cast<const char*>(page->GetHeader()), PageHeaderSize);
+            if (GetParam())
+                header = header.substr(0, 14) + header.substr(22, 4);
+            if (i == 0)
+                firstHeader = header;
+            EXPECT_EQ(header, firstHeader) << i;
+            const std::string data(reinterpret_cast<const char*>(page->GetData()), size_t(page->GetDataSize()));
+            EXPECT_EQ(data.find(kMarker), std::string::npos) << i;
+            if (!GetParam()) {
+                EXPECT_EQ(data, std::string(data.size(), '\0')) << i;
+            }
+            Fill(page, 7000 + 100 * round + i);
+            added.push_back(page->PageNo);
+            manager_.ReleasePage(page);
+        }
+        EXPECT_GT(HomePages(), 0);
+        manager_.ApplyChanges(kSession);
+        TRUVDiskPageManager fresh({3, 1});
+        Open(fresh);
+        for (size_t i = 0; i < added.size(); ++i)
+            EXPECT_EQ(Seed(fresh, 3, added[i]), 7000 + 100 * round + int32_t(i));
+    }
+}
+
 TEST_P(PageSpillTest, ACancelLeavesEveryByteOfTheFileAsItWas)
 {
     for (int round = 0; round < 3; ++round) {

@@ -77,7 +77,11 @@ TRUVPage::~TRUVPage()
 
 void TRUVPage::AllocBuffer()
 {
-    Buffer = static_cast<uint8_t*>(MemoryManager.AllocPageMem(PageSize));
+    Buffer = Manager != nullptr ? Manager->TakeSpareBuffer() : nullptr;
+    if (Buffer != nullptr)
+        std::memset(Buffer, 0, PageSize);
+    else
+        Buffer = static_cast<uint8_t*>(MemoryManager.AllocPageMem(PageSize));
     OwnsBuffer = true;
     OddSizedBuffer = false;
     InitHeader();
@@ -311,7 +315,40 @@ uint64_t TRUVPageManager::NextImageSerial()
     return ++lastImageSerial_;
 }
 
-TRUVPageManager::~TRUVPageManager() = default;
+TRUVPageManager::~TRUVPageManager() { FreeSpareBuffers(); }
+
+uint8_t* TRUVPageManager::TakeSpareBuffer()
+{
+    std::lock_guard guard(lock_);
+    if (spareBuffers_.empty())
+        return nullptr;
+    uint8_t* buffer = spareBuffers_.back();
+    spareBuffers_.pop_back();
+    return buffer;
+}
+
+void TRUVPageManager::DeleteSpilledPage(TRUVPage* page)
+{
+    if (page->OwnsBuffer && page->Buffer != nullptr && !page->OddSizedBuffer && page->PageSize == PageSize &&
+        spareBuffers_.size() < spareBufferLimit_) {
+        spareBuffers_.push_back(page->Buffer);
+        page->Buffer = nullptr;
+    }
+    delete page;
+}
+
+void TRUVPageManager::FreeSpareBuffers() noexcept
+{
+    for (uint8_t*& buffer : spareBuffers_) {
+        void* block = buffer;
+        try {
+            MemoryManager.FreeAndNillMem(block);
+        } catch (const ERUVException&) {
+            // Blocks of this store's own making; released either way.
+        }
+    }
+    spareBuffers_.clear();
+}
 
 void TRUVPageManager::CheckCanDestroy()
 {
@@ -336,6 +373,7 @@ void TRUVPageManager::FreeAllPages()
     sessions_.clear();
     cachedPages_.Clear();
     cachedInUse_ = 0;
+    FreeSpareBuffers();
     // The next file's counters may be lower than this one's.
     restampFrom_ = restampTo_ = 0;
 }
@@ -666,6 +704,7 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
     }
     session->RemovedPages.SetSize(0);
     session->AddedPages.SetSize(0);
+    FreeSpareBuffers();
 }
 
 // The images a commit restamps are the clean ones at newCounter - 1 as their
@@ -723,6 +762,7 @@ void TRUVPageManager::CancelChanges(int32_t sessionID)
     session->DirtyPages.Clear();
     ForgetSpilledPages(*session);
     session->RemovedPages.SetSize(0);
+    FreeSpareBuffers();
 }
 
 // ------------------------------------------------- changed pages spilled
@@ -832,6 +872,7 @@ void TRUVPageManager::SpillChangedPages(TRUVSessionPages& session)
     // the same addresses, for the one they saw.
     generation_.fetch_add(1, std::memory_order_acq_rel);
     pagesSpilled.fetch_add(leaving.size() + home.size(), std::memory_order_relaxed);
+    spareBufferLimit_ = std::max(spareBufferLimit_, excess);
     for (TRUVPage* page : leaving) {
         TRUVSpilledPage& spilled = *session.Spilled.Find(page->PageNo);
         spilled.InFile = true;
@@ -839,7 +880,7 @@ void TRUVPageManager::SpillChangedPages(TRUVSessionPages& session)
         spilled.ChangeCounter = page->ChangeCounter;
         ++session.SpilledCount;
         session.DirtyPages.Remove(page);
-        delete page;
+        DeleteSpilledPage(page);
     }
     for (TRUVPage* page : home) {
         const size_t bit = size_t(page->PageNo);
@@ -848,7 +889,7 @@ void TRUVPageManager::SpillChangedPages(TRUVSessionPages& session)
         session.AtHome[bit] = true;
         ++session.HomeCount;
         session.DirtyPages.Remove(page);
-        delete page;
+        DeleteSpilledPage(page);
     }
 }
 

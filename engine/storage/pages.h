@@ -544,6 +544,17 @@ private:
     uint32_t evictions_ = 0;
     // Enciphered images of one spill (SpillsEnciphered stores).
     std::vector<uint8_t> spillImages_;
+    // Buffers of changed pages a spill let go of (at most a spill's worth),
+    // taken by the pages made next (TRUVPage::AllocBuffer) instead of new
+    // memory: a long transaction lets pages go and adds new ones at the same
+    // pace. Given back when a transaction ends.
+    std::vector<uint8_t*> spareBuffers_;
+    size_t spareBufferLimit_ = 0;
+    friend class TRUVPage;
+    uint8_t* TakeSpareBuffer();
+    // Deletes a page that left memory, keeping its buffer as a spare.
+    void DeleteSpilledPage(TRUVPage* page);
+    void FreeSpareBuffers() noexcept;
 };
 
 }  // namespace ruv

@@ -42,15 +42,15 @@ public:
 
 const char* const kWeekdays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
-void writeBlob(TVelmDBTable& Table, const std::string& Name, const QByteArray& Bytes)
+void writeBlob(TVelmDBTable& Table, const TVelmDBColumn& Column, const QByteArray& Bytes)
 {
-    std::unique_ptr<TStream> stream = Table.CreateBlobStream(Name, TBlobStreamMode::bmWrite);
+    std::unique_ptr<TStream> stream = Table.CreateBlobStream(Column, TBlobStreamMode::bmWrite);
     if (!stream)
         return;
     stream->Seek(0, TSeekOrigin::soBeginning);
     if (stream->Write(Bytes.constData(), Bytes.size()) != Bytes.size())
         throw ECalendarWriteFailed("The recurrence of the appointment could not be written.");
-    Table.StoreBlobStream(Name, stream.get());
+    Table.StoreBlobStream(Column.Name, stream.get());
 }
 
 QString memo(const TVelmDBQuery& Query, const std::string& Name)
@@ -664,40 +664,64 @@ void TCalendarData::RestoreSchedulerResourceStates(const QString& Name)
 
 // ---- Write-back.
 
+namespace {
+
+// The DayViewEvents columns an appointment's write sets, each found by name
+// once for all the rows written (an import writes thousands).
+struct TAppointmentColumns {
+    const TVelmDBColumn RecurrenceInfo{"RecurrenceInfo"}, RecurrenceIdNum{"RecurrenceIdNum"}, ParentID{"ParentID"},
+        Subject{"Subject"}, Location{"Location"}, StartDate{"StartDate"}, EndDate{"EndDate"},
+        EventType{"EventType"}, State{"State"}, ResourceID{"ResourceID"}, BackColor{"BackColor"},
+        ReminderDate{"ReminderDate"}, AlarmLeadIndex{"AlarmLeadIndex"}, Options{"Options"}, Reminder{"Reminder"},
+        GenericType{"GenericType"}, GenericCategory{"GenericCategory"}, Contact{"Contact"}, FontColor{"FontColor"},
+        Flag1{"flag1"}, AlarmFileName{"AlarmFileName"}, Attachments{"Attachments"}, FontStyle{"FontStyle"},
+        Notes{"Notes"}, EventID{"EventID"}, CreatedOn{"CreatedOn"}, LastModificationTime{"LastModificationTime"},
+        LastIndexTime{"LastIndexTime"};
+};
+
+const TAppointmentColumns& appointmentColumns()
+{
+    thread_local const TAppointmentColumns columns;
+    return columns;
+}
+
+}  // namespace
+
 void TCalendarData::writeAppointment(TVelmDBTable& Table, const TSchedulerEventData& Data, bool NewRow) const
 {
+    const TAppointmentColumns& column = appointmentColumns();
     // A new row's memo columns are empty already: an empty text is not
     // written into them (a memo written is a stream of its own).
-    const auto memo = [&](const char* Column, const QString& Text) {
+    const auto memo = [&](const TVelmDBColumn& Column, const QString& Text) {
         if (!NewRow || !Text.isEmpty())
             Table.SetWideMemo(Column, Text);
     };
     const TSchedulerEventExtension& extension = Data.Extension;
-    writeBlob(Table, "RecurrenceInfo", Data.Recurrence.Encode());
-    Table.SetAsInteger("RecurrenceIdNum", Data.RecurrenceIndex);
-    Table.SetAsInteger("ParentID", Data.ParentID);
-    Table.SetAsWideString("Subject", Data.Caption);
-    Table.SetAsWideString("Location", Data.Location);
-    Table.SetAsDateTime("StartDate", Data.Start);
-    Table.SetAsDateTime("EndDate", Data.Finish);
-    Table.SetAsInteger("EventType", Data.EventType);
-    Table.SetAsInteger("State", Data.State);
-    Table.SetAsWideString("ResourceID", Data.ResourceID);
-    Table.SetAsFloat("BackColor", Data.LabelColor);
-    Table.SetAsDateTime("ReminderDate", Data.ReminderDate);
-    Table.SetAsInteger("AlarmLeadIndex", Data.ReminderMinutesBeforeStart);
-    Table.SetAsInteger("Options", Data.Options & (eoAllDay | eoEnabled | eoReminder));
+    writeBlob(Table, column.RecurrenceInfo, Data.Recurrence.Encode());
+    Table.SetAsInteger(column.RecurrenceIdNum, Data.RecurrenceIndex);
+    Table.SetAsInteger(column.ParentID, Data.ParentID);
+    Table.SetAsWideString(column.Subject, Data.Caption);
+    Table.SetAsWideString(column.Location, Data.Location);
+    Table.SetAsDateTime(column.StartDate, Data.Start);
+    Table.SetAsDateTime(column.EndDate, Data.Finish);
+    Table.SetAsInteger(column.EventType, Data.EventType);
+    Table.SetAsInteger(column.State, Data.State);
+    Table.SetAsWideString(column.ResourceID, Data.ResourceID);
+    Table.SetAsFloat(column.BackColor, Data.LabelColor);
+    Table.SetAsDateTime(column.ReminderDate, Data.ReminderDate);
+    Table.SetAsInteger(column.AlarmLeadIndex, Data.ReminderMinutesBeforeStart);
+    Table.SetAsInteger(column.Options, Data.Options & (eoAllDay | eoEnabled | eoReminder));
     // The appointment card and other readers take the reminder from this column.
-    Table.SetAsBoolean("Reminder", Data.Reminder());
-    Table.SetAsInteger("GenericType", extension.Type);
-    Table.SetAsInteger("GenericCategory", extension.Category);
-    Table.SetAsWideString("Contact", extension.Contact);
-    Table.SetAsInteger("FontColor", extension.FontColor);
-    Table.SetAsInteger("flag1", extension.Flag);
-    Table.SetAsWideString("AlarmFileName", extension.AlarmFile);
-    memo("Attachments", extension.Attachments);
-    Table.SetAsWideString("FontStyle", extension.FontStyle);
-    memo("Notes", Data.Message);
+    Table.SetAsBoolean(column.Reminder, Data.Reminder());
+    Table.SetAsInteger(column.GenericType, extension.Type);
+    Table.SetAsInteger(column.GenericCategory, extension.Category);
+    Table.SetAsWideString(column.Contact, extension.Contact);
+    Table.SetAsInteger(column.FontColor, extension.FontColor);
+    Table.SetAsInteger(column.Flag1, extension.Flag);
+    Table.SetAsWideString(column.AlarmFileName, extension.AlarmFile);
+    memo(column.Attachments, extension.Attachments);
+    Table.SetAsWideString(column.FontStyle, extension.FontStyle);
+    memo(column.Notes, Data.Message);
 }
 
 void TCalendarData::markFullTextChange()
@@ -768,10 +792,11 @@ void TCalendarData::SchedulerDBStorageEventInserted(TSchedulerEvent& Event)
         FModule.Zentv->LastError.clear();
         table->Append();
         writeAppointment(*table, Event.Data(), true);
-        table->SetAsWideString("EventID", guid);
-        table->SetAsDateTime("CreatedOn", now);
-        table->SetAsDateTime("LastModificationTime", now);
-        table->SetAsDateTime("LastIndexTime", 0);
+        const TAppointmentColumns& column = appointmentColumns();
+        table->SetAsWideString(column.EventID, guid);
+        table->SetAsDateTime(column.CreatedOn, now);
+        table->SetAsDateTime(column.LastModificationTime, now);
+        table->SetAsDateTime(column.LastIndexTime, 0);
         postOrThrow(*table, *FModule.Zentv);
     } catch (const std::exception& error) {
         table->Cancel();
@@ -845,8 +870,8 @@ void TCalendarData::SchedulerDBStorageEventModified(TSchedulerEvent& Event)
         }
         table->Edit();
         writeAppointment(*table, data);
-        table->SetAsDateTime("LastModificationTime", Now());
-        table->SetAsDateTime("LastIndexTime", 0);
+        table->SetAsDateTime(appointmentColumns().LastModificationTime, Now());
+        table->SetAsDateTime(appointmentColumns().LastIndexTime, 0);
         postOrThrow(*table, *FModule.Zentv);
     } catch (const std::exception& error) {
         if (FModule.DayViewEvents)

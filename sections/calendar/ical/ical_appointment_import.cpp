@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -17,19 +19,48 @@ constexpr double kOneMinute = 1.0 / 1440;
 // The last day the series walk looks at (31 December 9999).
 constexpr double kLastDay = 2958465.0;
 
-// The occurrence of a series that starts at Start (an all-day series: on
-// Start's day), by the store's own reading of the record.
-std::optional<TOccurrence> occurrenceAt(const TSchedulerEventData& Pattern, TDateTime Start)
+// For each of Starts, the first occurrence of a series that starts at it
+// (an all-day series: on its day), by the store's own reading of the
+// record; none where none does. One walk of the series serves them all, in
+// the order of their times (a series may leave out thousands).
+std::vector<std::optional<TOccurrence>> occurrencesAt(const TSchedulerEventData& Pattern,
+                                                      const std::vector<TDateTime>& Starts)
 {
+    std::vector<std::optional<TOccurrence>> found(Starts.size());
+    std::vector<size_t> order(Starts.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t A, size_t B) { return Starts[A] < Starts[B]; });
+    const bool allDay = Pattern.AllDay();
+    const auto same = [&](const TOccurrence& Occurrence, TDateTime Start) {
+        return allDay ? std::floor(Occurrence.Start) == std::floor(Start)
+                      : std::fabs(Occurrence.Start - Start) < kOneMinute / 2;
+    };
+    // An occurrence before this start that is not at it is at none of the
+    // later ones either.
+    const auto before = [&](const TOccurrence& Occurrence, TDateTime Start) {
+        return allDay ? std::floor(Occurrence.Start) < std::floor(Start) : Occurrence.Start < Start;
+    };
     TRecurrenceCursor cursor(Pattern.Recurrence, Pattern.Start, Pattern.Finish);
-    TOccurrence occurrence;
-    while (cursor.Next(occurrence, Start + kOneMinute)) {
-        const bool same = Pattern.AllDay() ? std::floor(occurrence.Start) == std::floor(Start)
-                                           : std::fabs(occurrence.Start - Start) < kOneMinute / 2;
-        if (same)
-            return occurrence;
+    std::optional<TOccurrence> current;  // walked to, not passed yet
+    for (const size_t i : order) {
+        const TDateTime start = Starts[i];
+        for (;;) {
+            if (!current) {
+                TOccurrence next;
+                if (!cursor.Next(next, start + kOneMinute))
+                    break;
+                current = next;
+            }
+            if (same(*current, start)) {
+                found[i] = current;
+                break;
+            }
+            if (!before(*current, start))
+                break;
+            current.reset();
+        }
     }
-    return std::nullopt;
+    return found;
 }
 
 // The first occurrence that starts at or after From.
@@ -120,8 +151,8 @@ TICalImportSummary ImportICalEvents(TSchedulerStorage& Storage, const std::vecto
             ++summary.WithoutRecurrence;
             summary.WithoutRecurrenceNames << (event.Subject.isEmpty() ? QStringLiteral("(no subject)") : event.Subject);
         }
-        for (TDateTime left : event.ExceptionStarts) {
-            const std::optional<TOccurrence> occurrence = occurrenceAt(values, left);
+        const std::vector<std::optional<TOccurrence>> leftOut = occurrencesAt(values, event.ExceptionStarts);
+        for (const std::optional<TOccurrence>& occurrence : leftOut) {
             if (!occurrence)
                 continue;
             std::unique_ptr<TSchedulerEvent> exception = Storage.CreateEvent();

@@ -82,6 +82,67 @@ TEST_F(ICalImport, ASeriesComesWithItsLeftOutOccurrenceUnderIt)
     EXPECT_DOUBLE_EQ(pattern.ReminderDate, EncodeDate(2026, 5, 4) + EncodeTime(8, 45, 0, 0));
 }
 
+// Left-out starts of a daily series in no order: each becomes the exception
+// of the occurrence at its time (within half a minute), in the file's order,
+// a start twice gives it twice, and a start at no occurrence (off its time,
+// before the series, past its end) is passed over; an all-day series takes
+// any time of an occurrence's day. Thousands of them take one walk.
+TEST_F(ICalImport, LeftOutStartsFindTheirOccurrencesInTheFilesOrder)
+{
+    const TDateTime first = EncodeDate(2026, 6, 1);
+    const auto at = [&](int Day, int Hour, int Minute, int Second) {
+        return first + Day + EncodeTime(uint16_t(Hour), uint16_t(Minute), uint16_t(Second), 0);
+    };
+    struct Case {
+        TDateTime Start;
+        int Index;  // -1: no occurrence there
+    };
+    for (const bool allDay : {false, true}) {
+        SCOPED_TRACE(allDay ? "all day" : "at nine");
+        TICalEvent event;
+        event.Subject = QStringLiteral("Daily");
+        event.AllDay = allDay;
+        event.Start = allDay ? first : at(0, 9, 0, 0);
+        event.Finish = allDay ? first + 1 : event.Start + 30.0 / 1440;
+        event.Recurring = true;
+        event.Recurrence = TRecurrenceInfo::Default(event.Start);
+        event.Recurrence.Kind = rkDaily;
+        event.Recurrence.OccurrenceCount = 4000;
+        const std::vector<Case> timed = {
+            {at(30, 9, 0, 0), 30},  {at(2, 9, 0, 10), 2},   {at(2, 9, 0, 20), 2},     {at(30, 9, 0, 0), 30},
+            {at(5, 9, 2, 0), -1},   {at(-1, 9, 0, 0), -1},  {at(4000, 9, 0, 0), -1},  {at(3999, 8, 59, 45), 3999},
+            {at(7, 8, 59, 20), -1}, {at(7, 9, 0, 25), 7},   {at(0, 9, 0, 0), 0},      {at(8, 21, 0, 0), -1}};
+        const std::vector<Case> days = {
+            {at(30, 9, 0, 0), 30}, {at(2, 0, 0, 0), 2},  {at(2, 23, 59, 0), 2}, {at(-1, 12, 0, 0), -1},
+            {at(4000, 0, 0, 0), -1}, {at(3999, 18, 0, 0), 3999}, {at(0, 0, 0, 0), 0}, {at(8, 21, 0, 0), 8}};
+        std::vector<Case> cases = allDay ? days : timed;
+        // And every third day of the series, last to first.
+        for (int day = 3999; day >= 0; day -= 3)
+            cases.push_back({allDay ? first + day : at(day, 9, 0, 0), day});
+        event.ExceptionStarts.clear();
+        std::vector<int> expected;
+        for (const Case& c : cases) {
+            event.ExceptionStarts.push_back(c.Start);
+            if (c.Index >= 0)
+                expected.push_back(c.Index);
+        }
+        const int before = storage_.EventCount();
+        const TICalImportSummary summary = ImportICalEvents(storage_, {event}, QStringLiteral("R"));
+        EXPECT_EQ(summary.Imported, 1);
+        EXPECT_FALSE(summary.Failed);
+        const int patternId = storage_.Event(before)->ItemId();
+        std::vector<int> indexes;
+        for (int n = before + 1; n < storage_.EventCount(); ++n) {
+            const TSchedulerEventData& data = storage_.Event(n)->Data();
+            EXPECT_EQ(data.EventType, etException);
+            EXPECT_EQ(data.ParentID, patternId);
+            EXPECT_DOUBLE_EQ(data.Start, allDay ? first + data.RecurrenceIndex : at(data.RecurrenceIndex, 9, 0, 0));
+            indexes.push_back(data.RecurrenceIndex);
+        }
+        EXPECT_EQ(indexes, expected);
+    }
+}
+
 TEST_F(ICalImport, CancelStopsWithWhatWasPostedKept)
 {
     std::vector<TICalEvent> events(5, weekly());
