@@ -495,6 +495,32 @@ TEST_F(PreparedQuery, AKeyLookupAnswersAsAFilterDoes)
                 }
             };
             compareAll("as filled");
+            // A NULL parameter is equal to no key (the rows of a NULL id
+            // among them), as the filter says: the lookup answers without
+            // reading the table, twice (no new parse), and a number after
+            // it answers as before.
+            TRUVQuery nullFiltered;
+            nullFiltered.SetDatabaseName("DB");
+            nullFiltered.SetSQL(select + "id + 0 = NULL");
+            nullFiltered.Open();
+            const std::string noRows = RowsOf(nullFiltered);
+            nullFiltered.Close();
+            EXPECT_EQ(noRows, "");
+            const auto parses = [&] {
+                return static_cast<TRUVLocalSQLProcessor*>(prepared.SQLProcessor())->ParseCount();
+            };
+            int64_t parsedAtNull = 0;
+            for (int run = 0; run < 2; ++run) {
+                prepared.ParamByName("id").Clear();
+                prepared.Open();
+                EXPECT_EQ(RowsOf(prepared), noRows) << "NULL, run " << run;
+                EXPECT_TRUE(ReadByKeyLookup(prepared)) << "NULL, run " << run;
+                prepared.Close();
+                if (run == 0)
+                    parsedAtNull = parses();
+            }
+            EXPECT_EQ(parses(), parsedAtNull) << "NULL again: no new parse";
+            EXPECT_EQ(runPrepared(7), runFiltered(7));
             const std::string repeated = runPrepared(7);
             EXPECT_GE(std::count(repeated.begin(), repeated.end(), ';'), 5) << "every row of the repeated key";
             OtherExec("UPDATE k SET m = 'changed', s = NULL WHERE n = 17");

@@ -456,6 +456,12 @@ bool TRUVCursorRows::NextKeyRecord()
     if (!lookup.Started) {
         lookup.Started = true;
         lookup.Next = 0;
+        lookup.Found.clear();
+        // "field = NULL" is true of no row.
+        if (lookup.Value->IsNull()) {
+            cursor_.SetToEOF();
+            return false;
+        }
         // The key as the search's index condition holds it: the value set
         // into a fresh record buffer of the cursor.
         lookup.Key.assign(size_t(cursor_.RecordBufferSize), 0);

@@ -522,7 +522,8 @@ bool CountsGroupColumnsOnly(TRUVExprNode* node, const std::vector<TRUVGroupColum
 bool IsWholeNumberType(TRUVBaseFieldType type) { return type >= BaseType::Int8 && type <= BaseType::UInt32; }
 
 // A WHERE that is one comparison "field = constant" of a whole-number
-// field with a whole-number constant that an index of the table can serve:
+// field with a whole-number constant that an index of the table can serve
+// (or with NULL, equal to no key):
 // the search would take it whole into that index's condition and read the
 // index's entries of the key alone. The lookup reads those entries itself.
 struct KeyLookupPlan {
@@ -549,13 +550,19 @@ bool PlanKeyLookup(TRUVExpression* where, TRUVCursor& cursor, const TRUVTableRef
         else if (const auto* isConstant = dynamic_cast<const TRUVExprNodeConst*>(child))
             constant = isConstant;
     }
-    if (field == nullptr || constant == nullptr || constant->Value.IsNull() ||
-        !IsWholeNumberOrLarge(constant->Value.DataType) ||
+    // A NULL constant is equal to nothing: the lookup finds no rows.
+    if (field == nullptr || constant == nullptr ||
+        (!constant->Value.IsNull() && !IsWholeNumberOrLarge(constant->Value.DataType)) ||
         (!field->TableName.empty() && !reference.Names(field->TableName)))
         return false;
     const int32_t fieldNo = cursor.TableFieldDefs.IndexOfName(field->FieldName);
     if (fieldNo < 0 || !IsWholeNumberOrLarge(cursor.TableFieldDefs.GetFieldDef(fieldNo)->BaseType))
         return false;
+    // No key is NULL: no index needs to be asked.
+    if (constant->Value.IsNull()) {
+        plan = {-1, fieldNo, constant};
+        return true;
+    }
     // (The index test reads the field's type from its binding.)
     where->BindToCursor(&cursor);
     for (int32_t i = 0; i < cursor.IndexDefs.GetCount(); ++i) {

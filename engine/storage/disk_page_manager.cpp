@@ -148,7 +148,10 @@ void TRUVDiskPageManager::ReadHeader()
     // Header and lock-byte count are read in one transfer when the header
     // has its usual size (every cache check of a shared file comes here).
     uint8_t bytes[DatabaseHeaderSize + 2];
-    DatabaseFile.ReadBuffer(bytes, 10464, HeaderOffset, DatabaseHeaderSize + 2);
+    if (const uint8_t* mapped = MappedHeaderBytes(); mapped != nullptr)
+        std::memcpy(bytes, mapped, sizeof bytes);
+    else
+        DatabaseFile.ReadBuffer(bytes, 10464, HeaderOffset, DatabaseHeaderSize + 2);
     Header = TRUVDatabaseHeader::Read(bytes);
     if (Header.HeaderSize == DatabaseHeaderSize) {
         ExtraCount = LoadUInt16LE(bytes + DatabaseHeaderSize);
@@ -157,6 +160,25 @@ void TRUVDiskPageManager::ReadHeader()
     uint8_t extra[2];
     DatabaseFile.ReadBuffer(extra, 10465, HeaderOffset + Header.HeaderSize, 2);
     ExtraCount = LoadUInt16LE(extra);
+}
+
+const uint8_t* TRUVDiskPageManager::MappedHeaderBytes()
+{
+    // Tried once for each opening of the file (the descriptor it got).
+    const int descriptor = DatabaseFile.Handle();
+    if (headerMapTriedFor_ != descriptor) {
+        headerMap_.Unmap();
+        headerMapTriedFor_ = descriptor;
+        if (UseHeaderMapping)
+            headerMap_.Map(descriptor, HeaderOffset + DatabaseHeaderSize + 2);
+    }
+    return headerMap_.Descriptor() == descriptor ? headerMap_.At(HeaderOffset, DatabaseHeaderSize + 2) : nullptr;
+}
+
+void TRUVDiskPageManager::ForgetHeaderMapping() noexcept
+{
+    headerMap_.Unmap();
+    headerMapTriedFor_ = -1;
 }
 
 bool TRUVDiskPageManager::ReadHeaderAndFirstPages(std::vector<uint8_t>& pages, int32_t count)
@@ -220,6 +242,7 @@ void TRUVDiskPageManager::CreateDatabaseFile(const std::string& fileName, uint16
     if (extentPageCount < 4)
         throw ERUVException(50028, "Error - Too small ExtentPageCount: < 4");
     CheckGeometry(pageSize, extentPageCount, fileName.c_str());
+    ForgetHeaderMapping();
     DatabaseFile.CreateFile(fileName);
     journal_ = std::make_unique<TRUVRollbackJournal>(fileName);
     journal_->Remove(false);  // a journal of an older file of this name is not ours
@@ -253,6 +276,7 @@ void TRUVDiskPageManager::OpenDatabaseFile(const std::string& fileName, bool& re
         throw ERUVException::Fmt(10462, "Error - database file %s is in use.", DatabaseFile.FileName().c_str());
     uint8_t access = readOnly ? DatabaseAccessReadOnly : DatabaseAccessReadWrite;
     uint8_t share = exclusive ? DatabaseShareExclusive : DatabaseShareShared;
+    ForgetHeaderMapping();
     DatabaseFile.OpenFile(fileName, access, share);
     if (access == DatabaseAccessReadOnly) {
         readOnly = true;
@@ -317,6 +341,7 @@ void TRUVDiskPageManager::CloseDatabase()
         if (!ReadOnly)
             DatabaseFile.FlushFileBuffers();
         RemoveIdleJournal();
+        ForgetHeaderMapping();
         DatabaseFile.CloseFile();
     }
     freeSpace_.reset();

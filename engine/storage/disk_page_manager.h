@@ -12,6 +12,7 @@
 
 #include "crypto/engine/crypto_front.h"
 #include "engine/storage/database_file.h"
+#include "engine/storage/mapped_file_start.h"
 #include "engine/storage/pages.h"
 #include "engine/storage/rollback_journal.h"
 
@@ -240,6 +241,11 @@ public:
     // Commits go through the journal (the default). Off gives commits that a
     // crash can tear; it exists to measure what the journal costs.
     bool JournalCommits = true;
+    // On (the default), the header reads at table locks copy it from a
+    // mapping of the file's start where the file system allows one
+    // (TRUVMappedFileStart); off, each is a read of the file. Set before
+    // opening.
+    bool UseHeaderMapping = true;
     // Set when opening found a journal left by a commit that never
     // finished: the file was rolled back to its last commit. Pages that
     // commit had taken may be marked in use without an owner; an exclusive
@@ -303,7 +309,14 @@ private:
     bool JournalFitsFile(const TRUVJournalContent& content);
     void WriteImagesBack(const TRUVJournalContent& content);
 
+    // The header's bytes through the mapping of the file's start, or
+    // nullptr when the file is not mapped (see TRUVMappedFileStart).
+    const uint8_t* MappedHeaderBytes();
+    void ForgetHeaderMapping() noexcept;
+
     std::unique_ptr<TRUVDatabaseFreeSpaceManager> freeSpace_;
+    TRUVMappedFileStart headerMap_;
+    int headerMapTriedFor_ = -1;  // the descriptor the mapping was tried for
     std::vector<uint8_t> headerAndPages_;  // one transfer of ReadHeaderAndFirstPages
     std::vector<uint8_t> headerAndFirstPage_;  // one transfer of GrowFileWithFirstPage
     std::vector<TRUVPage*> pagesInOrder_;      // WritePages' pages by number

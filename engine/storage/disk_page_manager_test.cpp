@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <algorithm>
 #include <thread>
@@ -879,6 +882,104 @@ TEST(HeaderPinTest, APinOfAnotherTableInsideOneReadsTheHeaderAgain)
     {
         TRUVHeaderPin fresh(&reader, &tableA);
         EXPECT_EQ(reader.GetChangeCounter(), start + 3);
+    }
+}
+
+}  // namespace
+}  // namespace ruv
+
+namespace ruv {
+namespace {
+
+// Whether /proc/self/maps lists a mapping of the file.
+bool FileIsMapped(const std::string& name)
+{
+    std::ifstream maps("/proc/self/maps");
+    const std::string base = name.substr(name.find_last_of('/') + 1);
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(base) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The header read at every table lock comes from a mapping of the file's
+// start when the store may use one, from the file otherwise: both see every
+// commit of another store of this process and of another process (a child
+// that counts the file's changes on while the reader waits), the page count
+// a growth leaves, and the mapping goes with the file's close.
+TEST(HeaderMappingTest, EveryChangeOfTheHeaderShowsWithTheMappingAndWithout)
+{
+    for (const bool mapping : {true, false}) {
+        SCOPED_TRACE(mapping ? "mapped" : "read");
+        testsupport::ScratchFolder folder;
+        const std::string name = folder.File(mapping ? "mapped.zt3" : "read.zt3");
+        {
+            TRUVDiskPageManager creator({3, 1});
+            creator.CreateDatabaseFile(name, 4096, 8);
+        }
+        bool readOnly = false;
+        TRUVDiskPageManager reader{{3, 1}}, writer{{3, 1}};
+        reader.UseHeaderMapping = mapping;
+        writer.UseHeaderMapping = false;  // the mapping the test looks for is the reader's
+        reader.OpenDatabaseFile(name, readOnly, false, false);
+        writer.OpenDatabaseFile(name, readOnly, false, false);
+        int32_t expected = reader.GetChangeCounter();
+        EXPECT_EQ(FileIsMapped(name), mapping);  // the test folder is on a local file system
+
+        for (int k = 0; k < 3; ++k) {
+            expected = writer.IncrementChangeCounter();
+            EXPECT_EQ(reader.GetChangeCounter(), expected);
+        }
+        const int32_t pages = reader.GetPageCount();
+        writer.GrowFile(4);
+        EXPECT_EQ(reader.GetPageCount(), pages + 4);
+
+        // Another process: each of its commits is seen before it makes the next.
+        int toChild[2], toParent[2];
+        ASSERT_EQ(::pipe(toChild), 0);
+        ASSERT_EQ(::pipe(toParent), 0);
+        constexpr int Rounds = 20;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int status = 0;
+            try {
+                TRUVDiskPageManager other({3, 1});
+                bool childReadOnly = false;
+                other.OpenDatabaseFile(name, childReadOnly, false, false);
+                for (int k = 0; k < Rounds; ++k) {
+                    char go = 0;
+                    if (::read(toChild[0], &go, 1) != 1)
+                        break;
+                    const int32_t counter = other.IncrementChangeCounter();
+                    if (::write(toParent[1], &counter, sizeof counter) != sizeof counter)
+                        break;
+                }
+                other.CloseDatabase();
+            } catch (...) {
+                status = 1;
+            }
+            ::_exit(status);
+        }
+        for (int k = 0; k < Rounds; ++k) {
+            const char go = 1;
+            ASSERT_EQ(::write(toChild[1], &go, 1), 1);
+            int32_t counter = 0;
+            ASSERT_EQ(::read(toParent[0], &counter, sizeof counter), ssize_t(sizeof counter));
+            EXPECT_EQ(counter, expected + 1);
+            expected = counter;
+            EXPECT_EQ(reader.GetChangeCounter(), expected);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (const int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+            ::close(fd);
+
+        reader.CloseDatabase();
+        EXPECT_FALSE(FileIsMapped(name));
+        writer.CloseDatabase();
     }
 }
 
