@@ -746,6 +746,64 @@ bool TRUVDiskPageManager::RecoverHotJournal()
     return rolledBack;
 }
 
+TRUVDiskPageManager::TPageCopy TRUVDiskPageManager::CopyStoredPagesTo(
+    TRUVDatabaseFile& out, const std::function<bool(int32_t, int32_t)>& progress,
+    const std::function<void()>& underLocks)
+{
+    std::lock_guard guard(lock_);
+    RequireFileOpen(10459);
+    if (!LockCommit())
+        throw ERUVException::Fmt(CommitLockError, "Error locking the commit of database '%s'",
+                                 DatabaseFile.FileName().c_str());
+    struct CommitRelease {
+        TRUVDiskPageManager* manager;
+        ~CommitRelease() { manager->UnlockCommit(); }
+    } commitRelease{this};
+    // A commit that died left its pages in the file: the copy starts from
+    // the state it would have put back.
+    if (journal_ != nullptr && journal_->MayBeHot()) {
+        if (ReadOnly) {
+            TRUVJournalContent content;
+            if (journal_->Exists() && journal_->Read(PageSize, content))
+                throw ERUVException::Fmt(RecoveryReadOnlyError,
+                                         "Database '%s' was left in the middle of a commit; open it for writing "
+                                         "once to restore its last committed state",
+                                         DatabaseFile.FileName().c_str());
+        } else if (RollBackJournalLocked()) {
+            IncrementChangeCounter();
+        }
+    }
+    // Pages kept aside for this store's transactions would come along
+    // marked in use with nothing owning them.
+    ReturnReservedPages();
+    if (!RetryUntil(LockParams, [&] { return LockState(); }))
+        throw ERUVException::Fmt(10638, "Error locking State in database '%s'", DatabaseFile.FileName().c_str());
+    struct StateRelease {
+        TRUVDiskPageManager* manager;
+        ~StateRelease() { manager->UnlockState(); }
+    } stateRelease{this};
+    ReadHeader();
+    const int32_t changeCounter = Header.ChangeCounter;
+    const int32_t pageCount = Header.PageCount;
+    const int64_t headerSpan = FirstPageOffset - HeaderOffset;
+    std::vector<uint8_t> run(size_t(std::max<int64_t>(headerSpan, int64_t(PagesPerCopyRun) * PageSize)));
+    out.CopyFrom(DatabaseFile, 10464, HeaderOffset, 10462, 0, headerSpan, run);
+    for (int32_t first = 0; first < pageCount;) {
+        const int32_t count = std::min(PagesPerCopyRun, pageCount - first);
+        out.CopyFrom(DatabaseFile, IsEncrypted() ? 10716 : 10466, GetPageOffset(first), IsEncrypted() ? 10715 : 10469,
+                     headerSpan + int64_t(first) * PageSize, int64_t(count) * PageSize, run);
+        first += count;
+        if (progress && !progress(first, pageCount))
+            return TPageCopy::Stopped;
+    }
+    ReadHeader();
+    if (Header.ChangeCounter != changeCounter || Header.PageCount != pageCount)
+        return TPageCopy::ChangedMeanwhile;
+    if (underLocks)
+        underLocks();
+    return TPageCopy::Copied;
+}
+
 void TRUVDiskPageManager::ReturnReservedPages() noexcept
 {
     if (freeSpace_ == nullptr || ReadOnly || !DatabaseFile.IsOpen())
