@@ -106,7 +106,8 @@ public:
                   int64_t count, std::vector<uint8_t>& buffer);
     // Puts what was written on the disk. Skipped when nothing was written
     // to or resized in any database file of this process since this
-    // object's last completed flush (a flush right after a commit's own).
+    // object's last completed flush (a flush right after a commit's own) or,
+    // before its first, since it opened the file.
     void FlushFileBuffers();
 
     // One try each, never waiting. With ShareMode 0 nothing is locked:
