@@ -432,9 +432,6 @@ void TRUVDatabaseFile::OpenFile(const std::string& fileName, uint8_t& accessMode
         ::close(fd);
     } else if (fd >= 0) {
         Adopt(fd, fileName, accessMode, shareMode);
-        // The file as found needs no sync of this object's: only what is
-        // written (here or to any database file of this process) from now on.
-        flushedAt_.store(databaseFileWrites.load(std::memory_order_acquire), std::memory_order_release);
         if (accessMode != DatabaseAccessReadWrite)
             lockFd_ = OpenLockDescriptor(fileName);
         return;

@@ -106,8 +106,7 @@ public:
                   int64_t count, std::vector<uint8_t>& buffer);
     // Puts what was written on the disk. Skipped when nothing was written
     // to or resized in any database file of this process since this
-    // object's last completed flush (a flush right after a commit's own) or,
-    // before its first, since it opened the file.
+    // object's last completed flush (a flush right after a commit's own).
     void FlushFileBuffers();
 
     // One try each, never waiting. With ShareMode 0 nothing is locked:

@@ -506,8 +506,10 @@ void TRUVDiskPageManager::ReadPage(TRUVPage& page)
     // A commit that died left pages of its own in the file: put the
     // committed ones back before reading any (a look at the journal's first
     // bytes a read, or the first read under a table's lock: see
-    // TRUVHeaderPin).
-    if (!commitLocked_ && journal_ != nullptr && !(headerPin.manager == this && headerPin.journalChecked)) {
+    // TRUVHeaderPin). A file this store holds exclusively was looked at
+    // when it opened, and no other process can commit to it since.
+    if (!commitLocked_ && journal_ != nullptr && !Exclusive &&
+        !(headerPin.manager == this && headerPin.journalChecked)) {
         if (journal_->MayBeHot())
             RecoverHotJournal();
         if (headerPin.manager == this)
