@@ -4,6 +4,7 @@
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/table.h"
+#include "engine/components/varied_rows_test_support.h"
 #include "engine/core/disk_database.h"
 #include "engine/core/local_session.h"
 #include "engine/storage/disk_page_manager.h"
@@ -39,42 +40,6 @@ int32_t PagesInUse(TRUVDatabase& database)
     return pages.GetPageCount() - pages.FreeSpace()->GetFreePageCount();
 }
 
-TRUVAdvFieldDef& AddDef(TRUVAdvFieldDefs& defs, const std::string& name, TRUVAdvancedFieldType type,
-                        int32_t size = 0)
-{
-    TRUVAdvFieldDef& def = *defs.Add();
-    def.Name = name;
-    def.DataType = type;
-    def.Size = size;
-    return def;
-}
-
-// Every field of every record in the order of index ("" natural order),
-// BLOB and wide memo bytes whole.
-std::vector<std::string> Records(TRUVTable& table, const std::string& index)
-{
-    table.SetIndexName(index);
-    std::vector<std::string> records;
-    for (table.First(); !table.Eof(); table.Next()) {
-        std::string record;
-        for (TField* field : table.Fields().Items()) {
-            if (field->IsNull()) {
-                record += "<null>|";
-            } else if (field->FieldName() == "DATA") {
-                const std::vector<uint8_t> bytes = field->AsBytes();
-                record += std::string(bytes.begin(), bytes.end()) + "|";
-            } else if (field->FieldName() == "WIDE") {
-                const std::u16string wide = table.GetWideMemoText(field);
-                record += std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2) + "|";
-            } else {
-                record += field->AsString() + "|";
-            }
-        }
-        records.push_back(record);
-    }
-    return records;
-}
-
 const std::vector<std::string> kIndexes = {"", "PK_SOURCE", "BY_NAME", "BY_CODE", "BY_CODE_AMOUNT"};
 
 class PageCopy : public DiskTableTest {
@@ -97,53 +62,17 @@ protected:
         return *database;
     }
 
-    // Table SOURCE of texts, compressed and wide memos, BLOBs over several
-    // pages, NULLs and holes left by deletes, with a primary, a unique, a
-    // plain and a descending two-field index; 540 records of 600 remain.
+    // Table SOURCE of the varied rows, 540 of 600 left after deletes.
     void FillSource(const std::string& databaseName, TRUVDatabase& database)
     {
         TRUVTable& source = Table(databaseName, "SOURCE");
-        TRUVAdvFieldDefs& defs = source.AdvFieldDefs();
-        AddDef(defs, "ID", AdvancedType::AutoIncInteger);
-        AddDef(defs, "NAME", AdvancedType::Varchar, 40);
-        AddDef(defs, "CODE", AdvancedType::Char, 8);
-        AddDef(defs, "NOTE", AdvancedType::Memo).BlobCompressionAlgorithm = TCompressionAlgorithm::caZLIB;
-        AddDef(defs, "WIDE", AdvancedType::WideMemo);
-        AddDef(defs, "DATA", AdvancedType::BLOB);
-        AddDef(defs, "AMOUNT", AdvancedType::Double);
-        source.IndexDefs().Add("PK_SOURCE", "ID", ixPrimary);
-        source.IndexDefs().Add("BY_NAME", "NAME", ixUnique);
-        source.IndexDefs().Add("BY_CODE", "CODE", 0);
-        source.IndexDefs().Add("BY_CODE_AMOUNT", "CODE;AMOUNT", ixDescending);
+        DefineVariedTable(source);
         source.CreateTable();
         source.Open();
         database.StartTransaction();
-        for (int i = 0; i < 600; ++i) {
-            source.Append();
-            source.FieldByName("NAME")->SetAsString("name " + std::to_string(i));
-            if (i % 7 != 0)
-                source.FieldByName("CODE")->SetAsString("c" + std::to_string(i % 5));
-            if (i % 3 == 0)
-                source.FieldByName("NOTE")->SetAsString(std::string(size_t(50 + i * 13), char('a' + i % 26)));
-            if (i % 4 == 1)
-                source.SetWideMemoText(source.FieldByName("WIDE"), u"\u4e2d\u6587 " + std::u16string(size_t(i % 9), u'x'));
-            if (i % 5 == 2) {
-                std::vector<uint8_t> bytes(size_t(i % 50 == 2 ? 9000 + i : i), 0);
-                for (size_t b = 0; b < bytes.size(); ++b)
-                    bytes[b] = uint8_t(b * 31 + size_t(i));
-                source.FieldByName("DATA")->SetAsBytes(bytes);
-            }
-            if (i % 6 != 0)
-                source.FieldByName("AMOUNT")->SetAsFloat(i * 1.25);
-            source.Post();
-        }
+        AppendVariedRows(source);
         database.Commit(true);
-        for (source.First(); !source.Eof();) {
-            if (source.FieldByName("ID")->AsInteger() % 10 == 3)
-                source.Delete();
-            else
-                source.Next();
-        }
+        DeleteEveryTenth(source);
         source.Close();
     }
 
@@ -234,10 +163,10 @@ TEST_F(PageCopy, GivesWhatTheTableByTableCopyGivesAndOnlyWhatWasCommitted)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(pages.IndexDefs()[i].Name, source.IndexDefs()[i].Name);
         for (const std::string& index : kIndexes) {
-            const std::vector<std::string> expected = Records(rows, index);
+            const std::vector<std::string> expected = VariedRecords(rows, index);
             EXPECT_EQ(expected.size(), 540u);
-            EXPECT_EQ(Records(pages, index), expected) << index;
-            EXPECT_EQ(Records(source, index), expected) << index;
+            EXPECT_EQ(VariedRecords(pages, index), expected) << index;
+            EXPECT_EQ(VariedRecords(source, index), expected) << index;
         }
         for (TRUVTable* table : {&pages, &rows}) {
             table->Append();
@@ -364,7 +293,7 @@ TEST_F(PageCopy, AnotherProcesssTransactionStaysOutOfTheCopy)
     TRUVTable& expected = Table("QUIET", "SOURCE");
     expected.Open();
     for (const std::string& index : kIndexes)
-        EXPECT_EQ(Records(copy, index), Records(expected, index)) << index;
+        EXPECT_EQ(VariedRecords(copy, index), VariedRecords(expected, index)) << index;
 }
 
 }  // namespace

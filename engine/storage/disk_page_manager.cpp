@@ -728,24 +728,30 @@ bool TRUVDiskPageManager::RecoverHotJournal()
                                  DatabaseFile.FileName().c_str());
     bool rolledBack = false;
     try {
-        if (ReadOnly) {
-            TRUVJournalContent content;
-            if (journal_->Exists() && journal_->Read(PageSize, content))
-                throw ERUVException::Fmt(RecoveryReadOnlyError,
-                                         "Database '%s' was left in the middle of a commit; open it for writing "
-                                         "once to restore its last committed state",
-                                         DatabaseFile.FileName().c_str());
-        } else {
-            rolledBack = RollBackJournalLocked();
-            if (rolledBack)
-                IncrementChangeCounter();
-        }
+        rolledBack = RecoverLocked();
     } catch (...) {
         UnlockCommit();
         throw;
     }
     UnlockCommit();
     return rolledBack;
+}
+
+bool TRUVDiskPageManager::RecoverLocked()
+{
+    if (ReadOnly) {
+        TRUVJournalContent content;
+        if (journal_->Exists() && journal_->Read(PageSize, content))
+            throw ERUVException::Fmt(RecoveryReadOnlyError,
+                                     "Database '%s' was left in the middle of a commit; open it for writing "
+                                     "once to restore its last committed state",
+                                     DatabaseFile.FileName().c_str());
+        return false;
+    }
+    if (!RollBackJournalLocked())
+        return false;
+    IncrementChangeCounter();
+    return true;
 }
 
 TRUVDiskPageManager::TPageCopy TRUVDiskPageManager::CopyStoredPagesTo(
@@ -763,18 +769,8 @@ TRUVDiskPageManager::TPageCopy TRUVDiskPageManager::CopyStoredPagesTo(
     } commitRelease{this};
     // A commit that died left its pages in the file: the copy starts from
     // the state it would have put back.
-    if (journal_ != nullptr && journal_->MayBeHot()) {
-        if (ReadOnly) {
-            TRUVJournalContent content;
-            if (journal_->Exists() && journal_->Read(PageSize, content))
-                throw ERUVException::Fmt(RecoveryReadOnlyError,
-                                         "Database '%s' was left in the middle of a commit; open it for writing "
-                                         "once to restore its last committed state",
-                                         DatabaseFile.FileName().c_str());
-        } else if (RollBackJournalLocked()) {
-            IncrementChangeCounter();
-        }
-    }
+    if (journal_ != nullptr && journal_->MayBeHot())
+        RecoverLocked();
     // Pages kept aside for this store's transactions would come along
     // marked in use with nothing owning them.
     ReturnReservedPages();

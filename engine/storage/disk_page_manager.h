@@ -316,6 +316,10 @@ private:
     // With the commit lock held: rolls a journal on disk back; false when
     // there was none (or only a cleared one).
     bool RollBackJournalLocked();
+    // With the commit lock held: RollBackJournalLocked and the change
+    // counter raised; on a read-only file RecoveryReadOnlyError for a
+    // journal that would have to be rolled back.
+    bool RecoverLocked();
     // Removes the journal file a finished commit left (cleared), when the
     // commit lock can be had at once: the database's folder holds the file
     // only while the database is open. Never for a hot one.
