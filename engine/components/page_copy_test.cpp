@@ -40,8 +40,6 @@ int32_t PagesInUse(TRUVDatabase& database)
     return pages.GetPageCount() - pages.FreeSpace()->GetFreePageCount();
 }
 
-const std::vector<std::string> kIndexes = {"", "PK_SOURCE", "BY_NAME", "BY_CODE", "BY_CODE_AMOUNT"};
-
 class PageCopy : public DiskTableTest {
 protected:
     // A database component on file name + ".zt3" (made first when create),
@@ -158,32 +156,9 @@ TEST_F(PageCopy, GivesWhatTheTableByTableCopyGivesAndOnlyWhatWasCommitted)
         EXPECT_EQ(ReclaimUnownedPages(PagesOf(pagesDatabase)), 0);
         TRUVTable& pages = Table("PAGES" + tag, "SOURCE");
         pages.Open();
-        pages.IndexDefs().Update();
-        ASSERT_EQ(pages.IndexDefs().Count(), 4);
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(pages.IndexDefs()[i].Name, source.IndexDefs()[i].Name);
-        for (const std::string& index : kIndexes) {
-            const std::vector<std::string> expected = VariedRecords(rows, index);
-            EXPECT_EQ(expected.size(), 540u);
-            EXPECT_EQ(VariedRecords(pages, index), expected) << index;
-            EXPECT_EQ(VariedRecords(source, index), expected) << index;
-        }
-        for (TRUVTable* table : {&pages, &rows}) {
-            table->Append();
-            table->FieldByName("NAME")->SetAsString("new");
-            table->Post();
-            // The copy of the pages keeps the places deletes freed: the
-            // new record may take one, so it is looked for by its name.
-            table->SetIndexName("PK_SOURCE");
-            table->Last();
-            EXPECT_EQ(table->FieldByName("NAME")->AsString(), "new");
-            EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 601);
-            table->Append();
-            table->FieldByName("NAME")->SetAsString("name 7");
-            EXPECT_THROW(table->Post(), std::exception);
-            table->Cancel();
-            table->Close();
-        }
+        ExpectSameVariedRecords(pages, rows, source);
+        for (TRUVTable* table : {&pages, &rows})
+            ExpectVariedTableGoesOn(*table);
         source.Close();
         (void)rowsDatabase;
     }
@@ -292,7 +267,7 @@ TEST_F(PageCopy, AnotherProcesssTransactionStaysOutOfTheCopy)
     copy.Open();
     TRUVTable& expected = Table("QUIET", "SOURCE");
     expected.Open();
-    for (const std::string& index : kIndexes)
+    for (const std::string index : {"", "PK_SOURCE", "BY_NAME", "BY_CODE", "BY_CODE_AMOUNT"})
         EXPECT_EQ(VariedRecords(copy, index), VariedRecords(expected, index)) << index;
 }
 

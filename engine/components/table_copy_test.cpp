@@ -363,31 +363,11 @@ TEST_F(TableCopy, AStoredCopyGivesWhatTheRecordByRecordCopyGives)
         ASSERT_TRUE(rows.ImportTable(source, log)) << log;
         source.SetFiltered(false);
 
-        const auto read = VariedRecords;
         bulk.Open();
         rows.Open();
-        bulk.IndexDefs().Update();
-        ASSERT_EQ(bulk.IndexDefs().Count(), 4);
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(bulk.IndexDefs()[i].Name, source.IndexDefs()[i].Name);
-        for (const std::string index : {"", "PK_SOURCE", "BY_NAME", "BY_CODE", "BY_CODE_AMOUNT"}) {
-            const std::vector<std::string> expected = read(rows, index);
-            EXPECT_EQ(expected.size(), 540u);
-            EXPECT_EQ(read(bulk, index), expected) << index;
-            EXPECT_EQ(read(source, index), expected) << index;
-        }
-        for (TRUVTable* table : {&bulk, &rows}) {
-            table->Append();
-            table->FieldByName("NAME")->SetAsString("new");
-            table->Post();
-            table->Last();
-            EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 601);
-            table->Append();
-            table->FieldByName("NAME")->SetAsString("name 7");
-            EXPECT_THROW(table->Post(), std::exception);
-            table->Cancel();
-            table->Close();
-        }
+        ExpectSameVariedRecords(bulk, rows, source);
+        for (TRUVTable* table : {&bulk, &rows})
+            ExpectVariedTableGoesOn(*table);
         source.Close();
         // A table without records, keys and all, takes no more room either
         // way; nor does the whole stored copy.

@@ -8,7 +8,10 @@
 #include "engine/components/table.h"
 #include "base/dataset/fields.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,41 @@ inline std::vector<std::string> VariedRecords(TRUVTable& table, const std::strin
         records.push_back(record);
     }
     return records;
+}
+
+// The open copy reads as the open reference and source do: the same index
+// names, and the 540 records alike in natural order and through every index.
+inline void ExpectSameVariedRecords(TRUVTable& copy, TRUVTable& reference, TRUVTable& source)
+{
+    copy.IndexDefs().Update();
+    ASSERT_EQ(copy.IndexDefs().Count(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(copy.IndexDefs()[i].Name, source.IndexDefs()[i].Name);
+    for (const std::string index : {"", "PK_SOURCE", "BY_NAME", "BY_CODE", "BY_CODE_AMOUNT"}) {
+        const std::vector<std::string> expected = VariedRecords(reference, index);
+        EXPECT_EQ(expected.size(), 540u);
+        EXPECT_EQ(VariedRecords(copy, index), expected) << index;
+        EXPECT_EQ(VariedRecords(source, index), expected) << index;
+    }
+}
+
+// A new record of the open table takes ID 601 and a second "name 7" stays
+// refused; the table is closed afterwards. The new record is looked for by
+// its key: a copy that keeps the places deletes freed may put it in one.
+inline void ExpectVariedTableGoesOn(TRUVTable& table)
+{
+    table.Append();
+    table.FieldByName("NAME")->SetAsString("new");
+    table.Post();
+    table.SetIndexName("PK_SOURCE");
+    table.Last();
+    EXPECT_EQ(table.FieldByName("NAME")->AsString(), "new");
+    EXPECT_EQ(table.FieldByName("ID")->AsInteger(), 601);
+    table.Append();
+    table.FieldByName("NAME")->SetAsString("name 7");
+    EXPECT_THROW(table.Post(), std::exception);
+    table.Cancel();
+    table.Close();
 }
 
 }  // namespace ruv
