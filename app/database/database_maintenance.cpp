@@ -5,6 +5,7 @@
 #include "engine/components/table.h"
 #include "base/codepage/codepage.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <array>
@@ -72,6 +73,53 @@ QString CopyDatabaseTables(ruv::TRUVDatabase& Source, ruv::TRUVDatabase& Destina
         } catch (const std::exception&) {
         }
     });
+}
+
+bool CopyDatabasePages(ruv::TRUVDatabase& Source, const ruv::TRUVDatabase& Destination, const std::string& FileName,
+                       TConversionProgress& Progress, QString& Errors)
+{
+    std::vector<std::string> names;
+    try {
+        if (!Source.CanCopyPagesFor(Destination))
+            return false;
+        Source.GetTableNames(&names);
+    } catch (const std::exception&) {
+        return false;
+    }
+    const int total = int(names.size());
+    Progress.TablesDone(0, total);
+    if (Progress.CancelRequested()) {
+        Errors += QStringLiteral("\nConversion aborted.");
+        return true;
+    }
+    Progress.Step(QStringLiteral("Copying"));
+    // The window is asked a few times a second: each question lets its
+    // messages run, which costs more than a run of pages does.
+    QElapsedTimer asked;
+    asked.start();
+    bool cancelled = false;
+    bool copied = false;
+    try {
+        copied = Source.CopyPagesTo(FileName, [&](double percent) {
+            if (percent < 100 && asked.elapsed() < 50)
+                return true;
+            asked.start();
+            Progress.TablePercent(int(percent));
+            cancelled = Progress.CancelRequested();
+            return !cancelled;
+        });
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (cancelled) {
+        Errors += QStringLiteral("\nConversion aborted.");
+        return true;
+    }
+    if (!copied)
+        return false;
+    Progress.TablePercent(100);
+    Progress.TablesDone(total, total);
+    return true;
 }
 
 ruv::TRUVCryptoAlgorithm CipherOfMenuNumber(int Number)

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 namespace ruv {
 class TRUVDatabase;
@@ -36,6 +37,19 @@ using TCopyTableProgress = std::function<void(ruv::TRUVTable& Table, bool& Abort
 QString CopyDatabaseTables(ruv::TRUVDatabase& Source, ruv::TRUVDatabase& Destination, TConversionProgress& Progress,
                            const TCopyTableProgress& TableProgress = {},
                            const std::function<void(const QString& Table)>& BeforeTable = {});
+
+// The same copy made at once from Source's pages as they are stored, when a
+// database created with Destination's settings (Destination itself is not
+// used otherwise) would store them alike: FileName gets the committed
+// state of every table, indexes and counters included (not yet synced:
+// CommitPartialFile does). The window shows "Copying", the share of pages copied on
+// its first bar (a few times a second, and once the last page is copied)
+// and every table done at the end; its cancel stops the copy with
+// "\nConversion aborted." in Errors. False (Errors untouched) when the
+// copy cannot or could not be made this way: FileName then holds nothing
+// usable and the table-by-table copy is the way.
+bool CopyDatabasePages(ruv::TRUVDatabase& Source, const ruv::TRUVDatabase& Destination, const std::string& FileName,
+                       TConversionProgress& Progress, QString& Errors);
 
 // The cipher menu's number (the chooser's tag: 0..4 and 6..12) as the
 // engine's algorithm; craNone for any other number.

@@ -4,8 +4,15 @@
 
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
+#include "engine/components/database.h"
 
 #include <QFileInfo>
+
+#include <strings.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 QString FullTextIndexFileName(const QString& MainFileName)
 {
@@ -51,9 +58,20 @@ void CreateMissingFullTextTables(TVelmDB& IndexDatabase)
         query.GetSQL()->SetText(text.toStdString());
         query.ExecSQL();
     };
+    // A local file's table list is read once, not once a table.
+    std::vector<std::string> listed;
+    ruv::TRUVDatabase* local = IndexDatabase.Kind() == dbkLocal ? IndexDatabase.EngineDatabase() : nullptr;
+    if (local != nullptr)
+        local->GetTableNames(&listed);
+    const auto exists = [&](const std::string& name) {
+        if (local == nullptr)
+            return IndexDatabase.TableExists(name);
+        return std::any_of(listed.begin(), listed.end(),
+                           [&](const std::string& table) { return strcasecmp(table.c_str(), name.c_str()) == 0; });
+    };
     for (int n = kFirstFullTextLength; n <= kLastFullTextLength; ++n)
-        if (!IndexDatabase.TableExists(FullTextTableName(n).toStdString()))
+        if (!exists(FullTextTableName(n).toStdString()))
             run(FullTextTableCreateText(n));
-    if (!IndexDatabase.TableExists("FTLexicon"))
+    if (!exists("FTLexicon"))
         run(LexiconCreateText());
 }

@@ -56,6 +56,7 @@ class QTimer;
 class QToolBar;
 class QDialog;
 class TBalloon;
+class TFormProgress;
 class TBaseSubForm;
 class TThemeColorPalette;
 class TChooseFolderHost;
@@ -1681,7 +1682,8 @@ public:
     void actFixOrphanedRecordsExecute();
     // Copies every table of the open local database into the new file
     // FileName (created with the open database's cipher and session
-    // count) in the two-bar progress window, which ends with the report
+    // count; its pages as they are stored when the new file would store
+    // them alike) in the two-bar progress window, which ends with the report
     // and stays until the user closes it. Nothing without a connected local
     // database; a file that cannot be made or connected is said in an
     // Error message. The source stays open and unchanged.
@@ -1693,7 +1695,8 @@ public:
     // Set while repair or compaction runs.
     bool MaintenanceBusy = false;
     // Tests only: called with each table's name before the copy takes it
-    // (what it throws fails that table), and with each step of repair,
+    // (what it throws fails that table; while one is set the copy goes
+    // table by table, never page by page), and with each step of repair,
     // compaction and re-encryption ("disconnect", "engine", "reconnect").
     std::function<void(const QString& Table)> CopyTableHook;
     std::function<void(const QString& Step)> MaintenanceStepHook;
@@ -1721,6 +1724,9 @@ private:
     // database is then left disconnected and the progress window closed.
     bool withDatabaseOutOfUse(TVelmDB& Database, const std::function<bool(ruv::TRUVDatabase&)>& Operation);
     void maintenanceStep(const QString& Step);
+    // The end of CopyDatabaseTo: the partial file takes FileName or, with
+    // errors, goes; the report in form when it is still the progress window.
+    void finishCopy(const QString& partial, const QString& FileName, TFormProgress* form, QString errors);
     QList<QAction*> FMaintenanceActions;
 
 public:

@@ -204,6 +204,25 @@ void Tdm::CopyDatabaseTo(const QString& FileName)
     copy.ConnectionParams.CompressionMode = 1;
     copy.ConnectionParams.CryptoParams.SetPassword({});
     copy.ConnectionParams.ServerID = 0;
+
+    auto* form = FormProgress ? FormProgress : new TFormProgress();
+    form->Indicator->setValue(0);
+    form->Indicator2->setValue(0);
+    form->CancelRequested = false;
+    form->show();
+    TConversionWindow window(*form);
+    QString errors;
+    // Pages stored alike are copied as they are; otherwise (and when a test
+    // hooks the tables) table by table.
+    BeginDatabaseUnit();
+    const bool pagesCopied =
+        !CopyTableHook && CopyDatabasePages(source, copy, maintenanceFileName(partial), window, errors);
+    EndDatabaseUnit();
+    if (pagesCopied) {
+        window.Step(QStringLiteral("Finalizing Conversion"));
+        finishCopy(partial, FileName, form, errors);
+        return;
+    }
     try {
         copy.CreateDatabase();
     } catch (const std::exception&) {
@@ -222,14 +241,7 @@ void Tdm::CopyDatabaseTo(const QString& FileName)
         return;
     }
 
-    auto* form = FormProgress ? FormProgress : new TFormProgress();
-    form->Indicator->setValue(0);
-    form->Indicator2->setValue(0);
-    form->CancelRequested = false;
-    form->show();
-    TConversionWindow window(*form);
     BeginDatabaseUnit();
-    QString errors;
     try {
         errors = CopyDatabaseTables(
             source, copy, window,
@@ -248,6 +260,12 @@ void Tdm::CopyDatabaseTo(const QString& FileName)
     } catch (const std::exception& e) {
         errors += maintenanceError(e);
     }
+    finishCopy(partial, FileName, form, errors);
+}
+
+void Tdm::finishCopy(const QString& partial, const QString& FileName, TFormProgress* form, QString errors)
+{
+    QString error;
     // A copy with errors or cancelled is not a backup: it never takes the name.
     if (errors.isEmpty()) {
         if (!CommitPartialFile(partial, FileName, error))

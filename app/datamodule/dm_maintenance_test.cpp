@@ -327,8 +327,9 @@ TEST_F(TdmMaintenance, ATableThatFailsIsNamedAndCancelStopsAfterTheFirstTable)
     EXPECT_TRUE(sqlOf(broken, "SELECT COUNT(*) FROM Folders").contains("\n"));
     delete FormProgress;
 
-    // Cancel pressed once the first table is done.
-    module->CopyTableHook = {};
+    // Cancel pressed once the first table is done (a hook that fails
+    // nothing keeps the copy table by table).
+    module->CopyTableHook = [](const QString&) {};
     auto* form = new TFormProgress();
     QObject::connect(form->Indicator2, &QProgressBar::valueChanged, form, [form](int value) {
         if (value == 1)
@@ -339,6 +340,28 @@ TEST_F(TdmMaintenance, ATableThatFailsIsNamedAndCancelStopsAfterTheFirstTable)
     EXPECT_EQ(form->Label2->text(), "Completed, but with errors");
     EXPECT_EQ(form->Memo1->toPlainText(), "Errors while copying:\n\nConversion aborted.\nYour original database is "
                                           "left intact and has not changed.");
+    delete form;
+
+    // Cancel pressed while the pages are copied: the same report, and no
+    // file takes the name.
+    module->CopyTableHook = {};
+    form = new TFormProgress();
+    bool copying = false;
+    const QString stopped = dir.path() + "/stopped.zt3";
+    QObject::connect(form->Indicator, &QProgressBar::valueChanged, form, [form, &copying](int) {
+        if (form->Label1->text() == "Copying") {
+            copying = true;
+            form->CancelBtnClick();
+        }
+    });
+    module->CopyDatabaseTo(stopped);
+    ASSERT_EQ(FormProgress, form);
+    EXPECT_TRUE(copying);
+    EXPECT_EQ(form->Label2->text(), "Completed, but with errors");
+    EXPECT_EQ(form->Memo1->toPlainText(), "Errors while copying:\n\nConversion aborted.\nYour original database is "
+                                          "left intact and has not changed.");
+    EXPECT_FALSE(QFileInfo::exists(stopped));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter("stopped").size(), 0);
 }
 
 TEST_F(TdmMaintenance, TheCopyOfAnEncryptedDatabaseAsksForTheSamePassword)

@@ -84,8 +84,11 @@ bool Tdm::OpenTables()
                 local->SetReadOnly(engine->ReadOnly);
     if (Zentv->Kind() == dbkMySQL)
         requireServerTables(*Zentv, all, ProgramFile(QString::fromLatin1(schema::kMariaDbSetupScriptName)));
+    // The tables the schema's questions open stay open for the activation
+    // below, which opens the others: each table opens once.
     const schema::TPrepareReport report = schema::PrepareTables(
-        *Zentv, std::vector<TVelmDBTable*>(all.begin(), all.end()), [this](const QString& text) { StepOpenProgress(text); });
+        *Zentv, std::vector<TVelmDBTable*>(all.begin(), all.end()), [this](const QString& text) { StepOpenProgress(text); },
+        true);
     if (std::find(report.stepsRun.begin(), report.stepsRun.end(), 5) != report.stepsRun.end())
         if (RefreshCalendarStorage)
             RefreshCalendarStorage();

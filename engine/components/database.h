@@ -191,6 +191,21 @@ public:
     // process still leaves it whole at its last commit; a power loss may
     // not. 10915 when the database is not an open local file.
     void SetSyncOnlyAtClose(bool on);
+    // The backup copy as stored, page by page. CanCopyPagesFor: this is an
+    // open local database file whose pages a database created with the
+    // options and cipher of settings would store alike (page size, pages
+    // per extent, session slots, cipher, mode and key).
+    bool CanCopyPagesFor(const TRUVDatabase& settings) const;
+    // Writes the committed state of this open local file into fileName (an
+    // existing file is emptied first) and frees there every page nothing
+    // owns (pages running transactions had taken). The copy is not synced
+    // here: the caller puts it on disk before it takes a name of use.
+    // progress gets the percentage done and may return false
+    // to stop. False when stopped or when a commit this thread made
+    // meanwhile (from progress) left no usable copy; raises on failure. In
+    // both cases fileName is the caller's to remove. 10915 when this is not
+    // an open local file.
+    bool CopyPagesTo(const std::string& fileName, const std::function<bool(double)>& progress);
     // 10740 for "MEMORY" and "TEMP"; a failure raises 10739 with the log.
     void CompactDatabase();
     // 10741 for "MEMORY" and "TEMP".

@@ -23,6 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -113,6 +115,70 @@ TRUVDiskPageManager& DiskPagesOf(TRUVDatabase& database)
 }  // namespace
 
 void TRUVDatabase::SetSyncOnlyAtClose(bool on) { DiskPagesOf(*this).SyncOnlyAtClose = on; }
+
+bool TRUVDatabase::CanCopyPagesFor(const TRUVDatabase& settings) const
+{
+    auto* session = dynamic_cast<TRUVLocalSession*>(EngineSession());
+    auto* data = session != nullptr ? dynamic_cast<TRUVDiskDatabaseData*>(session->DatabaseData) : nullptr;
+    if (data == nullptr || data->DiskPageManager() == nullptr)
+        return false;
+    TRUVDiskPageManager& pages = *data->DiskPageManager();
+    if (!pages.DatabaseFile.IsOpen() || pages.Header.PageSize != settings.Options.PageSize() ||
+        pages.Header.ExtentPageCount != settings.Options.ExtentPageCount() ||
+        data->MaxSessionCount != settings.Options.MaxSessionCount())
+        return false;
+    TRUVCryptoInfo cipher;
+    settings.CryptoParams.GetCryptoInfo(cipher);
+    if (!pages.IsEncrypted())
+        return cipher.CryptoAlgorithm == craNone;
+    return pages.Cipher()->Matches(cipher);
+}
+
+bool TRUVDatabase::CopyPagesTo(const std::string& fileName, const std::function<bool(double)>& progress)
+{
+    auto* session = dynamic_cast<TRUVLocalSession*>(EngineSession());
+    auto* data = session != nullptr ? dynamic_cast<TRUVDiskDatabaseData*>(session->DatabaseData) : nullptr;
+    if (data == nullptr || data->DiskPageManager() == nullptr)
+        throw ERUVException(10915, "Nil pointer occured");
+    TRUVDiskPageManager& pages = *data->DiskPageManager();
+    // Pages that running transactions have taken come along marked in use
+    // with nothing owning them: this process's are known page by page;
+    // another process's call for the sweep of the whole copy.
+    std::vector<int32_t> taken;
+    bool othersConnected = false;
+    {
+        TRUVDatabaseFile out;
+        out.CreateFile(fileName);
+        std::remove((fileName + "-journal").c_str());
+        const auto copied = pages.CopyStoredPagesTo(
+            out,
+            [&](int32_t done, int32_t total) { return !progress || progress(100.0 * done / std::max(total, 1)); },
+            [&] {
+                for (const TRUVBaseSession* connected : data->Sessions)
+                    if (const TRUVSessionPages* changes = pages.FindSession(connected->SessionID))
+                        taken.insert(taken.end(), changes->AddedPages.Items.begin(),
+                                     changes->AddedPages.Items.begin() + changes->AddedPages.Count);
+                othersConnected = data->OthersConnected();
+            });
+        out.CloseFile();
+        if (copied != TRUVDiskPageManager::TPageCopy::Copied)
+            return false;
+    }
+    if (taken.empty() && !othersConnected)
+        return true;
+    TRUVDiskPageManager copy(pages.LockParams);
+    copy.CryptoInfo = pages.CryptoInfo.Clone();
+    bool readOnly = false;
+    copy.OpenDatabaseFile(fileName, readOnly, false, true);
+    if (othersConnected) {
+        ReclaimUnownedPages(copy);
+    } else {
+        for (const int32_t pageNo : taken)
+            copy.FreePage(pageNo);
+    }
+    copy.CloseDatabase();
+    return true;
+}
 
 void TRUVDatabase::RunOperationStep(const std::string& step)
 {

@@ -11,6 +11,7 @@
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/table.h"
+#include "engine/components/varied_rows_test_support.h"
 #include "engine/core/disk_table.h"
 #include "engine/core/index_manager.h"
 #include "engine/core/local_cursor.h"
@@ -85,17 +86,6 @@ protected:
         return values;
     }
 };
-
-TRUVAdvFieldDef& AddDef(TRUVAdvFieldDefs& defs, const std::string& name, TRUVAdvancedFieldType type,
-                        int32_t size = 0, bool required = false)
-{
-    TRUVAdvFieldDef& def = *defs.Add();
-    def.Name = name;
-    def.DataType = type;
-    def.Size = size;
-    def.Required = required;
-    return def;
-}
 
 TEST_F(TableCopy, ARefusedRecordIsLoggedAndTheCopyGoesOn)
 {
@@ -356,48 +346,13 @@ TEST_F(TableCopy, AStoredCopyGivesWhatTheRecordByRecordCopyGives)
         open("BULK", c.copyCipher, "other words");
         open("ROWS", c.copyCipher, "other words");
         TRUVTable& source = Table("FROM" + tag, "SOURCE");
-        TRUVAdvFieldDefs& defs = source.AdvFieldDefs();
-        AddDef(defs, "ID", AdvancedType::AutoIncInteger);
-        AddDef(defs, "NAME", AdvancedType::Varchar, 40);
-        AddDef(defs, "CODE", AdvancedType::Char, 8);
-        AddDef(defs, "NOTE", AdvancedType::Memo).BlobCompressionAlgorithm = TCompressionAlgorithm::caZLIB;
-        AddDef(defs, "WIDE", AdvancedType::WideMemo);
-        AddDef(defs, "DATA", AdvancedType::BLOB);
-        AddDef(defs, "AMOUNT", AdvancedType::Double);
-        source.IndexDefs().Add("PK_SOURCE", "ID", ixPrimary);
-        source.IndexDefs().Add("BY_NAME", "NAME", ixUnique);
-        source.IndexDefs().Add("BY_CODE", "CODE", 0);
-        source.IndexDefs().Add("BY_CODE_AMOUNT", "CODE;AMOUNT", ixDescending);
+        DefineVariedTable(source);
         source.CreateTable();
         source.Open();
         from->StartTransaction();
-        for (int i = 0; i < 600; ++i) {
-            source.Append();
-            source.FieldByName("NAME")->SetAsString("name " + std::to_string(i));
-            if (i % 7 != 0)
-                source.FieldByName("CODE")->SetAsString("c" + std::to_string(i % 5));
-            if (i % 3 == 0)
-                source.FieldByName("NOTE")->SetAsString(std::string(size_t(50 + i * 13), char('a' + i % 26)));
-            if (i % 4 == 1)
-                source.SetWideMemoText(source.FieldByName("WIDE"), u"\u4e2d\u6587 " + std::u16string(size_t(i % 9), u'x'));
-            if (i % 5 == 2) {
-                std::vector<uint8_t> bytes(size_t(i % 50 == 2 ? 9000 + i : i), 0);
-                for (size_t b = 0; b < bytes.size(); ++b)
-                    bytes[b] = uint8_t(b * 31 + size_t(i));
-                source.FieldByName("DATA")->SetAsBytes(bytes);
-            }
-            if (i % 6 != 0)
-                source.FieldByName("AMOUNT")->SetAsFloat(i * 1.25);
-            source.Post();
-        }
+        AppendVariedRows(source);
         from->Commit(true);
-        // Holes in the pages: records deleted in between.
-        for (source.First(); !source.Eof();) {
-            if (source.FieldByName("ID")->AsInteger() % 10 == 3)
-                source.Delete();
-            else
-                source.Next();
-        }
+        DeleteEveryTenth(source);
 
         TRUVTable& bulk = Table("BULK" + tag, "SOURCE");
         std::string log;
@@ -408,53 +363,11 @@ TEST_F(TableCopy, AStoredCopyGivesWhatTheRecordByRecordCopyGives)
         ASSERT_TRUE(rows.ImportTable(source, log)) << log;
         source.SetFiltered(false);
 
-        // Every field of every record in the order given, BLOB bytes whole.
-        const auto read = [](TRUVTable& table, const std::string& index) {
-            table.SetIndexName(index);
-            std::vector<std::string> records;
-            for (table.First(); !table.Eof(); table.Next()) {
-                std::string record;
-                for (TField* field : table.Fields().Items()) {
-                    if (field->IsNull())
-                        record += "<null>|";
-                    else if (field->FieldName() == "DATA") {
-                        const std::vector<uint8_t> bytes = field->AsBytes();
-                        record += std::string(bytes.begin(), bytes.end()) + "|";
-                    } else if (field->FieldName() == "WIDE") {
-                        const std::u16string wide = table.GetWideMemoText(field);
-                        record += std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2) + "|";
-                    } else {
-                        record += field->AsString() + "|";
-                    }
-                }
-                records.push_back(record);
-            }
-            return records;
-        };
         bulk.Open();
         rows.Open();
-        bulk.IndexDefs().Update();
-        ASSERT_EQ(bulk.IndexDefs().Count(), 4);
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(bulk.IndexDefs()[i].Name, source.IndexDefs()[i].Name);
-        for (const std::string index : {"", "PK_SOURCE", "BY_NAME", "BY_CODE", "BY_CODE_AMOUNT"}) {
-            const std::vector<std::string> expected = read(rows, index);
-            EXPECT_EQ(expected.size(), 540u);
-            EXPECT_EQ(read(bulk, index), expected) << index;
-            EXPECT_EQ(read(source, index), expected) << index;
-        }
-        for (TRUVTable* table : {&bulk, &rows}) {
-            table->Append();
-            table->FieldByName("NAME")->SetAsString("new");
-            table->Post();
-            table->Last();
-            EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 601);
-            table->Append();
-            table->FieldByName("NAME")->SetAsString("name 7");
-            EXPECT_THROW(table->Post(), std::exception);
-            table->Cancel();
-            table->Close();
-        }
+        ExpectSameVariedRecords(bulk, rows, source);
+        for (TRUVTable* table : {&bulk, &rows})
+            ExpectVariedTableGoesOn(*table);
         source.Close();
         // A table without records, keys and all, takes no more room either
         // way; nor does the whole stored copy.

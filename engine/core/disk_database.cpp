@@ -138,6 +138,20 @@ int32_t TRUVDiskDatabaseData::NextFreeSessionID()
     return id;
 }
 
+bool TRUVDiskDatabaseData::OthersConnected()
+{
+    std::lock_guard guard(Lock());
+    if (exclusive_ || !sessionsFile_)
+        return false;
+    for (int32_t slot = 0; slot < sessionsFile_->SlotCount(); ++slot) {
+        const bool ours = std::any_of(Sessions.begin(), Sessions.end(),
+                                      [slot](const TRUVBaseSession* session) { return session->SessionID == slot; });
+        if (!ours && sessionsFile_->SlotTaken(slot))
+            return true;
+    }
+    return false;
+}
+
 void TRUVDiskDatabaseData::ConnectSession(TRUVBaseSession* session)
 {
     std::lock_guard guard(Lock());

@@ -74,6 +74,10 @@ public:
     bool UnlockTable(const std::string& tableName, int32_t sessionID, TRUVTableLockCounters& counters) override;
     void RemoveSessionLocks(int32_t sessionID) override;
 
+    // Whether a session of another process (or of another opening of the
+    // file in this one) is connected: a slot taken that none of this
+    // opening's sessions holds. False for a file opened exclusively.
+    bool OthersConnected();
     void OpenDatabaseFile(TRUVBaseSession* session);
     void CloseDatabaseFile(TRUVBaseSession* session);
     int32_t NextFreeSessionID();

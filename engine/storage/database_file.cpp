@@ -571,6 +571,45 @@ void TRUVDatabaseFile::WritePieces(const uint8_t* const* pieces, size_t count, s
     FinishWrite(errorCode, offset, total, moved, error);
 }
 
+void TRUVDatabaseFile::CopyFrom(TRUVDatabaseFile& source, int32_t readError, int64_t from, int32_t writeError,
+                                int64_t to, int64_t count, std::vector<uint8_t>& buffer)
+{
+    RequireOpen("WriteBuffer");
+    source.RequireOpen("ReadBuffer");
+    int64_t done = 0;
+    if (fileOperationHook.load() == nullptr) {
+        while (done < count) {
+            off_t in = off_t(from + done);
+            off_t out = off_t(to + done);
+            const ssize_t moved = ::copy_file_range(source.fd_, &in, fd_, &out, size_t(count - done), 0);
+            if (moved > 0) {
+                done += moved;
+                continue;
+            }
+            if (moved < 0 && errno == EINTR)
+                continue;
+            // Files the system cannot copy between (or the end of the source
+            // reached early) go on through the buffer, which reports it.
+            break;
+        }
+        if (done > 0) {
+            FinishWrite(writeError, to, done, done, 0);
+            // The disk starts on these bytes now: the sync that follows the
+            // copy then waits for the last of them only.
+            ::sync_file_range(fd_, off_t(to), off_t(done), SYNC_FILE_RANGE_WRITE);
+        }
+    }
+    while (done < count) {
+        const int64_t run = std::min<int64_t>(count - done, int64_t(std::max<size_t>(buffer.size(), 1)));
+        if (buffer.size() < size_t(run))
+            buffer.resize(size_t(run));
+        source.ReadBuffer(buffer.data(), readError, from + done, run);
+        WriteBuffer(buffer.data(), writeError, to + done, run);
+        done += run;
+    }
+    position_ = to + count;
+}
+
 void TRUVDatabaseFile::FinishWrite(int32_t errorCode, int64_t offset, int64_t count, int64_t moved, int error)
 {
     CountDatabaseFileWrite();

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ruv {
 
@@ -97,6 +98,12 @@ public:
     // gathering transfer, without joining them first, while no file
     // operation hook is set).
     void WritePieces(const uint8_t* const* pieces, size_t count, size_t pieceSize, int32_t errorCode, int64_t offset);
+    // Count bytes of source from offset `from` written here at offset `to`,
+    // by the system alone where it can copy between the two files (and no
+    // file operation hook is set), else read into buffer and written as
+    // WriteBuffer writes; readError / writeError for a failing transfer.
+    void CopyFrom(TRUVDatabaseFile& source, int32_t readError, int64_t from, int32_t writeError, int64_t to,
+                  int64_t count, std::vector<uint8_t>& buffer);
     // Puts what was written on the disk. Skipped when nothing was written
     // to or resized in any database file of this process since this
     // object's last completed flush (a flush right after a commit's own).

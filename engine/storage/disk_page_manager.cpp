@@ -531,8 +531,10 @@ void TRUVDiskPageManager::ReadPage(TRUVPage& page)
     // A commit that died left pages of its own in the file: put the
     // committed ones back before reading any (a look at the journal's first
     // bytes a read, or the first read under a table's lock: see
-    // TRUVHeaderPin).
-    if (!commitLocked_ && journal_ != nullptr && !(headerPin.manager == this && headerPin.journalChecked)) {
+    // TRUVHeaderPin). A file this store holds exclusively was looked at
+    // when it opened, and no other process can commit to it since.
+    if (!commitLocked_ && journal_ != nullptr && !Exclusive &&
+        !(headerPin.manager == this && headerPin.journalChecked)) {
         if (journal_->MayBeHot())
             RecoverHotJournal();
         if (headerPin.manager == this)
@@ -757,24 +759,78 @@ bool TRUVDiskPageManager::RecoverHotJournal()
                                  DatabaseFile.FileName().c_str());
     bool rolledBack = false;
     try {
-        if (ReadOnly) {
-            TRUVJournalContent content;
-            if (journal_->Exists() && journal_->Read(PageSize, content))
-                throw ERUVException::Fmt(RecoveryReadOnlyError,
-                                         "Database '%s' was left in the middle of a commit; open it for writing "
-                                         "once to restore its last committed state",
-                                         DatabaseFile.FileName().c_str());
-        } else {
-            rolledBack = RollBackJournalLocked();
-            if (rolledBack)
-                IncrementChangeCounter();
-        }
+        rolledBack = RecoverLocked();
     } catch (...) {
         UnlockCommit();
         throw;
     }
     UnlockCommit();
     return rolledBack;
+}
+
+bool TRUVDiskPageManager::RecoverLocked()
+{
+    if (ReadOnly) {
+        TRUVJournalContent content;
+        if (journal_->Exists() && journal_->Read(PageSize, content))
+            throw ERUVException::Fmt(RecoveryReadOnlyError,
+                                     "Database '%s' was left in the middle of a commit; open it for writing "
+                                     "once to restore its last committed state",
+                                     DatabaseFile.FileName().c_str());
+        return false;
+    }
+    if (!RollBackJournalLocked())
+        return false;
+    IncrementChangeCounter();
+    return true;
+}
+
+TRUVDiskPageManager::TPageCopy TRUVDiskPageManager::CopyStoredPagesTo(
+    TRUVDatabaseFile& out, const std::function<bool(int32_t, int32_t)>& progress,
+    const std::function<void()>& underLocks)
+{
+    std::lock_guard guard(lock_);
+    RequireFileOpen(10459);
+    if (!LockCommit())
+        throw ERUVException::Fmt(CommitLockError, "Error locking the commit of database '%s'",
+                                 DatabaseFile.FileName().c_str());
+    struct CommitRelease {
+        TRUVDiskPageManager* manager;
+        ~CommitRelease() { manager->UnlockCommit(); }
+    } commitRelease{this};
+    // A commit that died left its pages in the file: the copy starts from
+    // the state it would have put back.
+    if (journal_ != nullptr && journal_->MayBeHot())
+        RecoverLocked();
+    // Pages kept aside for this store's transactions would come along
+    // marked in use with nothing owning them.
+    ReturnReservedPages();
+    if (!RetryUntil(LockParams, [&] { return LockState(); }))
+        throw ERUVException::Fmt(10638, "Error locking State in database '%s'", DatabaseFile.FileName().c_str());
+    struct StateRelease {
+        TRUVDiskPageManager* manager;
+        ~StateRelease() { manager->UnlockState(); }
+    } stateRelease{this};
+    ReadHeader();
+    const int32_t changeCounter = Header.ChangeCounter;
+    const int32_t pageCount = Header.PageCount;
+    const int64_t headerSpan = FirstPageOffset - HeaderOffset;
+    std::vector<uint8_t> run(size_t(std::max<int64_t>(headerSpan, int64_t(PagesPerCopyRun) * PageSize)));
+    out.CopyFrom(DatabaseFile, 10464, HeaderOffset, 10462, 0, headerSpan, run);
+    for (int32_t first = 0; first < pageCount;) {
+        const int32_t count = std::min(PagesPerCopyRun, pageCount - first);
+        out.CopyFrom(DatabaseFile, IsEncrypted() ? 10716 : 10466, GetPageOffset(first), IsEncrypted() ? 10715 : 10469,
+                     headerSpan + int64_t(first) * PageSize, int64_t(count) * PageSize, run);
+        first += count;
+        if (progress && !progress(first, pageCount))
+            return TPageCopy::Stopped;
+    }
+    ReadHeader();
+    if (Header.ChangeCounter != changeCounter || Header.PageCount != pageCount)
+        return TPageCopy::ChangedMeanwhile;
+    if (underLocks)
+        underLocks();
+    return TPageCopy::Copied;
 }
 
 void TRUVDiskPageManager::ReturnReservedPages() noexcept

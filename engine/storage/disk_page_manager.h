@@ -17,6 +17,7 @@
 #include "engine/storage/rollback_journal.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -263,6 +264,28 @@ public:
     // (or, being incomplete, removed).
     bool RecoverHotJournal();
 
+    // What CopyStoredPagesTo came to.
+    enum class TPageCopy { Copied, Stopped, ChangedMeanwhile };
+    // Writes the committed state of this file into out (a new, empty file
+    // open for writing) as it is stored: header, lock-byte count and lock
+    // bytes, then every page, enciphered as they are, the header at offset
+    // 0 whatever offset it has here. Runs under the store's lock, the commit
+    // lock and the State byte, so no commit and no page allocation of any
+    // process writes into the file meanwhile; a hot journal is rolled back
+    // first. progress(pages copied, page count) is called after each run of
+    // pages; false from it stops the copy (Stopped). ChangedMeanwhile when a
+    // commit of this thread (made from progress) changed the file: out then
+    // holds no usable copy. Pages that running transactions have taken come
+    // along marked in use (ReclaimUnownedPages on the copy frees them);
+    // the pages the maps keep aside for this store are given back first.
+    // underLocks, when given, runs after the last page, the locks still
+    // held. CommitLockError when the commit lock, 10638 when the State byte
+    // stays held through the retries.
+    TPageCopy CopyStoredPagesTo(TRUVDatabaseFile& out, const std::function<bool(int32_t, int32_t)>& progress,
+                                const std::function<void()>& underLocks = {});
+    // Pages one write of CopyStoredPagesTo moves at most.
+    static constexpr int32_t PagesPerCopyRun = 256;
+
 protected:
     const char* ClassName() const override { return "TRUVDiskPageManager"; }
     // Journal, write, sync, then clear the journal (the commit point); the
@@ -301,6 +324,10 @@ private:
     // With the commit lock held: rolls a journal on disk back; false when
     // there was none (or only a cleared one).
     bool RollBackJournalLocked();
+    // With the commit lock held: RollBackJournalLocked and the change
+    // counter raised; on a read-only file RecoveryReadOnlyError for a
+    // journal that would have to be rolled back.
+    bool RecoverLocked();
     // Removes the journal file a finished commit left (cleared), when the
     // commit lock can be had at once: the database's folder holds the file
     // only while the database is open. Never for a hot one.

@@ -140,6 +140,8 @@ void TRUVActiveSessionsFile::DisconnectSession(int32_t slot)
 
 int32_t TRUVActiveSessionsFile::SlotCount() const { return file_ ? int32_t(file_->FileSize()) : 0; }
 
+bool TRUVActiveSessionsFile::SlotTaken(int32_t slot) { return file_ != nullptr && file_->IsByteLocked(slot); }
+
 // --------------------------------------------------------------- table list
 
 TRUVTableListEntry TRUVTableListEntry::Read(const uint8_t* bytes)

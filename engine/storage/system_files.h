@@ -65,6 +65,9 @@ public:
     void DisconnectSession(int32_t slot);
     // Session slots of the open file (0 while none is open).
     int32_t SlotCount() const;
+    // Whether a session holds the slot: one of another process (or of
+    // another opening of the file) or one of this opening's own.
+    bool SlotTaken(int32_t slot);
 
 private:
     TRUVDiskPageManager* pageManager_;

@@ -99,17 +99,18 @@ TEST(DriveMaintenance, AKilledBackupLeavesNothingAtItsNameOrTheWholeCopy)
         ASSERT_TRUE(process.waitForStarted());
         process.write(("state\nbackup " + copy + "\nquit\n").toUtf8());
         process.closeWriteChannel();
-        // The kill falls inside the copy: it starts once the state is printed.
+        // The kill falls inside the copy: it starts once the state is printed
+        // and, moving the file's pages as stored, takes a few milliseconds.
         while (!process.canReadLine() && process.state() == QProcess::Running)
             process.waitForReadyRead(50);
-        QThread::msleep(unsigned(delay * 15));
+        QThread::usleep(unsigned(delay * 1000));
         process.kill();
         process.waitForFinished();
         if (!QFile::exists(copy)) {
             ++killedWithoutCopy;
             continue;
         }
-        EXPECT_EQ(ztsqlRun({"-c", "SELECT COUNT(*) AS Total FROM Contacts", copy}).toStdString(), sourceCount.toStdString()) << "killed after " << delay * 15 << " ms";
+        EXPECT_EQ(ztsqlRun({"-c", "SELECT COUNT(*) AS Total FROM Contacts", copy}).toStdString(), sourceCount.toStdString()) << "killed after " << delay << " ms";
     }
     // Most kills land inside the copy, else the test checks nothing.
     EXPECT_GE(killedWithoutCopy, 5);

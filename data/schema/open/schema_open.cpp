@@ -7,6 +7,7 @@
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema.h"
 #include "data/schema/schema_engine.h"
+#include "engine/components/database.h"
 #include "engine/components/table.h"
 #include "base/dataset/field_type.h"
 #include "base/dataset/fields.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <strings.h>
 
 namespace schema {
@@ -121,6 +123,14 @@ public:
                 table->SetActive(false);
     }
 
+    // Closes the objects of our own only.
+    void CloseOwn()
+    {
+        for (const auto& table : own_)
+            if (table->GetActive())
+                table->SetActive(false);
+    }
+
     void Reread()
     {
         if (db_.Kind() == dbkMySQL)
@@ -136,8 +146,13 @@ private:
 
 void CreateMissingTables(TVelmDB& db, const TOpenProgress& progress, TPrepareReport& report)
 {
+    // The file's table list is read once, not once a table.
+    std::vector<std::string> listed;
+    if (db.Kind() == dbkLocal && db.EngineDatabase() != nullptr)
+        db.EngineDatabase()->GetTableNames(&listed);
+    const std::set<std::string, NameLess> present(listed.begin(), listed.end());
     for (const TableDesc& table : Tables()) {
-        if (db.Kind() == dbkLocal && !db.TableExists(table.name)) {
+        if (db.Kind() == dbkLocal && present.count(table.name) == 0) {
             Execute(db, CreateTableText(table));
             report.createdTables.push_back(table.name);
         }
@@ -267,7 +282,8 @@ void MakeMissingIndexes(TVelmDB& db, TableSet& tables, TPrepareReport& report)
 
 }  // namespace
 
-TPrepareReport PrepareTables(TVelmDB& db, const std::vector<TVelmDBTable*>& tables, const TOpenProgress& progress)
+TPrepareReport PrepareTables(TVelmDB& db, const std::vector<TVelmDBTable*>& tables, const TOpenProgress& progress,
+                             bool leaveOpen)
 {
     TPrepareReport report;
     const TOpenProgress step = progress ? progress : [](const QString&) {};
@@ -277,7 +293,10 @@ TPrepareReport PrepareTables(TVelmDB& db, const std::vector<TVelmDBTable*>& tabl
     for (int upgrade = 1; upgrade <= kLastUpgradeStep; ++upgrade)
         RunStep(upgrade, db, set, step, report);
     MakeMissingIndexes(db, set, report);
-    set.CloseAll();
+    if (leaveOpen)
+        set.CloseOwn();
+    else
+        set.CloseAll();
     return report;
 }
 

@@ -43,8 +43,11 @@ struct TPrepareReport {
 // either back end), then runs the upgrade steps that are needed and, on a
 // local database, makes the indexes of IndexesMadeAtOpen its tables lack. Tables the
 // caller has no object for are probed through objects of its own. Every
-// object in tables is left closed. REQUIRES: db is connected.
-TPrepareReport PrepareTables(TVelmDB& db, const std::vector<TVelmDBTable*>& tables, const TOpenProgress& progress);
+// object in tables is left closed, unless leaveOpen: then the objects a
+// question opened (and no later change closed) stay open, for a caller
+// that opens them all next. REQUIRES: db is connected.
+TPrepareReport PrepareTables(TVelmDB& db, const std::vector<TVelmDBTable*>& tables, const TOpenProgress& progress,
+                             bool leaveOpen = false);
 
 // The value of key in dbBoss: with mode 1 the last row of the key wins; with
 // another mode, or when db is not connected, value stays empty. A missing

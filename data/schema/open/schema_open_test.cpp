@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -134,6 +135,64 @@ TEST_F(SchemaOpen, TheTemplateNeedsNothing)
     EXPECT_TRUE(report.stepsRun.empty());
     EXPECT_TRUE(report.indexesMade.empty());
     EXPECT_EQ(progress, std::vector<QString>(34));
+}
+
+// With leaveOpen the caller's objects the questions opened stay open, on
+// the template and after a step that altered tables (which closes them
+// first); without it, and for the objects the caller never passed, every
+// object ends closed. The tables left open read their rows and then open
+// no second time.
+TEST_F(SchemaOpen, TheTablesTheQuestionsOpenedStayOpenWhenAsked)
+{
+    const std::string current = File("Defaults.ds3");
+    WriteTemplate(current);
+    struct Case {
+        const char* name;
+        std::vector<std::string> sql;  // makes the older structure
+        bool leaveOpen;
+    };
+    const Case cases[] = {
+        {"the template, left open", {}, true},
+        {"the template, closed", {}, false},
+        {"after step 10 altered a table, left open", {"ALTER TABLE DayViewEvents DROP SpareInteger"}, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = File("open" + std::to_string(++n) + ".zt3");
+        std::filesystem::copy_file(current, file);
+        Connect(file);
+        for (const std::string& sql : c.sql)
+            ASSERT_NO_THROW(Exec(sql)) << sql;
+        Exec("INSERT INTO Links (FromId, ToId, FromIdType, ToIdType) VALUES (1, 2, 202, 602)");
+        std::vector<std::unique_ptr<TVelmDBTable>> objects;
+        std::vector<TVelmDBTable*> tables;
+        for (const TableDesc& desc : Tables())
+            if (std::string(desc.name) != "dbBoss") {
+                objects.push_back(std::make_unique<TVelmDBTable>(db_.get(), false, desc.name));
+                tables.push_back(objects.back().get());
+            }
+        const TPrepareReport report = PrepareTables(*db_, tables, {}, c.leaveOpen);
+        EXPECT_EQ(report.stepsRun.empty(), c.sql.empty());
+        int open = 0;
+        for (TVelmDBTable* table : tables)
+            open += table->GetActive() ? 1 : 0;
+        if (c.leaveOpen)
+            EXPECT_GT(open, 0);
+        else
+            EXPECT_EQ(open, 0);
+        for (TVelmDBTable* table : tables) {
+            table->SetActive(true);
+            EXPECT_TRUE(table->GetActive());
+        }
+        TVelmDBTable& links = **std::find_if(tables.begin(), tables.end(),
+                                            [](TVelmDBTable* t) { return t->GetTableName() == "Links"; });
+        EXPECT_EQ(links.GetRecordCount(), 1);
+        for (TVelmDBTable* table : tables)
+            table->SetActive(false);
+        objects.clear();
+        db_.reset();
+    }
 }
 
 TEST_F(SchemaOpen, ADatabaseFromBeforeTheSentDateIndexGetsItOnceWithItsRows)
