@@ -110,6 +110,35 @@ std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const
     return entries;
 }
 
+std::vector<TOverviewEntry> OverviewEntriesOfLevel(const TNavNode& Level, const TOverviewFilter& Filter)
+{
+    std::vector<TOverviewEntry> entries;
+    for (int i = 0; i < Level.Count(); ++i) {
+        const TNavNodeData* data = Level.ChildAt(i)->Data();
+        if (!data)
+            continue;
+        TOverviewEntry entry;
+        entry.Id = data->Id;
+        entry.FolderType = data->FolderType;
+        entry.CreationDate = data->CreationDate;
+        if (!qualifies(entry, Filter) || (Filter.Visible && !Filter.Visible(entry.Id)))
+            continue;
+        entry.Name = data->Name;
+        entry.NotesRead = false;
+        entry.ImageIndex = data->ImageIndex;
+        entry.UseCustomFont = data->UseCustomFont;
+        entry.FontName = data->FontName;
+        entry.FontSize = data->FontSize;
+        entry.FontColor = data->FontColor;
+        entry.Bold = data->Bold;
+        entry.Italic = data->Italic;
+        entry.Underline = data->Underline;
+        entry.Strikeout = data->Strikeout;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 void FillOverviewNotes(TVelmDB& Db, const std::vector<TmmObjectBase*>& Cells)
 {
     if (Cells.empty())
