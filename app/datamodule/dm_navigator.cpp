@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -332,15 +333,20 @@ void Tdm::forEachChildFolderRow(int ParentId, const std::function<void(TNavNodeD
     TVelmDBQuery query(Zentv.get());
     const TFolderNodeColumns columns = FolderNodeColumnsOf(
         Zentv->OpenQuote(), Zentv->CloseQuote(), [this](const std::string& Name) { return Folders->FieldExists(Name); });
+    // The local engine's rows are read where they are stored, under one
+    // lock for the walk, not from a copy of the level made first.
+    query.SetReadInPlace(Zentv->Kind() == dbkLocal);
     query.GetSQL()->SetText("SELECT " + columns.Select + " FROM Folders WHERE (ParentId=:ParentId)");
     query.ParamByName("ParentId").SetAsInteger(ParentId);
     query.Open();
     const TFolderNodeReader reader(query);
     std::vector<TNavNodeData> rows;
-    rows.reserve(size_t(std::max<int64_t>(query.GetRecordCount(), 0)));
-    for (query.First(); !query.GetEof(); query.Next()) {
-        rows.emplace_back();
-        reader.Copy(rows.back());
+    {
+        const TVelmDBReadBatch batch(query);
+        for (query.First(); !query.GetEof(); query.Next()) {
+            rows.emplace_back();
+            reader.Copy(rows.back());
+        }
     }
     query.Close();
     std::sort(rows.begin(), rows.end(), [](const TNavNodeData& a, const TNavNodeData& b) {
@@ -412,10 +418,13 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
         // first copy every row and sort the copy.
         const bool sortHere = Zentv->Kind() == dbkLocal;
         TVelmDBQuery query(Zentv.get());
+        query.SetReadInPlace(sortHere);
         query.GetSQL()->SetText(std::string("SELECT id,Subject,FlagId FROM EmailList WHERE (FolderId=:FolderId)") +
                                 (sortHere ? "" : " ORDER BY Subject"));
         query.ParamByName("FolderId").SetAsInteger(parent.Id);
         query.Open();
+        std::optional<TVelmDBReadBatch> batch;
+        batch.emplace(query);
         TNavNodeData plain = plainNodeData(*Tree, QString(), 0, kMailMessageType);
         plain.ImageIndex = 26;
         const TQueryColumn id(query, "id"), subject(query, "Subject"), flag(query, "FlagId");
@@ -437,6 +446,8 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
             ids.push_back(data.Id);
             messages.push_back(std::move(data));
         }
+        batch.reset();
+        query.Close();
         for (size_t i : StoredNameOrder(subjects, unnamed, ids))
             Tree->Model()->AddChild(Node, messages[i]);
     }
