@@ -59,7 +59,10 @@ std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const
     // in the navigator tree.
     // The notes are memo text, most of what a row holds: without them the
     // cells in view read theirs when they are drawn (FillOverviewNotes).
+    // The local engine's rows are read where they are stored, under one
+    // lock for the walk, not from a copy of them made first.
     TVelmDBQuery query(&Db);
+    query.SetReadInPlace(Db.Kind() == dbkLocal);
     const std::string order = Db.OpenQuote() + "order" + Db.CloseQuote();
     query.GetSQL()->SetText("SELECT id, " + order + ", FolderType, CreationDate, Name, " +
                             (Filter.WithNotes ? "Notes, " : "") +
@@ -77,6 +80,8 @@ std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const
         fontColor(query, "fldrfontcolor"), bold(query, "fldrfontbold"), italic(query, "fldrfontitalic"),
         underline(query, "fldrfontunderline"), strikeout(query, "fldrfontstrikeout");
     std::vector<std::pair<int, TOverviewEntry>> rows;
+    std::optional<TVelmDBReadBatch> batch;
+    batch.emplace(query);
     for (query.First(); !query.GetEof(); query.Next()) {
         TOverviewEntry entry;
         entry.Id = id.AsInteger();
@@ -99,6 +104,7 @@ std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const
         entry.Strikeout = strikeout.AsBoolean();
         rows.emplace_back(orderColumn.AsInteger(), std::move(entry));
     }
+    batch.reset();
     query.Close();
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second.Id < b.second.Id;
