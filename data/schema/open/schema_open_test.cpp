@@ -105,7 +105,7 @@ TEST_F(SchemaOpen, AnEmptyFileReachesTheTemplatesStructureThroughTheTexts)
     EXPECT_EQ(report.createdTables.front(), "Bookmarks");
     EXPECT_EQ(report.stepsRun, (std::vector<int>{1, 7, 8, 9, 10, 11, 12, 13}));
     EXPECT_EQ(progress.size(), 34u + report.stepsRun.size());
-    EXPECT_EQ(report.indexesMade, std::vector<std::string>{"ByEmailSentDate"});
+    EXPECT_EQ(report.indexesMade, (std::vector<std::string>{"ByEmailSentDate", "ByFolderType"}));
     EXPECT_TRUE(MissingColumns().empty());
     QString version;
     ReadDBValue(*db_, 1, "dbStructureVersion", version);
@@ -175,6 +175,37 @@ TEST_F(SchemaOpen, ADatabaseFromBeforeTheSentDateIndexGetsItOnceWithItsRows)
     db_->SetConnected(false);
     EXPECT_NE(DescribeDatabase(File("mail.zt3")).find("INDEX EmailList ByEmailSentDate (EmailSentDate)"),
               std::string::npos);
+}
+
+TEST_F(SchemaOpen, ADatabaseFromBeforeTheFolderTypeIndexGetsItOnceWithItsRows)
+{
+    Current("folders.zt3");
+    Exec("DROP INDEX Folders.ByFolderType");
+    for (int type : {201, 1310, 201, 5900, 1310, 201})
+        Exec("INSERT INTO Folders (ParentId, FolderType, Name) VALUES (0, " + std::to_string(type) + ", 'f')");
+    db_->SetConnected(false);
+    ASSERT_EQ(DescribeDatabase(File("folders.zt3")).find("ByFolderType"), std::string::npos);
+    Connect(File("folders.zt3"));
+    const TPrepareReport report = Prepare();
+    EXPECT_TRUE(report.stepsRun.empty());
+    EXPECT_EQ(report.indexesMade, std::vector<std::string>{"ByFolderType"});
+    EXPECT_TRUE(Prepare().indexesMade.empty());
+    const auto ids = [&](int Type) {
+        TVelmDBQuery query(db_.get());
+        query.GetSQL()->SetText("SELECT id FROM Folders WHERE FolderType=:Type ORDER BY id");
+        query.ParamByName("Type").SetAsInteger(Type);
+        query.Open();
+        std::vector<int> found;
+        for (query.First(); !query.GetEof(); query.Next())
+            found.push_back(query.GetAsInteger("id"));
+        return found;
+    };
+    EXPECT_EQ(ids(201).size(), 3u);
+    EXPECT_EQ(ids(1310).size(), 2u);
+    EXPECT_EQ(ids(5900).size(), 1u);
+    EXPECT_TRUE(ids(300).empty());
+    db_->SetConnected(false);
+    EXPECT_NE(DescribeDatabase(File("folders.zt3")).find("INDEX Folders ByFolderType (FolderType)"), std::string::npos);
 }
 
 TEST_F(SchemaOpen, OlderStructuresGetExactlyTheStepTheyLackOnce)
