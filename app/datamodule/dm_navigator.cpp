@@ -39,7 +39,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -418,13 +417,10 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
         // first copy every row and sort the copy.
         const bool sortHere = Zentv->Kind() == dbkLocal;
         TVelmDBQuery query(Zentv.get());
-        query.SetReadInPlace(sortHere);
         query.GetSQL()->SetText(std::string("SELECT id,Subject,FlagId FROM EmailList WHERE (FolderId=:FolderId)") +
                                 (sortHere ? "" : " ORDER BY Subject"));
         query.ParamByName("FolderId").SetAsInteger(parent.Id);
         query.Open();
-        std::optional<TVelmDBReadBatch> batch;
-        batch.emplace(query);
         TNavNodeData plain = plainNodeData(*Tree, QString(), 0, kMailMessageType);
         plain.ImageIndex = 26;
         const TQueryColumn id(query, "id"), subject(query, "Subject"), flag(query, "FlagId");
@@ -446,8 +442,6 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
             ids.push_back(data.Id);
             messages.push_back(std::move(data));
         }
-        batch.reset();
-        query.Close();
         for (size_t i : StoredNameOrder(subjects, unnamed, ids))
             Tree->Model()->AddChild(Node, messages[i]);
     }
