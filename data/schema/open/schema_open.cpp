@@ -7,6 +7,7 @@
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema.h"
 #include "data/schema/schema_engine.h"
+#include "engine/components/database.h"
 #include "engine/components/table.h"
 #include "base/dataset/field_type.h"
 #include "base/dataset/fields.h"
@@ -255,6 +256,9 @@ void RunStep(int step, TVelmDB& db, TableSet& tables, const TOpenProgress& progr
 void MakeMissingIndexes(TVelmDB& db, TableSet& tables, TPrepareReport& report)
 {
     if (db.Kind() != dbkLocal)
+        return;
+    // A file the engine keeps read-only is read without them.
+    if (const ruv::TRUVDatabase* engine = db.EngineDatabase(); engine && engine->ReadOnly)
         return;
     for (const OpenIndex& made : IndexesMadeAtOpen()) {
         if (tables.HasIndex(made.table->name, made.index->name))

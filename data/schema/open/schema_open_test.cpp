@@ -184,7 +184,18 @@ TEST_F(SchemaOpen, ADatabaseFromBeforeTheFolderTypeIndexGetsItOnceWithItsRows)
     for (int type : {201, 1310, 201, 5900, 1310, 201})
         Exec("INSERT INTO Folders (ParentId, FolderType, Name) VALUES (0, " + std::to_string(type) + ", 'f')");
     db_->SetConnected(false);
-    ASSERT_EQ(DescribeDatabase(File("folders.zt3")).find("ByFolderType"), std::string::npos);
+    const std::string without = DescribeDatabase(File("folders.zt3"));
+    ASSERT_EQ(without.find("ByFolderType"), std::string::npos);
+    // A file the engine keeps read-only opens as it is.
+    namespace fs = std::filesystem;
+    const fs::perms writable = fs::status(File("folders.zt3")).permissions();
+    fs::permissions(File("folders.zt3"), fs::perms::owner_read | fs::perms::group_read);
+    Connect(File("folders.zt3"));
+    ASSERT_TRUE(db_->EngineDatabase()->ReadOnly);
+    EXPECT_TRUE(Prepare().indexesMade.empty());
+    db_->SetConnected(false);
+    fs::permissions(File("folders.zt3"), writable);
+    EXPECT_EQ(DescribeDatabase(File("folders.zt3")), without);
     Connect(File("folders.zt3"));
     const TPrepareReport report = Prepare();
     EXPECT_TRUE(report.stepsRun.empty());
