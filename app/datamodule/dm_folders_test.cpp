@@ -13,6 +13,7 @@
 #include "data/schema/schema_engine.h"
 #include "base/errors/errors.h"
 #include "engine/components/session.h"
+#include "engine/components/table.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "base/datetime/datetime.h"
@@ -318,6 +319,44 @@ TEST_F(TdmFolders, CountWritesWaitWhileMailIsReceived)
     Open();
     m.SetMailReceiving(false);
     EXPECT_EQ(Count(*m.Folders, inbox), 0);
+}
+
+// A folder found by its type, now through the type index, is the row a
+// walk of the table in its own order finds first, also when rows went and
+// new ones took their places and types were changed.
+TEST_F(TdmFolders, AFolderFoundByTypeIsTheFirstOfAWalkOfTheTable)
+{
+    Open();
+    Tdm& m = *module_;
+    const int types[] = {201, 1101, 201, 301, 1101, 201, 1310, 301};
+    std::vector<int> ids;
+    for (int n = 0; n < 40; ++n)
+        ids.push_back(m.AddFolder(0, types[n % 8], "", 0, 0, 9, QStringLiteral("F%1").arg(n)));
+    TVelmDBTable& folders = *m.Folders;
+    for (int n : {0, 1, 2, 9, 17})
+        ASSERT_TRUE(folders.LocateAndDelete("id", TVariant::FromInteger(ids[size_t(n)])));
+    for (int n = 0; n < 6; ++n)
+        m.AddFolder(0, types[(n * 3) % 8], "", 0, 0, 9, QStringLiteral("G%1").arg(n));
+    for (int n : {30, 5}) {
+        ASSERT_TRUE(folders.Locate("id", TVariant::FromInteger(ids[size_t(n)])));
+        folders.Edit();
+        folders.SetAsInteger("FolderType", 1310);
+        folders.Post();
+    }
+    // The table's own cursor, walked as the search without an index did.
+    ruv::TRUVTable& table = *folders.EngineTable();
+    const auto firstOfWalk = [&](int Type) {
+        for (table.First(); !table.Eof(); table.Next())
+            if (table.FieldByName("FolderType")->AsInteger() == Type)
+                return int(table.FieldByName("id")->AsInteger());
+        return 0;
+    };
+    for (int type : {201, 1101, 301, 1310, 200, 5900}) {
+        SCOPED_TRACE(type);
+        const int expected = firstOfWalk(type);
+        EXPECT_EQ(m.GetFolderIdByType(type), expected);
+    }
+    EXPECT_EQ(m.GetFolderIdByType(200), 0);
 }
 
 TEST_F(TdmFolders, TheWrappersNestAndADeleteFailsWhole)

@@ -332,15 +332,20 @@ void Tdm::forEachChildFolderRow(int ParentId, const std::function<void(TNavNodeD
     TVelmDBQuery query(Zentv.get());
     const TFolderNodeColumns columns = FolderNodeColumnsOf(
         Zentv->OpenQuote(), Zentv->CloseQuote(), [this](const std::string& Name) { return Folders->FieldExists(Name); });
+    // The local engine's rows are read where they are stored, under one
+    // lock for the walk, not from a copy of the level made first.
+    query.SetReadInPlace(Zentv->Kind() == dbkLocal);
     query.GetSQL()->SetText("SELECT " + columns.Select + " FROM Folders WHERE (ParentId=:ParentId)");
     query.ParamByName("ParentId").SetAsInteger(ParentId);
     query.Open();
     const TFolderNodeReader reader(query);
     std::vector<TNavNodeData> rows;
-    rows.reserve(size_t(std::max<int64_t>(query.GetRecordCount(), 0)));
-    for (query.First(); !query.GetEof(); query.Next()) {
-        rows.emplace_back();
-        reader.Copy(rows.back());
+    {
+        const TVelmDBReadBatch batch(query);
+        for (query.First(); !query.GetEof(); query.Next()) {
+            rows.emplace_back();
+            reader.Copy(rows.back());
+        }
     }
     query.Close();
     std::sort(rows.begin(), rows.end(), [](const TNavNodeData& a, const TNavNodeData& b) {

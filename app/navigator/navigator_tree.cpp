@@ -190,9 +190,12 @@ void TNavigatorModel::LoadChildren(TNavNode* Node)
         }
         return;
     }
-    std::stable_sort(loaded.begin(), loaded.end(), [&](const auto& a, const auto& b) {
+    // Levels mostly come in their order already: then one pass sees it.
+    const auto before = [&](const auto& a, const auto& b) {
         return handlers->vstPlannersTreeCompareNodes(FTree, a.get(), b.get()) < 0;
-    });
+    };
+    if (!std::is_sorted(loaded.begin(), loaded.end(), before))
+        std::stable_sort(loaded.begin(), loaded.end(), before);
     const int first = node->Count();
     beginInsertRows(IndexOf(node), first, first + int(loaded.size()) - 1);
     for (auto& child : loaded) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include <memory>
 #include <string>
@@ -302,7 +303,8 @@ TEST_F(LocalFront, RowsReadInPlaceAreTheRowsOfTheCopy) {
 }
 
 // Columns found once answer as the getters by name on every row, for a
-// result read from its copy, in place, and in place under a read batch:
+// result read from its copy, in place, and in place under a read batch
+// (begun and ended by hand, and held by a TVelmDBReadBatch):
 // null and set values, wide and plain memos (a plain one refused as a wide
 // memo both ways), a memo's bytes as a stream, and a name the result lacks.
 TEST_F(LocalFront, ColumnsFoundOnceAnswerAsTheGettersByName) {
@@ -331,13 +333,15 @@ TEST_F(LocalFront, ColumnsFoundOnceAnswerAsTheGettersByName) {
     return QString::fromLatin1(reinterpret_cast<const char*>(read.data()), qsizetype(read.size()));
   };
   const std::vector<std::string> names = {"id", "f", "fl", "wv", "m", "wm", "dt", "nope"};
-  for (int mode = 0; mode < 3; ++mode) {
+  for (int mode = 0; mode < 4; ++mode) {
     SCOPED_TRACE(mode);
     TVelmDBQuery query(db_.get());
     query.SetReadInPlace(mode > 0);
     query.GetSQL()->Add("SELECT * FROM r");
     query.Open();
     if (mode == 2) query.BeginReadBatch();
+    std::optional<TVelmDBReadBatch> batch;
+    if (mode == 3) batch.emplace(query);
     std::vector<TVelmDBQuery::TColumn> columns;
     for (const std::string& name : names) columns.push_back(query.ColumnByName(name));
     EXPECT_EQ(columns.back().Field, nullptr);
@@ -375,6 +379,7 @@ TEST_F(LocalFront, ColumnsFoundOnceAnswerAsTheGettersByName) {
     }
     EXPECT_EQ(rows, 30);
     if (mode == 2) query.EndReadBatch();
+    batch.reset();
     query.Close();
   }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <exception>
 #include <vector>
 
 #include "data/front/mysql_text.h"
@@ -113,6 +114,19 @@ void TVelmDBQuery::BeginReadBatch() {
 
 void TVelmDBQuery::EndReadBatch() {
   if (ruv::TRUVQuery* query = Local()) query->EndBatchUpdate();
+}
+
+TVelmDBReadBatch::TVelmDBReadBatch(TVelmDBQuery& query)
+    : query_(query), exceptions_(std::uncaught_exceptions()) {
+  query_.BeginReadBatch();
+}
+
+TVelmDBReadBatch::~TVelmDBReadBatch() noexcept(false) {
+  try {
+    query_.EndReadBatch();
+  } catch (...) {
+    if (std::uncaught_exceptions() == exceptions_) throw;
+  }
 }
 
 void TVelmDBQuery::Close() {

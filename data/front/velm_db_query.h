@@ -160,3 +160,17 @@ class TVelmDBQuery {
   TParams params_;
   int rowsAffected_ = -1;
 };
+
+// A read batch (BeginReadBatch) for the life of the object: ended when it
+// goes, its failure raised unless the walk is failing already.
+class TVelmDBReadBatch {
+ public:
+  explicit TVelmDBReadBatch(TVelmDBQuery& query);
+  ~TVelmDBReadBatch() noexcept(false);
+  TVelmDBReadBatch(const TVelmDBReadBatch&) = delete;
+  TVelmDBReadBatch& operator=(const TVelmDBReadBatch&) = delete;
+
+ private:
+  TVelmDBQuery& query_;
+  const int exceptions_;
+};

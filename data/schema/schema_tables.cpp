@@ -1027,6 +1027,9 @@ const IndexDesc kFoldersIndexes[] = {
     {"ByParentId", "ParentId", false, 0},
     {"Byflag1", "flag1", false, 0},
     {"ByCreationDate", "CreationDate", false, 0},
+    // A section's top folder and the special folders are found by their
+    // type without reading every folder row.
+    {"ByFolderType", "FolderType", false, kIndexMadeAtOpen},
 };
 const ColumnDesc kEmailAccountsColumns[] = {
     {"FolderId", SignedInt32, 0, true, None, None, nullptr},

@@ -373,8 +373,9 @@ TEST_F(SchemaOnEngine, SqlTextsAndStepsReachTheSameStructureAsTheTemplate) {
   run(UpgradeIndexText(1));
   for (int step = 7; step <= kLastUpgradeStep; ++step) run(UpgradeText(step, step == 9 ? lacking : ColumnFilter()));
   const std::vector<OpenIndex> atOpen = IndexesMadeAtOpen();
-  ASSERT_EQ(atOpen.size(), 1u);
+  ASSERT_EQ(atOpen.size(), 2u);
   EXPECT_EQ(atOpen.front().text, "CREATE INDEX ByEmailSentDate ON EmailList (EmailSentDate);");
+  EXPECT_EQ(atOpen.back().text, "CREATE INDEX ByFolderType ON Folders (FolderType);");
   for (const OpenIndex& index : atOpen) run(index.text);
   database.Close();
   // Restructuring moves a table in the database's list, so compare table by table.

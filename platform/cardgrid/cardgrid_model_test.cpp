@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUuid>
+
 #include <climits>
 #include <string>
 #include <vector>
@@ -219,6 +221,8 @@ TEST(CardGridModel, AddCellGivesTheDefaultsAndCountsCards)
     EXPECT_EQ(card->HeaderImageIndex, 0);
     EXPECT_EQ(card->HeaderImageIndex2, -1);
     EXPECT_EQ(card->ID.size(), 36) << "a GUID without braces";
+    EXPECT_EQ(QUuid::fromString(card->ID).version(), QUuid::Random);
+    EXPECT_EQ(QUuid::fromString(card->ID).variant(), QUuid::DCE);
     EXPECT_EQ(card->CaptionFont.Name, ThemePalette.UIFontName);
     EXPECT_FALSE(card->CaptionFont.Bold);
     TcgCellObject* second = grid.AddCell(13, 27);

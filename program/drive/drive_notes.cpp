@@ -14,6 +14,8 @@
 //   notes text       the editor's plain text, one "TEXT <line>" per paragraph
 //   notes dump       the canonical dump of the open document, "DUMP <line>"
 //   notes save       the Save command; "NOTES saved" or "NOTES not-saved"
+//   notes cells      the overview's cells in their order, "CELL <row id> <title>"
+//                    each, then "CELLS <count>"
 //   notes edit-in-new-window  "Edit In New Window" on the open note;
 //                    "NOTES edit-in-new-window <id>" or "NOTES not-edited"
 //   close-section    the current section window's "Close This Window"
@@ -28,6 +30,8 @@
 #include "platform/richwrappers/rich_view_wrapper.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "platform/richtext/document/document_dump.h"
+#include "platform/canvas/mindmap_cell.h"
+#include "platform/canvas/mindscape.h"
 #include "platform/richtext/document/document_text.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/notes/window/notes_and_journals_form.h"
@@ -165,6 +169,11 @@ ZT_DRIVE_COMMAND(notes)
         QApplication::processEvents();
         Context.Print(edited ? QStringLiteral("NOTES edit-in-new-window %1").arg(window->OpenNoteId())
                              : QStringLiteral("NOTES not-edited"));
+    } else if (command == QLatin1String("cells")) {
+        const auto& cells = window->Overview()->Cells;
+        for (const auto& cell : cells)
+            Context.Print(QStringLiteral("CELL %1 %2").arg(cell->RecordId).arg(cell->TitleText));
+        Context.Print(QStringLiteral("CELLS %1").arg(cells.size()));
     } else if (command == QLatin1String("save")) {
         window->actSaveNoteToDB->trigger();
         Context.Print(window->NoteEditor()->IsModified() ? QStringLiteral("NOTES not-saved")

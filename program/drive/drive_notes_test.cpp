@@ -201,6 +201,46 @@ void addUser(const QString& File, const QString& Name, int Status, const std::st
     ruv::StopDatabaseEngine();
 }
 
+// A long notebook through the program: the window opens on the notes top
+// folder, and its overview lists the notebooks and notes below it in the
+// order ztsql reads them by "order" and id, the other children left out.
+TEST(DriveNotes, ALongNotebooksOverviewListsItsChildrenInTheirOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    const QString file = dir.path() + "/long.zt3";
+    const TDriveRun made = RunDrive(
+        home, "file " + dir.path() + "/long\naction actCreateDatabase\nsection 4\nquit\n", {"-nosplash"});
+    ASSERT_EQ(made.ExitCode, 0) << made.Lines.join('\n').toStdString();
+    const QString top = ztsqlValue(file, "SELECT id FROM Folders WHERE FolderType=200");
+    ASSERT_FALSE(top.isEmpty());
+    const int types[] = {202, 202, 201, 202, 5900, 202, 301, 202};
+    QString values;
+    for (int n = 0; n < 700; ++n)
+        values += QStringLiteral("%1(%2, %3, 'Child %4', %5)")
+                      .arg(n ? ", " : "")
+                      .arg(top)
+                      .arg(types[n % 8])
+                      .arg(n)
+                      .arg((n * 37) % 50);
+    notesZtsql(file, "INSERT INTO Folders (ParentId, FolderType, Name, \"order\") VALUES " + values);
+    QStringList expected;
+    const QStringList rows =
+        notesZtsql(file, "SELECT id, Name FROM Folders WHERE ParentId=" + top +
+                             " AND (FolderType=201 OR FolderType=202) ORDER BY \"order\", id")
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        expected << "CELL " + QString(rows[i]).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    // The 525 notebooks and notes added, beside what a new database holds.
+    ASSERT_GE(expected.size(), 525);
+
+    const TDriveRun shown = RunDrive(home, "section 4\nnotes cells\nquit\n", {"-nosplash"});
+    ASSERT_EQ(shown.ExitCode, 0) << shown.Lines.join('\n').toStdString() << shown.ErrorOutput.toStdString();
+    EXPECT_EQ(notesWithPrefix(shown, "CELLS "), QStringList{QStringLiteral("CELLS %1").arg(expected.size())});
+    EXPECT_EQ(notesWithPrefix(shown, "CELL ").join('\n').toStdString(), expected.join('\n').toStdString());
+}
+
 TEST(DriveNotes, AUserWithoutTheRightToEditNotesSignsInAndSeesThemReadOnly)
 {
     QTemporaryDir dir;

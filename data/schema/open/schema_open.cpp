@@ -271,6 +271,9 @@ void MakeMissingIndexes(TVelmDB& db, TableSet& tables, TPrepareReport& report)
 {
     if (db.Kind() != dbkLocal)
         return;
+    // A file the engine keeps read-only is read without them.
+    if (const ruv::TRUVDatabase* engine = db.EngineDatabase(); engine && engine->ReadOnly)
+        return;
     for (const OpenIndex& made : IndexesMadeAtOpen()) {
         if (tables.HasIndex(made.table->name, made.index->name))
             continue;

@@ -106,7 +106,7 @@ TEST_F(SchemaOpen, AnEmptyFileReachesTheTemplatesStructureThroughTheTexts)
     EXPECT_EQ(report.createdTables.front(), "Bookmarks");
     EXPECT_EQ(report.stepsRun, (std::vector<int>{1, 7, 8, 9, 10, 11, 12, 13}));
     EXPECT_EQ(progress.size(), 34u + report.stepsRun.size());
-    EXPECT_EQ(report.indexesMade, std::vector<std::string>{"ByEmailSentDate"});
+    EXPECT_EQ(report.indexesMade, (std::vector<std::string>{"ByEmailSentDate", "ByFolderType"}));
     EXPECT_TRUE(MissingColumns().empty());
     QString version;
     ReadDBValue(*db_, 1, "dbStructureVersion", version);
@@ -234,6 +234,48 @@ TEST_F(SchemaOpen, ADatabaseFromBeforeTheSentDateIndexGetsItOnceWithItsRows)
     db_->SetConnected(false);
     EXPECT_NE(DescribeDatabase(File("mail.zt3")).find("INDEX EmailList ByEmailSentDate (EmailSentDate)"),
               std::string::npos);
+}
+
+TEST_F(SchemaOpen, ADatabaseFromBeforeTheFolderTypeIndexGetsItOnceWithItsRows)
+{
+    Current("folders.zt3");
+    Exec("DROP INDEX Folders.ByFolderType");
+    for (int type : {201, 1310, 201, 5900, 1310, 201})
+        Exec("INSERT INTO Folders (ParentId, FolderType, Name) VALUES (0, " + std::to_string(type) + ", 'f')");
+    db_->SetConnected(false);
+    const std::string without = DescribeDatabase(File("folders.zt3"));
+    ASSERT_EQ(without.find("ByFolderType"), std::string::npos);
+    // A file the engine keeps read-only opens as it is.
+    namespace fs = std::filesystem;
+    const fs::perms writable = fs::status(File("folders.zt3")).permissions();
+    fs::permissions(File("folders.zt3"), fs::perms::owner_read | fs::perms::group_read);
+    Connect(File("folders.zt3"));
+    ASSERT_TRUE(db_->EngineDatabase()->ReadOnly);
+    EXPECT_TRUE(Prepare().indexesMade.empty());
+    db_->SetConnected(false);
+    fs::permissions(File("folders.zt3"), writable);
+    EXPECT_EQ(DescribeDatabase(File("folders.zt3")), without);
+    Connect(File("folders.zt3"));
+    const TPrepareReport report = Prepare();
+    EXPECT_TRUE(report.stepsRun.empty());
+    EXPECT_EQ(report.indexesMade, std::vector<std::string>{"ByFolderType"});
+    EXPECT_TRUE(Prepare().indexesMade.empty());
+    const auto ids = [&](int Type) {
+        TVelmDBQuery query(db_.get());
+        query.GetSQL()->SetText("SELECT id FROM Folders WHERE FolderType=:Type ORDER BY id");
+        query.ParamByName("Type").SetAsInteger(Type);
+        query.Open();
+        std::vector<int> found;
+        for (query.First(); !query.GetEof(); query.Next())
+            found.push_back(query.GetAsInteger("id"));
+        return found;
+    };
+    EXPECT_EQ(ids(201).size(), 3u);
+    EXPECT_EQ(ids(1310).size(), 2u);
+    EXPECT_EQ(ids(5900).size(), 1u);
+    EXPECT_TRUE(ids(300).empty());
+    db_->SetConnected(false);
+    EXPECT_NE(DescribeDatabase(File("folders.zt3")).find("INDEX Folders ByFolderType (FolderType)"), std::string::npos);
 }
 
 TEST_F(SchemaOpen, OlderStructuresGetExactlyTheStepTheyLackOnce)

@@ -59,7 +59,10 @@ std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const
     // in the navigator tree.
     // The notes are memo text, most of what a row holds: without them the
     // cells in view read theirs when they are drawn (FillOverviewNotes).
+    // The local engine's rows are read where they are stored, under one
+    // lock for the walk, not from a copy of them made first.
     TVelmDBQuery query(&Db);
+    query.SetReadInPlace(Db.Kind() == dbkLocal);
     const std::string order = Db.OpenQuote() + "order" + Db.CloseQuote();
     query.GetSQL()->SetText("SELECT id, " + order + ", FolderType, CreationDate, Name, " +
                             (Filter.WithNotes ? "Notes, " : "") +
@@ -77,6 +80,8 @@ std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const
         fontColor(query, "fldrfontcolor"), bold(query, "fldrfontbold"), italic(query, "fldrfontitalic"),
         underline(query, "fldrfontunderline"), strikeout(query, "fldrfontstrikeout");
     std::vector<std::pair<int, TOverviewEntry>> rows;
+    std::optional<TVelmDBReadBatch> batch;
+    batch.emplace(query);
     for (query.First(); !query.GetEof(); query.Next()) {
         TOverviewEntry entry;
         entry.Id = id.AsInteger();
@@ -99,6 +104,7 @@ std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const
         entry.Strikeout = strikeout.AsBoolean();
         rows.emplace_back(orderColumn.AsInteger(), std::move(entry));
     }
+    batch.reset();
     query.Close();
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second.Id < b.second.Id;
@@ -107,6 +113,35 @@ std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const
     entries.reserve(rows.size());
     for (auto& row : rows)
         entries.push_back(std::move(row.second));
+    return entries;
+}
+
+std::vector<TOverviewEntry> OverviewEntriesOfLevel(const TNavNode& Level, const TOverviewFilter& Filter)
+{
+    std::vector<TOverviewEntry> entries;
+    for (int i = 0; i < Level.Count(); ++i) {
+        const TNavNodeData* data = Level.ChildAt(i)->Data();
+        if (!data)
+            continue;
+        TOverviewEntry entry;
+        entry.Id = data->Id;
+        entry.FolderType = data->FolderType;
+        entry.CreationDate = data->CreationDate;
+        if (!qualifies(entry, Filter) || (Filter.Visible && !Filter.Visible(entry.Id)))
+            continue;
+        entry.Name = data->Name;
+        entry.NotesRead = false;
+        entry.ImageIndex = data->ImageIndex;
+        entry.UseCustomFont = data->UseCustomFont;
+        entry.FontName = data->FontName;
+        entry.FontSize = data->FontSize;
+        entry.FontColor = data->FontColor;
+        entry.Bold = data->Bold;
+        entry.Italic = data->Italic;
+        entry.Underline = data->Underline;
+        entry.Strikeout = data->Strikeout;
+        entries.push_back(std::move(entry));
+    }
     return entries;
 }
 

@@ -57,6 +57,16 @@ struct TOverviewFilter {
 // deleted-items folders and every other type never. Engine errors raise.
 std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const TOverviewFilter& Filter);
 
+// The entries ReadOverviewEntries gives without notes, taken from Level's
+// children instead of the table: for a navigator node whose children are
+// read and list every child row (the tree of a user who sees every
+// folder), where the level's query would read the same rows a second time.
+// The children come in "order" order, rows of one order by id, as the
+// tree puts them. ImageIndex is the node's (a folder's own icon as the
+// folder image list's index), not the stored one.
+class TNavNode;
+std::vector<TOverviewEntry> OverviewEntriesOfLevel(const TNavNode& Level, const TOverviewFilter& Filter);
+
 // Gives each cell the notes of its row (RecordId) as its description, in
 // few queries with the ids bound; a row gone meanwhile leaves the cell's
 // description empty. Engine errors raise.

@@ -2,6 +2,7 @@
 #include "sections/notes/window/notes_and_journals_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/folders/folder_visibility.h"
 #include "app/folders/nav_node_data.h"
 #include "app/links/link_types.h"
 #include "app/links/related_links_list.h"
@@ -306,7 +307,16 @@ void TNotesAndJournalsForm::showNotebook(int Id)
     const bool inRange = !JournalDateNavigator(navigator) || navigator.Range(filter.From, filter.To);
     try {
         std::vector<TOverviewEntry> entries;
-        if (inRange)
+        // The notebook's level in the tree already holds every child row
+        // the overview shows when the user sees every folder; a long level
+        // is then not read a second time. Journal pages in the tree follow
+        // the journals window's range, so journals read theirs.
+        const TNavNode* level = vstNJTree ? vstNJTree->FocusedNode() : nullptr;
+        const bool fromTree = !FJournalMode && level && level->HasData() && level->Data()->Id == Id &&
+                              level->ChildrenLoaded() && dm->FolderViewer().Administrator;
+        if (fromTree)
+            entries = OverviewEntriesOfLevel(*level, filter);
+        else if (inRange)
             entries = ReadOverviewEntries(*dm->Zentv, Id, filter);
         ShowOverviewCells(*FOverview, entries, [](const TOverviewEntry& Entry) {
             return Entry.FolderType == 201 || Entry.FolderType == 101 ? 1 : 2;

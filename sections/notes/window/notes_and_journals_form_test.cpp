@@ -24,6 +24,7 @@
 #include "platform/richtext/edit/document_formatting.h"
 #include "platform/richtext/probe/samples.h"
 #include "sections/notes/editor/note_edit_form.h"
+#include "sections/notes/window/notebook_overview.h"
 #include "sections/notes/window/notes_commands.h"
 #include "sections/notes/window/notes_window_fixture.h"
 
@@ -36,6 +37,7 @@
 #include <QTest>
 
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -271,6 +273,88 @@ TEST_F(NotesWindow, TheFirstShowKeepsTheTreeTheDataModuleSetUp)
     ASSERT_EQ(tree().Model()->FirstRoot()->Count(), 1);
     EXPECT_EQ(tree().Model()->FirstRoot()->ChildAt(0)->Data()->Name, QStringLiteral("Trips"));
     EXPECT_EQ(focusedId(), root_);
+}
+
+// A notebook whose level the tree holds shows its cells from the tree's
+// nodes, not from a second read of the rows; the cells equal those of the
+// rows read from the table. A user who does not see every folder, and a
+// level not read yet, read the table.
+TEST_F(NotesWindow, ANotebookLevelInTheTreeGivesTheCellsItsRowsGive)
+{
+    std::mt19937 random(246);
+    const int kinds[] = {202, 202, 202, 201, 5900, 102, 101, 200};
+    for (int i = 0; i < 120; ++i) {
+        // Orders apart from the ids, many equal.
+        const int id = add(trips_, kinds[random() % 8], "", int(random() % 25));
+        TVelmDBTable& folders = *module_->Folders;
+        ASSERT_TRUE(folders.Locate("id", TVariant::FromInteger(id)));
+        folders.Edit();
+        folders.SetAsWideString("Name", QStringLiteral("Child %1").arg(i));
+        folders.SetAsInteger("ImageIndex", int(random() % 40));
+        if (i % 4 == 0) {
+            folders.SetAsBoolean("fldrusecustomfont", true);
+            folders.SetAsWideString("fldrfontname", i % 8 == 0 ? QStringLiteral("Serif") : QString());
+            folders.SetAsInteger("fldrfontsize", 8 + i % 9);
+            folders.SetAsInteger("fldrfontcolor", i * 977);
+            folders.SetAsBoolean("fldrfontbold", i % 3 == 0);
+            folders.SetAsBoolean("fldrfontitalic", i % 5 == 0);
+            folders.SetAsBoolean("fldrfontunderline", i % 7 == 0);
+            folders.SetAsBoolean("fldrfontstrikeout", i % 11 == 0);
+        }
+        folders.SetAsDateTime("CreationDate", 45000.25 + i);
+        folders.Post();
+    }
+    TOverviewFilter filter;
+    filter.WithNotes = false;
+    const auto image = [](const TOverviewEntry& Entry) {
+        return Entry.FolderType == 201 || Entry.FolderType == 101 ? 1 : 2;
+    };
+    TMindscape expected;
+    SetUpOverviewCanvas(expected);
+    expected.resize(window_->Overview()->size());
+    ShowOverviewCells(expected, ReadOverviewEntries(*module_->Zentv, trips_, filter), image);
+    ASSERT_GT(expected.Cells.size(), 40u);
+    const auto sameCells = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const auto& cells = window_->Overview()->Cells;
+        ASSERT_EQ(cells.size(), expected.Cells.size());
+        for (size_t i = 0; i < cells.size(); ++i) {
+            SCOPED_TRACE(i);
+            const TmmObjectBase& a = *cells[i];
+            const TmmObjectBase& b = *expected.Cells[i];
+            EXPECT_EQ(a.RecordId, b.RecordId);
+            EXPECT_EQ(a.TitleText, b.TitleText);
+            EXPECT_EQ(a.ImageIndex, b.ImageIndex);
+            EXPECT_EQ(a.TitleFont.Name, b.TitleFont.Name);
+            EXPECT_EQ(a.TitleFont.Size, b.TitleFont.Size);
+            EXPECT_EQ(a.TitleFont.Style, b.TitleFont.Style);
+            EXPECT_EQ(a.TitleFont.Color, b.TitleFont.Color);
+            EXPECT_EQ(a.Unfilled, b.Unfilled);
+        }
+    };
+
+    window_->show();
+    focus(trips_);
+    TNavNode* level = tree().FocusedNode();
+    ASSERT_TRUE(level);
+    sameCells("the level not read yet");
+    tree().Model()->LoadChildren(level);
+    ASSERT_TRUE(level->ChildrenLoaded());
+    window_->LoadItemDocument(trips_, 201);
+    sameCells("from the tree");
+    // The cells came from the nodes: a name changed only in the tree shows.
+    TNavNode* first = nullptr;
+    for (int i = 0; i < level->Count() && !first; ++i)
+        if (level->ChildAt(i)->Data()->Id == expected.Cells[0]->RecordId)
+            first = level->ChildAt(i);
+    ASSERT_TRUE(first);
+    first->Data()->Name = QStringLiteral("only in the tree");
+    window_->LoadItemDocument(trips_, 201);
+    EXPECT_EQ(window_->Overview()->Cells[0]->TitleText, QStringLiteral("only in the tree"));
+
+    module_->CurrentUser.IsAdministrator = false;
+    window_->LoadItemDocument(trips_, 201);
+    sameCells("a user who does not see every folder");
 }
 
 TEST_F(NotesWindow, TheAddCommandsPlaceTheNewNodeAndNameItByTheirRules)

@@ -442,9 +442,13 @@ void TPasswordsForm::LoadItemList(const TNavNodeData* FolderNode)
         const bool stars = StarsShown();
         std::vector<bool> unnamed;
         const TQueryColumn name(*FQuery, "Name");
-        for (FQuery->First(); !FQuery->GetEof(); FQuery->Next()) {
-            entries.push_back(ReadVaultEntry(*FQuery, keys.HasKey() ? &keys.Key() : nullptr, kinds, false, !stars));
-            unnamed.push_back(name.IsNull());
+        {
+            // The table's lock and page maps are taken once for the walk.
+            const TVelmDBReadBatch batch(*FQuery);
+            for (FQuery->First(); !FQuery->GetEof(); FQuery->Next()) {
+                entries.push_back(ReadVaultEntry(*FQuery, keys.HasKey() ? &keys.Key() : nullptr, kinds, false, !stars));
+                unnamed.push_back(name.IsNull());
+            }
         }
         FQuery->Close();
         FQuery->SetReadInPlace(false);
