@@ -129,12 +129,16 @@ void ArrangeMailRows(std::vector<TMailNodeData>& Rows, int GroupColumn, int Sort
         SortMailRows(Rows, SortColumn, Ascending, Context);
         return;
     }
+    // The groups hold row numbers; each row is moved once, to its place.
     std::vector<TMailNodeData> headers;
-    std::vector<std::vector<TMailNodeData>> groups;
+    std::vector<std::vector<size_t>> groups;
     QHash<QString, size_t> groupOfText;
-    for (TMailNodeData& row : Rows) {
+    size_t messages = 0;
+    for (size_t i = 0; i < Rows.size(); ++i) {
+        const TMailNodeData& row = Rows[i];
         if (IsGroupHeader(row))
             continue;
+        ++messages;
         const QString text = MailGroupText(row, GroupColumn, Context);
         auto found = groupOfText.constFind(text);
         size_t group = 0;
@@ -147,22 +151,24 @@ void ArrangeMailRows(std::vector<TMailNodeData>& Rows, int GroupColumn, int Sort
         } else {
             group = found.value();
         }
-        groups[group].push_back(std::move(row));
+        groups[group].push_back(i);
     }
     SortMailRows(headers, SortColumn, Ascending, Context);
-    Rows.clear();
+    std::vector<TMailNodeData> arranged;
+    arranged.reserve(messages + headers.size());
     for (TMailNodeData& header : headers) {
-        std::vector<TMailNodeData>& members = groups[size_t(header.GroupIndex)];
+        std::vector<size_t>& members = groups[size_t(header.GroupIndex)];
         header.GroupIndex = -1;
         header.Texts.clear();
-        Rows.push_back(std::move(header));
-        SortMailRows(members, SortColumn, Ascending, Context);
+        arranged.push_back(std::move(header));
+        SortMailRowOrder(Rows, members, SortColumn, Ascending, Context);
         int index = 0;
-        for (TMailNodeData& row : members) {
-            row.GroupIndex = index++;
-            Rows.push_back(std::move(row));
+        for (size_t member : members) {
+            Rows[member].GroupIndex = index++;
+            arranged.push_back(std::move(Rows[member]));
         }
     }
+    Rows = std::move(arranged);
 }
 
 void DropEmptyGroups(std::vector<TMailNodeData>& Rows)

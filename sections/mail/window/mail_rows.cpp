@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace mail {
 
@@ -160,7 +161,8 @@ QString MailColumnText(const TMailNodeData& Row, int Column, const TMailTextCont
     return text.isEmpty() ? text : text + QLatin1Char(' ');
 }
 
-void SortMailRows(std::vector<TMailNodeData>& Rows, int Column, bool Ascending, const TMailTextContext& Context)
+void SortMailRowOrder(const std::vector<TMailNodeData>& Rows, std::vector<size_t>& Order, int Column, bool Ascending,
+                      const TMailTextContext& Context)
 {
     auto compare = [Column, &Context](const TMailNodeData& A, const TMailNodeData& B) {
         switch (Column) {
@@ -189,10 +191,41 @@ void SortMailRows(std::vector<TMailNodeData>& Rows, int Column, bool Ascending, 
             return 0;
         }
     };
-    std::stable_sort(Rows.begin(), Rows.end(), [&](const TMailNodeData& A, const TMailNodeData& B) {
-        const int c = compare(A, B);
+    auto before = [&](size_t A, size_t B) {
+        const int c = compare(Rows[A], Rows[B]);
         return Ascending ? c < 0 : c > 0;
-    });
+    };
+    // Rows mostly come in the order asked already (the load's sent-date
+    // order, a group's rows in it): a stable sort would leave them so.
+    if (!std::is_sorted(Order.begin(), Order.end(), before))
+        std::stable_sort(Order.begin(), Order.end(), before);
+}
+
+void PlaceMailRowsInOrder(std::vector<TMailNodeData>& Rows, std::vector<size_t> Order)
+{
+    // Cycle by cycle, each row moved once: row Order[i] goes to place i.
+    for (size_t start = 0; start < Order.size(); ++start) {
+        if (Order[start] == start)
+            continue;
+        TMailNodeData held = std::move(Rows[start]);
+        size_t place = start;
+        while (Order[place] != start) {
+            const size_t from = Order[place];
+            Rows[place] = std::move(Rows[from]);
+            Order[place] = place;
+            place = from;
+        }
+        Rows[place] = std::move(held);
+        Order[place] = place;
+    }
+}
+
+void SortMailRows(std::vector<TMailNodeData>& Rows, int Column, bool Ascending, const TMailTextContext& Context)
+{
+    std::vector<size_t> order(Rows.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    SortMailRowOrder(Rows, order, Column, Ascending, Context);
+    PlaceMailRowsInOrder(Rows, std::move(order));
 }
 
 void TMailCounters::Add(const TMailNodeData& Row, int Group)
@@ -351,25 +384,10 @@ std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query
                 return a.Sent < b.Sent;
             return a.Id < b.Id;
         });
-        // The rows moved to their places in place, cycle by cycle: row
-        // keys[i].Row goes to place i.
-        std::vector<size_t> source(keys.size());
+        std::vector<size_t> order(keys.size());
         for (size_t i = 0; i < keys.size(); ++i)
-            source[i] = keys[i].Row;
-        for (size_t start = 0; start < source.size(); ++start) {
-            if (source[start] == start)
-                continue;
-            TMailNodeData held = std::move(rows[start]);
-            size_t place = start;
-            while (source[place] != start) {
-                const size_t from = source[place];
-                rows[place] = std::move(rows[from]);
-                source[place] = place;
-                place = from;
-            }
-            rows[place] = std::move(held);
-            source[place] = place;
-        }
+            order[i] = keys[i].Row;
+        PlaceMailRowsInOrder(rows, std::move(order));
     }
     return rows;
 }
