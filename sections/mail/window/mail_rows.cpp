@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <numeric>
 
 namespace mail {
@@ -348,7 +349,11 @@ std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query
     // its order of the sent date here (NULL first, equal dates by id), so
     // that neither a sorted copy of every row nor a read of the rows in the
     // order of the sent-date index (each record fetched on its own) is made.
+    // Read in place, the rows are not first copied into a result table (a
+    // copy of every listed column of every row, as large again as the
+    // list), and the walk takes the table's lock once.
     const bool sortHere = Module.Zentv->Kind() == dbkLocal;
+    query.SetReadInPlace(sortHere);
     sql += sortHere ? ";" : " ORDER BY EmailSentDate;";
     query.GetSQL()->SetText(sql);
     for (const auto& [name, value] : params)
@@ -358,9 +363,6 @@ std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query
         query.ParamByName("DateTo").SetAsDateTime(Query.DateTo);
     }
     query.Open();
-    const TMailRowColumns columns(query);
-    if (sortHere)
-        rows.reserve(size_t(std::max<int64_t>(query.GetRecordCount(), 0)));
     // The sort's keys apart from the rows: NULL first, then the date, the id.
     struct TSentKey {
         bool Dated;
@@ -369,11 +371,39 @@ std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query
         size_t Row;
     };
     std::vector<TSentKey> keys;
-    for (query.First(); !query.GetEof(); query.Next()) {
-        rows.push_back(rowOf(columns));
+    {
+        // In place, the table's lock is taken once for the whole walk.
+        struct TReadBatch {
+            TVelmDBQuery& Query;
+            const bool Held;
+            const int Exceptions = std::uncaught_exceptions();
+            // A failed unlock is raised, unless the walk is failing already.
+            ~TReadBatch() noexcept(false)
+            {
+                if (!Held)
+                    return;
+                try {
+                    Query.EndReadBatch();
+                } catch (...) {
+                    if (std::uncaught_exceptions() == Exceptions)
+                        throw;
+                }
+            }
+        } batch{query, sortHere};
+        if (sortHere)
+            query.BeginReadBatch();
+        const TMailRowColumns columns(query);
         if (sortHere) {
-            const TMailNodeData& row = rows.back();
-            keys.push_back({!columns.SentDate.IsNull(), row.SentDate, row.Id, rows.size() - 1});
+            const size_t count = size_t(std::max<int64_t>(query.GetRecordCount(), 0));
+            rows.reserve(count);
+            keys.reserve(count);
+        }
+        for (query.First(); !query.GetEof(); query.Next()) {
+            rows.push_back(rowOf(columns));
+            if (sortHere) {
+                const TMailNodeData& row = rows.back();
+                keys.push_back({!columns.SentDate.IsNull(), row.SentDate, row.Id, rows.size() - 1});
+            }
         }
     }
     if (sortHere) {
