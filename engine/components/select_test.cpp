@@ -1501,10 +1501,13 @@ TEST_F(SelectTopThroughIndex, AWindowInIndexOrderReadsOnlyTheRowsUpToItsEnd)
         // Forwards through rd (DESC) and rk: the window alone.
         {"SELECT TOP 4 id, d FROM r WHERE d > 3000 ORDER BY d DESC", 4},
         {"SELECT TOP 2 s FROM r WHERE id > 20 ORDER BY s NOCASE", 30},
+        // A text compared on the rows as the index without case holds it.
+        {"SELECT TOP 3 id, s FROM r WHERE s >= 'T5' ORDER BY d", 40},
         // True of few rows, or of none: given up after the bound.
         {"SELECT TOP 5 id, d FROM r WHERE k = 7 ORDER BY d", -1},
         {"SELECT TOP 4 id, d FROM r WHERE d < 30 ORDER BY d DESC", -1},
         {"SELECT TOP 4 id, d FROM r WHERE id < 0 ORDER BY d DESC", -1},
+        {"SELECT TOP 2 id, d FROM r WHERE s = 'T700' ORDER BY d", -1},
         // The 150 or so NULL keys come first and fail the test.
         {"SELECT TOP 5 k FROM r WHERE k < 39 ORDER BY k", -1},
         // Equal keys at the window's end: the full sort decides.
