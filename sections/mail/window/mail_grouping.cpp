@@ -173,14 +173,18 @@ void ArrangeMailRows(std::vector<TMailNodeData>& Rows, int GroupColumn, int Sort
 
 void DropEmptyGroups(std::vector<TMailNodeData>& Rows)
 {
-    std::vector<TMailNodeData> kept;
-    kept.reserve(Rows.size());
+    // In place: a row moves down only past a header dropped before it (the
+    // rows at i and after are not moved yet when row i is looked at).
+    size_t kept = 0;
     for (size_t i = 0; i < Rows.size(); ++i) {
         const bool empty = IsGroupHeader(Rows[i]) && (i + 1 == Rows.size() || IsGroupHeader(Rows[i + 1]));
-        if (!empty)
-            kept.push_back(std::move(Rows[i]));
+        if (empty)
+            continue;
+        if (kept != i)
+            Rows[kept] = std::move(Rows[i]);
+        ++kept;
     }
-    Rows = std::move(kept);
+    Rows.erase(Rows.begin() + std::ptrdiff_t(kept), Rows.end());
 }
 
 int FindGroupRow(const std::vector<TMailNodeData>& Rows, int Column, const QString& Text,

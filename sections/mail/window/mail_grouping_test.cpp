@@ -264,6 +264,32 @@ TEST(MailGrouping, ArrangingByRowNumbersGivesTheOrderOfSortingWholeRows)
             }
 }
 
+// Headers left without rows go wherever they stand: first, between two
+// groups, several in a row, last; the rest keep their order.
+TEST(MailGrouping, EmptyGroupsGoWhereverTheyStand)
+{
+    struct TDropCase {
+        const char* Rows;  // "H" a header, a digit a message row
+        const char* Kept;
+    };
+    const TDropCase cases[] = {
+        {"HH12HH3H", "H12H3"}, {"H1H2", "H1H2"}, {"HHH", ""}, {"", ""}, {"12H", "12"}, {"H1HHH2HH", "H1H2"},
+    };
+    for (const TDropCase& test : cases) {
+        std::vector<TMailNodeData> rows;
+        for (const char* c = test.Rows; *c; ++c) {
+            TMailNodeData row;
+            row.Id = *c == 'H' ? kGroupHeaderId : *c - '0';
+            rows.push_back(row);
+        }
+        DropEmptyGroups(rows);
+        std::string kept;
+        for (const TMailNodeData& row : rows)
+            kept += IsGroupHeader(row) ? 'H' : char('0' + row.Id);
+        EXPECT_EQ(kept, test.Kept) << test.Rows;
+    }
+}
+
 TEST(MailGrouping, TheListSortsNamesAsTheCollationServiceOrdersThem)
 {
     ruv::StartDatabaseEngine();
