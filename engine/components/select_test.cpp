@@ -1482,6 +1482,55 @@ TEST_F(SelectTopThroughIndex, GivesTheRowsOfTheFullSortInItsOrder)
     }
 }
 
+// A TOP window read in its ORDER BY index tests WHERE on the rows as they
+// come and reads only up to the window's end; a condition true of few rows
+// (the window not full after a bounded number of rows) or equal keys at the
+// window's end make the run start again the usual way. Either way the rows
+// are those of the full sort on the twin table.
+TEST_F(SelectTopThroughIndex, AWindowInIndexOrderReadsOnlyTheRowsUpToItsEnd)
+{
+    struct WindowCase {
+        const char* sql;
+        int64_t mostRowsTested;  // -1: the window is taken the usual way
+    };
+    const WindowCase cases[] = {
+        // Backwards through rd: the window and the row after it.
+        {"SELECT TOP 5 id, d FROM r WHERE k > 3 ORDER BY d", 12},
+        {"SELECT TOP 3, 4 id, d FROM r WHERE s IS NOT NULL AND k IS NOT NULL ORDER BY d", 16},
+        {"SELECT TOP 1 id, d, m FROM r WHERE k <> 7 ORDER BY d", 4},
+        // Forwards through rd (DESC) and rk: the window alone.
+        {"SELECT TOP 4 id, d FROM r WHERE d > 3000 ORDER BY d DESC", 4},
+        {"SELECT TOP 2 s FROM r WHERE id > 20 ORDER BY s NOCASE", 30},
+        // A text compared on the rows as the index without case holds it.
+        {"SELECT TOP 3 id, s FROM r WHERE s >= 'T5' ORDER BY d", 40},
+        // True of few rows, or of none: given up after the bound.
+        {"SELECT TOP 5 id, d FROM r WHERE k = 7 ORDER BY d", -1},
+        {"SELECT TOP 4 id, d FROM r WHERE d < 30 ORDER BY d DESC", -1},
+        {"SELECT TOP 4 id, d FROM r WHERE id < 0 ORDER BY d DESC", -1},
+        {"SELECT TOP 2 id, d FROM r WHERE s = 'T700' ORDER BY d", -1},
+        // The 150 or so NULL keys come first and fail the test.
+        {"SELECT TOP 5 k FROM r WHERE k < 39 ORDER BY k", -1},
+        // Equal keys at the window's end: the full sort decides.
+        {"SELECT TOP 3 id, f FROM r WHERE id > 10 ORDER BY f DESC", -1},
+        // A window too large to be taken so.
+        {"SELECT TOP 1200 id, d FROM r WHERE k > 3 ORDER BY d", -1},
+    };
+    for (const WindowCase& row : cases) {
+        SCOPED_TRACE(row.sql);
+        const std::string expected = Result(OnPlain(row.sql));
+        EXPECT_EQ(Result(row.sql), expected);
+        EXPECT_EQ(Result(row.sql), expected);
+        RunSelectStatement(row.sql, [&](TRUVSQLSelect& select, TRUVQuery&, bool&) {
+            if (row.mostRowsTested < 0) {
+                EXPECT_EQ(select.WindowRowsTested, -1);
+            } else {
+                EXPECT_GE(select.WindowRowsTested, 1);
+                EXPECT_LE(select.WindowRowsTested, row.mostRowsTested);
+            }
+        });
+    }
+}
+
 TEST_F(SelectTopThroughIndex, KeysComeAsASortOfTheValuesGivesThem)
 {
     std::vector<int> ascending;

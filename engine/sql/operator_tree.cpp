@@ -17,19 +17,28 @@
 
 namespace ruv {
 
-namespace {
-
-// The rows of an input that pass an operator's filter condition.
+// The rows of an input that pass an operator's filter condition; with a
+// limit, they end (GaveUp) once that many input rows were read.
 class TRUVFilteredRows : public TRUVRowSource {
 public:
-    TRUVFilteredRows(TRUVRowSource& input, TRUVExpression& condition) : input_(input), condition_(condition) {}
+    TRUVFilteredRows(TRUVRowSource& input, TRUVExpression& condition, int64_t limit = -1)
+        : input_(input), condition_(condition), limit_(limit)
+    {
+    }
 
     bool Next() override
     {
-        while (input_.Next())
+        for (;;) {
+            if (limit_ >= 0 && read_ >= limit_) {
+                gaveUp_ = true;
+                return false;
+            }
+            if (!input_.Next())
+                return false;
+            ++read_;
             if (condition_.IsTrue())
                 return true;
-        return false;
+        }
     }
     void ReadField(int32_t table, int32_t fieldNo, TRUVVariant& value) override
     {
@@ -42,11 +51,18 @@ public:
     {
         return input_.RowBuffer(table, cursor);
     }
+    bool GaveUp() const { return gaveUp_; }
+    int64_t Read() const { return read_; }
 
 private:
     TRUVRowSource& input_;
     TRUVExpression& condition_;
+    int64_t limit_;
+    int64_t read_ = 0;
+    bool gaveUp_ = false;
 };
+
+namespace {
 
 // Moves the conjuncts of from's tree into into (AND), leaving from empty.
 void MoveConjuncts(TRUVExpression& from, TRUVExpression& into)
@@ -548,16 +564,24 @@ TRUVRowSource& TRUVAOTable::Rows()
     if (rowFilter_ == nullptr)
         return CursorRows();
     if (rowFilterRows_ == nullptr)
-        rowFilterRows_ = std::make_unique<TRUVFilteredRows>(CursorRows(), *rowFilter_);
+        rowFilterRows_ = std::make_unique<TRUVFilteredRows>(CursorRows(), *rowFilter_, rowTestLimit_);
     return *rowFilterRows_;
 }
 
+void TRUVAOTable::TestConditionsOnRows(int64_t limit) { rowTestLimit_ = limit; }
+
+bool TRUVAOTable::RowTestGaveUp() const { return rowFilterRows_ != nullptr && rowFilterRows_->GaveUp(); }
+
+int64_t TRUVAOTable::RowsTested() const { return rowFilterRows_ != nullptr ? rowFilterRows_->Read() : 0; }
+
 void TRUVAOTable::SetFilterCondition(std::unique_ptr<TRUVExpression> condition)
 {
-    if (condition == nullptr || condition->IsEmpty() || !ReadsExpressionLink(condition->Root)) {
+    const bool computed = condition != nullptr && !condition->IsEmpty() && ReadsExpressionLink(condition->Root);
+    if (condition == nullptr || condition->IsEmpty() || (rowTestLimit_ < 0 && !computed)) {
         TRUVAO::SetFilterCondition(std::move(condition));
         return;
     }
+    rowFilterComputed_ = rowFilterComputed_ || computed;
     rowFilterRows_.reset();
     if (rowFilter_ == nullptr)
         rowFilter_ = std::move(condition);
@@ -575,6 +599,7 @@ void TRUVAOTable::ReturnConditions(TRUVExpression& into)
     if (rowFilter_ != nullptr)
         MoveConjuncts(*rowFilter_, into);
     rowFilter_.reset();
+    rowFilterComputed_ = false;
     TRUVAO::ReturnConditions(into);
 }
 

@@ -36,6 +36,7 @@ class TRUVCursorRows;
 class TRUVExpression;
 class TRUVExprNode;
 class TRUVExprNodeAggregated;
+class TRUVFilteredRows;
 class TRUVGroupRows;
 class TRUVKeyRunRows;
 class TRUVKeptTables;
@@ -209,6 +210,16 @@ public:
     bool CountedFromKeys() const;
     // Whether conjuncts on computed columns are tested on the rows read.
     bool HasRowFilter() const { return rowFilter_ != nullptr; }
+    // From now on every condition placed here is tested on the rows as the
+    // cursor gives them (none goes to the cursor), and the rows end after
+    // `limit` rows were read (RowTestGaveUp then answers true).
+    void TestConditionsOnRows(int64_t limit);
+    bool RowTestGaveUp() const;
+    // The rows read and tested so far.
+    int64_t RowsTested() const;
+    // Whether the conditions tested on the rows read name table fields
+    // only (none a computed column), or there are none.
+    bool RowFilterReadsFieldsOnly() const { return rowFilter_ == nullptr || !rowFilterComputed_; }
     TRUVCursor* ResultCursor() const override;
     // A condition naming a computed column of the select list cannot go to
     // the cursor: it is tested on the rows read, before they are copied.
@@ -245,7 +256,11 @@ private:
     std::unique_ptr<TRUVCursorRows> rows_;
     // The conjuncts on computed columns and the rows that pass them.
     std::unique_ptr<TRUVExpression> rowFilter_;
-    std::unique_ptr<TRUVRowSource> rowFilterRows_;
+    std::unique_ptr<TRUVFilteredRows> rowFilterRows_;
+    // The bound of TestConditionsOnRows (-1: not asked).
+    int64_t rowTestLimit_ = -1;
+    // Whether a condition on a computed column went to rowFilter_.
+    bool rowFilterComputed_ = false;
     std::unique_ptr<TRUVKeyRunRows> keyRuns_;
 };
 

@@ -27,6 +27,9 @@ constexpr const char* PseudonymExpected = "Field pseudonym expected, but '%s' fo
 constexpr const char* UnexpectedToken = "Unexpected token '%s' found at line %d, column %d";
 constexpr const char* IntegerExpected = "Integer expected, but '%s' found at line %d, column %d";
 
+// The largest TOP window (first row and count) taken from rows read in order
+// with WHERE tested on each.
+constexpr int64_t kWindowOnRowsLimit = 1000;
 constexpr TTokenTypes ReservedWordToken = TokenTypeBit(tktReservedWord);
 constexpr TTokenTypes TableStartTokens = NameOrWordTokens | TokenTypeBit(tktLeftParenthesis);
 
@@ -779,7 +782,7 @@ std::vector<TRUVExprNodeConst*> TRUVSQLSelect::ParameterConstants() const
     return found;
 }
 
-void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& readOnlyResult)
+void TRUVSQLSelect::Execute(TRUVQuery* query, bool open, bool requestLive, bool& readOnlyResult)
 {
     RowsAffected = 0;
     ReturnPlacedConditions();
@@ -787,6 +790,7 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     GroupedFromIndexKeys = false;
     ReadSomeFields = false;
     ReadByKeyLookup = false;
+    WindowRowsTested = -1;
     RunSubqueries();
     const bool grouped = IsGrouped();
     if (Having != nullptr && !grouped)
@@ -858,6 +862,19 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
             }
         }
     }
+    // A small TOP window of rows an index gives in the order asked tests
+    // WHERE on the rows as they come and stops after the window, rather
+    // than first finding every row WHERE is true of; if the window is not
+    // full after a bounded number of rows, the run starts again the usual
+    // way (the rows found through the conditions' own indexes).
+    const int64_t topWindow = TopCount >= 0 ? std::max<int64_t>(TopFirst, 1) - 1 + TopCount : -1;
+    const bool inIndexOrder = sort.UnorderSource != nullptr ||
+                              (served && (!OrderBy.empty() || !SortIndexName.empty()));
+    const bool windowOnRows = !windowTestRefused_ && inIndexOrder && topWindow >= 0 &&
+                              topWindow <= kWindowOnRowsLimit && !grouped && !Distinct && IntoTableName.empty() &&
+                              Where != nullptr && !Where->IsEmpty();
+    if (windowOnRows)
+        table->TestConditionsOnRows(64 + 8 * topWindow);
     // A copy of the rows of one key of an index reads the index's entries
     // of the key itself rather than searching through a filter.
     KeyLookupPlan keyLookup;
@@ -950,7 +967,7 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
             groups->SetCountAllShortcut(countAll);
         grouping = groups.get();
         root = std::move(groups);
-    } else if (!requestLive && !AllFields && !table->HasRowFilter() &&
+    } else if (!requestLive && !AllFields && table->RowFilterReadsFieldsOnly() &&
                (Where == nullptr || Where->IsEmpty() || lookUp) &&
                RowFieldsRead(columns, {}, {}, table->CursorRows().Buffer(), cursor.TableFieldDefs.GetCount(),
                                  readFields_)) {
@@ -967,6 +984,20 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     // Without RequestLive the result is a copy, read under the table's lock.
     OpenResultTree(root, grouping, std::move(columns), served ? TRUVResultSort{} : sort, !keyRuns && !lookUp);
     cursor.ReadFields = nullptr;
+    if (windowOnRows) {
+        if (table->RowTestGaveUp()) {
+            root->ReleaseInputs(Where.get());
+            root.reset();
+            windowTestRefused_ = true;
+            struct Refused {
+                bool& flag;
+                ~Refused() { flag = false; }
+            } refused{windowTestRefused_};
+            Execute(query, open, requestLive, readOnlyResult);
+            return;
+        }
+        WindowRowsTested = table->RowsTested();
+    }
     GroupedFromIndexKeys = table->CountedFromKeys();
     TRUVCursor* resultCursor = root->ResultCursor();
     if (resultCursor != &cursor) {

@@ -132,11 +132,18 @@ public:
     // Whether the last run read its rows through the entries of one key of
     // an index, its WHERE being one "field = constant" that index serves.
     bool ReadByKeyLookup = false;
+    // The rows the last run read in its ORDER BY index to take its TOP
+    // window, testing WHERE on each as it came, rather than finding every
+    // row WHERE is true of first; -1: the window was not taken so.
+    int64_t WindowRowsTested = -1;
     // Set by a query expression: parsing ends without an error at UNION,
     // EXCEPT, MINUS, INTERSECT and ")".
     bool PartOfQueryExpression = false;
 
 private:
+    // Set while a run that gave up taking its window from the rows read in
+    // order runs again the usual way.
+    bool windowTestRefused_ = false;
     // The table fields a select of one table reads (its cursor's
     // ReadFields while the rows are read or copied).
     std::vector<bool> readFields_;

@@ -105,14 +105,28 @@ TEST(MailDateFilter, TheLocalLoaderGivesTheEnginesSentDateOrder)
             expected << QString::number(sorted.GetAsInteger("id"));
         const std::vector<mail::TMailNodeData> rows = mail::LoadMailRows(Module, query);
         const bool undatedFirst = rows.size() > 3 && rows[0].SentDate == 0 && rows[2].SentDate == 0;
+        // Two folders read at once, in place, give the engine's order too.
+        query.FolderIds = {other, inbox};
+        TVelmDBQuery both(Module.Zentv.get());
+        both.GetSQL()->SetText(
+            "SELECT id FROM EmailList WHERE FolderId IN (:F, :G) ORDER BY EmailSentDate, id");
+        both.ParamByName("F").SetAsInteger(inbox);
+        both.ParamByName("G").SetAsInteger(other);
+        both.Open();
+        QStringList expectedBoth;
+        for (both.First(); !both.GetEof(); both.Next())
+            expectedBoth << QString::number(both.GetAsInteger("id"));
         return QStringList{QString::number(rows.size()), ids(rows), expected.join(QLatin1Char(',')),
-                           undatedFirst ? QStringLiteral("undated first") : QStringLiteral("undated elsewhere")};
+                           undatedFirst ? QStringLiteral("undated first") : QStringLiteral("undated elsewhere"),
+                           ids(mail::LoadMailRows(Module, query)), expectedBoth.join(QLatin1Char(','))};
     });
     ruv::StopDatabaseEngine();
-    ASSERT_EQ(lines.size(), 4);
+    ASSERT_EQ(lines.size(), 6);
     EXPECT_EQ(lines[0], QStringLiteral("257"));
     EXPECT_EQ(lines[1], lines[2]);
     EXPECT_EQ(lines[3], QStringLiteral("undated first"));
+    EXPECT_EQ(lines[4].count(QLatin1Char(',')), 299);
+    EXPECT_EQ(lines[4], lines[5]);
 }
 
 }  // namespace

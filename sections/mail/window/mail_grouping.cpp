@@ -129,12 +129,16 @@ void ArrangeMailRows(std::vector<TMailNodeData>& Rows, int GroupColumn, int Sort
         SortMailRows(Rows, SortColumn, Ascending, Context);
         return;
     }
+    // The groups hold row numbers; each row is moved once, to its place.
     std::vector<TMailNodeData> headers;
-    std::vector<std::vector<TMailNodeData>> groups;
+    std::vector<std::vector<size_t>> groups;
     QHash<QString, size_t> groupOfText;
-    for (TMailNodeData& row : Rows) {
+    size_t messages = 0;
+    for (size_t i = 0; i < Rows.size(); ++i) {
+        const TMailNodeData& row = Rows[i];
         if (IsGroupHeader(row))
             continue;
+        ++messages;
         const QString text = MailGroupText(row, GroupColumn, Context);
         auto found = groupOfText.constFind(text);
         size_t group = 0;
@@ -147,34 +151,40 @@ void ArrangeMailRows(std::vector<TMailNodeData>& Rows, int GroupColumn, int Sort
         } else {
             group = found.value();
         }
-        groups[group].push_back(std::move(row));
+        groups[group].push_back(i);
     }
     SortMailRows(headers, SortColumn, Ascending, Context);
-    Rows.clear();
+    std::vector<TMailNodeData> arranged;
+    arranged.reserve(messages + headers.size());
     for (TMailNodeData& header : headers) {
-        std::vector<TMailNodeData>& members = groups[size_t(header.GroupIndex)];
+        std::vector<size_t>& members = groups[size_t(header.GroupIndex)];
         header.GroupIndex = -1;
         header.Texts.clear();
-        Rows.push_back(std::move(header));
-        SortMailRows(members, SortColumn, Ascending, Context);
+        arranged.push_back(std::move(header));
+        SortMailRowOrder(Rows, members, SortColumn, Ascending, Context);
         int index = 0;
-        for (TMailNodeData& row : members) {
-            row.GroupIndex = index++;
-            Rows.push_back(std::move(row));
+        for (size_t member : members) {
+            Rows[member].GroupIndex = index++;
+            arranged.push_back(std::move(Rows[member]));
         }
     }
+    Rows = std::move(arranged);
 }
 
 void DropEmptyGroups(std::vector<TMailNodeData>& Rows)
 {
-    std::vector<TMailNodeData> kept;
-    kept.reserve(Rows.size());
+    // In place: a row moves down only past a header dropped before it (the
+    // rows at i and after are not moved yet when row i is looked at).
+    size_t kept = 0;
     for (size_t i = 0; i < Rows.size(); ++i) {
         const bool empty = IsGroupHeader(Rows[i]) && (i + 1 == Rows.size() || IsGroupHeader(Rows[i + 1]));
-        if (!empty)
-            kept.push_back(std::move(Rows[i]));
+        if (empty)
+            continue;
+        if (kept != i)
+            Rows[kept] = std::move(Rows[i]);
+        ++kept;
     }
-    Rows = std::move(kept);
+    Rows.erase(Rows.begin() + std::ptrdiff_t(kept), Rows.end());
 }
 
 int FindGroupRow(const std::vector<TMailNodeData>& Rows, int Column, const QString& Text,

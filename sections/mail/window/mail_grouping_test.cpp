@@ -10,6 +10,10 @@
 
 #include <QProcess>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -154,6 +158,136 @@ TEST(MailGrouping, HeadersCountTheirRowsAndKeepThemBelowThroughASort)
     for (const TMailNodeData& row : rows)
         EXPECT_FALSE(IsGroupHeader(row));
     EXPECT_EQ(rows.front().Id, 1);
+}
+
+// The arrangement as whole rows sorted by a stable sort and grouped by
+// moving them: the order the list had before it sorted row numbers.
+std::vector<int> arrangedByMovingRows(std::vector<TMailNodeData> Rows, int GroupColumn, int SortColumn,
+                                      bool Ascending, const TMailTextContext& Context)
+{
+    auto key = [&](const TMailNodeData& A, const TMailNodeData& B) {
+        switch (SortColumn) {
+        case mcSubject: return CompareMailText(A.SortSubject, B.SortSubject);
+        case mcFrom: return CompareMailText(A.RawFrom, B.RawFrom);
+        case mcFolder:
+            return CompareMailText(Context.FolderName(A.FolderId), Context.FolderName(B.FolderId));
+        case mcSize: return A.Size < B.Size ? -1 : (B.Size < A.Size ? 1 : 0);
+        default: return A.SentDate < B.SentDate ? -1 : (B.SentDate < A.SentDate ? 1 : 0);
+        }
+    };
+    auto sorted = [&](std::vector<TMailNodeData>& Some) {
+        std::stable_sort(Some.begin(), Some.end(), [&](const TMailNodeData& A, const TMailNodeData& B) {
+            const int c = key(A, B);
+            return Ascending ? c < 0 : c > 0;
+        });
+    };
+    std::vector<int> ids;
+    if (GroupColumn < 0) {
+        sorted(Rows);
+        for (const TMailNodeData& row : Rows)
+            ids.push_back(row.Id);
+        return ids;
+    }
+    std::vector<TMailNodeData> headers;
+    std::vector<std::vector<TMailNodeData>> groups;
+    QStringList texts;
+    for (TMailNodeData& row : Rows) {
+        const QString text = MailGroupText(row, GroupColumn, Context);
+        qsizetype group = texts.indexOf(text);
+        if (group < 0) {
+            group = texts.size();
+            texts << text;
+            headers.push_back(MailGroupHeader(row, GroupColumn));
+            groups.emplace_back();
+        }
+        groups[size_t(group)].push_back(row);
+    }
+    std::vector<size_t> headerOrder(headers.size());
+    std::iota(headerOrder.begin(), headerOrder.end(), size_t(0));
+    std::stable_sort(headerOrder.begin(), headerOrder.end(), [&](size_t A, size_t B) {
+        const int c = key(headers[A], headers[B]);
+        return Ascending ? c < 0 : c > 0;
+    });
+    for (size_t h : headerOrder) {
+        ids.push_back(kGroupHeaderId);
+        std::vector<TMailNodeData>& members = groups[h];
+        sorted(members);
+        for (const TMailNodeData& row : members)
+            ids.push_back(row.Id);
+    }
+    return ids;
+}
+
+// Rows arranged by sorting their numbers and moving each row once, or left
+// where they are when already in order, come as whole rows sorted and
+// grouped gave them: equal and missing dates, senders differing in case or
+// accents only, several folders, each column's key both ways, grouped or
+// not, from shuffled rows and from rows in order.
+TEST(MailGrouping, ArrangingByRowNumbersGivesTheOrderOfSortingWholeRows)
+{
+    const QStringList senders{"amy@example.org", "AMY@example.org", "émile@example.org", "emile@example.org",
+                              "Zoë@example.org", "zoe@example.org", "bob@example.org"};
+    std::vector<TMailNodeData> rows;
+    std::mt19937 random(246);
+    for (int n = 0; n < 240; ++n) {
+        TMailNodeData row = groupTestRow(n + 1, QStringLiteral("Re: Topic %1").arg(n % 9));
+        row.SentDate = n % 11 == 0 ? 0 : EncodeDate(2026, 1, 1) + double(random() % 20) / 4;
+        row.RawFrom = senders[qsizetype(random() % senders.size())].toLower();
+        row.FolderId = 1 + int(random() % 3);
+        row.Size = int(random() % 5) * 100;
+        rows.push_back(row);
+    }
+    TMailTextContext context;
+    context.FolderName = &groupTestFolderName;
+    struct TArrangeCase {
+        int Group;
+        int Sort;
+    };
+    const TArrangeCase cases[] = {{-1, mcSent}, {-1, mcFrom},  {-1, mcSubject}, {-1, mcFolder},
+                                  {-1, mcSize}, {mcFrom, mcSent}, {mcFrom, mcFrom}, {mcFolder, mcSize},
+                                  {mcSubject, mcSent}, {mcSent, mcFrom}};
+    std::vector<TMailNodeData> inOrder = rows;
+    std::stable_sort(inOrder.begin(), inOrder.end(),
+                     [](const TMailNodeData& A, const TMailNodeData& B) { return A.SentDate < B.SentDate; });
+    for (const std::vector<TMailNodeData>* start : {&rows, &inOrder})
+        for (const TArrangeCase& test : cases)
+            for (bool ascending : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "group " << test.Group << " sort " << test.Sort
+                                                << (ascending ? " up" : " down")
+                                                << (start == &rows ? " shuffled" : " in order"));
+                std::vector<TMailNodeData> arranged = *start;
+                ArrangeMailRows(arranged, test.Group, test.Sort, ascending, context);
+                std::vector<int> ids;
+                for (const TMailNodeData& row : arranged)
+                    ids.push_back(row.Id);
+                EXPECT_EQ(ids, arrangedByMovingRows(*start, test.Group, test.Sort, ascending, context));
+            }
+}
+
+// Headers left without rows go wherever they stand: first, between two
+// groups, several in a row, last; the rest keep their order.
+TEST(MailGrouping, EmptyGroupsGoWhereverTheyStand)
+{
+    struct TDropCase {
+        const char* Rows;  // "H" a header, a digit a message row
+        const char* Kept;
+    };
+    const TDropCase cases[] = {
+        {"HH12HH3H", "H12H3"}, {"H1H2", "H1H2"}, {"HHH", ""}, {"", ""}, {"12H", "12"}, {"H1HHH2HH", "H1H2"},
+    };
+    for (const TDropCase& test : cases) {
+        std::vector<TMailNodeData> rows;
+        for (const char* c = test.Rows; *c; ++c) {
+            TMailNodeData row;
+            row.Id = *c == 'H' ? kGroupHeaderId : *c - '0';
+            rows.push_back(row);
+        }
+        DropEmptyGroups(rows);
+        std::string kept;
+        for (const TMailNodeData& row : rows)
+            kept += IsGroupHeader(row) ? 'H' : char('0' + row.Id);
+        EXPECT_EQ(kept, test.Kept) << test.Rows;
+    }
 }
 
 TEST(MailGrouping, TheListSortsNamesAsTheCollationServiceOrdersThem)

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <numeric>
 
 namespace mail {
 
@@ -160,7 +162,8 @@ QString MailColumnText(const TMailNodeData& Row, int Column, const TMailTextCont
     return text.isEmpty() ? text : text + QLatin1Char(' ');
 }
 
-void SortMailRows(std::vector<TMailNodeData>& Rows, int Column, bool Ascending, const TMailTextContext& Context)
+void SortMailRowOrder(const std::vector<TMailNodeData>& Rows, std::vector<size_t>& Order, int Column, bool Ascending,
+                      const TMailTextContext& Context)
 {
     auto compare = [Column, &Context](const TMailNodeData& A, const TMailNodeData& B) {
         switch (Column) {
@@ -189,10 +192,41 @@ void SortMailRows(std::vector<TMailNodeData>& Rows, int Column, bool Ascending, 
             return 0;
         }
     };
-    std::stable_sort(Rows.begin(), Rows.end(), [&](const TMailNodeData& A, const TMailNodeData& B) {
-        const int c = compare(A, B);
+    auto before = [&](size_t A, size_t B) {
+        const int c = compare(Rows[A], Rows[B]);
         return Ascending ? c < 0 : c > 0;
-    });
+    };
+    // Rows mostly come in the order asked already (the load's sent-date
+    // order, a group's rows in it): a stable sort would leave them so.
+    if (!std::is_sorted(Order.begin(), Order.end(), before))
+        std::stable_sort(Order.begin(), Order.end(), before);
+}
+
+void PlaceMailRowsInOrder(std::vector<TMailNodeData>& Rows, std::vector<size_t> Order)
+{
+    // Cycle by cycle, each row moved once: row Order[i] goes to place i.
+    for (size_t start = 0; start < Order.size(); ++start) {
+        if (Order[start] == start)
+            continue;
+        TMailNodeData held = std::move(Rows[start]);
+        size_t place = start;
+        while (Order[place] != start) {
+            const size_t from = Order[place];
+            Rows[place] = std::move(Rows[from]);
+            Order[place] = place;
+            place = from;
+        }
+        Rows[place] = std::move(held);
+        Order[place] = place;
+    }
+}
+
+void SortMailRows(std::vector<TMailNodeData>& Rows, int Column, bool Ascending, const TMailTextContext& Context)
+{
+    std::vector<size_t> order(Rows.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    SortMailRowOrder(Rows, order, Column, Ascending, Context);
+    PlaceMailRowsInOrder(Rows, std::move(order));
 }
 
 void TMailCounters::Add(const TMailNodeData& Row, int Group)
@@ -315,7 +349,11 @@ std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query
     // its order of the sent date here (NULL first, equal dates by id), so
     // that neither a sorted copy of every row nor a read of the rows in the
     // order of the sent-date index (each record fetched on its own) is made.
+    // Read in place, the rows are not first copied into a result table (a
+    // copy of every listed column of every row, as large again as the
+    // list), and the walk takes the table's lock once.
     const bool sortHere = Module.Zentv->Kind() == dbkLocal;
+    query.SetReadInPlace(sortHere);
     sql += sortHere ? ";" : " ORDER BY EmailSentDate;";
     query.GetSQL()->SetText(sql);
     for (const auto& [name, value] : params)
@@ -325,9 +363,6 @@ std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query
         query.ParamByName("DateTo").SetAsDateTime(Query.DateTo);
     }
     query.Open();
-    const TMailRowColumns columns(query);
-    if (sortHere)
-        rows.reserve(size_t(std::max<int64_t>(query.GetRecordCount(), 0)));
     // The sort's keys apart from the rows: NULL first, then the date, the id.
     struct TSentKey {
         bool Dated;
@@ -336,11 +371,39 @@ std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query
         size_t Row;
     };
     std::vector<TSentKey> keys;
-    for (query.First(); !query.GetEof(); query.Next()) {
-        rows.push_back(rowOf(columns));
+    {
+        // In place, the table's lock is taken once for the whole walk.
+        struct TReadBatch {
+            TVelmDBQuery& Query;
+            const bool Held;
+            const int Exceptions = std::uncaught_exceptions();
+            // A failed unlock is raised, unless the walk is failing already.
+            ~TReadBatch() noexcept(false)
+            {
+                if (!Held)
+                    return;
+                try {
+                    Query.EndReadBatch();
+                } catch (...) {
+                    if (std::uncaught_exceptions() == Exceptions)
+                        throw;
+                }
+            }
+        } batch{query, sortHere};
+        if (sortHere)
+            query.BeginReadBatch();
+        const TMailRowColumns columns(query);
         if (sortHere) {
-            const TMailNodeData& row = rows.back();
-            keys.push_back({!columns.SentDate.IsNull(), row.SentDate, row.Id, rows.size() - 1});
+            const size_t count = size_t(std::max<int64_t>(query.GetRecordCount(), 0));
+            rows.reserve(count);
+            keys.reserve(count);
+        }
+        for (query.First(); !query.GetEof(); query.Next()) {
+            rows.push_back(rowOf(columns));
+            if (sortHere) {
+                const TMailNodeData& row = rows.back();
+                keys.push_back({!columns.SentDate.IsNull(), row.SentDate, row.Id, rows.size() - 1});
+            }
         }
     }
     if (sortHere) {
@@ -351,25 +414,10 @@ std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query
                 return a.Sent < b.Sent;
             return a.Id < b.Id;
         });
-        // The rows moved to their places in place, cycle by cycle: row
-        // keys[i].Row goes to place i.
-        std::vector<size_t> source(keys.size());
+        std::vector<size_t> order(keys.size());
         for (size_t i = 0; i < keys.size(); ++i)
-            source[i] = keys[i].Row;
-        for (size_t start = 0; start < source.size(); ++start) {
-            if (source[start] == start)
-                continue;
-            TMailNodeData held = std::move(rows[start]);
-            size_t place = start;
-            while (source[place] != start) {
-                const size_t from = source[place];
-                rows[place] = std::move(rows[from]);
-                source[place] = place;
-                place = from;
-            }
-            rows[place] = std::move(held);
-            source[place] = place;
-        }
+            order[i] = keys[i].Row;
+        PlaceMailRowsInOrder(rows, std::move(order));
     }
     return rows;
 }

@@ -99,6 +99,12 @@ int CompareMailText(const QString& A, const QString& B);
 // Sorts rows by Column (the sort keys of the list), ascending or not; equal
 // keys keep their order.
 void SortMailRows(std::vector<TMailNodeData>& Rows, int Column, bool Ascending, const TMailTextContext& Context);
+// The same order as row numbers: sorts Order (numbers of Rows) by the rows'
+// keys, equal keys keeping their place in Order.
+void SortMailRowOrder(const std::vector<TMailNodeData>& Rows, std::vector<size_t>& Order, int Column, bool Ascending,
+                      const TMailTextContext& Context);
+// Puts row Order[i] at place i (Order: every row number once).
+void PlaceMailRowsInOrder(std::vector<TMailNodeData>& Rows, std::vector<size_t> Order);
 
 // The counters of a loaded list.
 struct TMailCounters {
