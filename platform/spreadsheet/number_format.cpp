@@ -319,6 +319,13 @@ QList<QString> placeFractionDigits(const QList<QChar>& placeholders, const QStri
   return placed;
 }
 
+// value / 10^power in two steps, so that a power past a double's range
+// (the mantissa of a subnormal number) neither overflows nor underflows.
+double dividedByPowerOfTen(double value, int power) {
+  const int half = power / 2;
+  return value / std::pow(10.0, half) / std::pow(10.0, power - half);
+}
+
 // "General": the shortest text of up to eleven significant digits, with an
 // exponent when the number is too large or too small for that.
 QString generalText(double value, const QLocale& locale) {
@@ -574,12 +581,15 @@ RenderedValue SectionRenderer::renderNumber(double value) {
         const int magnitude = static_cast<int>(std::floor(std::log10(value)));
         power = engineering ? static_cast<int>(std::floor(magnitude / static_cast<double>(integerCount))) * integerCount
                             : magnitude - (integerCount - 1);
-        double mantissa = value / std::pow(10.0, power);
+        double mantissa = dividedByPowerOfTen(value, power);
         const double rounded = std::stod(QString::number(mantissa, 'f', decimals).toStdString());
         if (rounded >= std::pow(10.0, engineering ? integerCount : integerCount)) {
           power += engineering ? integerCount : 1;
-          mantissa = value / std::pow(10.0, power);
+          mantissa = dividedByPowerOfTen(value, power);
         }
+        // More integer placeholders than a double's exponent reaches: too
+        // wide for any cell, it fills with "#".
+        if (!std::isfinite(mantissa)) return {QStringLiteral("#"), -1, 0};
         value = mantissa;
       }
       exponentSign = power < 0 ? QStringLiteral("-")

@@ -177,6 +177,15 @@ TEST(NumberFormat, ValuesWithoutATextShowAsErrorsOrFill) {
             QStringLiteral("3 14093/99532"));
   EXPECT_EQ(renderValue(SheetValue::fromNumber(0.75), QStringLiteral("# ????????" "/????????"), locale).text,
             QStringLiteral("        3/4       "));
+  // The mantissa of a subnormal number, and an exponent format whose
+  // integer placeholders reach past a double.
+  const double subnormal = 10 * std::numeric_limits<double>::denorm_min();
+  EXPECT_EQ(renderValue(SheetValue::fromNumber(subnormal), QStringLiteral("0.00E+00"), locale).text,
+            QStringLiteral("4.94E-323"));
+  const RenderedValue wide =
+      renderValue(SheetValue::fromNumber(1e-5), QString(400, u'0') + QStringLiteral("E+0"), locale);
+  EXPECT_EQ(wide.text, QStringLiteral("#"));
+  EXPECT_EQ(wide.fillPosition, 0);
   // Days before the count's start are dates before 1900.
   EXPECT_EQ(renderValue(SheetValue::fromNumber(-1), QStringLiteral("yyyy-mm-dd"), locale).text,
             QStringLiteral("1899-12-29"));
