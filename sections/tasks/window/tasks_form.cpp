@@ -161,7 +161,21 @@ TTasksForm::TTasksForm(QWidget* Owner) : TBaseSubForm(Owner)
         });
 }
 
-TTasksForm::~TTasksForm() = default;
+TTasksForm::~TTasksForm()
+{
+    // The list and its model go with the child widgets, after this form's
+    // members: a layout they run then must not call back into the form.
+    if (FModel) {
+        FModel->MoreTopRows = {};
+        FModel->ReadMoreTopRows = {};
+        FModel->ReadChildRows = {};
+        FModel->CanEditSubject = {};
+        FModel->OnSubjectEdited = {};
+        FModel->OnDropOnRow = {};
+    }
+    if (vstTasksList)
+        static_cast<TTaskListView*>(vstTasksList)->ReadWholeList = {};
+}
 
 QAbstractItemView* TTasksForm::ItemList() const
 {
