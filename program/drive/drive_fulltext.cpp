@@ -69,7 +69,9 @@ ZT_DRIVE_COMMAND(indexshot)
     // The pass runs inside the action and lets events run at each step, so
     // a timer sees the window mid-pass.
     auto* watch = new QTimer(QCoreApplication::instance());
-    watch->setInterval(5);
+    // At every pass of the event loop: a quick pass lets events run only a
+    // few times.
+    watch->setInterval(0);
     QObject::connect(watch, &QTimer::timeout, watch, [watch, name] {
         TDBFTProgressForm* window = DBFTProgressForm;
         if (!window || !window->isVisible() || !window->LabelMsg->text().startsWith(QLatin1String("Record")))
