@@ -325,21 +325,7 @@ void TCalendarData::LoadAppointmentsIntoScheduler()
     bool capped = false;
     {
         // The table's lock is taken once for the whole walk.
-        query.BeginReadBatch();
-        struct TEndBatch {
-            TVelmDBQuery& Query;
-            const int Exceptions = std::uncaught_exceptions();
-            // A failed unlock is raised, unless the walk is failing already.
-            ~TEndBatch() noexcept(false)
-            {
-                try {
-                    Query.EndReadBatch();
-                } catch (...) {
-                    if (std::uncaught_exceptions() == Exceptions)
-                        throw;
-                }
-            }
-        } endBatch{query};
+        const TVelmDBReadBatch batch(query);
         const TAppointmentReader reader(query);
         for (query.First(); !query.GetEof(); query.Next()) {
             if (++count > AppointmentCap) {

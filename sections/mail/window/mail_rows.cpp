@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <numeric>
+#include <optional>
 
 namespace mail {
 
@@ -373,25 +373,9 @@ std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query
     std::vector<TSentKey> keys;
     {
         // In place, the table's lock is taken once for the whole walk.
-        struct TReadBatch {
-            TVelmDBQuery& Query;
-            const bool Held;
-            const int Exceptions = std::uncaught_exceptions();
-            // A failed unlock is raised, unless the walk is failing already.
-            ~TReadBatch() noexcept(false)
-            {
-                if (!Held)
-                    return;
-                try {
-                    Query.EndReadBatch();
-                } catch (...) {
-                    if (std::uncaught_exceptions() == Exceptions)
-                        throw;
-                }
-            }
-        } batch{query, sortHere};
+        std::optional<TVelmDBReadBatch> batch;
         if (sortHere)
-            query.BeginReadBatch();
+            batch.emplace(query);
         const TMailRowColumns columns(query);
         if (sortHere) {
             const size_t count = size_t(std::max<int64_t>(query.GetRecordCount(), 0));
