@@ -148,9 +148,10 @@ int StoreTarget(Tdm& Module, int FolderId)
     return inbox > 0 ? inbox : FolderId;
 }
 
-void Finish(Tdm& Module, const TStored& Stored)
+void Finish(Tdm& Module, const TStored& Stored, bool MarkChange = true)
 {
-    Module.MarkFullTextChange(QStringLiteral("EmailList"), Now());
+    if (MarkChange)
+        Module.MarkFullTextChange(QStringLiteral("EmailList"), Now());
     if (Module.Options.IndexBuildMode == 1)
         Module.UpdateFullTextIndex(QStringLiteral("EmailList"), Stored.ListId, false);
 }
@@ -232,7 +233,7 @@ bool StoreReceivedMessage(Tdm& Module, TStored& Result, int FolderId, int FlagId
 }
 
 bool StoreImportedMessage(Tdm& Module, int FolderId, int MailType, int FlagId, bool SetFlag, int Colour,
-                          const MimeMessage& Message)
+                          const MimeMessage& Message, bool MarkChange)
 {
     if (!Module.Connected() || !Usable(Module.EmailList.get()) || !Usable(Module.EmailBody.get()))
         return false;
@@ -247,7 +248,7 @@ bool StoreImportedMessage(Tdm& Module, int FolderId, int MailType, int FlagId, b
     }
     if (!Module.CommitTransaction())
         return false;
-    Finish(Module, stored);
+    Finish(Module, stored, MarkChange);
     return true;
 }
 

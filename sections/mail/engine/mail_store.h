@@ -66,8 +66,10 @@ bool StoreNewMessage(Tdm& Module, TStored& Result, int FolderId, int MailType, i
 // folder file) as its bytes exactly, unread, with its list row, in one
 // transaction. The folder's item count is the importer's to raise. False,
 // with nothing written, when a table is not usable or a write fails.
+// Without MarkChange the list's full-text change is left for the caller to
+// mark (an importer storing many messages in one transaction marks it once).
 bool StoreImportedMessage(Tdm& Module, int FolderId, int MailType, int FlagId, bool SetFlag, int Colour,
-                          const MimeMessage& Message);
+                          const MimeMessage& Message, bool MarkChange = true);
 
 // Writes a composed message over stored message MessageId (a draft saved
 // again): its Body and the list row's header columns, size, MailType and

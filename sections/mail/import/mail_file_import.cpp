@@ -2,6 +2,7 @@
 #include "sections/mail/import/mail_file_import.h"
 
 #include "app/datamodule/dm.h"
+#include "base/datetime/datetime.h"
 #include "platform/mime/mbox.h"
 #include "platform/mime/mime_message.h"
 #include "sections/mail/dbx/dbx_reader.h"
@@ -23,7 +24,7 @@ void tally(TMailImportCount& Count, bool Stored)
 }
 
 // Messages stored in runs, each run in one transaction with one raise of
-// the folder's count: a commit (and its syncs) a run, not a message. A
+// the folder's count and one mark of the list's full-text change: a commit (and its syncs) a run, not a message. A
 // message the store refuses undoes its run, whose messages are then stored
 // one at a time as a single message is, so that only the refused one is
 // skipped. Without transactions every message is stored alone.
@@ -69,7 +70,7 @@ public:
         FPendingBytes += Bytes.size();
         bool stored = false;
         try {
-            stored = mail::StoreImportedMessage(FModule, FFolderId, 0, -1, false, 0, message);
+            stored = mail::StoreImportedMessage(FModule, FFolderId, 0, -1, false, 0, message, false);
         } catch (const std::exception&) {
             stored = false;
         }
@@ -91,6 +92,7 @@ public:
         bool committed = false;
         try {
             FModule.AddToFolderItemCount(FFolderId, int(FPending.size()));
+            FModule.MarkFullTextChange(QStringLiteral("EmailList"), Now());
         } catch (const std::exception&) {
             storeAlone();
             return;
