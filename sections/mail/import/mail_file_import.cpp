@@ -113,8 +113,8 @@ public:
     }
 
 private:
-    static constexpr int kRunMessages = 200;
-    static constexpr qint64 kRunBytes = 4 << 20;
+    static constexpr int kRunMessages = 1000;
+    static constexpr qint64 kRunBytes = 16 << 20;
 
     // Undoes the open run and stores its messages one at a time.
     void storeAlone()
