@@ -10,6 +10,7 @@
 #include "data/front/velm_db_query.h"
 #include "platform/mime/mbox.h"
 #include "sections/mail/engine/mail_store.h"
+#include "sections/mail/import/mail_file_import.h"
 #include "tools/importexport/import_export_form.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <set>
 #include <sstream>
 
 namespace {
@@ -62,6 +64,26 @@ path = sys.argv[1]
 box = mailbox.mbox(path, create=True)
 for text in sys.argv[2:]:
     box.add(email.message_from_string(text))
+box.flush()
+box.close()
+box = mailbox.mbox(path)
+for key in box.keys():
+    print(box.get_bytes(key).hex())
+)PY";
+
+// Writes a mailbox of argv[2] messages of varied lengths with mailbox.mbox
+// and prints each message's bytes as the module reads them back, in hex.
+const char kWriteManyMessages[] = R"PY(
+import sys, mailbox, email.message
+path, count = sys.argv[1], int(sys.argv[2])
+box = mailbox.mbox(path, create=True)
+for n in range(count):
+    message = email.message.EmailMessage()
+    message['From'] = 'sender%d@example.org' % (n % 37)
+    message['To'] = 'me@example.org'
+    message['Subject'] = 'Message %d' % n
+    message.set_content('Line of message %d.\n' % n * (1 + n % 7))
+    box.add(message)
 box.flush()
 box.close()
 box = mailbox.mbox(path)
@@ -127,6 +149,44 @@ protected:
         for (std::string line; std::getline(lines, line);)
             read.push_back(fromHex(line));
         return read;
+    }
+    // The messages of a mailbox of Count messages written at Path.
+    std::vector<QByteArray> ManyMessages(const std::string& Path, int Count)
+    {
+        std::istringstream lines(Python(kWriteManyMessages, {Path, std::to_string(Count)}));
+        std::vector<QByteArray> read;
+        for (std::string line; std::getline(lines, line);)
+            read.push_back(fromHex(line));
+        return read;
+    }
+    // Folder's list rows in the order they were stored, without the columns
+    // a store makes anew (ids, folder, dates of the store).
+    std::vector<QStringList> ListRows(int Folder)
+    {
+        TVelmDBQuery query(module->Zentv.get());
+        query.GetSQL()->SetText("SELECT * FROM EmailList WHERE FolderId = " + std::to_string(Folder) + " ORDER BY id");
+        query.Open();
+        const std::set<std::string> made = {"id",           "FolderId",     "EntryID", "MsgId", "CreationDate",
+                                            "EmailRecdDate", "LastModificationTime", "BodyId"};
+        std::vector<std::string> columns;
+        for (int i = 0; i < query.GetFieldCount(); ++i)
+            if (!made.count(query.GetFieldName(i)))
+                columns.push_back(query.GetFieldName(i));
+        std::vector<QStringList> rows;
+        for (query.First(); !query.GetEof(); query.Next()) {
+            QStringList row;
+            for (const std::string& column : columns)
+                row << query.GetAsWideString(column);
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    int RowCount(const char* Table)
+    {
+        TVelmDBQuery query(module->Zentv.get());
+        query.GetSQL()->SetText(std::string("SELECT COUNT(*) AS n FROM ") + Table);
+        query.Open();
+        return query.GetAsInteger("n");
     }
     // A folder file written from Layout; the bytes each chain holds.
     std::vector<QByteArray> Dbx(const std::string& Path, const std::string& Layout)
@@ -243,6 +303,61 @@ TEST_F(TMailFileImport, MailboxFilesOfPythonsMailboxModule)
     // reads as quoted once (the mboxrd reading), and the dot line stays.
     ASSERT_EQ(Stored(firstFolder).size(), 3u);
     EXPECT_TRUE(Stored(firstFolder)[1].contains("\n.hidden dot line\nFrom here on we quote.\nFrom the past.\n"));
+}
+
+TEST_F(TMailFileImport, AManyMessageMailboxStoresWhatOneMessageAtATimeStores)
+{
+    const int kCount = 130;  // three runs of 50, the last one short
+    SetMailImportRunLength(50);
+    const std::string path = scratch.file("many.mbx");
+    const std::vector<QByteArray> messages = ManyMessages(path, kCount);
+    ASSERT_EQ(messages.size(), size_t(kCount));
+    // Stored one at a time, as a single message is.
+    const int alone = NewFolder("One at a time");
+    for (const QByteArray& message : messages)
+        ASSERT_TRUE(StoreImportedMessageBytes(*module, alone, message));
+    const std::vector<QStringList> aloneRows = ListRows(alone);
+    ASSERT_EQ(aloneRows.size(), size_t(kCount));
+    struct Case {
+        const char* Name;
+        int FailListRow;  // the store's list row refused once (0: none)
+        int StopAtReport;  // Progress says stop at this call (0: never)
+        int Stored;
+    };
+    const Case cases[] = {
+        {"every message", 0, 0, kCount},
+        // The run is undone and its messages stored one at a time, so each
+        // is stored once and no body stays without its list row.
+        {"a list row refused in the second run", 70, 0, kCount},
+        {"a list row refused in the short last run", 120, 0, kCount},
+        {"cancelled at the first report", 0, 1, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int folder = NewFolder(c.Name);
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        int reports = 0;
+        bool uncommitted = false;
+        mail::FailListRowAfter(c.FailListRow);
+        const TMailImportCount count =
+            ImportMailboxMessages(*module, folder, file, [&](int64_t Done, int64_t Total) {
+                EXPECT_LE(Done, Total);
+                uncommitted = uncommitted || module->Zentv->InTransaction();
+                return ++reports != c.StopAtReport;
+            });
+        mail::FailListRowAfter(0);
+        EXPECT_EQ(count.Stored, c.Stored);
+        EXPECT_EQ(count.Skipped, 0);
+        EXPECT_EQ(count.Cancelled, c.StopAtReport > 0);
+        EXPECT_FALSE(uncommitted) << "Progress was told inside a run's transaction";
+        EXPECT_FALSE(module->Zentv->InTransaction());
+        EXPECT_EQ(Stored(folder), std::vector<QByteArray>(messages.begin(), messages.begin() + c.Stored));
+        EXPECT_EQ(ListRows(folder), std::vector<QStringList>(aloneRows.begin(), aloneRows.begin() + c.Stored));
+        EXPECT_EQ(ItemCount(folder), c.Stored);
+        EXPECT_EQ(RowCount("EmailBody"), RowCount("EmailList"));
+    }
+    SetMailImportRunLength(0);
 }
 
 TEST_F(TMailFileImport, AMailboxThisProgramWroteImportsAsTheSameMessages)

@@ -10,10 +10,14 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <exception>
 #include <vector>
 
 namespace {
+
+constexpr int kRunMessages = 1000;
+std::atomic<int> gRunMessages{kRunMessages};
 
 void tally(TMailImportCount& Count, bool Stored)
 {
@@ -78,7 +82,7 @@ public:
             storeAlone();
             return true;
         }
-        if (int(FPending.size()) < kRunMessages && FPendingBytes < kRunBytes)
+        if (int(FPending.size()) < gRunMessages.load() && FPendingBytes < kRunBytes)
             return false;
         Commit();
         return true;
@@ -113,7 +117,6 @@ public:
     }
 
 private:
-    static constexpr int kRunMessages = 1000;
     static constexpr qint64 kRunBytes = 16 << 20;
 
     // Undoes the open run and stores its messages one at a time.
@@ -147,6 +150,11 @@ private:
 };
 
 }  // namespace
+
+void SetMailImportRunLength(int Messages)
+{
+    gRunMessages = Messages > 0 ? Messages : kRunMessages;
+}
 
 bool StoreImportedMessageBytes(Tdm& Module, int FolderId, const QByteArray& Bytes)
 {

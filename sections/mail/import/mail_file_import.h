@@ -41,11 +41,19 @@ bool StoreImportedMessageBytes(Tdm& Module, int FolderId, const QByteArray& Byte
 // cannot be read, is larger than a message may be, or the store fails.
 bool ImportEmlMessage(Tdm& Module, int FolderId, const QString& FileName);
 
-// Every message of the mailbox on Device (open for reading), one at a time.
+// Every message of the mailbox on Device (open for reading). Messages are
+// stored in runs of one transaction each; Progress is told after each run
+// (and at the end), when nothing is left uncommitted, so a stop keeps every
+// message stored before it. A message the store refuses inside a run undoes
+// the run, whose messages are then stored one at a time: only the refused
+// one is skipped, as if each had been stored alone.
 TMailImportCount ImportMailboxMessages(Tdm& Module, int FolderId, QIODevice& Device,
                                        const TMailImportProgress& Progress = {});
 
-// Every message of the folder file Source names in its index; nothing
-// when it is no such file.
+// Every message of the folder file Source names in its index, in runs as
+// a mailbox's; nothing when it is no such file.
 TMailImportCount ImportDbxMessages(Tdm& Module, int FolderId, const mail::dbx::DbxSource& Source,
                                    const TMailImportProgress& Progress = {});
+
+// Test hook: the messages of an import's run (0: the usual 1,000).
+void SetMailImportRunLength(int Messages);
