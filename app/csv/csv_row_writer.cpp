@@ -212,12 +212,41 @@ struct TCsvRowWriter::TColumnPlan {
     QString Header;
     QString FieldName;
     std::string Name;
+    TVelmDBColumn Field{std::string()};
     TFieldType Type = ftUnknown;
     bool Exists = false;
     TCsvListKind List = TCsvListKind::None;
     bool Secret = false;
     TCsvSecretProtector Protector;
     int Capacity = -1;  // characters a text column holds, -1 no limit known
+};
+
+// A text or memo column written as SetTextColumn writes it, its kind and
+// length read once.
+struct TCsvRowWriter::TTextColumn {
+    TTextColumn(const TVelmDBTable& Table, const char* Name)
+        : Field(Name), Memo(IsBlobFieldType(TFieldType(Table.GetFieldType(Name)))),
+          Capacity(Memo ? -1 : TextColumnCapacity(Table, Name))
+    {
+    }
+    TVelmDBColumn Field;
+    bool Memo;
+    int Capacity;
+};
+
+struct TCsvRowWriter::TContactColumns {
+    explicit TContactColumns(const TVelmDBTable& Table)
+        : FileAs(Table, "FileAs"), FullName(Table, "FullName"),
+          PrimaryTelephoneNumber(Table, "PrimaryTelephoneNumber"), TelephoneNumbers(Table, "TelephoneNumbers"),
+          PrimaryEmailAddress(Table, "PrimaryEmailAddress"), EmailAddresses(Table, "EmailAddresses"),
+          PrimaryURL(Table, "PrimaryURL"), URLs(Table, "URLs"), ExtraFields(Table, "ExtraFields")
+    {
+    }
+    TVelmDBColumn Folder{"Folder"};
+    TVelmDBColumn CreationTime{"CreationTime"};
+    TVelmDBColumn EntryID{"EntryID"};
+    TTextColumn FileAs, FullName, PrimaryTelephoneNumber, TelephoneNumbers, PrimaryEmailAddress, EmailAddresses,
+        PrimaryURL, URLs, ExtraFields;
 };
 
 TCsvRowWriter::TCsvRowWriter(Tdm& Module, TVelmDBTable& Table, int FolderId, const QString& ResourceId,
@@ -233,6 +262,7 @@ TCsvRowWriter::TCsvRowWriter(Tdm& Module, TVelmDBTable& Table, int FolderId, con
         plan.FieldName = target.FieldName;
         plan.Name = target.FieldName.toStdString();
         plan.List = contacts ? listKindOf(target.FieldName) : TCsvListKind::None;
+        plan.Field = TVelmDBColumn(plan.Name);
         plan.Exists = Table.FieldExists(plan.Name);
         if (plan.Exists) {
             plan.Type = TFieldType(Table.GetFieldType(plan.Name));
@@ -247,6 +277,9 @@ TCsvRowWriter::TCsvRowWriter(Tdm& Module, TVelmDBTable& Table, int FolderId, con
         }
         FPlans.push_back(std::move(plan));
     }
+    FKnownTable = IsCsvImportTable(FTableName);
+    if (contacts)
+        FContact = std::make_unique<TContactColumns>(Table);
 }
 
 TCsvRowWriter::~TCsvRowWriter()
@@ -260,34 +293,49 @@ TCsvRowWriter::~TCsvRowWriter()
     }
 }
 
+void TCsvRowWriter::writeText(const TTextColumn& Column, const QString& Text)
+{
+    if (Column.Memo)
+        FTable.SetWideMemo(Column.Field, Text);
+    else
+        FTable.SetAsWideString(Column.Field,
+                               Column.Capacity >= 0 && Text.size() > Column.Capacity ? Text.left(Column.Capacity) : Text);
+}
+
 void TCsvRowWriter::writeValue(const TColumnPlan& Plan, const QString& Value, bool Contacts)
 {
     if (!Plan.Exists)
         return;
     if (isTextType(Plan.Type)) {
         if (!Plan.Protector) {
-            SetTextColumn(FTable, Plan.Name, Value);
+            // As SetTextColumn: a memo whole, a text cut to its length.
+            if (IsBlobFieldType(Plan.Type))
+                FTable.SetWideMemo(Plan.Field, Value);
+            else
+                FTable.SetAsWideString(Plan.Field, Plan.Capacity >= 0 && Value.size() > Plan.Capacity
+                                                       ? Value.left(Plan.Capacity)
+                                                       : Value);
             return;
         }
         // A stored secret is never cut: a shortened one would not open.
         const QString stored = Plan.Protector(FModule, Value);
         if (IsBlobFieldType(Plan.Type))
-            FTable.SetWideMemo(Plan.Name, stored);
+            FTable.SetWideMemo(Plan.Field, stored);
         else
-            FTable.SetAsWideString(Plan.Name, stored);
+            FTable.SetAsWideString(Plan.Field, stored);
         return;
     }
     switch (Plan.Type) {
-    case ftInteger: FTable.SetAsInteger(Plan.Name, toInteger(Value)); break;
+    case ftInteger: FTable.SetAsInteger(Plan.Field, toInteger(Value)); break;
     case ftFloat:
         if (!Contacts)
-            FTable.SetAsFloat(Plan.Name, toFloat(Value));
+            FTable.SetAsFloat(Plan.Field, toFloat(Value));
         break;
     case ftDateTime:
         if (Value.trimmed().isEmpty()) {
-            FTable.SetAsDateTime(Plan.Name, 0);
+            FTable.SetAsDateTime(Plan.Field, 0);
         } else if (const std::optional<TDateTime> date = ReadCsvDateTime(Value)) {
-            FTable.SetAsDateTime(Plan.Name, *date);
+            FTable.SetAsDateTime(Plan.Field, *date);
         } else if (FUnreadDateRows.empty() || FUnreadDateRows.back() != FRow) {
             // Left as the table's default (no date) and reported, never a
             // made-up day.
@@ -383,10 +431,11 @@ void TCsvRowWriter::writeRecord(const std::vector<QString>& Values)
 
 void TCsvRowWriter::writeContact(const std::vector<QString>& Values)
 {
+    const TContactColumns& columns = *FContact;
     FTable.Append();
-    FTable.SetAsInteger("Folder", FFolderId);
-    FTable.SetAsDateTime("CreationTime", Now());
-    FTable.SetAsWideString("EntryID", NewGuidString());
+    FTable.SetAsInteger(columns.Folder, FFolderId);
+    FTable.SetAsDateTime(columns.CreationTime, Now());
+    FTable.SetAsWideString(columns.EntryID, NewGuidString());
     QString primaryTelephone, telephones, primaryEmail, emails, primaryUrl, urls, extraFields;
     QString lastName, firstName, companyName;
     for (const TColumnPlan& plan : FPlans) {
@@ -417,21 +466,21 @@ void TCsvRowWriter::writeContact(const std::vector<QString>& Values)
     if (fileAs.isEmpty())
         fileAs = companyName.trimmed();
     const QString fullName = (firstName.trimmed() + QLatin1Char(' ') + lastName).trimmed();
-    SetTextColumn(FTable, "FileAs", fileAs);
-    SetTextColumn(FTable, "FullName", fullName);
-    SetTextColumn(FTable, "PrimaryTelephoneNumber", primaryTelephone);
-    SetTextColumn(FTable, "TelephoneNumbers", telephones);
-    SetTextColumn(FTable, "PrimaryEmailAddress", primaryEmail);
-    SetTextColumn(FTable, "EmailAddresses", emails);
-    SetTextColumn(FTable, "PrimaryURL", primaryUrl);
-    SetTextColumn(FTable, "URLs", urls);
-    SetTextColumn(FTable, "ExtraFields", extraFields);
+    writeText(columns.FileAs, fileAs);
+    writeText(columns.FullName, fullName);
+    writeText(columns.PrimaryTelephoneNumber, primaryTelephone);
+    writeText(columns.TelephoneNumbers, telephones);
+    writeText(columns.PrimaryEmailAddress, primaryEmail);
+    writeText(columns.EmailAddresses, emails);
+    writeText(columns.PrimaryURL, primaryUrl);
+    writeText(columns.URLs, urls);
+    writeText(columns.ExtraFields, extraFields);
     post();
 }
 
 void TCsvRowWriter::WriteLine(const std::vector<QString>& Values)
 {
-    if (!IsCsvImportTable(FTableName))
+    if (!FKnownTable)
         return;
     ++FRow;
     if (!FInTransaction) {
@@ -439,7 +488,7 @@ void TCsvRowWriter::WriteLine(const std::vector<QString>& Values)
         FInTransaction = true;
     }
     try {
-        if (sameName(FTableName, "Contacts"))
+        if (FContact)
             writeContact(Values);
         else
             writeRecord(Values);

@@ -16,6 +16,7 @@
 #include "base/datetime/datetime.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +92,9 @@ public:
 
 private:
     struct TColumnPlan;
+    struct TTextColumn;
+    struct TContactColumns;
+    void writeText(const TTextColumn& Column, const QString& Text);
     void writeValue(const TColumnPlan& Plan, const QString& Value, bool Contacts);
     void writeContact(const std::vector<QString>& Values);
     void writeRecord(const std::vector<QString>& Values);
@@ -103,6 +107,10 @@ private:
     int FFolderId;
     QString FResourceId;
     std::vector<TColumnPlan> FPlans;
+    // The contact columns every line writes, found once (null for other
+    // tables).
+    std::unique_ptr<TContactColumns> FContact;
+    bool FKnownTable = false;
     int FCount = 0;
     int FRow = 0;
     std::vector<int> FUnreadDateRows;

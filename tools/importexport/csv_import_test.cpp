@@ -19,6 +19,9 @@
 #include <QAction>
 #include <QDir>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -88,23 +91,27 @@ protected:
         for (int i = 0; i < Skip; ++i)
             query.Next();
         std::vector<QVariant> values;
-        for (const char* column : Columns) {
-            int index = 0;
-            while (index < query.GetFieldCount() && query.GetFieldName(index) != column)
-                ++index;
-            const TFieldType type = TFieldType(query.GetFieldType(index));
-            if (IsBlobFieldType(type))
-                values.emplace_back(query.GetWideMemo(column));
-            else if (type == ftDateTime || type == ftFloat)
-                values.emplace_back(query.GetAsFloat(column));
-            else if (type == ftInteger)
-                values.emplace_back(query.GetAsInteger(column));
-            else if (type == ftBoolean)
-                values.emplace_back(query.GetAsBoolean(column));
-            else
-                values.emplace_back(query.GetAsWideString(column));
-        }
+        for (const char* column : Columns)
+            values.push_back(ValueOf(query, column));
         return values;
+    }
+
+    // Column of the query's current row, as its type reads.
+    static QVariant ValueOf(const TVelmDBQuery& Query, const char* Column)
+    {
+        int index = 0;
+        while (index < Query.GetFieldCount() && Query.GetFieldName(index) != Column)
+            ++index;
+        const TFieldType type = TFieldType(Query.GetFieldType(index));
+        if (IsBlobFieldType(type))
+            return Query.GetWideMemo(Column);
+        if (type == ftDateTime || type == ftFloat)
+            return Query.GetAsFloat(Column);
+        if (type == ftInteger)
+            return Query.GetAsInteger(Column);
+        if (type == ftBoolean)
+            return Query.GetAsBoolean(Column);
+        return Query.GetAsWideString(Column);
     }
 
     int Count(const char* Table)
@@ -158,6 +165,116 @@ TEST_F(TCsvImport, ContactsThroughTheProbeReadBackWithZtsql)
     const ProgramResult count =
         RunProgram({ZT_ZTSQL, "-c", "SELECT NumOfItems FROM Folders WHERE id = " + std::to_string(friends), file});
     EXPECT_EQ(QString::fromStdString(count.output).split(u'\n', Qt::SkipEmptyParts).value(1), "3") << count.output;
+}
+
+// Reads the file argv[1] with the csv module and prints, as JSON, the
+// contact each data line should give (text columns cut to the lengths of
+// argv[2]) and the lines whose date cannot be read.
+const char kExpectedContacts[] = R"PY(
+import csv, json, re, sys, datetime
+path, lengths = sys.argv[1], json.loads(sys.argv[2])
+def cut(name, text):
+    return text[:lengths[name]] if lengths.get(name, -1) >= 0 else text
+def entry(text):
+    return re.sub(r'[\t\r\n]+', ' ', text)
+def append(values, headers):
+    whole, primary = '', ''
+    for header in headers:
+        if values[header]:
+            value = entry(values[header])
+            primary = primary or value
+            whole += entry(header) + '\t' + value + '\r\n'
+    return whole, primary
+rows, unread = [], []
+with open(path, newline='', encoding='utf-8') as f:
+    reader = csv.reader(f)
+    header = next(reader)
+    for n, line in enumerate(reader, 1):
+        values = dict(zip(header, line))
+        last, first = cut('LastName', values['Last']), cut('FirstName', values['First'])
+        company = cut('CompanyName', values['Company'])
+        phones, phone = append(values, ['Home', 'Work'])
+        mails, mail = append(values, ['Mail'])
+        born = 0.0
+        if values['Born'].strip():
+            try:
+                born = float((datetime.date.fromisoformat(values['Born']) - datetime.date(1899, 12, 30)).days)
+            except ValueError:
+                unread.append(n)
+        rows.append({'LastName': last, 'FirstName': first, 'CompanyName': company,
+                     'TelephoneNumbers': phones, 'PrimaryTelephoneNumber': cut('PrimaryTelephoneNumber', phone),
+                     'EmailAddresses': mails, 'PrimaryEmailAddress': cut('PrimaryEmailAddress', mail),
+                     'FileAs': cut('FileAs', (last.strip() + ' ' + first).strip() or company.strip()),
+                     'FullName': cut('FullName', (first.strip() + ' ' + last).strip()),
+                     'Body': values['Notes'], 'Birthday': born, 'BusinessAddressCity': ''})
+print(json.dumps({'rows': rows, 'unread': unread}))
+)PY";
+
+TEST_F(TCsvImport, ContactRowsAreWhatPythonsCsvModuleReadsOfTheFile)
+{
+    const QByteArray text =
+        "Last,First,Company,Home,Work,Mail,Town,Notes,Born\r\n"
+        "Smith,Ann,Acme,555 1,555 2,ann@example.org,Paris,\"Line one\r\nLine two\",1980-02-29\r\n"
+        "\"Roe, Jr.\",Rex,,,\"111\r\nFax\t999\",,Rome,,29th of Feb\r\n"
+        ",,\"  Lone Company \",,,,,,\r\n"
+        "Smith,Ann,Acme,555 1,555 2,ann@example.org,Paris,\"Line one\r\nLine two\",1980-02-29\r\n" +
+        QByteArray(300, 'L') + ",Zo\xc3\xab,,,,\"say \"\"hi\"\"@example.org\",,,\r\n"
+        ",,,,,,,,\r\n";
+    auto form = Dialog(TCsvImportKind::Contacts, text, work);
+    const std::vector<std::pair<int, const char*>> mapped = {
+        {0, "LastName"}, {1, "FirstName"}, {2, "CompanyName"}, {3, "TelephoneNumbers"}, {4, "TelephoneNumbers"},
+        {5, "EmailAddresses"}, {7, "Body"}, {8, "Birthday"}};  // Town (6) stays unused
+    for (const auto& [column, field] : mapped)
+        Map(*form, column, QString::fromLatin1(field));
+    const char* const columns[] = {"LastName",       "FirstName",           "CompanyName", "TelephoneNumbers",
+                                   "PrimaryTelephoneNumber", "EmailAddresses", "PrimaryEmailAddress",
+                                   "FileAs",         "FullName",            "Body",        "Birthday",
+                                   "BusinessAddressCity"};
+    QJsonObject lengths;
+    for (const char* column : columns)
+        lengths.insert(QString::fromLatin1(column), TextColumnCapacity(*module->Contacts, column));
+    ASSERT_LT(lengths.value("LastName").toInt(), 300);  // the long name is cut
+    const QJsonObject expected =
+        QJsonDocument::fromJson(QByteArray::fromStdString(
+                                    Python(kExpectedContacts, {scratch.file("import.csv"),
+                                                               QJsonDocument(lengths).toJson().toStdString()})))
+            .object();
+    int newest = 0;
+    {
+        TVelmDBQuery query(module->Zentv.get());
+        query.GetSQL()->SetText("SELECT MAX(id) AS n FROM Contacts");
+        query.Open();
+        newest = query.GetAsInteger("n");
+    }
+    TScopedDynaMessPresenter presenter([](TteDynaMess&) { return 1; });
+    form->btnOK->click();
+    EXPECT_EQ(form->ImportedCount(), 6);
+    std::vector<int> unread;
+    for (const QJsonValue& row : expected.value("unread").toArray())
+        unread.push_back(row.toInt());
+    EXPECT_EQ(unread, std::vector<int>{2});
+    EXPECT_EQ(form->UnreadDateRows(), unread);
+    TVelmDBQuery query(module->Zentv.get());
+    query.GetSQL()->SetText("SELECT * FROM Contacts WHERE id > " + std::to_string(newest) + " ORDER BY id");
+    query.Open();
+    const QJsonArray rows = expected.value("rows").toArray();
+    ASSERT_EQ(rows.size(), 6);
+    int at = 0;
+    for (query.First(); !query.GetEof(); query.Next(), ++at) {
+        ASSERT_LT(at, rows.size());
+        const QJsonObject row = rows[at].toObject();
+        for (const char* column : columns) {
+            SCOPED_TRACE(std::to_string(at + 1) + " " + column);
+            const QVariant stored = ValueOf(query, column);
+            if (stored.typeId() == QMetaType::Double)
+                EXPECT_DOUBLE_EQ(stored.toDouble(), row.value(column).toDouble());
+            else
+                EXPECT_EQ(stored.toString().toStdString(), row.value(column).toString().toStdString());
+        }
+        EXPECT_EQ(query.GetAsInteger("Folder"), work);
+        EXPECT_EQ(query.GetAsWideString("EntryID").size(), 36);
+    }
+    EXPECT_EQ(at, 6);
 }
 
 TEST_F(TCsvImport, TasksTakeTheDefaultsAndDatesInTheLocalesForm)
