@@ -71,26 +71,6 @@ for key in box.keys():
     print(box.get_bytes(key).hex())
 )PY";
 
-// Writes a mailbox of argv[2] messages of varied lengths with mailbox.mbox
-// and prints each message's bytes as the module reads them back, in hex.
-const char kWriteManyMessages[] = R"PY(
-import sys, mailbox, email.message
-path, count = sys.argv[1], int(sys.argv[2])
-box = mailbox.mbox(path, create=True)
-for n in range(count):
-    message = email.message.EmailMessage()
-    message['From'] = 'sender%d@example.org' % (n % 37)
-    message['To'] = 'me@example.org'
-    message['Subject'] = 'Message %d' % n
-    message.set_content('Line of message %d.\n' % n * (1 + n % 7))
-    box.add(message)
-box.flush()
-box.close()
-box = mailbox.mbox(path)
-for key in box.keys():
-    print(box.get_bytes(key).hex())
-)PY";
-
 QByteArray fromHex(const std::string& Line) { return QByteArray::fromHex(QByteArray::fromStdString(Line)); }
 
 }  // namespace
@@ -145,15 +125,6 @@ protected:
         std::vector<std::string> arguments = {Path};
         arguments.insert(arguments.end(), Texts.begin(), Texts.end());
         std::istringstream lines(Python(kWriteMailbox, arguments));
-        std::vector<QByteArray> read;
-        for (std::string line; std::getline(lines, line);)
-            read.push_back(fromHex(line));
-        return read;
-    }
-    // The messages of a mailbox of Count messages written at Path.
-    std::vector<QByteArray> ManyMessages(const std::string& Path, int Count)
-    {
-        std::istringstream lines(Python(kWriteManyMessages, {Path, std::to_string(Count)}));
         std::vector<QByteArray> read;
         for (std::string line; std::getline(lines, line);)
             read.push_back(fromHex(line));
@@ -310,7 +281,15 @@ TEST_F(TMailFileImport, AManyMessageMailboxStoresWhatOneMessageAtATimeStores)
     const int kCount = 130;  // three runs of 50, the last one short
     SetMailImportRunLength(50);
     const std::string path = scratch.file("many.mbx");
-    const std::vector<QByteArray> messages = ManyMessages(path, kCount);
+    std::vector<std::string> texts;
+    for (int n = 0; n < kCount; ++n) {
+        std::string text = "From: sender" + std::to_string(n % 37) + "@example.org\nTo: me@example.org\nSubject: Message " +
+                           std::to_string(n) + "\n\n";
+        for (int line = 0; line <= n % 7; ++line)
+            text += "Line " + std::to_string(line) + " of message " + std::to_string(n) + ".\n";
+        texts.push_back(text);
+    }
+    const std::vector<QByteArray> messages = Mailbox(path, texts);
     ASSERT_EQ(messages.size(), size_t(kCount));
     // Stored one at a time, as a single message is.
     const int alone = NewFolder("One at a time");
