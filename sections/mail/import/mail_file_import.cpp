@@ -28,10 +28,11 @@ void tally(TMailImportCount& Count, bool Stored)
 }
 
 // Messages stored in runs, each run in one transaction with one raise of
-// the folder's count and one mark of the list's full-text change: a commit (and its syncs) a run, not a message. A
-// message the store refuses undoes its run, whose messages are then stored
-// one at a time as a single message is, so that only the refused one is
-// skipped. Without transactions every message is stored alone.
+// the folder's count and one mark of the list's full-text change: a commit
+// (and its syncs) a run, not a message. A message the store refuses undoes
+// its run, whose messages are then stored one at a time as a single message
+// is, so that only the refused one is skipped. Without transactions every
+// message is stored alone.
 class TMessageRuns {
 public:
     TMessageRuns(Tdm& Module, int FolderId, TMailImportCount& Count)
