@@ -16,6 +16,9 @@ class TmmObjectBase;
 // or a cell without editor. The cell's editor is not made for it: a cell
 // keeps the document until its editor is made.
 void LoadDescription(TmmObjectBase& Cell, const QString& Text);
+// LoadDescription for the text the cell keeps as stored (the canvas's
+// OnReadDescription): the same reading, the stored text kept.
+void ReadStoredDescription(TmmObjectBase& Cell, const QString& Text);
 
 // A value that is no XML: the editor takes the block's body colour, its
 // first text style the description font, the block's back picture (then

@@ -3,6 +3,7 @@
 
 #include "app/folders/folder_rows.h"
 #include "data/front/velm_db.h"
+#include "data/front/query_columns.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/utils/text_utils.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -46,18 +48,6 @@ TColor32 colorOf(int32_t Stored)
 int32_t storedColor(TColor32 Color)
 {
     return static_cast<int32_t>(Color);
-}
-
-template <class TRows>
-TmmFont fontOf(const TRows& Rows, const std::string& Prefix)
-{
-    TmmFont font;
-    font.Name = Rows.GetAsWideString(Prefix + "FontName");
-    font.Size = Rows.GetAsInteger(Prefix + "FontSize");
-    font.Style = FontStyleLettersToFlags(Rows.GetAsWideString(Prefix + "FontStyle"));
-    font.Charset = std::clamp(Rows.GetAsInteger(Prefix + "FontCharSet"), 0, 255);
-    font.Color = colorOf(Rows.GetAsInteger(Prefix + "FontColor"));
-    return font;
 }
 
 void writeFont(TVelmDBTable& Table, const std::string& Prefix, const TmmFont& Font)
@@ -105,60 +95,131 @@ bool TMindMapStore::Load(int MapId, TMindscapeModel& Canvas)
     return found;
 }
 
+namespace {
+
+// The block columns a load reads, found once in the open result.
+struct TRecColumns {
+    explicit TRecColumns(const TVelmDBQuery& Rows)
+        : Id(Rows, "id"), CellID(Rows, "CellID"), InternalId(Rows, "InternalId"), Top(Rows, "Top"),
+          Left(Rows, "Left"), Width(Rows, "Width"), Height(Rows, "Height"), Visible(Rows, "Visible"),
+          Locked(Rows, "Locked"), ShadowVisible(Rows, "ShadowVisible"), ShadowOffsetX(Rows, "ShadowOffsetX"),
+          ShadowOffsetY(Rows, "ShadowOffsetY"), ShadowIntensity(Rows, "ShadowIntensity"),
+          ShadowColor(Rows, "ShadowColor"), ShadowBlur(Rows, "ShadowBlur"), TitleFont(Rows, "Title"),
+          TitleText(Rows, "TitleText"), DescriptionFont(Rows, "Description"), BackImageStyle(Rows, "BackImageStyle"),
+          ShowBackImage(Rows, "ShowBackImage"), BorderColor(Rows, "BorderColor"), BorderWidth(Rows, "BorderWidth"),
+          BorderVisible(Rows, "BorderVisible"), DescriptionVisible(Rows, "DescriptionVisible"),
+          TitleVisible(Rows, "TitleVisible"), FooterVisible(Rows, "FooterVisible"),
+          TitleBackground(Rows, "TitleBackground"), FooterBackground(Rows, "FooterBackground"),
+          BodyBackground(Rows, "BodyBackground"), BodyBackgroundAlpha(Rows, "BodyBackgroundAlpha"),
+          GroupIndex(Rows, "GroupIndex"), IconImageIndex(Rows, "IconImageIndex"),
+          DescriptionText(Rows.ColumnByName("DescriptionText")), CommentsText(Rows.ColumnByName("CommentsText")),
+          CustomIcon(Rows.ColumnByName("customicon")), BackImage(Rows.ColumnByName("fBackImage"))
+    {
+    }
+    struct TFontColumns {
+        TFontColumns(const TVelmDBQuery& Rows, const std::string& Prefix)
+            : Name(Rows, Prefix + "FontName"), Size(Rows, Prefix + "FontSize"), Style(Rows, Prefix + "FontStyle"),
+              Charset(Rows, Prefix + "FontCharSet"), Color(Rows, Prefix + "FontColor")
+        {
+        }
+        TmmFont Read() const
+        {
+            TmmFont font;
+            font.Name = Name.AsWideString();
+            font.Size = Size.AsInteger();
+            font.Style = FontStyleLettersToFlags(Style.AsWideString());
+            font.Charset = std::clamp(Charset.AsInteger(), 0, 255);
+            font.Color = colorOf(Color.AsInteger());
+            return font;
+        }
+        TQueryColumn Name, Size, Style, Charset, Color;
+    };
+    TQueryColumn Id, CellID, InternalId, Top, Left, Width, Height, Visible, Locked, ShadowVisible, ShadowOffsetX,
+        ShadowOffsetY, ShadowIntensity, ShadowColor, ShadowBlur;
+    TFontColumns TitleFont;
+    TQueryColumn TitleText;
+    TFontColumns DescriptionFont;
+    TQueryColumn BackImageStyle, ShowBackImage, BorderColor, BorderWidth, BorderVisible, DescriptionVisible,
+        TitleVisible, FooterVisible, TitleBackground, FooterBackground, BodyBackground, BodyBackgroundAlpha,
+        GroupIndex, IconImageIndex;
+    TVelmDBQuery::TColumn DescriptionText, CommentsText, CustomIcon, BackImage;
+};
+
+QByteArray blobOf(const TVelmDBQuery& Rows, const TVelmDBQuery::TColumn& Column)
+{
+    std::unique_ptr<TStream> stream = Rows.CreateBlobStream(Column, TBlobStreamMode::bmRead);
+    if (!stream || stream->Size() <= 0)
+        return {};
+    QByteArray bytes(qsizetype(stream->Size()), Qt::Uninitialized);
+    stream->Seek(0, TSeekOrigin::soBeginning);
+    bytes.resize(qsizetype(stream->Read(bytes.data(), bytes.size())));
+    return bytes;
+}
+
+}  // namespace
+
 void TMindMapStore::loadCells(int MapId, TMindscapeModel& Canvas)
 {
-    TVelmDBQuery rows(FTables.Database);
+    // The rows are read where they are stored, under one lock for the
+    // walk, not from a copy of every row (memos and pictures included)
+    // made first.
+    TVelmDB& database = *FTables.Database;
+    TVelmDBQuery rows(&database);
+    rows.SetReadInPlace(database.Kind() == dbkLocal);
     rows.GetSQL()->SetText("SELECT * FROM MindMapRecs WHERE MindMapId = :MapId");
     rows.ParamByName("MapId").SetAsInteger(MapId);
     rows.Open();
+    const TRecColumns column(rows);
+    std::optional<TVelmDBReadBatch> batch;
+    batch.emplace(rows);
     for (rows.First(); !rows.GetEof(); rows.Next()) {
-        TmmObjectBase* cell = Canvas.AddNoteBlock(rows.GetAsInteger("Left"), rows.GetAsInteger("Top"));
+        TmmObjectBase* cell = Canvas.AddNoteBlock(column.Left.AsInteger(), column.Top.AsInteger());
         if (!cell)
             continue;
-        cell->RecordId = rows.GetAsInteger("id");
-        cell->CellID = rows.GetAsWideString("CellID");
-        cell->InternalId = rows.GetAsInteger("InternalId");
+        cell->RecordId = column.Id.AsInteger();
+        cell->CellID = column.CellID.AsWideString();
+        cell->InternalId = column.InternalId.AsInteger();
         RaiseInternalIdCounter(cell->InternalId);
-        cell->Top = rows.GetAsInteger("Top");
-        cell->Left = rows.GetAsInteger("Left");
-        cell->Width = rows.GetAsInteger("Width");
-        cell->Height = rows.GetAsInteger("Height");
-        cell->Visible = rows.GetAsBoolean("Visible");
-        cell->Locked = rows.GetAsBoolean("Locked");
-        cell->ShadowVisible = rows.GetAsBoolean("ShadowVisible");
-        cell->ShadowOffsetX = rows.GetAsInteger("ShadowOffsetX");
-        cell->ShadowOffsetY = rows.GetAsInteger("ShadowOffsetY");
-        cell->ShadowIntensity = rows.GetAsInteger("ShadowIntensity");
-        cell->ShadowColor = colorOf(rows.GetAsInteger("ShadowColor"));
-        cell->ShadowBlur = rows.GetAsInteger("ShadowBlur");
-        cell->TitleFont = fontOf(rows, "Title");
-        cell->TitleText = rows.GetAsWideString("TitleText");
-        cell->DescriptionFont = fontOf(rows, "Description");
-        const QString description = rows.GetWideMemo("DescriptionText");
-        cell->CommentsText = rows.GetWideMemo("CommentsText");
-        cell->BackImageStyle = rows.GetAsInteger("BackImageStyle");
-        cell->ShowBackImage = rows.GetAsBoolean("ShowBackImage");
-        cell->BorderColor = colorOf(rows.GetAsInteger("BorderColor"));
-        cell->BorderWidth = static_cast<std::uint32_t>(rows.GetAsInteger("BorderWidth"));
-        cell->BorderVisible = rows.GetAsBoolean("BorderVisible");
-        cell->DescriptionVisible = rows.GetAsBoolean("DescriptionVisible");
-        cell->TitleVisible = rows.GetAsBoolean("TitleVisible");
-        cell->FooterVisible = rows.GetAsBoolean("FooterVisible");
-        cell->TitleBackground = colorOf(rows.GetAsInteger("TitleBackground"));
-        cell->FooterBackground = colorOf(rows.GetAsInteger("FooterBackground"));
-        cell->BodyBackground = colorOf(rows.GetAsInteger("BodyBackground"));
-        cell->BodyBackgroundAlpha = rows.GetAsInteger("BodyBackgroundAlpha");
-        cell->GroupIndex = rows.GetAsInteger("GroupIndex");
+        cell->Top = column.Top.AsInteger();
+        cell->Left = column.Left.AsInteger();
+        cell->Width = column.Width.AsInteger();
+        cell->Height = column.Height.AsInteger();
+        cell->Visible = column.Visible.AsBoolean();
+        cell->Locked = column.Locked.AsBoolean();
+        cell->ShadowVisible = column.ShadowVisible.AsBoolean();
+        cell->ShadowOffsetX = column.ShadowOffsetX.AsInteger();
+        cell->ShadowOffsetY = column.ShadowOffsetY.AsInteger();
+        cell->ShadowIntensity = column.ShadowIntensity.AsInteger();
+        cell->ShadowColor = colorOf(column.ShadowColor.AsInteger());
+        cell->ShadowBlur = column.ShadowBlur.AsInteger();
+        cell->TitleFont = column.TitleFont.Read();
+        cell->TitleText = column.TitleText.AsWideString();
+        cell->DescriptionFont = column.DescriptionFont.Read();
+        const QString description = rows.GetWideMemo(column.DescriptionText);
+        cell->CommentsText = rows.GetWideMemo(column.CommentsText);
+        cell->BackImageStyle = column.BackImageStyle.AsInteger();
+        cell->ShowBackImage = column.ShowBackImage.AsBoolean();
+        cell->BorderColor = colorOf(column.BorderColor.AsInteger());
+        cell->BorderWidth = static_cast<std::uint32_t>(column.BorderWidth.AsInteger());
+        cell->BorderVisible = column.BorderVisible.AsBoolean();
+        cell->DescriptionVisible = column.DescriptionVisible.AsBoolean();
+        cell->TitleVisible = column.TitleVisible.AsBoolean();
+        cell->FooterVisible = column.FooterVisible.AsBoolean();
+        cell->TitleBackground = colorOf(column.TitleBackground.AsInteger());
+        cell->FooterBackground = colorOf(column.FooterBackground.AsInteger());
+        cell->BodyBackground = colorOf(column.BodyBackground.AsInteger());
+        cell->BodyBackgroundAlpha = column.BodyBackgroundAlpha.AsInteger();
+        cell->GroupIndex = column.GroupIndex.AsInteger();
 
         // The column holds the flag-marker id; one that names no flag
         // marker reads as no flag.
         TCellExtra& extra = FExtras[cell->CellID];
-        const int stored = rows.GetAsInteger("IconImageIndex");
+        const int stored = column.IconImageIndex.AsInteger();
         const int picture = stored > 0 && Calls.FlagImage ? Calls.FlagImage(stored) : -1;
         extra.FlagId = picture >= 0 ? stored : -1;
         cell->IconImageIndex = picture;
         cell->ImageIndex = 0;
-        const QByteArray icon = blobOf(rows, "customicon");
+        const QByteArray icon = blobOf(rows, column.CustomIcon);
         if (!icon.isEmpty() && Calls.AddCellIcon) {
             const int index = Calls.AddCellIcon(icon);
             if (index > 0) {
@@ -166,12 +227,16 @@ void TMindMapStore::loadCells(int MapId, TMindscapeModel& Canvas)
                 extra.CustomIcon = icon;
             }
         }
-        const QByteArray backPicture = blobOf(rows, "fBackImage");
+        const QByteArray backPicture = blobOf(rows, column.BackImage);
         if (!backPicture.isEmpty())
             cell->BackImage.loadFromData(backPicture);
 
         if (description.startsWith(QLatin1String("<?xml"))) {
-            if (Calls.LoadDescription)
+            // Read when the block is first shown or used; until its
+            // document changes a save keeps the stored text.
+            if (cell->HasEditor() && Canvas.OnReadDescription)
+                cell->SetStoredDescription(description);
+            else if (Calls.LoadDescription)
                 Calls.LoadDescription(*cell, description);
             else
                 cell->DescriptionText = description;
@@ -183,6 +248,7 @@ void TMindMapStore::loadCells(int MapId, TMindscapeModel& Canvas)
         if (Calls.CellLoaded)
             Calls.CellLoaded(*cell);
     }
+    batch.reset();
     rows.Close();
 }
 
@@ -190,7 +256,9 @@ void TMindMapStore::loadConnectors(int MapId, TMindscapeModel& Canvas)
 {
     // One query for the map; each row goes to the cell that owns it, in
     // the cells' list order and the rows' order within a cell.
-    TVelmDBQuery rows(FTables.Database);
+    TVelmDB& database = *FTables.Database;
+    TVelmDBQuery rows(&database);
+    rows.SetReadInPlace(database.Kind() == dbkLocal);
     rows.GetSQL()->SetText("SELECT * FROM CellLinks WHERE MindMapId = :MapId");
     rows.ParamByName("MapId").SetAsInteger(MapId);
     rows.Open();
@@ -198,30 +266,41 @@ void TMindMapStore::loadConnectors(int MapId, TMindscapeModel& Canvas)
     for (const auto& cell : Canvas.Cells)
         if (!owners.contains(cell->CellID))
             owners.insert(cell->CellID, cell.get());
+    const TQueryColumn ownerCellID(rows, "OwnerCellID"), linkToId(rows, "LinkToId"), linkType(rows, "LinkType"),
+        lineColor(rows, "LineColor"), lineWidth(rows, "LineWidth"), connectorType(rows, "ConnectorType"),
+        staticFromPos(rows, "StaticFromPos"), iFromPos(rows, "iFromPos"), staticToPos(rows, "StaticToPos"),
+        iToPos(rows, "iToPos"), toArrowHeadSize(rows, "ToArrowHeadSize"),
+        toArrowHeadTailSize(rows, "ToArrowHeadTailSize"), toArrowHeadType(rows, "ToArrowHeadType"),
+        toArrowColor(rows, "ToArrowColor"), fromArrowHeadSize(rows, "FromArrowHeadSize"),
+        fromArrowHeadTailSize(rows, "FromArrowHeadTailSize"), fromArrowHeadType(rows, "FromArrowHeadType"),
+        fromArrowColor(rows, "FromArrowColor");
+    std::optional<TVelmDBReadBatch> batch;
+    batch.emplace(rows);
     for (rows.First(); !rows.GetEof(); rows.Next()) {
-        TmmObjectBase* owner = owners.value(rows.GetAsWideString("OwnerCellID"));
+        TmmObjectBase* owner = owners.value(ownerCellID.AsWideString());
         if (!owner)
             continue;
-        TmmConnector* connector = owner->AddConnector(rows.GetAsInteger("LinkToId"));
+        TmmConnector* connector = owner->AddConnector(linkToId.AsInteger());
         if (!connector)
             continue;
-        connector->LinkType = rows.GetAsInteger("LinkType");
-        connector->LineColor = colorOf(rows.GetAsInteger("LineColor"));
-        connector->LineWidth = rows.GetAsInteger("LineWidth");
-        connector->ConnectorType = rows.GetAsInteger("ConnectorType");
-        connector->StaticFromPos = rows.GetAsBoolean("StaticFromPos");
-        connector->iFromPos = rows.GetAsInteger("iFromPos");
-        connector->StaticToPos = rows.GetAsBoolean("StaticToPos");
-        connector->iToPos = rows.GetAsInteger("iToPos");
-        connector->ToArrowHeadSize = rows.GetAsInteger("ToArrowHeadSize");
-        connector->ToArrowHeadTailSize = rows.GetAsInteger("ToArrowHeadTailSize");
-        connector->ToArrowHeadType = rows.GetAsInteger("ToArrowHeadType");
-        connector->ToArrowColor = colorOf(rows.GetAsInteger("ToArrowColor"));
-        connector->FromArrowHeadSize = rows.GetAsInteger("FromArrowHeadSize");
-        connector->FromArrowHeadTailSize = rows.GetAsInteger("FromArrowHeadTailSize");
-        connector->FromArrowHeadType = rows.GetAsInteger("FromArrowHeadType");
-        connector->FromArrowColor = colorOf(rows.GetAsInteger("FromArrowColor"));
+        connector->LinkType = linkType.AsInteger();
+        connector->LineColor = colorOf(lineColor.AsInteger());
+        connector->LineWidth = lineWidth.AsInteger();
+        connector->ConnectorType = connectorType.AsInteger();
+        connector->StaticFromPos = staticFromPos.AsBoolean();
+        connector->iFromPos = iFromPos.AsInteger();
+        connector->StaticToPos = staticToPos.AsBoolean();
+        connector->iToPos = iToPos.AsInteger();
+        connector->ToArrowHeadSize = toArrowHeadSize.AsInteger();
+        connector->ToArrowHeadTailSize = toArrowHeadTailSize.AsInteger();
+        connector->ToArrowHeadType = toArrowHeadType.AsInteger();
+        connector->ToArrowColor = colorOf(toArrowColor.AsInteger());
+        connector->FromArrowHeadSize = fromArrowHeadSize.AsInteger();
+        connector->FromArrowHeadTailSize = fromArrowHeadTailSize.AsInteger();
+        connector->FromArrowHeadType = fromArrowHeadType.AsInteger();
+        connector->FromArrowColor = colorOf(fromArrowColor.AsInteger());
     }
+    batch.reset();
     rows.Close();
 }
 
@@ -261,12 +340,17 @@ void TMindMapStore::Save(int MapId, const QString& Name, TMindscapeModel& Canvas
         if (!database.Commit())
             throw EMindMapWriteFailed("The map could not be committed.");
     } catch (...) {
+        FWritten.clear();
         FTables.Properties->Cancel();
         FTables.Recs->Cancel();
         FTables.Links->Cancel();
         database.Rollback();
         throw;
     }
+    // Only what was committed is stored.
+    for (auto& [cell, text] : FWritten)
+        cell->KeepStoredDescription(&text);
+    FWritten.clear();
     RemovedCellIds.clear();
     FAppended.clear();
 }
@@ -323,8 +407,10 @@ void TMindMapStore::writeProperties(int MapId, const QString& Name, TMindscapeMo
     post(properties);
 }
 
-void WriteMindMapRecColumns(TVelmDBTable& Recs, int MapId, const TmmObjectBase& Cell, int FlagId,
-                            const QString& Description)
+namespace {
+
+// The block's row columns; a null Description leaves that column as it is.
+void writeRecColumns(TVelmDBTable& Recs, int MapId, const TmmObjectBase& Cell, int FlagId, const QString* Description)
 {
     Recs.SetAsInteger("MindMapId", MapId);
     Recs.SetAsWideString("CellID", Cell.CellID);
@@ -345,7 +431,8 @@ void WriteMindMapRecColumns(TVelmDBTable& Recs, int MapId, const TmmObjectBase& 
     Recs.SetAsWideString("TitleText", Cell.TitleText);
     writeFont(Recs, "Description", Cell.DescriptionFont);
     Recs.SetWideMemo("CommentsText", Cell.CommentsText);
-    Recs.SetWideMemo("DescriptionText", Description);
+    if (Description)
+        Recs.SetWideMemo("DescriptionText", *Description);
     Recs.SetAsInteger("BorderColor", storedColor(Cell.BorderColor));
     Recs.SetAsInteger("BorderWidth", static_cast<int32_t>(Cell.BorderWidth));
     Recs.SetAsBoolean("BorderVisible", Cell.BorderVisible);
@@ -360,6 +447,14 @@ void WriteMindMapRecColumns(TVelmDBTable& Recs, int MapId, const TmmObjectBase& 
     Recs.SetAsInteger("GroupIndex", Cell.GroupIndex);
 }
 
+}  // namespace
+
+void WriteMindMapRecColumns(TVelmDBTable& Recs, int MapId, const TmmObjectBase& Cell, int FlagId,
+                            const QString& Description)
+{
+    writeRecColumns(Recs, MapId, Cell, FlagId, &Description);
+}
+
 void TMindMapStore::writeCell(int MapId, TmmObjectBase& Cell)
 {
     TVelmDBTable& recs = *FTables.Recs;
@@ -369,8 +464,18 @@ void TMindMapStore::writeCell(int MapId, TmmObjectBase& Cell)
         recs.Edit();
     else
         recs.Append();
-    const QString description = Calls.SaveDescription && Cell.HasEditor() ? Calls.SaveDescription(Cell) : Cell.DescriptionText;
-    WriteMindMapRecColumns(recs, MapId, Cell, FlagIdOf(Cell), description);
+    // A description still as stored keeps its stored bytes: it is neither
+    // written out nor packed again. An editor's document is written out and
+    // kept when it reads as stored.
+    const QString* stored = Cell.StoredDescription();
+    const bool fromEditor = Calls.SaveDescription && Cell.HasEditor();
+    bool keep = found && stored && fromEditor && !Cell.MadeEditor();
+    QString description;
+    if (!keep) {
+        description = fromEditor ? Calls.SaveDescription(Cell) : Cell.DescriptionText;
+        keep = found && stored && fromEditor && description == *stored;
+    }
+    writeRecColumns(recs, MapId, Cell, FlagIdOf(Cell), keep ? nullptr : &description);
     const auto extra = FExtras.constFind(Cell.CellID);
     if (Cell.ImageIndex > 0 && extra != FExtras.constEnd() && !extra->CustomIcon.isEmpty())
         writeBlob(recs, "customicon", extra->CustomIcon);
@@ -378,6 +483,8 @@ void TMindMapStore::writeCell(int MapId, TmmObjectBase& Cell)
     if (!found)
         id = int(recs.GetLastAutoIncValue("id"));
     Cell.RecordId = id;
+    if (fromEditor && !keep)
+        FWritten.emplace_back(&Cell, std::move(description));
 }
 
 void TMindMapStore::writeConnectors(int MapId, const TmmObjectBase& Cell)

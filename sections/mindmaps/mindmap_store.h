@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 class TMindscapeModel;
@@ -128,6 +129,9 @@ private:
     TMindMapTables FTables;
     QHash<QString, TCellExtra> FExtras;
     std::vector<int> FAppended;
+    // The descriptions a save wrote out, kept as the blocks' stored texts
+    // once it committed.
+    std::vector<std::pair<TmmObjectBase*, QString>> FWritten;
 };
 
 // The block's row columns written by a save (the insert paths of the
