@@ -13,9 +13,11 @@
 #include "base/dataset/streams.h"
 
 #include <QImage>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -70,6 +72,7 @@ bool TMindMapStore::Load(int MapId, TMindscapeModel& Canvas)
     RemovedCellIds.clear();
     FAppended.clear();
     FExtras.clear();
+    FStoredLinks.clear();
     Canvas.BeginUpdate();
     Canvas.Clear();
     bool found = false;
@@ -122,6 +125,16 @@ struct TRecColumns {
               Charset(Rows, Prefix + "FontCharSet"), Color(Rows, Prefix + "FontColor")
         {
         }
+        // The stored columns are what Font writes back.
+        bool AsStored(const TmmFont& Font) const
+        {
+            return Style.AsWideString() == FontStyleFlagsToLetters(uint8_t(Font.Style)) &&
+                   Charset.AsInteger() == Font.Charset;
+        }
+        bool AnyNull() const
+        {
+            return Size.IsNull() || Charset.IsNull() || Color.IsNull();
+        }
         TmmFont Read() const
         {
             TmmFont font;
@@ -134,6 +147,21 @@ struct TRecColumns {
         }
         TQueryColumn Name, Size, Style, Charset, Color;
     };
+    // The row's columns read back as a save writes them again: no NULL
+    // number or flag (an empty text may read NULL: a save writes it so),
+    // nothing the load changes.
+    bool AsStored(const TmmObjectBase& Cell, int FlagId) const
+    {
+        for (const TQueryColumn* scalar :
+             {&InternalId, &Top, &Left, &Width, &Height, &Visible, &Locked, &ShadowVisible, &ShadowOffsetX,
+              &ShadowOffsetY, &ShadowIntensity, &ShadowColor, &ShadowBlur, &BorderColor, &BorderWidth,
+              &BorderVisible, &DescriptionVisible, &TitleVisible, &FooterVisible, &TitleBackground,
+              &FooterBackground, &BodyBackground, &BodyBackgroundAlpha, &GroupIndex, &IconImageIndex})
+            if (scalar->IsNull())
+                return false;
+        return !TitleFont.AnyNull() && !DescriptionFont.AnyNull() && TitleFont.AsStored(Cell.TitleFont) &&
+               DescriptionFont.AsStored(Cell.DescriptionFont) && IconImageIndex.AsInteger() == FlagId;
+    }
     TQueryColumn Id, CellID, InternalId, Top, Left, Width, Height, Visible, Locked, ShadowVisible, ShadowOffsetX,
         ShadowOffsetY, ShadowIntensity, ShadowColor, ShadowBlur;
     TFontColumns TitleFont;
@@ -170,6 +198,7 @@ void TMindMapStore::loadCells(int MapId, TMindscapeModel& Canvas)
     rows.ParamByName("MapId").SetAsInteger(MapId);
     rows.Open();
     const TRecColumns column(rows);
+    QSet<QString> seen;
     std::optional<TVelmDBReadBatch> batch;
     batch.emplace(rows);
     for (rows.First(); !rows.GetEof(); rows.Next()) {
@@ -247,6 +276,11 @@ void TMindMapStore::loadCells(int MapId, TMindscapeModel& Canvas)
         }
         if (Calls.CellLoaded)
             Calls.CellLoaded(*cell);
+        // A CellID met twice is written by every save, as before.
+        const bool again = seen.contains(cell->CellID);
+        seen.insert(cell->CellID);
+        TCellExtra& kept = FExtras[cell->CellID];
+        kept.Row = !again && column.AsStored(*cell, kept.FlagId) ? cellImage(MapId, *cell) : QByteArray();
     }
     batch.reset();
     rows.Close();
@@ -276,13 +310,25 @@ void TMindMapStore::loadConnectors(int MapId, TMindscapeModel& Canvas)
         fromArrowColor(rows, "FromArrowColor");
     std::optional<TVelmDBReadBatch> batch;
     batch.emplace(rows);
+    // The rows are as a save writes them again when every row became a
+    // connector and none held a NULL.
+    bool asStored = true;
+    const TQueryColumn* const scalars[] = {&linkToId,      &linkType,          &lineColor,
+                                           &lineWidth,     &connectorType,     &staticFromPos,
+                                           &iFromPos,      &staticToPos,       &iToPos,
+                                           &toArrowHeadSize, &toArrowHeadTailSize, &toArrowHeadType,
+                                           &toArrowColor,  &fromArrowHeadSize, &fromArrowHeadTailSize,
+                                           &fromArrowHeadType, &fromArrowColor};
     for (rows.First(); !rows.GetEof(); rows.Next()) {
         TmmObjectBase* owner = owners.value(ownerCellID.AsWideString());
-        if (!owner)
+        TmmConnector* connector = owner ? owner->AddConnector(linkToId.AsInteger()) : nullptr;
+        if (!connector) {
+            asStored = false;
             continue;
-        TmmConnector* connector = owner->AddConnector(linkToId.AsInteger());
-        if (!connector)
-            continue;
+        }
+        for (const TQueryColumn* scalar : scalars)
+            if (scalar->IsNull())
+                asStored = false;
         connector->LinkType = linkType.AsInteger();
         connector->LineColor = colorOf(lineColor.AsInteger());
         connector->LineWidth = lineWidth.AsInteger();
@@ -302,6 +348,7 @@ void TMindMapStore::loadConnectors(int MapId, TMindscapeModel& Canvas)
     }
     batch.reset();
     rows.Close();
+    FStoredLinks = asStored && cellIdsUnique(Canvas) ? connectorsImage(Canvas) : QByteArray();
 }
 
 // ---- Saving
@@ -327,20 +374,34 @@ void TMindMapStore::exec(const std::string& Sql, const char* Param, int Value)
 void TMindMapStore::Save(int MapId, const QString& Name, TMindscapeModel& Canvas)
 {
     TVelmDB& database = *FTables.Database;
+    // Blocks sharing a CellID share one row: every save writes them all.
+    if (!cellIdsUnique(Canvas)) {
+        for (TCellExtra& extra : FExtras)
+            extra.Row.clear();
+        FStoredLinks.clear();
+    }
+    QByteArray links = connectorsImage(Canvas);
     database.StartTransaction();
     try {
         for (int id : RemovedCellIds)
             exec("DELETE FROM MindMapRecs WHERE id = :Id", "Id", id);
         writeProperties(MapId, Name, Canvas);
-        exec("DELETE FROM CellLinks WHERE MindMapId = :MapId", "MapId", MapId);
+        // The map's connector rows are replaced unless they hold every
+        // connector as the save would write them again.
+        const bool linksAsStored = !FStoredLinks.isEmpty() && FStoredLinks == links;
+        if (!linksAsStored)
+            exec("DELETE FROM CellLinks WHERE MindMapId = :MapId", "MapId", MapId);
+        const QHash<QString, int> storedCells = storedCellIds(MapId);
         for (const auto& cell : Canvas.Cells) {
-            writeCell(MapId, *cell);
-            writeConnectors(MapId, *cell);
+            writeCell(MapId, *cell, storedCells);
+            if (!linksAsStored)
+                writeConnectors(MapId, *cell);
         }
         if (!database.Commit())
             throw EMindMapWriteFailed("The map could not be committed.");
     } catch (...) {
         FWritten.clear();
+        FStoredLinks.clear();
         FTables.Properties->Cancel();
         FTables.Recs->Cancel();
         FTables.Links->Cancel();
@@ -348,9 +409,13 @@ void TMindMapStore::Save(int MapId, const QString& Name, TMindscapeModel& Canvas
         throw;
     }
     // Only what was committed is stored.
-    for (auto& [cell, text] : FWritten)
-        cell->KeepStoredDescription(&text);
+    for (TWritten& written : FWritten) {
+        FExtras[written.Cell->CellID].Row = std::move(written.Row);
+        if (written.Description)
+            written.Cell->KeepStoredDescription(&*written.Description);
+    }
     FWritten.clear();
+    FStoredLinks = std::move(links);
     RemovedCellIds.clear();
     FAppended.clear();
 }
@@ -447,6 +512,58 @@ void writeRecColumns(TVelmDBTable& Recs, int MapId, const TmmObjectBase& Cell, i
     Recs.SetAsInteger("GroupIndex", Cell.GroupIndex);
 }
 
+// The values writeRecColumns writes but for the description, and the
+// custom icon a save writes, as bytes: equal images write equal rows.
+class TRowImage {
+public:
+    void Integer(int32_t Value) { FBytes.append(reinterpret_cast<const char*>(&Value), sizeof Value); }
+    void Text(const QString& Value)
+    {
+        Integer(int32_t(Value.size()));
+        FBytes.append(reinterpret_cast<const char*>(Value.utf16()), Value.size() * qsizetype(sizeof(char16_t)));
+    }
+    void Bytes(const QByteArray& Value)
+    {
+        Integer(int32_t(Value.size()));
+        FBytes.append(Value);
+    }
+    void Font(const TmmFont& Font)
+    {
+        Text(Font.Name);
+        Integer(Font.Size);
+        Integer(uint8_t(Font.Style));
+        Integer(Font.Charset);
+        Integer(storedColor(Font.Color));
+    }
+    QByteArray Take() { return std::move(FBytes); }
+
+private:
+    QByteArray FBytes;
+};
+
+QByteArray rowImage(int MapId, const TmmObjectBase& Cell, int FlagId, const QByteArray* Icon)
+{
+    TRowImage image;
+    for (int32_t value : {MapId, Cell.InternalId, Cell.Top, Cell.Left, Cell.Width, Cell.Height, int32_t(Cell.Visible),
+                          int32_t(Cell.Locked), int32_t(Cell.ShadowVisible), Cell.ShadowOffsetX, Cell.ShadowOffsetY,
+                          Cell.ShadowIntensity, storedColor(Cell.ShadowColor), Cell.ShadowBlur,
+                          storedColor(Cell.BorderColor), static_cast<int32_t>(Cell.BorderWidth),
+                          int32_t(Cell.BorderVisible), int32_t(Cell.DescriptionVisible), int32_t(Cell.TitleVisible),
+                          int32_t(Cell.FooterVisible), FlagId, storedColor(Cell.TitleBackground),
+                          storedColor(Cell.FooterBackground), storedColor(Cell.BodyBackground),
+                          Cell.BodyBackgroundAlpha, Cell.GroupIndex})
+        image.Integer(value);
+    image.Text(Cell.CellID);
+    image.Font(Cell.TitleFont);
+    image.Text(Cell.TitleText);
+    image.Font(Cell.DescriptionFont);
+    image.Text(Cell.CommentsText);
+    image.Integer(Icon != nullptr);
+    if (Icon)
+        image.Bytes(*Icon);
+    return image.Take();
+}
+
 }  // namespace
 
 void WriteMindMapRecColumns(TVelmDBTable& Recs, int MapId, const TmmObjectBase& Cell, int FlagId,
@@ -455,8 +572,38 @@ void WriteMindMapRecColumns(TVelmDBTable& Recs, int MapId, const TmmObjectBase& 
     writeRecColumns(Recs, MapId, Cell, FlagId, &Description);
 }
 
-void TMindMapStore::writeCell(int MapId, TmmObjectBase& Cell)
+const QByteArray* TMindMapStore::iconToWrite(const TmmObjectBase& Cell) const
 {
+    const auto extra = FExtras.constFind(Cell.CellID);
+    if (Cell.ImageIndex > 0 && extra != FExtras.constEnd() && !extra->CustomIcon.isEmpty())
+        return &extra->CustomIcon;
+    return nullptr;
+}
+
+QByteArray TMindMapStore::cellImage(int MapId, const TmmObjectBase& Cell) const
+{
+    return rowImage(MapId, Cell, FlagIdOf(Cell), iconToWrite(Cell));
+}
+
+void TMindMapStore::writeCell(int MapId, TmmObjectBase& Cell, const QHash<QString, int>& StoredCells)
+{
+    // A block whose row holds what the save would write again is left as
+    // it is: its description as stored and every other column unchanged.
+    const QString* stored = Cell.StoredDescription();
+    const bool fromEditor = Calls.SaveDescription && Cell.HasEditor();
+    QByteArray image = cellImage(MapId, Cell);
+    const auto extra = FExtras.constFind(Cell.CellID);
+    const bool rowAsStored = extra != FExtras.constEnd() && !extra->Row.isEmpty() && extra->Row == image &&
+                             Cell.RecordId > 0 && StoredCells.value(Cell.CellID, -1) == Cell.RecordId;
+    QString description;
+    bool keep = stored && fromEditor && !Cell.MadeEditor();
+    if (!keep) {
+        description = fromEditor ? Calls.SaveDescription(Cell) : Cell.DescriptionText;
+        keep = stored && fromEditor && description == *stored;
+    }
+    if (rowAsStored && keep)
+        return;
+
     TVelmDBTable& recs = *FTables.Recs;
     const bool found = recs.Locate("CellID", TVariant::FromWideString(Cell.CellID.toStdU16String()));
     int id = found ? recs.GetAsInteger("id") : -1;
@@ -465,26 +612,74 @@ void TMindMapStore::writeCell(int MapId, TmmObjectBase& Cell)
     else
         recs.Append();
     // A description still as stored keeps its stored bytes: it is neither
-    // written out nor packed again. An editor's document is written out and
-    // kept when it reads as stored.
-    const QString* stored = Cell.StoredDescription();
-    const bool fromEditor = Calls.SaveDescription && Cell.HasEditor();
-    bool keep = found && stored && fromEditor && !Cell.MadeEditor();
-    QString description;
-    if (!keep) {
-        description = fromEditor ? Calls.SaveDescription(Cell) : Cell.DescriptionText;
-        keep = found && stored && fromEditor && description == *stored;
-    }
+    // written out nor packed again.
+    keep = keep && found;
     writeRecColumns(recs, MapId, Cell, FlagIdOf(Cell), keep ? nullptr : &description);
-    const auto extra = FExtras.constFind(Cell.CellID);
-    if (Cell.ImageIndex > 0 && extra != FExtras.constEnd() && !extra->CustomIcon.isEmpty())
-        writeBlob(recs, "customicon", extra->CustomIcon);
+    if (const QByteArray* icon = iconToWrite(Cell))
+        writeBlob(recs, "customicon", *icon);
     post(recs);
     if (!found)
         id = int(recs.GetLastAutoIncValue("id"));
     Cell.RecordId = id;
+    TWritten written{&Cell, std::move(image), std::nullopt};
     if (fromEditor && !keep)
-        FWritten.emplace_back(&Cell, std::move(description));
+        written.Description = std::move(description);
+    FWritten.push_back(std::move(written));
+}
+
+QHash<QString, int> TMindMapStore::storedCellIds(int MapId)
+{
+    QHash<QString, int> ids;
+    TVelmDB& database = *FTables.Database;
+    TVelmDBQuery rows(&database);
+    rows.SetReadInPlace(database.Kind() == dbkLocal);
+    rows.GetSQL()->SetText("SELECT id, CellID FROM MindMapRecs WHERE MindMapId = :MapId");
+    rows.ParamByName("MapId").SetAsInteger(MapId);
+    database.LastError.clear();
+    rows.Open();
+    if (database.Kind() == dbkMySQL && !database.LastError.empty())
+        throw EMindMapWriteFailed(database.LastError);
+    const TQueryColumn id(rows, "id"), cellId(rows, "CellID");
+    {
+        const TVelmDBReadBatch batch(rows);
+        for (rows.First(); !rows.GetEof(); rows.Next()) {
+            // A CellID on two rows is no row a block can keep.
+            const QString key = cellId.AsWideString();
+            ids.insert(key, ids.contains(key) ? -1 : id.AsInteger());
+        }
+    }
+    rows.Close();
+    return ids;
+}
+
+bool TMindMapStore::cellIdsUnique(const TMindscapeModel& Canvas)
+{
+    QSet<QString> ids;
+    ids.reserve(qsizetype(Canvas.Cells.size()));
+    for (const auto& cell : Canvas.Cells) {
+        if (ids.contains(cell->CellID))
+            return false;
+        ids.insert(cell->CellID);
+    }
+    return true;
+}
+
+QByteArray TMindMapStore::connectorsImage(const TMindscapeModel& Canvas)
+{
+    TRowImage image;
+    for (const auto& cell : Canvas.Cells) {
+        image.Text(cell->CellID);
+        image.Integer(int32_t(cell->Connectors.size()));
+        for (const auto& line : cell->Connectors)
+            for (int32_t value :
+                 {line->LinkToId, line->LinkType, storedColor(line->LineColor), line->LineWidth, line->ConnectorType,
+                  int32_t(line->StaticFromPos), line->iFromPos, int32_t(line->StaticToPos), line->iToPos,
+                  line->ToArrowHeadSize, line->ToArrowHeadTailSize, line->ToArrowHeadType,
+                  storedColor(line->ToArrowColor), line->FromArrowHeadSize, line->FromArrowHeadTailSize,
+                  line->FromArrowHeadType, storedColor(line->FromArrowColor)})
+                image.Integer(value);
+    }
+    return image.Take();
 }
 
 void TMindMapStore::writeConnectors(int MapId, const TmmObjectBase& Cell)

@@ -20,8 +20,8 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 class TMindscapeModel;
@@ -111,17 +111,38 @@ public:
     // not to keep the change) and forgets them. Raises as a save does.
     void DropAppendedRows();
     // Forgets the side records of cells (a new load).
-    void ClearCellExtras() { FExtras.clear(); }
+    void ClearCellExtras()
+    {
+        FExtras.clear();
+        FStoredLinks.clear();
+    }
 
 private:
     struct TCellExtra {
         int FlagId = -1;
         QByteArray CustomIcon;
+        // What the block's row holds as far as the store knows (the values
+        // a save writes, but for the description); empty: unknown.
+        QByteArray Row;
+    };
+    // A block row a save wrote: its image and the description written out
+    // (none: kept), taken as stored once the save committed.
+    struct TWritten {
+        TmmObjectBase* Cell = nullptr;
+        QByteArray Row;
+        std::optional<QString> Description;
     };
     void loadCells(int MapId, TMindscapeModel& Canvas);
     void loadConnectors(int MapId, TMindscapeModel& Canvas);
     void writeProperties(int MapId, const QString& Name, TMindscapeModel& Canvas);
-    void writeCell(int MapId, TmmObjectBase& Cell);
+    void writeCell(int MapId, TmmObjectBase& Cell, const QHash<QString, int>& StoredCells);
+    // The map's stored block rows: CellID to id (-1 for a CellID on two rows).
+    QHash<QString, int> storedCellIds(int MapId);
+    const QByteArray* iconToWrite(const TmmObjectBase& Cell) const;
+    QByteArray cellImage(int MapId, const TmmObjectBase& Cell) const;
+    // The map's connector rows as a save writes them.
+    static QByteArray connectorsImage(const TMindscapeModel& Canvas);
+    static bool cellIdsUnique(const TMindscapeModel& Canvas);
     void writeConnectors(int MapId, const TmmObjectBase& Cell);
     void exec(const std::string& Sql, const char* Param, int Value);
     void post(TVelmDBTable& Table);
@@ -131,7 +152,9 @@ private:
     std::vector<int> FAppended;
     // The descriptions a save wrote out, kept as the blocks' stored texts
     // once it committed.
-    std::vector<std::pair<TmmObjectBase*, QString>> FWritten;
+    std::vector<TWritten> FWritten;
+    // The map's connector rows as stored (connectorsImage); empty: unknown.
+    QByteArray FStoredLinks;
 };
 
 // The block's row columns written by a save (the insert paths of the
