@@ -67,6 +67,13 @@ QByteArray NarrowText(const QString& Text)
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
+bool IsWholeWrittenDescription(const QString& Text)
+{
+    return Text.startsWith(QLatin1String("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n"
+                                         "<rvxml format=\"zentavo-richtext\" version=\"1\">\r\n")) &&
+           Text.endsWith(QLatin1String("</rvxml>\r\n"));
+}
+
 void ReadStoredDescription(TmmObjectBase& Cell, const QString& Text)
 {
     if (Text.isEmpty() || !Cell.HasEditor())

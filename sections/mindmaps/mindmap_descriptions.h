@@ -16,6 +16,10 @@ class TmmObjectBase;
 // or a cell without editor. The cell's editor is not made for it: a cell
 // keeps the document until its editor is made.
 void LoadDescription(TmmObjectBase& Cell, const QString& Text);
+// True for a text our XML writer wrote whole (its opening lines and its
+// closing root tag): the texts a loaded block may keep unread.
+bool IsWholeWrittenDescription(const QString& Text);
+
 // LoadDescription for the text the cell keeps as stored (the canvas's
 // OnReadDescription): the same reading, the stored text kept.
 void ReadStoredDescription(TmmObjectBase& Cell, const QString& Text);

@@ -1,6 +1,8 @@
 // One mind map's rows in and out of the database (see mindmap_store.h).
 #include "sections/mindmaps/mindmap_store.h"
 
+#include "sections/mindmaps/mindmap_descriptions.h"
+
 #include "app/folders/folder_rows.h"
 #include "data/front/velm_db.h"
 #include "data/front/query_columns.h"
@@ -261,9 +263,10 @@ void TMindMapStore::loadCells(int MapId, TMindscapeModel& Canvas)
             cell->BackImage.loadFromData(backPicture);
 
         if (description.startsWith(QLatin1String("<?xml"))) {
-            // Read when the block is first shown or used; until its
-            // document changes a save keeps the stored text.
-            if (cell->HasEditor() && Canvas.OnReadDescription)
+            // One our writer wrote whole is read when the block is first
+            // shown or used; until its document changes a save keeps the
+            // stored text. Any other is read now, and written afresh.
+            if (cell->HasEditor() && Canvas.OnReadDescription && IsWholeWrittenDescription(description))
                 cell->SetStoredDescription(description);
             else if (Calls.LoadDescription)
                 Calls.LoadDescription(*cell, description);
@@ -388,7 +391,8 @@ void TMindMapStore::Save(int MapId, const QString& Name, TMindscapeModel& Canvas
         writeProperties(MapId, Name, Canvas);
         // The map's connector rows are replaced unless they hold every
         // connector as the save would write them again.
-        const bool linksAsStored = !FStoredLinks.isEmpty() && FStoredLinks == links;
+        const bool linksAsStored =
+            !FStoredLinks.isEmpty() && FStoredLinks == links && storedLinkCount(MapId) == connectorCount(Canvas);
         if (!linksAsStored)
             exec("DELETE FROM CellLinks WHERE MindMapId = :MapId", "MapId", MapId);
         const QHash<QString, int> storedCells = storedCellIds(MapId);
@@ -596,9 +600,14 @@ void TMindMapStore::writeCell(int MapId, TmmObjectBase& Cell, const QHash<QStrin
     const bool rowAsStored = extra != FExtras.constEnd() && !extra->Row.isEmpty() && extra->Row == image &&
                              Cell.RecordId > 0 && StoredCells.value(Cell.CellID, -1) == Cell.RecordId;
     QString description;
+    bool described = false;
+    const auto describe = [&] {
+        description = fromEditor ? Calls.SaveDescription(Cell) : Cell.DescriptionText;
+        described = true;
+    };
     bool keep = stored && fromEditor && !Cell.MadeEditor();
     if (!keep) {
-        description = fromEditor ? Calls.SaveDescription(Cell) : Cell.DescriptionText;
+        describe();
         keep = stored && fromEditor && description == *stored;
     }
     if (rowAsStored && keep)
@@ -612,8 +621,12 @@ void TMindMapStore::writeCell(int MapId, TmmObjectBase& Cell, const QHash<QStrin
     else
         recs.Append();
     // A description still as stored keeps its stored bytes: it is neither
-    // written out nor packed again.
-    keep = keep && found;
+    // written out nor packed again. A row made again takes it whole.
+    if (!found && keep) {
+        keep = false;
+        if (!described)
+            describe();
+    }
     writeRecColumns(recs, MapId, Cell, FlagIdOf(Cell), keep ? nullptr : &description);
     if (const QByteArray* icon = iconToWrite(Cell))
         writeBlob(recs, "customicon", *icon);
@@ -650,6 +663,30 @@ QHash<QString, int> TMindMapStore::storedCellIds(int MapId)
     }
     rows.Close();
     return ids;
+}
+
+int TMindMapStore::storedLinkCount(int MapId)
+{
+    TVelmDB& database = *FTables.Database;
+    TVelmDBQuery rows(&database);
+    rows.GetSQL()->SetText("SELECT COUNT(*) AS n FROM CellLinks WHERE MindMapId = :MapId");
+    rows.ParamByName("MapId").SetAsInteger(MapId);
+    database.LastError.clear();
+    rows.Open();
+    if (database.Kind() == dbkMySQL && !database.LastError.empty())
+        throw EMindMapWriteFailed(database.LastError);
+    rows.First();
+    const int count = rows.GetEof() ? -1 : rows.GetAsInteger("n");
+    rows.Close();
+    return count;
+}
+
+int TMindMapStore::connectorCount(const TMindscapeModel& Canvas)
+{
+    int count = 0;
+    for (const auto& cell : Canvas.Cells)
+        count += int(cell->Connectors.size());
+    return count;
 }
 
 bool TMindMapStore::cellIdsUnique(const TMindscapeModel& Canvas)
@@ -708,6 +745,15 @@ void TMindMapStore::writeConnectors(int MapId, const TmmObjectBase& Cell)
         links.SetAsInteger("FromArrowColor", storedColor(connector->FromArrowColor));
         post(links);
     }
+}
+
+void TMindMapStore::ForgetStoredRows(TMindscapeModel& Canvas)
+{
+    for (TCellExtra& extra : FExtras)
+        extra.Row.clear();
+    FStoredLinks.clear();
+    for (const auto& cell : Canvas.Cells)
+        cell->KeepStoredDescription(nullptr);
 }
 
 // ---- Blocks and maps going away

@@ -80,7 +80,12 @@ public:
     // Writes Canvas as map MapId: the removed blocks' rows deleted, the
     // properties row written (made, with Name, when it is missing), the
     // map's CellLinks rows replaced, each block's row updated by CellID or
-    // appended and its RecordId read back. RemovedCellIds is emptied once
+    // appended and its RecordId read back. What the store knows the rows
+    // hold already (from the load or the last save) is not written again:
+    // a block row whose columns would all read the same (its description
+    // still the stored text, its row still there by its id) is left, an
+    // unchanged description keeps its stored bytes, and the connector rows
+    // stay when they hold every connector as they would be written. RemovedCellIds is emptied once
     // the save committed. Raises EMindMapWriteFailed (everything rolled
     // back) when the back end refuses a write; engine errors raise as they are.
     void Save(int MapId, const QString& Name, TMindscapeModel& Canvas);
@@ -110,6 +115,9 @@ public:
     // Deletes the rows appended since the last load or save (the user chose
     // not to keep the change) and forgets them. Raises as a save does.
     void DropAppendedRows();
+    // Forgets what the rows of Canvas's blocks and connectors hold, so the
+    // next save writes every row and description again.
+    void ForgetStoredRows(TMindscapeModel& Canvas);
     // Forgets the side records of cells (a new load).
     void ClearCellExtras()
     {
@@ -143,6 +151,9 @@ private:
     // The map's connector rows as a save writes them.
     static QByteArray connectorsImage(const TMindscapeModel& Canvas);
     static bool cellIdsUnique(const TMindscapeModel& Canvas);
+    // The map's connector rows as counted in the database, and the canvas's.
+    int storedLinkCount(int MapId);
+    static int connectorCount(const TMindscapeModel& Canvas);
     void writeConnectors(int MapId, const TmmObjectBase& Cell);
     void exec(const std::string& Sql, const char* Param, int Value);
     void post(TVelmDBTable& Table);
