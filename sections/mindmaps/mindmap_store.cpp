@@ -23,10 +23,11 @@
 
 namespace {
 
-template <class TRows>
-QByteArray blobOf(const TRows& Rows, const std::string& Name)
+// Column: a name, or a query's column found once.
+template <class TRows, class TColumn>
+QByteArray blobOf(const TRows& Rows, const TColumn& Column)
 {
-    std::unique_ptr<TStream> stream = Rows.CreateBlobStream(Name, TBlobStreamMode::bmRead);
+    std::unique_ptr<TStream> stream = Rows.CreateBlobStream(Column, TBlobStreamMode::bmRead);
     if (!stream || stream->Size() <= 0)
         return {};
     QByteArray bytes(qsizetype(stream->Size()), Qt::Uninitialized);
@@ -174,17 +175,6 @@ struct TRecColumns {
         GroupIndex, IconImageIndex;
     TVelmDBQuery::TColumn DescriptionText, CommentsText, CustomIcon, BackImage;
 };
-
-QByteArray blobOf(const TVelmDBQuery& Rows, const TVelmDBQuery::TColumn& Column)
-{
-    std::unique_ptr<TStream> stream = Rows.CreateBlobStream(Column, TBlobStreamMode::bmRead);
-    if (!stream || stream->Size() <= 0)
-        return {};
-    QByteArray bytes(qsizetype(stream->Size()), Qt::Uninitialized);
-    stream->Seek(0, TSeekOrigin::soBeginning);
-    bytes.resize(qsizetype(stream->Read(bytes.data(), bytes.size())));
-    return bytes;
-}
 
 }  // namespace
 
