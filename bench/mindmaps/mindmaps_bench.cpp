@@ -2,10 +2,13 @@
 // mind maps window's store, beside the same rows written and read through
 // SQLite in the same run.
 //
-// Ours: the window's save (the properties row, every block's row updated by
-// its CellID with its description as XML, the map's connectors deleted and
-// appended again, in one transaction), then the map loaded again from the
-// database (the blocks, their editors and descriptions, the connectors).
+// Ours: the window's save of the map marked changed (the properties row,
+// every block's row updated by its CellID with its description as XML, the
+// map's connectors deleted and appended again, in one transaction; rows
+// that already hold what would be written are left as they are), then the
+// map loaded again from the database (the blocks, their editors and
+// descriptions, the connectors). The second row moves every block by a
+// pixel before each save, so every block row is written again.
 // The anchor: SQLite tables of the same columns; one transaction updating
 // every block row by CellID and replacing the connector rows, then both
 // tables read back column by column.
@@ -57,7 +60,9 @@ std::string columnList(const char* const* Columns, size_t Count, const char* Suf
     return list;
 }
 
-void BM_SaveAndLoadAMap(benchmark::State& state)
+// MoveEveryBlock: each save follows a move of every block by a pixel, so
+// every block row is written again (their descriptions unchanged).
+void saveAndLoadAMap(benchmark::State& state, bool MoveEveryBlock)
 {
     bench::TBenchModule base;
     Tdm* opened = base.OpenOrSkip(state);
@@ -160,6 +165,9 @@ void BM_SaveAndLoadAMap(benchmark::State& state)
         state,
         {.measured =
              [&] {
+                 if (MoveEveryBlock)
+                     for (const auto& cell : canvas.Cells)
+                         cell->Left += 1;
                  window->MarkChanged();
                  if (!window->SaveMindMap())
                      state.SkipWithError("the map was not saved");
@@ -207,7 +215,11 @@ void BM_SaveAndLoadAMap(benchmark::State& state)
         sqlite3_finalize(statement);
     window.reset();
 }
+void BM_SaveAndLoadAMap(benchmark::State& state) { saveAndLoadAMap(state, false); }
 BENCHMARK(BM_SaveAndLoadAMap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SaveAndLoadAMapWithEveryBlockMoved(benchmark::State& state) { saveAndLoadAMap(state, true); }
+BENCHMARK(BM_SaveAndLoadAMapWithEveryBlockMoved)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace ruv

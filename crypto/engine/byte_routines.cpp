@@ -30,6 +30,21 @@ const std::array<uint32_t, 256>& Crc32Table()
     return table;
 }
 
+// Eight tables for eight bytes a step: table k gives the CRC of a byte
+// followed by k zero bytes.
+const std::array<std::array<uint32_t, 256>, 8>& Crc32Slices()
+{
+    static const auto slices = [] {
+        std::array<std::array<uint32_t, 256>, 8> tables{};
+        tables[0] = Crc32Table();
+        for (unsigned i = 0; i < 256; ++i)
+            for (size_t k = 1; k < tables.size(); ++k)
+                tables[k][i] = (tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF];
+        return tables;
+    }();
+    return slices;
+}
+
 const std::array<uint16_t, 256>& Crc16Table()
 {
     static const auto table = ReflectedTable<uint16_t>(0xA001u);
@@ -42,10 +57,17 @@ uint32_t Crc32Update(uint32_t crc, const void* buffer, int64_t size)
 {
     if (buffer == nullptr || size <= 0)
         return crc;
-    const auto& table = Crc32Table();
+    const auto& t = Crc32Slices();
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
-    for (int64_t i = 0; i < size; ++i)
-        crc = (crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF];
+    int64_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const uint32_t low = crc ^ (uint32_t(bytes[i]) | uint32_t(bytes[i + 1]) << 8 | uint32_t(bytes[i + 2]) << 16 |
+                                    uint32_t(bytes[i + 3]) << 24);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+              t[3][bytes[i + 4]] ^ t[2][bytes[i + 5]] ^ t[1][bytes[i + 6]] ^ t[0][bytes[i + 7]];
+    }
+    for (; i < size; ++i)
+        crc = (crc >> 8) ^ t[0][(crc ^ bytes[i]) & 0xFF];
     return crc;
 }
 

@@ -29,6 +29,13 @@ TEST(ByteRoutines, Crc32AgreesWithZlibInPieces)
         ours = Crc32Update(ours, data.data() + pos, static_cast<int64_t>(std::min(step, data.size() - pos)));
     const uLong theirs = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
     EXPECT_EQ(~ours, theirs);
+    // Long runs from every alignment, eight bytes at a time and the rest.
+    for (size_t start = 0; start < 9; ++start) {
+        const size_t length = data.size() - start - 3;
+        const uint32_t whole = ~Crc32Update(0xFFFFFFFFu, data.data() + start, static_cast<int64_t>(length));
+        EXPECT_EQ(whole, crc32(0, reinterpret_cast<const Bytef*>(data.data() + start), static_cast<uInt>(length)))
+            << start;
+    }
 }
 
 TEST(ByteRoutines, MixSeedOnZerosIsTheLcgOutput)

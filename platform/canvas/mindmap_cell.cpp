@@ -120,6 +120,8 @@ TVelmRVE* TmmObjectBase::Editor()
     QWidget* canvas = Zurezuvid ? Zurezuvid->EditorParent() : nullptr;
     if (!canvas)
         return nullptr;
+    if (FPending)
+        Description();
     FEditorWanted = false;
     FEditor = new TVelmRVE(canvas);
     setUpEditor(*FEditor);
@@ -146,7 +148,45 @@ RichDocument* TmmObjectBase::Description()
         FDescription = std::make_unique<RichDocument>(newEditorDocument());
         FDescription->fields.backColor = FEditorColor;
     }
+    if (FPending) {
+        // Cleared first: the reader asks for this document itself.
+        FPending = false;
+        if (Zurezuvid && Zurezuvid->OnReadDescription)
+            Zurezuvid->OnReadDescription(*this, FStored);
+    }
     return FDescription.get();
+}
+
+void TmmObjectBase::SetStoredDescription(const QString& Text)
+{
+    if (!HasEditor())
+        return;
+    FStored = Text;
+    FHasStored = true;
+    FPending = !FEditor;
+    if (FEditor) {
+        // An editor that is there already reads the text at once.
+        if (Zurezuvid && Zurezuvid->OnReadDescription)
+            Zurezuvid->OnReadDescription(*this, FStored);
+        return;
+    }
+    // A document made before is what a new editor holds again until read.
+    FDescription.reset();
+}
+
+void TmmObjectBase::KeepStoredDescription(const QString* Text)
+{
+    if (Text) {
+        // A text still waiting is the one a save kept.
+        if (!FPending)
+            FStored = *Text;
+        FHasStored = true;
+        return;
+    }
+    if (FPending)
+        Description();
+    FHasStored = false;
+    FStored.clear();
 }
 
 std::uint32_t TmmObjectBase::EditorColor() const { return FEditor ? FEditor->color() : FEditorColor; }
@@ -158,8 +198,10 @@ void TmmObjectBase::SetEditorColor(std::uint32_t Color)
         return;
     }
     FEditorColor = Color;
-    if (RichDocument* document = Description())
+    if (RichDocument* document = Description()) {
         document->fields.backColor = Color;
+        KeepStoredDescription(nullptr);
+    }
 }
 
 TmmConnector* TmmObjectBase::AddConnector(int TargetId)

@@ -127,6 +127,21 @@ public:
     // the editor is made.
     std::uint32_t EditorColor() const;
     void SetEditorColor(std::uint32_t Color);
+    // The description as it is stored, for a cell that has or makes an
+    // editor: read into the document only when the document is first
+    // wanted (Description(), Editor()), through the canvas's
+    // OnReadDescription. A map of many blocks reads only the descriptions
+    // it shows.
+    void SetStoredDescription(const QString& Text);
+    // The stored text while it is still what the description would be
+    // saved as as far as the cell knows: its document unread, or read and
+    // changed by nothing but an editor (the caller compares an editor's
+    // document); nullptr otherwise.
+    const QString* StoredDescription() const { return FHasStored ? &FStored : nullptr; }
+    // Sets the stored text after a save wrote Text, or forgets it (nullptr).
+    void KeepStoredDescription(const QString* Text);
+    // True while the stored text waits to be read into the document.
+    bool DescriptionPending() const { return FPending; }
     std::vector<std::unique_ptr<TmmConnector>> Connectors;
     std::vector<TmmhyperlinkLink> Hyperlinks;
     int TitleHeight = 0;
@@ -166,4 +181,9 @@ private:
     // The description and the editor's colour until the editor is made.
     std::unique_ptr<RichDocument> FDescription;
     std::uint32_t FEditorColor = 0;
+    // The stored description (SetStoredDescription) and whether it still
+    // waits to be read.
+    QString FStored;
+    bool FHasStored = false;
+    bool FPending = false;
 };

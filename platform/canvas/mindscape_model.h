@@ -111,6 +111,10 @@ public:
     // Called when a cell's editor has just been made (TmmObjectBase::Editor);
     // may be empty.
     std::function<void(TmmObjectBase& Cell)> OnEditorMade;
+    // Reads a cell's stored description text into its document
+    // (TmmObjectBase::SetStoredDescription) when the document is first
+    // wanted; may be empty (the text is then not read).
+    std::function<void(TmmObjectBase& Cell, const QString& Text)> OnReadDescription;
 
     // The palette's window colour as opaque ARGB.
     static TColor32 PaletteWindowColor();

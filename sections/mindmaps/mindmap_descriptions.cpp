@@ -67,7 +67,14 @@ QByteArray NarrowText(const QString& Text)
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
-void LoadDescription(TmmObjectBase& Cell, const QString& Text)
+bool IsWholeWrittenDescription(const QString& Text)
+{
+    return Text.startsWith(QLatin1String("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n"
+                                         "<rvxml format=\"zentavo-richtext\" version=\"1\">\r\n")) &&
+           Text.endsWith(QLatin1String("</rvxml>\r\n"));
+}
+
+void ReadStoredDescription(TmmObjectBase& Cell, const QString& Text)
 {
     if (Text.isEmpty() || !Cell.HasEditor())
         return;
@@ -83,10 +90,20 @@ void LoadDescription(TmmObjectBase& Cell, const QString& Text)
     descriptionLoaded(Cell, document);
 }
 
+void LoadDescription(TmmObjectBase& Cell, const QString& Text)
+{
+    if (Text.isEmpty() || !Cell.HasEditor())
+        return;
+    // What was stored is no longer the description.
+    Cell.KeepStoredDescription(nullptr);
+    ReadStoredDescription(Cell, Text);
+}
+
 void LoadPlainDescription(TmmObjectBase& Cell, const QString& Text)
 {
     if (!Cell.HasEditor())
         return;
+    Cell.KeepStoredDescription(nullptr);
     Cell.SetEditorColor(TColor(PlainColor(Cell.BodyBackground)));
     RichDocument& document = *Cell.Description();
     if (!document.style.textStyles.empty()) {

@@ -1,8 +1,11 @@
 // One mind map's rows in and out of the database (see mindmap_store.h).
 #include "sections/mindmaps/mindmap_store.h"
 
+#include "sections/mindmaps/mindmap_descriptions.h"
+
 #include "app/folders/folder_rows.h"
 #include "data/front/velm_db.h"
+#include "data/front/query_columns.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/utils/text_utils.h"
@@ -12,15 +15,19 @@
 #include "base/dataset/streams.h"
 
 #include <QImage>
+#include <QSet>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
 
-template <class TRows>
-QByteArray blobOf(const TRows& Rows, const std::string& Name)
+// Column: a name, or a query's column found once.
+template <class TRows, class TColumn>
+QByteArray blobOf(const TRows& Rows, const TColumn& Column)
 {
-    std::unique_ptr<TStream> stream = Rows.CreateBlobStream(Name, TBlobStreamMode::bmRead);
+    std::unique_ptr<TStream> stream = Rows.CreateBlobStream(Column, TBlobStreamMode::bmRead);
     if (!stream || stream->Size() <= 0)
         return {};
     QByteArray bytes(qsizetype(stream->Size()), Qt::Uninitialized);
@@ -48,18 +55,6 @@ int32_t storedColor(TColor32 Color)
     return static_cast<int32_t>(Color);
 }
 
-template <class TRows>
-TmmFont fontOf(const TRows& Rows, const std::string& Prefix)
-{
-    TmmFont font;
-    font.Name = Rows.GetAsWideString(Prefix + "FontName");
-    font.Size = Rows.GetAsInteger(Prefix + "FontSize");
-    font.Style = FontStyleLettersToFlags(Rows.GetAsWideString(Prefix + "FontStyle"));
-    font.Charset = std::clamp(Rows.GetAsInteger(Prefix + "FontCharSet"), 0, 255);
-    font.Color = colorOf(Rows.GetAsInteger(Prefix + "FontColor"));
-    return font;
-}
-
 void writeFont(TVelmDBTable& Table, const std::string& Prefix, const TmmFont& Font)
 {
     Table.SetAsWideString(Prefix + "FontName", Font.Name);
@@ -80,6 +75,7 @@ bool TMindMapStore::Load(int MapId, TMindscapeModel& Canvas)
     RemovedCellIds.clear();
     FAppended.clear();
     FExtras.clear();
+    FStoredLinks.clear();
     Canvas.BeginUpdate();
     Canvas.Clear();
     bool found = false;
@@ -105,60 +101,146 @@ bool TMindMapStore::Load(int MapId, TMindscapeModel& Canvas)
     return found;
 }
 
+namespace {
+
+// The block columns a load reads, found once in the open result.
+struct TRecColumns {
+    explicit TRecColumns(const TVelmDBQuery& Rows)
+        : Id(Rows, "id"), CellID(Rows, "CellID"), InternalId(Rows, "InternalId"), Top(Rows, "Top"),
+          Left(Rows, "Left"), Width(Rows, "Width"), Height(Rows, "Height"), Visible(Rows, "Visible"),
+          Locked(Rows, "Locked"), ShadowVisible(Rows, "ShadowVisible"), ShadowOffsetX(Rows, "ShadowOffsetX"),
+          ShadowOffsetY(Rows, "ShadowOffsetY"), ShadowIntensity(Rows, "ShadowIntensity"),
+          ShadowColor(Rows, "ShadowColor"), ShadowBlur(Rows, "ShadowBlur"), TitleFont(Rows, "Title"),
+          TitleText(Rows, "TitleText"), DescriptionFont(Rows, "Description"), BackImageStyle(Rows, "BackImageStyle"),
+          ShowBackImage(Rows, "ShowBackImage"), BorderColor(Rows, "BorderColor"), BorderWidth(Rows, "BorderWidth"),
+          BorderVisible(Rows, "BorderVisible"), DescriptionVisible(Rows, "DescriptionVisible"),
+          TitleVisible(Rows, "TitleVisible"), FooterVisible(Rows, "FooterVisible"),
+          TitleBackground(Rows, "TitleBackground"), FooterBackground(Rows, "FooterBackground"),
+          BodyBackground(Rows, "BodyBackground"), BodyBackgroundAlpha(Rows, "BodyBackgroundAlpha"),
+          GroupIndex(Rows, "GroupIndex"), IconImageIndex(Rows, "IconImageIndex"),
+          DescriptionText(Rows.ColumnByName("DescriptionText")), CommentsText(Rows.ColumnByName("CommentsText")),
+          CustomIcon(Rows.ColumnByName("customicon")), BackImage(Rows.ColumnByName("fBackImage"))
+    {
+    }
+    struct TFontColumns {
+        TFontColumns(const TVelmDBQuery& Rows, const std::string& Prefix)
+            : Name(Rows, Prefix + "FontName"), Size(Rows, Prefix + "FontSize"), Style(Rows, Prefix + "FontStyle"),
+              Charset(Rows, Prefix + "FontCharSet"), Color(Rows, Prefix + "FontColor")
+        {
+        }
+        // The stored columns are what Font writes back.
+        bool AsStored(const TmmFont& Font) const
+        {
+            return Style.AsWideString() == FontStyleFlagsToLetters(uint8_t(Font.Style)) &&
+                   Charset.AsInteger() == Font.Charset;
+        }
+        bool AnyNull() const
+        {
+            return Size.IsNull() || Charset.IsNull() || Color.IsNull();
+        }
+        TmmFont Read() const
+        {
+            TmmFont font;
+            font.Name = Name.AsWideString();
+            font.Size = Size.AsInteger();
+            font.Style = FontStyleLettersToFlags(Style.AsWideString());
+            font.Charset = std::clamp(Charset.AsInteger(), 0, 255);
+            font.Color = colorOf(Color.AsInteger());
+            return font;
+        }
+        TQueryColumn Name, Size, Style, Charset, Color;
+    };
+    // The row's columns read back as a save writes them again: no NULL
+    // number or flag (an empty text may read NULL: a save writes it so),
+    // nothing the load changes.
+    bool AsStored(const TmmObjectBase& Cell, int FlagId) const
+    {
+        for (const TQueryColumn* scalar :
+             {&InternalId, &Top, &Left, &Width, &Height, &Visible, &Locked, &ShadowVisible, &ShadowOffsetX,
+              &ShadowOffsetY, &ShadowIntensity, &ShadowColor, &ShadowBlur, &BorderColor, &BorderWidth,
+              &BorderVisible, &DescriptionVisible, &TitleVisible, &FooterVisible, &TitleBackground,
+              &FooterBackground, &BodyBackground, &BodyBackgroundAlpha, &GroupIndex, &IconImageIndex})
+            if (scalar->IsNull())
+                return false;
+        return !TitleFont.AnyNull() && !DescriptionFont.AnyNull() && TitleFont.AsStored(Cell.TitleFont) &&
+               DescriptionFont.AsStored(Cell.DescriptionFont) && IconImageIndex.AsInteger() == FlagId;
+    }
+    TQueryColumn Id, CellID, InternalId, Top, Left, Width, Height, Visible, Locked, ShadowVisible, ShadowOffsetX,
+        ShadowOffsetY, ShadowIntensity, ShadowColor, ShadowBlur;
+    TFontColumns TitleFont;
+    TQueryColumn TitleText;
+    TFontColumns DescriptionFont;
+    TQueryColumn BackImageStyle, ShowBackImage, BorderColor, BorderWidth, BorderVisible, DescriptionVisible,
+        TitleVisible, FooterVisible, TitleBackground, FooterBackground, BodyBackground, BodyBackgroundAlpha,
+        GroupIndex, IconImageIndex;
+    TVelmDBQuery::TColumn DescriptionText, CommentsText, CustomIcon, BackImage;
+};
+
+}  // namespace
+
 void TMindMapStore::loadCells(int MapId, TMindscapeModel& Canvas)
 {
-    TVelmDBQuery rows(FTables.Database);
+    // The rows are read where they are stored, under one lock for the
+    // walk, not from a copy of every row (memos and pictures included)
+    // made first.
+    TVelmDB& database = *FTables.Database;
+    TVelmDBQuery rows(&database);
+    rows.SetReadInPlace(database.Kind() == dbkLocal);
     rows.GetSQL()->SetText("SELECT * FROM MindMapRecs WHERE MindMapId = :MapId");
     rows.ParamByName("MapId").SetAsInteger(MapId);
     rows.Open();
+    const TRecColumns column(rows);
+    QSet<QString> seen;
+    std::optional<TVelmDBReadBatch> batch;
+    batch.emplace(rows);
     for (rows.First(); !rows.GetEof(); rows.Next()) {
-        TmmObjectBase* cell = Canvas.AddNoteBlock(rows.GetAsInteger("Left"), rows.GetAsInteger("Top"));
+        TmmObjectBase* cell = Canvas.AddNoteBlock(column.Left.AsInteger(), column.Top.AsInteger());
         if (!cell)
             continue;
-        cell->RecordId = rows.GetAsInteger("id");
-        cell->CellID = rows.GetAsWideString("CellID");
-        cell->InternalId = rows.GetAsInteger("InternalId");
+        cell->RecordId = column.Id.AsInteger();
+        cell->CellID = column.CellID.AsWideString();
+        cell->InternalId = column.InternalId.AsInteger();
         RaiseInternalIdCounter(cell->InternalId);
-        cell->Top = rows.GetAsInteger("Top");
-        cell->Left = rows.GetAsInteger("Left");
-        cell->Width = rows.GetAsInteger("Width");
-        cell->Height = rows.GetAsInteger("Height");
-        cell->Visible = rows.GetAsBoolean("Visible");
-        cell->Locked = rows.GetAsBoolean("Locked");
-        cell->ShadowVisible = rows.GetAsBoolean("ShadowVisible");
-        cell->ShadowOffsetX = rows.GetAsInteger("ShadowOffsetX");
-        cell->ShadowOffsetY = rows.GetAsInteger("ShadowOffsetY");
-        cell->ShadowIntensity = rows.GetAsInteger("ShadowIntensity");
-        cell->ShadowColor = colorOf(rows.GetAsInteger("ShadowColor"));
-        cell->ShadowBlur = rows.GetAsInteger("ShadowBlur");
-        cell->TitleFont = fontOf(rows, "Title");
-        cell->TitleText = rows.GetAsWideString("TitleText");
-        cell->DescriptionFont = fontOf(rows, "Description");
-        const QString description = rows.GetWideMemo("DescriptionText");
-        cell->CommentsText = rows.GetWideMemo("CommentsText");
-        cell->BackImageStyle = rows.GetAsInteger("BackImageStyle");
-        cell->ShowBackImage = rows.GetAsBoolean("ShowBackImage");
-        cell->BorderColor = colorOf(rows.GetAsInteger("BorderColor"));
-        cell->BorderWidth = static_cast<std::uint32_t>(rows.GetAsInteger("BorderWidth"));
-        cell->BorderVisible = rows.GetAsBoolean("BorderVisible");
-        cell->DescriptionVisible = rows.GetAsBoolean("DescriptionVisible");
-        cell->TitleVisible = rows.GetAsBoolean("TitleVisible");
-        cell->FooterVisible = rows.GetAsBoolean("FooterVisible");
-        cell->TitleBackground = colorOf(rows.GetAsInteger("TitleBackground"));
-        cell->FooterBackground = colorOf(rows.GetAsInteger("FooterBackground"));
-        cell->BodyBackground = colorOf(rows.GetAsInteger("BodyBackground"));
-        cell->BodyBackgroundAlpha = rows.GetAsInteger("BodyBackgroundAlpha");
-        cell->GroupIndex = rows.GetAsInteger("GroupIndex");
+        cell->Top = column.Top.AsInteger();
+        cell->Left = column.Left.AsInteger();
+        cell->Width = column.Width.AsInteger();
+        cell->Height = column.Height.AsInteger();
+        cell->Visible = column.Visible.AsBoolean();
+        cell->Locked = column.Locked.AsBoolean();
+        cell->ShadowVisible = column.ShadowVisible.AsBoolean();
+        cell->ShadowOffsetX = column.ShadowOffsetX.AsInteger();
+        cell->ShadowOffsetY = column.ShadowOffsetY.AsInteger();
+        cell->ShadowIntensity = column.ShadowIntensity.AsInteger();
+        cell->ShadowColor = colorOf(column.ShadowColor.AsInteger());
+        cell->ShadowBlur = column.ShadowBlur.AsInteger();
+        cell->TitleFont = column.TitleFont.Read();
+        cell->TitleText = column.TitleText.AsWideString();
+        cell->DescriptionFont = column.DescriptionFont.Read();
+        const QString description = rows.GetWideMemo(column.DescriptionText);
+        cell->CommentsText = rows.GetWideMemo(column.CommentsText);
+        cell->BackImageStyle = column.BackImageStyle.AsInteger();
+        cell->ShowBackImage = column.ShowBackImage.AsBoolean();
+        cell->BorderColor = colorOf(column.BorderColor.AsInteger());
+        cell->BorderWidth = static_cast<std::uint32_t>(column.BorderWidth.AsInteger());
+        cell->BorderVisible = column.BorderVisible.AsBoolean();
+        cell->DescriptionVisible = column.DescriptionVisible.AsBoolean();
+        cell->TitleVisible = column.TitleVisible.AsBoolean();
+        cell->FooterVisible = column.FooterVisible.AsBoolean();
+        cell->TitleBackground = colorOf(column.TitleBackground.AsInteger());
+        cell->FooterBackground = colorOf(column.FooterBackground.AsInteger());
+        cell->BodyBackground = colorOf(column.BodyBackground.AsInteger());
+        cell->BodyBackgroundAlpha = column.BodyBackgroundAlpha.AsInteger();
+        cell->GroupIndex = column.GroupIndex.AsInteger();
 
         // The column holds the flag-marker id; one that names no flag
         // marker reads as no flag.
         TCellExtra& extra = FExtras[cell->CellID];
-        const int stored = rows.GetAsInteger("IconImageIndex");
+        const int stored = column.IconImageIndex.AsInteger();
         const int picture = stored > 0 && Calls.FlagImage ? Calls.FlagImage(stored) : -1;
         extra.FlagId = picture >= 0 ? stored : -1;
         cell->IconImageIndex = picture;
         cell->ImageIndex = 0;
-        const QByteArray icon = blobOf(rows, "customicon");
+        const QByteArray icon = blobOf(rows, column.CustomIcon);
         if (!icon.isEmpty() && Calls.AddCellIcon) {
             const int index = Calls.AddCellIcon(icon);
             if (index > 0) {
@@ -166,12 +248,17 @@ void TMindMapStore::loadCells(int MapId, TMindscapeModel& Canvas)
                 extra.CustomIcon = icon;
             }
         }
-        const QByteArray backPicture = blobOf(rows, "fBackImage");
+        const QByteArray backPicture = blobOf(rows, column.BackImage);
         if (!backPicture.isEmpty())
             cell->BackImage.loadFromData(backPicture);
 
         if (description.startsWith(QLatin1String("<?xml"))) {
-            if (Calls.LoadDescription)
+            // One our writer wrote whole is read when the block is first
+            // shown or used; until its document changes a save keeps the
+            // stored text. Any other is read now, and written afresh.
+            if (cell->HasEditor() && Canvas.OnReadDescription && IsWholeWrittenDescription(description))
+                cell->SetStoredDescription(description);
+            else if (Calls.LoadDescription)
                 Calls.LoadDescription(*cell, description);
             else
                 cell->DescriptionText = description;
@@ -182,7 +269,13 @@ void TMindMapStore::loadCells(int MapId, TMindscapeModel& Canvas)
         }
         if (Calls.CellLoaded)
             Calls.CellLoaded(*cell);
+        // A CellID met twice is written by every save, as before.
+        const bool again = seen.contains(cell->CellID);
+        seen.insert(cell->CellID);
+        TCellExtra& kept = FExtras[cell->CellID];
+        kept.Row = !again && column.AsStored(*cell, kept.FlagId) ? cellImage(MapId, *cell) : QByteArray();
     }
+    batch.reset();
     rows.Close();
 }
 
@@ -190,7 +283,9 @@ void TMindMapStore::loadConnectors(int MapId, TMindscapeModel& Canvas)
 {
     // One query for the map; each row goes to the cell that owns it, in
     // the cells' list order and the rows' order within a cell.
-    TVelmDBQuery rows(FTables.Database);
+    TVelmDB& database = *FTables.Database;
+    TVelmDBQuery rows(&database);
+    rows.SetReadInPlace(database.Kind() == dbkLocal);
     rows.GetSQL()->SetText("SELECT * FROM CellLinks WHERE MindMapId = :MapId");
     rows.ParamByName("MapId").SetAsInteger(MapId);
     rows.Open();
@@ -198,31 +293,55 @@ void TMindMapStore::loadConnectors(int MapId, TMindscapeModel& Canvas)
     for (const auto& cell : Canvas.Cells)
         if (!owners.contains(cell->CellID))
             owners.insert(cell->CellID, cell.get());
+    const TQueryColumn ownerCellID(rows, "OwnerCellID"), linkToId(rows, "LinkToId"), linkType(rows, "LinkType"),
+        lineColor(rows, "LineColor"), lineWidth(rows, "LineWidth"), connectorType(rows, "ConnectorType"),
+        staticFromPos(rows, "StaticFromPos"), iFromPos(rows, "iFromPos"), staticToPos(rows, "StaticToPos"),
+        iToPos(rows, "iToPos"), toArrowHeadSize(rows, "ToArrowHeadSize"),
+        toArrowHeadTailSize(rows, "ToArrowHeadTailSize"), toArrowHeadType(rows, "ToArrowHeadType"),
+        toArrowColor(rows, "ToArrowColor"), fromArrowHeadSize(rows, "FromArrowHeadSize"),
+        fromArrowHeadTailSize(rows, "FromArrowHeadTailSize"), fromArrowHeadType(rows, "FromArrowHeadType"),
+        fromArrowColor(rows, "FromArrowColor");
+    std::optional<TVelmDBReadBatch> batch;
+    batch.emplace(rows);
+    // The rows are as a save writes them again when every row became a
+    // connector and none held a NULL.
+    bool asStored = true;
+    const TQueryColumn* const scalars[] = {&linkToId,      &linkType,          &lineColor,
+                                           &lineWidth,     &connectorType,     &staticFromPos,
+                                           &iFromPos,      &staticToPos,       &iToPos,
+                                           &toArrowHeadSize, &toArrowHeadTailSize, &toArrowHeadType,
+                                           &toArrowColor,  &fromArrowHeadSize, &fromArrowHeadTailSize,
+                                           &fromArrowHeadType, &fromArrowColor};
     for (rows.First(); !rows.GetEof(); rows.Next()) {
-        TmmObjectBase* owner = owners.value(rows.GetAsWideString("OwnerCellID"));
-        if (!owner)
+        TmmObjectBase* owner = owners.value(ownerCellID.AsWideString());
+        TmmConnector* connector = owner ? owner->AddConnector(linkToId.AsInteger()) : nullptr;
+        if (!connector) {
+            asStored = false;
             continue;
-        TmmConnector* connector = owner->AddConnector(rows.GetAsInteger("LinkToId"));
-        if (!connector)
-            continue;
-        connector->LinkType = rows.GetAsInteger("LinkType");
-        connector->LineColor = colorOf(rows.GetAsInteger("LineColor"));
-        connector->LineWidth = rows.GetAsInteger("LineWidth");
-        connector->ConnectorType = rows.GetAsInteger("ConnectorType");
-        connector->StaticFromPos = rows.GetAsBoolean("StaticFromPos");
-        connector->iFromPos = rows.GetAsInteger("iFromPos");
-        connector->StaticToPos = rows.GetAsBoolean("StaticToPos");
-        connector->iToPos = rows.GetAsInteger("iToPos");
-        connector->ToArrowHeadSize = rows.GetAsInteger("ToArrowHeadSize");
-        connector->ToArrowHeadTailSize = rows.GetAsInteger("ToArrowHeadTailSize");
-        connector->ToArrowHeadType = rows.GetAsInteger("ToArrowHeadType");
-        connector->ToArrowColor = colorOf(rows.GetAsInteger("ToArrowColor"));
-        connector->FromArrowHeadSize = rows.GetAsInteger("FromArrowHeadSize");
-        connector->FromArrowHeadTailSize = rows.GetAsInteger("FromArrowHeadTailSize");
-        connector->FromArrowHeadType = rows.GetAsInteger("FromArrowHeadType");
-        connector->FromArrowColor = colorOf(rows.GetAsInteger("FromArrowColor"));
+        }
+        for (const TQueryColumn* scalar : scalars)
+            if (scalar->IsNull())
+                asStored = false;
+        connector->LinkType = linkType.AsInteger();
+        connector->LineColor = colorOf(lineColor.AsInteger());
+        connector->LineWidth = lineWidth.AsInteger();
+        connector->ConnectorType = connectorType.AsInteger();
+        connector->StaticFromPos = staticFromPos.AsBoolean();
+        connector->iFromPos = iFromPos.AsInteger();
+        connector->StaticToPos = staticToPos.AsBoolean();
+        connector->iToPos = iToPos.AsInteger();
+        connector->ToArrowHeadSize = toArrowHeadSize.AsInteger();
+        connector->ToArrowHeadTailSize = toArrowHeadTailSize.AsInteger();
+        connector->ToArrowHeadType = toArrowHeadType.AsInteger();
+        connector->ToArrowColor = colorOf(toArrowColor.AsInteger());
+        connector->FromArrowHeadSize = fromArrowHeadSize.AsInteger();
+        connector->FromArrowHeadTailSize = fromArrowHeadTailSize.AsInteger();
+        connector->FromArrowHeadType = fromArrowHeadType.AsInteger();
+        connector->FromArrowColor = colorOf(fromArrowColor.AsInteger());
     }
+    batch.reset();
     rows.Close();
+    FStoredLinks = asStored && cellIdsUnique(Canvas) ? connectorsImage(Canvas) : QByteArray();
 }
 
 // ---- Saving
@@ -248,25 +367,49 @@ void TMindMapStore::exec(const std::string& Sql, const char* Param, int Value)
 void TMindMapStore::Save(int MapId, const QString& Name, TMindscapeModel& Canvas)
 {
     TVelmDB& database = *FTables.Database;
+    // Blocks sharing a CellID share one row: every save writes them all.
+    if (!cellIdsUnique(Canvas)) {
+        for (TCellExtra& extra : FExtras)
+            extra.Row.clear();
+        FStoredLinks.clear();
+    }
+    QByteArray links = connectorsImage(Canvas);
     database.StartTransaction();
     try {
         for (int id : RemovedCellIds)
             exec("DELETE FROM MindMapRecs WHERE id = :Id", "Id", id);
         writeProperties(MapId, Name, Canvas);
-        exec("DELETE FROM CellLinks WHERE MindMapId = :MapId", "MapId", MapId);
+        // The map's connector rows are replaced unless they hold every
+        // connector as the save would write them again.
+        const bool linksAsStored =
+            !FStoredLinks.isEmpty() && FStoredLinks == links && storedLinkCount(MapId) == connectorCount(Canvas);
+        if (!linksAsStored)
+            exec("DELETE FROM CellLinks WHERE MindMapId = :MapId", "MapId", MapId);
+        const QHash<QString, int> storedCells = storedCellIds(MapId);
         for (const auto& cell : Canvas.Cells) {
-            writeCell(MapId, *cell);
-            writeConnectors(MapId, *cell);
+            writeCell(MapId, *cell, storedCells);
+            if (!linksAsStored)
+                writeConnectors(MapId, *cell);
         }
         if (!database.Commit())
             throw EMindMapWriteFailed("The map could not be committed.");
     } catch (...) {
+        FWritten.clear();
+        FStoredLinks.clear();
         FTables.Properties->Cancel();
         FTables.Recs->Cancel();
         FTables.Links->Cancel();
         database.Rollback();
         throw;
     }
+    // Only what was committed is stored.
+    for (TWritten& written : FWritten) {
+        FExtras[written.Cell->CellID].Row = std::move(written.Row);
+        if (written.Description)
+            written.Cell->KeepStoredDescription(&*written.Description);
+    }
+    FWritten.clear();
+    FStoredLinks = std::move(links);
     RemovedCellIds.clear();
     FAppended.clear();
 }
@@ -323,8 +466,10 @@ void TMindMapStore::writeProperties(int MapId, const QString& Name, TMindscapeMo
     post(properties);
 }
 
-void WriteMindMapRecColumns(TVelmDBTable& Recs, int MapId, const TmmObjectBase& Cell, int FlagId,
-                            const QString& Description)
+namespace {
+
+// The block's row columns; a null Description leaves that column as it is.
+void writeRecColumns(TVelmDBTable& Recs, int MapId, const TmmObjectBase& Cell, int FlagId, const QString* Description)
 {
     Recs.SetAsInteger("MindMapId", MapId);
     Recs.SetAsWideString("CellID", Cell.CellID);
@@ -345,7 +490,8 @@ void WriteMindMapRecColumns(TVelmDBTable& Recs, int MapId, const TmmObjectBase& 
     Recs.SetAsWideString("TitleText", Cell.TitleText);
     writeFont(Recs, "Description", Cell.DescriptionFont);
     Recs.SetWideMemo("CommentsText", Cell.CommentsText);
-    Recs.SetWideMemo("DescriptionText", Description);
+    if (Description)
+        Recs.SetWideMemo("DescriptionText", *Description);
     Recs.SetAsInteger("BorderColor", storedColor(Cell.BorderColor));
     Recs.SetAsInteger("BorderWidth", static_cast<int32_t>(Cell.BorderWidth));
     Recs.SetAsBoolean("BorderVisible", Cell.BorderVisible);
@@ -360,8 +506,103 @@ void WriteMindMapRecColumns(TVelmDBTable& Recs, int MapId, const TmmObjectBase& 
     Recs.SetAsInteger("GroupIndex", Cell.GroupIndex);
 }
 
-void TMindMapStore::writeCell(int MapId, TmmObjectBase& Cell)
+// The values writeRecColumns writes but for the description, and the
+// custom icon a save writes, as bytes: equal images write equal rows.
+class TRowImage {
+public:
+    void Integer(int32_t Value) { FBytes.append(reinterpret_cast<const char*>(&Value), sizeof Value); }
+    void Text(const QString& Value)
+    {
+        Integer(int32_t(Value.size()));
+        FBytes.append(reinterpret_cast<const char*>(Value.utf16()), Value.size() * qsizetype(sizeof(char16_t)));
+    }
+    void Bytes(const QByteArray& Value)
+    {
+        Integer(int32_t(Value.size()));
+        FBytes.append(Value);
+    }
+    void Font(const TmmFont& Font)
+    {
+        Text(Font.Name);
+        Integer(Font.Size);
+        Integer(uint8_t(Font.Style));
+        Integer(Font.Charset);
+        Integer(storedColor(Font.Color));
+    }
+    QByteArray Take() { return std::move(FBytes); }
+
+private:
+    QByteArray FBytes;
+};
+
+QByteArray rowImage(int MapId, const TmmObjectBase& Cell, int FlagId, const QByteArray* Icon)
 {
+    TRowImage image;
+    for (int32_t value : {MapId, Cell.InternalId, Cell.Top, Cell.Left, Cell.Width, Cell.Height, int32_t(Cell.Visible),
+                          int32_t(Cell.Locked), int32_t(Cell.ShadowVisible), Cell.ShadowOffsetX, Cell.ShadowOffsetY,
+                          Cell.ShadowIntensity, storedColor(Cell.ShadowColor), Cell.ShadowBlur,
+                          storedColor(Cell.BorderColor), static_cast<int32_t>(Cell.BorderWidth),
+                          int32_t(Cell.BorderVisible), int32_t(Cell.DescriptionVisible), int32_t(Cell.TitleVisible),
+                          int32_t(Cell.FooterVisible), FlagId, storedColor(Cell.TitleBackground),
+                          storedColor(Cell.FooterBackground), storedColor(Cell.BodyBackground),
+                          Cell.BodyBackgroundAlpha, Cell.GroupIndex})
+        image.Integer(value);
+    image.Text(Cell.CellID);
+    image.Font(Cell.TitleFont);
+    image.Text(Cell.TitleText);
+    image.Font(Cell.DescriptionFont);
+    image.Text(Cell.CommentsText);
+    image.Integer(Icon != nullptr);
+    if (Icon)
+        image.Bytes(*Icon);
+    return image.Take();
+}
+
+}  // namespace
+
+void WriteMindMapRecColumns(TVelmDBTable& Recs, int MapId, const TmmObjectBase& Cell, int FlagId,
+                            const QString& Description)
+{
+    writeRecColumns(Recs, MapId, Cell, FlagId, &Description);
+}
+
+const QByteArray* TMindMapStore::iconToWrite(const TmmObjectBase& Cell) const
+{
+    const auto extra = FExtras.constFind(Cell.CellID);
+    if (Cell.ImageIndex > 0 && extra != FExtras.constEnd() && !extra->CustomIcon.isEmpty())
+        return &extra->CustomIcon;
+    return nullptr;
+}
+
+QByteArray TMindMapStore::cellImage(int MapId, const TmmObjectBase& Cell) const
+{
+    return rowImage(MapId, Cell, FlagIdOf(Cell), iconToWrite(Cell));
+}
+
+void TMindMapStore::writeCell(int MapId, TmmObjectBase& Cell, const QHash<QString, int>& StoredCells)
+{
+    // A block whose row holds what the save would write again is left as
+    // it is: its description as stored and every other column unchanged.
+    const QString* stored = Cell.StoredDescription();
+    const bool fromEditor = Calls.SaveDescription && Cell.HasEditor();
+    QByteArray image = cellImage(MapId, Cell);
+    const auto extra = FExtras.constFind(Cell.CellID);
+    const bool rowAsStored = extra != FExtras.constEnd() && !extra->Row.isEmpty() && extra->Row == image &&
+                             Cell.RecordId > 0 && StoredCells.value(Cell.CellID, -1) == Cell.RecordId;
+    QString description;
+    bool described = false;
+    const auto describe = [&] {
+        description = fromEditor ? Calls.SaveDescription(Cell) : Cell.DescriptionText;
+        described = true;
+    };
+    bool keep = stored && fromEditor && !Cell.MadeEditor();
+    if (!keep) {
+        describe();
+        keep = stored && fromEditor && description == *stored;
+    }
+    if (rowAsStored && keep)
+        return;
+
     TVelmDBTable& recs = *FTables.Recs;
     const bool found = recs.Locate("CellID", TVariant::FromWideString(Cell.CellID.toStdU16String()));
     int id = found ? recs.GetAsInteger("id") : -1;
@@ -369,15 +610,103 @@ void TMindMapStore::writeCell(int MapId, TmmObjectBase& Cell)
         recs.Edit();
     else
         recs.Append();
-    const QString description = Calls.SaveDescription && Cell.HasEditor() ? Calls.SaveDescription(Cell) : Cell.DescriptionText;
-    WriteMindMapRecColumns(recs, MapId, Cell, FlagIdOf(Cell), description);
-    const auto extra = FExtras.constFind(Cell.CellID);
-    if (Cell.ImageIndex > 0 && extra != FExtras.constEnd() && !extra->CustomIcon.isEmpty())
-        writeBlob(recs, "customicon", extra->CustomIcon);
+    // A description still as stored keeps its stored bytes: it is neither
+    // written out nor packed again. A row made again takes it whole.
+    if (!found && keep) {
+        keep = false;
+        if (!described)
+            describe();
+    }
+    writeRecColumns(recs, MapId, Cell, FlagIdOf(Cell), keep ? nullptr : &description);
+    if (const QByteArray* icon = iconToWrite(Cell))
+        writeBlob(recs, "customicon", *icon);
     post(recs);
     if (!found)
         id = int(recs.GetLastAutoIncValue("id"));
     Cell.RecordId = id;
+    TWritten written{&Cell, std::move(image), std::nullopt};
+    if (fromEditor && !keep)
+        written.Description = std::move(description);
+    FWritten.push_back(std::move(written));
+}
+
+QHash<QString, int> TMindMapStore::storedCellIds(int MapId)
+{
+    QHash<QString, int> ids;
+    TVelmDB& database = *FTables.Database;
+    TVelmDBQuery rows(&database);
+    rows.SetReadInPlace(database.Kind() == dbkLocal);
+    rows.GetSQL()->SetText("SELECT id, CellID FROM MindMapRecs WHERE MindMapId = :MapId");
+    rows.ParamByName("MapId").SetAsInteger(MapId);
+    database.LastError.clear();
+    rows.Open();
+    if (database.Kind() == dbkMySQL && !database.LastError.empty())
+        throw EMindMapWriteFailed(database.LastError);
+    const TQueryColumn id(rows, "id"), cellId(rows, "CellID");
+    {
+        const TVelmDBReadBatch batch(rows);
+        for (rows.First(); !rows.GetEof(); rows.Next()) {
+            // A CellID on two rows is no row a block can keep.
+            const QString key = cellId.AsWideString();
+            ids.insert(key, ids.contains(key) ? -1 : id.AsInteger());
+        }
+    }
+    rows.Close();
+    return ids;
+}
+
+int TMindMapStore::storedLinkCount(int MapId)
+{
+    TVelmDB& database = *FTables.Database;
+    TVelmDBQuery rows(&database);
+    rows.GetSQL()->SetText("SELECT COUNT(*) AS n FROM CellLinks WHERE MindMapId = :MapId");
+    rows.ParamByName("MapId").SetAsInteger(MapId);
+    database.LastError.clear();
+    rows.Open();
+    if (database.Kind() == dbkMySQL && !database.LastError.empty())
+        throw EMindMapWriteFailed(database.LastError);
+    rows.First();
+    const int count = rows.GetEof() ? -1 : rows.GetAsInteger("n");
+    rows.Close();
+    return count;
+}
+
+int TMindMapStore::connectorCount(const TMindscapeModel& Canvas)
+{
+    int count = 0;
+    for (const auto& cell : Canvas.Cells)
+        count += int(cell->Connectors.size());
+    return count;
+}
+
+bool TMindMapStore::cellIdsUnique(const TMindscapeModel& Canvas)
+{
+    QSet<QString> ids;
+    ids.reserve(qsizetype(Canvas.Cells.size()));
+    for (const auto& cell : Canvas.Cells) {
+        if (ids.contains(cell->CellID))
+            return false;
+        ids.insert(cell->CellID);
+    }
+    return true;
+}
+
+QByteArray TMindMapStore::connectorsImage(const TMindscapeModel& Canvas)
+{
+    TRowImage image;
+    for (const auto& cell : Canvas.Cells) {
+        image.Text(cell->CellID);
+        image.Integer(int32_t(cell->Connectors.size()));
+        for (const auto& line : cell->Connectors)
+            for (int32_t value :
+                 {line->LinkToId, line->LinkType, storedColor(line->LineColor), line->LineWidth, line->ConnectorType,
+                  int32_t(line->StaticFromPos), line->iFromPos, int32_t(line->StaticToPos), line->iToPos,
+                  line->ToArrowHeadSize, line->ToArrowHeadTailSize, line->ToArrowHeadType,
+                  storedColor(line->ToArrowColor), line->FromArrowHeadSize, line->FromArrowHeadTailSize,
+                  line->FromArrowHeadType, storedColor(line->FromArrowColor)})
+                image.Integer(value);
+    }
+    return image.Take();
 }
 
 void TMindMapStore::writeConnectors(int MapId, const TmmObjectBase& Cell)
@@ -406,6 +735,15 @@ void TMindMapStore::writeConnectors(int MapId, const TmmObjectBase& Cell)
         links.SetAsInteger("FromArrowColor", storedColor(connector->FromArrowColor));
         post(links);
     }
+}
+
+void TMindMapStore::ForgetStoredRows(TMindscapeModel& Canvas)
+{
+    for (TCellExtra& extra : FExtras)
+        extra.Row.clear();
+    FStoredLinks.clear();
+    for (const auto& cell : Canvas.Cells)
+        cell->KeepStoredDescription(nullptr);
 }
 
 // ---- Blocks and maps going away

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -79,7 +80,12 @@ public:
     // Writes Canvas as map MapId: the removed blocks' rows deleted, the
     // properties row written (made, with Name, when it is missing), the
     // map's CellLinks rows replaced, each block's row updated by CellID or
-    // appended and its RecordId read back. RemovedCellIds is emptied once
+    // appended and its RecordId read back. What the store knows the rows
+    // hold already (from the load or the last save) is not written again:
+    // a block row whose columns would all read the same (its description
+    // still the stored text, its row still there by its id) is left, an
+    // unchanged description keeps its stored bytes, and the connector rows
+    // stay when they hold every connector as they would be written. RemovedCellIds is emptied once
     // the save committed. Raises EMindMapWriteFailed (everything rolled
     // back) when the back end refuses a write; engine errors raise as they are.
     void Save(int MapId, const QString& Name, TMindscapeModel& Canvas);
@@ -109,18 +115,45 @@ public:
     // Deletes the rows appended since the last load or save (the user chose
     // not to keep the change) and forgets them. Raises as a save does.
     void DropAppendedRows();
+    // Forgets what the rows of Canvas's blocks and connectors hold, so the
+    // next save writes every row and description again.
+    void ForgetStoredRows(TMindscapeModel& Canvas);
     // Forgets the side records of cells (a new load).
-    void ClearCellExtras() { FExtras.clear(); }
+    void ClearCellExtras()
+    {
+        FExtras.clear();
+        FStoredLinks.clear();
+    }
 
 private:
     struct TCellExtra {
         int FlagId = -1;
         QByteArray CustomIcon;
+        // What the block's row holds as far as the store knows (the values
+        // a save writes, but for the description); empty: unknown.
+        QByteArray Row;
+    };
+    // A block row a save wrote: its image and the description written out
+    // (none: kept), taken as stored once the save committed.
+    struct TWritten {
+        TmmObjectBase* Cell = nullptr;
+        QByteArray Row;
+        std::optional<QString> Description;
     };
     void loadCells(int MapId, TMindscapeModel& Canvas);
     void loadConnectors(int MapId, TMindscapeModel& Canvas);
     void writeProperties(int MapId, const QString& Name, TMindscapeModel& Canvas);
-    void writeCell(int MapId, TmmObjectBase& Cell);
+    void writeCell(int MapId, TmmObjectBase& Cell, const QHash<QString, int>& StoredCells);
+    // The map's stored block rows: CellID to id (-1 for a CellID on two rows).
+    QHash<QString, int> storedCellIds(int MapId);
+    const QByteArray* iconToWrite(const TmmObjectBase& Cell) const;
+    QByteArray cellImage(int MapId, const TmmObjectBase& Cell) const;
+    // The map's connector rows as a save writes them.
+    static QByteArray connectorsImage(const TMindscapeModel& Canvas);
+    static bool cellIdsUnique(const TMindscapeModel& Canvas);
+    // The map's connector rows as counted in the database, and the canvas's.
+    int storedLinkCount(int MapId);
+    static int connectorCount(const TMindscapeModel& Canvas);
     void writeConnectors(int MapId, const TmmObjectBase& Cell);
     void exec(const std::string& Sql, const char* Param, int Value);
     void post(TVelmDBTable& Table);
@@ -128,6 +161,11 @@ private:
     TMindMapTables FTables;
     QHash<QString, TCellExtra> FExtras;
     std::vector<int> FAppended;
+    // The descriptions a save wrote out, kept as the blocks' stored texts
+    // once it committed.
+    std::vector<TWritten> FWritten;
+    // The map's connector rows as stored (connectorsImage); empty: unknown.
+    QByteArray FStoredLinks;
 };
 
 // The block's row columns written by a save (the insert paths of the

@@ -9,7 +9,11 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -180,6 +184,137 @@ TEST_F(MindMapStoreTest, ALoadedMapMakesTheEditorsOfTheBlocksShown)
     EXPECT_FALSE(window_->ChangePending());
     first.Editor()->insertText(QStringLiteral("more "));
     EXPECT_TRUE(window_->ChangePending());
+}
+
+// The rows of the map as text, column by column: the blocks by id, the
+// connectors (whose ids a rewrite renews) by their columns.
+struct TStoredMap {
+    std::vector<QStringList> Blocks, Links;
+    friend bool operator==(const TStoredMap&, const TStoredMap&) = default;
+};
+
+std::vector<QStringList> storedRows(TVelmDB& Db, const std::string& Sql, bool WithId)
+{
+    TVelmDBQuery query(&Db);
+    query.GetSQL()->SetText(Sql);
+    query.Open();
+    std::vector<QStringList> rows;
+    for (query.First(); !query.GetEof(); query.Next()) {
+        QStringList row;
+        for (int n = 0; n < query.GetFieldCount(); ++n)
+            if (WithId || query.GetFieldName(n) != "id")
+                row << QString::fromStdString(query.GetFieldName(n)) + QLatin1Char('=') + query.GetFieldText(n);
+        rows.push_back(row);
+    }
+    query.Close();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The rows one a line, for a short report of a difference.
+std::string joined(const std::vector<QStringList>& Rows)
+{
+    QStringList lines;
+    for (const QStringList& row : Rows)
+        lines << row.join(QLatin1Char(' '));
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// A save that leaves what the rows hold already stores, row for row and
+// byte for byte, what a save writing every row and description again
+// stores; and the map loaded again is the map saved. Each kind of change
+// is made on one block among unchanged ones of a loaded map.
+TEST_F(MindMapStoreTest, ASaveWritingOnlyWhatChangedStoresWhatAWholeSaveStores)
+{
+    const int red = flagMarker(QStringLiteral("Red"), qRgb(220, 30, 30));
+    struct Case {
+        const char* what;
+        std::function<void(TMindscape& Canvas, TmmObjectBase& Cell)> change;
+    };
+    const auto xmlOf = [](const QString& Text) {
+        RichDocument document;
+        appendPlainText(document.items, Text);
+        TextStyle bold = document.style.textStyles[0];
+        bold.bold = true;
+        document.items[0].styleNo = document.style.addTextStyle(bold);
+        return WidenBytes(saveRichXml(document));
+    };
+    const Case cases[] = {
+        {"nothing", [](TMindscape&, TmmObjectBase&) {}},
+        {"moved", [](TMindscape&, TmmObjectBase& Cell) { Cell.Left += 7; }},
+        {"sized", [](TMindscape&, TmmObjectBase& Cell) { Cell.Height += 5; }},
+        {"title", [](TMindscape&, TmmObjectBase& Cell) { Cell.TitleText += QStringLiteral(" more"); }},
+        {"comments", [](TMindscape&, TmmObjectBase& Cell) { Cell.CommentsText = QStringLiteral("said"); }},
+        {"body colour", [](TMindscape&, TmmObjectBase& Cell) { Cell.BodyBackground = 0xFF203040u; }},
+        {"font style", [](TMindscape&, TmmObjectBase& Cell) { Cell.TitleFont.Style = 1 | 4; }},
+        {"font charset", [](TMindscape&, TmmObjectBase& Cell) { Cell.DescriptionFont.Charset = 204; }},
+        {"border", [](TMindscape&, TmmObjectBase& Cell) { Cell.BorderWidth = 0x00010203u; }},
+        {"shadow", [](TMindscape&, TmmObjectBase& Cell) { Cell.ShadowVisible = !Cell.ShadowVisible; }},
+        {"flag", [&](TMindscape&, TmmObjectBase& Cell) { window_->Store().SetFlagId(Cell, red); }},
+        {"description typed", [](TMindscape&, TmmObjectBase& Cell) { Cell.Editor()->insertText(QStringLiteral("typed ")); }},
+        {"description loaded", [&](TMindscape&, TmmObjectBase& Cell) { LoadDescription(Cell, xmlOf(QStringLiteral("new"))); }},
+        {"editor colour unread", [](TMindscape&, TmmObjectBase& Cell) { Cell.SetEditorColor(0xFF112233u); }},
+        {"description read only", [](TMindscape&, TmmObjectBase& Cell) { ASSERT_NE(Cell.Description(), nullptr); }},
+        {"connector changed", [](TMindscape&, TmmObjectBase& Cell) { Cell.Connectors[0]->LineColor = 0xFF00FF00u; }},
+        {"connector added", [](TMindscape& Canvas, TmmObjectBase& Cell) { Cell.AddConnector(Canvas.Cells[0]->InternalId); }},
+        {"connector removed", [](TMindscape&, TmmObjectBase& Cell) { Cell.DeleteConnector(Cell.Connectors[0].get()); }},
+        {"block removed", [&](TMindscape& Canvas, TmmObjectBase& Cell) { window_->Store().RemoveCell(Canvas, &Cell); }},
+        {"block added", [&](TMindscape&, TmmObjectBase&) { block(900, 900, QStringLiteral("New")); }},
+        {"row deleted behind the window", [&](TMindscape&, TmmObjectBase& Cell) {
+             ASSERT_TRUE(module_->MindMapRecs->LocateAndDelete(
+                 "CellID", TVariant::FromWideString(Cell.CellID.toStdU16String())));
+         }},
+        {"connector rows deleted behind the window", [&](TMindscape&, TmmObjectBase&) {
+             TVelmDBQuery query(module_->Zentv.get());
+             query.GetSQL()->SetText("DELETE FROM CellLinks WHERE MindMapId = :MapId");
+             query.ParamByName("MapId").SetAsInteger(map_);
+             query.ExecSQL();
+         }},
+    };
+    const auto stored = [&] {
+        TVelmDB& db = *module_->Zentv;
+        const std::string where = " WHERE MindMapId = " + std::to_string(map_);
+        return TStoredMap{storedRows(db, "SELECT * FROM MindMapRecs" + where, true),
+                          storedRows(db, "SELECT * FROM CellLinks" + where, false)};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (!canvas().Cells.empty())
+            window_->Store().RemoveCell(canvas(), canvas().Cells.back().get());
+        for (int n = 0; n < 6; ++n) {
+            TmmObjectBase* cell = block(10 + 150 * n, 10 + 40 * n, QStringLiteral("Block %1").arg(n));
+            LoadDescription(*cell, xmlOf(QStringLiteral("Notes of %1\nsecond line").arg(n)));
+            cell->CommentsText = QStringLiteral("comment %1").arg(n);
+        }
+        for (int n = 0; n < 6; ++n)
+            canvas().Cells[size_t(n)]->AddConnector(canvas().Cells[size_t((n + 1) % 6)]->InternalId);
+        saveAndReload();
+        ASSERT_EQ(canvas().Cells.size(), 6u);
+        c.change(canvas(), *canvas().Cells[3]);
+        window_->MarkChanged();
+        ASSERT_TRUE(window_->SaveMindMap());
+        const TStoredMap written = stored();
+        std::vector<QString> descriptions;
+        for (const auto& cell : canvas().Cells)
+            descriptions.push_back(SaveDescription(*cell));
+        window_->Store().ForgetStoredRows(canvas());
+        window_->MarkChanged();
+        ASSERT_TRUE(window_->SaveMindMap());
+        const TStoredMap whole = stored();
+        EXPECT_EQ(joined(written.Blocks), joined(whole.Blocks));
+        EXPECT_EQ(joined(written.Links), joined(whole.Links));
+        // The order of the blocks is not stored; each comes back by its id.
+        std::map<QString, std::pair<QString, QString>> saved;
+        for (size_t n = 0; n < canvas().Cells.size(); ++n)
+            saved[canvas().Cells[n]->CellID] = {canvas().Cells[n]->TitleText, descriptions[n]};
+        window_->ShowNavigatorNode(window_->vstMindscapeTree->FocusedNode()->Data());
+        ASSERT_EQ(canvas().Cells.size(), saved.size());
+        for (const auto& cell : canvas().Cells) {
+            ASSERT_TRUE(saved.count(cell->CellID));
+            EXPECT_EQ(cell->TitleText, saved[cell->CellID].first);
+            EXPECT_TRUE(SaveDescription(*cell) == saved[cell->CellID].second) << cell->TitleText.toStdString();
+        }
+    }
 }
 
 TEST_F(MindMapStoreTest, DescriptionsThatAreNoXmlShowTheirTextAndComeBackAsXml)

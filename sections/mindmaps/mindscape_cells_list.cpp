@@ -5,6 +5,7 @@
 #include "platform/canvas/mindscape_model.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -23,13 +24,18 @@ std::vector<TCellsListRow> CellsListRows(const TMindscapeModel& Canvas)
 {
     std::vector<TCellsListRow> rows;
     rows.reserve(Canvas.Cells.size());
+    // The first cell of each InternalId, as IndexOfInternalId finds it.
+    std::unordered_map<int, int> indexOf;
+    indexOf.reserve(Canvas.Cells.size());
+    for (size_t n = 0; n < Canvas.Cells.size(); ++n)
+        indexOf.emplace(Canvas.Cells[n]->InternalId, int(n));
     for (size_t n = 0; n < Canvas.Cells.size(); ++n) {
         TCellsListRow row;
         row.Index = int(n);
         for (const auto& connector : Canvas.Cells[n]->Connectors) {
-            const int target = Canvas.IndexOfInternalId(connector->LinkToId);
-            if (target >= 0)
-                row.Children.push_back(target);
+            const auto target = indexOf.find(connector->LinkToId);
+            if (target != indexOf.end())
+                row.Children.push_back(target->second);
         }
         rows.push_back(std::move(row));
     }

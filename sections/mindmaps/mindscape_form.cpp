@@ -275,6 +275,8 @@ void TMindscapeForm::buildCanvases()
     mm->EditorOwner = this;
     // A block's editor is made when it is first shown or edited.
     mm->OnEditorMade = [this](TmmObjectBase& Cell) { attachCellEditor(Cell); };
+    // A loaded block's description is read when it is first shown or used.
+    mm->OnReadDescription = [](TmmObjectBase& Cell, const QString& Text) { ReadStoredDescription(Cell, Text); };
     mm->CanvasColor = TMindscapeModel::PaletteWindowColor();
     mm->CellImages = ImageListCells;
     if (dm) {

@@ -49,6 +49,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -500,7 +502,9 @@ void TMindscapeForm::RefreshCellsList()
     SortCellsListRows(*mm, rows, CellsListDescending);
     vstCells->header()->setSortIndicator(0, CellsListDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
     const std::vector<int> images = CellsListImages(*mm);
-    auto makeItem = [this, &images](int Index) {
+    // Rows of the same two pictures share one icon.
+    std::map<std::pair<int, int>, QIcon> icons;
+    auto makeItem = [this, &images, &icons](int Index) {
         auto* item = new QTreeWidgetItem;
         const int state = mm->Cells[size_t(Index)]->ImageIndex;
         const int normal = images[size_t(Index)];
@@ -508,20 +512,35 @@ void TMindscapeForm::RefreshCellsList()
         item->setData(0, kIndexRole, Index);
         item->setData(0, kStateImageRole, state);
         item->setData(0, kNormalImageRole, normal);
-        item->setIcon(0, rowIcon(ImageListCells, state, dm ? dm->ImageListSmall : nullptr, normal));
+        auto icon = icons.find({state, normal});
+        if (icon == icons.end())
+            icon = icons.emplace(std::pair(state, normal),
+                                 rowIcon(ImageListCells, state, dm ? dm->ImageListSmall : nullptr, normal))
+                       .first;
+        item->setIcon(0, icon->second);
         return item;
     };
     QTreeWidgetItem* focused = nullptr;
+    // The rows go into the list together, then take their selection.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(rows.size()));
     for (const TCellsListRow& row : rows) {
         QTreeWidgetItem* item = makeItem(row.Index);
-        vstCells->addTopLevelItem(item);
+        items.append(item);
         FListOrder.push_back(row.Index);
-        const TmmObjectBase* cell = mm->Cells[size_t(row.Index)].get();
-        item->setSelected(cell->Selected);
-        if (cell == mm->FocusedCell)
-            focused = item;
+        QList<QTreeWidgetItem*> children;
+        children.reserve(qsizetype(row.Children.size()));
         for (int child : row.Children)
-            item->addChild(makeItem(child));
+            children.append(makeItem(child));
+        item->addChildren(children);
+    }
+    vstCells->addTopLevelItems(items);
+    for (qsizetype n = 0; n < items.size(); ++n) {
+        const TmmObjectBase* cell = mm->Cells[size_t(rows[size_t(n)].Index)].get();
+        if (cell->Selected)
+            items[n]->setSelected(true);
+        if (cell == mm->FocusedCell)
+            focused = items[n];
     }
     if (focused) {
         vstCells->setCurrentItem(focused, 0, QItemSelectionModel::NoUpdate);
