@@ -147,10 +147,13 @@ int TFullTextWordStore::GetLexiconWordId(const QString& Word)
         return -1;
     if (!FLexiconLoaded)
         loadLexicon();
-    const QString stored = StoredWordForm(Word);
-    const auto known = FWordIds.constFind(stored);
+    // The stored form is made in a buffer kept from word to word: most words
+    // are known, and their look-up then allocates nothing.
+    StoredWordFormInto(Word, FStored);
+    const auto known = FWordIds.constFind(FStored);
     if (known != FWordIds.constEnd())
         return *known;
+    const QString stored(FStored.constData(), FStored.size());
     FLexicon.Append();
     FLexicon.SetAsWideString("WordText", stored);
     FLexicon.Post();

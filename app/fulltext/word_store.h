@@ -79,6 +79,7 @@ private:
     // A bulk load's rows not yet written, four values a row, by table.
     std::array<std::vector<int32_t>, 30> FPending;
     QHash<QString, int> FWordIds;
+    QString FStored;  // the stored form of the word being looked up
     bool FLexiconLoaded = false;
     bool FBulkLoad = false;
 };
