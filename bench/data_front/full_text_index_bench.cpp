@@ -1,10 +1,9 @@
 // The full-text index beside SQLite's FTS5: a full rebuild (both index
 // commands' section loop, forced) over 1,000 notes and 2,000 mails (10,000
 // and 20,000 with ZT_BENCH_FULL=1, see bench/quick.h; the mails in an Inbox)
-// of generated text
-// on a copy of the installation template, against one fts5 table into which
-// the same texts are inserted through a prepared statement in one
-// transaction; and an incremental pass with nothing changed against a
+// of generated text on a copy of the installation template, against one
+// fts5 table into which the same texts are inserted through a prepared
+// statement in one transaction; and an incremental pass with nothing changed against a
 // SELECT count(*) of that table (the tables' change markers earlier than
 // their last index, as the editors leave them). The counter "ratio" is
 // data-module time / SQLite time. The quick run uses 100 notes and 200 mails.
