@@ -236,8 +236,9 @@ public:
     // (defaults filled), fill(n, buffer) sets record n's values, and the
     // record is checked and stored as InsertRecord does, with its keys (none
     // for deferred indexes), into the page the record before it went to
-    // while that page has room. A failure raises after the records before
-    // it were appended (the caller's transaction takes them back). The
+    // while that page has room. A failure raises as InsertRecord's does:
+    // inside a transaction, the records before it stay there for the caller
+    // to roll back; outside one, none of the call's records stay. The
     // cursor keeps its record buffer and position; its record set is read
     // again on its next use. For records without BLOB fields. Returns the
     // count appended.
