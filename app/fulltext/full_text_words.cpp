@@ -16,30 +16,40 @@ bool isAsciiLetter(QChar Unit)
 
 constexpr int kMostVariedLetters = 6;
 
-// Word.toUpper(), the common all-ASCII word raised by hand: only a to z
-// change there, as toUpper changes them.
-QString upperCased(const QString& Word)
+// Word.toUpper() into Raised, the common all-ASCII word raised by hand: only
+// a to z change there, as toUpper changes them. Raised keeps its storage from
+// one word to the next.
+void upperCasedInto(QStringView Word, QString& Raised)
 {
-    QString raised = Word;
-    for (QChar& c : raised) {
-        const char16_t unit = c.unicode();
-        if (unit >= 128)
-            return Word.toUpper();
-        if (unit >= 'a' && unit <= 'z')
-            c = QChar(char16_t(unit - ('a' - 'A')));
+    Raised.resize(Word.size());
+    QChar* out = Raised.data();
+    for (qsizetype i = 0; i < Word.size(); ++i) {
+        const char16_t unit = Word[i].unicode();
+        if (unit >= 128) {
+            Raised = Word.toString().toUpper();
+            return;
+        }
+        out[i] = QChar(unit >= 'a' && unit <= 'z' ? char16_t(unit - ('a' - 'A')) : unit);
     }
-    return raised;
 }
 
 } // namespace
 
 QString StoredWordForm(const QString& Word)
 {
-    QString stored = Word;
-    for (QChar& c : stored)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
-            c = QChar(c.unicode() + ('a' - 'A'));
+    QString stored;
+    StoredWordFormInto(Word, stored);
     return stored;
+}
+
+void StoredWordFormInto(QStringView Word, QString& Stored)
+{
+    Stored.resize(Word.size());
+    QChar* out = Stored.data();
+    for (qsizetype i = 0; i < Word.size(); ++i) {
+        const char16_t unit = Word[i].unicode();
+        out[i] = QChar(unit >= 'A' && unit <= 'Z' ? char16_t(unit + ('a' - 'A')) : unit);
+    }
 }
 
 QStringList SearchWordForms(const QString& Word)
@@ -75,21 +85,24 @@ QStringList SearchWordForms(const QString& Word)
     return forms;
 }
 
-bool TItemWordList::Add(const QString& Word)
+bool TItemWordList::Add(const QString& Word) { return Add(QStringView(Word)); }
+
+bool TItemWordList::Add(QStringView Word)
 {
     if (Word.isEmpty())
         return false;
-    const QString folded = upperCased(Word);
-    if (FFolded.contains(folded))
+    upperCasedInto(Word, FRaised);
+    if (FFolded.contains(FRaised))
         return false;
-    FFolded.insert(folded);
-    FWords << Word;
+    // A copy of its own: the scratch form is written again for the next word.
+    FFolded.insert(QString(FRaised.constData(), FRaised.size()));
+    FWords << Word.toString();
     return true;
 }
 
 void TItemWordList::AddText(const QString& Text)
 {
-    SplitWords(Text, [this](const QString& word) { Add(word); });
+    SplitWordViews(Text, [this](QStringView word) { Add(word); });
 }
 
 void TItemWordList::Clear()

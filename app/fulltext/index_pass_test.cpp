@@ -266,7 +266,8 @@ protected:
         const QStringList vocabulary = {
             "harbour", "Harbour", "FJORD", "école", "ÉCOLE", "Straße", "Москва", "lighthouse", "to", "ox", "cab",
             "cabin", "cabins", "reykjavik", "Reykjavik", "x86", "2026", "supercalifragilisticexpialidocious",
-            "abcdefghijklmnopqrstuvwxyzabcdef", "abcdefghijklmnopqrstuvwxyzabcdefg", "meeting", "minutes", "quay"};
+            "abcdefghijklmnopqrstuvwxyzabcdef", "abcdefghijklmnopqrstuvwxyzabcdefg", "meeting", "minutes", "quay",
+            "co-op", "e-mail,", "(quay)", "ok!", "3.14", "O'Brien", "naïve", "NAÏVE", "über-fast;"};
         uint32_t seed = 7;
         const auto text = [&](int Words) {
             QString result;
@@ -278,8 +279,11 @@ protected:
         };
         for (int n = 0; n < 40; ++n)
             addNote(text(2), xmlBody(text(12 + n % 7)), kMonday, 0);
+        // Items without any text among them.
+        addNote(QString(), QByteArray(), kMonday, 0);
+        addNote(QString(), xmlBody(QString()), kMonday, 0);
         for (int n = 0; n < 60; ++n)
-            addContact(text(3), kMonday, 0);
+            addContact(n == 30 ? QString() : text(3), kMonday, 0);
         host_.FolderIds = {{1350, 70}, {1360, 71}};
         for (int n = 0; n < 30; ++n) {
             const QByteArray subject = text(3).toUtf8();
@@ -416,7 +420,7 @@ TEST_F(IndexRebuild, WritesEveryIndexTimeAndMarkerAfterTheIndexAndStopsWhereAske
         const std::vector<double> times = indexTimes(Sql);
         return std::count_if(times.begin(), times.end(), [&](double When) { return When >= after; });
     };
-    EXPECT_EQ(countFrom("SELECT LastIndexTime FROM Folders WHERE FolderType=202"), 40);
+    EXPECT_EQ(countFrom("SELECT LastIndexTime FROM Folders WHERE FolderType=202"), 42);
     EXPECT_EQ(countFrom("SELECT LastIndexTime FROM EmailList"), 27);
     EXPECT_FALSE(value("LastIndexMailerMessages").isEmpty());
 }

@@ -11,6 +11,8 @@
 #include "base/dataset/fields.h"
 
 #include <exception>
+#include <string>
+#include <vector>
 
 TFullTextWordStore::TFullTextWordStore(TVelmDB& Index, TVelmDBTable& Lexicon) : FIndex(Index), FLexicon(Lexicon) {}
 
@@ -20,6 +22,9 @@ void TFullTextWordStore::HoldTablesOpen(bool Open)
 {
     if (!Open && FBulkLoad)
         EndBulkLoad(false);
+    if (!Open)
+        for (std::vector<int32_t>& rows : FPending)
+            rows.clear();
     for (int n = kFirstFullTextLength; n <= kLastFullTextLength; ++n) {
         std::unique_ptr<TVelmDBTable>& table = FHeldTables[size_t(n - kFirstFullTextLength)];
         if (!Open) {
@@ -72,19 +77,42 @@ void TFullTextWordStore::EndBulkLoad(bool Build)
     // Every deferral ends, whatever one table's build raises: a table left
     // deferred would take rows without keys after the rollback.
     std::exception_ptr failure;
-    for (const std::unique_ptr<TVelmDBTable>& table : FHeldTables) {
+    for (size_t n = 0; n < FHeldTables.size(); ++n) {
+        const std::unique_ptr<TVelmDBTable>& table = FHeldTables[n];
         try {
-            if (Build && !failure)
+            if (Build && !failure) {
+                flushRows(n);
                 table->BuildDeferredIndexes();
-            else
+            } else {
                 table->DropIndexDeferral();
+            }
         } catch (...) {
             failure = std::current_exception();
             table->DropIndexDeferral();
         }
+        FPending[n].clear();
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void TFullTextWordStore::flushRows(size_t Table)
+{
+    std::vector<int32_t>& rows = FPending[Table];
+    if (rows.empty())
+        return;
+    static const std::vector<std::string> columns = {"OwnerTableid", "OwnerRecId", "WordId", "WrdPosition"};
+    std::vector<int32_t> taken;
+    taken.swap(rows);
+    FHeldTables[Table]->AppendIntegerRows(columns, taken);
+}
+
+void TFullTextWordStore::FlushBulkRows()
+{
+    if (!FBulkLoad)
+        return;
+    for (size_t n = 0; n < FHeldTables.size(); ++n)
+        flushRows(n);
 }
 
 void TFullTextWordStore::Forget()
@@ -119,10 +147,13 @@ int TFullTextWordStore::GetLexiconWordId(const QString& Word)
         return -1;
     if (!FLexiconLoaded)
         loadLexicon();
-    const QString stored = StoredWordForm(Word);
-    const auto known = FWordIds.constFind(stored);
+    // The stored form is made in a buffer kept from word to word: most words
+    // are known, and their look-up then allocates nothing.
+    StoredWordFormInto(Word, FStored);
+    const auto known = FWordIds.constFind(FStored);
     if (known != FWordIds.constEnd())
         return *known;
+    const QString stored(FStored.constData(), FStored.size());
     FLexicon.Append();
     FLexicon.SetAsWideString("WordText", stored);
     FLexicon.Post();
@@ -152,6 +183,11 @@ int TFullTextWordStore::AddWordOccurrence(int OwnerCode, int RecordId, int Posit
     const int wordId = GetLexiconWordId(Word);
     if (wordId < 0)
         return -1;
+    if (FBulkLoad) {
+        std::vector<int32_t>& rows = FPending[size_t(length - kFirstFullTextLength)];
+        rows.insert(rows.end(), {OwnerCode, RecordId, wordId, Position});
+        return wordId;
+    }
     if (TVelmDBTable* held = FHeldTables[size_t(length - kFirstFullTextLength)].get()) {
         // The open table takes the row itself: a statement would find, lock
         // and open its table again for every row.

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class TField;
 class TVelmDB;
@@ -57,12 +58,17 @@ public:
     // that for a rollback. Closing the tables ends it as EndBulkLoad(false).
     // BeginBulkLoad answers False (rows keep their keys) when the tables
     // cannot defer them (not held, no transaction).
+    // While on, the occurrence rows are also gathered in memory and each
+    // table takes its rows in one write when the load ends (or at
+    // FlushBulkRows), in the order they were added.
     bool BeginBulkLoad();
     void EndBulkLoad(bool Build);
+    void FlushBulkRows();
 
 private:
     void loadLexicon();
     TVelmDBQuery& insertQuery(int Length);
+    void flushRows(size_t Table);
 
     TVelmDB& FIndex;
     TVelmDBTable& FLexicon;
@@ -70,7 +76,10 @@ private:
     std::array<std::unique_ptr<TVelmDBTable>, 30> FHeldTables;
     // The four columns of each held table, looked up once.
     std::array<std::array<TField*, 4>, 30> FHeldFields{};
+    // A bulk load's rows not yet written, four values a row, by table.
+    std::array<std::vector<int32_t>, 30> FPending;
     QHash<QString, int> FWordIds;
+    QString FStored;  // the stored form of the word being looked up
     bool FLexiconLoaded = false;
     bool FBulkLoad = false;
 };

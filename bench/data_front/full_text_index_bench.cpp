@@ -1,9 +1,9 @@
 // The full-text index beside SQLite's FTS5: a full rebuild (both index
 // commands' section loop, forced) over 1,000 notes and 2,000 mails (10,000
-// and 20,000 with ZT_BENCH_FULL=1, see bench/quick.h) of generated text
-// on a copy of the installation template, against one fts5 table into which
-// the same texts are inserted through a prepared statement in one
-// transaction; and an incremental pass with nothing changed against a
+// and 20,000 with ZT_BENCH_FULL=1, see bench/quick.h; the mails in an Inbox)
+// of generated text on a copy of the installation template, against one
+// fts5 table into which the same texts are inserted through a prepared
+// statement in one transaction; and an incremental pass with nothing changed against a
 // SELECT count(*) of that table (the tables' change markers earlier than
 // their last index, as the editors leave them). The counter "ratio" is
 // data-module time / SQLite time. The quick run uses 100 notes and 200 mails.
@@ -99,6 +99,12 @@ TFullTextData Fill(Tdm& module, int notes, int mails)
         properties.Post();
         data.Texts.push_back(name + " " + body);
     }
+    // The mails lie in an Inbox beside the mail folders a pass leaves out
+    // (a mail of no folder would be left out with them while the database
+    // has no Deleted Items folder).
+    const int inbox = module.AddFolder(0, 1310, "", 0, 0, 28, "Inbox");
+    module.AddFolder(0, 1350, "", 0, 0, 28, "Deleted Items");
+    module.AddFolder(0, 1360, "", 0, 0, 28, "Spam");
     TVelmDBTable& list = *module.EmailList;
     TVelmDBTable& bodies = *module.EmailBody;
     for (int n = 0; n < mails; ++n) {
@@ -111,14 +117,14 @@ TFullTextData Fill(Tdm& module, int notes, int mails)
         bodies.Post();
         const int bodyId = int(bodies.GetLastAutoIncValue("id"));
         list.Append();
-        list.SetAsInteger("FolderId", 0);
+        list.SetAsInteger("FolderId", inbox);
         list.SetAsInteger("BodyId", bodyId);
         list.SetAsWideString("Subject", QString::fromStdString(subject));
         list.SetAsWideString("SentFrom", QStringLiteral("sender@example.com"));
         list.SetAsDateTime("LastModificationTime", 46000.5);
         list.Post();
         data.Texts.push_back(subject + " sender@example.com " + text + " " + subject +
-                             " Sender sender@example.com reader@example.org");
+                             " Sender sender@example.com reader@example.org Inbox");
     }
     module.CommitTransaction();
     // As the editors and the mail store leave them after a save.
@@ -178,6 +184,21 @@ void BM_FullTextRebuild(benchmark::State& state)
                               .yardstick = [&] { FillAnchor(*bench.anchor, bench.insert, bench.data, state); },
                               .beforeYardstick = [&] { bench.anchor->Exec("DELETE FROM texts"); }});
     state.counters["items"] = double(bench.data.Texts.size());
+    // Both kinds of item reached the index (a pass that left the mails out
+    // would compare a third of the texts with all of them).
+    for (int owner : {202, 1400}) {
+        int64_t rows = 0;
+        for (int length = 3; length <= 32; ++length) {
+            TVelmDBQuery count(module.VyrFT.get());
+            count.GetSQL()->SetText("SELECT COUNT(*) AS N FROM FTBase_" + std::to_string(length) +
+                                    " WHERE OwnerTableid=" + std::to_string(owner));
+            count.Open();
+            rows += count.GetAsInteger("N");
+        }
+        if (rows == 0)
+            state.SkipWithError("the rebuild left a kind of item out");
+        state.counters[owner == 202 ? "note rows" : "mail rows"] = double(rows);
+    }
 }
 
 void BM_FullTextIncrementalUnchanged(benchmark::State& state)

@@ -673,4 +673,87 @@ TEST_F(LocalFront, IndexesBuiltAfterABulkLoadReadAsThoseThatGrewRowByRow) {
   }
 }
 
+TEST_F(LocalFront, IntegerRowsAppendedTogetherAreTheRowsPostedOneByOne) {
+  const auto create = [this](const std::string& name) {
+    Exec("CREATE TABLE " + name + " (id AUTOINC, A INTEGER, C INTEGER, D INTEGER, PRIMARY KEY pk (id))");
+    Exec("CREATE INDEX ByA ON " + name + " (A)");
+    Exec("CREATE INDEX ByCA ON " + name + " (C, A)");
+    Exec("CREATE UNIQUE INDEX ByD ON " + name + " (D)");
+    auto table = std::make_unique<TVelmDBTable>(db_.get(), false, name);
+    table->CreateLocalTable();
+    table->SetActive(true);
+    return table;
+  };
+  const std::vector<std::string> columns = {"A", "C", "D"};
+  const auto values = [](int first, int count) {
+    std::vector<int32_t> rows;
+    for (int i = first; i < first + count; ++i) rows.insert(rows.end(), {i % 7 - 3, i % 4, i});
+    return rows;
+  };
+  // Every row in natural order and through each index, all columns.
+  const auto read = [](TVelmDBTable& table) {
+    ruv::TRUVTable& engine = *table.EngineTable();
+    std::vector<std::string> lines;
+    for (const char* index : {"", "pk", "ByA", "ByCA", "ByD"}) {
+      engine.SetIndexName(index);
+      lines.push_back(std::string("index ") + index);
+      for (engine.First(); !engine.Eof(); engine.Next()) {
+        std::string line;
+        for (const char* column : {"id", "A", "C", "D"})
+          line += std::to_string(engine.FieldByName(column)->AsInteger()) + "|";
+        lines.push_back(line);
+      }
+    }
+    engine.SetIndexName("");
+    return lines;
+  };
+  std::unique_ptr<TVelmDBTable> posted = create("POSTED");
+  db_->StartTransaction();
+  for (int i = 0; i < 1500; ++i) {
+    posted->Append();
+    for (size_t k = 0; k < columns.size(); ++k) posted->SetAsInteger(columns[k], values(i, 1)[k]);
+    posted->Post();
+  }
+  EXPECT_TRUE(db_->Commit());
+  const std::vector<std::string> expected = read(*posted);
+  // With their keys, with the plain keys deferred, and outside a
+  // transaction (posted one by one there).
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    std::unique_ptr<TVelmDBTable> appended = create("APPENDED" + std::to_string(way));
+    if (way < 2) db_->StartTransaction();
+    if (way == 1) {
+      EXPECT_TRUE(appended->DeferPlainIndexes());
+    }
+    appended->AppendIntegerRows(columns, values(0, 700));
+    appended->AppendIntegerRows(columns, values(700, 800));
+    if (way == 1) appended->BuildDeferredIndexes();
+    if (way < 2) {
+      EXPECT_TRUE(db_->Commit());
+    }
+    EXPECT_EQ(read(*appended), expected);
+    EXPECT_EQ(appended->GetLastAutoIncValue("id"), 1500);
+  }
+  // A refused row or a failed write: the transaction takes the rows back
+  // and the table reads as before.
+  std::unique_ptr<TVelmDBTable> refused = create("REFUSED");
+  db_->StartTransaction();
+  refused->AppendIntegerRows(columns, values(0, 1500));
+  EXPECT_TRUE(db_->Commit());
+  db_->StartTransaction();
+  EXPECT_THROW(refused->AppendIntegerRows(columns, values(1400, 200)), ruv::ERUVException);
+  db_->Rollback();
+  EXPECT_EQ(read(*refused), expected);
+  int writes = 0;
+  db_->WriteFailureHook = [&writes](const std::string& operation) {
+    return operation != "Post REFUSED" || ++writes < 100;
+  };
+  db_->StartTransaction();
+  EXPECT_THROW(refused->AppendIntegerRows(columns, values(1500, 200)), ruv::ERUVException);
+  db_->WriteFailureHook = nullptr;
+  EXPECT_EQ(refused->GetRecordCount(), 1500);
+  db_->Rollback();
+  EXPECT_EQ(read(*refused), expected);
+}
+
 }  // namespace

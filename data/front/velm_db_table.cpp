@@ -5,7 +5,11 @@
 
 #include "data/front/mysql_text.h"
 #include "data/front/mysql_types.h"
+#include "engine/base/data_types.h"
+#include "engine/components/database.h"
 #include "engine/components/table.h"
+#include "engine/core/cursor.h"
+#include "engine/core/disk_table.h"
 #include "engine/core/index_manager.h"
 #include "engine/core/local_cursor.h"
 #include "engine/core/table_data.h"
@@ -579,6 +583,44 @@ void TVelmDBTable::BuildDeferredIndexes() {
     indexes->BuildDeferredIndexes(cursor);
     cursor->GetIndexDefs();
   }
+}
+
+void TVelmDBTable::AppendIntegerRows(const std::vector<std::string>& Columns, const std::vector<int32_t>& Values) {
+  const size_t width = Columns.size();
+  if (width == 0 || Values.size() < width) return;
+  const size_t rows = Values.size() / width;
+  ruv::TRUVTable* table = Local();
+  ruv::TRUVLocalCursor* cursor = table && table->Active() ? dynamic_cast<ruv::TRUVLocalCursor*>(table->Handle()) : nullptr;
+  auto* disk = cursor ? dynamic_cast<ruv::TRUVDiskTableData*>(cursor->TableData) : nullptr;
+  const ruv::TRUVDatabase* events = table ? table->Database() : nullptr;
+  const bool bulk = disk && db_ && db_->InTransaction() && table->State() == TDataSetState::dsBrowse &&
+                    !(events && (events->BeforeInsertRecord || events->AfterInsertRecord));
+  std::vector<int32_t> fieldNos;
+  if (bulk) {
+    const ruv::TRUVFieldDefs& defs = cursor->TableFieldDefs;
+    for (const std::string& name : Columns) {
+      const int32_t fieldNo = defs.IndexOfName(name);
+      if (fieldNo < 0 || defs.GetFieldDef(fieldNo)->BaseType != ruv::BaseType::Int32 ||
+          ruv::IsAutoIncAdvancedType(defs.GetFieldDef(fieldNo)->AdvancedType))
+        break;
+      fieldNos.push_back(fieldNo);
+    }
+  }
+  if (!bulk || fieldNos.size() != width) {
+    for (size_t row = 0; row < rows; ++row) {
+      Append();
+      for (size_t k = 0; k < width; ++k) SetAsInteger(Columns[k], Values[row * width + k]);
+      Post();
+    }
+    return;
+  }
+  if (db_)
+    for (size_t row = 0; row < rows; ++row) db_->AllowWrite("Post " + tableName_);
+  const ruv::TRUVFieldDefs& defs = cursor->TableFieldDefs;
+  disk->AppendRecords(cursor, int64_t(rows), [&](int64_t row, uint8_t* buffer) {
+    for (size_t k = 0; k < width; ++k)
+      ruv::SetFieldDataToBuffer(fieldNos[k], defs, &Values[size_t(row) * width + k], buffer);
+  });
 }
 
 void TVelmDBTable::DropIndexDeferral() {

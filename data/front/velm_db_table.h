@@ -149,6 +149,15 @@ class TVelmDBTable {
   bool DeferPlainIndexes();
   void BuildDeferredIndexes();
   void DropIndexDeferral();
+  // Appends rows of integer columns: Values holds Columns.size() values for
+  // each row, row after row. Each row is one "Post <table>" write (see
+  // TVelmDB::WriteFailureHook), all asked before the first is stored. Local,
+  // open, inside a transaction and without record events: the engine stores
+  // the rows in one write of the table, each filling the page the row before
+  // it went to; otherwise they are appended and posted one by one. The rows
+  // stored are those Append, the setters and Post give either way; this
+  // object's current record is the one it had before. Engine errors raise.
+  void AppendIntegerRows(const std::vector<std::string>& Columns, const std::vector<int32_t>& Values);
 
   // Field values by name. Local: the engine field's conversions; a missing
   // field raises the engine's error, except for the wide getters, which

@@ -1234,10 +1234,10 @@ TEST_F(SelectQuery, ASortedCopyOfManyRowsKeepsTheKeysOrder)
 // levels); and distinct texts, ordered by their collation sort keys.
 TEST_F(SelectQuery, SortsGiveTheOrderOfTheRowByRowBuild)
 {
-    Exec("CREATE TABLE ties (n INTEGER, d DOUBLE, w WIDESTRING(40), g INTEGER, u WIDESTRING(40), r INTEGER)");
+    Exec("CREATE TABLE ties (n INTEGER, d DOUBLE, w WIDESTRING(40), g INTEGER, u WIDESTRING(40), r INTEGER, m INTEGER)");
     TRUVQuery insert;
     insert.SetDatabaseName("DB");
-    insert.SetSQL("INSERT INTO ties VALUES (:n, :d, :w, :g, :u, :r)");
+    insert.SetSQL("INSERT INTO ties VALUES (:n, :d, :w, :g, :u, :r, :m)");
     insert.Prepare();
     static const char16_t* const words[] = {u"\u00e4pfel", u"\u00c4pfel", u"apfel", u"Apfel", u"co-op", u"coop",
                                             u"Coop", u"r\u00e9sum\u00e9", u"resume", u"Stra\u00dfe", u"STRASSE",
@@ -1265,6 +1265,11 @@ TEST_F(SelectQuery, SortsGiveTheOrderOfTheRowByRowBuild)
         // end, in turn, with a few twins.
         const int key = n - (n % 500 == 499 ? 1 : 0);
         insert.ParamByName("r").SetAsInteger((key / 50) % 2 == 0 ? key : key + count);
+        // Integers with NULLs and negative values among them.
+        if (random() % 25 == 0)
+            insert.ParamByName("m").Clear();
+        else
+            insert.ParamByName("m").SetAsInteger(int(random() % 200) - 100);
         insert.ExecSQL();
     }
     Exec("COMMIT");
@@ -1279,7 +1284,7 @@ TEST_F(SelectQuery, SortsGiveTheOrderOfTheRowByRowBuild)
         return values;
     };
     const char* const orders[] = {"d", "d DESC", "w", "w NOCASE", "w DESC, d", "g, w NOCASE", "g DESC", "u", "u DESC", "r",
-                                  "r DESC"};
+                                  "r DESC", "m", "m DESC", "m, g DESC", "g DESC, m, r"};
     const char* const conditions[] = {"", "WHERE n < 1", "WHERE n < 2", "WHERE n < 60", "WHERE n < 700",
                                       "WHERE g = 2"};
     const size_t saved = TRUVBTreeIndex::SortedBuildLimit;

@@ -21,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -452,8 +453,10 @@ public:
             column.Alone.CompareCount = 1;
             columns_.push_back(std::move(column));
         }
-        if (textColumns_ == 0)
+        if (textColumns_ == 0) {
+            RankIntegerKeys(count);
             return;
+        }
         starts_.reserve(count * size_t(textColumns_) + 1);
         for (size_t i = 0; i < count; ++i)
             for (const Column& column : columns_) {
@@ -472,6 +475,14 @@ public:
 
     int32_t Compare(size_t a, size_t b) const
     {
+        if (!ranks_.empty() || columns_.empty()) {
+            const int64_t* x = ranks_.data() + a * columns_.size();
+            const int64_t* y = ranks_.data() + b * columns_.size();
+            for (size_t c = 0; c < columns_.size(); ++c)
+                if (x[c] != y[c])
+                    return x[c] < y[c] ? -1 : 1;
+            return 0;
+        }
         for (const Column& column : columns_) {
             int32_t result;
             if (column.Text < 0) {
@@ -500,6 +511,31 @@ public:
     }
 
 private:
+    // Keys whose compared columns are all 32-bit integers (dates and times
+    // among them) are ranked once: each column a number that orders as
+    // CompareKeys orders it (NULL before every value, a descending column
+    // turned round), so a comparison reads no key bytes.
+    void RankIntegerKeys(size_t count)
+    {
+        for (const Column& column : columns_)
+            if (column.Key.DataType != BaseType::Int32 && column.Key.DataType != BaseType::Date &&
+                column.Key.DataType != BaseType::Time)
+                return;
+        if (columns_.empty())
+            return;
+        ranks_.resize(count * columns_.size());
+        int64_t* rank = ranks_.data();
+        for (size_t i = 0; i < count; ++i)
+            for (const Column& column : columns_) {
+                const uint8_t* value = Key(i) + column.Key.KeyOffset;
+                const bool descending = column.Key.Descending != 0;
+                if (value[0] != 0)
+                    *rank++ = descending ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+                else
+                    *rank++ = descending ? -int64_t(LoadInt32LE(value + 1)) : int64_t(LoadInt32LE(value + 1));
+            }
+    }
+
     struct Column {
         TRUVBTreeKeyColumn Key;
         int32_t Text = -1;        // the number among the text columns, or -1
@@ -511,6 +547,7 @@ private:
     int32_t textColumns_ = 0;
     std::vector<uint8_t> sortKeys_;
     std::vector<size_t> starts_;  // of each key's text columns in sortKeys_, and the end
+    std::vector<int64_t> ranks_;  // of integer keys, a column at a time (RankIntegerKeys)
 };
 
 // Where inserting the keys one by one in reading order puts them in a sort

@@ -1633,6 +1633,16 @@ bool TRUVDiskRecordManager::AddRecord(uint8_t* recordBuffer, TRUVRecordID& recor
     return largeRecords_ ? AddLargeRecord(sessionID, recordID) : AddSlotRecord(sessionID, recordID);
 }
 
+bool TRUVDiskRecordManager::AddRecordFilling(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID,
+                                             int32_t& fillPage)
+{
+    NoteWrite();
+    const MapEdit edit(*this);
+    const std::lock_guard hold(pageManager_->LockObject());
+    BuildDiskRecord(sessionID, recordBuffer);
+    return largeRecords_ ? AddLargeRecord(sessionID, recordID) : AddSlotRecord(sessionID, recordID, &fillPage);
+}
+
 bool TRUVDiskRecordManager::StoresRecordsAs(const TRUVDiskRecordManager& source) const
 {
     if (diskRecordSize_ != source.diskRecordSize_ || largeRecords_ != source.largeRecords_ ||

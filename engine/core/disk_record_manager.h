@@ -103,6 +103,11 @@ public:
     // stored as data items, their blocks freed and their places turned into
     // references. Returns true; failures raise engine errors.
     bool AddRecord(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID) override;
+    // As AddRecord, a slot record going into fillPage (a page number, -1 for
+    // none) while that page has a free slot; fillPage then names the page
+    // the record went to. Records appended one after another this way fill
+    // each page before the next one is looked for.
+    bool AddRecordFilling(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID, int32_t& fillPage);
     // Rewrites the record in place (its ID stays); false when no record is
     // stored under the ID. Old text items go; an old BLOB item goes unless the
     // new buffer still refers to it (a BLOB that was not opened).

@@ -229,6 +229,22 @@ public:
                               const std::function<bool(int64_t copied)>& step,
                               std::vector<std::pair<int32_t, int64_t>>& lastAutoinc);
 
+    // ----- records appended in bulk -----
+
+    // Appends count records in the cursor's session in one write of the
+    // table: for each, a record buffer is initialised as for a new record
+    // (defaults filled), fill(n, buffer) sets record n's values, and the
+    // record is checked and stored as InsertRecord does, with its keys (none
+    // for deferred indexes), into the page the record before it went to
+    // while that page has room. A failure raises as InsertRecord's does:
+    // inside a transaction, the records before it stay there for the caller
+    // to roll back; outside one, none of the call's records stay. The
+    // cursor keeps its record buffer and position; its record set is read
+    // again on its next use. For records without BLOB fields. Returns the
+    // count appended.
+    int64_t AppendRecords(TRUVCursor* cursor, int64_t count,
+                          const std::function<void(int64_t n, uint8_t* recordBuffer)>& fill);
+
     // ----- locks of the session in SessionID -----
 
     bool LockTableShared() override;

@@ -25,7 +25,10 @@
 #include "engine/storage/compressed_blob_stream.h"
 #include "engine/storage/disk_page_manager.h"
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
+#include <vector>
 #include <optional>
 
 namespace ruv {
@@ -744,6 +747,87 @@ int64_t TRUVDiskTableData::CopyStoredRecords(TRUVCursor* cursor, TRUVDiskTableDa
     if (BatchUpdateCount > 0)
         CachedRecordCount += copied;
     return copied;
+}
+
+int64_t TRUVDiskTableData::AppendRecords(TRUVCursor* cursor, int64_t count,
+                                         const std::function<void(int64_t n, uint8_t* recordBuffer)>& fill)
+{
+    std::lock_guard guard(Lock());
+    if (!RecordManager)
+        NilPointer(10531);
+    if (cursor == nullptr || CursorRecordBuffer(cursor) == nullptr)
+        NilPointer(10532);
+    if (count <= 0)
+        return 0;
+    // The cursor's own buffer and position come back however this ends; the
+    // records go through a buffer of their own.
+    struct CursorKept {
+        TRUVCursor* cursor;
+        uint8_t* buffer;
+        TRUVSavedPosition position{};
+        ~CursorKept()
+        {
+            cursor->RecordBuffer = buffer;
+            cursor->RestorePosition(&position);
+            if (HasReadyRecordSet(cursor))
+                cursor->RecordBitmap->SetReady(false);
+        }
+    } kept{cursor, cursor->RecordBuffer};
+    cursor->SavePosition(kept.position);
+    std::vector<uint8_t> record(size_t(std::max(cursor->RecordBufferSize, 0)));
+    struct RecordWrite {
+        TRUVTableData& table;
+        TRUVCursor* cursor;
+        RecordWrite(TRUVTableData& t, TRUVCursor* c) : table(t), cursor(c) { table.BeginRecordWrite(cursor); }
+        ~RecordWrite() { table.EndRecordWrite(cursor); }
+        RecordWrite(const RecordWrite&) = delete;
+        RecordWrite& operator=(const RecordWrite&) = delete;
+    } recordWrite(*this, cursor);
+    WriteScope write(*this, cursor, 10533, 10534);
+    const int32_t sessionID = SessionID;
+    if (Shared())
+        LoadPageMaps(sessionID);
+    const bool wasEmpty = RecordManager->GetRecordCount() == 0;
+    const bool withKeys = HasIndexes();
+    if (withKeys && wasEmpty && Shared())
+        LoadMostUpdated(sessionID);
+    TRUVDiskRecordManager& records = DiskRecords();
+    const int32_t checkSession = CursorSessionID(cursor);
+    int32_t fillPage = -1;
+    int64_t appended = 0;
+    for (; appended < count; ++appended) {
+        std::fill(record.begin(), record.end(), uint8_t(0));
+        cursor->InitRecord(record.data(), true);
+        fill(appended, record.data());
+        cursor->RecordBuffer = record.data();
+        CheckConstraints(cursor, checkSession, false, cursor->CurrentRecordID, true, nullptr, record.data());
+        TRUVRecordID recordID;
+        records.AddRecordFilling(record.data(), recordID, sessionID, fillPage);
+        cursor->CurrentRecordID = recordID;
+        cursor->Bof = cursor->Eof = false;
+        if (IndexManager->IndexDefs->GetCount() > 0) {
+            try {
+                IndexManager->InsertRecordKeys(cursor);  // puts its own keys back on failure
+            } catch (...) {
+                try {
+                    RecordManager->RemoveAddedRecord(recordID, sessionID);
+                } catch (...) {
+                    // The caller must see the first failure.
+                }
+                throw;
+            }
+        }
+        AfterKeyChanges(cursor);
+        if (BatchUpdateCount > 0)
+            ++CachedRecordCount;
+    }
+    if (!InTransaction) {
+        SavePageMaps(sessionID);
+        if (withKeys && wasEmpty)
+            SaveMostUpdated(sessionID);
+    }
+    ApplyStep(cursor);
+    return appended;
 }
 
 bool TRUVDiskTableData::DeleteRecord(TRUVCursor* cursor)
