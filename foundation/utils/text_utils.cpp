@@ -2,11 +2,15 @@
 
 #include "foundation/utils/text_utils.h"
 
-#include <QUuid>
+#include <QRandomGenerator>
+
+#include <sys/random.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "base/datetime/datetime_format.h"
 
@@ -65,7 +69,61 @@ QString SizeToText64(int64_t bytes) { return sizeText(bytes, " bytes", " kb", " 
 
 QString SizeToShortText(int32_t bytes) { return sizeText(bytes, " b", " k", " M", " G"); }
 
-QString NewGuidString() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+namespace {
+
+// Random bytes from the system's generator, fetched a few kilobytes at a
+// time: one request serves a few hundred GUIDs, where asking for each one's
+// 16 bytes alone costs more than the rest of a row's insert. A process that
+// forked without exec'ing does not take up its parent's bytes.
+class TGuidBytes {
+ public:
+  void Take(uint8_t* out, size_t count) {
+    if (owner_ != ::getpid()) {
+      owner_ = ::getpid();
+      left_ = 0;
+    }
+    if (left_ < count) Refill();
+    std::memcpy(out, bytes_ + sizeof(bytes_) - left_, count);
+    left_ -= count;
+  }
+
+ private:
+  void Refill() {
+    size_t filled = 0;
+    while (filled < sizeof(bytes_)) {
+      const ssize_t got = ::getrandom(bytes_ + filled, sizeof(bytes_) - filled, 0);
+      if (got <= 0) break;
+      filled += size_t(got);
+    }
+    if (filled < sizeof(bytes_))
+      QRandomGenerator::system()->generate(bytes_ + filled, bytes_ + sizeof(bytes_));
+    left_ = sizeof(bytes_);
+  }
+
+  uint8_t bytes_[4096];
+  size_t left_ = 0;
+  pid_t owner_ = 0;
+};
+
+}  // namespace
+
+QString NewGuidString() {
+  thread_local TGuidBytes source;
+  uint8_t bytes[16];
+  source.Take(bytes, sizeof bytes);
+  // A version 4 (random) GUID of the RFC 4122 variant.
+  bytes[6] = uint8_t((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = uint8_t((bytes[8] & 0x3F) | 0x80);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  QString text(36, Qt::Uninitialized);
+  QChar* out = text.data();
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = u'-';
+    *out++ = QLatin1Char(kDigits[bytes[i] >> 4]);
+    *out++ = QLatin1Char(kDigits[bytes[i] & 0x0F]);
+  }
+  return text;
+}
 
 QByteArray PadToBlockSize(const QByteArray& key, int blockSize) {
   if (!key.isEmpty() && key.size() % blockSize == 0) return key;

@@ -8,8 +8,19 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "base/datetime/datetime_format.h"
 #include "foundation/utils/test_support.h"
+#include "testing/support/outside_reference.h"
+#include "testing/support/python_reference.h"
+#include "testing/support/temp_dir.h"
 
 TEST(UnitConversion, RoundsHalvesToEven) {
   EXPECT_EQ(InchesToMillimetres(1), 25);     // 25.4
@@ -57,13 +68,65 @@ TEST(SizeTexts, UnitsAtEveryBorder) {
 TEST(Guid, UpperCaseWithoutBracesAndNew) {
   static const QRegularExpression form(
       QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-  QSet<QString> seen;
-  for (int i = 0; i < 100; ++i) {
-    const QString guid = NewGuidString();
-    EXPECT_TRUE(form.match(guid).hasMatch()) << guid.toStdString();
-    seen.insert(guid);
+  // Past several refills of the bytes they come from, in three threads.
+  constexpr int kEach = 4000;
+  std::vector<QString> made[3];
+  {
+    std::vector<std::thread> threads;
+    for (auto& list : made)
+      threads.emplace_back([&list] {
+        for (int i = 0; i < kEach; ++i) list.push_back(NewGuidString());
+      });
+    for (std::thread& thread : threads) thread.join();
   }
-  EXPECT_EQ(seen.size(), 100);
+  QSet<QString> seen;
+  std::string all;
+  for (const auto& list : made)
+    for (const QString& guid : list) {
+      EXPECT_TRUE(form.match(guid).hasMatch()) << guid.toStdString();
+      seen.insert(guid);
+      all += guid.toStdString() + "\n";
+    }
+  EXPECT_EQ(seen.size(), 3 * kEach);
+  // Python's uuid module reads each as a random (version 4) UUID of the
+  // RFC 4122 variant and writes it back the same.
+  TestTempDir dir;
+  std::ofstream(dir.file("guids.txt")) << all;
+  const std::string verdict = RunPython(dir,
+      "import sys, uuid\n"
+      "bad = 0; n = 0\n"
+      "for line in open(sys.argv[1] + '/guids.txt'):\n"
+      "    g = line.strip(); u = uuid.UUID(g); n += 1\n"
+      "    if u.version != 4 or u.variant != uuid.RFC_4122 or str(u).upper() != g: bad += 1\n"
+      "print(n, bad)\n");
+  if (verdict.empty()) return MissingReference("python3");
+  EXPECT_EQ(verdict, std::to_string(3 * kEach) + " 0\n");
+}
+
+TEST(Guid, AForkedChildMakesOthersThanItsParent) {
+  (void)NewGuidString();  // the parent has bytes waiting
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string text;
+    for (int i = 0; i < 8; ++i) text += NewGuidString().toStdString();
+    const ssize_t written = write(ends[1], text.data(), text.size());
+    _exit(written == ssize_t(text.size()) ? 0 : 1);
+  }
+  close(ends[1]);
+  std::string fromChild;
+  char buffer[512];
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) fromChild.append(buffer, size_t(got));
+  close(ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(fromChild.size(), size_t(8 * 36));
+  std::string ours;
+  for (int i = 0; i < 8; ++i) ours += NewGuidString().toStdString();
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 8; ++j) EXPECT_NE(fromChild.substr(size_t(i) * 36, 36), ours.substr(size_t(j) * 36, 36));
 }
 
 TEST(PadToBlockSize, ExtendsToTheNextMultiple) {
