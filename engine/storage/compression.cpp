@@ -72,27 +72,36 @@ private:
     std::array<Coder, 10> coders_;
 };
 
-// The last short value each level packed and what it became: rows often
-// carry the same small value (an appointment's empty recurrence record, a
-// default setting), and the coder's output depends on the value and the
-// level alone, so an equal value takes the bytes it gave before.
+// The last two short values each level packed and what they became: rows
+// often carry the same small value (an appointment's empty recurrence
+// record, a default setting), now and then another (a repeating one's), and
+// the coder's output depends on the value and the level alone, so an equal
+// value takes the bytes it gave before.
 class TLastPacked {
 public:
     static constexpr int32_t MaxSize = 512;
-    bool Find(uint8_t level, const uint8_t* in, int32_t inSize, std::vector<uint8_t>& out) const
+    bool Find(uint8_t level, const uint8_t* in, int32_t inSize, std::vector<uint8_t>& out)
     {
-        const Entry& entry = entries_[size_t(level)];
-        if (entry.packed.empty() || entry.value.size() != size_t(inSize) ||
-            std::memcmp(entry.value.data(), in, size_t(inSize)) != 0)
-            return false;
-        out.assign(entry.packed.begin(), entry.packed.end());
-        return true;
+        Pair& pair = entries_[size_t(level)];
+        for (size_t i = 0; i < pair.size(); ++i) {
+            const Entry& entry = pair[i];
+            if (entry.packed.empty() || entry.value.size() != size_t(inSize) ||
+                std::memcmp(entry.value.data(), in, size_t(inSize)) != 0)
+                continue;
+            out.assign(entry.packed.begin(), entry.packed.end());
+            if (i != 0)
+                std::swap(pair[0], pair[1]);  // the one met last goes first
+            return true;
+        }
+        return false;
     }
+    // The value takes the place of the one met longest ago.
     void Keep(uint8_t level, const uint8_t* in, int32_t inSize, const std::vector<uint8_t>& out)
     {
-        Entry& entry = entries_[size_t(level)];
-        entry.value.assign(in, in + inSize);
-        entry.packed.assign(out.begin(), out.end());
+        Pair& pair = entries_[size_t(level)];
+        std::swap(pair[0], pair[1]);
+        pair[0].value.assign(in, in + inSize);
+        pair[0].packed.assign(out.begin(), out.end());
     }
 
 private:
@@ -100,7 +109,8 @@ private:
         std::vector<uint8_t> value;
         std::vector<uint8_t> packed;
     };
-    std::array<Entry, 10> entries_;
+    using Pair = std::array<Entry, 2>;
+    std::array<Pair, 10> entries_;
 };
 
 bool ZlibCompress(uint8_t level, const uint8_t* in, int32_t inSize, std::vector<uint8_t>& out)

@@ -129,7 +129,8 @@ TEST(CompressionTest, EveryValueAtEveryLevelIsTheBytesZlibCompressWrites)
 // small value): each packing, at every level, is still the bytes Python's
 // zlib.compress writes for that value, whether it equals the one packed
 // before at that level, differs from it in one byte or in its length, or
-// comes back after another; a value past the remembered length too.
+// comes back after one or two others; a value past the remembered length
+// too.
 TEST(CompressionTest, RepeatedShortValuesAreTheBytesZlibCompressWrites)
 {
     ScratchFolder folder;
@@ -138,8 +139,11 @@ TEST(CompressionTest, RepeatedShortValuesAreTheBytesZlibCompressWrites)
     oneByteOff[20] ^= 0x5A;
     const std::vector<uint8_t> shorter(a.begin(), a.end() - 1);
     const std::vector<uint8_t> longer = SampleData(513, 4);
-    const std::vector<const std::vector<uint8_t>*> order{&a,       &a,      &oneByteOff, &a,    &shorter,
-                                                         &shorter, &a,      &longer,     &longer, &a};
+    const std::vector<uint8_t> other = SampleData(64, 5);
+    // Then two values taking turns, and a third among them.
+    const std::vector<const std::vector<uint8_t>*> order{
+        &a, &a,     &oneByteOff, &a,      &shorter,    &shorter, &a,     &longer, &longer, &a,     &other,
+        &a, &other, &a,          &shorter, &oneByteOff, &a,      &other, &a,      &shorter, &other, &other};
     std::vector<std::string> arguments;
     std::string expected;
     for (uint8_t level = 0; level <= 9; ++level) {
