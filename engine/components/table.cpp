@@ -114,10 +114,19 @@ TRUVCursor* TRUVTable::MakeEngineCursor()
 {
     RequireTableName();
     IndexDefs().SetUpdated(false);
-    handle_ = KeptHandle != nullptr ? KeptHandle : OpenTableCursor();
+    const bool fresh = KeptHandle == nullptr;
+    handle_ = fresh ? OpenTableCursor() : KeptHandle;
+    struct JustOpened {
+        bool& flag;
+        ~JustOpened() { flag = false; }
+    } justOpened{cursorJustOpened_};
+    cursorJustOpened_ = fresh;
     try {
         UpdateIndexDefs();
-        const std::string name = ResolveIndexName(indexSpec_, indexSpecIsFieldList_);
+        // The index list was read just now: a field list is resolved in it.
+        const std::string name = indexSpec_.empty() || !indexSpecIsFieldList_
+                                     ? indexSpec_
+                                     : IndexDefs().FindIndexForFields(indexSpec_).Name;
         if (!name.empty()) {
             handle_->SetIndexName(name);
             handle_->IndexName = handle_->CurrentIndexID == -1 ? std::string() : name;
@@ -201,7 +210,8 @@ void TRUVTable::UpdateIndexDefs()
     try {
         if (!cursor->IsOpen)
             cursor->Open(nullptr, nullptr, nullptr);
-        cursor->RefreshMetadata();
+        if (!(cursorJustOpened_ && cursor == handle_))
+            cursor->RefreshMetadata();
         EngineIndexDefsToIndexDefs(cursor->IndexDefs, IndexDefs());
         EngineIndexDefs.Clear();
         EngineIndexDefs.Assign(cursor->IndexDefs);
