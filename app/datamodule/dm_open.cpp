@@ -175,8 +175,9 @@ bool Tdm::OpenTables()
             DynaMessOK(mkWarning, QStringLiteral("This database required signing in, but none of its users is an "
                                                  "administrator. Signing in has been switched off."));
         }
+        // Read again: the mode as it stands now.
+        ReadDBValue(1, QStringLiteral("dbmode"), mode);
     }
-    ReadDBValue(1, QStringLiteral("dbmode"), mode);
     if (mode != signIn)
         StartAdministratorSession();
 

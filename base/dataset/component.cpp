@@ -66,6 +66,18 @@ void TComponent::Notification(TComponent* component, TOperation operation) {
     auto& list = freeNotifies_;
     list.erase(std::remove(list.begin(), list.end(), component), list.end());
   }
+  // The children as they stand now (a child may change the list): a
+  // dataset tells each of its fields about every field made or freed, so a
+  // list of usual length is copied without taking memory each time.
+  constexpr size_t kOnStack = 128;
+  const size_t count = components_.size();
+  if (count <= kOnStack) {
+    TComponent* owned[kOnStack];
+    std::copy(components_.begin(), components_.end(), owned);
+    for (size_t i = 0; i < count; ++i)
+      if (owned[i] != component) owned[i]->Notification(component, operation);
+    return;
+  }
   const std::vector<TComponent*> owned = components_;
   for (TComponent* child : owned)
     if (child != component) child->Notification(component, operation);

@@ -14,6 +14,7 @@
 #include "engine/base/streams.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <stdexcept>
 
@@ -540,12 +541,54 @@ void TRUVMetaObjectDefs::LoadFromStream(TRUVStream& stream)
 
 void TRUVMetaObjectDefs::SaveToStream(TRUVStream& stream) { WriteInt32ToStream(stream, GetCount(), 10158); }
 
+namespace {
+
+// The first item whose name (without regard to case, as AnsiSameText
+// compares) an earlier item already has, or the count when none has: found
+// through the names in order rather than by a look at every earlier item.
+int32_t FirstRepeatedName(const TRUVMetaObjectDefs& defs)
+{
+    static const std::array<unsigned char, 256> upperOf = [] {
+        std::array<unsigned char, 256> table{};
+        for (int c = 0; c < 256; ++c)
+            table[size_t(c)] = AnsiUpperChar(static_cast<unsigned char>(c));
+        return table;
+    }();
+    const int32_t count = defs.GetCount();
+    std::vector<int32_t> order(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        order[size_t(i)] = i;
+    const auto compare = [&](const std::string& a, const std::string& b) {
+        const size_t common = std::min(a.size(), b.size());
+        for (size_t i = 0; i < common; ++i) {
+            const unsigned char x = upperOf[static_cast<unsigned char>(a[i])];
+            const unsigned char y = upperOf[static_cast<unsigned char>(b[i])];
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+    };
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        const int c = compare(defs.GetItem(a)->Name, defs.GetItem(b)->Name);
+        return c != 0 ? c < 0 : a < b;
+    });
+    int32_t first = count;
+    for (size_t i = 1; i < order.size(); ++i)
+        if (compare(defs.GetItem(order[i - 1])->Name, defs.GetItem(order[i])->Name) == 0)
+            first = std::min(first, order[i]);
+    return first;
+}
+
+}  // namespace
+
 void TRUVMetaObjectDefs::Assign(const TRUVMetaObjectDefs& source)
 {
     Clear();
-    for (int32_t i = 0; i < source.GetCount(); ++i) {
+    const int32_t count = source.GetCount();
+    const int32_t repeated = count > 8 ? FirstRepeatedName(source) : count;
+    for (int32_t i = 0; i < count; ++i) {
         const TRUVMetaObjectDef* item = source.GetItem(i);
-        if (IndexOfName(item->Name) >= 0)
+        if (i == repeated || (count <= 8 && IndexOfName(item->Name) >= 0))
             throw ERUVException::Fmt(10424, "Duplicate field name %s", item->Name.c_str());
         InternalAddCreated()->Assign(*item);
     }
@@ -577,8 +620,11 @@ void TRUVMetaObjectDefs::Move(int32_t currentIndex, int32_t newIndex)
 
 void TRUVMetaObjectDefs::Clear()
 {
-    while (GetCount() > 0)
-        Delete(0);
+    // First to last, as deleting item 0 until none is left did, without
+    // moving the rest down at each step.
+    for (auto& item : items_)
+        item.reset();
+    items_.clear();
 }
 
 void TRUVMetaObjectDefs::SetItem(int32_t index, TRUVMetaObjectDef* def)

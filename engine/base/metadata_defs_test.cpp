@@ -533,6 +533,52 @@ TEST(DefinitionLists, LookupCopyAndMove)
     }
 }
 
+TEST(DefinitionLists, ACopyStopsAtTheFirstNameAnEarlierItemHas)
+{
+    // Each list, against the answer of a look at every earlier item: the
+    // copy holds the items before the first repeat and names it, or holds
+    // them all.
+    const std::vector<std::vector<std::string>> lists = {
+        {"a", "b", "c"},
+        {"a", "b", "A"},
+        {"f0", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11"},
+        {"f0", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "F3", "f11"},
+        // The later pair repeats first: "y" at 6 before "x" at 9.
+        {"x", "y", "p", "q", "r", "s", "Y", "t", "u", "X", "v", "w"},
+        {"\xe9t\xe9", "one", "two", "three", "four", "five", "six", "seven", "eight", "\xc9T\xc9"},
+        {"ab", "abc", "a", "abcd", "b", "ba", "bab", "c", "cab", "abc "},
+        {"", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", ""},
+        {"same", "same", "same", "same", "same", "same", "same", "same", "same", "same"},
+    };
+    for (const std::vector<std::string>& names : lists) {
+        TRUVFieldDefs source;
+        for (const std::string& name : names)
+            source.AddFieldDef()->Name = name;
+        size_t expected = names.size();
+        for (size_t i = 0; i < names.size() && expected == names.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (AnsiSameText(names[i], names[j])) {
+                    expected = i;
+                    break;
+                }
+        TRUVFieldDefs copy;
+        std::string refused;
+        try {
+            copy.Assign(source);
+        } catch (const ERUVException& error) {
+            refused = error.what();
+        }
+        const std::string what = names.empty() ? std::string() : names.front() + " ...";
+        ASSERT_EQ(copy.GetCount(), int32_t(expected)) << what;
+        for (size_t i = 0; i < expected; ++i)
+            EXPECT_EQ(copy.GetFieldDef(int32_t(i))->Name, names[i]) << what;
+        EXPECT_EQ(refused, expected == names.size()
+                               ? std::string()
+                               : "Duplicate field name " + names[expected] + " - Native error: 10424")
+            << what;
+    }
+}
+
 TEST(IndexDefs, FindIndexByFields)
 {
     TRUVIndexDefs indexes;

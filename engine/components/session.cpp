@@ -378,7 +378,9 @@ TRUVDatabase* TRUVSession::AcquireDatabase(const std::string& name, TComponent* 
             database = made;
         }
         const bool globalDatabase = database->LocalDatabase && database->DatabaseFileName().empty();
-        if (globalDatabase || database->DatabaseExists()) {
+        // A database already connected is there: its file is not looked for
+        // again at every table that opens on it.
+        if (globalDatabase || database->Connected() || database->DatabaseExists()) {
             database->Open();
             ++database->UseCount;
             result = database;

@@ -92,7 +92,11 @@ TRUVCursor* TRUVTable::OpenTableCursor()
     cursor->Temporary = temporary_;
     cursor->DesignMode = DesignMode;
     AddPersistentFieldsToDefs();
-    if (FieldDefs().Count() > 0) {
+    // The definitions go to the engine for a table the cursor may make (one
+    // in memory or temporary); a dataset opening a stored table reads the
+    // table's own right after, so they are not worked out for it.
+    const bool mayMake = !cursorJustOpened_ || InMemory() || temporary_;
+    if (mayMake && FieldDefs().Count() > 0) {
         FieldDefsToEngineFieldDefs(FieldDefs(), EngineFieldDefs);
         // Keep the engine's own types where the advanced definitions know them.
         for (int32_t i = 0; i < AdvFieldDefs().GetCount() && i < EngineFieldDefs.GetCount(); ++i) {
@@ -101,7 +105,7 @@ TRUVCursor* TRUVTable::OpenTableCursor()
                 EngineFieldDefs.GetFieldDef(i)->SetDataType(adv->DataType, adv->Size);
         }
     }
-    if (IndexDefs().Count() > 0) {
+    if (mayMake && IndexDefs().Count() > 0) {
         IndexDefsToEngineIndexDefs(IndexDefs(), &AdvFieldDefs(), &FieldDefs(), EngineIndexDefs);
         CopyIndexDefs(IndexDefs(), RestructureIndexDefs);
     }
@@ -114,10 +118,19 @@ TRUVCursor* TRUVTable::MakeEngineCursor()
 {
     RequireTableName();
     IndexDefs().SetUpdated(false);
-    handle_ = KeptHandle != nullptr ? KeptHandle : OpenTableCursor();
+    const bool fresh = KeptHandle == nullptr;
+    struct JustOpened {
+        bool& flag;
+        ~JustOpened() { flag = false; }
+    } justOpened{cursorJustOpened_};
+    cursorJustOpened_ = fresh;
+    handle_ = fresh ? OpenTableCursor() : KeptHandle;
     try {
         UpdateIndexDefs();
-        const std::string name = ResolveIndexName(indexSpec_, indexSpecIsFieldList_);
+        // The index list was read just now: a field list is resolved in it.
+        const std::string name = indexSpec_.empty() || !indexSpecIsFieldList_
+                                     ? indexSpec_
+                                     : IndexDefs().FindIndexForFields(indexSpec_).Name;
         if (!name.empty()) {
             handle_->SetIndexName(name);
             handle_->IndexName = handle_->CurrentIndexID == -1 ? std::string() : name;
@@ -201,7 +214,8 @@ void TRUVTable::UpdateIndexDefs()
     try {
         if (!cursor->IsOpen)
             cursor->Open(nullptr, nullptr, nullptr);
-        cursor->RefreshMetadata();
+        if (!(cursorJustOpened_ && cursor == handle_))
+            cursor->RefreshMetadata();
         EngineIndexDefsToIndexDefs(cursor->IndexDefs, IndexDefs());
         EngineIndexDefs.Clear();
         EngineIndexDefs.Assign(cursor->IndexDefs);

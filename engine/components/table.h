@@ -299,6 +299,11 @@ private:
     bool temporary_ = false;
     std::string indexSpec_;
     bool indexSpecIsFieldList_ = false;
+    // While MakeEngineCursor opens a cursor and reads its index list: the
+    // cursor's definitions are the table's as they stand (the open read
+    // them), and the field definitions are read next by the dataset's open,
+    // so the cursor is not asked to read them again.
+    bool cursorJustOpened_ = false;
     std::unique_ptr<TMasterDataLink> masterLink_;
 };
 

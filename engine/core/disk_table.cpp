@@ -901,11 +901,9 @@ void TRUVDiskTableData::ReleaseSessionRecordLock() noexcept
     if (locks == nullptr)
         return;
     try {
-        std::vector<TRUVTableLockItemForSession> held;
-        locks->GetSessionTableLocks(SessionID, held);
-        for (const TRUVTableLockItemForSession& item : held)
-            if (AnsiSameText(item.TableName, TableName) && item.Counters.RecordLocked)
-                locks->UnlockRecord(TableName, SessionID, item.Counters.LockedRecordID);
+        TRUVRecordID record;
+        if (locks->SessionRecordLock(TableName, SessionID, record))
+            locks->UnlockRecord(TableName, SessionID, record);
     } catch (...) {
     }
 }
@@ -915,12 +913,8 @@ bool TRUVDiskTableData::SessionHoldsRecordLock() const
     TRUVTableLocksManager* locks = Locks();
     if (locks == nullptr)
         return false;
-    std::vector<TRUVTableLockItemForSession> held;
-    locks->GetSessionTableLocks(SessionID, held);
-    for (const TRUVTableLockItemForSession& item : held)
-        if (AnsiSameText(item.TableName, TableName) && item.Counters.RecordLocked)
-            return true;
-    return false;
+    TRUVRecordID record;
+    return locks->SessionRecordLock(TableName, SessionID, record);
 }
 
 void TRUVDiskTableData::LockFailure(int32_t code, const char* mode, bool lock) const

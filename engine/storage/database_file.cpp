@@ -378,6 +378,7 @@ void TRUVDatabaseFile::Adopt(int fd, const std::string& fileName, uint8_t access
     lockFd_ = fd;
     position_ = 0;
     flushedAt_.store(0);
+    writesAtOpen_ = databaseFileWrites.load(std::memory_order_acquire);
     fileName_ = fileName;
     accessMode_ = accessMode;
     shareMode_ = shareMode;
@@ -636,6 +637,11 @@ void TRUVDatabaseFile::FlushFileBuffers()
         throw ERUVException::Fmt(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
                                  fileName_.c_str(), errno, ErrorText(errno).c_str());
     flushedAt_.store(writes, std::memory_order_release);
+}
+
+bool TRUVDatabaseFile::WrittenSinceOpen() const
+{
+    return databaseFileWrites.load(std::memory_order_acquire) != writesAtOpen_;
 }
 
 bool TRUVDatabaseFile::LockByte(int64_t offset, int64_t count)

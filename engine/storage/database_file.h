@@ -108,6 +108,9 @@ public:
     // to or resized in any database file of this process since this
     // object's last completed flush (a flush right after a commit's own).
     void FlushFileBuffers();
+    // Whether any database file of this process was written to or resized
+    // since this object opened its file.
+    bool WrittenSinceOpen() const;
 
     // One try each, never waiting. With ShareMode 0 nothing is locked:
     // LockByte/UnlockByte answer true and IsByteLocked false.
@@ -150,6 +153,8 @@ private:
     // The process's count of database file writes and resizes as it stood
     // before this object's last completed flush (0: none yet).
     std::atomic<uint64_t> flushedAt_{0};
+    // That count as it stood when the file was opened.
+    uint64_t writesAtOpen_ = 0;
 };
 
 }  // namespace ruv

@@ -338,7 +338,9 @@ void TRUVDiskPageManager::CloseDatabase()
     std::lock_guard guard(lock_);
     if (DatabaseFile.IsOpen()) {
         ReturnReservedPages();
-        if (!ReadOnly)
+        // A store that wrote nothing since it opened has nothing of its own
+        // to put on the disk (every writer syncs what it wrote itself).
+        if (!ReadOnly && DatabaseFile.WrittenSinceOpen())
             DatabaseFile.FlushFileBuffers();
         RemoveIdleJournal();
         ForgetHeaderMapping();

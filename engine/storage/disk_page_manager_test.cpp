@@ -286,6 +286,76 @@ TEST(DiskPageManagerTest, AStoreThatSyncsOnlyAtCloseSyncsOnceWhenItCloses)
     }
 }
 
+// A store opened on a file syncs at its close only when something was
+// written since it opened: one that read pages closes without asking the
+// disk for anything, one that committed (with syncs at commits or only at
+// the close) syncs, and a page it wrote reads back.
+TEST(DiskPageManagerTest, AStoreThatWroteNothingClosesWithoutASync)
+{
+    ScratchFolder folder;
+    const std::string name = folder.File("reader.zt3");
+    int32_t pageNo = -1;
+    {
+        TRUVDiskPageManager manager({3, 1});
+        manager.CreateDatabaseFile(name, 4096, 8);
+        TRUVPage* page = manager.AddPage(1);
+        pageNo = page->PageNo;
+        std::snprintf(reinterpret_cast<char*>(page->GetData()), 32, "made");
+        page->Dirty = true;
+        manager.ReleasePage(page);
+        manager.ApplyChanges(1);
+        manager.CloseDatabase();
+    }
+    const struct {
+        const char* what;
+        bool write;
+        bool onlyAtClose;
+        int closeSyncs;
+    } cases[] = {
+        {"read only", false, false, 0},
+        {"read only, syncing only at close", false, true, 0},
+        {"a commit", true, false, 1},
+        {"a commit, syncing only at close", true, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRUVDiskPageManager manager({3, 1});
+        bool readOnly = false;
+        manager.OpenDatabaseFile(name, readOnly, false, false);
+        ASSERT_FALSE(readOnly);
+        manager.SyncOnlyAtClose = c.onlyAtClose;
+        TRUVPage* page = manager.GetPage(2, pageNo);
+        if (c.write) {
+            std::snprintf(reinterpret_cast<char*>(page->GetData()), 32, "%s", c.what);
+            page->Dirty = true;
+        }
+        manager.ReleasePage(page);
+        if (c.write) {
+            manager.ApplyChanges(2);
+            manager.Flush();
+        }
+        fileSyncs = 0;
+        SetFileOperationHook(&CountFileSync);
+        manager.CloseDatabase();
+        SetFileOperationHook(nullptr);
+        // A store syncing at every commit has synced what it wrote already,
+        // so its close may skip; one syncing only at close must sync.
+        if (c.write && !c.onlyAtClose) {
+            EXPECT_LE(fileSyncs, 1);
+        } else {
+            EXPECT_EQ(fileSyncs, c.closeSyncs);
+        }
+        TRUVDiskPageManager other({3, 1});
+        other.OpenDatabaseFile(name, readOnly, false, false);
+        TRUVPage* read = other.GetPage(2, pageNo);
+        if (c.write) {
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(read->GetData())), c.what);
+        }
+        other.ReleasePage(read);
+        other.CloseDatabase();
+    }
+}
+
 TEST(DiskPageManagerTest, ACommitWritesEachRunOfConsecutivePagesInOneWrite)
 {
     for (const bool encrypted : {false, true}) {

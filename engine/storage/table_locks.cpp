@@ -543,6 +543,20 @@ void TRUVTableLocksManager::GetSessionTableLocks(int32_t sessionID, std::vector<
                 list.push_back({item->TableName, record.Counters});
 }
 
+bool TRUVTableLocksManager::SessionRecordLock(const std::string& tableName, int32_t sessionID, TRUVRecordID& recordID)
+{
+    std::lock_guard guard(lock_);
+    Item* item = FindItem(tableName);
+    if (item == nullptr)
+        return false;
+    for (const SessionRecord& record : item->Sessions)
+        if (record.SessionID == sessionID && record.Counters.RecordLocked) {
+            recordID = record.Counters.LockedRecordID;
+            return true;
+        }
+    return false;
+}
+
 void TRUVTableLocksManager::RemoveSessionLocks(int32_t sessionID)
 {
     std::lock_guard guard(lock_);

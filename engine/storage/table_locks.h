@@ -131,6 +131,8 @@ public:
     bool UnlockRecord(const std::string& tableName, int32_t sessionID, const TRUVRecordID& recordID);
     bool IsRecordLocked(const std::string& tableName, int32_t sessionID, const TRUVRecordID& recordID);
     void GetSessionTableLocks(int32_t sessionID, std::vector<TRUVTableLockItemForSession>& list);
+    // Whether the session holds a record lock on the table, with its record.
+    bool SessionRecordLock(const std::string& tableName, int32_t sessionID, TRUVRecordID& recordID);
     // 11570 with the log of every failure.
     void RemoveSessionLocks(int32_t sessionID);
 
