@@ -19,6 +19,7 @@
 #include "engine/components/database.h"
 #include "engine/components/param_editors.h"
 #include "engine/components/table.h"
+#include "engine/core/session_base.h"
 #include "base/codepage/codepage.h"
 #include "base/datetime/datetime.h"
 #include "base/datetime/datetime_format.h"
@@ -194,6 +195,12 @@ void Tdm::CopyDatabaseTo(const QString& FileName)
     // The copy opens with the same password as its source.
     copy.CryptoParams.Assign(source.CryptoParams);
     copy.Options.SetMaxSessionCount(source.Options.MaxSessionCount());
+    // The copy keeps its source's page size and extent: it is no larger than
+    // the source and its pages can be moved as they are stored.
+    if (const ruv::TRUVBaseSession* session = source.EngineSession(); session && session->PageSize > 0) {
+        copy.Options.SetPageSize(session->PageSize);
+        copy.Options.SetExtentPageCount(session->ExtentPageCount);
+    }
     copy.BackupParams.CompressionMode = 1;
     copy.BackupParams.CryptoParams.SetPassword({});
     copy.BackupParams.BlockSize = 102400;

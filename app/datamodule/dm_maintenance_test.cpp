@@ -265,6 +265,18 @@ TEST_F(TdmMaintenance, TheCopyOfAHundredThousandRowsDumpsAsItsSource)
     }
     EXPECT_TRUE(sqlOf(copy, "SELECT COUNT(*) FROM Links").contains("\n34464\n"))
         << sqlOf(copy, "SELECT COUNT(*) FROM Links").toStdString();
+    // The copy has its source's pages: the size in the header (bytes 14 and
+    // 15) and no more bytes than the source.
+    const auto pageSizeOf = [](const QString& name) {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray head = f.read(16);
+        return head.size() < 16 ? -1 : int(uint8_t(head[14])) | int(uint8_t(head[15])) << 8;
+    };
+    EXPECT_EQ(pageSizeOf(file), 32768);
+    EXPECT_EQ(pageSizeOf(copy), pageSizeOf(file));
+    EXPECT_LE(QFileInfo(copy).size(), QFileInfo(file).size());
 }
 
 TEST_F(TdmMaintenance, TheFirstBackupProposesTheDatabasesFolderAndASecondInTheSameSecondCountsOn)

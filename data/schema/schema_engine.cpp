@@ -174,6 +174,7 @@ void WriteTemplate(const std::string& file) {
   ruv::TRUVDatabase database;
   database.SetDatabaseName(kName);
   database.SetDatabaseFileName(file);
+  database.Options.SetPageSize(32768);
   database.CreateDatabase();
   database.Open();
   for (const TableDesc& desc : Tables()) {

@@ -86,6 +86,21 @@ TRUVDiskPageManager::TRUVDiskPageManager(const TRUVLockParams& lockParams) : Loc
     SessionPageLimit = DefaultSessionPageLimit;
 }
 
+void TRUVDiskPageManager::FitCacheToPageSize()
+{
+    // Counts set by the store's owner are kept as they are.
+    const auto fit = [this](int32_t count, int32_t least) {
+        if (PageSize <= DefaultMemoryPageSize)
+            return count;
+        const int64_t pages = int64_t(count) * DefaultMemoryPageSize / PageSize;
+        return int32_t(std::max<int64_t>(std::min(count, least), pages));
+    };
+    if (CacheCapacity == DefaultPageCacheSize || CacheCapacity == fittedCache_)
+        CacheCapacity = fittedCache_ = fit(DefaultPageCacheSize, 30);
+    if (SessionPageLimit == DefaultSessionPageLimit || SessionPageLimit == fittedSessionLimit_)
+        SessionPageLimit = fittedSessionLimit_ = fit(DefaultSessionPageLimit, 16);
+}
+
 TRUVDiskPageManager::~TRUVDiskPageManager()
 {
     try {
@@ -257,6 +272,7 @@ void TRUVDiskPageManager::CreateDatabaseFile(const std::string& fileName, uint16
     PageSize = pageSize;
     DataOffset = PageHeaderSize;
     DataSize = uint16_t(pageSize - PageHeaderSize);
+    FitCacheToPageSize();
     ReadOnly = false;
     StateLockOffset = DatabaseHeaderSize + 2;
     WriteHeader();
@@ -311,6 +327,7 @@ void TRUVDiskPageManager::OpenDatabaseFile(const std::string& fileName, bool& re
     PageSize = Header.PageSize;
     DataOffset = PageHeaderSize;
     DataSize = uint16_t(PageSize - PageHeaderSize);
+    FitCacheToPageSize();
     StateLockOffset = Header.HeaderSize + 2;
     journal_ = std::make_unique<TRUVRollbackJournal>(fileName);
     JournalRecoveredAtOpen = false;

@@ -340,9 +340,16 @@ private:
     // nullptr when the file is not mapped (see TRUVMappedFileStart).
     const uint8_t* MappedHeaderBytes();
     void ForgetHeaderMapping() noexcept;
+    // Keeps the cache and a transaction's changed pages in memory to the
+    // bytes the defaults give pages of DefaultMemoryPageSize, whatever the
+    // file's page size.
+    void FitCacheToPageSize();
 
     std::unique_ptr<TRUVDatabaseFreeSpaceManager> freeSpace_;
     TRUVMappedFileStart headerMap_;
+    // The counts FitCacheToPageSize last set (-1: none).
+    int32_t fittedCache_ = -1;
+    int32_t fittedSessionLimit_ = -1;
     int headerMapTriedFor_ = -1;  // the descriptor the mapping was tried for
     std::vector<uint8_t> headerAndPages_;  // one transfer of ReadHeaderAndFirstPages
     std::vector<uint8_t> headerAndFirstPage_;  // one transfer of GrowFileWithFirstPage

@@ -179,6 +179,54 @@ TEST(DiskPageManagerTest, PagePartsAndPageCount)
     EXPECT_EQ(int64_t(FileBytes(name).size()), manager.FirstPageOffset + 6 * 4096);
 }
 
+TEST(DiskPageManagerTest, TheCacheAndTheChangedPagesKeepTheirBytesWhateverThePageSize)
+{
+    ScratchFolder folder;
+    const int32_t savedCache = DefaultPageCacheSize;
+    const int32_t savedLimit = DefaultSessionPageLimit;
+    DefaultPageCacheSize = 4096;
+    DefaultSessionPageLimit = 4096;
+    struct Case {
+        int32_t pageSize, cache, limit;
+    };
+    // Pages up to the default memory page size keep the counts; larger
+    // ones keep the bytes of 4,096 such pages.
+    for (const Case& c : {Case{1024, 4096, 4096}, Case{4096, 4096, 4096}, Case{30000, 559, 559},
+                          Case{32768, 512, 512}, Case{65535, 256, 256}}) {
+        SCOPED_TRACE(c.pageSize);
+        const std::string name = folder.File("fit" + std::to_string(c.pageSize) + ".zt3");
+        {
+            TRUVDiskPageManager manager({3, 1});
+            manager.CreateDatabaseFile(name, c.pageSize, 8);
+            EXPECT_EQ(manager.CacheCapacity, c.cache);
+            EXPECT_EQ(manager.SessionPageLimit, c.limit);
+        }
+        TRUVDiskPageManager manager({3, 1});
+        bool readOnly = false;
+        manager.OpenDatabaseFile(name, readOnly, false, false);
+        EXPECT_EQ(manager.CacheCapacity, c.cache);
+        EXPECT_EQ(manager.SessionPageLimit, c.limit);
+        manager.CloseDatabase();
+        // Counts its owner set stay as set.
+        manager.CacheCapacity = 7;
+        manager.SessionPageLimit = 3;
+        manager.OpenDatabaseFile(name, readOnly, false, false);
+        EXPECT_EQ(manager.CacheCapacity, 7);
+        EXPECT_EQ(manager.SessionPageLimit, 3);
+    }
+    // A small cache is not fitted below 30 pages, nor a small limit below 16.
+    DefaultPageCacheSize = 30;
+    DefaultSessionPageLimit = 64;
+    {
+        TRUVDiskPageManager manager({3, 1});
+        manager.CreateDatabaseFile(folder.File("small.zt3"), 32768, 8);
+        EXPECT_EQ(manager.CacheCapacity, 30);
+        EXPECT_EQ(manager.SessionPageLimit, 16);
+    }
+    DefaultPageCacheSize = savedCache;
+    DefaultSessionPageLimit = savedLimit;
+}
+
 TEST(DiskPageManagerTest, EncryptedPagesNeedTheRightKey)
 {
     ScratchFolder folder;
