@@ -22,6 +22,12 @@
 // changes). All of them are posted, inserted or deleted events, so the
 // owner's notifications write them.
 //
+// Loading by range: an owner that sets OnLoadRange fills the store only
+// with what has been asked for. EventsBetween asks for its range itself (a
+// month's margin either side); readers that need every event (a file export)
+// call EnsureAllLoaded. The walk over Event(i), FindEvent and Holds see the
+// events loaded so far. Without OnLoadRange the store holds what was posted.
+//
 // The store has no timer: its reminders (scheduler_reminders.h) are checked
 // by its owner. Main thread only.
 #pragma once
@@ -119,8 +125,27 @@ public:
     bool Holds(const TSchedulerEvent* Event) const;
     // The events that overlap [From, To): start before To and finish after
     // From; an event of no length counts when its start lies in the range.
-    // In store order.
+    // In store order, after EnsureRange(From, To).
     std::vector<TSchedulerEvent*> EventsBetween(TDateTime From, TDateTime To) const;
+
+    // ---- Loading by range.
+    // The owner's loader: posts the events overlapping [From, To) it has
+    // not posted yet (From <= -kAllTime and To >= kAllTime: every event).
+    // Its posts change no view (the ranges asked before hold none of them),
+    // so they fire no Changed.
+    std::function<void(TDateTime From, TDateTime To)> OnLoadRange;
+    static constexpr TDateTime kAllTime = 1e7;
+    // Asks the owner for the parts of [From, To), widened by the margin,
+    // not loaded yet. Nothing without OnLoadRange or while it runs.
+    void EnsureRange(TDateTime From, TDateTime To) const;
+    // The same without the margin (an owner loading again what was loaded).
+    void EnsureExactRange(TDateTime From, TDateTime To) const;
+    void EnsureAllLoaded() const;
+    bool AllLoaded() const { return FAllLoaded || !OnLoadRange; }
+    // The ranges loaded, in order, apart; Clear and ForgetLoadedRanges
+    // empty the list.
+    const std::vector<std::pair<TDateTime, TDateTime>>& LoadedRanges() const { return FLoadedRanges; }
+    void ForgetLoadedRanges();
 
     TSchedulerResources& Resources() { return FResources; }
     const TSchedulerResources& Resources() const { return FResources; }
@@ -213,6 +238,10 @@ private:
     const TEventIndex& index() const;
     void addToIndex(int Position) const;
     void indexChanged() { FIndex.Valid = false; }
+    void loadPart(TDateTime From, TDateTime To) const;
+    mutable std::vector<std::pair<TDateTime, TDateTime>> FLoadedRanges;
+    mutable bool FAllLoaded = false;
+    mutable bool FLoadingRange = false;
     TSchedulerResources FResources;
     std::unique_ptr<TSchedulerReminders> FReminders;
     int FUpdates = 0;
