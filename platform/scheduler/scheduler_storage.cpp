@@ -250,11 +250,12 @@ constexpr TDateTime kRangeMargin = 31;
 
 void TSchedulerStorage::ForgetLoadedRanges()
 {
-    FLoadedRanges.clear();
+    FLoadedRanges[0].clear();
+    FLoadedRanges[1].clear();
     FAllLoaded = false;
 }
 
-void TSchedulerStorage::loadPart(TDateTime From, TDateTime To) const
+void TSchedulerStorage::loadPart(TDateTime From, TDateTime To, bool Overlays) const
 {
     // The owner posts through the store; those posts notify no view.
     auto* self = const_cast<TSchedulerStorage*>(this);
@@ -271,23 +272,31 @@ void TSchedulerStorage::loadPart(TDateTime From, TDateTime To) const
             Store.FPending = Pending;
         }
     } end{*self, pending};
-    OnLoadRange(From, To);
+    OnLoadRange(From, To, Overlays);
 }
 
-void TSchedulerStorage::EnsureRange(TDateTime From, TDateTime To) const
+void TSchedulerStorage::EnsureRange(TDateTime From, TDateTime To, bool Overlays) const
 {
     if (From < To)
-        EnsureExactRange(From - kRangeMargin, To + kRangeMargin);
+        EnsureExactRange(From - kRangeMargin, To + kRangeMargin, Overlays);
 }
 
-void TSchedulerStorage::EnsureExactRange(TDateTime From, TDateTime To) const
+void TSchedulerStorage::EnsureExactRange(TDateTime From, TDateTime To, bool Overlays) const
 {
     if (!OnLoadRange || FAllLoaded || FLoadingRange || !(From < To))
         return;
+    ensureKind(From, To, false);
+    if (Overlays)
+        ensureKind(From, To, true);
+}
+
+void TSchedulerStorage::ensureKind(TDateTime From, TDateTime To, bool Overlays) const
+{
+    std::vector<std::pair<TDateTime, TDateTime>>& loaded = FLoadedRanges[Overlays ? 1 : 0];
     // The parts of [From, To) no loaded range covers, then the list merged.
     std::vector<std::pair<TDateTime, TDateTime>> missing;
     TDateTime at = From;
-    for (const auto& [first, end] : FLoadedRanges) {
+    for (const auto& [first, end] : loaded) {
         if (end <= at)
             continue;
         if (first >= To)
@@ -301,24 +310,25 @@ void TSchedulerStorage::EnsureExactRange(TDateTime From, TDateTime To) const
     if (missing.empty())
         return;
     for (const auto& [first, end] : missing)
-        loadPart(first, end);
-    FLoadedRanges.emplace_back(From, To);
-    std::sort(FLoadedRanges.begin(), FLoadedRanges.end());
+        loadPart(first, end, Overlays);
+    loaded.emplace_back(From, To);
+    std::sort(loaded.begin(), loaded.end());
     std::vector<std::pair<TDateTime, TDateTime>> merged;
-    for (const auto& range : FLoadedRanges) {
+    for (const auto& range : loaded) {
         if (!merged.empty() && range.first <= merged.back().second)
             merged.back().second = std::max(merged.back().second, range.second);
         else
             merged.push_back(range);
     }
-    FLoadedRanges = std::move(merged);
+    loaded = std::move(merged);
 }
 
 void TSchedulerStorage::EnsureAllLoaded() const
 {
     if (!OnLoadRange || FAllLoaded || FLoadingRange)
         return;
-    loadPart(-kAllTime, kAllTime);
+    loadPart(-kAllTime, kAllTime, false);
+    loadPart(-kAllTime, kAllTime, true);
     FAllLoaded = true;
 }
 

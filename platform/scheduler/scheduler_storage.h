@@ -24,8 +24,9 @@
 //
 // Loading by range: an owner that sets OnLoadRange fills the store only
 // with what has been asked for. EventsBetween asks for its range itself (a
-// month's margin either side); readers that need every event (a file export)
-// call EnsureAllLoaded. The walk over Event(i), FindEvent and Holds see the
+// month's margin either side); a view also asks for the overlays of its
+// range (the events only a view shows, such as tasks); readers that need
+// every event (a file export) call EnsureAllLoaded. The walk over Event(i), FindEvent and Holds see the
 // events loaded so far. Without OnLoadRange the store holds what was posted.
 //
 // The store has no timer: its reminders (scheduler_reminders.h) are checked
@@ -129,22 +130,26 @@ public:
     std::vector<TSchedulerEvent*> EventsBetween(TDateTime From, TDateTime To) const;
 
     // ---- Loading by range.
-    // The owner's loader: posts the events overlapping [From, To) it has
-    // not posted yet (From <= -kAllTime and To >= kAllTime: every event).
-    // Its posts change no view (the ranges asked before hold none of them),
-    // so they fire no Changed.
-    std::function<void(TDateTime From, TDateTime To)> OnLoadRange;
+    // The owner's loader: posts the events (Overlays: the overlay events)
+    // overlapping [From, To) it has not posted yet (From <= -kAllTime and
+    // To >= kAllTime: every one). Its posts change no view (the ranges asked
+    // before hold none of them), so they fire no Changed.
+    std::function<void(TDateTime From, TDateTime To, bool Overlays)> OnLoadRange;
     static constexpr TDateTime kAllTime = 1e7;
     // Asks the owner for the parts of [From, To), widened by the margin,
-    // not loaded yet. Nothing without OnLoadRange or while it runs.
-    void EnsureRange(TDateTime From, TDateTime To) const;
+    // not loaded yet (with Overlays, the overlays' parts too). Nothing
+    // without OnLoadRange or while it runs.
+    void EnsureRange(TDateTime From, TDateTime To, bool Overlays = false) const;
     // The same without the margin (an owner loading again what was loaded).
-    void EnsureExactRange(TDateTime From, TDateTime To) const;
+    void EnsureExactRange(TDateTime From, TDateTime To, bool Overlays = false) const;
     void EnsureAllLoaded() const;
     bool AllLoaded() const { return FAllLoaded || !OnLoadRange; }
-    // The ranges loaded, in order, apart; Clear and ForgetLoadedRanges
-    // empty the list.
-    const std::vector<std::pair<TDateTime, TDateTime>>& LoadedRanges() const { return FLoadedRanges; }
+    // The ranges loaded (of the overlays), in order, apart; Clear and
+    // ForgetLoadedRanges empty the lists.
+    const std::vector<std::pair<TDateTime, TDateTime>>& LoadedRanges(bool Overlays = false) const
+    {
+        return FLoadedRanges[Overlays ? 1 : 0];
+    }
     void ForgetLoadedRanges();
 
     TSchedulerResources& Resources() { return FResources; }
@@ -238,8 +243,9 @@ private:
     const TEventIndex& index() const;
     void addToIndex(int Position) const;
     void indexChanged() { FIndex.Valid = false; }
-    void loadPart(TDateTime From, TDateTime To) const;
-    mutable std::vector<std::pair<TDateTime, TDateTime>> FLoadedRanges;
+    void loadPart(TDateTime From, TDateTime To, bool Overlays) const;
+    void ensureKind(TDateTime From, TDateTime To, bool Overlays) const;
+    mutable std::vector<std::pair<TDateTime, TDateTime>> FLoadedRanges[2];
     mutable bool FAllLoaded = false;
     mutable bool FLoadingRange = false;
     TSchedulerResources FResources;

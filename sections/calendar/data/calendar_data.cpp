@@ -116,7 +116,7 @@ TCalendarData::TCalendarData(Tdm& Module) : FModule(Module), FStorage(std::make_
     FStorage->Resources().OnGetResourceImageIndex = [this](const TSchedulerResource& Resource) {
         return ResourceImageIndex(Resource.ResourceID);
     };
-    FStorage->OnLoadRange = [this](TDateTime From, TDateTime To) { loadRange(From, To); };
+    FStorage->OnLoadRange = [this](TDateTime From, TDateTime To, bool Overlays) { loadRange(From, To, Overlays); };
 }
 
 TCalendarData::~TCalendarData()
@@ -554,7 +554,7 @@ void TCalendarData::loadTaskRows(std::vector<int> Ids)
     }
 }
 
-void TCalendarData::loadRange(TDateTime From, TDateTime To)
+void TCalendarData::loadRange(TDateTime From, TDateTime To, bool Overlays)
 {
     if (!FModule.Connected())
         return;
@@ -568,12 +568,14 @@ void TCalendarData::loadRange(TDateTime From, TDateTime To)
         ~TEnd() { Flag = Was; }
     } end{SchedulerLoading, loading};
     std::unique_ptr<TLoadProgress> progress;
-    if (all)
+    if (all && !Overlays)
         progress = std::make_unique<TLoadProgress>(LoadingWindow ? LoadingWindow() : nullptr,
                                                    QStringLiteral("calendar"));
     const auto inRange = [&](const TRowKey& Key) { return all || SpanOverlaps(Key.Start, Key.Finish, From, To); };
     try {
-        if (all) {
+        if (Overlays) {
+            // Below.
+        } else if (all) {
             loadAllAppointments();
         } else {
             std::vector<int> ids;
@@ -582,7 +584,7 @@ void TCalendarData::loadRange(TDateTime From, TDateTime To)
                     ids.push_back(key.Id);
             loadAppointmentRows(std::move(ids));
         }
-        if (FTasksWanted && FModule.HasPermission(prTasks)) {
+        if (Overlays && FTasksWanted && FModule.HasPermission(prTasks)) {
             if (!FTaskKeysRead)
                 if (const QString failure = readTaskKeys(); !failure.isNull())
                     loadFailed(QStringLiteral("tasks"), failure);
@@ -604,7 +606,8 @@ void TCalendarData::LoadAppointmentsIntoScheduler()
     if (SchedulerLoading || !FModule.Connected())
         return;
     // The ranges the views have asked for are loaded again.
-    const std::vector<std::pair<TDateTime, TDateTime>> ranges = FStorage->LoadedRanges();
+    const std::vector<std::pair<TDateTime, TDateTime>> ranges = FStorage->LoadedRanges(),
+                                                       overlayRanges = FStorage->LoadedRanges(true);
     const bool all = FStorage->AllLoaded();
     TLoadingScope scope(*FStorage, SchedulerLoading);
     TLoadProgress load(LoadingWindow ? LoadingWindow() : nullptr, QStringLiteral("appointments"));
@@ -627,9 +630,13 @@ void TCalendarData::LoadAppointmentsIntoScheduler()
     loadDueReminders(Now() + 1);
     if (all)
         FStorage->EnsureAllLoaded();
-    else
+    else {
         for (const auto& [from, to] : ranges)
             FStorage->EnsureExactRange(from, to);
+        // The overlays' ranges are kept for LoadTasksIntoScheduler.
+        for (const auto& [from, to] : overlayRanges)
+            FStorage->EnsureExactRange(from, to, true);
+    }
     LastCalendarRefresh = Now();
     scope.End();
     if (FCapped && SetStatusText)
@@ -677,7 +684,7 @@ void TCalendarData::LoadTasksIntoScheduler()
     if (!FTasksWanted)
         return;
     // A failure is told here, where no view is being painted.
-    if (FStorage->AllLoaded() || !FStorage->LoadedRanges().empty())
+    if (FStorage->AllLoaded() || !FStorage->LoadedRanges(true).empty())
         if (const QString failure = readTaskKeys(); !failure.isNull()) {
             DynaMessOK(mkError, QStringLiteral("The tasks could not be read from the database:\n") + failure);
             return;
@@ -685,10 +692,10 @@ void TCalendarData::LoadTasksIntoScheduler()
     // Nothing shows the overlay until a view asks for its range; the ranges
     // asked already get their tasks now.
     if (FStorage->AllLoaded())
-        loadRange(-TSchedulerStorage::kAllTime, TSchedulerStorage::kAllTime);
+        loadRange(-TSchedulerStorage::kAllTime, TSchedulerStorage::kAllTime, true);
     else
-        for (const auto& [from, to] : FStorage->LoadedRanges())
-            loadRange(from, to);
+        for (const auto& [from, to] : FStorage->LoadedRanges(true))
+            loadRange(from, to, true);
 }
 
 void TaskEventValues(const TVelmDBQuery& Query, TSchedulerEventData& Data)

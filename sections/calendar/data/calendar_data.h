@@ -221,7 +221,7 @@ private:
         TDateTime Finish = 0;
         TDateTime Reminder = 0;
     };
-    void loadRange(TDateTime From, TDateTime To);
+    void loadRange(TDateTime From, TDateTime To, bool Overlays);
     bool readAppointmentKeys(std::vector<int>& Always);
     void loadAppointmentRows(std::vector<int> Ids);
     void loadAllAppointments();

@@ -87,7 +87,7 @@ TEST_F(CalendarOverlays, AFullRefreshKeepsAHiddenResourceHiddenAndEndsCleanlyWhe
     dialogs_.clear();
     Add("Dentist", OverlayDay(2026, 3, 2, 10), OverlayDay(2026, 3, 2, 11));
     // A view shows the day: the refresh reads its tasks.
-    Storage().EnsureRange(OverlayDay(2026, 3, 2), OverlayDay(2026, 3, 3));
+    Storage().EnsureRange(OverlayDay(2026, 3, 2), OverlayDay(2026, 3, 3), true);
     data_->RefreshCalendar();
     EXPECT_FALSE(data_->CalendarRefreshing);
     ASSERT_EQ(dialogs_.size(), 1);
