@@ -465,17 +465,13 @@ QString TCalendarData::readTaskKeys()
     FTaskKeys.clear();
     FTaskKeysRead = true;
     const TAppOptions& options = FModule.Options;
-    std::string sql = "SELECT id, StartDate, DueDate, ResourceID, flag1 FROM TaskEvents WHERE ( StartDate >= :StartDate1 ) ";
-    if (!options.OverlayTasksWithNoDueDate)
-        sql += std::string(" AND ") + " ( DueDate >= :DueDate1 ) ";
-    if (options.OverlayTasksOnCalendarType == 2)
-        sql += std::string(" AND ") + " (Done = FALSE) ";
+    // One walk over the rows in place, the overlay's conditions tested here:
+    // a WHERE would have the engine read every row twice.
+    const bool withoutDueDate = options.OverlayTasksWithNoDueDate;
+    const bool openOnly = options.OverlayTasksOnCalendarType == 2;
     TVelmDBQuery query(FModule.Zentv.get());
     query.SetReadInPlace(true);
-    query.GetSQL()->SetText(sql);
-    query.ParamByName("StartDate1").SetAsDateTime(1.0);
-    if (!options.OverlayTasksWithNoDueDate)
-        query.ParamByName("DueDate1").SetAsDateTime(1.0);
+    query.GetSQL()->SetText("SELECT id, StartDate, DueDate, ResourceID, flag1, Done FROM TaskEvents");
     if (const QString failure = openQuery(*FModule.Zentv, query); !failure.isNull())
         return failure;
     const QString ownResource = FModule.CurrentUser.ResourceID;
@@ -485,8 +481,13 @@ QString TCalendarData::readTaskKeys()
         const TVelmDBReadBatch batch(query);
         const TVelmDBQuery::TColumn id = query.ColumnByName("id"), start = query.ColumnByName("StartDate"),
                                     due = query.ColumnByName("DueDate"), resource = query.ColumnByName("ResourceID"),
-                                    flag = query.ColumnByName("flag1");
+                                    flag = query.ColumnByName("flag1"), done = query.ColumnByName("Done");
         for (query.First(); !query.GetEof(); query.Next()) {
+            // As "DueDate >= 1" and "Done = FALSE" would: a NULL passes neither.
+            if (!withoutDueDate && !(query.GetAsDateTime(due) >= 1.0))
+                continue;
+            if (openOnly && (isNull(done) || query.GetAsBoolean("Done")))
+                continue;
             if (!administrator && query.GetAsWideString(resource) != ownResource)
                 continue;
             if (flagFilter && FModule.IndexOfCalendarTaskOverlay(query.GetAsInteger(flag)) == -1)
