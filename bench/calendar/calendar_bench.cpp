@@ -120,6 +120,16 @@ std::string text(sqlite3_stmt* Statement, int Column)
     return value ? std::string(value) : std::string();
 }
 
+// Every row of the statement into plain records.
+void readAnchorRows(sqlite3_stmt* Select, std::vector<TAnchorRow>& Rows)
+{
+    while (sqlite3_step(Select) == SQLITE_ROW)
+        Rows.push_back({sqlite3_column_int64(Select, 0), text(Select, 1), text(Select, 2),
+                        sqlite3_column_double(Select, 3), sqlite3_column_double(Select, 4),
+                        sqlite3_column_int(Select, 5), sqlite3_column_double(Select, 6),
+                        sqlite3_column_int(Select, 7), text(Select, 8)});
+}
+
 void BM_LoadAppointmentsIntoScheduler(benchmark::State& state)
 {
     TCalendarBench bench;
@@ -137,13 +147,7 @@ void BM_LoadAppointmentsIntoScheduler(benchmark::State& state)
                               .yardstick =
                                   [&] {
                                       rows.clear();
-                                      while (sqlite3_step(select) == SQLITE_ROW)
-                                          rows.push_back({sqlite3_column_int64(select, 0), text(select, 1),
-                                                          text(select, 2), sqlite3_column_double(select, 3),
-                                                          sqlite3_column_double(select, 4),
-                                                          sqlite3_column_int(select, 5),
-                                                          sqlite3_column_double(select, 6),
-                                                          sqlite3_column_int(select, 7), text(select, 8)});
+                                      readAnchorRows(select, rows);
                                       sqlite3_reset(select);
                                       if (int(rows.size()) != kRows)
                                           state.SkipWithError("SQLite did not read every row");
@@ -216,13 +220,7 @@ void BM_OpenCalendarOnAMonth(benchmark::State& state)
                                       sqlite3_bind_double(select, 1, loadFrom);
                                       sqlite3_bind_double(select, 2, loadTo);
                                       sqlite3_bind_double(select, 3, Now() + 1);
-                                      while (sqlite3_step(select) == SQLITE_ROW)
-                                          rows.push_back({sqlite3_column_int64(select, 0), text(select, 1),
-                                                          text(select, 2), sqlite3_column_double(select, 3),
-                                                          sqlite3_column_double(select, 4),
-                                                          sqlite3_column_int(select, 5),
-                                                          sqlite3_column_double(select, 6),
-                                                          sqlite3_column_int(select, 7), text(select, 8)});
+                                      readAnchorRows(select, rows);
                                       sqlite3_reset(select);
                                   }});
     sqlite3_finalize(select);

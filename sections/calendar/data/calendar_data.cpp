@@ -363,12 +363,13 @@ bool TCalendarData::postAppointmentsOf(TVelmDBQuery& Query, const std::unordered
     return true;
 }
 
-void TCalendarData::loadAppointmentRows(std::vector<int> Ids)
+void TCalendarData::readRowsById(std::vector<int> Ids, const std::unordered_set<int>& Loaded, const std::string& Sql,
+                                 const QString& What,
+                                 const std::function<bool(TVelmDBQuery&, const std::unordered_set<int>&)>& Post)
 {
     std::sort(Ids.begin(), Ids.end());
     Ids.erase(std::unique(Ids.begin(), Ids.end()), Ids.end());
-    Ids.erase(std::remove_if(Ids.begin(), Ids.end(), [this](int Id) { return FLoadedAppointments.count(Id) > 0; }),
-              Ids.end());
+    Ids.erase(std::remove_if(Ids.begin(), Ids.end(), [&Loaded](int Id) { return Loaded.count(Id) > 0; }), Ids.end());
     if (Ids.empty())
         return;
     const std::unordered_set<int> wanted(Ids.begin(), Ids.end());
@@ -376,18 +377,26 @@ void TCalendarData::loadAppointmentRows(std::vector<int> Ids)
     TVelmDBQuery query(&db);
     query.SetReadInPlace(true);
     for (const auto& [first, last] : idRuns(Ids)) {
-        query.GetSQL()->SetText("SELECT * FROM DayViewEvents WHERE ( id >= :First ) AND ( id <= :Last ) ");
+        query.GetSQL()->SetText(Sql + " WHERE ( id >= :First ) AND ( id <= :Last ) ");
         query.ParamByName("First").SetAsInteger(first);
         query.ParamByName("Last").SetAsInteger(last);
         if (const QString failure = openQuery(db, query); !failure.isNull()) {
-            loadFailed(QStringLiteral("appointments"), failure);
+            loadFailed(What, failure);
             return;
         }
-        const bool more = postAppointmentsOf(query, &wanted);
+        const bool more = Post(query, wanted);
         query.Close();
         if (!more)
             return;
     }
+}
+
+void TCalendarData::loadAppointmentRows(std::vector<int> Ids)
+{
+    readRowsById(std::move(Ids), FLoadedAppointments, "SELECT * FROM DayViewEvents", QStringLiteral("appointments"),
+                 [this](TVelmDBQuery& Query, const std::unordered_set<int>& Wanted) {
+                     return postAppointmentsOf(Query, &Wanted);
+                 });
 }
 
 void TCalendarData::loadAllAppointments()
@@ -528,31 +537,15 @@ void TCalendarData::postTasksOf(TVelmDBQuery& Query, const std::unordered_set<in
 
 void TCalendarData::loadTaskRows(std::vector<int> Ids)
 {
-    std::sort(Ids.begin(), Ids.end());
-    Ids.erase(std::unique(Ids.begin(), Ids.end()), Ids.end());
-    Ids.erase(std::remove_if(Ids.begin(), Ids.end(), [this](int Id) { return FLoadedTasks.count(Id) > 0; }),
-              Ids.end());
-    if (Ids.empty())
-        return;
-    const std::unordered_set<int> wanted(Ids.begin(), Ids.end());
-    TVelmDB& db = *FModule.Zentv;
-    TVelmDBQuery query(&db);
-    query.SetReadInPlace(true);
-    for (const auto& [first, last] : idRuns(Ids)) {
-        // The columns the overlay's events take (TaskEventValues).
-        query.GetSQL()->SetText(
-            "SELECT id, FolderId, Subject, StartDate, DueDate, ResourceID, BackColor, GenericType, GenericCategory, "
-            "FontColor, FontStyle, CreatedOn, flag1, Status, Priority, PercentComplete, CompletedDate, Done "
-            "FROM TaskEvents WHERE ( id >= :First ) AND ( id <= :Last ) ");
-        query.ParamByName("First").SetAsInteger(first);
-        query.ParamByName("Last").SetAsInteger(last);
-        if (const QString failure = openQuery(db, query); !failure.isNull()) {
-            loadFailed(QStringLiteral("tasks"), failure);
-            return;
-        }
-        postTasksOf(query, wanted);
-        query.Close();
-    }
+    // The columns the overlay's events take (TaskEventValues).
+    readRowsById(std::move(Ids), FLoadedTasks,
+                 "SELECT id, FolderId, Subject, StartDate, DueDate, ResourceID, BackColor, GenericType, GenericCategory, "
+                 "FontColor, FontStyle, CreatedOn, flag1, Status, Priority, PercentComplete, CompletedDate, Done "
+                 "FROM TaskEvents",
+                 QStringLiteral("tasks"), [this](TVelmDBQuery& Query, const std::unordered_set<int>& Wanted) {
+                     postTasksOf(Query, Wanted);
+                     return true;
+                 });
 }
 
 void TCalendarData::loadRange(TDateTime From, TDateTime To, bool Overlays)

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -223,6 +224,12 @@ private:
     };
     void loadRange(TDateTime From, TDateTime To, bool Overlays);
     bool readAppointmentKeys(std::vector<int>& Always);
+    // Reads the rows of Ids not in Loaded, a run of ids a statement (Sql
+    // with the run's WHERE added), each open statement handed to Post
+    // (False: no more).
+    void readRowsById(std::vector<int> Ids, const std::unordered_set<int>& Loaded, const std::string& Sql,
+                      const QString& What,
+                      const std::function<bool(TVelmDBQuery&, const std::unordered_set<int>&)>& Post);
     void loadAppointmentRows(std::vector<int> Ids);
     void loadAllAppointments();
     QString readTaskKeys();
