@@ -3,7 +3,13 @@
 // Loading: Tdm.LoadAppointmentsIntoScheduler of 100,000 DayViewEvents rows
 // (the store emptied, every row read into an event with its added values,
 // the reminders checked) beside reading the same rows through SQLite into
-// plain records.
+// plain records. The store loads by range now: the row is the whole load
+// (LoadAppointmentsIntoScheduler, then EnsureAllLoaded, as an export asks).
+//
+// Opening on a month: what opening the calendar does now (the loader's key
+// read of every row, the series and due reminders, then the month view's
+// range asked for) beside SQLite reading the rows of that range through its
+// index on the start date into plain records.
 //
 // One month: the store's events of February out of the same 100,000
 // (EventsBetween walks every event) beside SQLite's range query on an index
@@ -114,6 +120,16 @@ std::string text(sqlite3_stmt* Statement, int Column)
     return value ? std::string(value) : std::string();
 }
 
+// Every row of the statement into plain records.
+void readAnchorRows(sqlite3_stmt* Select, std::vector<TAnchorRow>& Rows)
+{
+    while (sqlite3_step(Select) == SQLITE_ROW)
+        Rows.push_back({sqlite3_column_int64(Select, 0), text(Select, 1), text(Select, 2),
+                        sqlite3_column_double(Select, 3), sqlite3_column_double(Select, 4),
+                        sqlite3_column_int(Select, 5), sqlite3_column_double(Select, 6),
+                        sqlite3_column_int(Select, 7), text(Select, 8)});
+}
+
 void BM_LoadAppointmentsIntoScheduler(benchmark::State& state)
 {
     TCalendarBench bench;
@@ -124,19 +140,14 @@ void BM_LoadAppointmentsIntoScheduler(benchmark::State& state)
     bench::SideBySide(state, {.measured =
                                   [&] {
                                       bench.data->LoadAppointmentsIntoScheduler();
+                                      bench.data->Storage().EnsureAllLoaded();
                                       if (bench.data->Storage().EventCount() != kRows)
                                           state.SkipWithError("the store did not hold every row");
                                   },
                               .yardstick =
                                   [&] {
                                       rows.clear();
-                                      while (sqlite3_step(select) == SQLITE_ROW)
-                                          rows.push_back({sqlite3_column_int64(select, 0), text(select, 1),
-                                                          text(select, 2), sqlite3_column_double(select, 3),
-                                                          sqlite3_column_double(select, 4),
-                                                          sqlite3_column_int(select, 5),
-                                                          sqlite3_column_double(select, 6),
-                                                          sqlite3_column_int(select, 7), text(select, 8)});
+                                      readAnchorRows(select, rows);
                                       sqlite3_reset(select);
                                       if (int(rows.size()) != kRows)
                                           state.SkipWithError("SQLite did not read every row");
@@ -152,6 +163,7 @@ void BM_EventsOfOneMonth(benchmark::State& state)
     if (!bench.Open(state))
         return;
     bench.data->LoadAppointmentsIntoScheduler();
+    bench.data->Storage().EnsureAllLoaded();
     const double from = EncodeDate(2024, 2, 1), to = EncodeDate(2024, 3, 1);
     // Events of February: starting before March and ending after 1 February.
     sqlite3_stmt* select = bench.anchor.Prepare(
@@ -177,6 +189,47 @@ void BM_EventsOfOneMonth(benchmark::State& state)
     state.counters["events"] = double(found);
 }
 BENCHMARK(BM_EventsOfOneMonth)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(bench::Sized(50, 3));
+
+void BM_OpenCalendarOnAMonth(benchmark::State& state)
+{
+    TCalendarBench bench;
+    if (!bench.Open(state))
+        return;
+    // The month view of February 2024: six weeks of cells from Monday 29
+    // January, with the store's margin of a month either side.
+    const double from = EncodeDate(2024, 1, 29), to = from + 42;
+    const double loadFrom = from - 31, loadTo = to + 31;
+    // The same rows: those of the range, and those whose reminder is due by
+    // tomorrow (the loader holds them for the reminders' check).
+    bench.anchor.Exec("CREATE INDEX ByReminderDate ON DayViewEvents(ReminderDate)");
+    sqlite3_stmt* select = bench.anchor.Prepare(
+        "SELECT * FROM DayViewEvents WHERE (StartDate >= ?1 - 1 AND StartDate < ?2 AND EndDate > ?1) "
+        "OR ((Options & 4) <> 0 AND ReminderDate <= ?3)");
+    std::vector<TAnchorRow> rows;
+    size_t shown = 0, loaded = 0;
+    bench::SideBySide(state, {.measured =
+                                  [&] {
+                                      bench.data->LoadAppointmentsIntoScheduler();
+                                      bench.data->Storage().EnsureRange(from, to, true);
+                                      shown = bench.data->Storage().EventsBetween(from, to).size();
+                                      loaded = size_t(bench.data->Storage().EventCount());
+                                  },
+                              .yardstick =
+                                  [&] {
+                                      rows.clear();
+                                      sqlite3_bind_double(select, 1, loadFrom);
+                                      sqlite3_bind_double(select, 2, loadTo);
+                                      sqlite3_bind_double(select, 3, Now() + 1);
+                                      readAnchorRows(select, rows);
+                                      sqlite3_reset(select);
+                                  }});
+    sqlite3_finalize(select);
+    if (loaded != rows.size())
+        state.SkipWithError("the store and SQLite read different rows");
+    state.counters["rows"] = double(loaded);
+    state.counters["shown"] = double(shown);
+}
+BENCHMARK(BM_OpenCalendarOnAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::Sized(5, 1));
 
 }  // namespace
 }  // namespace ruv

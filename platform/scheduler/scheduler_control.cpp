@@ -430,6 +430,8 @@ std::vector<const TSchedulerEvent*> TSchedulerControl::eventsShown() const
     case TSchedulerViewMode::Day:
         break;
     }
+    // A view shows the overlays of its range too.
+    FStorage->EnsureRange(from, to, true);
     for (TSchedulerEvent* event : FStorage->EventsBetween(from, to))
         events.push_back(event);
     return events;

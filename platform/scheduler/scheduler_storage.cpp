@@ -223,6 +223,7 @@ void TSchedulerStorage::eraseEvent(TSchedulerEvent* Event)
 
 void TSchedulerStorage::Clear()
 {
+    ForgetLoadedRanges();
     for (auto& [key, occurrence] : FOccurrences)
         EventRemoving(occurrence.get());
     FOccurrences.clear();
@@ -235,6 +236,100 @@ void TSchedulerStorage::Clear()
     FHeld.clear();
     FIndex = TEventIndex();
     changed();
+}
+
+// ---- Loading by range.
+
+namespace {
+
+// What a view's question loads beyond its own range, so that the next step
+// of a view (a day, a week, a month on) needs no read.
+constexpr TDateTime kRangeMargin = 31;
+
+}  // namespace
+
+void TSchedulerStorage::ForgetLoadedRanges()
+{
+    FLoadedRanges[0].clear();
+    FLoadedRanges[1].clear();
+    FAllLoaded = false;
+}
+
+void TSchedulerStorage::loadPart(TDateTime From, TDateTime To, bool Overlays) const
+{
+    // The owner posts through the store; those posts notify no view.
+    auto* self = const_cast<TSchedulerStorage*>(this);
+    const bool pending = self->FPending;
+    ++self->FUpdates;
+    FLoadingRange = true;
+    struct TEnd {
+        TSchedulerStorage& Store;
+        bool Pending;
+        ~TEnd()
+        {
+            Store.FLoadingRange = false;
+            --Store.FUpdates;
+            Store.FPending = Pending;
+        }
+    } end{*self, pending};
+    OnLoadRange(From, To, Overlays);
+}
+
+void TSchedulerStorage::EnsureRange(TDateTime From, TDateTime To, bool Overlays) const
+{
+    if (From < To)
+        EnsureExactRange(From - kRangeMargin, To + kRangeMargin, Overlays);
+}
+
+void TSchedulerStorage::EnsureExactRange(TDateTime From, TDateTime To, bool Overlays) const
+{
+    if (!OnLoadRange || FAllLoaded || FLoadingRange || !(From < To))
+        return;
+    ensureKind(From, To, false);
+    if (Overlays)
+        ensureKind(From, To, true);
+}
+
+void TSchedulerStorage::ensureKind(TDateTime From, TDateTime To, bool Overlays) const
+{
+    std::vector<std::pair<TDateTime, TDateTime>>& loaded = FLoadedRanges[Overlays ? 1 : 0];
+    // The parts of [From, To) no loaded range covers, then the list merged.
+    std::vector<std::pair<TDateTime, TDateTime>> missing;
+    TDateTime at = From;
+    for (const auto& [first, end] : loaded) {
+        if (end <= at)
+            continue;
+        if (first >= To)
+            break;
+        if (first > at)
+            missing.emplace_back(at, first);
+        at = std::max(at, end);
+    }
+    if (at < To)
+        missing.emplace_back(at, To);
+    if (missing.empty())
+        return;
+    for (const auto& [first, end] : missing)
+        loadPart(first, end, Overlays);
+    loaded.emplace_back(From, To);
+    std::sort(loaded.begin(), loaded.end());
+    std::vector<std::pair<TDateTime, TDateTime>> merged;
+    for (const auto& range : loaded) {
+        if (!merged.empty() && range.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, range.second);
+        else
+            merged.push_back(range);
+    }
+    loaded = std::move(merged);
+}
+
+void TSchedulerStorage::EnsureAllLoaded() const
+{
+    if (!OnLoadRange || FAllLoaded || FLoadingRange)
+        return;
+    loadPart(-kAllTime, kAllTime, false);
+    loadPart(-kAllTime, kAllTime, true);
+    FAllLoaded = true;
 }
 
 void TSchedulerStorage::SetStorageId(TSchedulerEvent* Event, int StorageId)
@@ -328,6 +423,7 @@ const TSchedulerStorage::TEventIndex& TSchedulerStorage::index() const
 
 std::vector<TSchedulerEvent*> TSchedulerStorage::EventsBetween(TDateTime From, TDateTime To) const
 {
+    EnsureRange(From, To);
     const TEventIndex& found = index();
     // The positions of the plain events that may overlap, and the patterns,
     // put back in store order.

@@ -22,6 +22,13 @@
 // changes). All of them are posted, inserted or deleted events, so the
 // owner's notifications write them.
 //
+// Loading by range: an owner that sets OnLoadRange fills the store only
+// with what has been asked for. EventsBetween asks for its range itself (a
+// month's margin either side); a view also asks for the overlays of its
+// range (the events only a view shows, such as tasks); readers that need
+// every event (a file export) call EnsureAllLoaded. The walk over Event(i), FindEvent and Holds see the
+// events loaded so far. Without OnLoadRange the store holds what was posted.
+//
 // The store has no timer: its reminders (scheduler_reminders.h) are checked
 // by its owner. Main thread only.
 #pragma once
@@ -119,8 +126,31 @@ public:
     bool Holds(const TSchedulerEvent* Event) const;
     // The events that overlap [From, To): start before To and finish after
     // From; an event of no length counts when its start lies in the range.
-    // In store order.
+    // In store order, after EnsureRange(From, To).
     std::vector<TSchedulerEvent*> EventsBetween(TDateTime From, TDateTime To) const;
+
+    // ---- Loading by range.
+    // The owner's loader: posts the events (Overlays: the overlay events)
+    // overlapping [From, To) it has not posted yet (From <= -kAllTime and
+    // To >= kAllTime: every one). Its posts change no view (the ranges asked
+    // before hold none of them), so they fire no Changed.
+    std::function<void(TDateTime From, TDateTime To, bool Overlays)> OnLoadRange;
+    static constexpr TDateTime kAllTime = 1e7;
+    // Asks the owner for the parts of [From, To), widened by the margin,
+    // not loaded yet (with Overlays, the overlays' parts too). Nothing
+    // without OnLoadRange or while it runs.
+    void EnsureRange(TDateTime From, TDateTime To, bool Overlays = false) const;
+    // The same without the margin (an owner loading again what was loaded).
+    void EnsureExactRange(TDateTime From, TDateTime To, bool Overlays = false) const;
+    void EnsureAllLoaded() const;
+    bool AllLoaded() const { return FAllLoaded || !OnLoadRange; }
+    // The ranges loaded (of the overlays), in order, apart; Clear and
+    // ForgetLoadedRanges empty the lists.
+    const std::vector<std::pair<TDateTime, TDateTime>>& LoadedRanges(bool Overlays = false) const
+    {
+        return FLoadedRanges[Overlays ? 1 : 0];
+    }
+    void ForgetLoadedRanges();
 
     TSchedulerResources& Resources() { return FResources; }
     const TSchedulerResources& Resources() const { return FResources; }
@@ -213,6 +243,11 @@ private:
     const TEventIndex& index() const;
     void addToIndex(int Position) const;
     void indexChanged() { FIndex.Valid = false; }
+    void loadPart(TDateTime From, TDateTime To, bool Overlays) const;
+    void ensureKind(TDateTime From, TDateTime To, bool Overlays) const;
+    mutable std::vector<std::pair<TDateTime, TDateTime>> FLoadedRanges[2];
+    mutable bool FAllLoaded = false;
+    mutable bool FLoadingRange = false;
     TSchedulerResources FResources;
     std::unique_ptr<TSchedulerReminders> FReminders;
     int FUpdates = 0;

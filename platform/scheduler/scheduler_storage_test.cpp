@@ -247,3 +247,71 @@ TEST(ReminderLeads, TwentySnoozeLengths)
 }
 
 }  // namespace
+
+namespace {
+
+// The owner's loads a store asks for, each a part it had not loaded.
+struct TRangeAsk {
+    double From, To;
+    bool Overlays;
+    bool operator==(const TRangeAsk&) const = default;
+};
+
+TEST(SchedulerStorageRanges, OnlyThePartsNotLoadedAreAskedForAndTheirPostsRepaintNoView)
+{
+    TSchedulerStorage storage;
+    std::vector<TRangeAsk> asked;
+    storage.OnLoadRange = [&](TDateTime From, TDateTime To, bool Overlays) {
+        asked.push_back({From, To, Overlays});
+        // The owner posts an event of the part (one of no length at its start).
+        auto event = storage.CreateEvent();
+        event->NewData().Start = From;
+        event->NewData().Finish = From;
+        storage.PostEvent(std::move(event));
+    };
+    int changes = 0;
+    storage.Changed.Add([&] { ++changes; });
+    struct TCase {
+        double From, To;
+        bool Overlays;
+        std::vector<TRangeAsk> Asked;  // with the month's margin either side
+    };
+    const std::vector<TCase> cases = {
+        {100, 101, false, {{69, 132, false}}},
+        {100, 101, false, {}},                                     // what was loaded
+        {100, 110, false, {{132, 141, false}}},                    // the part on the right
+        {100, 110, true, {{69, 141, true}}},                       // the overlays once, the events known
+        {120, 130, false, {{141, 161, false}}},                    // the rest on the right
+        {50, 55, true, {{19, 69, false}, {19, 69, true}}},         // on the left, both kinds
+        {0, 300, false, {{-31, 19, false}, {161, 331, false}}},    // two gaps
+        {-10, 400, true, {{-41, -31, false}, {331, 431, false}, {-41, 19, true}, {141, 431, true}}},
+    };
+    for (const TCase& c : cases) {
+        asked.clear();
+        storage.EnsureRange(c.From, c.To, c.Overlays);
+        EXPECT_EQ(asked, c.Asked) << c.From << " to " << c.To;
+    }
+    EXPECT_EQ(storage.LoadedRanges(), (std::vector<std::pair<TDateTime, TDateTime>>{{-41, 431}}));
+    EXPECT_EQ(storage.LoadedRanges(true), (std::vector<std::pair<TDateTime, TDateTime>>{{-41, 431}}));
+    EXPECT_EQ(changes, 0);
+    // EventsBetween asks for its own range; EnsureAllLoaded for everything once.
+    asked.clear();
+    storage.EventsBetween(1000, 1001);
+    EXPECT_EQ(asked, (std::vector<TRangeAsk>{{969, 1032, false}}));
+    asked.clear();
+    storage.EnsureAllLoaded();
+    storage.EnsureAllLoaded();
+    storage.EnsureRange(5000, 5001, true);
+    EXPECT_EQ(asked, (std::vector<TRangeAsk>{{-TSchedulerStorage::kAllTime, TSchedulerStorage::kAllTime, false},
+                                             {-TSchedulerStorage::kAllTime, TSchedulerStorage::kAllTime, true}}));
+    EXPECT_TRUE(storage.AllLoaded());
+    // Clear forgets what was loaded.
+    storage.Clear();
+    EXPECT_FALSE(storage.AllLoaded());
+    EXPECT_TRUE(storage.LoadedRanges().empty());
+    asked.clear();
+    storage.EventsBetween(100, 101);
+    EXPECT_EQ(asked.size(), 1U);
+}
+
+}  // namespace

@@ -24,6 +24,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <cmath>
 #include <exception>
@@ -113,6 +116,7 @@ TCalendarData::TCalendarData(Tdm& Module) : FModule(Module), FStorage(std::make_
     FStorage->Resources().OnGetResourceImageIndex = [this](const TSchedulerResource& Resource) {
         return ResourceImageIndex(Resource.ResourceID);
     };
+    FStorage->OnLoadRange = [this](TDateTime From, TDateTime To, bool Overlays) { loadRange(From, To, Overlays); };
 }
 
 TCalendarData::~TCalendarData()
@@ -288,60 +292,348 @@ void TAppointmentReader::Read(TSchedulerEventData& Data) const
     extension.EventId = query.GetAsWideString(c.EventID);
 }
 
-void TCalendarData::LoadAppointmentsIntoScheduler()
+namespace {
+
+// Ids read in one statement of a run apart by at most this much (the rows
+// between are read and passed over).
+constexpr int kIdRunGap = 64;
+
+// The sorted ids cut into runs [first, last] for "id >= first AND id <= last".
+std::vector<std::pair<int, int>> idRuns(const std::vector<int>& Ids)
 {
-    if (SchedulerLoading || !FModule.Connected())
+    std::vector<std::pair<int, int>> runs;
+    for (const int id : Ids) {
+        if (!runs.empty() && id - runs.back().second <= kIdRunGap)
+            runs.back().second = id;
+        else
+            runs.emplace_back(id, id);
+    }
+    return runs;
+}
+
+// Opens Query; the failure's text, null when it opened.
+QString openQuery(TVelmDB& Db, TVelmDBQuery& Query)
+{
+    try {
+        Db.LastError.clear();
+        Query.Open();
+        if (!Query.GetActive() && !Db.LastError.empty())
+            return QString::fromStdString(Db.LastError);
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+    return {};
+}
+
+// A NULL reads as 0 through the getters; the key read tells it apart.
+bool isNull(const TVelmDBQuery::TColumn& Column)
+{
+    return Column.Field != nullptr && Column.Field->IsNull();
+}
+
+}  // namespace
+
+void TCalendarData::loadFailed(const QString& What, const QString& Failure)
+{
+    // A view's question may come in the middle of a paint: the message waits
+    // for the event loop.
+    const QString text = QStringLiteral("The %1 could not be read from the database:\n").arg(What) + Failure;
+    QTimer::singleShot(0, qApp, [text] { DynaMessOK(mkError, text); });
+}
+
+bool TCalendarData::postAppointmentsOf(TVelmDBQuery& Query, const std::unordered_set<int>* Wanted)
+{
+    const TVelmDBReadBatch batch(Query);
+    const TAppointmentReader reader(Query);
+    const TVelmDBQuery::TColumn idColumn = Query.ColumnByName("id");
+    for (Query.First(); !Query.GetEof(); Query.Next()) {
+        const int id = Query.GetAsInteger(idColumn);
+        if ((Wanted && Wanted->count(id) == 0) || FLoadedAppointments.count(id) > 0)
+            continue;
+        if (static_cast<int>(FLoadedAppointments.size()) >= AppointmentCap) {
+            FCapped = true;
+            return false;
+        }
+        FLoadedAppointments.insert(id);
+        auto event = FStorage->CreateEvent();
+        reader.Read(event->NewData());
+        TSchedulerEvent* posted = FStorage->PostEvent(std::move(event));
+        FStorage->SetStorageId(posted, posted->ItemId());
+    }
+    return true;
+}
+
+void TCalendarData::readRowsById(std::vector<int> Ids, const std::unordered_set<int>& Loaded, const std::string& Sql,
+                                 const QString& What,
+                                 const std::function<bool(TVelmDBQuery&, const std::unordered_set<int>&)>& Post)
+{
+    std::sort(Ids.begin(), Ids.end());
+    Ids.erase(std::unique(Ids.begin(), Ids.end()), Ids.end());
+    Ids.erase(std::remove_if(Ids.begin(), Ids.end(), [&Loaded](int Id) { return Loaded.count(Id) > 0; }), Ids.end());
+    if (Ids.empty())
         return;
-    TLoadingScope scope(*FStorage, SchedulerLoading);
-    TLoadProgress load(LoadingWindow ? LoadingWindow() : nullptr, QStringLiteral("appointments"));
-    LastCalendarRefresh = Now();
-    FStorage->Clear();
-    FStorage->SetStartOfWeek(FModule.Options.dnStartOfWeek);
+    const std::unordered_set<int> wanted(Ids.begin(), Ids.end());
+    TVelmDB& db = *FModule.Zentv;
+    TVelmDBQuery query(&db);
+    query.SetReadInPlace(true);
+    for (const auto& [first, last] : idRuns(Ids)) {
+        query.GetSQL()->SetText(Sql + " WHERE ( id >= :First ) AND ( id <= :Last ) ");
+        query.ParamByName("First").SetAsInteger(first);
+        query.ParamByName("Last").SetAsInteger(last);
+        if (const QString failure = openQuery(db, query); !failure.isNull()) {
+            loadFailed(What, failure);
+            return;
+        }
+        const bool more = Post(query, wanted);
+        query.Close();
+        if (!more)
+            return;
+    }
+}
+
+void TCalendarData::loadAppointmentRows(std::vector<int> Ids)
+{
+    readRowsById(std::move(Ids), FLoadedAppointments, "SELECT * FROM DayViewEvents", QStringLiteral("appointments"),
+                 [this](TVelmDBQuery& Query, const std::unordered_set<int>& Wanted) {
+                     return postAppointmentsOf(Query, &Wanted);
+                 });
+}
+
+void TCalendarData::loadAllAppointments()
+{
     TVelmDB& db = *FModule.Zentv;
     TVelmDBQuery query(&db);
     // Every row is read once, in order, and the walk writes nothing: a copy
     // of the whole table first would double the work.
     query.SetReadInPlace(true);
     query.GetSQL()->SetText("SELECT * FROM DayViewEvents; ");
-    QString failure;
-    try {
-        db.LastError.clear();
-        query.Open();
-        if (!query.GetActive() && !db.LastError.empty())
-            failure = QString::fromStdString(db.LastError);
-    } catch (const std::exception& error) {
-        failure = QString::fromLocal8Bit(error.what());
+    if (const QString failure = openQuery(db, query); !failure.isNull()) {
+        loadFailed(QStringLiteral("appointments"), failure);
+        return;
     }
+    postAppointmentsOf(query, nullptr);
+    query.Close();
+}
+
+bool TCalendarData::readAppointmentKeys(std::vector<int>& Always)
+{
+    FAppointmentKeys.clear();
+    TVelmDB& db = *FModule.Zentv;
+    TVelmDBQuery query(&db);
+    query.SetReadInPlace(true);
+    query.GetSQL()->SetText("SELECT id, StartDate, EndDate, EventType, Options, ReminderDate FROM DayViewEvents; ");
+    QString failure = openQuery(db, query);
     if (!failure.isNull()) {
-        scope.End();
         // Without a sender the repair explains why it is offered.
         if (QAction* repair = FModule.Action(QStringLiteral("actRepairDatabase")); repair && repair->isEnabled())
             FModule.actRepairDatabaseExecute(nullptr);
         else
             DynaMessOK(mkError, QStringLiteral("The appointments could not be read from the database:\n") + failure);
-        return;
+        return false;
     }
-    int count = 0;
-    bool capped = false;
     {
-        // The table's lock is taken once for the whole walk.
         const TVelmDBReadBatch batch(query);
-        const TAppointmentReader reader(query);
+        const TVelmDBQuery::TColumn id = query.ColumnByName("id"), start = query.ColumnByName("StartDate"),
+                                    finish = query.ColumnByName("EndDate"), type = query.ColumnByName("EventType"),
+                                    options = query.ColumnByName("Options"),
+                                    reminder = query.ColumnByName("ReminderDate");
         for (query.First(); !query.GetEof(); query.Next()) {
-            if (++count > AppointmentCap) {
-                capped = true;
-                break;
+            TRowKey key;
+            key.Id = query.GetAsInteger(id);
+            // Patterns and the rows of their occurrences are always held: a
+            // series shows in every range, and its rows decide which.
+            if (query.GetAsInteger(type) != etNone) {
+                Always.push_back(key.Id);
+                continue;
             }
-            auto event = FStorage->CreateEvent();
-            reader.Read(event->NewData());
-            TSchedulerEvent* posted = FStorage->PostEvent(std::move(event));
-            FStorage->SetStorageId(posted, posted->ItemId());
+            key.Start = query.GetAsDateTime(start);
+            key.Finish = query.GetAsDateTime(finish);
+            const bool remind = !isNull(options) && (query.GetAsInteger(options) & eoReminder) != 0;
+            key.Reminder = remind ? query.GetAsDateTime(reminder) : std::nan("");
+            FAppointmentKeys.push_back(key);
         }
     }
     query.Close();
+    return true;
+}
+
+void TCalendarData::loadDueReminders(TDateTime Until)
+{
+    // Every reminder due by Until (those long overdue too) is in the store,
+    // so that the reminders' check sees it without a view asking for its day.
+    std::vector<int> ids;
+    for (const TRowKey& key : FAppointmentKeys)
+        if (!std::isnan(key.Reminder) && key.Reminder <= Until)
+            ids.push_back(key.Id);
+    FRemindersTo = Until;
+    loadAppointmentRows(std::move(ids));
+}
+
+QString TCalendarData::readTaskKeys()
+{
+    FTaskKeys.clear();
+    FTaskKeysRead = true;
+    const TAppOptions& options = FModule.Options;
+    // One walk over the rows in place, the overlay's conditions tested here:
+    // a WHERE would have the engine read every row twice.
+    const bool withoutDueDate = options.OverlayTasksWithNoDueDate;
+    const bool openOnly = options.OverlayTasksOnCalendarType == 2;
+    TVelmDBQuery query(FModule.Zentv.get());
+    query.SetReadInPlace(true);
+    query.GetSQL()->SetText("SELECT id, StartDate, DueDate, ResourceID, flag1, Done FROM TaskEvents");
+    if (const QString failure = openQuery(*FModule.Zentv, query); !failure.isNull())
+        return failure;
+    const QString ownResource = FModule.CurrentUser.ResourceID;
+    const bool administrator = FModule.CurrentUser.IsAdministrator;
+    const bool flagFilter = FModule.DatabaseState.TaskFlagCalendarOverlayActive;
+    {
+        const TVelmDBReadBatch batch(query);
+        const TVelmDBQuery::TColumn id = query.ColumnByName("id"), start = query.ColumnByName("StartDate"),
+                                    due = query.ColumnByName("DueDate"), resource = query.ColumnByName("ResourceID"),
+                                    flag = query.ColumnByName("flag1"), done = query.ColumnByName("Done");
+        for (query.First(); !query.GetEof(); query.Next()) {
+            // As "DueDate >= 1" and "Done = FALSE" would: a NULL passes neither.
+            if (!withoutDueDate && !(query.GetAsDateTime(due) >= 1.0))
+                continue;
+            if (openOnly && (isNull(done) || query.GetAsBoolean("Done")))
+                continue;
+            if (!administrator && query.GetAsWideString(resource) != ownResource)
+                continue;
+            if (flagFilter && FModule.IndexOfCalendarTaskOverlay(query.GetAsInteger(flag)) == -1)
+                continue;
+            TRowKey key;
+            key.Start = query.GetAsDateTime(start);
+            if (key.Start <= 1.0)
+                continue;
+            key.Id = query.GetAsInteger(id);
+            // The span TaskEventValues gives the event.
+            const TDateTime dueDate = query.GetAsDateTime(due);
+            if (dueDate <= 1.0)
+                key.Finish = std::floor(key.Start) + 1;
+            else
+                key.Finish = HasTimeOfDay(dueDate) ? dueDate : dueDate + 1;
+            key.Reminder = std::nan("");
+            FTaskKeys.push_back(key);
+        }
+    }
+    query.Close();
+    return {};
+}
+
+void TCalendarData::postTasksOf(TVelmDBQuery& Query, const std::unordered_set<int>& Wanted)
+{
+    const TVelmDBReadBatch batch(Query);
+    const TVelmDBQuery::TColumn idColumn = Query.ColumnByName("id");
+    for (Query.First(); !Query.GetEof(); Query.Next()) {
+        const int id = Query.GetAsInteger(idColumn);
+        if (Wanted.count(id) == 0 || FLoadedTasks.count(id) > 0)
+            continue;
+        FLoadedTasks.insert(id);
+        auto event = FStorage->CreateEvent();
+        TaskEventValues(Query, event->NewData());
+        FStorage->PostEvent(std::move(event));
+    }
+}
+
+void TCalendarData::loadTaskRows(std::vector<int> Ids)
+{
+    // The columns the overlay's events take (TaskEventValues).
+    readRowsById(std::move(Ids), FLoadedTasks,
+                 "SELECT id, FolderId, Subject, StartDate, DueDate, ResourceID, BackColor, GenericType, GenericCategory, "
+                 "FontColor, FontStyle, CreatedOn, flag1, Status, Priority, PercentComplete, CompletedDate, Done "
+                 "FROM TaskEvents",
+                 QStringLiteral("tasks"), [this](TVelmDBQuery& Query, const std::unordered_set<int>& Wanted) {
+                     postTasksOf(Query, Wanted);
+                     return true;
+                 });
+}
+
+void TCalendarData::loadRange(TDateTime From, TDateTime To, bool Overlays)
+{
+    if (!FModule.Connected())
+        return;
+    const bool all = From <= -TSchedulerStorage::kAllTime && To >= TSchedulerStorage::kAllTime;
+    const bool loading = SchedulerLoading;
+    const bool capped = FCapped;
+    SchedulerLoading = true;
+    struct TEnd {
+        bool& Flag;
+        bool Was;
+        ~TEnd() { Flag = Was; }
+    } end{SchedulerLoading, loading};
+    std::unique_ptr<TLoadProgress> progress;
+    if (all && !Overlays)
+        progress = std::make_unique<TLoadProgress>(LoadingWindow ? LoadingWindow() : nullptr,
+                                                   QStringLiteral("calendar"));
+    const auto inRange = [&](const TRowKey& Key) { return all || SpanOverlaps(Key.Start, Key.Finish, From, To); };
+    try {
+        if (Overlays) {
+            // Below.
+        } else if (all) {
+            loadAllAppointments();
+        } else {
+            std::vector<int> ids;
+            for (const TRowKey& key : FAppointmentKeys)
+                if (inRange(key))
+                    ids.push_back(key.Id);
+            loadAppointmentRows(std::move(ids));
+        }
+        if (Overlays && FTasksWanted && FModule.HasPermission(prTasks)) {
+            if (!FTaskKeysRead)
+                if (const QString failure = readTaskKeys(); !failure.isNull())
+                    loadFailed(QStringLiteral("tasks"), failure);
+            std::vector<int> ids;
+            for (const TRowKey& key : FTaskKeys)
+                if (inRange(key))
+                    ids.push_back(key.Id);
+            loadTaskRows(std::move(ids));
+        }
+    } catch (const std::exception& error) {
+        loadFailed(QStringLiteral("calendar items"), QString::fromLocal8Bit(error.what()));
+    }
+    if (FCapped && !capped && !loading && SetStatusText)
+        SetStatusText(QString::fromLatin1(kAppointmentCapMessage));
+}
+
+void TCalendarData::LoadAppointmentsIntoScheduler()
+{
+    if (SchedulerLoading || !FModule.Connected())
+        return;
+    // The ranges the views have asked for are loaded again.
+    const std::vector<std::pair<TDateTime, TDateTime>> ranges = FStorage->LoadedRanges(),
+                                                       overlayRanges = FStorage->LoadedRanges(true);
+    const bool all = FStorage->AllLoaded();
+    TLoadingScope scope(*FStorage, SchedulerLoading);
+    TLoadProgress load(LoadingWindow ? LoadingWindow() : nullptr, QStringLiteral("appointments"));
+    LastCalendarRefresh = Now();
+    FStorage->Clear();
+    FLoadedAppointments.clear();
+    // The task overlay went with the rest; LoadTasksIntoScheduler brings it back.
+    FLoadedTasks.clear();
+    FTaskKeys.clear();
+    FTaskKeysRead = false;
+    FTasksWanted = false;
+    FCapped = false;
+    FStorage->SetStartOfWeek(FModule.Options.dnStartOfWeek);
+    std::vector<int> always;
+    if (!readAppointmentKeys(always)) {
+        scope.End();
+        return;
+    }
+    loadAppointmentRows(std::move(always));
+    loadDueReminders(Now() + 1);
+    if (all)
+        FStorage->EnsureAllLoaded();
+    else {
+        for (const auto& [from, to] : ranges)
+            FStorage->EnsureExactRange(from, to);
+        // The overlays' ranges are kept for LoadTasksIntoScheduler.
+        for (const auto& [from, to] : overlayRanges)
+            FStorage->EnsureExactRange(from, to, true);
+    }
     LastCalendarRefresh = Now();
     scope.End();
-    if (capped && SetStatusText)
+    if (FCapped && SetStatusText)
         SetStatusText(QString::fromLatin1(kAppointmentCapMessage));
     FStorage->Reminders().SetActive(!FModule.Options.DoNotDisturb);
     FStorage->Reminders().Check(Now());
@@ -379,38 +671,25 @@ void TCalendarData::LoadTasksIntoScheduler()
         return;
     TLoadingScope scope(*FStorage, SchedulerLoading);
     removeKind(ekTask);
-    const TAppOptions& options = FModule.Options;
-    if (!options.OverlayTasksOnCalendar)
+    FLoadedTasks.clear();
+    FTaskKeys.clear();
+    FTaskKeysRead = false;
+    FTasksWanted = FModule.Options.OverlayTasksOnCalendar;
+    if (!FTasksWanted)
         return;
-    std::string sql = "SELECT * FROM TaskEvents WHERE ( StartDate >= :StartDate1 ) ";
-    if (!options.OverlayTasksWithNoDueDate)
-        sql += std::string(" AND ") + " ( DueDate >= :DueDate1 ) ";
-    if (options.OverlayTasksOnCalendarType == 2)
-        sql += std::string(" AND ") + " (Done = FALSE) ";
-    TVelmDBQuery query(FModule.Zentv.get());
-    query.GetSQL()->SetText(sql);
-    query.ParamByName("StartDate1").SetAsDateTime(1.0);
-    if (!options.OverlayTasksWithNoDueDate)
-        query.ParamByName("DueDate1").SetAsDateTime(1.0);
-    if (!openOverlay(query, QStringLiteral("tasks")))
-        return;
-    const QString ownResource = FModule.CurrentUser.ResourceID;
-    const bool administrator = FModule.CurrentUser.IsAdministrator;
-    const bool flagFilter = FModule.DatabaseState.TaskFlagCalendarOverlayActive;
-    for (query.First(); !query.GetEof(); query.Next()) {
-        const QString resourceId = query.GetAsWideString("ResourceID");
-        const TDateTime start = query.GetAsDateTime("StartDate");
-        if (resourceId != ownResource && !administrator)
-            continue;
-        if (flagFilter && FModule.IndexOfCalendarTaskOverlay(query.GetAsInteger("flag1")) == -1)
-            continue;
-        if (start <= 1.0)
-            continue;
-        auto event = FStorage->CreateEvent();
-        TaskEventValues(query, event->NewData());
-        FStorage->PostEvent(std::move(event));
-    }
-    query.Close();
+    // A failure is told here, where no view is being painted.
+    if (FStorage->AllLoaded() || !FStorage->LoadedRanges(true).empty())
+        if (const QString failure = readTaskKeys(); !failure.isNull()) {
+            DynaMessOK(mkError, QStringLiteral("The tasks could not be read from the database:\n") + failure);
+            return;
+        }
+    // Nothing shows the overlay until a view asks for its range; the ranges
+    // asked already get their tasks now.
+    if (FStorage->AllLoaded())
+        loadRange(-TSchedulerStorage::kAllTime, TSchedulerStorage::kAllTime, true);
+    else
+        for (const auto& [from, to] : FStorage->LoadedRanges(true))
+            loadRange(from, to, true);
 }
 
 void TaskEventValues(const TVelmDBQuery& Query, TSchedulerEventData& Data)
@@ -805,6 +1084,8 @@ void TCalendarData::SchedulerDBStorageEventInserted(TSchedulerEvent& Event)
     extension.CreatedOn = now;
     FStorage->SetExtension(&Event, extension);
     FStorage->SetStorageId(&Event, id);
+    // The store holds the row: a range read later passes it over.
+    FLoadedAppointments.insert(id);
     FModule.CurrentAppointmentID = id;
     if (FModule.Options.IndexBuildMode == 1)
         FModule.UpdateFullTextIndex(QStringLiteral("DayViewEvents"), id, false);
@@ -919,8 +1200,17 @@ void TCalendarData::ReminderTimerTimer()
     showTaskAlarms();
     // The store's reminders are inactive while "DoNotDisturb" is on.
     FStorage->Reminders().SetActive(true);
-    if (FModule.HasPermission(prCalendar))
+    if (FModule.HasPermission(prCalendar)) {
+        // The reminders coming due within the day join the store an hour
+        // before the ones loaded run out.
+        if (Now() + 1.0 / 24 >= FRemindersTo) {
+            const bool loading = SchedulerLoading;
+            SchedulerLoading = true;
+            loadDueReminders(Now() + 1);
+            SchedulerLoading = loading;
+        }
         FStorage->Reminders().Check(Now());
+    }
 }
 
 void TCalendarData::playChimes()
@@ -1087,6 +1377,12 @@ void TCalendarData::DatabaseClosed()
     FStorage->Resources().Clear();
     FStorage->EndUpdate();
     FStorage->Reminders().Reset();
+    FAppointmentKeys.clear();
+    FTaskKeys.clear();
+    FTaskKeysRead = false;
+    FTasksWanted = false;
+    FLoadedAppointments.clear();
+    FLoadedTasks.clear();
     FModule.CalendarResources.clear();
     EventEditing = false;
     TaskAlarms.Clear();

@@ -21,6 +21,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 class QWidget;
 class Tdm;
@@ -113,13 +117,19 @@ public:
     // then lets the calendar window recompute its work time.
     void LoadSchedulerResources() override;
     // Empties the store, then loads DayViewEvents (at most AppointmentCap
-    // rows), then runs the reminders' check once. Returns at once while a
+    // rows), then runs the reminders' check once. The rows come by range:
+    // one read of every row's times and reminder (the row keys), then whole
+    // rows of the series (patterns and their changed and deleted
+    // occurrences), of the reminders due by tomorrow, and of the ranges the
+    // store had loaded. Other ranges come when a reader asks the store for
+    // them (TSchedulerStorage::OnLoadRange), every row on EnsureAllLoaded. Returns at once while a
     // loader runs or without a connected database. A query that cannot be
     // opened runs the data module's "Repair Database..." action, or shows
     // the error while that action does not exist.
     void LoadAppointmentsIntoScheduler() override;
     // The overlays: each replaces the events of its kind and needs its
-    // section's right. Tasks: the signed-in user's own (every user's for an
+    // section's right. The tasks come by range as the appointments do (read
+    // when a view asks for its range; those of the ranges loaded at once). Tasks: the signed-in user's own (every user's for an
     // administrator), open ones only for type 2, those without a due date
     // only with "OverlayTasksWithNoDueDate", those of the chosen flag
     // markers only while the flag filter is on. Birthdays and anniversaries
@@ -200,7 +210,44 @@ public:
     // The signed-in user as the rules see it.
     TCalendarViewer Viewer() const;
 
+    // The rows read so far of each kind (for tests and the driver).
+    int LoadedAppointmentRows() const { return static_cast<int>(FLoadedAppointments.size()); }
+    int LoadedTaskRows() const { return static_cast<int>(FLoadedTasks.size()); }
+
 private:
+    // A row's times: its id, the span it shows, its reminder (NaN: none).
+    struct TRowKey {
+        int Id = 0;
+        TDateTime Start = 0;
+        TDateTime Finish = 0;
+        TDateTime Reminder = 0;
+    };
+    void loadRange(TDateTime From, TDateTime To, bool Overlays);
+    bool readAppointmentKeys(std::vector<int>& Always);
+    // Reads the rows of Ids not in Loaded, a run of ids a statement (Sql
+    // with the run's WHERE added), each open statement handed to Post
+    // (False: no more).
+    void readRowsById(std::vector<int> Ids, const std::unordered_set<int>& Loaded, const std::string& Sql,
+                      const QString& What,
+                      const std::function<bool(TVelmDBQuery&, const std::unordered_set<int>&)>& Post);
+    void loadAppointmentRows(std::vector<int> Ids);
+    void loadAllAppointments();
+    QString readTaskKeys();
+    void loadTaskRows(std::vector<int> Ids);
+    void loadDueReminders(TDateTime Until);
+    bool postAppointmentsOf(TVelmDBQuery& Query, const std::unordered_set<int>* Wanted);
+    void postTasksOf(TVelmDBQuery& Query, const std::unordered_set<int>& Wanted);
+    void loadFailed(const QString& What, const QString& Failure);
+    std::vector<TRowKey> FAppointmentKeys;
+    std::vector<TRowKey> FTaskKeys;
+    bool FTaskKeysRead = false;
+    bool FTasksWanted = false;
+    bool FCapped = false;
+    std::unordered_set<int> FLoadedAppointments;
+    std::unordered_set<int> FLoadedTasks;
+    // The reminders loaded are those due up to this moment.
+    TDateTime FRemindersTo = 0;
+
     void removeKind(int Kind);
     bool openOverlay(TVelmDBQuery& Query, const QString& What);
     void writeAppointment(TVelmDBTable& Table, const TSchedulerEventData& Data, bool NewRow = false) const;

@@ -202,6 +202,10 @@ TEST_F(CalendarData, RowsLoadValueForValueAndAnUnchangedEventWritesTheSameBytes)
          "INSERT INTO DayViewEvents (Subject, StartDate, EndDate, Options, RecurrenceInfo) VALUES "
          "('FortyOne', TODATE('2026-02-12 09:00:00', 'YYYY-MM-DD HH24:NN:SS'), TODATE('2026-02-12 09:30:00', 'YYYY-MM-DD HH24:NN:SS'), 9, TOBLOB('" + std::string(82, 'b') + "', HEX));");
     data_->LoadAppointmentsIntoScheduler();
+    // February is asked for by no view: only the series row is there; the
+    // others come when every row is asked for.
+    EXPECT_EQ(Storage().EventCount(), 1);
+    Storage().EnsureAllLoaded();
     ASSERT_EQ(Storage().EventCount(), 3);
     const TSchedulerEvent* forty = Find("Forty");
     ASSERT_TRUE(forty);
@@ -257,6 +261,7 @@ TEST_F(CalendarData, ALoadStopsAtTheCapAndSaysSoOnce)
     data_->AppointmentCap = 5;
     statusTexts_.clear();
     data_->LoadAppointmentsIntoScheduler();
+    Storage().EnsureAllLoaded();
     EXPECT_EQ(Storage().EventCount(), 5);
     EXPECT_EQ(statusTexts_, QStringList{kAppointmentCapMessage});
     EXPECT_FALSE(data_->SchedulerLoading);

@@ -93,6 +93,7 @@ inline int AddOverlayJournal(Tdm& Module, const char* Name, TDateTime Created, T
 // The events of Kind in the store, by caption.
 inline TSchedulerEvent* OverlayEvent(TSchedulerStorage& Storage, int Kind, const QString& Caption)
 {
+    Storage.EnsureAllLoaded();
     for (int i = 0; i < Storage.EventCount(); ++i)
         if (Storage.Event(i)->ItemKind() == Kind && Storage.Event(i)->Caption() == Caption)
             return Storage.Event(i);
@@ -102,6 +103,7 @@ inline TSchedulerEvent* OverlayEvent(TSchedulerStorage& Storage, int Kind, const
 inline QStringList OverlayCaptions(TSchedulerStorage& Storage, int Kind)
 {
     QStringList captions;
+    Storage.EnsureAllLoaded();
     for (int i = 0; i < Storage.EventCount(); ++i)
         if (Storage.Event(i)->ItemKind() == Kind)
             captions << Storage.Event(i)->Caption();

@@ -41,6 +41,7 @@ TEST_F(CalendarOverlays, OverlaysNeedTheirSectionsRight)
     AddOverlayContact(*module_, "Today, Tom", OverlayDay(1990, 3, 2), 0);
     AddOverlayJournal(*module_, "Page", OverlayDay(2026, 3, 1), OverlayDay(2026, 3, 1));
     data_->RefreshCalendar();
+    Storage().EnsureAllLoaded();
     ASSERT_EQ(Storage().EventCount(), 3);
     // Without the rights, nothing of those kinds is touched: the events stay.
     const auto permissions = module_->CurrentUser.Permissions;
@@ -85,6 +86,8 @@ TEST_F(CalendarOverlays, AFullRefreshKeepsAHiddenResourceHiddenAndEndsCleanlyWhe
     Exec("DROP TABLE TaskEvents");
     dialogs_.clear();
     Add("Dentist", OverlayDay(2026, 3, 2, 10), OverlayDay(2026, 3, 2, 11));
+    // A view shows the day: the refresh reads its tasks.
+    Storage().EnsureRange(OverlayDay(2026, 3, 2), OverlayDay(2026, 3, 3), true);
     data_->RefreshCalendar();
     EXPECT_FALSE(data_->CalendarRefreshing);
     ASSERT_EQ(dialogs_.size(), 1);

@@ -173,6 +173,8 @@ TEST_F(TaskReminders, TheCalendarRefreshesItselfWithItsStatusTextsOnlyWhenItMay)
     data_->LastCalendarRefresh = start;
     module_->Options.AutoRefreshCalendar = true;
     module_->Options.AutoRefreshCalendarMins = 5;
+    // The day is shown (a view asked the store for it).
+    Storage().EnsureRange(CalAt(2026, 3, 2, 0, 0), CalAt(2026, 3, 3, 0, 0));
     // A colleague's appointment written behind the store's back.
     Exec("INSERT INTO DayViewEvents (Subject, StartDate, EndDate) VALUES ('Colleague', "
          "TODATE('2026-03-02 10:00:00', 'YYYY-MM-DD HH24:NN:SS'), TODATE('2026-03-02 11:00:00', 'YYYY-MM-DD HH24:NN:SS'))");

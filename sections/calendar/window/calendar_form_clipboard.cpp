@@ -191,10 +191,12 @@ bool TCalendarForm::FindAppointmentExecute(int Tag)
 {
     TSchedulerStorage* storage = cxScheduler1->Storage();
     const QString term = cbAppFieldsSearchTerm ? cbAppFieldsSearchTerm->text() : QString();
-    if (!dm || !dm->Connected() || !storage || storage->EventCount() == 0 || term.isEmpty())
+    if (!dm || !dm->Connected() || !storage || term.isEmpty())
         return false;
     const TFindRange range =
         AppFindRange(Tag == 1, DateNavigator->FirstDate(), DateNavigator->LastDate(), cxScheduler1->FirstSelectedDay());
+    // The search covers what the view shows of the range, overlays too.
+    storage->EnsureRange(range.From, range.To, true);
     // Only events that start in the range: one begun before it is behind
     // the search already (so "Find Next" never stands still on it).
     std::vector<TSchedulerEvent*> events;

@@ -434,6 +434,8 @@ void TCalendarForm::ExportCalendarFile(const QString& File)
         return loadRichXml(bytes, document) ? plainText(document) : Message;
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The file holds every appointment, not only the ranges shown so far.
+    storage->EnsureAllLoaded();
     const std::vector<TICalExportEvent> events = AppointmentsForExport(*storage, names);
     if (events.empty()) {
         QApplication::restoreOverrideCursor();

@@ -219,7 +219,11 @@ void TCalendarForm::MarkNavigatorDays()
     model.ClearMarks();
     const TDateTime from = DateNavigator->FirstDate();
     const TDateTime to = DateNavigator->LastDate() + 1;
-    if (TSchedulerStorage* storage = cxScheduler1->Storage())
+    TSchedulerStorage* storage = cxScheduler1->Storage();
+    // The navigator marks what the views show: the overlays too.
+    if (storage)
+        storage->EnsureRange(from, to, true);
+    if (storage)
         // The store gives a series' occurrences in the range too.
         for (const TSchedulerEvent* event : storage->EventsBetween(from, to)) {
             TDateTime first = 0, last = 0;
