@@ -417,6 +417,8 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
         // first copy every row and sort the copy.
         const bool sortHere = Zentv->Kind() == dbkLocal;
         TVelmDBQuery query(Zentv.get());
+        // Read where they are stored, under one lock for the walk.
+        query.SetReadInPlace(sortHere);
         query.GetSQL()->SetText(std::string("SELECT id,Subject,FlagId FROM EmailList WHERE (FolderId=:FolderId)") +
                                 (sortHere ? "" : " ORDER BY Subject"));
         query.ParamByName("FolderId").SetAsInteger(parent.Id);
@@ -424,26 +426,34 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
         TNavNodeData plain = plainNodeData(*Tree, QString(), 0, kMailMessageType);
         plain.ImageIndex = 26;
         const TQueryColumn id(query, "id"), subject(query, "Subject"), flag(query, "FlagId");
-        std::vector<TNavNodeData> messages;
+        // The node records are made as they are added, each from the plain
+        // one (a message's record differs from it in three fields).
         std::vector<QString> subjects;
         std::vector<bool> unnamed;
-        std::vector<int> ids;
-        for (query.First(); !query.GetEof(); query.Next()) {
-            TNavNodeData data = plain;
-            data.Id = id.AsInteger();
-            data.Name = subject.AsWideString();
-            data.Flag1 = flag.AsInteger();
-            if (!sortHere) {
-                Tree->Model()->AddChild(Node, data);
-                continue;
+        std::vector<int> ids, flags;
+        {
+            const TVelmDBReadBatch batch(query);
+            for (query.First(); !query.GetEof(); query.Next()) {
+                if (!sortHere) {
+                    plain.Id = id.AsInteger();
+                    plain.Name = subject.AsWideString();
+                    plain.Flag1 = flag.AsInteger();
+                    Tree->Model()->AddChild(Node, plain);
+                    continue;
+                }
+                ids.push_back(id.AsInteger());
+                subjects.push_back(subject.AsWideString());
+                unnamed.push_back(subject.IsNull());
+                flags.push_back(flag.AsInteger());
             }
-            subjects.push_back(data.Name);
-            unnamed.push_back(subject.IsNull());
-            ids.push_back(data.Id);
-            messages.push_back(std::move(data));
         }
-        for (size_t i : StoredNameOrder(subjects, unnamed, ids))
-            Tree->Model()->AddChild(Node, messages[i]);
+        query.Close();
+        for (size_t i : StoredNameOrder(subjects, unnamed, ids)) {
+            plain.Id = ids[i];
+            plain.Name = std::move(subjects[i]);
+            plain.Flag1 = flags[i];
+            Tree->Model()->AddChild(Node, plain);
+        }
     }
 }
 

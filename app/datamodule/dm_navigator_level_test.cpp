@@ -88,51 +88,98 @@ TEST_F(TdmNavigator, ALevelsNodesEqualEveryColumnReadByName)
     EXPECT_EQ(shown, expected);
 }
 
+// The subject of message n of a case: texts apart by case or accents only,
+// equal ones, an empty one, one the prefix of another, long ones sharing a
+// long start, and none (NULL: an empty text).
+std::u16string CaseSubject(int Kind, int N)
+{
+    static const char16_t* const kin[] = {u"Re: \u00fcber ", u"re: uber ", u"RE: \u00dcber ", u"Re: ueber "};
+    switch (Kind) {
+    case 0:
+        return N % 6 == 0 ? std::u16string() : (kin[N % 5 % 4] + std::u16string(size_t(N % 3), u'a'));
+    case 1: {
+        // One shared start longer than a key's head, then the differences.
+        std::u16string subject = u"Weekly report of the department of long subjects, part ";
+        subject += QString::number((N * 7919) % 97).toStdU16String();
+        if (N % 5 == 1)
+            subject += u" \u00c9t\u00e9";
+        if (N % 7 == 2)
+            subject = subject.substr(0, 20 + size_t(N % 9));  // a prefix of others
+        if (N % 11 == 3)
+            subject = u"weekly REPORT";
+        return N % 13 == 0 ? std::u16string() : subject;
+    }
+    default:
+        return QStringLiteral("Message %1").arg((N * 7919) % 1000).toStdU16String();
+    }
+}
+
+// A mail folder's message nodes equal its messages in the engine's subject
+// order, equal subjects by id, read by name: rows of the folder alone, or
+// between rows of another folder (the walk's pages have gaps), few or enough
+// for the walk to read pages ahead.
 TEST_F(TdmNavigator, AMailFoldersMessageNodesEqualTheMessagesReadByName)
 {
     const int top = Top(1300);
     int inbox = module->GetFolderIdByType(1310);
     if (inbox <= 0)
         inbox = Add(top, 1310, "Inbox");
-    SetColumn(inbox, "NumOfItems", 30);
-    for (int n = 0; n < 30; ++n) {
+    const int other = Add(top, 1320, "Archive");
+    struct TCase {
+        int Kind;
+        int Messages;
+        int OtherEvery;  // a row of the other folder after every so many (0: none)
+    };
+    int made = 0;
+    for (const TCase& c : {TCase{0, 30, 0}, TCase{1, 300, 3}, TCase{2, 200, 0}, TCase{0, 120, 1}}) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.Kind << ", " << c.Messages << " messages");
+        {
+            TVelmDBQuery wipe(module->Zentv.get());
+            wipe.GetSQL()->SetText("DELETE FROM EmailList");
+            wipe.ExecSQL();
+        }
         TVelmDBQuery insert(module->Zentv.get());
         insert.GetSQL()->SetText("INSERT INTO EmailList (FolderId, Subject, FlagId) VALUES (:FolderId, :Subject, :Flag)");
-        insert.ParamByName("FolderId").SetAsInteger(inbox);
-        // Subjects apart by case or accents only, equal ones and none.
-        static const char16_t* const subjects[] = {u"Re: \u00fcber ", u"re: uber ", u"RE: \u00dcber ", u"Re: ueber "};
-        insert.ParamByName("Subject").SetAsWideString(
-            n % 6 == 0 ? std::u16string() : (subjects[n % 5 % 4] + std::u16string(size_t(n % 3), u'a')));
-        insert.ParamByName("Flag").SetAsInteger(n % 3);
-        insert.ExecSQL();
+        const auto add = [&](int Folder, const std::u16string& Subject, int Flag) {
+            insert.ParamByName("FolderId").SetAsInteger(Folder);
+            insert.ParamByName("Subject").SetAsWideString(Subject);
+            insert.ParamByName("Flag").SetAsInteger(Flag);
+            insert.ExecSQL();
+        };
+        for (int n = 0; n < c.Messages; ++n) {
+            add(inbox, CaseSubject(c.Kind, n + made), n % 3);
+            if (c.OtherEvery > 0 && n % c.OtherEvery == 0)
+                add(other, u"Aa other folder", 1);
+        }
+        made += c.Messages;
+        SetColumn(inbox, "NumOfItems", c.Messages);
+        QStringList expected;
+        {
+            TVelmDBQuery query(module->Zentv.get());
+            query.GetSQL()->SetText("SELECT * FROM EmailList WHERE (FolderId=:FolderId) ORDER BY Subject, id");
+            query.ParamByName("FolderId").SetAsInteger(inbox);
+            query.Open();
+            for (query.First(); !query.GetEof(); query.Next())
+                expected << QStringLiteral("%1 %2 %3")
+                                .arg(query.GetAsInteger("id"))
+                                .arg(query.GetAsWideString("Subject"))
+                                .arg(query.GetAsInteger("FlagId"));
+        }
+        ASSERT_EQ(expected.size(), c.Messages);
+        TNavigatorTree tree(9, nullptr, module.get());
+        tree.SetTag(1400);
+        TNavNodeData data;
+        ASSERT_TRUE(module->LoadFolderNodeData(inbox, data));
+        TNavNode* node = tree.Model()->AddChild(nullptr, data);
+        tree.Model()->LoadChildren(node);
+        QStringList shown;
+        for (int i = 0; i < node->Count(); ++i) {
+            const TNavNodeData& message = *node->ChildAt(i)->Data();
+            if (message.FolderType == 1400)
+                shown << QStringLiteral("%1 %2 %3").arg(message.Id).arg(message.Name).arg(message.Flag1);
+        }
+        EXPECT_EQ(shown, expected);
     }
-    QStringList expected;
-    {
-        TVelmDBQuery query(module->Zentv.get());
-        // The engine's order of the subjects; equal subjects by id.
-        query.GetSQL()->SetText("SELECT * FROM EmailList WHERE (FolderId=:FolderId) ORDER BY Subject, id");
-        query.ParamByName("FolderId").SetAsInteger(inbox);
-        query.Open();
-        for (query.First(); !query.GetEof(); query.Next())
-            expected << QStringLiteral("%1 %2 %3")
-                            .arg(query.GetAsInteger("id"))
-                            .arg(query.GetAsWideString("Subject"))
-                            .arg(query.GetAsInteger("FlagId"));
-    }
-    ASSERT_EQ(expected.size(), 30);
-    TNavigatorTree tree(9, nullptr, module.get());
-    tree.SetTag(1400);
-    TNavNodeData data;
-    ASSERT_TRUE(module->LoadFolderNodeData(inbox, data));
-    TNavNode* node = tree.Model()->AddChild(nullptr, data);
-    tree.Model()->LoadChildren(node);
-    QStringList shown;
-    for (int i = 0; i < node->Count(); ++i) {
-        const TNavNodeData& message = *node->ChildAt(i)->Data();
-        if (message.FolderType == 1400)
-            shown << QStringLiteral("%1 %2 %3").arg(message.Id).arg(message.Name).arg(message.Flag1);
-    }
-    EXPECT_EQ(shown, expected);
 }
 
 }  // namespace

@@ -148,6 +148,8 @@ bool TRUVCursor::ScanRows(uint8_t*, const TRUVRecordVisit&) { return false; }
 
 bool TRUVCursor::FindKeyRecords(int32_t, uint8_t*, std::vector<TRUVRecordID>&) { return false; }
 
+void TRUVCursor::ReadRecordPagesAhead(const TRUVRecordID*, size_t) {}
+
 TRUVIndexDefs& TRUVCursor::GetIndexDefs() { return IndexDefs; }
 
 void TRUVCursor::SetIndexName(const std::string& name)

@@ -165,6 +165,12 @@ public:
     // over that one column, in the table's own order, read from the index
     // alone. False with nothing done where that cannot be (the base).
     virtual bool FindKeyRecords(int32_t indexID, uint8_t* key, std::vector<TRUVRecordID>& found);
+    // A hint for a walk about to read the records of these IDs by ID, in
+    // the table's order (the records FindKeyRecords found): their pages may
+    // be read from the file now, several in one transfer. Reads no record,
+    // moves nothing; a read that fails here fails again, and is reported,
+    // when the record itself is read. Base: nothing.
+    virtual void ReadRecordPagesAhead(const TRUVRecordID* ids, size_t count);
     // A stream over a BLOB field of the current record; owned by the cursor
     // until CloseBlob / FreeBlobs.
     virtual TRUVStream* OpenBlob(bool newRecord, int32_t fieldNo, uint8_t mode) = 0;

@@ -2193,6 +2193,24 @@ inline void TouchBytes(const void* address, size_t size)
 
 }  // namespace
 
+void TRUVDiskRecordManager::ReadRecordPagesAhead(int32_t sessionID, const TRUVRecordID* ids, size_t count)
+{
+    if (count < 2 || RepairMode)
+        return;
+    std::vector<int32_t> pages;
+    pages.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        pages.push_back(ids[i].PageNo);
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    std::lock_guard guard(Lock());
+    try {
+        pageManager_->ReadAhead(sessionID, pages);
+    } catch (const ERUVException&) {
+        // A hint: the read of the record itself reports what failed here.
+    }
+}
+
 void TRUVDiskRecordManager::PrefetchRecords(int32_t /*sessionID*/, const TRUVRecordID* ids, size_t count)
 {
     // Enough records for the waits to overlap, few enough that their lines

@@ -126,6 +126,8 @@ public:
     // addresses come from the one before), so that the memory waits of the
     // records overlap instead of following one another in the loads.
     void PrefetchRecords(int32_t sessionID, const TRUVRecordID* ids, size_t count) override;
+    // The records' first pages, ahead of the walk's fetches.
+    void ReadRecordPagesAhead(int32_t sessionID, const TRUVRecordID* ids, size_t count) override;
     // As NavigateRecordID step by step, but the scan holds its rows page and
     // the data page of the last text read from one record to the next, asks
     // the page map once per rows page and loads the fields by a plan made

@@ -159,6 +159,8 @@ public:
     bool ScanRows(TRUVCursor* cursor, uint8_t* recordBuffer, const TRUVRecordVisit& visit) override;
     // As SearchRecord: one batch (unless inside one) under the read wrapper.
     bool FindKeyRecords(TRUVCursor* cursor, int32_t indexID, uint8_t* key, std::vector<TRUVRecordID>& found) override;
+    // Under the read wrapper, as GetRecord reads.
+    void ReadRecordPagesAhead(TRUVCursor* cursor, const TRUVRecordID* ids, size_t count) override;
     // Inside a batch (its S keeps other processes' writers away) for a
     // table of slot records without BLOB fields, out of repair mode: the
     // batch's hold, the record store's write mark (every write of any

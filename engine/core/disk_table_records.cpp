@@ -348,6 +348,19 @@ uint8_t TRUVDiskTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
     return ReadRecordAs(cursor, direction, read.SessionID());
 }
 
+void TRUVDiskTableData::ReadRecordPagesAhead(TRUVCursor* cursor, const TRUVRecordID* ids, size_t count)
+{
+    std::lock_guard guard(Lock());
+    if (nested_ > 0 || !RecordManager)
+        return;
+    // A hint: what fails here fails again, and is reported, at the read.
+    try {
+        ReadScope read(*this, cursor, Shared() && BatchUpdateCount == 0, 10812, 10813);
+        RecordManager->ReadRecordPagesAhead(read.SessionID(), ids, count);
+    } catch (const ERUVException&) {
+    }
+}
+
 bool TRUVDiskTableData::ScanRows(TRUVCursor* cursor, uint8_t* recordBuffer, const TRUVRecordVisit& visit)
 {
     std::lock_guard guard(Lock());

@@ -669,6 +669,12 @@ bool TRUVLocalCursor::FindKeyRecords(int32_t indexID, uint8_t* key, std::vector<
     return TableData != nullptr && TableData->FindKeyRecords(this, indexID, key, found);
 }
 
+void TRUVLocalCursor::ReadRecordPagesAhead(const TRUVRecordID* ids, size_t count)
+{
+    if (TableData != nullptr)
+        TableData->ReadRecordPagesAhead(this, ids, count);
+}
+
 void TRUVLocalCursor::SetExpressionFilter(TRUVExpression* expression)
 {
     if (expression != nullptr)

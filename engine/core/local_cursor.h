@@ -164,6 +164,7 @@ public:
                            TRUVKeyRunVisitor& visitor) override;
     bool ScanRows(uint8_t* recordBuffer, const TRUVRecordVisit& visit) override;
     bool FindKeyRecords(int32_t indexID, uint8_t* key, std::vector<TRUVRecordID>& found) override;
+    void ReadRecordPagesAhead(const TRUVRecordID* ids, size_t count) override;
     // Visible field fieldNo: 10110 outside the fields, 10113 closed, 10114
     // empty list entry, 10115 a second writer on one field.
     TRUVStream* OpenBlob(bool newRecord, int32_t fieldNo, uint8_t mode) override;

@@ -157,6 +157,22 @@ TRUVRecordID TRUVRecordBitmap::GetRecordIDAt(int64_t n) const
     return Records.Items[static_cast<size_t>(n - 1)];
 }
 
+size_t TRUVRecordBitmap::RecordsAhead(size_t count, size_t minimum, const TRUVRecordID*& ids) const
+{
+    ids = nullptr;
+    if (Records.Count < int64_t(minimum) || lastServed_ < 0 || lastServed_ >= Records.Count)
+        return 0;
+    // A walk begun again from the start (or far back) reads ahead again.
+    if (aheadTo_ > Records.Count || lastServed_ + int64_t(count) < aheadTo_ - int64_t(count))
+        aheadTo_ = 0;
+    if (lastServed_ < aheadTo_)
+        return 0;
+    const size_t taken = size_t(std::min<int64_t>(int64_t(count), Records.Count - lastServed_));
+    ids = &Records.Items[size_t(lastServed_)];
+    aheadTo_ = lastServed_ + int64_t(taken);
+    return taken;
+}
+
 bool TRUVRecordBitmap::TestRecord(const TRUVRecordID& recordID)
 {
     if (CollectAll) {

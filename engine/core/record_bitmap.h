@@ -62,6 +62,12 @@ public:
     void GetFirstRecord(TRUVNavigationRequest& request) const;
     void GetLastRecord(TRUVNavigationRequest& request) const;
     void GetNearRecord(TRUVNavigationRequest& request) const;
+    // For a walk forward through the set, whose pages a store may read
+    // ahead: up to count IDs from the record GetRecordFromSet handed out
+    // last on (ids points at the first), each handed out here once while the
+    // walk goes forward (0 until the walk passes the ones given); 0 for a
+    // set of fewer than minimum records.
+    size_t RecordsAhead(size_t count, size_t minimum, const TRUVRecordID*& ids) const;
 
     // ----- rows kept from the rebuild -----
     // A rebuild whose reads the table can vouch for (a stamp) keeps the
@@ -107,6 +113,8 @@ private:
 
     TRUVRecordID lastAdded_;
     mutable int32_t lastServed_ = -1;
+    // Positions before this one were handed out by RecordsAhead.
+    mutable int64_t aheadTo_ = 0;
 
     bool keeping_ = false;
     TRUVRowKeepStamp keptStamp_;

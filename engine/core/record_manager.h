@@ -70,6 +70,11 @@ public:
     // processor's caches. Reads nothing into any buffer, changes nothing and
     // raises nothing. Base: nothing.
     virtual void PrefetchRecords(int32_t /*sessionID*/, const TRUVRecordID* /*ids*/, size_t /*count*/) {}
+    // For a walk about to read the records of these IDs (in the table's
+    // order): a store may read the pages that hold them from its file now,
+    // several in one transfer (TRUVPageManager::ReadAhead). Changes no
+    // record and raises nothing. Base: nothing.
+    virtual void ReadRecordPagesAhead(int32_t /*sessionID*/, const TRUVRecordID* /*ids*/, size_t /*count*/) {}
     // Reads the records after the request's place in natural order (from
     // BOF, or from its record, as grmNext does) into the request's buffer
     // with its LoadFields, and calls visit after each read, the request then

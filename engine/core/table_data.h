@@ -176,6 +176,8 @@ public:
     // sorted as the search sorts a record set in the table's order. False
     // when the table has no such open index.
     virtual bool FindKeyRecords(TRUVCursor* cursor, int32_t indexID, uint8_t* key, std::vector<TRUVRecordID>& found);
+    // TRUVCursor::ReadRecordPagesAhead for the cursor, in its session.
+    virtual void ReadRecordPagesAhead(TRUVCursor* cursor, const TRUVRecordID* ids, size_t count);
     // Whether the cursor's current record still exists.
     virtual bool RecordExists(TRUVCursor* cursor);
     virtual int CompareRecordIDs(const TRUVRecordID& a, const TRUVRecordID& b) = 0;

@@ -202,6 +202,12 @@ uint8_t TRUVTableData::ReadRecordAs(TRUVCursor* cursor, uint8_t direction, int32
         return request.Result;
     }
     if (request.Result == nrRecordRead) {
+        // A walk forward through a long set reads its pages ahead.
+        constexpr size_t kReadAheadRecords = 64, kReadAheadFrom = 16;
+        const TRUVRecordID* ahead = nullptr;
+        if (direction == CursorGetNext && RecordManager)
+            if (const size_t count = cursor->RecordBitmap->RecordsAhead(kReadAheadRecords, kReadAheadFrom, ahead))
+                RecordManager->ReadRecordPagesAhead(SessionID, ahead, count);
         TRUVNavigationRequest read;
         read.Mode = grmCurrent;
         read.RecordID = request.RecordID;
@@ -232,6 +238,13 @@ bool TRUVTableData::CanScanRows(const TRUVCursor* cursor) const
             IsBLOBBaseType(fields.GetFieldDef(fieldNo)->BaseType))
             return false;
     return true;
+}
+
+void TRUVTableData::ReadRecordPagesAhead(TRUVCursor* cursor, const TRUVRecordID* ids, size_t count)
+{
+    std::lock_guard guard(Lock());
+    if (RecordManager)
+        RecordManager->ReadRecordPagesAhead(CursorSessionID(cursor), ids, count);
 }
 
 bool TRUVTableData::ScanRows(TRUVCursor* cursor, uint8_t* recordBuffer, const TRUVRecordVisit& visit)

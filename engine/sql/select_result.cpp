@@ -406,8 +406,17 @@ struct TRUVCursorRows::KeyLookup {
     std::vector<uint8_t> Key;
     std::vector<TRUVRecordID> Found;
     size_t Next = 0;
+    // Found[AheadTo] on are the records whose pages are not read ahead yet.
+    size_t AheadTo = 0;
     bool Started = false;
 };
+
+namespace {
+// A key lookup of this many records or more reads their pages ahead, this
+// many records at a time: a long one walks most of a table in file order.
+constexpr size_t kReadAheadFrom = 16;
+constexpr size_t kReadAheadRecords = 64;
+}  // namespace
 
 TRUVCursorRows::TRUVCursorRows(TRUVCursor& cursor) : cursor_(cursor), buffer_(cursor.AllocRecordBuffer())
 {
@@ -456,6 +465,7 @@ bool TRUVCursorRows::NextKeyRecord()
     if (!lookup.Started) {
         lookup.Started = true;
         lookup.Next = 0;
+        lookup.AheadTo = 0;
         lookup.Found.clear();
         // "field = NULL" is true of no row.
         if (lookup.Value->IsNull()) {
@@ -470,6 +480,11 @@ bool TRUVCursorRows::NextKeyRecord()
             throw ERUVException(20058, "Pointer is nil");
     }
     while (lookup.Next < lookup.Found.size()) {
+        if (lookup.Next >= lookup.AheadTo && lookup.Found.size() >= kReadAheadFrom) {
+            const size_t count = std::min(kReadAheadRecords, lookup.Found.size() - lookup.Next);
+            cursor_.ReadRecordPagesAhead(lookup.Found.data() + lookup.Next, count);
+            lookup.AheadTo = lookup.Next + count;
+        }
         cursor_.CurrentRecordID = lookup.Found[lookup.Next++];
         cursor_.Bof = cursor_.Eof = false;
         if (cursor_.GetRecord(CursorGetCurrent) == CursorRecordOK)

@@ -524,11 +524,52 @@ void TRUVDatabaseFile::ReadBuffer(void* buffer, int32_t errorCode, int64_t offse
         return ::pread(fd_, out + done, size_t(count - done), off_t(offset + done));
     });
     if (error != 0)
-        throw ERUVException::Fmt(errorCode,
-                                 "Cannot Read from file: '%s' Position = %lld, Count = %lld, FilePosition = %lld, "
-                                 "FileSize = %lld, ErrorCode:%d. ErrorMessage: %s",
-                                 fileName_.c_str(), (long long)offset, (long long)count, (long long)position_,
-                                 (long long)GetSize(), error, ErrorText(error).c_str());
+        ReadFailure(errorCode, offset, count, error);
+}
+
+void TRUVDatabaseFile::ReadFailure(int32_t errorCode, int64_t offset, int64_t count, int error)
+{
+    throw ERUVException::Fmt(errorCode,
+                             "Cannot Read from file: '%s' Position = %lld, Count = %lld, FilePosition = %lld, "
+                             "FileSize = %lld, ErrorCode:%d. ErrorMessage: %s",
+                             fileName_.c_str(), (long long)offset, (long long)count, (long long)position_,
+                             (long long)GetSize(), error, ErrorText(error).c_str());
+}
+
+namespace {
+
+// The vectors of a scattering or gathering transfer of count pieces of
+// pieceSize bytes each that has moved done bytes so far: a short transfer
+// goes on from the byte it stopped at. The number of vectors filled.
+int PieceVectors(const uint8_t* const* pieces, size_t count, size_t pieceSize, int64_t done,
+                 std::vector<iovec>& vectors)
+{
+    size_t piece = size_t(done) / pieceSize;
+    size_t skip = size_t(done) % pieceSize;
+    size_t used = 0;
+    for (; piece < count && used < vectors.size(); ++piece, ++used, skip = 0)
+        vectors[used] = {const_cast<uint8_t*>(pieces[piece]) + skip, pieceSize - skip};
+    return int(used);
+}
+
+}  // namespace
+
+int64_t TRUVDatabaseFile::ReadPieces(uint8_t* const* pieces, size_t count, size_t pieceSize, int32_t errorCode,
+                                     int64_t offset)
+{
+    RequireOpen("ReadBuffer");
+    Seek(errorCode, offset);
+    const int64_t total = int64_t(count * pieceSize);
+    std::vector<iovec> vectors(std::min<size_t>(std::max<size_t>(count, 1), IOV_MAX));
+    int error = 0;
+    const int64_t moved = TransferAll(total, error, [&](int64_t done) {
+        const int used = PieceVectors(pieces, count, pieceSize, done, vectors);
+        return ::preadv(fd_, vectors.data(), used, off_t(offset + done));
+    });
+    position_ = offset + moved;
+    if (error != 0)
+        ReadFailure(errorCode, offset, total, error);
+    return moved;
 }
 
 void TRUVDatabaseFile::WriteBuffer(const void* buffer, int32_t errorCode, int64_t offset, int64_t count)
@@ -561,13 +602,8 @@ void TRUVDatabaseFile::WritePieces(const uint8_t* const* pieces, size_t count, s
     std::vector<iovec> vectors(std::min<size_t>(count, IOV_MAX));
     int error = 0;
     const int64_t moved = TransferAll(total, error, [&](int64_t done) {
-        // A short transfer goes on from the byte it stopped at.
-        size_t piece = size_t(done) / pieceSize;
-        size_t skip = size_t(done) % pieceSize;
-        size_t used = 0;
-        for (; piece < count && used < vectors.size(); ++piece, ++used, skip = 0)
-            vectors[used] = {const_cast<uint8_t*>(pieces[piece]) + skip, pieceSize - skip};
-        return ::pwritev(fd_, vectors.data(), int(used), off_t(offset + done));
+        const int used = PieceVectors(pieces, count, pieceSize, done, vectors);
+        return ::pwritev(fd_, vectors.data(), used, off_t(offset + done));
     });
     FinishWrite(errorCode, offset, total, moved, error);
 }

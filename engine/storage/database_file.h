@@ -93,6 +93,10 @@ public:
     // Count bytes at offset; a failing transfer raises errorCode.
     void ReadBuffer(void* buffer, int32_t errorCode, int64_t offset, int64_t count);
     void WriteBuffer(const void* buffer, int32_t errorCode, int64_t offset, int64_t count);
+    // The bytes from offset on into count pieces of pieceSize bytes each, in
+    // one scattering transfer (as ReadBuffer of their bytes joined would
+    // read them); the bytes read, fewer only at the end of the file.
+    int64_t ReadPieces(uint8_t* const* pieces, size_t count, size_t pieceSize, int32_t errorCode, int64_t offset);
     // The count pieces of pieceSize bytes each, one after another from
     // offset, as WriteBuffer of their bytes joined would write them (in one
     // gathering transfer, without joining them first, while no file
@@ -130,6 +134,7 @@ public:
     int Handle() const { return fd_; }
 
 private:
+    [[noreturn]] void ReadFailure(int32_t errorCode, int64_t offset, int64_t count, int error);
     // Takes over an opened descriptor whose share lock is held.
     void Adopt(int fd, const std::string& fileName, uint8_t accessMode, uint8_t shareMode);
     void RequireOpen(const char* operation) const;

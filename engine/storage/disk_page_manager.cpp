@@ -547,18 +547,7 @@ void TRUVDiskPageManager::WritePagePart(const void* buffer, int32_t pageNo, int3
 void TRUVDiskPageManager::ReadPage(TRUVPage& page)
 {
     std::lock_guard guard(lock_);
-    // A commit that died left pages of its own in the file: put the
-    // committed ones back before reading any (a look at the journal's first
-    // bytes a read, or the first read under a table's lock: see
-    // TRUVHeaderPin). A file this store holds exclusively was looked at
-    // when it opened, and no other process can commit to it since.
-    if (!commitLocked_ && journal_ != nullptr && !Exclusive &&
-        !(headerPin.manager == this && headerPin.journalChecked)) {
-        if (journal_->MayBeHot())
-            RecoverHotJournal();
-        if (headerPin.manager == this)
-            headerPin.journalChecked = true;
-    }
+    RecoverBeforeRead();
     if (page.Buffer == nullptr)
         page.AllocBuffer();
     const int64_t position = GetPageOffset(page.PageNo);
@@ -571,6 +560,48 @@ void TRUVDiskPageManager::ReadPage(TRUVPage& page)
         page.ClearUnread(int32_t(DatabaseFile.GetPosition() - position));
     if (encrypted)
         Decrypt(page.Buffer, PageSize);
+}
+
+void TRUVDiskPageManager::ReadPageRun(int32_t firstPageNo, TRUVPage* const* pages, int32_t count)
+{
+    std::lock_guard guard(lock_);
+    RecoverBeforeRead();
+    const bool encrypted = IsEncrypted();
+    runScratch_.resize(PageSize);
+    runReads_.clear();
+    for (int32_t i = 0; i < count; ++i) {
+        if (pages[i] != nullptr && pages[i]->Buffer == nullptr)
+            pages[i]->AllocBuffer();
+        runReads_.push_back(pages[i] != nullptr ? pages[i]->Buffer : runScratch_.data());
+    }
+    const int64_t position = GetPageOffset(firstPageNo);
+    const int64_t read = DatabaseFile.ReadPieces(runReads_.data(), runReads_.size(), PageSize,
+                                                 encrypted ? 10716 : 10466, position);
+    for (int32_t i = 0; i < count; ++i) {
+        if (pages[i] == nullptr)
+            continue;
+        // What a short read at the end of the file leaves unread is cleared,
+        // as ReadPage clears it.
+        pages[i]->ClearUnread(int32_t(std::clamp<int64_t>(read - int64_t(i) * PageSize, 0, PageSize)));
+        if (encrypted)
+            Decrypt(pages[i]->Buffer, PageSize);
+    }
+}
+
+void TRUVDiskPageManager::RecoverBeforeRead()
+{
+    // A commit that died left pages of its own in the file: put the
+    // committed ones back before reading any (a look at the journal's first
+    // bytes a read, or the first read under a table's lock: see
+    // TRUVHeaderPin). A file this store holds exclusively was looked at
+    // when it opened, and no other process can commit to it since.
+    if (!commitLocked_ && journal_ != nullptr && !Exclusive &&
+        !(headerPin.manager == this && headerPin.journalChecked)) {
+        if (journal_->MayBeHot())
+            RecoverHotJournal();
+        if (headerPin.manager == this)
+            headerPin.journalChecked = true;
+    }
 }
 
 void TRUVDiskPageManager::ReadTakenPage(TRUVPage& page)

@@ -303,6 +303,9 @@ protected:
     // Without ReadPage's look for another process's hot journal: no commit
     // of anyone else wrote this page since this transaction took it.
     void ReadTakenPage(TRUVPage& page) override;
+    // A run of pages in one transfer into their buffers (ReadPieces).
+    bool ReadsPageRuns() const override { return DatabaseFile.IsOpen(); }
+    void ReadPageRun(int32_t firstPageNo, TRUVPage* const* pages, int32_t count) override;
 
 private:
     void RequireFileOpen(int32_t errorCode) const;
@@ -351,6 +354,11 @@ private:
     int32_t fittedCache_ = -1;
     int32_t fittedSessionLimit_ = -1;
     int headerMapTriedFor_ = -1;  // the descriptor the mapping was tried for
+    // ReadPage's and ReadPageRun's look for another process's hot journal.
+    void RecoverBeforeRead();
+    // ReadPageRun's buffers, and where it reads the pages it drops.
+    std::vector<uint8_t*> runReads_;
+    std::vector<uint8_t> runScratch_;
     std::vector<uint8_t> headerAndPages_;  // one transfer of ReadHeaderAndFirstPages
     std::vector<uint8_t> headerAndFirstPage_;  // one transfer of GrowFileWithFirstPage
     std::vector<TRUVPage*> pagesInOrder_;      // WritePages' pages by number

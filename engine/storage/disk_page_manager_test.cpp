@@ -477,6 +477,126 @@ TEST(DiskPageManagerTest, ACommitWritesEachRunOfConsecutivePagesInOneWrite)
     }
 }
 
+// Writes "page N round R" into each page of pageNos in a store of a child
+// process and commits, as another program would; true when the child ended
+// well.
+bool CommitInAnotherProcess(const std::string& name, const char* password, const std::vector<int32_t>& pageNos,
+                            int round)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        int status = 0;
+        try {
+            TRUVDiskPageManager other({3, 1});
+            if (password != nullptr)
+                other.CryptoInfo.Password.Assign(password);
+            bool readOnly = false;
+            other.OpenDatabaseFile(name, readOnly, false, false);
+            for (const int32_t n : pageNos) {
+                TRUVPage* page = other.GetPage(1, n);
+                std::snprintf(reinterpret_cast<char*>(page->GetData()), 40, "page %d round %d", int(n), round);
+                page->Dirty = true;
+                other.ReleasePage(page);
+            }
+            other.ApplyChanges(1);
+            other.CloseDatabase();
+        } catch (...) {
+            status = 1;
+        }
+        ::_exit(status);
+    }
+    int status = -1;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Pages read ahead in runs give what reading each page on its own gives:
+// plain and enciphered, with another process committing between the
+// read-ahead and the fetches (to pages read ahead and others), with the
+// session's own changed page left as it is, pages past the file's end
+// left out, and gaps in the wanted pages read over. The reference is a
+// store opened afterwards that reads page by page.
+TEST(DiskPageManagerTest, PagesReadAheadGiveWhatReadingEachPageGives)
+{
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        const char* password = encrypted ? "ahead" : nullptr;
+        ScratchFolder folder;
+        const std::string name = folder.File("ahead.zt3");
+        constexpr int32_t kPages = 60;
+        {
+            TRUVDiskPageManager creator({3, 1});
+            if (encrypted)
+                SetPassword(creator.CryptoInfo, password);
+            creator.CreateDatabaseFile(name, 4096, 8);
+            for (int32_t i = 0; i < kPages; ++i) {
+                TRUVPage* page = creator.AddPage(1);
+                std::snprintf(reinterpret_cast<char*>(page->GetData()), 40, "page %d round 0", int(page->PageNo));
+                creator.ReleasePage(page);
+            }
+            creator.ApplyChanges(1);
+            creator.CloseDatabase();
+        }
+        TRUVDiskPageManager reader({3, 1});
+        if (encrypted)
+            reader.CryptoInfo.Password.Assign(password);
+        bool readOnly = false;
+        reader.OpenDatabaseFile(name, readOnly, false, false);
+        reader.CacheCapacity = 200;  // reads up to 50 pages at once
+        const int32_t last = reader.GetPageCount() - 1;
+        // The session's own change of page 20, not committed.
+        TRUVPage* own = reader.GetPage(1, 20);
+        std::snprintf(reinterpret_cast<char*>(own->GetData()), 40, "own change");
+        own->Dirty = true;
+        reader.ReleasePage(own);
+        // Page 9 cached before.
+        reader.ReleasePage(reader.GetPage(1, 9));
+
+        std::vector<int32_t> wanted;
+        for (int32_t n = 3; n <= 40; ++n)
+            if (n % 7 != 0)
+                wanted.push_back(n);  // gaps of one page
+        wanted.insert(wanted.end(), {50, 51, 52, last, last + 1, last + 40});
+        reader.ReadAhead(1, wanted);
+        for (const int32_t n : {3, 4, 5, 8, 10, 40, 50, 52})
+            EXPECT_NE(reader.CachedPages().Find(n), nullptr) << "page " << n;
+        for (const int32_t n : {7, 14, 45})
+            EXPECT_EQ(reader.CachedPages().Find(n), nullptr) << "page " << n;  // not wanted
+
+        ASSERT_TRUE(CommitInAnotherProcess(name, password, {4, 10, 41, 51}, 1));
+        std::vector<std::string> seen(size_t(last + 1));
+        const auto fetch = [&](int32_t n) {
+            TRUVPage* page = reader.GetPage(1, n);
+            seen[size_t(n)] = reinterpret_cast<const char*>(page->GetData());
+            reader.ReleasePage(page);
+        };
+        for (int32_t n = 3; n <= 25; ++n)
+            fetch(n);
+        ASSERT_TRUE(CommitInAnotherProcess(name, password, {30, 31, 52}, 2));
+        for (int32_t n = 26; n <= last; ++n)
+            fetch(n);
+
+        EXPECT_EQ(seen[20], "own change");
+        reader.CancelChanges(1);
+        TRUVDiskPageManager reference({3, 1});
+        if (encrypted)
+            reference.CryptoInfo.Password.Assign(password);
+        reference.OpenDatabaseFile(name, readOnly, false, false);
+        for (int32_t n = 3; n <= last; ++n) {
+            if (n == 20)
+                continue;
+            TRUVPage* page = reference.GetPage(1, n);
+            EXPECT_EQ(seen[size_t(n)], std::string(reinterpret_cast<const char*>(page->GetData()))) << "page " << n;
+            reference.ReleasePage(page);
+        }
+        EXPECT_EQ(seen[10], "page 10 round 1");
+        EXPECT_EQ(seen[52], "page 52 round 2");
+        reference.CloseDatabase();
+        reader.CloseDatabase();
+    }
+}
+
 // ------------------------------------------------------------ free space
 
 class FreeSpaceTest : public ::testing::TestWithParam<bool> {

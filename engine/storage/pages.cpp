@@ -499,6 +499,84 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
     return page;
 }
 
+void TRUVPageManager::ReadPageRun(int32_t, TRUVPage* const* pages, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (pages[i] != nullptr)
+            ReadPage(*pages[i]);
+}
+
+void TRUVPageManager::ReadAhead(int32_t sessionID, const std::vector<int32_t>& pageNos)
+{
+    std::lock_guard guard(lock_);
+    if (!ReadsPageRuns() || pageNos.size() < 2)
+        return;
+    TRUVSessionPages& session = SessionEntry(sessionID);
+    if (session.SpilledCount > 0 || session.HomeCount > 0)
+        return;
+    // The pages to read: not cached, not the session's own, in the store.
+    const int32_t pageCount = GetPageCount();
+    const size_t limit = size_t(std::max(0, CacheCapacity / 4));
+    std::vector<int32_t> wanted;
+    wanted.reserve(std::min(pageNos.size(), limit));
+    for (const int32_t pageNo : pageNos) {
+        if (wanted.size() >= limit)
+            break;
+        if (pageNo < 0 || pageNo >= pageCount || (!wanted.empty() && pageNo <= wanted.back()))
+            continue;
+        if (session.DirtyPages.Find(pageNo) != nullptr || cachedPages_.Find(pageNo) != nullptr)
+            continue;
+        wanted.push_back(pageNo);
+    }
+    if (wanted.size() < 2)
+        return;
+    // Runs of the wanted pages with at most kGap unwanted pages between two
+    // of them; the unwanted ones are read and dropped.
+    constexpr int32_t kGap = 2;
+    std::vector<TRUVPage*> run;
+    for (size_t first = 0; first < wanted.size();) {
+        size_t end = first + 1;
+        while (end < wanted.size() && wanted[end] - wanted[end - 1] <= kGap + 1)
+            ++end;
+        if (end - first < 2) {
+            first = end;
+            continue;  // a page alone: its own fetch reads it as well
+        }
+        const int32_t from = wanted[first];
+        const int32_t count = wanted[end - 1] - from + 1;
+        run.assign(size_t(count), nullptr);
+        int32_t taken = 0;
+        try {
+            for (size_t i = first; i < end; ++i) {
+                std::unique_ptr<TRUVPage> page(TakeEvictedPage(taken));
+                if (page == nullptr)
+                    page = std::make_unique<TRUVPage>(this);
+                page->PageNo = wanted[i];
+                page->SessionID = sessionID;
+                if (page->Buffer == nullptr)
+                    page->AllocBuffer();
+                run[size_t(wanted[i] - from)] = page.release();
+                ++taken;
+            }
+            // Taken before the images, as GetPage takes it: a commit landing
+            // in between makes them stale rather than hiding itself.
+            const int32_t counter = GetChangeCounter();
+            ReadPageRun(from, run.data(), count);
+            for (TRUVPage* page : run)
+                if (page != nullptr) {
+                    page->FormerImage = false;
+                    page->ChangeCounter = counter;
+                    cachedPages_.Append(page);
+                }
+        } catch (const ERUVException&) {
+            for (TRUVPage* page : run)
+                delete page;
+            return;
+        }
+        first = end;
+    }
+}
+
 void TRUVPageManager::ReleasePage(TRUVPage* page) { ReleasePageAs(page, ReleaseKind::Usual); }
 
 void TRUVPageManager::ReleaseReadOncePage(TRUVPage* page) { ReleasePageAs(page, ReleaseKind::ReadOnce); }
@@ -559,9 +637,9 @@ void TRUVPageManager::TrimCache()
     }
 }
 
-TRUVPage* TRUVPageManager::TakeEvictedPage()
+TRUVPage* TRUVPageManager::TakeEvictedPage(int32_t pending)
 {
-    if (cachedPages_.Count() < CacheCapacity)
+    if (cachedPages_.Count() + pending < CacheCapacity)
         return nullptr;
     for (TRUVPage* candidate : cachedPages_.Pages()) {
         if (candidate->UseCount > 0)

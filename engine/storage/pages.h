@@ -372,6 +372,17 @@ public:
     TRUVPage* GetPage(int32_t sessionID, int32_t pageNo, const TRUVPageStaleTest& staleTest = nullptr);
     // Ends one use; 20065, 20040, 10665 for misuse.
     void ReleasePage(TRUVPage* page);
+    // For a walk that will fetch pageNos (ascending) one after another:
+    // those of them neither cached nor the session's own copies are read
+    // into the cache now, in as few transfers as the store can make of them
+    // (ReadPageRun), each image stamped with the change counter taken
+    // before its read as GetPage stamps one. GetPage then hands them out as
+    // any cached image, re-read when stale. At most a quarter of the cache
+    // is read at once; nothing is read for a session whose changed pages
+    // left memory, or by a store that reads no runs (ReadsPageRuns). A read
+    // that fails leaves the cache as it was: the walk's own fetch of the
+    // page reports the failure.
+    void ReadAhead(int32_t sessionID, const std::vector<int32_t>& pageNos);
     // ReleasePage for a page read once and seldom wanted again soon (the
     // pages of a BLOB): a cached page that this use read from the store
     // becomes the first the cache lets go, so that such reads do not push
@@ -466,6 +477,14 @@ protected:
     // Such a page's image back from its place (ReadPage unless the store
     // reads its own new pages otherwise).
     virtual void ReadTakenPage(TRUVPage& page) { ReadPage(page); }
+    // Whether ReadPageRun reads a run of pages in fewer transfers than
+    // ReadPage one by one would (ReadAhead reads nothing otherwise).
+    virtual bool ReadsPageRuns() const { return false; }
+    // The images of the count pages from firstPageNo on, into the buffers of
+    // pages (given their PageNo and a buffer); a nullptr stands for a page
+    // of the run whose image is not wanted (read and dropped). Base: ReadPage
+    // for each wanted page.
+    virtual void ReadPageRun(int32_t firstPageNo, TRUVPage* const* pages, int32_t count);
     virtual void EncipherSpilled(uint8_t*, int32_t) const {}
     virtual void DecipherSpilled(uint8_t*, int32_t) const {}
 
@@ -522,7 +541,9 @@ private:
     // When the cache is full, takes out its least recently used page that
     // nobody holds and recycles it for the image about to be read, else
     // nullptr.
-    TRUVPage* TakeEvictedPage();
+    // With pending images about to join the cache, it takes one while the
+    // cache would be full with them.
+    TRUVPage* TakeEvictedPage(int32_t pending = 0);
 
     TRUVPageList cachedPages_;
     std::vector<std::unique_ptr<TRUVSessionPages>> sessions_;
