@@ -149,4 +149,22 @@ inline int WaitChild(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
 }
 
+// Whether /proc/self/maps lists a mapping of a file of path's file name
+// (removed since or not).
+inline bool FileIsMapped(const std::string& path)
+{
+    std::ifstream maps("/proc/self/maps");
+    const std::string base = "/" + path.substr(path.find_last_of('/') + 1);
+    const std::string removed = " (deleted)";
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.size() > removed.size() && line.compare(line.size() - removed.size(), removed.size(), removed) == 0)
+            line.resize(line.size() - removed.size());
+        const size_t at = line.rfind(base);
+        if (at != std::string::npos && at + base.size() == line.size())
+            return true;
+    }
+    return false;
+}
+
 }  // namespace ruv::testsupport

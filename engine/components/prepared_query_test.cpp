@@ -160,6 +160,83 @@ TEST_F(PreparedQuery, KeepsItsTableOpenBetweenRuns)
     EXPECT_EQ(KeptTables(lookup), 1u);
 }
 
+size_t KeptResults(const TRUVQuery& query)
+{
+    return static_cast<TRUVLocalSQLProcessor*>(query.SQLProcessor())->KeptResultCount();
+}
+
+// A prepared INSERT keeps its table open between its runs: every row it
+// posts is there for its own session's reads and for another session, with
+// that session's commits in between, and the runs open no handle that
+// stays. A run whose row fails closes the table; a structure change of the
+// table closes the kept one, and the next run opens it again.
+TEST_F(PreparedQuery, AnInsertKeepsItsTableOpenBetweenRuns)
+{
+    TRUVQuery insert;
+    insert.SetDatabaseName("DB");
+    insert.SetSQL("INSERT INTO t VALUES (:id, :v, 'posted')");
+    insert.Prepare();
+    TRUVQuery lookup;
+    lookup.SetDatabaseName("DB");
+    lookup.SetSQL("SELECT v FROM t WHERE id = :id");
+    lookup.Prepare();
+    const auto post = [&](int id, int v) {
+        insert.ParamByName("id").SetAsInteger(id);
+        insert.ParamByName("v").SetAsInteger(v);
+        insert.ExecSQL();
+    };
+    const auto otherCount = [&](const std::string& where) {
+        otherQuery_->SetSQL("SELECT COUNT(*) FROM t WHERE " + where);
+        otherQuery_->Open();
+        const std::string value = otherQuery_->Fields()[0]->AsString();
+        otherQuery_->Close();
+        return value;
+    };
+    post(1000, 1);
+    EXPECT_EQ(KeptResults(insert), 1u);
+    const int handles = OpenHandles();
+    int wrong = 0;
+    constexpr int kRuns = 2000;
+    for (int i = 1; i <= kRuns; ++i) {
+        OtherExec("UPDATE t SET v = " + std::to_string(i) + " WHERE id = " + std::to_string(1 + i % 50));
+        if (i % 100 == 0)
+            OtherExec("INSERT INTO t VALUES (" + std::to_string(5000 + i) + ", " + std::to_string(i) + ", 'other')");
+        post(1000 + i, i);
+        if (RunWith(lookup, 1000 + i) != std::to_string(i) && ++wrong <= 5)
+            ADD_FAILURE() << "run " << i << ": the row posted is not read back";
+        if (i % 100 == 0) {
+            if (otherCount("id >= 1000 AND id < 5000") != std::to_string(i + 1) && ++wrong <= 5)
+                ADD_FAILURE() << "run " << i << ": the other session does not see every row posted";
+            if (RunWith(lookup, 5000 + i) != std::to_string(i) && ++wrong <= 5)
+                ADD_FAILURE() << "run " << i << ": the other session's row is not read";
+            EXPECT_EQ(OpenHandles(), handles) << "after run " << i;
+            EXPECT_EQ(KeptResults(insert), 1u) << "after run " << i;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // A value the field cannot take: the run fails, its table is closed,
+    // the next run opens it again.
+    insert.ParamByName("id").SetAsInteger(9000);
+    insert.ParamByName("v").SetAsString("not a number");
+    EXPECT_THROW(insert.ExecSQL(), std::exception);
+    EXPECT_EQ(KeptResults(insert), 0u);
+    post(9001, 1);
+    EXPECT_EQ(KeptResults(insert), 1u);
+    EXPECT_EQ(otherCount("id = 9000"), "0");
+    EXPECT_EQ(otherCount("id = 9001"), "1");
+
+    Exec("ALTER TABLE t ADD (w INTEGER)");
+    EXPECT_EQ(KeptResults(insert), 0u);
+    insert.SetSQL("INSERT INTO t VALUES (:id, :v, 'altered', :w)");
+    insert.ParamByName("w").SetAsInteger(3);
+    post(9002, 2);
+    EXPECT_EQ(otherCount("id = 9002 AND w = 3"), "1");
+    insert.Unprepare();
+    lookup.Unprepare();
+    EXPECT_EQ(OpenHandles(), handles);
+}
+
 // A prepared SELECT run again with parameters of the same types runs the
 // statement it parsed the first time, with the new values; a parameter of
 // another type, or NULL, has the text parsed again. Every run answers as

@@ -6,11 +6,33 @@
 #include "engine/base/variant.h"
 #include "engine/sql/ddl_statements.h"
 #include "engine/sql/expression.h"
+#include "engine/sql/kept_tables.h"
 #include "engine/sql/select_statement.h"
 #include "engine/sql/union_statement.h"
 #include "engine/sql/sql_component_services.h"
 
 namespace ruv {
+
+namespace {
+
+// The table a run of INSERT ... VALUES posted its rows to, left open for the
+// next run of the same statement (among the processor's kept result tables,
+// which a structure change closes with the kept cursors); freeing it closes
+// the table.
+class KeptInsertTable : public TRUVKeptResult {
+public:
+    explicit KeptInsertTable(std::unique_ptr<TRUVSQLTableAccess> table) : Table(std::move(table)) {}
+    std::unique_ptr<TRUVSQLTableAccess> Table;
+};
+
+// What a kept table is found by besides the query: its name as the
+// statement wrote it and whether it is a memory table.
+std::string KeptInsertLayout(const std::string& tableName, bool inMemory)
+{
+    return std::string("INSERT INTO ") + (inMemory ? "MEMORY " : "") + tableName;
+}
+
+}  // namespace
 
 TRUVSQLInsert::TRUVSQLInsert(TRUVLexer* lexer, TRUVQuery* query) : TRUVSQLCommand(lexer, query) {}
 
@@ -119,8 +141,9 @@ void TRUVSQLInsert::Execute(TRUVQuery* query, bool open, bool, bool&)
     RowsAffected = 0;
     TRUVSQLComponentServices& services = SQLComponentServices();
     const bool inMemory = InMemory || services.QueryContext(query).InMemory;
-    std::unique_ptr<TRUVSQLTableAccess> table = services.MakeTable(query, TableName, inMemory, false);
+    std::unique_ptr<TRUVSQLTableAccess> table;
     if (Source != nullptr) {
+        table = services.MakeTable(query, TableName, inMemory, false);
         bool readOnly = true;
         Source->Execute(query, open, false, readOnly);
         table->Open();
@@ -132,11 +155,25 @@ void TRUVSQLInsert::Execute(TRUVQuery* query, bool open, bool, bool&)
         RowsAffected = static_cast<int32_t>(copied);
         return;
     }
+    // The table the last run of this text left open, when there is one.
+    TRUVKeptTables* kept = TRUVKeptTables::Current();
+    const std::string layout = KeptInsertLayout(TableName, inMemory);
+    if (kept != nullptr) {
+        std::unique_ptr<TRUVKeptResult> taken = kept->TakeResult(query, layout);
+        if (auto* reused = dynamic_cast<KeptInsertTable*>(taken.get()); reused != nullptr)
+            table = std::move(reused->Table);
+    }
+    if (table == nullptr)
+        table = services.MakeTable(query, TableName, inMemory, false);
     table->Open();
     for (const TValueRow& row : Rows) {
         PostRow(*table, row);
         ++RowsAffected;
     }
+    // Every row posted: the table stays open for the next run (a failed
+    // row leaves it to be closed).
+    if (kept != nullptr)
+        kept->KeepResult(query, layout, std::make_unique<KeptInsertTable>(std::move(table)));
 }
 
 void TRUVSQLInsert::PostRow(TRUVSQLTableAccess& table, const TValueRow& row)

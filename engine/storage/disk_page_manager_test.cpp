@@ -1129,17 +1129,7 @@ TEST(HeaderPinTest, APinOfAnotherTableInsideOneReadsTheHeaderAgain)
 namespace ruv {
 namespace {
 
-// Whether /proc/self/maps lists a mapping of the file.
-bool FileIsMapped(const std::string& name)
-{
-    std::ifstream maps("/proc/self/maps");
-    const std::string base = name.substr(name.find_last_of('/') + 1);
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find(base) != std::string::npos)
-            return true;
-    return false;
-}
+using testsupport::FileIsMapped;
 
 // The header read at every table lock comes from a mapping of the file's
 // start when the store may use one, from the file otherwise: both see every

@@ -104,10 +104,15 @@ TRUVRollbackJournal::TRUVRollbackJournal(const std::string& databaseFileName)
     folder_ = slash == std::string::npos ? "." : (slash == 0 ? "/" : databaseFileName.substr(0, slash));
 }
 
-TRUVRollbackJournal::~TRUVRollbackJournal()
+TRUVRollbackJournal::~TRUVRollbackJournal() { CloseProbe(); }
+
+void TRUVRollbackJournal::CloseProbe() const
 {
+    probeStart_.Unmap();
+    probeMapTried_ = false;
     if (probe_ >= 0)
         ::close(probe_);
+    probe_ = -1;
 }
 
 bool TRUVRollbackJournal::Exists() const
@@ -121,9 +126,12 @@ bool TRUVRollbackJournal::MayBeHot() const
     // an opener that removes the journal at every commit), and the name may
     // lead to another file by now.
     struct stat info {};
-    if (probe_ >= 0 && (::fstat(probe_, &info) != 0 || info.st_nlink == 0)) {
-        ::close(probe_);
-        probe_ = -1;
+    bool measured = false;
+    if (probe_ >= 0) {
+        if (::fstat(probe_, &info) != 0 || info.st_nlink == 0)
+            CloseProbe();
+        else
+            measured = true;
     }
     if (probe_ < 0) {
         probe_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -133,10 +141,22 @@ bool TRUVRollbackJournal::MayBeHot() const
     // Anything but a cleared header counts, as any file of that name did
     // before journals were kept: an empty or damaged one is taken away by
     // the recovery (which tells the opener that a commit died).
+    const auto cleared = [](const uint8_t* header) {
+        return std::all_of(header, header + JournalHeaderSize, [](uint8_t byte) { return byte == 0; });
+    };
+    // The mapping only while the file just measured holds the whole header:
+    // a mapped byte past the file's end is not there to read.
+    if (measured && int64_t(info.st_size) >= JournalHeaderSize) {
+        if (!probeMapTried_) {
+            probeMapTried_ = true;
+            probeStart_.Map(probe_, JournalHeaderSize);
+        }
+        if (const uint8_t* header = probeStart_.At(0, JournalHeaderSize))
+            return !cleared(header);
+    }
     uint8_t header[JournalHeaderSize];
     const ssize_t n = ::pread(probe_, header, sizeof header, 0);
-    return n != ssize_t(sizeof header) ||
-           std::any_of(header, header + sizeof header, [](uint8_t byte) { return byte != 0; });
+    return n != ssize_t(sizeof header) || !cleared(header);
 }
 
 namespace {

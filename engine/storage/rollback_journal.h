@@ -24,6 +24,8 @@
 // one of these.
 #pragma once
 
+#include "engine/storage/mapped_file_start.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -70,7 +72,10 @@ public:
     // commit may have died in it. A missing one or one whose first 24 bytes
     // are zero is not.
     // Keeps the file open between calls, so that asking again costs a check
-    // that the file is still there and a read of its first bytes.
+    // that the file is still there and a look at its first bytes: through a
+    // shared mapping of them on a local file system (a copy from memory,
+    // see mapped_file_start.h) while the file is long enough for them, else
+    // a read. The engine never cuts a journal it wrote below its header.
     bool MayBeHot() const;
     // Writes the journal over the file of that name (made when missing) and,
     // with sync, syncs it, and the folder the first time this object writes
@@ -92,11 +97,15 @@ public:
 
 private:
     void SyncFolder() const;
+    void CloseProbe() const;
 
     std::string fileName_;
     std::string folder_;
     bool folderSynced_ = false;
     mutable int probe_ = -1;  // MayBeHot's descriptor of the file
+    // The probe's first bytes mapped, tried once per opened probe.
+    mutable TRUVMappedFileStart probeStart_;
+    mutable bool probeMapTried_ = false;
 };
 
 }  // namespace ruv

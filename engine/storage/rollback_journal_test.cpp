@@ -140,6 +140,86 @@ TEST(RollbackJournalTest, AKeptJournalIsWrittenOverWhateverItsLengthBefore)
     }
 }
 
+// The probe looks at the kept journal's first bytes through a mapping once
+// the file holds them: every write of another process (a child that makes
+// the journal hot and clears it in turns while the prober waits) shows at
+// the next look, a file cut below its header in place is read instead of
+// looked at, one removed and made again is followed, and the mapping goes
+// with the probe.
+TEST(RollbackJournalTest, TheProbeSeesEveryWriteOfAnotherProcessThroughItsMapping)
+{
+    ScratchFolder folder;
+    constexpr uint32_t kPage = 128;
+    const std::string database = folder.File("probed.zt3");
+    TRUVJournalContent content;
+    content.PageSize = kPage;
+    content.PageCount = 12;
+    content.Records.push_back({4, std::vector<uint8_t>(kPage, 7)});
+    {
+        TRUVRollbackJournal probe(database);
+        TRUVRollbackJournal writer(database);
+        writer.Write(content, false);
+        EXPECT_TRUE(probe.MayBeHot());  // opened and read
+        writer.Clear(false);
+        EXPECT_FALSE(probe.MayBeHot());
+        EXPECT_TRUE(FileIsMapped(probe.FileName())) << "the test folder is on a local file system";
+
+        int toChild[2], toParent[2];
+        ASSERT_EQ(::pipe(toChild), 0);
+        ASSERT_EQ(::pipe(toParent), 0);
+        constexpr int Rounds = 20;
+        const pid_t child = StartChild([&] {
+            TRUVRollbackJournal other(database);
+            for (int k = 0; k < Rounds; ++k) {
+                char go = 0;
+                if (::read(toChild[0], &go, 1) != 1)
+                    return 1;
+                if (k % 2 == 0)
+                    other.Write(content, false);
+                else
+                    other.Clear(false);
+                if (::write(toParent[1], &go, 1) != 1)
+                    return 1;
+            }
+            return 0;
+        });
+        ASSERT_GT(child, 0);
+        for (int k = 0; k < Rounds; ++k) {
+            char go = 1;
+            ASSERT_EQ(::write(toChild[1], &go, 1), 1);
+            ASSERT_EQ(::read(toParent[0], &go, 1), 1);
+            EXPECT_EQ(probe.MayBeHot(), k % 2 == 0) << "round " << k;
+        }
+        EXPECT_EQ(WaitChild(child), 0);
+        for (const int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+            ::close(fd);
+
+        // Cut in place below the header, then whole again, as another
+        // program may leave it.
+        const std::vector<uint8_t> cleared(JournalHeaderSize, 0);
+        std::vector<uint8_t> hot = cleared;
+        hot[3] = 1;
+        const struct {
+            std::vector<uint8_t> bytes;
+            bool mayBeHot;
+        } files[] = {{{}, true}, {cleared, false}, {std::vector<uint8_t>(5, 0), true}, {hot, true}, {cleared, false}};
+        for (const auto& file : files) {
+            WriteFileBytes(probe.FileName(), file.bytes);
+            EXPECT_EQ(probe.MayBeHot(), file.mayBeHot) << file.bytes.size() << " bytes";
+        }
+        std::filesystem::remove(probe.FileName());
+        EXPECT_FALSE(probe.MayBeHot());
+        EXPECT_FALSE(FileIsMapped(probe.FileName())) << "the removed file's mapping goes with its probe";
+        writer.Write(content, false);
+        EXPECT_TRUE(probe.MayBeHot());
+        writer.Clear(false);
+        EXPECT_FALSE(probe.MayBeHot());
+        EXPECT_FALSE(probe.MayBeHot());
+        EXPECT_TRUE(FileIsMapped(probe.FileName()));
+    }
+    EXPECT_FALSE(FileIsMapped(database + "-journal"));
+}
+
 // ------------------------------------------------------- the workload
 
 constexpr int32_t kSession = 1;
