@@ -117,6 +117,7 @@ TEST(CalendarEditorMySQL, EveryValueThroughTheEditorAndBack)
     EXPECT_NE(notes.find("italic"), std::string::npos) << notes;
 
     data.LoadAppointmentsIntoScheduler();
+    storage.EnsureAllLoaded();
     ASSERT_EQ(storage.EventCount(), 1);
     TSchedulerEditRequest again;
     again.Storage = &storage;
