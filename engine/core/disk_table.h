@@ -327,6 +327,12 @@ private:
     void LoadMetadata(int32_t sessionID, int32_t fileID);
     void SaveMetadata(int32_t sessionID, int32_t fileID);
     void LoadMostUpdated(int32_t sessionID);
+    // What an insert reads first: a shared table's page maps and, when the
+    // first keys go into an empty indexed table, its most updated pages
+    // (true then). FinishInsert saves them after an insert outside a
+    // transaction.
+    bool PrepareInsert(int32_t sessionID);
+    void FinishInsert(int32_t sessionID, bool firstKeys);
     void SaveMostUpdated(int32_t sessionID);
     void LoadPageMaps(int32_t sessionID);
     // The page maps of a read inside the session's own batch: the batch

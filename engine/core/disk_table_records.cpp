@@ -590,26 +590,36 @@ bool TRUVDiskTableData::InsertRecord(TRUVCursor* cursor)
         NilPointer(10532);
     WriteScope write(*this, cursor, 10533, 10534);
     const int32_t sessionID = SessionID;
-    if (Shared())
-        LoadPageMaps(sessionID);
-    const bool wasEmpty = RecordManager->GetRecordCount() == 0;
-    const bool withKeys = HasIndexes();
-    if (withKeys && wasEmpty && Shared())
-        LoadMostUpdated(sessionID);
+    const bool firstKeys = PrepareInsert(sessionID);
     // The disk store takes the buffer's loaded BLOBs itself.
     if (!InsertRecordSteps(cursor, false)) {
         WriteFailed(cursor);
         return false;
     }
-    if (!InTransaction) {
-        SavePageMaps(sessionID);
-        if (withKeys && wasEmpty)
-            SaveMostUpdated(sessionID);  // the first key gave each index its root page
-    }
+    FinishInsert(sessionID, firstKeys);
     ApplyStep(cursor);
     if (BatchUpdateCount > 0)
         ++CachedRecordCount;
     return true;
+}
+
+bool TRUVDiskTableData::PrepareInsert(int32_t sessionID)
+{
+    if (Shared())
+        LoadPageMaps(sessionID);
+    const bool firstKeys = HasIndexes() && RecordManager->GetRecordCount() == 0;
+    if (firstKeys && Shared())
+        LoadMostUpdated(sessionID);
+    return firstKeys;
+}
+
+void TRUVDiskTableData::FinishInsert(int32_t sessionID, bool firstKeys)
+{
+    if (InTransaction)
+        return;
+    SavePageMaps(sessionID);
+    if (firstKeys)
+        SaveMostUpdated(sessionID);  // the first key gave each index its root page
 }
 
 // ----- a copy in bulk -----
@@ -798,12 +808,7 @@ int64_t TRUVDiskTableData::AppendRecords(TRUVCursor* cursor, int64_t count,
     } recordWrite(*this, cursor);
     WriteScope write(*this, cursor, 10533, 10534);
     const int32_t sessionID = SessionID;
-    if (Shared())
-        LoadPageMaps(sessionID);
-    const bool wasEmpty = RecordManager->GetRecordCount() == 0;
-    const bool withKeys = HasIndexes();
-    if (withKeys && wasEmpty && Shared())
-        LoadMostUpdated(sessionID);
+    const bool firstKeys = PrepareInsert(sessionID);
     TRUVDiskRecordManager& records = DiskRecords();
     const int32_t checkSession = CursorSessionID(cursor);
     int32_t fillPage = -1;
@@ -834,11 +839,7 @@ int64_t TRUVDiskTableData::AppendRecords(TRUVCursor* cursor, int64_t count,
         if (BatchUpdateCount > 0)
             ++CachedRecordCount;
     }
-    if (!InTransaction) {
-        SavePageMaps(sessionID);
-        if (withKeys && wasEmpty)
-            SaveMostUpdated(sessionID);
-    }
+    FinishInsert(sessionID, firstKeys);
     ApplyStep(cursor);
     return appended;
 }
