@@ -280,9 +280,12 @@ void TRUVRecordBitmap::GetLastRecord(TRUVNavigationRequest& request) const
 
 int32_t TRUVRecordBitmap::FindNear(const TRUVRecordID& recordID) const
 {
-    if (lastServed_ >= 0 && lastServed_ < Records.Count &&
-        Records.Compare(Records.Items[static_cast<size_t>(lastServed_)], recordID) == 0)
-        return lastServed_;
+    // Walks ask about the record last served or one beside it: two
+    // cursors over one set a step apart take turns with the position.
+    for (const int32_t near : {lastServed_, lastServed_ - 1, lastServed_ + 1})
+        if (near >= 0 && near < Records.Count &&
+            Records.Compare(Records.Items[static_cast<size_t>(near)], recordID) == 0)
+            return near;
     return Records.IndexOf(recordID);
 }
 

@@ -125,6 +125,53 @@ TEST_F(RecordBitmapTest, OutOfOrderIDsFallBackToLinearLookups)
     EXPECT_FALSE(bitmap.TestRecord(ID(1)));
 }
 
+TEST_F(RecordBitmapTest, WalksTakingTurnsEachGetTheWholeSetInItsOrder)
+{
+    // An unsorted set, walked forward by two cursors one or more steps apart
+    // that take turns, and backward by a third: each sees every record once,
+    // in the set's order, whichever position the set served last.
+    TRUVRecordBitmap bitmap(&table);
+    std::vector<TRUVRecordID> order;
+    for (int32_t n = 0; n < 600; ++n)
+        order.push_back(ID(1 + (n * 7919) % 1009, uint16_t(n % 3)));
+    for (const TRUVRecordID& id : order)
+        bitmap.AddRecordID(id);
+    bitmap.SetReady(true);
+    ASSERT_EQ(bitmap.Records.Sorted, 0);
+    for (const int lead : {1, 2, 5}) {
+        SCOPED_TRACE(lead);
+        struct Walker {
+            bool forward = true;
+            bool started = false;
+            TRUVRecordID at{};
+            std::vector<TRUVRecordID> seen;
+        };
+        std::vector<Walker> walkers(3);
+        walkers[2].forward = false;
+        const auto step = [&](Walker& w) {
+            TRUVNavigationRequest request =
+                Request(w.forward ? grmNext : grmPrior, !w.started && w.forward, !w.started && !w.forward, w.at);
+            bitmap.GetRecordFromSet(request);
+            if (request.Result != nrRecordRead)
+                return false;
+            w.started = true;
+            w.at = request.RecordID;
+            w.seen.push_back(w.at);
+            return true;
+        };
+        for (int i = 0; i < lead; ++i)
+            step(walkers[0]);
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (Walker& w : walkers)
+                moved = step(w) || moved;
+        }
+        EXPECT_EQ(walkers[0].seen, order);
+        EXPECT_EQ(walkers[1].seen, order);
+        EXPECT_EQ(walkers[2].seen, std::vector<TRUVRecordID>(order.rbegin(), order.rend()));
+    }
+}
+
 TEST_F(RecordBitmapTest, PositionsAreOneBased)
 {
     TRUVRecordBitmap bitmap(&table);
