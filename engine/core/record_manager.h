@@ -75,6 +75,10 @@ public:
     // several in one transfer (TRUVPageManager::ReadAhead). Changes no
     // record and raises nothing. Base: nothing.
     virtual void ReadRecordPagesAhead(int32_t /*sessionID*/, const TRUVRecordID* /*ids*/, size_t /*count*/) {}
+    // Walks of at least ReadAheadFrom records read their pages ahead,
+    // ReadAheadRecords records at a time.
+    static constexpr size_t ReadAheadFrom = 16;
+    static constexpr size_t ReadAheadRecords = 64;
     // Reads the records after the request's place in natural order (from
     // BOF, or from its record, as grmNext does) into the request's buffer
     // with its LoadFields, and calls visit after each read, the request then

@@ -203,10 +203,10 @@ uint8_t TRUVTableData::ReadRecordAs(TRUVCursor* cursor, uint8_t direction, int32
     }
     if (request.Result == nrRecordRead) {
         // A walk forward through a long set reads its pages ahead.
-        constexpr size_t kReadAheadRecords = 64, kReadAheadFrom = 16;
         const TRUVRecordID* ahead = nullptr;
         if (direction == CursorGetNext && RecordManager)
-            if (const size_t count = cursor->RecordBitmap->RecordsAhead(kReadAheadRecords, kReadAheadFrom, ahead))
+            if (const size_t count = cursor->RecordBitmap->RecordsAhead(TRUVBaseRecordManager::ReadAheadRecords,
+                                                                        TRUVBaseRecordManager::ReadAheadFrom, ahead))
                 RecordManager->ReadRecordPagesAhead(SessionID, ahead, count);
         TRUVNavigationRequest read;
         read.Mode = grmCurrent;

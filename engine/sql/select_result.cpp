@@ -412,10 +412,9 @@ struct TRUVCursorRows::KeyLookup {
 };
 
 namespace {
-// A key lookup of this many records or more reads their pages ahead, this
-// many records at a time: a long one walks most of a table in file order.
-constexpr size_t kReadAheadFrom = 16;
-constexpr size_t kReadAheadRecords = 64;
+// A long key lookup walks most of a table in file order.
+constexpr size_t kReadAheadFrom = TRUVBaseRecordManager::ReadAheadFrom;
+constexpr size_t kReadAheadRecords = TRUVBaseRecordManager::ReadAheadRecords;
 }  // namespace
 
 TRUVCursorRows::TRUVCursorRows(TRUVCursor& cursor) : cursor_(cursor), buffer_(cursor.AllocRecordBuffer())

@@ -1,28 +1,11 @@
 // The cards of the business-card grid (see cardgrid_cell.h).
 #include "platform/cardgrid/cardgrid_cell.h"
 
-#include <QByteArray>
-#include <QRandomGenerator>
-#include <QUuid>
-
-#include <array>
+#include "foundation/utils/text_utils.h"
 
 namespace {
 
 int cardCounter = 0;
-
-// A random (version 4) GUID from the program's generator, which the system
-// seeds once: a card's id only tells cards apart, and asking the system
-// source for every card took a good part of making a list of cards.
-QString newCardId()
-{
-    std::array<quint32, 4> words{};
-    QRandomGenerator::global()->fillRange(words.data(), qsizetype(words.size()));
-    QByteArray bytes(reinterpret_cast<const char*>(words.data()), 16);
-    bytes[6] = char((uchar(bytes[6]) & 0x0F) | 0x40);
-    bytes[8] = char((uchar(bytes[8]) & 0x3F) | 0x80);
-    return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
-}
 
 }  // namespace
 
@@ -46,7 +29,7 @@ TcgFont InterfaceFont()
 
 TcgCellObject::TcgCellObject()
     : Number(++cardCounter),
-      ID(newCardId()),
+      ID(NewGuidString()),
       CaptionFont(InterfaceFont()),
       TextFont(InterfaceFont())
 {
