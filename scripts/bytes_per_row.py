@@ -6,8 +6,9 @@ makes a fresh copy of the installation template, adds ROWS short rows in one
 transaction through ztsql, and prints the file's growth per row beside that
 of an SQLite file holding a table of the same columns, the same indexes and
 the same rows. It also prints the table's fixed record width (the bytes the
-file format gives every row whatever it holds) and how the grown pages
-divide into record pages, text and BLOB item pages, index pages and the rest.
+file format gives every row whatever it holds), that width with the row's
+entries in the leaves of the table's indexes ("+keys": the format stores each
+key column at its declared width), and how the grown pages divide into record pages, text and BLOB item pages, index pages and the rest.
 
     scripts/bytes_per_row.py [--build BUILD] [--rows N] [--keep DIR] [TABLE...]
 
@@ -108,18 +109,27 @@ def describe(make_template, file, table):
     return columns, indexes
 
 
+def column_width(kind, size):
+    if kind == "WIDECHAR":
+        return 2 * size + 2
+    if kind == "CHAR":
+        return size + 1
+    return FIXED.get(kind, 6)  # text and BLOB items: a reference in the record
+
+
 def record_width(columns):
-    width = (len(columns) + 7) // 8
-    for _, kind, size in columns:
-        if kind == "WIDECHAR":
-            width += 2 * size + 2
-        elif kind == "CHAR":
-            width += size + 1
-        elif kind in FIXED:
-            width += FIXED[kind]
-        else:
-            width += 6  # text and BLOB items: a reference in the record
-    return width
+    return (len(columns) + 7) // 8 + sum(column_width(kind, size) for _, kind, size in columns)
+
+
+# A leaf entry of an index: each key column at its full width behind a null
+# flag byte, then the record's place (page and item).
+LEAF_ENTRY_TAIL = 6
+
+
+def index_width(columns, indexes):
+    """The bytes the format gives every row in the leaves of the table's indexes."""
+    kinds = {name.upper(): (kind, size) for name, kind, size in columns}
+    return sum(sum(column_width(*kinds[c.upper()]) + 1 for c in cols) + LEAF_ENTRY_TAIL for _, cols, _ in indexes)
 
 
 def page_kinds(file):
@@ -212,7 +222,7 @@ def measure(build, work, key, rows):
     db.close()
     sqlite_after = os.path.getsize(theirs)
     return {"table": table, "ours": (after - before) / rows, "sqlite": (sqlite_after - sqlite_before) / rows,
-            "width": record_width(columns), "indexes": len(indexes), "pages": grown, "page_size": page_size}
+            "width": record_width(columns), "index_width": index_width(columns, indexes), "indexes": len(indexes), "pages": grown, "page_size": page_size}
 
 
 def main():
@@ -226,14 +236,15 @@ def main():
     with tempfile.TemporaryDirectory() as temporary:
         work = options.keep or temporary
         os.makedirs(work, exist_ok=True)
-        print("%-13s %-14s %9s %9s %7s %9s %9s  %s" % ("items", "table", "bytes/row", "SQLite", "ratio", "fixed",
-                                                        "/fixed", "grown pages"))
+        print("%-13s %-14s %9s %9s %7s %9s %9s %9s %9s  %s" % (
+            "items", "table", "bytes/row", "SQLite", "ratio", "fixed", "/fixed", "+keys", "/+keys", "grown pages"))
         for key in keys:
             r = measure(options.build, work, key, options.rows)
             pages = ", ".join("%s %d" % (k, v) for k, v in sorted(r["pages"].items(), key=lambda kv: -kv[1]))
-            print("%-13s %-14s %9.0f %9.0f %6.1fx %9d %8.2fx  %s" % (
+            fixed = r["width"] + r["index_width"]
+            print("%-13s %-14s %9.0f %9.0f %6.1fx %9d %8.2fx %9d %8.2fx  %s" % (
                 key, r["table"], r["ours"], r["sqlite"], r["ours"] / r["sqlite"], r["width"],
-                r["ours"] / r["width"], pages))
+                r["ours"] / r["width"], fixed, r["ours"] / fixed, pages))
             sys.stdout.flush()
     return 0
 
