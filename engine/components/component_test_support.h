@@ -181,6 +181,24 @@ protected:
         return query.RowsAffected();
     }
 
+    using Binder = std::function<void(TRUVQuery&)>;
+    // The ids (column id) of the rows text selects, in the result's order,
+    // each followed by a space; bind sets its parameters.
+    std::string Ids(const std::string& text, const Binder& bind = nullptr, bool live = false)
+    {
+        TRUVQuery query;
+        query.SetDatabaseName("DB");
+        query.SetSQL(text);
+        query.RequestLive = live;
+        if (bind)
+            bind(query);
+        query.Open();
+        std::string ids;
+        for (query.First(); !query.Eof(); query.Next())
+            ids += query.FieldByName("id")->AsString() + " ";
+        return ids;
+    }
+
     std::string folder_;
     std::unique_ptr<TRUVDatabase> database_;
 };

@@ -53,23 +53,6 @@ protected:
     }
 
     static constexpr int Rows = 300;
-    using Binder = std::function<void(TRUVQuery&)>;
-
-    // The ids of the rows, in the result's order.
-    std::string Ids(const std::string& text, const Binder& bind = nullptr, bool live = false)
-    {
-        TRUVQuery query;
-        query.SetDatabaseName("DB");
-        query.SetSQL(text);
-        query.RequestLive = live;
-        if (bind)
-            bind(query);
-        query.Open();
-        std::string ids;
-        for (query.First(); !query.Eof(); query.Next())
-            ids += query.FieldByName("id")->AsString() + " ";
-        return ids;
-    }
 };
 
 // The condition as it stands and the same condition under an OR, which no

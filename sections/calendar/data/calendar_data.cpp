@@ -654,6 +654,7 @@ void TCalendarData::LoadAppointmentsIntoScheduler()
         // Every row is read whole: the series, the due reminders and every
         // range are among them, and no key is needed to find them.
         FRemindersTo = Now() + 1;
+        FSignInFailed = false;
         FSignInRead = true;
         FStorage->EnsureAllLoaded();
         FSignInRead = false;
