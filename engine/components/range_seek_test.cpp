@@ -71,20 +71,10 @@ TEST_F(RangeSeekQuery, RowsAndOrderAreThoseOfTheRecordByRecordTest)
         {"n >= 3 AND n <= 3", true},
         {"n > 4 AND n < 4", false},
     };
-    for (const auto& c : cases) {
-        for (const char* order : {"", " ORDER BY t, id", " ORDER BY t DESC, id", " ORDER BY u DESC, id DESC",
-                                  " ORDER BY id DESC"}) {
-            for (const bool live : {false, true}) {
-                const std::string text = std::string("SELECT id FROM r WHERE ") + c.condition + order;
-                const std::string tested =
-                    std::string("SELECT id FROM r WHERE (") + c.condition + ") OR id < 0" + order;
-                SCOPED_TRACE(text + (live ? " live" : ""));
-                const std::string ids = Ids(text, nullptr, live);
-                EXPECT_EQ(ids, Ids(tested, nullptr, live));
-                EXPECT_EQ(!ids.empty(), c.some);
-            }
-        }
-    }
+    for (const auto& c : cases)
+        ExpectRowsOfTheRecordByRecordTest("r", c.condition, c.some,
+                                          {"", " ORDER BY t, id", " ORDER BY t DESC, id", " ORDER BY u DESC, id DESC",
+                                           " ORDER BY id DESC"});
 }
 
 TEST_F(RangeSeekQuery, ParametersGiveTheRowsOfTheirValuesWhateverTheirType)
