@@ -181,6 +181,43 @@ protected:
         return query.RowsAffected();
     }
 
+    using Binder = std::function<void(TRUVQuery&)>;
+    // The ids (column id) of the rows text selects, in the result's order,
+    // each followed by a space; bind sets its parameters.
+    std::string Ids(const std::string& text, const Binder& bind = nullptr, bool live = false)
+    {
+        TRUVQuery query;
+        query.SetDatabaseName("DB");
+        query.SetSQL(text);
+        query.RequestLive = live;
+        if (bind)
+            bind(query);
+        query.Open();
+        std::string ids;
+        for (query.First(); !query.Eof(); query.Next())
+            ids += query.FieldByName("id")->AsString() + " ";
+        return ids;
+    }
+
+    // The condition on table, read through whatever index serves it and
+    // record by record (under an OR, which no index serves), in each order,
+    // read-only and live: the same rows in the same order. Whether any
+    // matched in each run is checked against some.
+    void ExpectRowsOfTheRecordByRecordTest(const std::string& table, const std::string& condition, bool some,
+                                           const std::vector<std::string>& orders)
+    {
+        for (const std::string& order : orders) {
+            for (const bool live : {false, true}) {
+                const std::string text = "SELECT id FROM " + table + " WHERE " + condition + order;
+                const std::string tested = "SELECT id FROM " + table + " WHERE (" + condition + ") OR id < 0" + order;
+                SCOPED_TRACE(text + (live ? " live" : ""));
+                const std::string ids = Ids(text, nullptr, live);
+                EXPECT_EQ(ids, Ids(tested, nullptr, live));
+                EXPECT_EQ(!ids.empty(), some);
+            }
+        }
+    }
+
     std::string folder_;
     std::unique_ptr<TRUVDatabase> database_;
 };

@@ -53,23 +53,6 @@ protected:
     }
 
     static constexpr int Rows = 300;
-    using Binder = std::function<void(TRUVQuery&)>;
-
-    // The ids of the rows, in the result's order.
-    std::string Ids(const std::string& text, const Binder& bind = nullptr, bool live = false)
-    {
-        TRUVQuery query;
-        query.SetDatabaseName("DB");
-        query.SetSQL(text);
-        query.RequestLive = live;
-        if (bind)
-            bind(query);
-        query.Open();
-        std::string ids;
-        for (query.First(); !query.Eof(); query.Next())
-            ids += query.FieldByName("id")->AsString() + " ";
-        return ids;
-    }
 };
 
 // The condition as it stands and the same condition under an OR, which no
@@ -96,19 +79,9 @@ TEST_F(InListQuery, RowsAndOrderAreThoseOfTheRecordByRecordTest)
         {"i IN (1, 2) AND t IN ('ab1', 'cd1')", true},
         {"i IN (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16) AND s = 0", true},
     };
-    for (const auto& c : cases) {
-        for (const char* order : {"", " ORDER BY i, id", " ORDER BY g DESC, id", " ORDER BY t NOCASE, id"}) {
-            for (const bool live : {false, true}) {
-                const std::string text = std::string("SELECT id FROM x WHERE ") + c.condition + order;
-                const std::string tested =
-                    std::string("SELECT id FROM x WHERE (") + c.condition + ") OR id < 0" + order;
-                SCOPED_TRACE(text + (live ? " live" : ""));
-                const std::string ids = Ids(text, nullptr, live);
-                EXPECT_EQ(ids, Ids(tested, nullptr, live));
-                EXPECT_EQ(!ids.empty(), c.some);
-            }
-        }
-    }
+    for (const auto& c : cases)
+        ExpectRowsOfTheRecordByRecordTest("x", c.condition, c.some,
+                                          {"", " ORDER BY i, id", " ORDER BY g DESC, id", " ORDER BY t NOCASE, id"});
 }
 
 TEST_F(InListQuery, ParametersOfAPreparedQueryAreSoughtAsTheyStandAtEachRun)

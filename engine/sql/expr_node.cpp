@@ -356,6 +356,23 @@ void TRUVExprNodeComparison::PrepareConstantTypes()
     bool constOnLeft;
     if (!FieldAndConst(field, constant, constOnLeft))
         return;
+    // A text compared with a date or time field is read as the field's type
+    // for every record; read once here, it is the same value, and an index
+    // of the field can serve the comparison. A text that does not read
+    // stays as it is and raises when the records are compared, as before.
+    const TRUVBaseFieldType common = constOnLeft ? CommonBaseType(constant->Value.DataType, field->BaseType)
+                                                 : CommonBaseType(field->BaseType, constant->Value.DataType);
+    if (IsDateTimeBaseType(field->BaseType) && constant->Value.IsText() && constant->Value.GetTextLength() > 0 &&
+        common == field->BaseType) {
+        try {
+            TRUVVariant read(field->BaseType);
+            read.SetValue(constant->Value.Data, constant->Value.DataType);
+            if (!read.IsNull())
+                constant->Value.Assign(read, true);
+        } catch (const ERUVException&) {
+        }
+        return;
+    }
     const bool ansiField = field->AdvancedType == AdvancedType::Char || field->AdvancedType == AdvancedType::Varchar;
     if (!ansiField || !constant->Value.IsWide())
         return;

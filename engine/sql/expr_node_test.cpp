@@ -548,6 +548,50 @@ TEST(TRUVExprNodeComparison, ConstantsLongerThanTheFieldAndWideConstantsAgainstA
     EXPECT_FALSE(outside.GetValue().GetAsBoolean());
 }
 
+TEST(TRUVExprNodeComparison, ATextAgainstADateFieldIsReadAsADateOnceSoAnIndexServesIt)
+{
+    PeopleCursor cursor;
+    TRUVIndexDef index;
+    index.ObjectID = 7;
+    index.SetColumnCount(1);
+    index.GetColumn(0).FieldName = "BORN";
+    // Each comparison as it stands and once its text was read, on records
+    // before, at and after the date and on a NULL one: the same answers.
+    const double day = 45005;  // 20 March 2023
+    struct Row {
+        uint8_t op;
+        bool constOnLeft;
+    };
+    const Row rows[] = {{ExprOp::GreaterOrEqual, false}, {ExprOp::Less, false}, {ExprOp::Equal, false},
+                        {ExprOp::Greater, true},         {ExprOp::LessOrEqual, true}};
+    for (const Row& row : rows) {
+        const auto make = [&] {
+            TRUVExprNode* field = new TRUVExprNodeField(&cursor, "", "Born");
+            TRUVExprNode* text = TextConst("03/20/2023");
+            return std::make_unique<TRUVExprNodeComparison>(row.op, row.constOnLeft ? text : field,
+                                                            row.constOnLeft ? field : text, true, false, false);
+        };
+        const std::unique_ptr<TRUVExprNodeComparison> asItStands = make(), read = make();
+        EXPECT_FALSE(asItStands->CanUseIndex(index)) << int(row.op);
+        read->PrepareConstantTypes();
+        EXPECT_TRUE(read->CanUseIndex(index)) << int(row.op);
+        EXPECT_TRUE(read->Child(row.constOnLeft ? 0 : 1)->Value.IsDateTime());
+        for (const double born : {day - 1, day, day + 1}) {
+            cursor.Set("Born", DateTimeConst(born, BaseType::Date));
+            EXPECT_EQ(read->GetValue().GetAsBoolean(), asItStands->GetValue().GetAsBoolean())
+                << int(row.op) << " " << born;
+        }
+        cursor.Set("Born", NullConst(BaseType::Date));
+        EXPECT_EQ(read->GetValue().GetAsBoolean(), asItStands->GetValue().GetAsBoolean()) << int(row.op);
+    }
+    // A text that is no date stays text, and no index serves it.
+    TRUVExprNodeComparison bad(ExprOp::Less, new TRUVExprNodeField(&cursor, "", "Born"), TextConst("no date"), true,
+                               false, false);
+    bad.PrepareConstantTypes();
+    EXPECT_TRUE(bad.Child(1)->Value.IsText());
+    EXPECT_FALSE(bad.CanUseIndex(index));
+}
+
 // --- arithmetic, CAST, types ------------------------------------------------
 
 TEST(TRUVExprNodeArithmetic, SumsProductsQuotientsAndCasts)

@@ -17,6 +17,7 @@
 #include "foundation/utils/text_utils.h"
 #include "base/dataset/fields.h"
 #include "base/dataset/streams.h"
+#include "base/dataset/timestamp.h"
 #include "platform/scheduler/scheduler_reminders.h"
 #include "platform/scheduler/scheduler_storage.h"
 #include "platform/sound/sound_player.h"
@@ -196,6 +197,23 @@ int TCalendarData::ResourceImageIndex(const QString& ResourceID) const
 
 // ---- Appointments.
 
+namespace {
+
+// A date-time column's value as GetAsDateTime gives it. A local date-time
+// field's value is its milliseconds: read straight into a number, without
+// the byte copy the field's own getter makes for every value.
+TDateTime dateOf(const TVelmDBQuery& Query, const TVelmDBQuery::TColumn& Column)
+{
+    if (Column.Field == nullptr || Column.Field->DataType() != ftDateTime || Column.Field->DataSize() != 8)
+        return Query.GetAsDateTime(Column);
+    double msecs = 0;
+    if (!Column.Field->GetData(&msecs))
+        return 0;
+    return TimeStampToDateTime(MSecsToTimeStamp(msecs));
+}
+
+}  // namespace
+
 void AppointmentEventValues(const TVelmDBQuery& Query, TSchedulerEventData& Data)
 {
     TAppointmentReader(Query).Read(Data);
@@ -262,8 +280,8 @@ void TAppointmentReader::Read(TSchedulerEventData& Data) const
 {
     const TColumns& c = *FColumns;
     const TVelmDBQuery& query = FQuery;
-    Data.Start = query.GetAsDateTime(c.StartDate);
-    Data.Finish = query.GetAsDateTime(c.EndDate);
+    Data.Start = dateOf(query, c.StartDate);
+    Data.Finish = dateOf(query, c.EndDate);
     Data.Recurrence = TRecurrenceInfo::Decode(c.blob(c.RecurrenceInfo), Data.Start);
     Data.ParentID = query.GetAsInteger(c.ParentID);
     Data.RecurrenceIndex = query.GetAsInteger(c.RecurrenceIdNum);
@@ -273,7 +291,7 @@ void TAppointmentReader::Read(TSchedulerEventData& Data) const
     Data.State = query.GetAsInteger(c.State);
     Data.ResourceID = c.shared(query.GetAsWideString(c.ResourceID), c.LastResourceID);
     Data.LabelColor = static_cast<int>(std::llround(query.GetAsFloat(c.BackColor)));
-    Data.ReminderDate = query.GetAsDateTime(c.ReminderDate);
+    Data.ReminderDate = dateOf(query, c.ReminderDate);
     Data.ReminderMinutesBeforeStart = query.GetAsInteger(c.AlarmLeadIndex);
     Data.Options = query.GetAsInteger(c.Options) & (eoAllDay | eoEnabled | eoReminder);
     Data.Message = c.memo(c.Notes);
@@ -285,7 +303,7 @@ void TAppointmentReader::Read(TSchedulerEventData& Data) const
     extension.Contact = c.shared(query.GetAsWideString(c.Contact), c.LastContact);
     extension.FontColor = query.GetAsInteger(c.FontColor);
     extension.FontStyle = c.shared(query.GetAsWideString(c.FontStyle), c.LastFontStyle);
-    extension.CreatedOn = query.GetAsDateTime(c.CreatedOn);
+    extension.CreatedOn = dateOf(query, c.CreatedOn);
     extension.Flag = query.GetAsInteger(c.Flag1);
     extension.AlarmFile = c.shared(query.GetAsWideString(c.AlarmFileName), c.LastAlarmFile);
     extension.Attachments = c.memo(c.Attachments);
@@ -293,6 +311,12 @@ void TAppointmentReader::Read(TSchedulerEventData& Data) const
 }
 
 namespace {
+
+// The columns TAppointmentReader reads, of every row the loader reads whole.
+const char* const kAppointmentSelect =
+    "SELECT id, StartDate, EndDate, RecurrenceInfo, ParentID, RecurrenceIdNum, Subject, Location, EventType, State, "
+    "ResourceID, BackColor, ReminderDate, AlarmLeadIndex, Options, Notes, GenericType, GenericCategory, Contact, "
+    "FontColor, FontStyle, CreatedOn, flag1, AlarmFileName, Attachments, EventID FROM DayViewEvents";
 
 // Ids read in one statement of a run apart by at most this much (the rows
 // between are read and passed over).
@@ -393,7 +417,7 @@ void TCalendarData::readRowsById(std::vector<int> Ids, const std::unordered_set<
 
 void TCalendarData::loadAppointmentRows(std::vector<int> Ids)
 {
-    readRowsById(std::move(Ids), FLoadedAppointments, "SELECT * FROM DayViewEvents", QStringLiteral("appointments"),
+    readRowsById(std::move(Ids), FLoadedAppointments, kAppointmentSelect, QStringLiteral("appointments"),
                  [this](TVelmDBQuery& Query, const std::unordered_set<int>& Wanted) {
                      return postAppointmentsOf(Query, &Wanted);
                  });
@@ -406,13 +430,28 @@ void TCalendarData::loadAllAppointments()
     // Every row is read once, in order, and the walk writes nothing: a copy
     // of the whole table first would double the work.
     query.SetReadInPlace(true);
-    query.GetSQL()->SetText("SELECT * FROM DayViewEvents; ");
+    query.GetSQL()->SetText(std::string(kAppointmentSelect) + "; ");
+    FSignInFailed = false;
     if (const QString failure = openQuery(db, query); !failure.isNull()) {
-        loadFailed(QStringLiteral("appointments"), failure);
+        // The whole read of a sign-in fails as its key read would.
+        if (FSignInRead) {
+            FSignInFailed = true;
+            signInReadFailed(failure);
+        } else
+            loadFailed(QStringLiteral("appointments"), failure);
         return;
     }
     postAppointmentsOf(query, nullptr);
     query.Close();
+}
+
+void TCalendarData::signInReadFailed(const QString& Failure)
+{
+    // Without a sender the repair explains why it is offered.
+    if (QAction* repair = FModule.Action(QStringLiteral("actRepairDatabase")); repair && repair->isEnabled())
+        FModule.actRepairDatabaseExecute(nullptr);
+    else
+        DynaMessOK(mkError, QStringLiteral("The appointments could not be read from the database:\n") + Failure);
 }
 
 bool TCalendarData::readAppointmentKeys(std::vector<int>& Always)
@@ -422,13 +461,8 @@ bool TCalendarData::readAppointmentKeys(std::vector<int>& Always)
     TVelmDBQuery query(&db);
     query.SetReadInPlace(true);
     query.GetSQL()->SetText("SELECT id, StartDate, EndDate, EventType, Options, ReminderDate FROM DayViewEvents; ");
-    QString failure = openQuery(db, query);
-    if (!failure.isNull()) {
-        // Without a sender the repair explains why it is offered.
-        if (QAction* repair = FModule.Action(QStringLiteral("actRepairDatabase")); repair && repair->isEnabled())
-            FModule.actRepairDatabaseExecute(nullptr);
-        else
-            DynaMessOK(mkError, QStringLiteral("The appointments could not be read from the database:\n") + failure);
+    if (const QString failure = openQuery(db, query); !failure.isNull()) {
+        signInReadFailed(failure);
         return false;
     }
     {
@@ -446,10 +480,10 @@ bool TCalendarData::readAppointmentKeys(std::vector<int>& Always)
                 Always.push_back(key.Id);
                 continue;
             }
-            key.Start = query.GetAsDateTime(start);
-            key.Finish = query.GetAsDateTime(finish);
+            key.Start = dateOf(query, start);
+            key.Finish = dateOf(query, finish);
             const bool remind = !isNull(options) && (query.GetAsInteger(options) & eoReminder) != 0;
-            key.Reminder = remind ? query.GetAsDateTime(reminder) : std::nan("");
+            key.Reminder = remind ? dateOf(query, reminder) : std::nan("");
             FAppointmentKeys.push_back(key);
         }
     }
@@ -615,16 +649,27 @@ void TCalendarData::LoadAppointmentsIntoScheduler()
     FTasksWanted = false;
     FCapped = false;
     FStorage->SetStartOfWeek(FModule.Options.dnStartOfWeek);
-    std::vector<int> always;
-    if (!readAppointmentKeys(always)) {
-        scope.End();
-        return;
-    }
-    loadAppointmentRows(std::move(always));
-    loadDueReminders(Now() + 1);
-    if (all)
+    FAppointmentKeys.clear();
+    if (all) {
+        // Every row is read whole: the series, the due reminders and every
+        // range are among them, and no key is needed to find them.
+        FRemindersTo = Now() + 1;
+        FSignInFailed = false;
+        FSignInRead = true;
         FStorage->EnsureAllLoaded();
-    else {
+        FSignInRead = false;
+        if (FSignInFailed) {
+            scope.End();
+            return;
+        }
+    } else {
+        std::vector<int> always;
+        if (!readAppointmentKeys(always)) {
+            scope.End();
+            return;
+        }
+        loadAppointmentRows(std::move(always));
+        loadDueReminders(Now() + 1);
         for (const auto& [from, to] : ranges)
             FStorage->EnsureExactRange(from, to);
         // The overlays' ranges are kept for LoadTasksIntoScheduler.

@@ -122,7 +122,9 @@ public:
     // rows of the series (patterns and their changed and deleted
     // occurrences), of the reminders due by tomorrow, and of the ranges the
     // store had loaded. Other ranges come when a reader asks the store for
-    // them (TSchedulerStorage::OnLoadRange), every row on EnsureAllLoaded. Returns at once while a
+    // them (TSchedulerStorage::OnLoadRange), every row on EnsureAllLoaded.
+    // A store that held every row reads every row whole again, without the
+    // keys (nothing is left to find by them). Returns at once while a
     // loader runs or without a connected database. A query that cannot be
     // opened runs the data module's "Repair Database..." action, or shows
     // the error while that action does not exist.
@@ -224,6 +226,13 @@ private:
     };
     void loadRange(TDateTime From, TDateTime To, bool Overlays);
     bool readAppointmentKeys(std::vector<int>& Always);
+    // The failure of a sign-in's first read: the repair action, or the
+    // message while it does not exist.
+    void signInReadFailed(const QString& Failure);
+    // Set while a sign-in reads every row whole (its failure is the key
+    // read's); FSignInFailed tells the caller the read failed.
+    bool FSignInRead = false;
+    bool FSignInFailed = false;
     // Reads the rows of Ids not in Loaded, a run of ids a statement (Sql
     // with the run's WHERE added), each open statement handed to Post
     // (False: no more).

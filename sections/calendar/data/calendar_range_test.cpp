@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -223,6 +224,96 @@ TEST_F(CalendarRange, EachViewGetsTheEventsOfTheWholeLoadAndEveryDueReminderIsHe
     data_->LoadAppointmentsIntoScheduler();
     data_->LoadTasksIntoScheduler();
     EXPECT_EQ(storage.EventCount(), whole.EventCount());
+}
+
+// The store's appointments by row id, with every value read.
+std::map<int, TSchedulerEventData> appointmentsOf(const TSchedulerStorage& Storage)
+{
+    std::map<int, TSchedulerEventData> rows;
+    for (int i = 0; i < Storage.EventCount(); ++i)
+        if (Storage.Event(i)->ItemKind() == ekAppointment)
+            rows.emplace(Storage.Event(i)->ItemId(), Storage.Event(i)->Data());
+    return rows;
+}
+
+TEST_F(CalendarRange, AReloadOfAStoreHoldingEveryRowReadsEachRowWholeAsTheFirstReadDid)
+{
+    Open();
+    const TDateTime now = OverlayDay(2026, 6, 15, 12);
+    SetTestClock(now);
+    QRandomGenerator random(2461);
+    Fill(random);
+    ASSERT_FALSE(HasFailure());
+    // Values the reader converts: a date before 1899, a time to the
+    // millisecond, texts and memos.
+    Add(QStringLiteral("Early"), -700.25, -699.5);
+    TSchedulerEvent* precise = Add(QStringLiteral("Precise"), OverlayDay(2026, 6, 20, 9) + 0.123 / 86400,
+                                   OverlayDay(2026, 6, 20, 10) + 0.987 / 86400);
+    ASSERT_TRUE(precise);
+    TSchedulerEventData values = precise->Data();
+    values.Location = QStringLiteral("Room \u00e9 4");
+    values.Message = QStringLiteral("Notes\nof two lines");
+    values.Extension.Attachments = QStringLiteral("/tmp/a.txt");
+    ASSERT_TRUE(data_->Storage().ModifyEvent(precise, values));
+    TSchedulerStorage whole;
+    LoadWhole(whole);
+    const std::map<int, TSchedulerEventData> wholeRows = appointmentsOf(whole);
+    ASSERT_GT(wholeRows.size(), 400U);
+
+    TSchedulerStorage& storage = data_->Storage();
+    data_->LoadAppointmentsIntoScheduler();
+    storage.EnsureAllLoaded();
+    EXPECT_EQ(appointmentsOf(storage), wholeRows);
+    // Each date as the field's own getter reads it.
+    {
+        const std::map<int, TSchedulerEventData> held = appointmentsOf(storage);
+        TVelmDBQuery dates(module_->Zentv.get());
+        dates.GetSQL()->SetText("SELECT id, StartDate, EndDate, ReminderDate, CreatedOn FROM DayViewEvents");
+        dates.Open();
+        int compared = 0;
+        for (dates.First(); !dates.GetEof(); dates.Next(), ++compared) {
+            const auto row = held.find(dates.GetAsInteger("id"));
+            ASSERT_NE(row, held.end());
+            EXPECT_EQ(row->second.Start, dates.GetAsDateTime("StartDate"));
+            EXPECT_EQ(row->second.Finish, dates.GetAsDateTime("EndDate"));
+            EXPECT_EQ(row->second.ReminderDate, dates.GetAsDateTime("ReminderDate"));
+            EXPECT_EQ(row->second.Extension.CreatedOn, dates.GetAsDateTime("CreatedOn"));
+        }
+        EXPECT_EQ(compared, static_cast<int>(held.size()));
+    }
+    // A row another program adds meanwhile: the reload finds it without
+    // any key of the rows read before.
+    TVelmDBQuery insert(module_->Zentv.get());
+    insert.GetSQL()->SetText("INSERT INTO DayViewEvents (Subject, StartDate, EndDate, EventType, Options, ReminderDate) "
+                             "VALUES ('Other user', :Start, :Finish, 0, 6, :Reminder)");
+    insert.ParamByName("Start").SetAsDateTime(now - 400);
+    insert.ParamByName("Finish").SetAsDateTime(now - 399);
+    insert.ParamByName("Reminder").SetAsDateTime(now - 400);
+    insert.ExecSQL();
+    data_->LoadAppointmentsIntoScheduler();
+    EXPECT_TRUE(storage.AllLoaded());
+    std::map<int, TSchedulerEventData> reloaded = appointmentsOf(storage);
+    ASSERT_EQ(reloaded.size(), wholeRows.size() + 1);
+    const auto added = std::find_if(reloaded.begin(), reloaded.end(),
+                                    [](const auto& Row) { return Row.second.Caption == QStringLiteral("Other user"); });
+    ASSERT_NE(added, reloaded.end());
+    EXPECT_TRUE(added->second.Reminder());
+    reloaded.erase(added);
+    EXPECT_EQ(reloaded, wholeRows);
+    // Its day shows it beside the appointments read before.
+    const auto appointmentsBetween = [](const TSchedulerStorage& Storage, TDateTime From, TDateTime To) {
+        std::vector<TSchedulerEvent*> events = Storage.EventsBetween(From, To);
+        events.erase(std::remove_if(events.begin(), events.end(),
+                                    [](const TSchedulerEvent* Event) { return Event->ItemKind() != ekAppointment; }),
+                     events.end());
+        return shownOf(events);
+    };
+    std::vector<TShown> day = appointmentsBetween(storage, now - 400, now - 399);
+    const auto other = std::find_if(day.begin(), day.end(),
+                                    [](const TShown& Shown) { return std::get<6>(Shown) == QStringLiteral("Other user"); });
+    ASSERT_NE(other, day.end());
+    day.erase(other);
+    EXPECT_EQ(day, appointmentsBetween(whole, now - 400, now - 399));
 }
 
 TEST_F(CalendarRange, AReminderComingDueLaterJoinsTheStoreAndFiresWithoutAView)
