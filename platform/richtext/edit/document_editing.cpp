@@ -2,6 +2,7 @@
 #include "platform/richtext/edit/document_editing.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -237,6 +238,7 @@ void DocumentEditor::finish(Edit& edit, const EditPlace& caretBefore, const Edit
 void DocumentEditor::record(Change change, int last, const EditPlace& caretBefore, const EditPlace& caretAfter,
                             bool typing)
 {
+    lastChanges_.clear();
     if (groupDepth_ > 0) {
         if (!lastChange_)
             groupWhole_ = true;
@@ -532,6 +534,74 @@ bool DocumentEditor::changeItems(int first, int last, const std::function<void(R
     return true;
 }
 
+bool DocumentEditor::replaceItems(std::vector<Replacement> replacements, const EditPlace& caret)
+{
+    RichItems& top = document_.items;
+    const int count = top.count();
+    int at = 0;
+    for (const Replacement& r : replacements) {
+        if (r.first < at || r.last < r.first || r.last > count)
+            return false;
+        at = r.last;
+    }
+    if (replacements.empty())
+        return false;
+    // The items put together again in one pass, the old ones of each
+    // stretch moved into its undo change (a replace for each stretch would
+    // move the rest of the list every time).
+    std::vector<RichItem> old = top.takeAll();
+    std::vector<RichItem> now = std::move(spare_);
+    now.clear();
+    size_t size = old.size();
+    for (const Replacement& r : replacements)
+        size += r.items.size() - size_t(r.last - r.first);
+    now.reserve(std::max(size, old.capacity()));
+    Step step;
+    step.caretBefore = step.caretAfter = caret;
+    // Undone from the first stretch to the last, so each change's place is
+    // where the stretches before it are as they were; redone the other way.
+    step.changes.resize(replacements.size());
+    lastChanges_.clear();
+    size_t from = 0;
+    for (size_t n = 0; n < replacements.size(); ++n) {
+        Replacement& r = replacements[n];
+        std::move(old.begin() + std::ptrdiff_t(from), old.begin() + r.first, std::back_inserter(now));
+        Change& change = step.changes[replacements.size() - 1 - n];
+        change.first = r.first;
+        change.before.assign(std::make_move_iterator(old.begin() + r.first),
+                             std::make_move_iterator(old.begin() + r.last));
+        change.afterInDocument = static_cast<int>(r.items.size());
+        lastChanges_.push_back(TopChange{r.first, r.last, r.first + static_cast<int>(r.items.size())});
+        std::move(r.items.begin(), r.items.end(), std::back_inserter(now));
+        from = size_t(r.last);
+    }
+    std::move(old.begin() + std::ptrdiff_t(from), old.end(), std::back_inserter(now));
+    top.assign(std::move(now));
+    old.clear();
+    spare_ = std::move(old);
+    const TopChange all{lastChanges_.front().first, lastChanges_.back().oldEnd,
+                        top.count() - (count - lastChanges_.back().oldEnd)};
+    lastChange_ = all;
+    if (groupDepth_ > 0)
+        groupChange_ = groupChange_ ? combine(*groupChange_, all) : all;
+    if (limit_ == 0) {
+        clearHistory();
+    } else {
+        redo_.clear();
+        if (groupDepth_ > 0 && groupOpen_ && !undo_.empty()) {
+            for (Change& change : step.changes)
+                undo_.back().changes.push_back(std::move(change));
+            undo_.back().caretAfter = caret;
+        } else {
+            push(std::move(step));
+            groupOpen_ = groupDepth_ > 0;
+        }
+    }
+    typingOpen_ = false;
+    typingEnd_ = caret;
+    return true;
+}
+
 std::optional<EditPlace> DocumentEditor::changeLevel(const EditPlace& at, int fromPos, int toPos,
                                                      const std::function<bool(RichItems&)>& change,
                                                      const EditPlace& caretAfter)
@@ -626,6 +696,16 @@ bool DocumentEditor::apply(Change& change, bool undoing)
         return true;
     }
     RichItems& top = document_.items;
+    if (undoing && change.afterInDocument >= 0) {
+        // The items the change made are kept now, as they are.
+        change.after = top.take(change.first, change.afterInDocument);
+        change.afterInDocument = -1;
+        top.replace(change.first, 0, change.before);
+        const TopChange made{change.first, change.first + static_cast<int>(change.after.size()),
+                             change.first + static_cast<int>(change.before.size())};
+        lastChange_ = lastChange_ ? combine(*lastChange_, made) : made;
+        return false;
+    }
     const std::vector<RichItem>& now = undoing ? change.after : change.before;
     const std::vector<RichItem>& then = undoing ? change.before : change.after;
     top.replace(change.first, static_cast<int>(now.size()), then);
@@ -639,6 +719,7 @@ std::optional<EditPlace> DocumentEditor::undo()
 {
     if (undo_.empty())
         return std::nullopt;
+    lastChanges_.clear();
     Step step = std::move(undo_.back());
     undo_.pop_back();
     lastChange_.reset();
@@ -657,6 +738,7 @@ std::optional<EditPlace> DocumentEditor::redo()
 {
     if (redo_.empty())
         return std::nullopt;
+    lastChanges_.clear();
     Step step = std::move(redo_.back());
     redo_.pop_back();
     lastChange_.reset();
@@ -691,6 +773,7 @@ void DocumentEditor::beginGroup()
 
 void DocumentEditor::endGroup()
 {
+    lastChanges_.clear();
     if (groupDepth_ > 0 && --groupDepth_ == 0) {
         groupOpen_ = false;
         if (groupWhole_)
