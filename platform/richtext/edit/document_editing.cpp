@@ -546,39 +546,56 @@ bool DocumentEditor::replaceItems(std::vector<Replacement> replacements, const E
     }
     if (replacements.empty())
         return false;
-    // The items put together again in one pass, the old ones of each
-    // stretch moved into its undo change (a replace for each stretch would
-    // move the rest of the list every time).
-    std::vector<RichItem> old = top.takeAll();
-    std::vector<RichItem> now = std::move(spare_);
-    now.clear();
-    size_t size = old.size();
-    for (const Replacement& r : replacements)
-        size += r.items.size() - size_t(r.last - r.first);
-    now.reserve(std::max(size, old.capacity()));
+    // The list is put together in place, in one pass over it: the old items
+    // of each stretch move into its undo change, the items between the
+    // stretches move once to where they go (those moving towards the start
+    // first to last, the others last to first, so none lands on one still to
+    // move), and the new items take the places left. A replace for each
+    // stretch would move the rest of the list every time; a list made anew
+    // would take fresh memory for the whole document each time.
+    std::vector<RichItem> items = top.takeAll();
     Step step;
     step.caretBefore = step.caretAfter = caret;
     // Undone from the first stretch to the last, so each change's place is
     // where the stretches before it are as they were; redone the other way.
     step.changes.resize(replacements.size());
     lastChanges_.clear();
-    size_t from = 0;
+    // Stretch n's new items go at its first plus shifts[n]; the items
+    // between stretch n - 1 and n (n == count: after the last) move by it.
+    std::vector<std::ptrdiff_t> shifts(replacements.size() + 1, 0);
     for (size_t n = 0; n < replacements.size(); ++n) {
         Replacement& r = replacements[n];
-        std::move(old.begin() + std::ptrdiff_t(from), old.begin() + r.first, std::back_inserter(now));
         Change& change = step.changes[replacements.size() - 1 - n];
         change.first = r.first;
-        change.before.assign(std::make_move_iterator(old.begin() + r.first),
-                             std::make_move_iterator(old.begin() + r.last));
+        change.before.assign(std::make_move_iterator(items.begin() + r.first),
+                             std::make_move_iterator(items.begin() + r.last));
         change.afterInDocument = static_cast<int>(r.items.size());
         lastChanges_.push_back(TopChange{r.first, r.last, r.first + static_cast<int>(r.items.size())});
-        std::move(r.items.begin(), r.items.end(), std::back_inserter(now));
-        from = size_t(r.last);
+        shifts[n + 1] = shifts[n] + std::ptrdiff_t(r.items.size()) - (r.last - r.first);
     }
-    std::move(old.begin() + std::ptrdiff_t(from), old.end(), std::back_inserter(now));
-    top.assign(std::move(now));
-    old.clear();
-    spare_ = std::move(old);
+    const auto keptFrom = [&](size_t n) { return n == 0 ? std::ptrdiff_t(0) : std::ptrdiff_t(replacements[n - 1].last); };
+    const auto keptTo = [&](size_t n) {
+        return n == replacements.size() ? std::ptrdiff_t(items.size()) - std::max<std::ptrdiff_t>(shifts.back(), 0)
+                                         : std::ptrdiff_t(replacements[n].first);
+    };
+    const size_t size = size_t(std::ptrdiff_t(items.size()) + shifts.back());
+    if (size > items.size()) {
+        if (size > items.capacity())
+            items.reserve(size);
+        items.resize(size);
+    }
+    for (size_t n = 0; n <= replacements.size(); ++n)
+        if (shifts[n] < 0)
+            std::move(items.begin() + keptFrom(n), items.begin() + keptTo(n), items.begin() + keptFrom(n) + shifts[n]);
+    for (size_t n = replacements.size() + 1; n-- > 0;)
+        if (shifts[n] > 0)
+            std::move_backward(items.begin() + keptFrom(n), items.begin() + keptTo(n),
+                               items.begin() + keptTo(n) + shifts[n]);
+    for (size_t n = 0; n < replacements.size(); ++n)
+        std::move(replacements[n].items.begin(), replacements[n].items.end(),
+                  items.begin() + replacements[n].first + shifts[n]);
+    items.resize(size);
+    top.assign(std::move(items));
     const TopChange all{lastChanges_.front().first, lastChanges_.back().oldEnd,
                         top.count() - (count - lastChanges_.back().oldEnd)};
     lastChange_ = all;

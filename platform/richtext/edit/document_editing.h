@@ -188,10 +188,6 @@ private:
     EditPlace typingEnd_;
     std::optional<TopChange> lastChange_;
     std::vector<TopChange> lastChanges_;
-    // replaceItems puts the top level together in this (its room kept from
-    // one call to the next, so a long document is not given fresh memory
-    // each time).
-    std::vector<RichItem> spare_;
     // The range the open group's edits replaced so far; whole: the group
     // changed the document fields.
     std::optional<TopChange> groupChange_;
