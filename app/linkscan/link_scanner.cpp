@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -218,6 +219,31 @@ std::vector<Piece> findLinks(const QString& text, bool eightBit, bool checkDomai
     return pieces;
 }
 
+// The pieces found in texts of the document being rescanned, by the text's
+// characters: a copy of an item whose text was left as it is shares them
+// (the document holds them meanwhile), so its marking need not search it
+// again.
+class TFoundLinks {
+public:
+    const std::vector<Piece>& Find(const QString& text, bool eightBit, bool checkDomains)
+    {
+        Entry& entry = entries_[text.constData()];
+        if (!entry.known || entry.size != text.size() || entry.eightBit != eightBit ||
+            entry.checkDomains != checkDomains)
+            entry = Entry{true, text.size(), eightBit, checkDomains, findLinks(text, eightBit, checkDomains)};
+        return entry.pieces;
+    }
+
+private:
+    struct Entry {
+        bool known = false;
+        qsizetype size = 0;
+        bool eightBit = false, checkDomains = false;
+        std::vector<Piece> pieces;
+    };
+    std::unordered_map<const QChar*, Entry> entries_;
+};
+
 bool isUnicodeStyle(const RichDocument& document, int styleNo)
 {
     const auto& styles = document.style.textStyles;
@@ -234,9 +260,10 @@ bool isLinkStyle(const RichDocument& document, int styleNo)
 // itself, which is left moved from); none, leaving it, when it has no link
 // or the link style is its own.
 std::vector<RichItem> splitItem(RichItem& original, bool eightBit, bool checkDomains,
-                                const TURLStyleCallback& callback, QObject* editor)
+                                const TURLStyleCallback& callback, QObject* editor, TFoundLinks* found)
 {
-    const std::vector<Piece> pieces = findLinks(original.text, eightBit, checkDomains);
+    const std::vector<Piece> pieces =
+        found ? found->Find(original.text, eightBit, checkDomains) : findLinks(original.text, eightBit, checkDomains);
     if (pieces.empty())
         return {};
     const int linkStyle = callback(editor, original.styleNo, true);
@@ -279,7 +306,7 @@ bool forEachCell(RichTable& table, const std::function<bool(RichItems&)>& scan)
 }
 
 bool markLevel(const RichDocument& document, RichItems& items, bool checkDomains, const TURLStyleCallback& callback,
-               QObject* editor)
+               QObject* editor, TFoundLinks* found = nullptr)
 {
     bool result = false;
     // The items split, last first: the scan runs from the end (the link
@@ -290,14 +317,14 @@ bool markLevel(const RichDocument& document, RichItems& items, bool checkDomains
         RichItem& item = items[index];
         if (item.kind == ItemKind::Table && item.table) {
             result |= forEachCell(*item.table, [&](RichItems& cellItems) {
-                return markLevel(document, cellItems, false, callback, editor);
+                return markLevel(document, cellItems, false, callback, editor, found);
             });
         } else if (item.kind == ItemKind::Text) {
             if (!item.tag.isEmpty()) {
                 callback(editor, item.styleNo, true);
                 result = true;
             } else if (std::vector<RichItem> split = splitItem(item, !isUnicodeStyle(document, item.styleNo),
-                                                               checkDomains, callback, editor);
+                                                               checkDomains, callback, editor, found);
                        !split.empty()) {
                 splits.emplace_back(index, std::move(split));
                 result = true;
@@ -391,7 +418,7 @@ bool sameBreaks(const RichItem* a, const RichItem* b, size_t count)
 // join or drop, no break or paragraph style it would mend, and no text the
 // marking would split. It errs on the side of false.
 bool quietParagraph(const RichDocument& work, const std::vector<RichItem>& items, size_t begin, size_t end,
-                    bool clearOnly, bool checkDomains)
+                    bool clearOnly, bool checkDomains, TFoundLinks& found)
 {
     const RichItem& first = items[begin];
     if (!first.newParagraph || first.newLine)
@@ -410,7 +437,7 @@ bool quietParagraph(const RichDocument& work, const std::vector<RichItem>& items
             return false;
         if (i > begin && items[i - 1].kind == ItemKind::Text && items[i - 1].styleNo == item.styleNo)
             return false;
-        if (!clearOnly && !findLinks(item.text, !isUnicodeStyle(work, item.styleNo), checkDomains).empty())
+        if (!clearOnly && !found.Find(item.text, !isUnicodeStyle(work, item.styleNo), checkDomains).empty())
             return false;
     }
     return true;
@@ -448,12 +475,13 @@ std::vector<TLinkScanEdit> RescanLinks(const RichItems& Items, RichDocument& Wor
     // every stretch unmarked from the last to the first, all tidied when
     // anything was unmarked, then all marked from the last to the first.
     const std::vector<RichItem>& items = Items.items();
+    TFoundLinks found;
     std::vector<std::pair<size_t, size_t>> stretches;
     for (size_t begin = 0; begin < items.size();) {
         size_t end = begin + 1;
         while (end < items.size() && !items[end].newParagraph)
             ++end;
-        if (!quietParagraph(Work, items, begin, end, ClearOnly, CheckDomains)) {
+        if (!quietParagraph(Work, items, begin, end, ClearOnly, CheckDomains, found)) {
             if (!stretches.empty() && stretches.back().second == begin)
                 stretches.back().second = end;
             else
@@ -473,7 +501,7 @@ std::vector<TLinkScanEdit> RescanLinks(const RichItems& Items, RichDocument& Wor
             copy.normalize();
     if (!ClearOnly)
         for (size_t n = copies.size(); n-- > 0;)
-            markLevel(Work, copies[n], CheckDomains, Callback, Editor);
+            markLevel(Work, copies[n], CheckDomains, Callback, Editor, &found);
 
     std::vector<bool> same(copies.size());
     bool changed = false;
