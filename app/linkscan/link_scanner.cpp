@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -218,6 +219,31 @@ std::vector<Piece> findLinks(const QString& text, bool eightBit, bool checkDomai
     return pieces;
 }
 
+// The pieces found in texts of the document being rescanned, by the text's
+// characters: a copy of an item whose text was left as it is shares them
+// (the document holds them meanwhile), so its marking need not search it
+// again.
+class TFoundLinks {
+public:
+    const std::vector<Piece>& Find(const QString& text, bool eightBit, bool checkDomains)
+    {
+        Entry& entry = entries_[text.constData()];
+        if (!entry.known || entry.size != text.size() || entry.eightBit != eightBit ||
+            entry.checkDomains != checkDomains)
+            entry = Entry{true, text.size(), eightBit, checkDomains, findLinks(text, eightBit, checkDomains)};
+        return entry.pieces;
+    }
+
+private:
+    struct Entry {
+        bool known = false;
+        qsizetype size = 0;
+        bool eightBit = false, checkDomains = false;
+        std::vector<Piece> pieces;
+    };
+    std::unordered_map<const QChar*, Entry> entries_;
+};
+
 bool isUnicodeStyle(const RichDocument& document, int styleNo)
 {
     const auto& styles = document.style.textStyles;
@@ -230,17 +256,21 @@ bool isLinkStyle(const RichDocument& document, int styleNo)
     return styleNo >= 0 && styleNo < int(styles.size()) && styles[size_t(styleNo)].hyperlink;
 }
 
-// The pieces item splits into around its links; none when it has no link
+// The pieces item splits into around its links (the first made of the item
+// itself, which is left moved from); none, leaving it, when it has no link
 // or the link style is its own.
-std::vector<RichItem> splitItem(const RichItem& original, bool eightBit, bool checkDomains,
-                                const TURLStyleCallback& callback, QObject* editor)
+std::vector<RichItem> splitItem(RichItem& original, bool eightBit, bool checkDomains,
+                                const TURLStyleCallback& callback, QObject* editor, TFoundLinks* found)
 {
-    const std::vector<Piece> pieces = findLinks(original.text, eightBit, checkDomains);
+    const std::vector<Piece> pieces =
+        found ? found->Find(original.text, eightBit, checkDomains) : findLinks(original.text, eightBit, checkDomains);
     if (pieces.empty())
         return {};
     const int linkStyle = callback(editor, original.styleNo, true);
     if (linkStyle == original.styleNo)
         return {};
+    const QString text = original.text;
+    const int plainStyle = original.styleNo;
     RichItem continuation = original;
     continuation.newParagraph = false;
     continuation.newLine = false;
@@ -249,9 +279,11 @@ std::vector<RichItem> splitItem(const RichItem& original, bool eightBit, bool ch
     std::vector<RichItem> split;
     split.reserve(pieces.size());
     for (size_t i = 0; i < pieces.size(); ++i) {
-        RichItem piece = i == 0 ? original : continuation;
-        piece.text = original.text.mid(pieces[i].start, pieces[i].length);
-        piece.styleNo = pieces[i].link ? linkStyle : original.styleNo;
+        RichItem piece = i == 0                     ? std::move(original)
+                         : i + 1 == pieces.size() ? std::move(continuation)
+                                                  : continuation;
+        piece.text = text.mid(pieces[i].start, pieces[i].length);
+        piece.styleNo = pieces[i].link ? linkStyle : plainStyle;
         split.push_back(std::move(piece));
     }
     return split;
@@ -274,7 +306,7 @@ bool forEachCell(RichTable& table, const std::function<bool(RichItems&)>& scan)
 }
 
 bool markLevel(const RichDocument& document, RichItems& items, bool checkDomains, const TURLStyleCallback& callback,
-               QObject* editor)
+               QObject* editor, TFoundLinks* found = nullptr)
 {
     bool result = false;
     // The items split, last first: the scan runs from the end (the link
@@ -285,14 +317,14 @@ bool markLevel(const RichDocument& document, RichItems& items, bool checkDomains
         RichItem& item = items[index];
         if (item.kind == ItemKind::Table && item.table) {
             result |= forEachCell(*item.table, [&](RichItems& cellItems) {
-                return markLevel(document, cellItems, false, callback, editor);
+                return markLevel(document, cellItems, false, callback, editor, found);
             });
         } else if (item.kind == ItemKind::Text) {
             if (!item.tag.isEmpty()) {
                 callback(editor, item.styleNo, true);
                 result = true;
             } else if (std::vector<RichItem> split = splitItem(item, !isUnicodeStyle(document, item.styleNo),
-                                                               checkDomains, callback, editor);
+                                                               checkDomains, callback, editor, found);
                        !split.empty()) {
                 splits.emplace_back(index, std::move(split));
                 result = true;
@@ -315,7 +347,7 @@ bool markLevel(const RichDocument& document, RichItems& items, bool checkDomains
             level.push_back(std::move(items[index]));
         }
     }
-    items.replace(0, items.count(), std::move(level));
+    items.assign(std::move(level));
     return result;
 }
 
@@ -343,6 +375,74 @@ bool unmarkLevel(const RichDocument& document, RichItems& items, const TURLStyle
     return result;
 }
 
+// Items a[0, an) and b[0, bn) have the same kinds, styles and texts, table
+// cells included.
+bool sameItems(const RichItem* a, size_t an, const RichItem* b, size_t bn)
+{
+    if (an != bn)
+        return false;
+    for (size_t n = 0; n < an; ++n) {
+        const RichItem& x = a[n];
+        const RichItem& y = b[n];
+        if (x.kind != y.kind || x.styleNo != y.styleNo || x.text != y.text)
+            return false;
+        if (x.kind == ItemKind::Table && x.table && y.table) {
+            if (x.table->rows() != y.table->rows() || x.table->cols() != y.table->cols())
+                return false;
+            for (int row = 0; row < x.table->rows(); ++row)
+                for (int col = 0; col < x.table->cols(); ++col) {
+                    const std::vector<RichItem>& xs = x.table->cell(row, col).items.items();
+                    const std::vector<RichItem>& ys = y.table->cell(row, col).items.items();
+                    if (!sameItems(xs.data(), xs.size(), ys.data(), ys.size()))
+                        return false;
+                }
+        }
+    }
+    return true;
+}
+
+// The paragraph and line starts, page breaks and paragraph styles of the
+// items of two runs of one length are the same, and neither holds a table.
+bool sameBreaks(const RichItem* a, const RichItem* b, size_t count)
+{
+    for (size_t n = 0; n < count; ++n)
+        if (a[n].newParagraph != b[n].newParagraph || a[n].newLine != b[n].newLine ||
+            a[n].pageBreak != b[n].pageBreak || a[n].paraNo != b[n].paraNo || a[n].kind == ItemKind::Table)
+            return false;
+    return true;
+}
+
+// True when unmarking, tidying and (unless clearOnly) marking leave the
+// paragraph items[begin, end) as it is and call no callback for it: it has
+// no table, no link style, no item with a target, no run the tidying would
+// join or drop, no break or paragraph style it would mend, and no text the
+// marking would split. It errs on the side of false.
+bool quietParagraph(const RichDocument& work, const std::vector<RichItem>& items, size_t begin, size_t end,
+                    bool clearOnly, bool checkDomains, TFoundLinks& found)
+{
+    const RichItem& first = items[begin];
+    if (!first.newParagraph || first.newLine)
+        return false;
+    for (size_t i = begin; i < end; ++i) {
+        const RichItem& item = items[i];
+        if (item.kind == ItemKind::Table)
+            return false;
+        if (i > begin && (item.paraNo != first.paraNo || item.pageBreak))
+            return false;
+        if (item.kind != ItemKind::Text)
+            continue;
+        if (!item.tag.isEmpty() || isLinkStyle(work, item.styleNo))
+            return false;
+        if (item.text.isEmpty() && end - begin > 1)
+            return false;
+        if (i > begin && items[i - 1].kind == ItemKind::Text && items[i - 1].styleNo == item.styleNo)
+            return false;
+        if (!clearOnly && !found.Find(item.text, !isUnicodeStyle(work, item.styleNo), checkDomains).empty())
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool LooksLikeWebAddress(const QString& Text, bool CheckDomain)
@@ -363,4 +463,61 @@ bool UnmarkLinksInDocument(RichDocument& Document, const TURLStyleCallback& Call
     if (result)
         Document.items.normalize();
     return result;
+}
+
+std::vector<TLinkScanEdit> RescanLinks(const RichItems& Items, RichDocument& Work, bool ClearOnly, bool CheckDomains,
+                                       const TURLStyleCallback& Callback, QObject* Editor)
+{
+    // The unmarking, its tidying and the marking each keep to the paragraphs
+    // (a join never crosses a paragraph start), so the paragraphs they leave
+    // alone need no copy. The rest is copied in stretches of neighbouring
+    // paragraphs and put through the passes as the whole document would be:
+    // every stretch unmarked from the last to the first, all tidied when
+    // anything was unmarked, then all marked from the last to the first.
+    const std::vector<RichItem>& items = Items.items();
+    TFoundLinks found;
+    std::vector<std::pair<size_t, size_t>> stretches;
+    for (size_t begin = 0; begin < items.size();) {
+        size_t end = begin + 1;
+        while (end < items.size() && !items[end].newParagraph)
+            ++end;
+        if (!quietParagraph(Work, items, begin, end, ClearOnly, CheckDomains, found)) {
+            if (!stretches.empty() && stretches.back().second == begin)
+                stretches.back().second = end;
+            else
+                stretches.emplace_back(begin, end);
+        }
+        begin = end;
+    }
+    std::vector<RichItems> copies(stretches.size());
+    for (size_t n = 0; n < stretches.size(); ++n)
+        copies[n].assign(std::vector<RichItem>(items.begin() + std::ptrdiff_t(stretches[n].first),
+                                               items.begin() + std::ptrdiff_t(stretches[n].second)));
+    bool unmarked = false;
+    for (size_t n = copies.size(); n-- > 0;)
+        unmarked = unmarkLevel(Work, copies[n], Callback, Editor) || unmarked;
+    if (unmarked)
+        for (RichItems& copy : copies)
+            copy.normalize();
+    if (!ClearOnly)
+        for (size_t n = copies.size(); n-- > 0;)
+            markLevel(Work, copies[n], CheckDomains, Callback, Editor, &found);
+
+    std::vector<bool> same(copies.size());
+    bool changed = false;
+    for (size_t n = 0; n < copies.size(); ++n) {
+        const auto [begin, end] = stretches[n];
+        same[n] = sameItems(copies[n].items().data(), size_t(copies[n].count()), items.data() + begin, end - begin);
+        changed = changed || !same[n];
+    }
+    std::vector<TLinkScanEdit> edits;
+    if (!changed)
+        return edits;
+    for (size_t n = 0; n < copies.size(); ++n) {
+        const auto [begin, end] = stretches[n];
+        if (same[n] && sameBreaks(copies[n].items().data(), items.data() + begin, end - begin))
+            continue;
+        edits.push_back({int(begin), int(end), copies[n].takeAll()});
+    }
+    return edits;
 }

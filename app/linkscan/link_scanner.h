@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QObject;
 
@@ -56,6 +57,28 @@ bool MarkLinksInDocument(RichDocument& Document, bool CheckDomains, const TURLSt
 // or met a link with a target.
 // REQUIRES: Callback is callable.
 bool UnmarkLinksInDocument(RichDocument& Document, const TURLStyleCallback& Callback, QObject* Editor = nullptr);
+
+// A stretch of whole paragraphs of a document's top level that a rescan
+// replaces: items [first, last) become items.
+struct TLinkScanEdit {
+    int first = 0, last = 0;
+    std::vector<RichItem> items;
+};
+
+// What UnmarkLinksInDocument and then, unless ClearOnly,
+// MarkLinksInDocument would make of a copy of a document of Items, given
+// as the paragraphs that come out otherwise (in order, none touching
+// another); only those paragraphs are copied. Work holds the document's
+// style sheet and takes the styles the callback adds; its items are not
+// used. The callback is called as the two calls over the copy would call
+// it, in the same order. Empty when the items would come out with the same
+// kinds, styles and texts (table cells included); otherwise the edits also
+// hold every paragraph whose breaks or paragraph styles the tidying of the
+// unmarking changed.
+// REQUIRES: Callback is callable.
+std::vector<TLinkScanEdit> RescanLinks(const RichItems& Items, RichDocument& Work, bool ClearOnly,
+                                       bool CheckDomains, const TURLStyleCallback& Callback,
+                                       QObject* Editor = nullptr);
 
 // The names the editor windows and the mail window use for the two calls.
 inline bool ScanURLs(RichDocument& Document, bool CheckDomains, const TURLStyleCallback& Callback,

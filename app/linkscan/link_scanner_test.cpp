@@ -3,11 +3,14 @@
 // (styles, line starts, tags, table cells) has to come out as expected.
 #include "app/linkscan/link_scanner.h"
 
+#include "app/links/editor_link_rules.h"
 #include "platform/richtext/xml/rich_xml.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -234,6 +237,154 @@ TEST(LinkScanner, ABigDocumentIsMarkedAsEachParagraphAlone)
     EXPECT_EQ(saveRichXml(document), saveRichXml(expected));
     EXPECT_TRUE(UnmarkLinksInDocument(document, styleFor));
     EXPECT_EQ(saveRichXml(document), saveRichXml(original));
+}
+
+// Kinds, styles and texts the same, cells included: what the editors look
+// at to decide that a scan changed nothing.
+bool sameLook(const RichItems& a, const RichItems& b)
+{
+    if (a.count() != b.count())
+        return false;
+    for (int n = 0; n < a.count(); ++n) {
+        if (a[n].kind != b[n].kind || a[n].styleNo != b[n].styleNo || a[n].text != b[n].text)
+            return false;
+        if (a[n].table && b[n].table)
+            for (int row = 0; row < a[n].table->rows(); ++row)
+                for (int col = 0; col < a[n].table->cols(); ++col)
+                    if (!sameLook(a[n].table->cell(row, col).items, b[n].table->cell(row, col).items))
+                        return false;
+    }
+    return true;
+}
+
+// The breaks and paragraph styles of the top level's items, which the
+// stored form keeps only where they count.
+std::vector<std::tuple<bool, bool, bool, int>> breaksOf(const RichDocument& document)
+{
+    std::vector<std::tuple<bool, bool, bool, int>> breaks;
+    for (const RichItem& item : document.items.items())
+        breaks.emplace_back(item.newParagraph, item.newLine, item.pageBreak, item.paraNo);
+    return breaks;
+}
+
+// A document of paragraphs, each a list of (text, style) pieces; a piece
+// whose text starts with "\n" starts a line of its own.
+using Paragraphs = std::vector<std::vector<std::pair<const char*, int>>>;
+RichDocument documentOfParagraphs(const Paragraphs& paragraphs)
+{
+    RichDocument document = emptyDocument();
+    for (const auto& paragraph : paragraphs)
+        for (size_t i = 0; i < paragraph.size(); ++i) {
+            QString text = QString::fromUtf8(paragraph[i].first);
+            const bool line = text.startsWith(u'\n');
+            if (line)
+                text.remove(0, 1);
+            if (i == 0) {
+                document.items.addParagraph(text, paragraph[i].second);
+            } else {
+                document.items.addText(text, paragraph[i].second);
+                document.items[document.items.count() - 1].newLine = line;
+            }
+        }
+    return document;
+}
+
+// The rescan of a document's paragraphs is what the editors got by
+// unmarking and marking a copy of the whole document: the same items, flags
+// and style sheet once its edits are put in, nothing when the passes change
+// no kind, style or text, and the same callback calls in the same order.
+TEST(LinkScanner, ARescanOfTheParagraphsItChangesGivesWhatTheWholeDocumentPassesGive)
+{
+    enum { P = kPlain, L = kLink, P8 = kPlain8, L8 = kLink8 };
+    const struct {
+        const char* name;
+        Paragraphs paragraphs;
+    } cases[] = {
+        {"nothing to mark", {{{"plain words only.", P}}, {{"more. words.", P8}}}},
+        {"a candidate at the start and at the end",
+         {{{"www.a.com is first", P}}, {{"last is b@c.org", P}}, {{"www.d.net", P8}}}},
+        {"punctuation around candidates",
+         {{{"(see www.a.com), \"ftp.b.org\"; <c@d.org>. [www.e.net]", P}}, {{"end www.f.de.", P8}}}},
+        {"a candidate inside another and overlapping marks",
+         {{{"www.a.comhttp://b.org xwww.c.comftp.d.org mailto:e@www.f.org", P}}}},
+        {"case variants",
+         {{{"WWW.A.COM HTTP://B.ORG Www.c.net", P8}}, {{"WWW.A.COM HTTP://B.ORG www.c.net", P}}}},
+        {"links marked before, right and wrong",
+         {{{"see ", P}, {"www.a.com", L}, {" and ", P}, {"not a link", L}}, {{"quiet paragraph", P}}}},
+        {"a scanner link split in two", {{{"www.exa", L}, {"mple.com", L}, {" x", P}}}},
+        {"runs the tidying joins", {{{"one ", P}, {"two ", P}, {"three", P}}, {{"www.a.com", L}}}},
+        {"runs to join but nothing unmarked", {{{"one ", P}, {"two", P}}, {{"www.a.com", P}}}},
+        {"empty pieces", {{{"", P}, {"www.a.com", P}}, {{"", P}}, {{"x", P}, {"", P}, {"y", P8}}}},
+        {"line starts inside paragraphs",
+         {{{"first www.a.com", P}, {"\nsecond line b@c.org", P}, {"\nthird", P8}}, {{"www.d.com", L}}}},
+        {"8-bit mail labels", {{{"Mail:ann@b.org and Mail:x", P8}}, {{"Mail:ann@b.org", P}}}},
+        {"domains", {{{"www.a.zz and www.b.com and http://c.xx/y", P}}}},
+        // Below: the second item gets a page break and the third a line
+        // start, which the tidying takes away.
+        {"breaks to mend", {{{"a ", P}, {"b", P8}}, {{"c", P}}, {{"quiet", P}}, {{"www.a.com", L}}}},
+        {"breaks to mend and nothing unmarked",
+         {{{"a ", P}, {"b", P8}}, {{"c", P}}, {{"quiet", P}}, {{"www.a.com", P}}}},
+    };
+    for (const auto& c : cases)
+        for (const bool clearOnly : {false, true})
+            for (const bool checkDomains : {false, true})
+                for (const bool withTable : {false, true}) {
+                    SCOPED_TRACE(std::string(c.name) + (clearOnly ? " clear only" : "") +
+                                 (checkDomains ? " checking domains" : "") + (withTable ? " with a table" : ""));
+                    RichDocument original = documentOfParagraphs(c.paragraphs);
+                    if (std::string(c.name).starts_with("breaks to mend")) {
+                        original.items[1].pageBreak = true;
+                        original.items[2].newLine = true;
+                    }
+                    if (withTable) {
+                        RichItem table = RichItem::makeTable(1, 2);
+                        table.table->cell(0, 0).items.addParagraph(QStringLiteral("cell www.a.zz"), kPlain);
+                        table.table->cell(0, 1).items.addParagraph(QStringLiteral("old link"), kLink);
+                        original.items.insertAfter(0, std::move(table), true);
+                        original.items.addParagraph(QStringLiteral("tagged www.b.com"), kLink);
+                        original.items[original.items.count() - 1].tag = QStringLiteral("note://3");
+                        original.items[original.items.count() - 1].checkpoint = QStringLiteral("mark");
+                    }
+                    // Both sides add the styles they ask for to their own sheet.
+                    std::vector<std::tuple<int, bool>> wholeCalls, rescanCalls;
+                    RichDocument whole = original;
+                    auto wholeStyle = [&](QObject*, int styleNo, bool toHypertext) {
+                        wholeCalls.emplace_back(styleNo, toHypertext);
+                        return LinkScanStyle(whole.style, styleNo, toHypertext, TLinkLook{});
+                    };
+                    UnmarkLinksInDocument(whole, wholeStyle);
+                    if (!clearOnly)
+                        MarkLinksInDocument(whole, checkDomains, wholeStyle);
+
+                    RichDocument work;
+                    work.style = original.style;
+                    auto rescanStyle = [&](QObject*, int styleNo, bool toHypertext) {
+                        rescanCalls.emplace_back(styleNo, toHypertext);
+                        return LinkScanStyle(work.style, styleNo, toHypertext, TLinkLook{});
+                    };
+                    std::vector<TLinkScanEdit> edits =
+                        RescanLinks(original.items, work, clearOnly, checkDomains, rescanStyle);
+                    EXPECT_EQ(rescanCalls, wholeCalls);
+                    if (sameLook(whole.items, original.items)) {
+                        EXPECT_TRUE(edits.empty());
+                        continue;
+                    }
+                    ASSERT_FALSE(edits.empty());
+                    RichDocument rescanned = original;
+                    rescanned.style = work.style;
+                    int last = rescanned.items.count();
+                    for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
+                        ASSERT_LE(edit->first, edit->last);
+                        ASSERT_LE(edit->last, last);
+                        EXPECT_TRUE(edit->first == 0 || original.items[edit->first].newParagraph);
+                        EXPECT_TRUE(edit->last == original.items.count() || original.items[edit->last].newParagraph);
+                        last = edit->first;
+                        rescanned.items.replace(edit->first, edit->last - edit->first, std::move(edit->items));
+                    }
+                    EXPECT_EQ(saveRichXml(rescanned), saveRichXml(whole)) << describe(rescanned) << "\n"
+                                                                           << describe(whole);
+                    EXPECT_EQ(breaksOf(rescanned), breaksOf(whole));
+                }
 }
 
 TEST(LinkScanner, WebAddressTests)

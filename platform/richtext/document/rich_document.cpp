@@ -229,6 +229,18 @@ void RichItems::replace(int first, int count, std::vector<RichItem> with)
     items_.insert(items_.begin() + first, std::make_move_iterator(with.begin()), std::make_move_iterator(with.end()));
 }
 
+std::vector<RichItem> RichItems::takeAll()
+{
+    std::vector<RichItem> out;
+    out.swap(items_);
+    return out;
+}
+
+void RichItems::assign(std::vector<RichItem> items)
+{
+    items_ = std::move(items);
+}
+
 std::vector<RichItem> RichItems::take(int first, int count)
 {
     std::vector<RichItem> out(std::make_move_iterator(items_.begin() + first),

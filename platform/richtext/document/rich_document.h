@@ -146,6 +146,10 @@ public:
     void replace(int first, int count, std::vector<RichItem> with);
     // Items [first, first + count) moved out, as replace(first, count, {}).
     std::vector<RichItem> take(int first, int count);
+    // Every item moved out at once, the list left empty; the list made of
+    // items at once, flags as they are.
+    std::vector<RichItem> takeAll();
+    void assign(std::vector<RichItem> items);
 
     // Page break before the paragraph of item index.
     void setPageBreak(int index, bool on);

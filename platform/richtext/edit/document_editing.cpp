@@ -2,6 +2,7 @@
 #include "platform/richtext/edit/document_editing.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -237,6 +238,7 @@ void DocumentEditor::finish(Edit& edit, const EditPlace& caretBefore, const Edit
 void DocumentEditor::record(Change change, int last, const EditPlace& caretBefore, const EditPlace& caretAfter,
                             bool typing)
 {
+    lastChanges_.clear();
     if (groupDepth_ > 0) {
         if (!lastChange_)
             groupWhole_ = true;
@@ -532,6 +534,91 @@ bool DocumentEditor::changeItems(int first, int last, const std::function<void(R
     return true;
 }
 
+bool DocumentEditor::replaceItems(std::vector<Replacement> replacements, const EditPlace& caret)
+{
+    RichItems& top = document_.items;
+    const int count = top.count();
+    int at = 0;
+    for (const Replacement& r : replacements) {
+        if (r.first < at || r.last < r.first || r.last > count)
+            return false;
+        at = r.last;
+    }
+    if (replacements.empty())
+        return false;
+    // The list is put together in place, in one pass over it: the old items
+    // of each stretch move into its undo change, the items between the
+    // stretches move once to where they go (those moving towards the start
+    // first to last, the others last to first, so none lands on one still to
+    // move), and the new items take the places left. A replace for each
+    // stretch would move the rest of the list every time; a list made anew
+    // would take fresh memory for the whole document each time.
+    std::vector<RichItem> items = top.takeAll();
+    Step step;
+    step.caretBefore = step.caretAfter = caret;
+    // Undone from the first stretch to the last, so each change's place is
+    // where the stretches before it are as they were; redone the other way.
+    step.changes.resize(replacements.size());
+    lastChanges_.clear();
+    // Stretch n's new items go at its first plus shifts[n]; the items
+    // between stretch n - 1 and n (n == count: after the last) move by it.
+    std::vector<std::ptrdiff_t> shifts(replacements.size() + 1, 0);
+    for (size_t n = 0; n < replacements.size(); ++n) {
+        Replacement& r = replacements[n];
+        Change& change = step.changes[replacements.size() - 1 - n];
+        change.first = r.first;
+        change.before.assign(std::make_move_iterator(items.begin() + r.first),
+                             std::make_move_iterator(items.begin() + r.last));
+        change.afterInDocument = static_cast<int>(r.items.size());
+        lastChanges_.push_back(TopChange{r.first, r.last, r.first + static_cast<int>(r.items.size())});
+        shifts[n + 1] = shifts[n] + std::ptrdiff_t(r.items.size()) - (r.last - r.first);
+    }
+    const auto keptFrom = [&](size_t n) { return n == 0 ? std::ptrdiff_t(0) : std::ptrdiff_t(replacements[n - 1].last); };
+    const auto keptTo = [&](size_t n) {
+        return n == replacements.size() ? std::ptrdiff_t(items.size()) - std::max<std::ptrdiff_t>(shifts.back(), 0)
+                                         : std::ptrdiff_t(replacements[n].first);
+    };
+    const size_t size = size_t(std::ptrdiff_t(items.size()) + shifts.back());
+    if (size > items.size()) {
+        if (size > items.capacity())
+            items.reserve(size);
+        items.resize(size);
+    }
+    for (size_t n = 0; n <= replacements.size(); ++n)
+        if (shifts[n] < 0)
+            std::move(items.begin() + keptFrom(n), items.begin() + keptTo(n), items.begin() + keptFrom(n) + shifts[n]);
+    for (size_t n = replacements.size() + 1; n-- > 0;)
+        if (shifts[n] > 0)
+            std::move_backward(items.begin() + keptFrom(n), items.begin() + keptTo(n),
+                               items.begin() + keptTo(n) + shifts[n]);
+    for (size_t n = 0; n < replacements.size(); ++n)
+        std::move(replacements[n].items.begin(), replacements[n].items.end(),
+                  items.begin() + replacements[n].first + shifts[n]);
+    items.resize(size);
+    top.assign(std::move(items));
+    const TopChange all{lastChanges_.front().first, lastChanges_.back().oldEnd,
+                        top.count() - (count - lastChanges_.back().oldEnd)};
+    lastChange_ = all;
+    if (groupDepth_ > 0)
+        groupChange_ = groupChange_ ? combine(*groupChange_, all) : all;
+    if (limit_ == 0) {
+        clearHistory();
+    } else {
+        redo_.clear();
+        if (groupDepth_ > 0 && groupOpen_ && !undo_.empty()) {
+            for (Change& change : step.changes)
+                undo_.back().changes.push_back(std::move(change));
+            undo_.back().caretAfter = caret;
+        } else {
+            push(std::move(step));
+            groupOpen_ = groupDepth_ > 0;
+        }
+    }
+    typingOpen_ = false;
+    typingEnd_ = caret;
+    return true;
+}
+
 std::optional<EditPlace> DocumentEditor::changeLevel(const EditPlace& at, int fromPos, int toPos,
                                                      const std::function<bool(RichItems&)>& change,
                                                      const EditPlace& caretAfter)
@@ -626,6 +713,16 @@ bool DocumentEditor::apply(Change& change, bool undoing)
         return true;
     }
     RichItems& top = document_.items;
+    if (undoing && change.afterInDocument >= 0) {
+        // The items the change made are kept now, as they are.
+        change.after = top.take(change.first, change.afterInDocument);
+        change.afterInDocument = -1;
+        top.replace(change.first, 0, change.before);
+        const TopChange made{change.first, change.first + static_cast<int>(change.after.size()),
+                             change.first + static_cast<int>(change.before.size())};
+        lastChange_ = lastChange_ ? combine(*lastChange_, made) : made;
+        return false;
+    }
     const std::vector<RichItem>& now = undoing ? change.after : change.before;
     const std::vector<RichItem>& then = undoing ? change.before : change.after;
     top.replace(change.first, static_cast<int>(now.size()), then);
@@ -639,6 +736,7 @@ std::optional<EditPlace> DocumentEditor::undo()
 {
     if (undo_.empty())
         return std::nullopt;
+    lastChanges_.clear();
     Step step = std::move(undo_.back());
     undo_.pop_back();
     lastChange_.reset();
@@ -657,6 +755,7 @@ std::optional<EditPlace> DocumentEditor::redo()
 {
     if (redo_.empty())
         return std::nullopt;
+    lastChanges_.clear();
     Step step = std::move(redo_.back());
     redo_.pop_back();
     lastChange_.reset();
@@ -691,6 +790,7 @@ void DocumentEditor::beginGroup()
 
 void DocumentEditor::endGroup()
 {
+    lastChanges_.clear();
     if (groupDepth_ > 0 && --groupDepth_ == 0) {
         groupOpen_ = false;
         if (groupWhole_)

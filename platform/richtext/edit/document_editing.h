@@ -87,6 +87,16 @@ public:
     // An owner's change of the top-level items [first, last) as one step:
     // change may edit, add or remove items of that range only.
     bool changeItems(int first, int last, const std::function<void(RichItems&)>& change, const EditPlace& caret);
+    // Stretches of the top-level items replaced as one step: each
+    // replacement's items [first, last) of the items as they are now become
+    // its items. The stretches come in order and do not overlap; the owner
+    // keeps the paragraph rules (each stretch is whole paragraphs). False,
+    // changing nothing, when there is none or they do not fit.
+    struct Replacement {
+        int first = 0, last = 0;
+        std::vector<RichItem> items;
+    };
+    bool replaceItems(std::vector<Replacement> replacements, const EditPlace& caret);
     // A change of the list at at.path as one step, bracketed over the
     // top-level items holding its positions [fromPos, toPos]; the list is
     // normalized afterwards. change returns false when it changed nothing
@@ -115,6 +125,10 @@ public:
         int first = 0, oldEnd = 0, newEnd = 0;
     };
     std::optional<TopChange> lastChange() const { return lastChange_; }
+    // After replaceItems, its stretches one by one, in order, in the items
+    // before it ([first, oldEnd) became newEnd - first items); lastChange
+    // holds them all. Empty after any other edit, undo or redo.
+    const std::vector<TopChange>& lastChanges() const { return lastChanges_; }
     // One range holding change made after all (made in the items all left).
     static TopChange combine(const TopChange& all, const TopChange& made);
 
@@ -141,6 +155,9 @@ private:
     struct Change {
         int first = 0;
         std::vector<RichItem> before, after;
+        // Not -1: after is not kept yet, its items are this many items of
+        // the document at first (taken from there when the change is undone).
+        int afterInDocument = -1;
         // A change of the document fields (no items).
         std::optional<DocumentFields> fieldsBefore, fieldsAfter;
     };
@@ -170,6 +187,7 @@ private:
     bool typingOpen_ = false;
     EditPlace typingEnd_;
     std::optional<TopChange> lastChange_;
+    std::vector<TopChange> lastChanges_;
     // The range the open group's edits replaced so far; whole: the group
     // changed the document fields.
     std::optional<TopChange> groupChange_;

@@ -447,8 +447,8 @@ TEST(DocumentEditingRandom, PartialLayoutAfterEachEditEqualsAFreshOne)
     DocumentEditor editor(doc);
     auto layout = std::make_unique<RichLayout>(doc, 500);
     std::mt19937 random(8102);
-    int partial = 0;
-    for (int step = 0; step < 120; ++step) {
+    int partial = 0, severalAtOnce = 0;
+    for (int step = 0; step < 140; ++step) {
         std::vector<std::vector<CellStep>> paths;
         std::vector<CellStep> path;
         collectPaths(doc.items, path, paths);
@@ -456,8 +456,48 @@ TEST(DocumentEditingRandom, PartialLayoutAfterEachEditEqualsAFreshOne)
         const int length = levelLength(*levelOf(doc, chosen));
         const EditPlace at{chosen, static_cast<int>(random() % static_cast<unsigned>(length + 1))};
         std::optional<EditPlace> done;
-        switch (random() % 7) {
+        switch (random() % 8) {
         case 0: done = editor.insertText(at, QStringLiteral("word %1 ").arg(step).repeated(1 + random() % 9), 0); break;
+        case 7: {
+            // Stretches of whole paragraphs replaced at once, some next to
+            // each other: words added, paragraphs added and left out.
+            std::vector<int> starts;
+            for (int i = 0; i < doc.items.count(); ++i)
+                if (i == 0 || doc.items[i].newParagraph)
+                    starts.push_back(i);
+            starts.push_back(doc.items.count());
+            std::vector<DocumentEditor::Replacement> replacements;
+            for (size_t p = 0; p + 1 < starts.size();) {
+                const size_t to = std::min(starts.size() - 1, p + 1 + random() % 2);
+                if (random() % 3 == 0) {
+                    const int first = starts[p], last = starts[to];
+                    std::vector<RichItem> items(doc.items.items().begin() + first, doc.items.items().begin() + last);
+                    switch (random() % 4) {
+                    case 0:
+                        if (items.front().kind == ItemKind::Text)
+                            items.front().text += QStringLiteral(" and some more words %1").arg(step);
+                        break;
+                    case 1: items.push_back(RichItem::makeText(QStringLiteral("a new paragraph"), 0)); break;
+                    case 2: {
+                        RichItem more = RichItem::makeText(QStringLiteral(" more on the line"), 0);
+                        more.newParagraph = false;
+                        more.paraNo = items.back().paraNo;
+                        items.push_back(std::move(more));
+                        break;
+                    }
+                    default:
+                        if (to - p > 1 && doc.items.count() > last - first)
+                            items.resize(size_t(starts[p + 1] - first));
+                        break;
+                    }
+                    replacements.push_back({first, last, std::move(items)});
+                }
+                p = to;
+            }
+            if (!replacements.empty() && editor.replaceItems(std::move(replacements), at))
+                done = at;
+            break;
+        }
         case 6: {
             // A step of several changes, apart from each other.
             editor.beginGroup();
@@ -487,7 +527,12 @@ TEST(DocumentEditingRandom, PartialLayoutAfterEachEditEqualsAFreshOne)
         if (!done)
             continue;
         const auto change = editor.lastChange();
-        if (change && layout->relayoutItems(change->first, change->oldEnd, change->newEnd))
+        std::vector<ReplacedItems> stretches;
+        for (const DocumentEditor::TopChange& each : editor.lastChanges())
+            stretches.push_back({each.first, each.oldEnd, each.newEnd});
+        if (!stretches.empty() && layout->relayoutItems(stretches))
+            ++partial, ++severalAtOnce;
+        else if (stretches.empty() && change && layout->relayoutItems(change->first, change->oldEnd, change->newEnd))
             ++partial;
         else
             layout = std::make_unique<RichLayout>(doc, 500);
@@ -498,6 +543,7 @@ TEST(DocumentEditingRandom, PartialLayoutAfterEachEditEqualsAFreshOne)
             return;
     }
     EXPECT_GT(partial, 60);
+    EXPECT_GT(severalAtOnce, 8);
     // Every step undone, groups included, each followed by a partial layout.
     int undone = 0;
     while (editor.undo()) {

@@ -454,10 +454,17 @@ bool RichEdit::edited(const std::optional<EditPlace>& after)
 
 void RichEdit::relaid(const EditPlace& anchor, const EditPlace& caret)
 {
-    if (const auto change = editor_.lastChange())
+    if (const std::vector<DocumentEditor::TopChange>& changes = editor_.lastChanges(); !changes.empty()) {
+        std::vector<ReplacedItems> replaced;
+        replaced.reserve(changes.size());
+        for (const DocumentEditor::TopChange& change : changes)
+            replaced.push_back({change.first, change.oldEnd, change.newEnd});
+        formatItems(replaced);
+    } else if (const auto change = editor_.lastChange()) {
         formatItems(change->first, change->oldEnd, change->newEnd);
-    else
+    } else {
         format();
+    }
     caret_ = clamp(caret);
     anchor_ = clamp(anchor);
     const RichItem* item = currentItem();
@@ -653,6 +660,13 @@ bool RichEdit::insertStored(const QByteArray& data, StoredForm form, bool atEnd,
 bool RichEdit::changeItems(int first, int last, const std::function<void(RichItems&)>& change)
 {
     if (readOnly_ || !editor_.changeItems(first, last, change, caret_))
+        return false;
+    return edited(caret_);
+}
+
+bool RichEdit::replaceItems(std::vector<DocumentEditor::Replacement> replacements)
+{
+    if (readOnly_ || !editor_.replaceItems(std::move(replacements), caret_))
         return false;
     return edited(caret_);
 }

@@ -130,6 +130,9 @@ public:
     bool insertStored(const QByteArray& data, StoredForm form, bool atEnd = false, QString* error = nullptr);
     // An owner's change of top-level items [first, last) as one undo step.
     bool changeItems(int first, int last, const std::function<void(RichItems&)>& change);
+    // Stretches of whole paragraphs of the top level replaced as one undo
+    // step (DocumentEditor::replaceItems), only they laid out again.
+    bool replaceItems(std::vector<DocumentEditor::Replacement> replacements);
     // A change of the table at the caret (tableAtCaret) as one undo step;
     // false when there is none.
     bool changeTableAtCaret(const std::function<void(RichTable& table)>& change);

@@ -71,6 +71,25 @@ struct FontEntry {
         }
         return sum;
     }
+
+    // advance(text, from, inkTo) and advance(text, from, to) in one walk
+    // where every character is simple (the same sums).
+    // REQUIRES: from <= inkTo <= to.
+    std::pair<double, double> advances(const QString& text, int from, int inkTo, int to) const
+    {
+        double sum = 0, ink = 0;
+        for (int i = from; i < to; ++i) {
+            if (i == inkTo)
+                ink = sum;
+            const char16_t c = text[i].unicode();
+            if (c >= simple.size())
+                return {advance(text, from, inkTo), advance(text, from, to)};
+            if (simple[c] < 0)
+                simple[c] = metrics.horizontalAdvance(QChar(c));
+            sum += simple[c];
+        }
+        return {inkTo == to ? sum : ink, sum};
+    }
 };
 
 const FontEntry& fontEntry(const TextStyle& style)
@@ -376,7 +395,6 @@ private:
         const TextStyle& style = textStyle(item.styleNo);
         const int shift = static_cast<int>(std::lround(metrics.height() * style.verticalShift / 100.0));
         const int ascent = entry.ascent, descent = entry.descent;
-        auto advance = [&](int from, int to) { return entry.advance(text, from, to); };
         auto add = [&](int start, int length, PieceKind kind) {
             Piece piece;
             piece.kind = kind;
@@ -392,8 +410,9 @@ private:
                 int ink = length;
                 while (ink > 0 && isBreakSpace(text[start + ink - 1]))
                     --ink;
-                piece.width = roundUp(advance(start, start + length));
-                piece.inkWidth = roundUp(advance(start, start + ink));
+                const auto [inkAdvance, advance] = entry.advances(text, start, start + ink, start + length);
+                piece.width = roundUp(advance);
+                piece.inkWidth = roundUp(inkAdvance);
                 piece.endsWithSpace = ink < length;
             }
             pieces.push_back(piece);
@@ -879,89 +898,137 @@ FlowLayout::~FlowLayout() = default;
 
 bool FlowLayout::relayoutItems(int first, int oldEnd, int newEnd)
 {
+    return relayoutItems(std::vector<ReplacedItems>{ReplacedItems{first, oldEnd, newEnd}});
+}
+
+bool FlowLayout::relayoutItems(const std::vector<ReplacedItems>& replaced)
+{
     const int count = items_.count();
-    if (hasMarkers_ || first < 0 || oldEnd < first || newEnd < first || newEnd > count)
+    if (hasMarkers_ || replaced.empty())
         return false;
-    if ((first < count && first > 0 && !items_[first].newParagraph) || (newEnd < count && !items_[newEnd].newParagraph))
-        return false;
-    for (int i = first; i < newEnd; ++i)
-        if (items_[i].kind == ItemKind::ListMarker)
-            return false;
     auto paragraphAt = [&](int item) {
         return static_cast<int>(std::lower_bound(paragraphs_.begin(), paragraphs_.end(), item,
                                                  [](const LayoutParagraph& p, int i) { return p.firstItem < i; })
                                 - paragraphs_.begin());
     };
-    const int p0 = paragraphAt(first), p1 = paragraphAt(oldEnd);
     const int paragraphCount = static_cast<int>(paragraphs_.size());
-    if ((p0 < paragraphCount && paragraphs_[p0].firstItem != first)
-        || (p1 < paragraphCount && paragraphs_[p1].firstItem != oldEnd))
-        return false;
-    auto lineAt = [&](int p) { return p < paragraphCount ? paragraphs_[p].firstLine : static_cast<int>(lines_.size()); };
+    // Each stretch: its old paragraphs [p0, p1) and its items now.
+    struct Stretch {
+        int p0 = 0, p1 = 0, first = 0, end = 0, itemShift = 0;
+    };
+    std::vector<Stretch> stretches;
+    stretches.reserve(replaced.size());
+    int shift = 0, previousEnd = 0;
+    for (const ReplacedItems& r : replaced) {
+        if (r.first < previousEnd || r.oldEnd < r.first || r.newEnd < r.first)
+            return false;
+        Stretch stretch;
+        stretch.first = r.first + shift;
+        stretch.end = r.newEnd + shift;
+        if (stretch.end > count)
+            return false;
+        if ((stretch.first < count && stretch.first > 0 && !items_[stretch.first].newParagraph)
+            || (stretch.end < count && !items_[stretch.end].newParagraph))
+            return false;
+        for (int i = stretch.first; i < stretch.end; ++i)
+            if (items_[i].kind == ItemKind::ListMarker)
+                return false;
+        stretch.p0 = paragraphAt(r.first);
+        stretch.p1 = paragraphAt(r.oldEnd);
+        if ((stretch.p0 < paragraphCount && paragraphs_[stretch.p0].firstItem != r.first)
+            || (stretch.p1 < paragraphCount && paragraphs_[stretch.p1].firstItem != r.oldEnd))
+            return false;
+        stretch.itemShift = r.newEnd - r.oldEnd;
+        stretches.push_back(stretch);
+        shift += stretch.itemShift;
+        previousEnd = r.oldEnd;
+    }
+
+    // The old layout moved out; the paragraphs between the stretches come
+    // back moved, the stretches are laid out anew.
+    std::vector<LayoutParagraph> oldParagraphs = std::move(paragraphs_);
+    std::vector<LayoutLine> oldLines = std::move(lines_);
+    std::vector<LayoutBox> oldBoxes = std::move(boxes_);
+    std::vector<TableLayout> oldTables = std::move(tables_);
+    std::map<int, LaidOutPicture> oldPictures = std::move(pictures_);
+    paragraphs_.clear();
+    lines_.clear();
+    boxes_.clear();
+    tables_.clear();
+    pictures_.clear();
+    paragraphs_.reserve(oldParagraphs.size());
+    lines_.reserve(oldLines.size());
+    boxes_.reserve(oldBoxes.size());
+    const int oldCount = count - shift;
+    const int oldHeight = height_;
+    auto lineAt = [&](int p) { return p < paragraphCount ? oldParagraphs[p].firstLine : static_cast<int>(oldLines.size()); };
     auto boxAt = [&](int line) {
-        return line < static_cast<int>(lines_.size()) ? lines_[line].firstBox : static_cast<int>(boxes_.size());
+        return line < static_cast<int>(oldLines.size()) ? oldLines[line].firstBox : static_cast<int>(oldBoxes.size());
     };
-    auto tableAt = [&](int item) {
-        return static_cast<int>(std::find_if(tables_.begin(), tables_.end(), [item](const TableLayout& t) { return t.item >= item; })
-                                - tables_.begin());
-    };
-    const int line0 = lineAt(p0), line1 = lineAt(p1);
-    const int box0 = boxAt(line0), box1 = boxAt(line1);
-    const int table0 = tableAt(first), table1 = tableAt(oldEnd);
-    const int top = p0 < paragraphCount ? paragraphs_[p0].top : height_;
-    const int tailTop = p1 < paragraphCount ? paragraphs_[p1].top : height_;
-
-    // The paragraphs after the range, moved out; the range dropped.
-    std::vector<LayoutParagraph> tailParagraphs(paragraphs_.begin() + p1, paragraphs_.end());
-    std::vector<LayoutLine> tailLines(lines_.begin() + line1, lines_.end());
-    std::vector<LayoutBox> tailBoxes(boxes_.begin() + box1, boxes_.end());
-    std::vector<TableLayout> tailTables(std::make_move_iterator(tables_.begin() + table1),
-                                        std::make_move_iterator(tables_.end()));
-    std::map<int, LaidOutPicture> tailPictures(pictures_.lower_bound(oldEnd), pictures_.end());
-    paragraphs_.resize(p0);
-    lines_.resize(line0);
-    boxes_.resize(box0);
-    tables_.erase(tables_.begin() + table0, tables_.end());
-    pictures_.erase(pictures_.lower_bound(first), pictures_.end());
-
-    const int below = FlowBuilder(*this, false).paragraphs(first, newEnd, top);
-    const int dy = below - tailTop, itemShift = newEnd - oldEnd;
-    const int lineShift = static_cast<int>(lines_.size()) - line1;
-    const int boxShift = static_cast<int>(boxes_.size()) - box1;
-    const int tableShift = static_cast<int>(tables_.size()) - table1;
-    for (LayoutParagraph& p : tailParagraphs) {
-        p.firstItem += itemShift;
-        p.top += dy;
-        p.textRect.translate(0, dy);
-        p.backRect.translate(0, dy);
-        p.firstLine += lineShift;
-        paragraphs_.push_back(p);
-    }
-    for (LayoutLine& line : tailLines) {
-        line.top += dy;
-        line.firstBox += boxShift;
-        lines_.push_back(line);
-    }
-    for (LayoutBox& box : tailBoxes) {
-        box.item += itemShift;
-        box.rect.translate(0, dy);
-        box.baseline += dy;
-        if (box.table >= 0)
-            box.table += tableShift;
-        boxes_.push_back(std::move(box));
-    }
-    for (TableLayout& table : tailTables) {
-        table.item += itemShift;
-        table.rect.translate(0, dy);
-        for (CellLayout& cell : table.cells) {
-            cell.rect.translate(0, dy);
-            cell.contentOrigin += QPoint(0, dy);
+    auto itemAt = [&](int p) { return p < paragraphCount ? oldParagraphs[p].firstItem : oldCount; };
+    size_t table = 0;
+    int dy = 0, itemShift = 0;
+    // Old paragraphs [from, to) moved down by dy and on by itemShift items.
+    auto keep = [&](int from, int to) {
+        if (from >= to)
+            return;
+        const int line0 = lineAt(from), line1 = lineAt(to);
+        const int box0 = boxAt(line0), box1 = boxAt(line1);
+        const int item0 = itemAt(from), item1 = itemAt(to);
+        const int lineShift = static_cast<int>(lines_.size()) - line0;
+        const int boxShift = static_cast<int>(boxes_.size()) - box0;
+        while (table < oldTables.size() && oldTables[table].item < item0)
+            ++table;
+        const int tableShift = static_cast<int>(tables_.size()) - static_cast<int>(table);
+        for (int p = from; p < to; ++p) {
+            LayoutParagraph para = oldParagraphs[p];
+            para.firstItem += itemShift;
+            para.top += dy;
+            para.textRect.translate(0, dy);
+            para.backRect.translate(0, dy);
+            para.firstLine += lineShift;
+            paragraphs_.push_back(para);
         }
-        tables_.push_back(std::move(table));
+        for (int l = line0; l < line1; ++l) {
+            LayoutLine line = oldLines[l];
+            line.top += dy;
+            line.firstBox += boxShift;
+            lines_.push_back(line);
+        }
+        for (int b = box0; b < box1; ++b) {
+            LayoutBox& box = oldBoxes[b];
+            box.item += itemShift;
+            box.rect.translate(0, dy);
+            box.baseline += dy;
+            if (box.table >= 0)
+                box.table += tableShift;
+            boxes_.push_back(std::move(box));
+        }
+        for (; table < oldTables.size() && oldTables[table].item < item1; ++table) {
+            TableLayout& moved = oldTables[table];
+            moved.item += itemShift;
+            moved.rect.translate(0, dy);
+            for (CellLayout& cell : moved.cells) {
+                cell.rect.translate(0, dy);
+                cell.contentOrigin += QPoint(0, dy);
+            }
+            tables_.push_back(std::move(moved));
+        }
+        for (auto at = oldPictures.lower_bound(item0); at != oldPictures.end() && at->first < item1; ++at)
+            pictures_[at->first + itemShift] = std::move(at->second);
+    };
+    int done = 0;
+    for (const Stretch& stretch : stretches) {
+        keep(done, stretch.p0);
+        const int top = (stretch.p0 < paragraphCount ? oldParagraphs[stretch.p0].top : oldHeight) + dy;
+        const int below = FlowBuilder(*this, false).paragraphs(stretch.first, stretch.end, top);
+        const int tailTop = stretch.p1 < paragraphCount ? oldParagraphs[stretch.p1].top : oldHeight;
+        dy = below - tailTop;
+        itemShift += stretch.itemShift;
+        done = stretch.p1;
     }
-    for (auto& [item, picture] : tailPictures)
-        pictures_[item + itemShift] = std::move(picture);
-    height_ += below - top - (tailTop - top);
+    keep(done, paragraphCount);
+    height_ = oldHeight + dy;
     contentWidth_ = 0;
     for (const LayoutBox& box : boxes_)
         contentWidth_ = std::max(contentWidth_, box.rect.right() + 1);
@@ -1030,7 +1097,12 @@ RichLayout::RichLayout(const RichDocument& document, int width, RichViewResource
 
 bool RichLayout::relayoutItems(int first, int oldEnd, int newEnd)
 {
-    if (!root_->relayoutItems(first, oldEnd, newEnd))
+    return relayoutItems(std::vector<ReplacedItems>{ReplacedItems{first, oldEnd, newEnd}});
+}
+
+bool RichLayout::relayoutItems(const std::vector<ReplacedItems>& replaced)
+{
+    if (!root_->relayoutItems(replaced))
         return false;
     ordered_.clear();
     origins_.clear();

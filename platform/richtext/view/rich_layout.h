@@ -66,6 +66,11 @@ struct LayoutParagraph {
     bool pageBreak = false;
 };
 
+// Items [first, oldEnd) of a list, replaced by newEnd - first items.
+struct ReplacedItems {
+    int first = 0, oldEnd = 0, newEnd = 0;
+};
+
 class FlowLayout;
 
 struct CellLayout {
@@ -125,6 +130,10 @@ public:
     // bounds, or list markers, whose numbers run through the whole list);
     // the caller then lays the list out anew.
     bool relayoutItems(int first, int oldEnd, int newEnd);
+    // The same for several stretches replaced at once, in one pass: each
+    // names its items as they were before any of them was replaced, and they
+    // come in order without overlapping.
+    bool relayoutItems(const std::vector<ReplacedItems>& replaced);
 
     // The narrowest width the items fit in without overflow, and the width
     // they take unwrapped (table column widths).
@@ -219,6 +228,7 @@ public:
     // FlowLayout::relayoutItems on the top level; the ordered boxes are
     // collected again. False (nothing changed) when it cannot.
     bool relayoutItems(int first, int oldEnd, int newEnd);
+    bool relayoutItems(const std::vector<ReplacedItems>& replaced);
 
     // Every box in document order (a table's cells row by row, each cell's
     // boxes before the next cell's).

@@ -122,7 +122,12 @@ void RichView::format()
 
 void RichView::formatItems(int first, int oldEnd, int newEnd)
 {
-    if (!layout_ || layout_->width() != layoutWidth() || !layout_->relayoutItems(first, oldEnd, newEnd)) {
+    formatItems(std::vector<ReplacedItems>{ReplacedItems{first, oldEnd, newEnd}});
+}
+
+void RichView::formatItems(const std::vector<ReplacedItems>& replaced)
+{
+    if (!layout_ || layout_->width() != layoutWidth() || !layout_->relayoutItems(replaced)) {
         format();
         return;
     }

@@ -55,6 +55,9 @@ public:
     // [first, newEnd), whole paragraphs: lays out only these again where the
     // layout can (else the whole document, as format()).
     void formatItems(int first, int oldEnd, int newEnd);
+    // The same after several stretches were replaced at once (in the items
+    // as they were before, in order).
+    void formatItems(const std::vector<ReplacedItems>& replaced);
 
     // 0 (the default): lay out at the client width ("client text width");
     // otherwise at this width.

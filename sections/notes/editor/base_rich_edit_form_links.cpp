@@ -71,29 +71,6 @@ QString noteName(int FolderId)
     return name;
 }
 
-// The items and text styles the scanner changes, compared before and after
-// a pass: a pass that only met links the user made changes neither.
-bool sameItems(const RichItems& A, const RichItems& B)
-{
-    if (A.count() != B.count())
-        return false;
-    for (int n = 0; n < A.count(); ++n) {
-        const RichItem& a = A[n];
-        const RichItem& b = B[n];
-        if (a.kind != b.kind || a.styleNo != b.styleNo || a.text != b.text)
-            return false;
-        if (a.kind == ItemKind::Table && a.table && b.table) {
-            if (a.table->rows() != b.table->rows() || a.table->cols() != b.table->cols())
-                return false;
-            for (int row = 0; row < a.table->rows(); ++row)
-                for (int col = 0; col < a.table->cols(); ++col)
-                    if (!sameItems(a.table->cell(row, col).items, b.table->cell(row, col).items))
-                        return false;
-        }
-    }
-    return true;
-}
-
 QString fileNameWithSuffix(const QString& Name, const QString& Suffix)
 {
     const QFileInfo info(Name);
@@ -232,23 +209,25 @@ void TBaseRichEditForm::ScanURLandMails(bool ClearOnly)
     const int scroll = rve->scrollY();
     const EditPlace caret = rve->caret();
 
-    // The pass works on a copy, so an unchanged document keeps its undo
-    // history; a changed one goes back in as one undo step.
+    // The pass works on copies of the paragraphs it changes, so an
+    // unchanged document keeps its undo history; a changed one takes them
+    // back as one undo step, only those paragraphs laid out again.
     RichDocument work;
     work.style = rve->document().style;
-    work.items = rve->document().items;
     const TURLStyleCallback callback = [&work](QObject*, int StyleNo, bool ToHypertext) {
         return LinkScanStyle(work.style, StyleNo, ToHypertext, linkLook());
     };
-    ClearURLs(work, callback, this);
-    if (!ClearOnly)
-        ScanURLs(work, dm && dm->Options.WantStrictDomains, callback, this);
+    std::vector<TLinkScanEdit> edits = RescanLinks(rve->document().items, work, ClearOnly,
+                                                   dm && dm->Options.WantStrictDomains, callback, this);
     if (OnScanPass)
         OnScanPass();
-    if (!sameItems(work.items, rve->document().items)) {
+    if (!edits.empty()) {
         rve->document().style = work.style;
-        const int count = rve->document().items.count();
-        rve->changeItems(0, count, [&work](RichItems& Items) { Items = std::move(work.items); });
+        std::vector<DocumentEditor::Replacement> replacements;
+        replacements.reserve(edits.size());
+        for (TLinkScanEdit& edit : edits)
+            replacements.push_back({edit.first, edit.last, std::move(edit.items)});
+        rve->replaceItems(std::move(replacements));
         rve->setCaret(caret);
         rve->scrollTo(scroll);
     }

@@ -38,6 +38,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 // Status tips the editor sends while hints show.
@@ -233,6 +235,55 @@ TEST_F(EditorLinks, ManyLinksAddOneStyleAndTheUndoHistoryStaysTheUsers)
     // The two insertions at one place were one stretch of typing.
     ASSERT_TRUE(edit().undo());
     EXPECT_EQ(plainText(edit().document()), QStringLiteral("plain"));
+}
+
+// A scan of a long note changes and lays out only the paragraphs with
+// addresses; the view's layout is what a layout made afresh gives, after
+// the scan and after its undo and redo.
+TEST_F(EditorLinks, AScanOfALongNoteLeavesTheLayoutAFreshOneWouldMake)
+{
+    QStringList lines;
+    QStringList expected;
+    for (int n = 0; n < 60; ++n) {
+        if (n % 4 == 1) {
+            lines << QStringLiteral("Paragraph %1 names www.site%1.com and mail ann%1@example.org, then more words "
+                                    "to wrap the line at the editor's width.").arg(n);
+            expected << QStringLiteral("www.site%1.com").arg(n) << QStringLiteral("ann%1@example.org").arg(n);
+        } else {
+            lines << QStringLiteral("Paragraph %1 holds plain words only. They end here.").arg(n);
+        }
+    }
+    setText(lines.join(QLatin1Char('\n')));
+    const QString text = plainText(edit().document());
+    auto expectFreshLayout = [this](const char* when) {
+        SCOPED_TRACE(when);
+        const RichLayout& shown = edit().layout();
+        const RichLayout fresh(edit().document(), shown.width());
+        EXPECT_EQ(shown.documentHeight(), fresh.documentHeight());
+        ASSERT_EQ(shown.orderedBoxes().size(), fresh.orderedBoxes().size());
+        for (size_t n = 0; n < fresh.orderedBoxes().size(); ++n) {
+            const OrderedBox& a = shown.orderedBoxes()[n];
+            const OrderedBox& b = fresh.orderedBoxes()[n];
+            const LayoutBox& x = a.flow->boxes()[size_t(a.box)];
+            const LayoutBox& y = b.flow->boxes()[size_t(b.box)];
+            ASSERT_EQ(std::tie(x.item, x.start, x.length), std::tie(y.item, y.start, y.length)) << n;
+            ASSERT_EQ(x.rect.translated(a.origin), y.rect.translated(b.origin)) << n;
+        }
+    };
+    form->ScanURLandMails(false);
+    EXPECT_EQ(links(), expected);
+    EXPECT_EQ(plainText(edit().document()), text);
+    expectFreshLayout("scanned");
+    ASSERT_TRUE(edit().undo());
+    EXPECT_TRUE(links().isEmpty());
+    expectFreshLayout("undone");
+    ASSERT_TRUE(edit().redo());
+    EXPECT_EQ(links(), expected);
+    expectFreshLayout("redone");
+    form->ScanURLandMails(true);
+    EXPECT_TRUE(links().isEmpty());
+    EXPECT_EQ(plainText(edit().document()), text);
+    expectFreshLayout("cleared");
 }
 
 TEST_F(EditorLinks, ClickModesDecideWhichClicksLaunch)
