@@ -205,29 +205,40 @@ TEST_F(HeldIndexKeys, EveryStepAfterHeldKeysSeesTheModelAndTheTransactionEndsWho
              EXPECT_EQ(One("DB", "SELECT COUNT(*) FROM t WHERE s = '" + Text(2025) + "'"), "0");
          }},
     };
-    for (const Case& c : cases) {
-        for (const bool commit : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (commit ? ", committed" : ", rolled back"));
-            Exec("DELETE FROM t WHERE id >= 20");  // what the case before committed
-            const Rows before = FirstRows();
-            Rows rows = before;
-            database_->StartTransaction();
-            const uint64_t heldBefore = TRUVBaseIndexManager::KeysHeldInProcess();
-            InsertRows(rows, 20, 20 + kRows);
-            EXPECT_GT(TRUVBaseIndexManager::KeysHeldInProcess() - heldBefore, uint64_t(kRows) / 4)
-                << "the index's keys must have been held back";
-            c.step(rows);
-            ExpectRows(rows);
-            if (commit)
-                database_->Commit();
-            else
-                database_->Rollback();
-            ExpectRows(commit ? rows : before);
-            insert_.reset();
-            if (commit) {
-                database_->Close();
-                database_->Open();
+    // The keys in one batch at the end, or in many on the way (a batch
+    // each time they pass a few kilobytes).
+    const size_t savedFloor = TRUVBaseIndexManager::HeldKeyFloor;
+    struct RestoreFloor {
+        size_t saved;
+        ~RestoreFloor() { TRUVBaseIndexManager::HeldKeyFloor = saved; }
+    } restoreFloor{savedFloor};
+    for (const size_t floor : {savedFloor, size_t(0)}) {
+        for (const Case& c : cases) {
+            for (const bool commit : {false, true}) {
+                TRUVBaseIndexManager::HeldKeyFloor = floor;
+                SCOPED_TRACE(std::string(c.name) + (commit ? ", committed" : ", rolled back") +
+                             (floor == 0 ? ", many batches" : ", one batch"));
+                Exec("DELETE FROM t WHERE id >= 20");  // what the case before committed
+                const Rows before = FirstRows();
+                Rows rows = before;
+                database_->StartTransaction();
+                const uint64_t heldBefore = TRUVBaseIndexManager::KeysHeldInProcess();
+                InsertRows(rows, 20, 20 + kRows);
+                EXPECT_GT(TRUVBaseIndexManager::KeysHeldInProcess() - heldBefore, uint64_t(kRows) / 4)
+                    << "the index's keys must have been held back";
+                c.step(rows);
                 ExpectRows(rows);
+                if (commit)
+                    database_->Commit();
+                else
+                    database_->Rollback();
+                ExpectRows(commit ? rows : before);
+                insert_.reset();
+                if (commit) {
+                    database_->Close();
+                    database_->Open();
+                    ExpectRows(rows);
+                }
             }
         }
     }
