@@ -5,6 +5,7 @@
 #include "engine/base/constants.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/table.h"
+#include "engine/core/btree_index.h"
 #include "engine/core/index_manager.h"
 #include "engine/storage/pages.h"
 
@@ -206,18 +207,33 @@ TEST_F(HeldIndexKeys, EveryStepAfterHeldKeysSeesTheModelAndTheTransactionEndsWho
          }},
     };
     // The keys in one batch at the end, or in many on the way (a batch
-    // each time they pass a few kilobytes).
+    // each time they pass a few kilobytes), sorted as whole keys or, past
+    // the sorting limit, each expanded again for each comparison.
     const size_t savedFloor = TRUVBaseIndexManager::HeldKeyFloor;
-    struct RestoreFloor {
-        size_t saved;
-        ~RestoreFloor() { TRUVBaseIndexManager::HeldKeyFloor = saved; }
-    } restoreFloor{savedFloor};
-    for (const size_t floor : {savedFloor, size_t(0)}) {
+    const size_t savedSortLimit = TRUVBTreeIndex::SortedBuildLimit;
+    struct RestoreLimits {
+        size_t floor;
+        size_t sortLimit;
+        ~RestoreLimits()
+        {
+            TRUVBaseIndexManager::HeldKeyFloor = floor;
+            TRUVBTreeIndex::SortedBuildLimit = sortLimit;
+        }
+    } restoreLimits{savedFloor, savedSortLimit};
+    struct Batches {
+        const char* name;
+        size_t floor;
+        size_t sortLimit;
+    };
+    const Batches batchings[] = {{"one batch", savedFloor, savedSortLimit},
+                                 {"many batches", 0, savedSortLimit},
+                                 {"many batches, keys expanded for each comparison", 0, 0}};
+    for (const Batches& batching : batchings) {
         for (const Case& c : cases) {
             for (const bool commit : {false, true}) {
-                TRUVBaseIndexManager::HeldKeyFloor = floor;
-                SCOPED_TRACE(std::string(c.name) + (commit ? ", committed" : ", rolled back") +
-                             (floor == 0 ? ", many batches" : ", one batch"));
+                TRUVBaseIndexManager::HeldKeyFloor = batching.floor;
+                TRUVBTreeIndex::SortedBuildLimit = batching.sortLimit;
+                SCOPED_TRACE(std::string(c.name) + (commit ? ", committed" : ", rolled back") + ", " + batching.name);
                 Exec("DELETE FROM t WHERE id >= 20");  // what the case before committed
                 const Rows before = FirstRows();
                 Rows rows = before;
