@@ -121,6 +121,14 @@ class HeldIndexKeys : public LargeTransaction {
 protected:
     using Rows = std::map<int, std::string>;  // id -> s
 
+    void SetUp() override
+    {
+        LargeTransaction::SetUp();
+        // Its keys go in at once: a row it refuses is refused part-way
+        // through the plain index's held keys.
+        Exec("CREATE UNIQUE INDEX tid ON t (id)");
+    }
+
     static Rows FirstRows()
     {
         Rows rows;
@@ -197,6 +205,19 @@ TEST_F(HeldIndexKeys, EveryStepAfterHeldKeysSeesTheModelAndTheTransactionEndsWho
              }
              // The old keys are gone from the index.
              EXPECT_EQ(One("DB", "SELECT COUNT(*) FROM t WHERE s = '" + Text(1005) + "'"), "0");
+         }},
+        {"rows refused by the unique index, then more inserts",
+         [this](Rows& rows) {
+             for (const int id : {25, 1500, 20 + kRows - 1}) {
+                 insert_->Append();
+                 insert_->FieldByName("id")->SetAsInteger(id);
+                 insert_->FieldByName("s")->SetAsString("refused " + std::to_string(id));
+                 insert_->FieldByName("n")->SetAsString(Text(id));
+                 EXPECT_THROW(insert_->Post(), EDatabaseError);
+                 insert_->Cancel();
+             }
+             InsertRows(rows, 20 + kRows, 20 + kRows + 300);
+             EXPECT_EQ(One("DB", "SELECT COUNT(*) FROM t WHERE s = 'refused 1500'"), "0");
          }},
         {"rows deleted",
          [this](Rows& rows) {
