@@ -96,24 +96,21 @@ public:
             marks.stamp = 1;
         }
         const uint32_t stamp = marks.stamp;
+        // Whether hash's class met only other's so far in this value.
+        const auto pairs = [stamp](uint32_t* stamps, uint16_t* others, uint16_t hash, uint16_t other) {
+            if (stamps[hash] == stamp)
+                return others[hash] == other;
+            stamps[hash] = stamp;
+            others[hash] = other;
+            return true;
+        };
         for (int32_t i = 0; i + 2 < size; ++i) {
             const uint32_t a = in[i], b = in[i + 1], c = in[i + 2];
             const auto wide = uint16_t(((a << 10) ^ (b << 5) ^ c) & 0x7FFF);
             const auto narrow = uint16_t(((a << 8) ^ (b << 4) ^ c) & 0xFFF);
-            if (marks.smallStamps[narrow] == stamp) {
-                if (marks.smallToWide[narrow] != wide)
-                    return false;
-            } else {
-                marks.smallStamps[narrow] = stamp;
-                marks.smallToWide[narrow] = wide;
-            }
-            if (marks.wideStamps[wide] == stamp) {
-                if (marks.wideToSmall[wide] != narrow)
-                    return false;
-            } else {
-                marks.wideStamps[wide] = stamp;
-                marks.wideToSmall[wide] = narrow;
-            }
+            if (!pairs(marks.smallStamps.data(), marks.smallToWide.data(), narrow, wide) ||
+                !pairs(marks.wideStamps.data(), marks.wideToSmall.data(), wide, narrow))
+                return false;
         }
         return true;
     }

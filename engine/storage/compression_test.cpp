@@ -126,6 +126,42 @@ TEST(CompressionTest, EveryValueAtEveryLevelIsTheBytesZlibCompressWrites)
               expected);
 }
 
+// Packed values kept as files "<level>.<n>.value" and ".packed" for
+// Python's verdict on each: "<name> same" when the packed bytes are what
+// zlib.compress writes for the value at that level (level 0: when they
+// inflate to it), else "<name> differ"; a line each.
+class TPackedValues {
+public:
+    explicit TPackedValues(ScratchFolder& folder) : folder_(folder) {}
+    void Add(uint8_t level, size_t n, const std::vector<uint8_t>& value, const std::vector<uint8_t>& packed)
+    {
+        const std::string name = std::to_string(level) + "." + std::to_string(n);
+        WriteFileBytes(folder_.File(name + ".value"), value);
+        WriteFileBytes(folder_.File(name + ".packed"), packed);
+        arguments_.push_back(folder_.File(name));
+        expected_ += name + " same\n";
+    }
+    // Every value's verdict, and what they must be.
+    std::string Verdicts() const
+    {
+        return PythonRun("import zlib,sys,os\n"
+                         "for path in sys.argv[1:]:\n"
+                         "    name=os.path.basename(path)\n"
+                         "    level=int(name.split('.')[0])\n"
+                         "    value=open(path+'.value','rb').read()\n"
+                         "    packed=open(path+'.packed','rb').read()\n"
+                         "    same=packed==zlib.compress(value,level) if level else zlib.decompress(packed)==value\n"
+                         "    print(name, 'same' if same else 'differ')\n",
+                         arguments_);
+    }
+    const std::string& Expected() const { return expected_; }
+
+private:
+    ScratchFolder& folder_;
+    std::vector<std::string> arguments_;
+    std::string expected_;
+};
+
 // Short values met again in a row or after others (rows carrying the same
 // small value): each packing, at every level, is still the bytes Python's
 // zlib.compress writes for that value, whether it equals the one packed
@@ -145,8 +181,7 @@ TEST(CompressionTest, RepeatedShortValuesAreTheBytesZlibCompressWrites)
     const std::vector<const std::vector<uint8_t>*> order{
         &a, &a,     &oneByteOff, &a,      &shorter,    &shorter, &a,     &longer, &longer, &a,     &other,
         &a, &other, &a,          &shorter, &oneByteOff, &a,      &other, &a,      &shorter, &other, &other};
-    std::vector<std::string> arguments;
-    std::string expected;
+    TPackedValues files(folder);
     for (uint8_t level = 0; level <= 9; ++level) {
         for (size_t i = 0; i < order.size(); ++i) {
             const std::vector<uint8_t>& value = *order[i];
@@ -156,23 +191,10 @@ TEST(CompressionTest, RepeatedShortValuesAreTheBytesZlibCompressWrites)
             ASSERT_TRUE(DecompressBuffer(kCompressionZlib, packed.data(), int32_t(packed.size()),
                                          int32_t(value.size()), back));
             ASSERT_EQ(back, value) << int(level) << " " << i;
-            const std::string name = std::to_string(level) + "." + std::to_string(i);
-            WriteFileBytes(folder.File(name + ".value"), value);
-            WriteFileBytes(folder.File(name + ".packed"), packed);
-            arguments.push_back(folder.File(name));
-            expected += name + " same\n";
+            files.Add(level, i, value, packed);
         }
     }
-    EXPECT_EQ(PythonRun("import zlib,sys,os\n"
-                        "for path in sys.argv[1:]:\n"
-                        "    name=os.path.basename(path)\n"
-                        "    level=int(name.split('.')[0])\n"
-                        "    value=open(path+'.value','rb').read()\n"
-                        "    packed=open(path+'.packed','rb').read()\n"
-                        "    same=packed==zlib.compress(value,level) if level else zlib.decompress(packed)==value\n"
-                        "    print(name, 'same' if same else 'differ')\n",
-                        arguments),
-              expected);
+    EXPECT_EQ(files.Verdicts(), files.Expected());
 }
 
 // Whether zlib at level 1 with a hash table of 4,096 entries (memory level
@@ -246,29 +268,15 @@ TEST(CompressionTest, ShortValuesOfEveryKindAreTheBytesZlibCompressWrites)
             byte = uint8_t(random());
         values.push_back(noisy);
     }
-    std::vector<std::string> arguments;
-    std::string expected;
+    TPackedValues files(folder);
     for (uint8_t level = 1; level <= 9; ++level) {
         for (size_t i = 0; i < values.size(); ++i) {
-            const std::vector<uint8_t>& value = values[i];
             std::vector<uint8_t> packed;
-            ASSERT_TRUE(CompressBuffer(kCompressionZlib, level, value.data(), int32_t(value.size()), packed));
-            const std::string name = std::to_string(level) + "." + std::to_string(i);
-            WriteFileBytes(folder.File(name + ".value"), value);
-            WriteFileBytes(folder.File(name + ".packed"), packed);
-            arguments.push_back(folder.File(name));
-            expected += name + " same\n";
+            ASSERT_TRUE(CompressBuffer(kCompressionZlib, level, values[i].data(), int32_t(values[i].size()), packed));
+            files.Add(level, i, values[i], packed);
         }
     }
-    EXPECT_EQ(PythonRun("import zlib,sys,os\n"
-                        "for path in sys.argv[1:]:\n"
-                        "    name=os.path.basename(path)\n"
-                        "    level=int(name.split('.')[0])\n"
-                        "    value=open(path+'.value','rb').read()\n"
-                        "    packed=open(path+'.packed','rb').read()\n"
-                        "    print(name, 'same' if packed==zlib.compress(value,level) else 'differ')\n",
-                        arguments),
-              expected);
+    EXPECT_EQ(files.Verdicts(), files.Expected());
 }
 
 TEST(CompressionTest, PythonStreamsDecompressToTheOriginal)
