@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -129,6 +130,9 @@ namespace {
 QString listLineText(const QString& Text)
 {
     static const QRegularExpression breaks(QStringLiteral("[\t\r\n]+"));
+    const auto isBreak = [](QChar c) { return c == u'\t' || c == u'\r' || c == u'\n'; };
+    if (std::none_of(Text.begin(), Text.end(), isBreak))
+        return Text;
     QString line = Text;
     line.replace(breaks, QStringLiteral(" "));
     return line;

@@ -18,6 +18,8 @@
 #include "bench/quick.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
+#include "engine/core/index_manager.h"
+#include "engine/storage/pages.h"
 #include "app/csv/csv_line_reader.h"
 #include "app/csv/csv_row_writer.h"
 #include "platform/mime/mbox.h"
@@ -206,6 +208,9 @@ void BM_ImportContactsFromCsv(benchmark::State& state)
     std::vector<TCsvTarget> targets;
     for (int i = 0; i < int(std::size(kImported)); ++i)
         targets.push_back({i, QString::fromLatin1(kImported[i].first), QString::fromLatin1(kImported[i].second)});
+    const uint64_t spilledBefore = TRUVPageManager::PagesSpilledInProcess();
+    const uint64_t reloadedBefore = TRUVPageManager::PagesReloadedInProcess();
+    const uint64_t heldBefore = TRUVBaseIndexManager::KeysHeldInProcess();
     bench::SideBySide(
         state, {.measured =
                     [&] {
@@ -237,6 +242,12 @@ void BM_ImportContactsFromCsv(benchmark::State& state)
                     }});
     sqlite3_finalize(insert);
     state.counters["lines"] = kRows;
+    // Pages a transaction let out of memory and read back, and index keys
+    // held back for a sorted insert, per import.
+    const double runs = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["spilled"] = double(TRUVPageManager::PagesSpilledInProcess() - spilledBefore) / runs;
+    state.counters["reloaded"] = double(TRUVPageManager::PagesReloadedInProcess() - reloadedBefore) / runs;
+    state.counters["held"] = double(TRUVBaseIndexManager::KeysHeldInProcess() - heldBefore) / runs;
 }
 BENCHMARK(BM_ImportContactsFromCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 

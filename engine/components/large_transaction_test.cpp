@@ -5,6 +5,7 @@
 #include "engine/base/constants.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/table.h"
+#include "engine/core/btree_index.h"
 #include "engine/core/index_manager.h"
 #include "engine/storage/pages.h"
 
@@ -120,6 +121,14 @@ class HeldIndexKeys : public LargeTransaction {
 protected:
     using Rows = std::map<int, std::string>;  // id -> s
 
+    void SetUp() override
+    {
+        LargeTransaction::SetUp();
+        // Its keys go in at once: a row it refuses is refused part-way
+        // through the plain index's held keys.
+        Exec("CREATE UNIQUE INDEX tid ON t (id)");
+    }
+
     static Rows FirstRows()
     {
         Rows rows;
@@ -197,6 +206,19 @@ TEST_F(HeldIndexKeys, EveryStepAfterHeldKeysSeesTheModelAndTheTransactionEndsWho
              // The old keys are gone from the index.
              EXPECT_EQ(One("DB", "SELECT COUNT(*) FROM t WHERE s = '" + Text(1005) + "'"), "0");
          }},
+        {"rows refused by the unique index, then more inserts",
+         [this](Rows& rows) {
+             for (const int id : {25, 1500, 20 + kRows - 1}) {
+                 insert_->Append();
+                 insert_->FieldByName("id")->SetAsInteger(id);
+                 insert_->FieldByName("s")->SetAsString("refused " + std::to_string(id));
+                 insert_->FieldByName("n")->SetAsString(Text(id));
+                 EXPECT_THROW(insert_->Post(), EDatabaseError);
+                 insert_->Cancel();
+             }
+             InsertRows(rows, 20 + kRows, 20 + kRows + 300);
+             EXPECT_EQ(One("DB", "SELECT COUNT(*) FROM t WHERE s = 'refused 1500'"), "0");
+         }},
         {"rows deleted",
          [this](Rows& rows) {
              EXPECT_EQ(Exec("DELETE FROM t WHERE id >= 2000 AND id < 2050"), 50);
@@ -205,29 +227,55 @@ TEST_F(HeldIndexKeys, EveryStepAfterHeldKeysSeesTheModelAndTheTransactionEndsWho
              EXPECT_EQ(One("DB", "SELECT COUNT(*) FROM t WHERE s = '" + Text(2025) + "'"), "0");
          }},
     };
-    for (const Case& c : cases) {
-        for (const bool commit : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (commit ? ", committed" : ", rolled back"));
-            Exec("DELETE FROM t WHERE id >= 20");  // what the case before committed
-            const Rows before = FirstRows();
-            Rows rows = before;
-            database_->StartTransaction();
-            const uint64_t heldBefore = TRUVBaseIndexManager::KeysHeldInProcess();
-            InsertRows(rows, 20, 20 + kRows);
-            EXPECT_GT(TRUVBaseIndexManager::KeysHeldInProcess() - heldBefore, uint64_t(kRows) / 4)
-                << "the index's keys must have been held back";
-            c.step(rows);
-            ExpectRows(rows);
-            if (commit)
-                database_->Commit();
-            else
-                database_->Rollback();
-            ExpectRows(commit ? rows : before);
-            insert_.reset();
-            if (commit) {
-                database_->Close();
-                database_->Open();
+    // The keys in one batch at the end, or in many on the way (a batch
+    // each time they pass a few kilobytes), sorted as whole keys or, past
+    // the sorting limit, each expanded again for each comparison.
+    const size_t savedFloor = TRUVBaseIndexManager::HeldKeyFloor;
+    const size_t savedSortLimit = TRUVBTreeIndex::SortedBuildLimit;
+    struct RestoreLimits {
+        size_t floor;
+        size_t sortLimit;
+        ~RestoreLimits()
+        {
+            TRUVBaseIndexManager::HeldKeyFloor = floor;
+            TRUVBTreeIndex::SortedBuildLimit = sortLimit;
+        }
+    } restoreLimits{savedFloor, savedSortLimit};
+    struct Batches {
+        const char* name;
+        size_t floor;
+        size_t sortLimit;
+    };
+    const Batches batchings[] = {{"one batch", savedFloor, savedSortLimit},
+                                 {"many batches", 0, savedSortLimit},
+                                 {"many batches, keys expanded for each comparison", 0, 0}};
+    for (const Batches& batching : batchings) {
+        for (const Case& c : cases) {
+            for (const bool commit : {false, true}) {
+                TRUVBaseIndexManager::HeldKeyFloor = batching.floor;
+                TRUVBTreeIndex::SortedBuildLimit = batching.sortLimit;
+                SCOPED_TRACE(std::string(c.name) + (commit ? ", committed" : ", rolled back") + ", " + batching.name);
+                Exec("DELETE FROM t WHERE id >= 20");  // what the case before committed
+                const Rows before = FirstRows();
+                Rows rows = before;
+                database_->StartTransaction();
+                const uint64_t heldBefore = TRUVBaseIndexManager::KeysHeldInProcess();
+                InsertRows(rows, 20, 20 + kRows);
+                EXPECT_GT(TRUVBaseIndexManager::KeysHeldInProcess() - heldBefore, uint64_t(kRows) / 4)
+                    << "the index's keys must have been held back";
+                c.step(rows);
                 ExpectRows(rows);
+                if (commit)
+                    database_->Commit();
+                else
+                    database_->Rollback();
+                ExpectRows(commit ? rows : before);
+                insert_.reset();
+                if (commit) {
+                    database_->Close();
+                    database_->Open();
+                    ExpectRows(rows);
+                }
             }
         }
     }

@@ -1819,6 +1819,33 @@ void TRUVBTreeIndex::InsertDeferredEntries(int32_t sessionID, const uint8_t* ent
         std::memcpy(key, entry + 2, length);
         std::memset(key + length, 0, keySize - length);
     };
+    if (keySize > 0 && count * keySize <= SortedBuildLimit) {
+        // Each key expanded once, compared in place: expanding both keys of
+        // every comparison cost more than the comparison.
+        std::vector<uint8_t> keys(count * keySize);
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t* entry = entries + offsets[i];
+            std::memcpy(keys.data() + i * keySize, entry + 2, std::min<size_t>(LoadUInt16LE(entry), keySize));
+        }
+        std::vector<uint32_t> ranks(count);
+        for (size_t i = 0; i < count; ++i)
+            ranks[i] = uint32_t(i);
+        {
+            // Equal keys keep the order they came in.
+            CompareCountScope allColumns(keyRef_, 0);
+            std::stable_sort(ranks.begin(), ranks.end(), [&](uint32_t a, uint32_t b) {
+                return keyRef_.CompareKeys(keys.data() + a * keySize, keys.data() + b * keySize) < 0;
+            });
+        }
+        if (descending)
+            std::reverse(ranks.begin(), ranks.end());
+        for (const uint32_t rank : ranks) {
+            const uint8_t* entry = entries + offsets[rank];
+            InsertEntry(sessionID, keys.data() + size_t(rank) * keySize,
+                        LoadRecordID(entry + 2 + LoadUInt16LE(entry)));
+        }
+        return;
+    }
     std::vector<uint32_t> order(offsets, offsets + count);
     {
         // Equal keys keep the order they came in.

@@ -955,9 +955,13 @@ void TRUVDiskTableData::CommitTransaction(int32_t sessionID)
     if (!IsOpen)
         return;
     // The keys the transaction's inserts held back go in before the root
-    // pages are saved.
-    if (IndexManager)
+    // pages are saved. The transaction's lock of the table keeps other
+    // processes off its pages: the header is read once for all the index
+    // pages they meet.
+    if (IndexManager) {
+        TRUVHeaderPin pin(DiskPageManager, this);
         IndexManager->FlushDeferredKeys();
+    }
     if (!InTransaction)
         return;
     SaveMostUpdated(sessionID);

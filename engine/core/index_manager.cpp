@@ -492,7 +492,7 @@ size_t TRUVBaseIndexManager::DeferredKeyLimit() const
 {
     if (PageManager == nullptr)
         return 0;
-    return size_t(std::max(PageManager->SessionPageLimit, 0)) * PageManager->PageSize / 8;
+    return std::max(size_t(std::max(PageManager->SessionPageLimit, 0)) * PageManager->PageSize / 8, HeldKeyFloor);
 }
 
 void TRUVBaseIndexManager::FlushDeferredKeys()

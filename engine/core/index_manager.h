@@ -123,10 +123,15 @@ public:
     // tests and statistics).
     static uint64_t KeysHeldInProcess();
     // Bytes of held keys past which they go into their indexes: an eighth
-    // of the bytes of the store's changed-page limit. The keys' memory
-    // counts in that limit: the transaction keeps as many fewer changed
-    // pages in memory meanwhile.
+    // of the bytes of the store's changed-page limit, and HeldKeyFloor at
+    // least. The keys' memory counts in that limit: the transaction keeps
+    // as many fewer changed pages in memory meanwhile (down to half of
+    // them; past that the keys take memory of their own).
     size_t DeferredKeyLimit() const;
+    // Each batch meets every page of an index whose keys come in no order
+    // (a GUID's): a large import goes in best in few batches, so that many
+    // bytes of keys are held whatever the page limit. Tests lower it.
+    inline static size_t HeldKeyFloor = size_t(64) << 20;
     // Set by a table whose commit and rollback call FlushDeferredKeys and
     // DropDeferredKeys: only such a table's keys are held back.
     bool HoldsKeysInTransactions = false;

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace ruv {
@@ -41,7 +42,8 @@ bool PPMdCompress(uint8_t mode, const uint8_t* in, int32_t inSize, std::vector<u
 // instead of set up and torn down: setting one up allocates and clears
 // about 256 KB of window and hash tables, far more work than packing a
 // short column value. A reset coder writes the same bytes as a new one
-// (zlib's compress2 at that level), so stored streams are unchanged.
+// (zlib's compress2 at that level), so stored streams are unchanged; so
+// does one of a smaller hash table where it may stand in (below).
 class TDeflaters {
 public:
     TDeflaters() = default;
@@ -49,19 +51,68 @@ public:
     TDeflaters& operator=(const TDeflaters&) = delete;
     ~TDeflaters()
     {
-        for (Coder& coder : coders_)
-            if (coder.ready)
-                deflateEnd(&coder.stream);
+        for (std::array<Coder, 10>* set : {&coders_, &small_})
+            for (Coder& coder : *set)
+                if (coder.ready)
+                    deflateEnd(&coder.stream);
     }
 
     // The coder of level 0-9, reset; nullptr when zlib cannot make one.
-    z_stream* Get(int level)
+    // memoryLevel is DefaultMemoryLevel or SmallMemoryLevel.
+    z_stream* Get(int level, int memoryLevel)
     {
-        Coder& coder = coders_[size_t(level)];
+        Coder& coder = (memoryLevel == SmallMemoryLevel ? small_ : coders_)[size_t(level)];
         if (coder.ready)
             return deflateReset(&coder.stream) == Z_OK ? &coder.stream : nullptr;
-        coder.ready = deflateInit(&coder.stream, level) == Z_OK;
+        coder.ready = deflateInit2(&coder.stream, level, Z_DEFLATED, MAX_WBITS, memoryLevel, Z_DEFAULT_STRATEGY) == Z_OK;
         return coder.ready ? &coder.stream : nullptr;
+    }
+
+    // A coder of memory level 5 clears a hash table of 4,096 entries at
+    // each reset where the default one clears 32,768 (64 KB), a third of
+    // the work of packing a short value. Its symbol buffer holds 2,047
+    // symbols (a value of up to SmallValueLimit bytes goes out in one
+    // block, as with the default), and a position's hash is a function of
+    // the three bytes there in both; so when the two hashes tell the same
+    // positions of a value apart (SameHashClasses), every search walks the
+    // same chains and the coder writes the same bytes.
+    static constexpr int DefaultMemoryLevel = 8;  // deflateInit's
+    static constexpr int SmallMemoryLevel = 5;
+    static constexpr int32_t SmallValueLimit = 1000;
+
+    // Whether two positions of the value's three-byte strings share a hash
+    // of 15 bits (zlib's default memory level) exactly when they share one
+    // of 12 bits (SmallMemoryLevel: zlib's hash of memory level m has
+    // m + 7 bits and shifts by (m + 9) / 3 a byte).
+    bool SameHashClasses(const uint8_t* in, int32_t size)
+    {
+        if (!marks_)
+            marks_ = std::make_unique<HashMarks>();
+        HashMarks& marks = *marks_;
+        if (++marks.stamp == 0) {
+            // Once in four billion values: the marks start again.
+            marks.smallStamps.fill(0);
+            marks.wideStamps.fill(0);
+            marks.stamp = 1;
+        }
+        const uint32_t stamp = marks.stamp;
+        // Whether hash's class met only other's so far in this value.
+        const auto pairs = [stamp](uint32_t* stamps, uint16_t* others, uint16_t hash, uint16_t other) {
+            if (stamps[hash] == stamp)
+                return others[hash] == other;
+            stamps[hash] = stamp;
+            others[hash] = other;
+            return true;
+        };
+        for (int32_t i = 0; i + 2 < size; ++i) {
+            const uint32_t a = in[i], b = in[i + 1], c = in[i + 2];
+            const auto wide = uint16_t(((a << 10) ^ (b << 5) ^ c) & 0x7FFF);
+            const auto narrow = uint16_t(((a << 8) ^ (b << 4) ^ c) & 0xFFF);
+            if (!pairs(marks.smallStamps.data(), marks.smallToWide.data(), narrow, wide) ||
+                !pairs(marks.wideStamps.data(), marks.wideToSmall.data(), wide, narrow))
+                return false;
+        }
+        return true;
     }
 
 private:
@@ -70,6 +121,17 @@ private:
         bool ready = false;
     };
     std::array<Coder, 10> coders_;
+    std::array<Coder, 10> small_;
+    // Per hash of either width, the value that last marked it (stamp) and
+    // the other width's hash it had then.
+    struct HashMarks {
+        uint32_t stamp = 0;
+        std::array<uint32_t, 4096> smallStamps{};
+        std::array<uint16_t, 4096> smallToWide{};
+        std::array<uint32_t, 32768> wideStamps{};
+        std::array<uint16_t, 32768> wideToSmall{};
+    };
+    std::unique_ptr<HashMarks> marks_;
 };
 
 // The last two short values each level packed and what they became: rows
@@ -122,7 +184,8 @@ bool ZlibCompress(uint8_t level, const uint8_t* in, int32_t inSize, std::vector<
     if (shortValue && last.Find(level, in, inSize, out))
         return true;
     thread_local TDeflaters deflaters;
-    z_stream* stream = deflaters.Get(level);
+    const bool small = inSize <= TDeflaters::SmallValueLimit && deflaters.SameHashClasses(in, inSize);
+    z_stream* stream = deflaters.Get(level, small ? TDeflaters::SmallMemoryLevel : TDeflaters::DefaultMemoryLevel);
     if (stream == nullptr)
         return false;
     // Should the bound ever fall short, a full output grows and the coder

@@ -7,6 +7,7 @@
 #include "engine/base/test_support.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <random>
 #include <string>
@@ -125,6 +126,42 @@ TEST(CompressionTest, EveryValueAtEveryLevelIsTheBytesZlibCompressWrites)
               expected);
 }
 
+// Packed values kept as files "<level>.<n>.value" and ".packed" for
+// Python's verdict on each: "<name> same" when the packed bytes are what
+// zlib.compress writes for the value at that level (level 0: when they
+// inflate to it), else "<name> differ"; a line each.
+class TPackedValues {
+public:
+    explicit TPackedValues(ScratchFolder& folder) : folder_(folder) {}
+    void Add(uint8_t level, size_t n, const std::vector<uint8_t>& value, const std::vector<uint8_t>& packed)
+    {
+        const std::string name = std::to_string(level) + "." + std::to_string(n);
+        WriteFileBytes(folder_.File(name + ".value"), value);
+        WriteFileBytes(folder_.File(name + ".packed"), packed);
+        arguments_.push_back(folder_.File(name));
+        expected_ += name + " same\n";
+    }
+    // Every value's verdict, and what they must be.
+    std::string Verdicts() const
+    {
+        return PythonRun("import zlib,sys,os\n"
+                         "for path in sys.argv[1:]:\n"
+                         "    name=os.path.basename(path)\n"
+                         "    level=int(name.split('.')[0])\n"
+                         "    value=open(path+'.value','rb').read()\n"
+                         "    packed=open(path+'.packed','rb').read()\n"
+                         "    same=packed==zlib.compress(value,level) if level else zlib.decompress(packed)==value\n"
+                         "    print(name, 'same' if same else 'differ')\n",
+                         arguments_);
+    }
+    const std::string& Expected() const { return expected_; }
+
+private:
+    ScratchFolder& folder_;
+    std::vector<std::string> arguments_;
+    std::string expected_;
+};
+
 // Short values met again in a row or after others (rows carrying the same
 // small value): each packing, at every level, is still the bytes Python's
 // zlib.compress writes for that value, whether it equals the one packed
@@ -144,8 +181,7 @@ TEST(CompressionTest, RepeatedShortValuesAreTheBytesZlibCompressWrites)
     const std::vector<const std::vector<uint8_t>*> order{
         &a, &a,     &oneByteOff, &a,      &shorter,    &shorter, &a,     &longer, &longer, &a,     &other,
         &a, &other, &a,          &shorter, &oneByteOff, &a,      &other, &a,      &shorter, &other, &other};
-    std::vector<std::string> arguments;
-    std::string expected;
+    TPackedValues files(folder);
     for (uint8_t level = 0; level <= 9; ++level) {
         for (size_t i = 0; i < order.size(); ++i) {
             const std::vector<uint8_t>& value = *order[i];
@@ -155,23 +191,92 @@ TEST(CompressionTest, RepeatedShortValuesAreTheBytesZlibCompressWrites)
             ASSERT_TRUE(DecompressBuffer(kCompressionZlib, packed.data(), int32_t(packed.size()),
                                          int32_t(value.size()), back));
             ASSERT_EQ(back, value) << int(level) << " " << i;
-            const std::string name = std::to_string(level) + "." + std::to_string(i);
-            WriteFileBytes(folder.File(name + ".value"), value);
-            WriteFileBytes(folder.File(name + ".packed"), packed);
-            arguments.push_back(folder.File(name));
-            expected += name + " same\n";
+            files.Add(level, i, value, packed);
         }
     }
-    EXPECT_EQ(PythonRun("import zlib,sys,os\n"
-                        "for path in sys.argv[1:]:\n"
-                        "    name=os.path.basename(path)\n"
-                        "    level=int(name.split('.')[0])\n"
-                        "    value=open(path+'.value','rb').read()\n"
-                        "    packed=open(path+'.packed','rb').read()\n"
-                        "    same=packed==zlib.compress(value,level) if level else zlib.decompress(packed)==value\n"
-                        "    print(name, 'same' if same else 'differ')\n",
-                        arguments),
-              expected);
+    EXPECT_EQ(files.Verdicts(), files.Expected());
+}
+
+// Whether zlib at level 1 with a hash table of 4,096 entries (memory level
+// 5) writes other bytes for the value than with its default one.
+bool SmallTablePacksOtherwise(const std::vector<uint8_t>& value)
+{
+    const auto pack = [&](int memoryLevel) {
+        z_stream stream{};
+        EXPECT_EQ(deflateInit2(&stream, 1, Z_DEFLATED, 15, memoryLevel, Z_DEFAULT_STRATEGY), Z_OK);
+        std::vector<uint8_t> out(deflateBound(&stream, uLong(value.size())) + 64);
+        stream.next_in = const_cast<Bytef*>(value.data());
+        stream.avail_in = uInt(value.size());
+        stream.next_out = out.data();
+        stream.avail_out = uInt(out.size());
+        EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+        out.resize(out.size() - stream.avail_out);
+        deflateEnd(&stream);
+        return out;
+    };
+    return pack(5) != pack(8);
+}
+
+// Short values (up to 1,000 bytes: a list column's lines, a setting) pack
+// with a coder of a smaller hash table when its hashes tell the value's
+// positions apart as the default's do: values of every kind (texts in
+// UTF-16 and in bytes, where the hashes mostly agree; bytes of every
+// value, where some of them meet in the small table; values the small
+// table would pack otherwise), at every level and at sizes up to the limit
+// and past it, are the bytes Python's zlib.compress writes.
+TEST(CompressionTest, ShortValuesOfEveryKindAreTheBytesZlibCompressWrites)
+{
+    ScratchFolder folder;
+    std::mt19937 random(2026);
+    const auto utf16 = [](const std::vector<uint8_t>& bytes) {
+        std::vector<uint8_t> wide;
+        for (const uint8_t byte : bytes) {
+            wide.push_back(byte);
+            wide.push_back(0);
+        }
+        return wide;
+    };
+    const auto anyBytes = [&](size_t size) {
+        std::vector<uint8_t> bytes(size);
+        for (uint8_t& byte : bytes)
+            byte = uint8_t(random() % 64 == 0 ? random() : random() % 24 + 'a');
+        return bytes;
+    };
+    // Few byte values with a random one now and then: repeated strings
+    // whose hashes meet in a small table, where a coder of one packs them
+    // otherwise.
+    const auto fewBytes = [&](size_t size) {
+        std::vector<uint8_t> bytes(size);
+        for (uint8_t& byte : bytes)
+            byte = uint8_t((random() % 3) * 5 + (random() % 3 == 0 ? random() % 256 : 0));
+        return bytes;
+    };
+    std::vector<std::vector<uint8_t>> values;
+    int packedOtherwise = 0;
+    for (int i = 0; i < 40; ++i) {
+        values.push_back(fewBytes(700 + random() % 300));
+        if (SmallTablePacksOtherwise(values.back()))
+            ++packedOtherwise;
+    }
+    ASSERT_GT(packedOtherwise, 0) << "no value the small table would pack otherwise";
+    for (const size_t size : {3, 17, 34, 52, 120, 499, 500, 999, 1000, 1001, 1400}) {
+        values.push_back(SampleData(size, uint32_t(size)));
+        values.push_back(utf16(SampleData(size / 2, uint32_t(size) + 1)));
+        values.push_back(anyBytes(size));
+        std::vector<uint8_t> noisy(size);
+        for (uint8_t& byte : noisy)
+            byte = uint8_t(random());
+        values.push_back(noisy);
+    }
+    TPackedValues files(folder);
+    for (uint8_t level = 1; level <= 9; ++level) {
+        for (size_t i = 0; i < values.size(); ++i) {
+            std::vector<uint8_t> packed;
+            ASSERT_TRUE(CompressBuffer(kCompressionZlib, level, values[i].data(), int32_t(values[i].size()), packed));
+            files.Add(level, i, values[i], packed);
+        }
+    }
+    EXPECT_EQ(files.Verdicts(), files.Expected());
 }
 
 TEST(CompressionTest, PythonStreamsDecompressToTheOriginal)

@@ -56,6 +56,11 @@ std::vector<uint8_t> EncodeRepeatingLast(const TRUVJournalContent& content, size
     return bytes;
 }
 
+// A journal past this many bytes is written a piece of about this size at
+// a time, through one buffer: encoding a large transaction's journal whole
+// took as much new memory again as its images.
+constexpr size_t JournalPieceSize = size_t(8) << 20;
+
 }  // namespace
 
 std::vector<uint8_t> EncodeJournal(const TRUVJournalContent& content)
@@ -179,6 +184,55 @@ int WriteAllAt(int fd, const uint8_t* bytes, size_t size, off_t offset)
     return 0;
 }
 
+// Writes the bytes EncodeRepeatingLast gives at the start of fd (their
+// length into size): a small journal in one write, a larger one header
+// first and then its records in pieces.
+int WriteJournalAt(int fd, const TRUVJournalContent& content, size_t repeats, size_t& size)
+{
+    const size_t recordSize = RecordSize(content.PageSize);
+    const size_t count = content.Records.empty() ? 0 : content.Records.size() + repeats;
+    size = JournalHeaderSize + count * recordSize;
+    if (size <= JournalPieceSize) {
+        const std::vector<uint8_t> bytes = EncodeRepeatingLast(content, repeats);
+        return WriteAllAt(fd, bytes.data(), bytes.size(), 0);
+    }
+    // The header's check covers the records' checks: those first.
+    std::vector<uint32_t> checks(content.Records.size());
+    for (size_t i = 0; i < checks.size(); ++i) {
+        uint8_t pageNo[4];
+        StoreInt32LE(pageNo, content.Records[i].PageNo);
+        checks[i] = Crc(Crc(0, pageNo, 4), content.Records[i].Image.data(), content.PageSize);
+    }
+    uint8_t header[JournalHeaderSize] = {};
+    std::memcpy(header, JournalMagic, 8);
+    StoreUInt32LE(header + 8, content.PageSize);
+    StoreInt32LE(header + 12, content.PageCount);
+    StoreUInt32LE(header + 16, uint32_t(count));
+    uint32_t whole = Crc(0, header, 20);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t check[4];
+        StoreUInt32LE(check, checks[std::min(i, checks.size() - 1)]);
+        whole = Crc(whole, check, 4);
+    }
+    StoreUInt32LE(header + 20, whole);
+    int error = WriteAllAt(fd, header, JournalHeaderSize, 0);
+    const size_t perPiece = std::max<size_t>(1, JournalPieceSize / recordSize);
+    std::vector<uint8_t> piece;
+    for (size_t first = 0; first < count && error == 0; first += perPiece) {
+        const size_t n = std::min(perPiece, count - first);
+        piece.resize(n * recordSize);
+        uint8_t* record = piece.data();
+        for (size_t i = first; i < first + n; ++i, record += recordSize) {
+            const size_t at = std::min(i, content.Records.size() - 1);
+            StoreInt32LE(record, content.Records[at].PageNo);
+            std::memcpy(record + 4, content.Records[at].Image.data(), content.PageSize);
+            StoreUInt32LE(record + 4 + content.PageSize, checks[at]);
+        }
+        error = WriteAllAt(fd, piece.data(), piece.size(), off_t(JournalHeaderSize + first * recordSize));
+    }
+    return error;
+}
+
 int SyncData(int fd)
 {
     NotifyFileOperation({TRUVFileOperation::Sync, fd, nullptr, 0, 0});
@@ -209,7 +263,7 @@ void TRUVRollbackJournal::Write(const TRUVJournalContent& content, bool sync)
         mode = database.st_mode & 0777;
     const int fd = ::open(fileName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
     int error = fd < 0 ? errno : 0;
-    std::vector<uint8_t> bytes;
+    size_t written = 0;
     if (fd >= 0) {
         try {
             struct stat info {};
@@ -224,14 +278,13 @@ void TRUVRollbackJournal::Write(const TRUVJournalContent& content, bool sync)
             const size_t kept = error == 0 ? size_t(std::max<off_t>(info.st_size, 0)) : 0;
             const size_t more = kept > own ? kept - own : 0;
             const bool repeat = more <= own && more % RecordSize(content.PageSize) == 0;
-            bytes = EncodeRepeatingLast(content, repeat ? more / RecordSize(content.PageSize) : 0);
             if (error == 0)
-                error = WriteAllAt(fd, bytes.data(), bytes.size(), 0);
+                error = WriteJournalAt(fd, content, repeat ? more / RecordSize(content.PageSize) : 0, written);
             // A longer file would be no journal at all (its length must be
             // the records' own).
-            if (error == 0 && info.st_size > off_t(bytes.size())) {
-                NotifyFileOperation({TRUVFileOperation::Resize, fd, nullptr, int64_t(bytes.size()), 0});
-                if (::ftruncate(fd, off_t(bytes.size())) != 0)
+            if (error == 0 && info.st_size > off_t(written)) {
+                NotifyFileOperation({TRUVFileOperation::Resize, fd, nullptr, int64_t(written), 0});
+                if (::ftruncate(fd, off_t(written)) != 0)
                     error = errno;
             }
             if (error == 0 && sync)

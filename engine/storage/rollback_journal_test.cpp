@@ -140,6 +140,48 @@ TEST(RollbackJournalTest, AKeptJournalIsWrittenOverWhateverItsLengthBefore)
     }
 }
 
+// A large transaction's journal (past the 8 MB written at once) goes out in
+// pieces: the file holds exactly the bytes EncodeJournal gives for the
+// content, its last record repeated up to a kept longer length or the file
+// cut to its own, as for a small one.
+TEST(RollbackJournalTest, ALargeJournalIsTheBytesOfItsEncoding)
+{
+    ScratchFolder folder;
+    constexpr uint32_t kPage = 32768;
+    constexpr size_t kRecord = 8 + kPage;
+    TRUVRollbackJournal journal(folder.File("large.zt3"));
+    size_t length = 0;
+    int32_t round = 0;
+    // Fresh, shorter with its last record repeated, cut, one record past a
+    // piece, and small again.
+    for (const int32_t records : {300, 260, 120, 257, 3}) {
+        const std::string context = "round " + std::to_string(++round);
+        TRUVJournalContent content;
+        content.PageSize = kPage;
+        content.PageCount = 5000 + round;
+        for (int32_t k = 0; k < records; ++k) {
+            TRUVJournalRecord record;
+            record.PageNo = 7 + k * 3 + round;
+            record.Image.resize(kPage);
+            for (uint32_t at = 0; at < kPage; ++at)
+                record.Image[at] = uint8_t(at * 7 + uint32_t(k) * 13 + uint32_t(round));
+            content.Records.push_back(record);
+        }
+        const size_t own = JournalHeaderSize + size_t(records) * kRecord;
+        const size_t expected = length > own && length - own <= own ? length : own;
+        TRUVJournalContent written = content;
+        while (JournalHeaderSize + written.Records.size() * kRecord < expected)
+            written.Records.push_back(content.Records.back());
+        journal.Write(content, false);
+        EXPECT_EQ(ReadFileBytes(journal.FileName()), EncodeJournal(written)) << context;
+        TRUVJournalContent back;
+        ASSERT_TRUE(journal.Read(kPage, back)) << context;
+        EXPECT_EQ(back.Records.size(), written.Records.size()) << context;
+        journal.Clear(false);
+        length = expected;
+    }
+}
+
 // The probe looks at the kept journal's first bytes through a mapping once
 // the file holds them: every write of another process (a child that makes
 // the journal hot and clears it in turns while the prober waits) shows at

@@ -279,6 +279,9 @@ constexpr int32_t MemoBlockEntries = 64;
 // Rows past these search from their start every time (the memos cost
 // about 4 KB each).
 constexpr int32_t MemoRows = 256;
+// Entries of a row's memo that passed at its threshold without passing at
+// a later search's, kept to be looked at first.
+constexpr size_t MemoCandidates = 32;
 
 // Whether one entry passes FirstEntryWithSpace's test for kind at threshold.
 bool EntryPassesSearch(uint16_t value, uint8_t entryKind, uint8_t kind, int32_t threshold)
@@ -304,12 +307,23 @@ void TRUVTablePageMapsManager::KeepRowMemosInStep(int32_t sessionID, int32_t row
         if (entry >= memo.Clear)
             continue;
         const auto kind = uint8_t(slot - first);
+        std::vector<int32_t>& candidates = memo.Candidates;
+        const auto place = std::lower_bound(candidates.begin(), candidates.end(), entry);
         if (EntryPassesSearch(EntryValue(data, entry), EntryKind(data, entry), kind, memo.Threshold)) {
-            // The memo keeps the entries before the entry's block of 8.
-            memo.Clear = entry & ~7;
-            memo.Values.resize(2 * size_t(memo.Clear));
-            memo.Kinds.resize(size_t(memo.Clear) / 4);
-            continue;
+            if (place == candidates.end() || *place != entry) {
+                if (candidates.size() >= MemoCandidates) {
+                    // The memo keeps the entries before the entry's block of 8.
+                    memo.Clear = entry & ~7;
+                    memo.Values.resize(2 * size_t(memo.Clear));
+                    memo.Kinds.resize(size_t(memo.Clear) / 4);
+                    candidates.erase(std::lower_bound(candidates.begin(), candidates.end(), memo.Clear),
+                                     candidates.end());
+                    continue;
+                }
+                candidates.insert(place, entry);
+            }
+        } else if (place != candidates.end() && *place == entry) {
+            candidates.erase(place);
         }
         std::memcpy(memo.Values.data() + 2 * size_t(entry), data + 2 * entry, 2);
         memo.Kinds[size_t(entry) / 4] = data[kindsOffset_ + entry / 4];
@@ -326,14 +340,15 @@ int32_t TRUVTablePageMapsManager::FirstEntryWithSpaceInRow(const TRUVPage& page,
     if (rowMemos_.size() <= slot)
         rowMemos_.resize(slot + 1);
     RowSearchMemo& memo = rowMemos_[slot];
-    // A record page passes below the threshold, a data page at or above it:
-    // what failed at one threshold fails at every stricter one.
-    const bool stricter = kind == PageKindRecords ? threshold <= memo.Threshold : threshold >= memo.Threshold;
-    // Entries 0..clear-1 as they are now, found without room at threshold;
-    // the memo already holds the bytes of the entries before known.
+    std::vector<int32_t>& candidates = memo.Candidates;
+    const auto passes = [&](int32_t entry, int32_t at) {
+        return EntryPassesSearch(EntryValue(data, entry), EntryKind(data, entry), kind, at);
+    };
+    // Entries 0..clear-1 as they are now, every one that passes at the
+    // memo's threshold among the candidates; the memo already holds the
+    // bytes of the entries before known.
     const auto remember = [&](int32_t clear, int32_t known) {
         memo.Clear = clear;
-        memo.Threshold = threshold;
         known = std::min(known, clear);
         memo.Values.resize(2 * size_t(clear));
         memo.Kinds.resize(size_t(clear) / 4);
@@ -344,14 +359,17 @@ int32_t TRUVTablePageMapsManager::FirstEntryWithSpaceInRow(const TRUVPage& page,
         }
         TieMemo(memo, page, sessionID);
     };
+    // A record page passes below the threshold, a data page at or above it:
+    // what failed at one threshold fails at every stricter one.
+    const bool stricter = kind == PageKindRecords ? threshold <= memo.Threshold : threshold >= memo.Threshold;
     int32_t from = 0;
     if (memo.Clear > 0 && memo.Clear <= last + 1 && stricter) {
         if (memo.ImageHandOuts != page.HandOuts || !StandsForImage(memo, page, sessionID)) {
             // Parts whose bytes are as remembered still hold no page with
-            // room; a changed part is halved down to blocks that are
-            // searched again, in entry order (the values of other kinds'
-            // pages change with every record, so most rows have one or two
-            // changed entries).
+            // room beside the candidates; a changed part is halved down to
+            // blocks whose candidates are found again, in entry order (the
+            // values of other kinds' pages change with every record, so
+            // most rows have one or two changed entries).
             uint8_t* values = memo.Values.data();
             uint8_t* kinds = memo.Kinds.data();
             // Filled before it is read (a value-initialised array of pairs
@@ -376,20 +394,77 @@ int32_t TRUVTablePageMapsManager::FirstEntryWithSpaceInRow(const TRUVPage& page,
                     parts[pending++] = {lo, middle};
                     continue;
                 }
-                const int32_t found = FirstEntryWithSpace(data, lo, hi - 1, kind, threshold);
-                if (found >= 0) {
-                    remember(found & ~7, lo);
-                    return found;
+                const auto begin = std::lower_bound(candidates.begin(), candidates.end(), lo);
+                candidates.erase(begin, std::lower_bound(begin, candidates.end(), hi));
+                std::vector<int32_t> found;
+                for (int32_t entry = lo; entry < hi; ++entry)
+                    if (passes(entry, memo.Threshold))
+                        found.push_back(entry);
+                if (candidates.size() + found.size() > MemoCandidates) {
+                    // Too many to keep: the memo ends before the part.
+                    memo.Clear = lo;
+                    memo.Values.resize(2 * size_t(lo));
+                    memo.Kinds.resize(size_t(lo) / 4);
+                    candidates.erase(std::lower_bound(candidates.begin(), candidates.end(), lo), candidates.end());
+                    break;
                 }
+                candidates.insert(std::lower_bound(candidates.begin(), candidates.end(), lo), found.begin(),
+                                  found.end());
                 std::memcpy(values + 2 * size_t(lo), data + 2 * lo, 2 * size_t(hi - lo));
                 std::memcpy(kinds + size_t(lo) / 4, data + kindsOffset_ + lo / 4, size_t(hi - lo) / 4);
             }
         }
+        // Every other entry before Clear fails at the memo's threshold, so
+        // at this search's too.
+        for (const int32_t candidate : candidates)
+            if (passes(candidate, threshold)) {
+                TieMemo(memo, page, sessionID);
+                return candidate;
+            }
         from = memo.Clear;
+    } else {
+        // Searched from the row's start: the memo is made again at this
+        // search's threshold.
+        memo.Clear = 0;
         memo.Threshold = threshold;
+        candidates.clear();
     }
-    const int32_t found = FirstEntryWithSpace(data, from, last, kind, threshold);
-    const int32_t clear = (found >= 0 ? found : last + 1) & ~7;
+    // On from Clear: entries that pass at the memo's threshold but not at
+    // this search's (pages a smaller item found room in) become candidates.
+    const int32_t claim = memo.Threshold;
+    int32_t found = -1;
+    int32_t clear = last + 1;
+    const auto consider = [&](int32_t entry) {
+        if (passes(entry, threshold)) {
+            found = clear = entry;
+            return true;
+        }
+        if (candidates.size() >= MemoCandidates) {
+            // No room for more: the memo ends before the entry's block and
+            // the search goes on without it.
+            clear = entry;
+            found = FirstEntryWithSpace(data, entry & ~7, last, kind, threshold);
+            return true;
+        }
+        candidates.push_back(entry);
+        return false;
+    };
+    bool done = false;
+    for (int32_t position = from; position <= last && !done;) {
+        const int32_t hit = FirstEntryWithSpace(data, position, last, kind, claim);
+        if (hit < 0)
+            break;
+        done = consider(hit);
+        // The rest of the hit's block one by one: the scan starts at whole
+        // blocks of 8.
+        const int32_t blockEnd = std::min(hit | 7, last);
+        for (int32_t entry = hit + 1; entry <= blockEnd && !done; ++entry)
+            if (passes(entry, claim))
+                done = consider(entry);
+        position = blockEnd + 1;
+    }
+    clear &= ~7;
+    candidates.erase(std::lower_bound(candidates.begin(), candidates.end(), clear), candidates.end());
     if (clear > from || from == 0)
         remember(clear, from);
     else

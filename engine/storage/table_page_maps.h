@@ -149,15 +149,16 @@ private:
                                 int32_t threshold) const;
     // FirstEntryWithSpace over a row's whole map page (page, just fetched
     // for the session), starting past the entries an earlier search of the
-    // row found no room in when their bytes are still the same (the answer
-    // depends on nothing else).
+    // row found no room in (but for the candidates it kept) when their
+    // bytes are still the same (the answer depends on nothing else).
     int32_t FirstEntryWithSpaceInRow(const TRUVPage& page, int32_t sessionID, int32_t row, int32_t last,
                                      uint8_t kind, int32_t threshold);
     // After this manager wrote the entry into the row's map page (page,
     // fetched for the write): the row's memos that stand for that image
-    // take the entry's new bytes (and give up the part from its block on
-    // when it now passes their search); the others no longer stand for
-    // the image they may be compared with.
+    // take the entry's new bytes (and the entry as a candidate when it now
+    // passes their search, or give up the part from its block on when they
+    // hold candidates enough); the others no longer stand for the image
+    // they may be compared with.
     void KeepRowMemosInStep(int32_t sessionID, int32_t row, int32_t entry, const TRUVPage& page);
     void AddMapPage(int32_t sessionID);
     // The first kind-0 entry of the row in [from, to] (forward) or [to,
@@ -173,9 +174,13 @@ private:
     int32_t retryCount_ = 10;
     TRUVTablePFSMapFile mapFile_;
     // Per row and kind: entries 0..Clear-1 (Clear a multiple of 8) hold no
-    // page that passes at Threshold or any stricter threshold, as long as
-    // their value bytes and kind bytes are Values and Kinds. Kept for the
-    // first rows only; the caller's table lock serializes the searches.
+    // page that passes at Threshold or any stricter threshold but the
+    // Candidates (in entry order), as long as their value bytes and kind
+    // bytes are Values and Kinds. A search at a stricter threshold looks at
+    // the candidates and goes on from Clear; what it passes over that would
+    // pass at Threshold joins them, so items of different sizes share one
+    // memo kept at the laxest of their thresholds. Kept for the first rows
+    // only; the caller's table lock serializes the searches.
     //
     // Comparing the bytes is the check that always holds. A memo also
     // names the image it stands for when that image is a session's changed
@@ -189,6 +194,7 @@ private:
     struct RowSearchMemo {
         int32_t Clear = 0;
         int32_t Threshold = 0;
+        std::vector<int32_t> Candidates;
         std::vector<uint8_t> Values;
         std::vector<uint8_t> Kinds;
         const TRUVPage* Image = nullptr;

@@ -109,6 +109,10 @@ protected:
         return std::vector<uint8_t>(page->GetData(), page->GetData() + page->GetDataSize());
     }
 
+    // Searches for room, each checked against a model of the row, while
+    // the manager changes the row between them (see the test below).
+    void SearchWhileTheManagerChangesTheRow(bool spread);
+
     NumberedPageManager pages_;
     TestDiskTable table_;
     std::unique_ptr<TRUVTablePageMapsManager> maps_;
@@ -336,17 +340,32 @@ TEST_F(TablePageMapsTest, SearchesForRoomFollowEveryChangeOfTheMapBetweenThem)
 // under the map, or the session commits, and the searches must see that too.
 TEST_F(TablePageMapsTest, SearchesForRoomFollowTheManagersOwnChangesWithoutRereadingTheRow)
 {
+    // Mostly no room, so that a search finds its page late in the row and
+    // most changes fall into the part it remembers; a passing value now
+    // and then.
+    SearchWhileTheManagerChangesTheRow(false);
+}
+
+// As above with values spread over the searches' thresholds: many pages
+// have room for one search and not for the next (a small item fits where a
+// larger one did not), more of them than a memo keeps beside its part.
+TEST_F(TablePageMapsTest, SearchesForRoomAtMixedThresholdsFollowTheManagersOwnChanges)
+{
+    SearchWhileTheManagerChangesTheRow(true);
+}
+
+void TablePageMapsTest::SearchWhileTheManagerChangesTheRow(bool spread)
+{
     struct Entry {
         uint8_t kind = PageKindRecords;
         uint16_t value = PageEntryUnused;
     };
     std::vector<Entry> model(1802);
-    uint32_t seed = 4242;
+    uint32_t seed = spread ? 99 : 4242;
     const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
-    // Mostly no room, so that a search finds its page late in the row and
-    // most changes fall into the part it remembers; a passing value now
-    // and then.
     const auto randomValue = [&](uint8_t kind) {
+        if (spread)
+            return kind == PageKindRecords ? uint16_t(15 + next() % 40) : uint16_t(80 + next() % 340);
         const bool room = next() % 8 == 0;
         if (kind == PageKindRecords)
             return room ? uint16_t(next() % 20) : uint16_t(45 + next() % 15);
