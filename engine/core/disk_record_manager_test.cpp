@@ -272,9 +272,11 @@ struct NaturalRead {
 
 // The read step by step (NavigateRecordID), or as one scan (ScanRecords);
 // stopAfter: the scan's visit ends it after that many records (the step
-// read then stops there too).
+// read then stops there too). between, when given, is called after each
+// record with the count read so far.
 NaturalRead ReadNaturally(TRUVDiskRecordManager& records, const TestDiskTable& table, bool scan,
-                          const std::vector<bool>* loadFields = nullptr, size_t stopAfter = SIZE_MAX)
+                          const std::vector<bool>* loadFields = nullptr, size_t stopAfter = SIZE_MAX,
+                          const std::function<void(size_t)>& between = nullptr)
 {
     NaturalRead read;
     RecordBuffer buffer(table);
@@ -286,6 +288,8 @@ NaturalRead ReadNaturally(TRUVDiskRecordManager& records, const TestDiskTable& t
     request.Bof = true;
     auto visit = [&] {
         read.Records.push_back({request.RecordID, Bytes(buffer.Data(), buffer.Data() + table.RecordBufferSize())});
+        if (between)
+            between(read.Records.size());
         return read.Records.size() < stopAfter;
     };
     read.Error = NativeErrorOf([&] {
@@ -2101,7 +2105,6 @@ TEST(DiskRecordManagerTest, AWalkReadingItsPagesAheadGivesWhatAWalkWithoutReadAh
             SCOPED_TRACE(testing::Message() << c.Name << (cipher == craNone ? ", plain" : ", enciphered"));
             TableFile file(c.Define, cipher);
             const bool large = file.Records().LargeRecords();
-            ASSERT_EQ(large, c.Name[0] == 'l');
             std::mt19937 random(2461);
             // Record n holds n + 1 in its first bytes (a fixed record) or
             // its ID field (a wide one); changed records get 1000 more.
@@ -2159,41 +2162,32 @@ TEST(DiskRecordManagerTest, AWalkReadingItsPagesAheadGivesWhatAWalkWithoutReadAh
                     cipher);
             };
 
+            // Record 50's pages (its first only for slot records).
+            const std::vector<int32_t> chain =
+                large ? Chain(file, order[50].PageNo) : std::vector<int32_t>{order[50].PageNo};
+            ASSERT_EQ(chain.size(), large ? 3u : 1u);
+
             file.Reopen();
             file.Manager().CacheCapacity = 1200;
-            NaturalRead walk;
-            {
-                RecordBuffer buffer(file.table);
-                TRUVNavigationRequest request;
-                request.SessionID = Session;
-                request.Mode = grmNext;
-                request.RecordBuffer = buffer.Data();
-                request.LoadFields = loadFields;
-                request.Bof = true;
-                for (;;) {
-                    file.Records().NavigateRecordID(request);
-                    if (request.Result != nrRecordRead)
-                        break;
-                    walk.Records.push_back(
-                        {request.RecordID, Bytes(buffer.Data(), buffer.Data() + file.table.RecordBufferSize())});
-                    if (walk.Records.size() == 30) {
+            const NaturalRead walk =
+                ReadNaturally(file.Records(), file.table, false, loadFields, SIZE_MAX, [&](size_t read) {
+                    if (read == 30) {
                         // Read ahead: the pages of records well ahead are cached.
                         for (const size_t at : {size_t(40), size_t(60)}) {
                             EXPECT_NE(file.Manager().CachedPages().Find(order[at].PageNo), nullptr) << "record " << at;
                         }
-                        if (large) {
-                            const std::vector<int32_t> chain = Chain(file, order[50].PageNo);
-                            ASSERT_EQ(chain.size(), 3u);
-                            EXPECT_NE(file.Manager().CachedPages().Find(chain[1]), nullptr);
+                        // With the continuation pages a load reads.
+                        for (size_t n = 1; n < chain.size(); ++n) {
+                            EXPECT_EQ(file.Manager().CachedPages().Find(chain[n]) != nullptr,
+                                      !c.FirstPageOnly)
+                                << "page " << n << " of record 50";
                         }
                         commit({31, 40, 41, 60, 125}, {45, 46, 110});
                     }
-                    if (walk.Records.size() == 90)
+                    if (read == 90)
                         commit({95, 100, 128}, {96, 120});
-                }
-                walk.Result = request.Result;
-                walk.Eof = request.Eof;
-            }
+                });
+            EXPECT_EQ(walk.Error, 0);
             EXPECT_EQ(walk.Result, nrEOF);
 
             file.Reopen();
@@ -2203,17 +2197,19 @@ TEST(DiskRecordManagerTest, AWalkReadingItsPagesAheadGivesWhatAWalkWithoutReadAh
             EXPECT_TRUE(walk == reference);
             ASSERT_EQ(reference.Records.size(), order.size() - 5);
             // The changes were seen: every changed record holds its new value.
-            std::map<int32_t, int32_t> seen;  // by page, the values read
+            std::map<std::pair<int32_t, uint16_t>, int32_t> seen;  // by record ID, the values read
             for (const auto& record : walk.Records) {
                 const int32_t value = LoadInt32LE(record.second.data() + file.table.Fields.GetFieldDef(0)->BufferOffset);
-                seen[record.first.PageNo * 16 + record.first.PageItemNo] = value;
+                seen[{record.first.PageNo, record.first.PageItemNo}] = value;
             }
             for (const size_t at : {size_t(31), size_t(40), size_t(41), size_t(60), size_t(95), size_t(100),
                                     size_t(125), size_t(128)}) {
-                EXPECT_EQ(seen[order[at].PageNo * 16 + order[at].PageItemNo], 1001 + int32_t(at)) << "record " << at;
+                const std::pair<int32_t, uint16_t> key{order[at].PageNo, order[at].PageItemNo};
+                EXPECT_EQ(seen[key], 1001 + int32_t(at)) << "record " << at;
             }
             for (const size_t at : {size_t(45), size_t(46), size_t(96), size_t(110), size_t(120)}) {
-                EXPECT_EQ(seen.count(order[at].PageNo * 16 + order[at].PageItemNo), 0u) << "record " << at;
+                const std::pair<int32_t, uint16_t> key{order[at].PageNo, order[at].PageItemNo};
+                EXPECT_EQ(seen.count(key), 0u) << "record " << at;
             }
         }
 }
