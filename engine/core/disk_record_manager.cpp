@@ -2131,6 +2131,53 @@ uint8_t TRUVDiskRecordManager::Step(int32_t sessionID, bool forward, TRUVRecordI
     return LandOn(sessionID, pageNo, forward, forward ? nrEOF : nrBOF, recordID);
 }
 
+void TRUVDiskRecordManager::ReadAheadOfWalk(int32_t sessionID, bool fromStart, const TRUVRecordID& from,
+                                            const TRUVRecordID& landed, const std::vector<bool>* loadFields)
+{
+    ForwardWalk& walk = walk_;
+    if (fromStart || walk.SessionID != sessionID || walk.At != from) {
+        walk = {sessionID, landed, 1, -1};
+        return;
+    }
+    walk.At = landed;
+    if (++walk.Steps < ReadAheadFrom || landed.PageNo < walk.AheadTo || RepairMode)
+        return;
+    // A large record's pages after its first that the load reads.
+    const int32_t dataSize = DataSize();
+    const int32_t chain = !largeRecords_ ? 1
+                          : loadFields != nullptr
+                              ? LeadingPagesFor(*loadFields)
+                              : int32_t((int64_t(diskRecordSize_) + dataSize - 1) / dataSize);
+    std::vector<int32_t> pages;
+    pages.reserve(ReadAheadRecords * size_t(std::max(chain, 1)));
+    try {
+        int32_t pageNo = landed.PageNo;
+        for (size_t taken = 0; taken < ReadAheadRecords; ++taken) {
+            pageNo = pageMaps_->FindNextRecordPage(sessionID, pageNo);
+            if (pageNo < 0)
+                break;
+            pages.push_back(pageNo);
+            // Its chain, where the pages after it are continuations (a
+            // chain is made of pages taken one after another).
+            for (int32_t next = pageNo + 1; next < pageNo + chain && pageMaps_->CoversPage(next); ++next) {
+                uint16_t value;
+                uint8_t kind;
+                pageMaps_->GetPageEntry(sessionID, next, value, kind);
+                if (kind != PageKindRecordContinuation || value == PageEntryUnused)
+                    break;
+                pages.push_back(next);
+            }
+            walk.AheadTo = pageNo;
+        }
+        if (pages.empty())
+            walk.AheadTo = INT32_MAX;
+        pageManager_->ReadAhead(sessionID, pages);
+    } catch (const ERUVException&) {
+        // A hint: the walk's own reads report what failed here.
+        walk.AheadTo = INT32_MAX;
+    }
+}
+
 // At its end the rows page the navigation held goes back (an error already
 // on its way out wins over one from the release). A navigation inside one
 // leaves the page to the outer one.
@@ -2339,6 +2386,8 @@ void TRUVDiskRecordManager::NavigateRecordID(TRUVNavigationRequest& request)
             result = nrNotFound;
         }
     }
+    if (result == nrRecordRead && request.Mode == grmNext && !request.Eof)
+        ReadAheadOfWalk(sessionID, request.Bof, request.RecordID, recordID, request.LoadFields);
     if (result == nrRecordRead) {
         if (request.RecordBuffer != nullptr)
             LoadRecordInto(sessionID, recordID, request.RecordBuffer, request.LoadFields, nullptr,

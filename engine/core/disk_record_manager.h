@@ -416,6 +416,15 @@ private:
     // recordPage: a page already found to be a record page in this scan
     // (set when the step finds one); the map is not asked again for it.
     uint8_t Step(int32_t sessionID, bool forward, TRUVRecordID& recordID, int32_t* recordPage = nullptr);
+    // A forward step of NavigateRecordID from from (or from the start) that
+    // landed on landed: once the walk has gone ReadAheadFrom records and
+    // reached the last record page it read ahead, the next ReadAheadRecords
+    // record pages (a large record's with the continuation pages that
+    // follow it, as many as a load of loadFields reads) are read ahead in
+    // one transfer (TRUVPageManager::ReadAhead). A hint: reads nothing in
+    // repair mode and raises nothing.
+    void ReadAheadOfWalk(int32_t sessionID, bool fromStart, const TRUVRecordID& from, const TRUVRecordID& landed,
+                         const std::vector<bool>* loadFields);
 
     TRUVDiskRecordTable* table_;
     TRUVPageManager* pageManager_;
@@ -447,6 +456,16 @@ private:
     std::unique_ptr<LoadPlan> loadPlan_;
     // A navigation holds the store's lock throughout (under Lock()).
     bool storeLockHeld_ = false;
+    // The forward walk ReadAheadOfWalk follows (under Lock()): its session,
+    // the record it stands on, its steps in a row and the last record page
+    // it read ahead.
+    struct ForwardWalk {
+        int32_t SessionID = 0;
+        TRUVRecordID At{-1, 0};
+        size_t Steps = 0;
+        int32_t AheadTo = -1;
+    };
+    ForwardWalk walk_;
 };
 
 }  // namespace ruv

@@ -272,9 +272,11 @@ struct NaturalRead {
 
 // The read step by step (NavigateRecordID), or as one scan (ScanRecords);
 // stopAfter: the scan's visit ends it after that many records (the step
-// read then stops there too).
+// read then stops there too). between, when given, is called after each
+// record with the count read so far.
 NaturalRead ReadNaturally(TRUVDiskRecordManager& records, const TestDiskTable& table, bool scan,
-                          const std::vector<bool>* loadFields = nullptr, size_t stopAfter = SIZE_MAX)
+                          const std::vector<bool>* loadFields = nullptr, size_t stopAfter = SIZE_MAX,
+                          const std::function<void(size_t)>& between = nullptr)
 {
     NaturalRead read;
     RecordBuffer buffer(table);
@@ -286,6 +288,8 @@ NaturalRead ReadNaturally(TRUVDiskRecordManager& records, const TestDiskTable& t
     request.Bof = true;
     auto visit = [&] {
         read.Records.push_back({request.RecordID, Bytes(buffer.Data(), buffer.Data() + table.RecordBufferSize())});
+        if (between)
+            between(read.Records.size());
         return read.Records.size() < stopAfter;
     };
     read.Error = NativeErrorOf([&] {
@@ -1086,7 +1090,8 @@ void UpdateNotedText(TRUVDiskRecordManager& records, const TestDiskTable& table,
 // manager of its own and commits it; the test goes on once it has ended
 // without a failure.
 void CommitInAnotherProcess(TableFile& file, const std::function<void(TestDiskTable&)>& defineFields,
-                            const std::function<void(TRUVDiskRecordManager&, const TestDiskTable&)>& change)
+                            const std::function<void(TRUVDiskRecordManager&, const TestDiskTable&)>& change,
+                            uint8_t cipher = craNone)
 {
     const std::string fileName = file.FileName();
     const pid_t child = fork();
@@ -1095,6 +1100,11 @@ void CommitInAnotherProcess(TableFile& file, const std::function<void(TestDiskTa
         int code = 1;
         try {
             TRUVDiskPageManager manager(TRUVLockParams{3, 1});
+            if (cipher != craNone) {  // the key TableFile gives its files
+                manager.CryptoInfo.Password.Assign("record pages");
+                manager.CryptoInfo.CryptoAlgorithm = cipher;
+                manager.CryptoInfo.CryptoMode = acmCBC;
+            }
             bool readOnly = false;
             manager.OpenDatabaseFile(fileName, readOnly, false, false);
             TestDiskTable table;
@@ -2069,6 +2079,139 @@ TEST(DiskRecordManagerTest, AReadOfSomeFieldsOfALargeRecordGivesTheirValuesAsThe
             EXPECT_EQ(NativeErrorOf([&] { file.Records().NavigateRecordID(request); }), 10519);
         }
     }
+}
+
+// A walk forward in natural order that reads the pages of the records ahead
+// of it (slot records three to a rows page; three-page large records read
+// whole and for their first page's fields) gives what a walk of a store
+// too small to read ahead gives, plain and enciphered. Another process
+// commits twice during the walk: it changes and deletes records whose pages
+// were read ahead already and others beyond them; the walk sees each change.
+TEST(DiskRecordManagerTest, AWalkReadingItsPagesAheadGivesWhatAWalkWithoutReadAheadGives)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TestDiskTable&)> Define;
+        int32_t Records;
+        bool FirstPageOnly;
+    };
+    const std::vector<Case> cases = {
+        {"slot records", FixedRecordsOf(1200), 330, false},
+        {"large records", DefineWideTable, 150, false},
+        {"large records, first page's fields", DefineWideTable, 150, true},
+    };
+    for (const uint8_t cipher : {uint8_t(craNone), uint8_t(craRijndael_256)})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.Name << (cipher == craNone ? ", plain" : ", enciphered"));
+            TableFile file(c.Define, cipher);
+            const bool large = file.Records().LargeRecords();
+            std::mt19937 random(2461);
+            // Record n holds n + 1 in its first bytes (a fixed record) or
+            // its ID field (a wide one); changed records get 1000 more.
+            const auto fill = [&](RecordBuffer& record, int32_t value) {
+                if (large) {
+                    FillWideRecord(record, random);
+                    record.SetInt(0, value);
+                } else {
+                    record.SetBytes(0, Bytes(size_t(file.table.Fields.GetFieldDef(0)->BufferDataSize),
+                                             uint8_t(value % 251)));
+                    StoreInt32LE(record.Place(0), value);
+                }
+            };
+            std::vector<TRUVRecordID> ids;
+            for (int32_t n = 0; n < c.Records; ++n) {
+                RecordBuffer record(file.table);
+                fill(record, n + 1);
+                TRUVRecordID id;
+                ASSERT_TRUE(file.Records().AddRecord(record.Data(), id, Session));
+                ids.push_back(id);
+            }
+            file.Apply();
+            // Gaps: every ninth record deleted.
+            for (int32_t n = 4; n < c.Records; n += 9) {
+                TRUVRecordID id = ids[size_t(n)];
+                ASSERT_TRUE(file.Records().DeleteRecord(id, Session));
+            }
+            file.Apply();
+            std::vector<TRUVRecordID> order;
+            for (const auto& record : ReadNaturally(file.Records(), file.table, false).Records)
+                order.push_back(record.first);
+            ASSERT_GT(order.size(), 130u);
+            std::vector<bool> firstPage(size_t(file.table.Fields.GetCount()), false);
+            for (int32_t i = 0; i < file.table.Fields.GetCount(); ++i) {
+                const TRUVFieldDef& field = *file.table.Fields.GetFieldDef(i);
+                firstPage[size_t(i)] = field.StoredOffset + field.StoredDataSize <= file.Manager().DataSize;
+            }
+            const std::vector<bool>* loadFields = c.FirstPageOnly ? &firstPage : nullptr;
+
+            // The changes of the other process, by place in the walk's order.
+            const auto commit = [&](std::vector<size_t> changed, std::vector<size_t> deleted) {
+                CommitInAnotherProcess(
+                    file, c.Define,
+                    [&](TRUVDiskRecordManager& records, const TestDiskTable& table) {
+                        for (const size_t at : changed) {
+                            RecordBuffer record(table);
+                            fill(record, 1001 + int32_t(at));
+                            EXPECT_TRUE(records.UpdateRecord(record.Data(), order[at], Session));
+                        }
+                        for (const size_t at : deleted) {
+                            TRUVRecordID id = order[at];
+                            EXPECT_TRUE(records.DeleteRecord(id, Session));
+                        }
+                    },
+                    cipher);
+            };
+
+            // Record 50's pages (its first only for slot records).
+            const std::vector<int32_t> chain =
+                large ? Chain(file, order[50].PageNo) : std::vector<int32_t>{order[50].PageNo};
+            ASSERT_EQ(chain.size(), large ? 3u : 1u);
+
+            file.Reopen();
+            file.Manager().CacheCapacity = 1200;
+            const NaturalRead walk =
+                ReadNaturally(file.Records(), file.table, false, loadFields, SIZE_MAX, [&](size_t read) {
+                    if (read == 30) {
+                        // Read ahead: the pages of records well ahead are cached.
+                        for (const size_t at : {size_t(40), size_t(60)}) {
+                            EXPECT_NE(file.Manager().CachedPages().Find(order[at].PageNo), nullptr) << "record " << at;
+                        }
+                        // With the continuation pages a load reads.
+                        for (size_t n = 1; n < chain.size(); ++n) {
+                            EXPECT_EQ(file.Manager().CachedPages().Find(chain[n]) != nullptr,
+                                      !c.FirstPageOnly)
+                                << "page " << n << " of record 50";
+                        }
+                        commit({31, 40, 41, 60, 125}, {45, 46, 110});
+                    }
+                    if (read == 90)
+                        commit({95, 100, 128}, {96, 120});
+                });
+            EXPECT_EQ(walk.Error, 0);
+            EXPECT_EQ(walk.Result, nrEOF);
+
+            file.Reopen();
+            file.Manager().CacheCapacity = 4;  // reads nothing ahead
+            const NaturalRead reference = ReadNaturally(file.Records(), file.table, false, loadFields);
+            ASSERT_EQ(walk.Records.size(), reference.Records.size());
+            EXPECT_TRUE(walk == reference);
+            ASSERT_EQ(reference.Records.size(), order.size() - 5);
+            // The changes were seen: every changed record holds its new value.
+            std::map<std::pair<int32_t, uint16_t>, int32_t> seen;  // by record ID, the values read
+            for (const auto& record : walk.Records) {
+                const int32_t value = LoadInt32LE(record.second.data() + file.table.Fields.GetFieldDef(0)->BufferOffset);
+                seen[{record.first.PageNo, record.first.PageItemNo}] = value;
+            }
+            for (const size_t at : {size_t(31), size_t(40), size_t(41), size_t(60), size_t(95), size_t(100),
+                                    size_t(125), size_t(128)}) {
+                const std::pair<int32_t, uint16_t> key{order[at].PageNo, order[at].PageItemNo};
+                EXPECT_EQ(seen[key], 1001 + int32_t(at)) << "record " << at;
+            }
+            for (const size_t at : {size_t(45), size_t(46), size_t(96), size_t(110), size_t(120)}) {
+                const std::pair<int32_t, uint16_t> key{order[at].PageNo, order[at].PageItemNo};
+                EXPECT_EQ(seen.count(key), 0u) << "record " << at;
+            }
+        }
 }
 
 // ----- a random session run checked against a model --------------------------

@@ -116,32 +116,50 @@ std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const
     return entries;
 }
 
-std::vector<TOverviewEntry> OverviewEntriesOfLevel(const TNavNode& Level, const TOverviewFilter& Filter)
+namespace {
+
+// The entry of one child node of a level, read without its notes.
+TOverviewEntry entryOfNode(const TNavNodeData& Data)
 {
-    std::vector<TOverviewEntry> entries;
+    TOverviewEntry entry;
+    entry.Id = Data.Id;
+    entry.FolderType = Data.FolderType;
+    entry.CreationDate = Data.CreationDate;
+    entry.Name = Data.Name;
+    entry.NotesRead = false;
+    entry.ImageIndex = Data.ImageIndex;
+    entry.UseCustomFont = Data.UseCustomFont;
+    entry.FontName = Data.FontName;
+    entry.FontSize = Data.FontSize;
+    entry.FontColor = Data.FontColor;
+    entry.Bold = Data.Bold;
+    entry.Italic = Data.Italic;
+    entry.Underline = Data.Underline;
+    entry.Strikeout = Data.Strikeout;
+    return entry;
+}
+
+// Calls Each with the entry of every child of Level the filter shows, in
+// the level's order.
+void forEachEntryOfLevel(const TNavNode& Level, const TOverviewFilter& Filter,
+                         const std::function<void(const TOverviewEntry&)>& Each)
+{
     for (int i = 0; i < Level.Count(); ++i) {
         const TNavNodeData* data = Level.ChildAt(i)->Data();
         if (!data)
             continue;
-        TOverviewEntry entry;
-        entry.Id = data->Id;
-        entry.FolderType = data->FolderType;
-        entry.CreationDate = data->CreationDate;
-        if (!qualifies(entry, Filter) || (Filter.Visible && !Filter.Visible(entry.Id)))
-            continue;
-        entry.Name = data->Name;
-        entry.NotesRead = false;
-        entry.ImageIndex = data->ImageIndex;
-        entry.UseCustomFont = data->UseCustomFont;
-        entry.FontName = data->FontName;
-        entry.FontSize = data->FontSize;
-        entry.FontColor = data->FontColor;
-        entry.Bold = data->Bold;
-        entry.Italic = data->Italic;
-        entry.Underline = data->Underline;
-        entry.Strikeout = data->Strikeout;
-        entries.push_back(std::move(entry));
+        const TOverviewEntry entry = entryOfNode(*data);
+        if (qualifies(entry, Filter) && (!Filter.Visible || Filter.Visible(entry.Id)))
+            Each(entry);
     }
+}
+
+}  // namespace
+
+std::vector<TOverviewEntry> OverviewEntriesOfLevel(const TNavNode& Level, const TOverviewFilter& Filter)
+{
+    std::vector<TOverviewEntry> entries;
+    forEachEntryOfLevel(Level, Filter, [&](const TOverviewEntry& Entry) { entries.push_back(Entry); });
     return entries;
 }
 
@@ -207,53 +225,93 @@ void SetUpOverviewCanvas(TMindscape& Canvas)
     Canvas.DefaultCell_Width = 100;
 }
 
-void ShowOverviewCells(TMindscape& Canvas, const std::vector<TOverviewEntry>& Entries, const TOverviewImage& Image,
-                       const TOverviewStyle& Style)
+namespace {
+
+// The palette's colours of the cells, looked up once, not for every cell.
+struct TOverviewColors {
+    TColor32 Window = argbOf(ThemePalette.Window);
+    TColor32 Light3D = argbOf(ThemePalette.Light3D);
+    TColor32 BtnFace = argbOf(ThemePalette.BtnFace);
+    TColor32 BtnShadow = argbOf(ThemePalette.BtnShadow);
+    TColor32 WindowText = argbOf(ThemePalette.WindowText);
+};
+
+void startOverview(TMindscape& Canvas, const TOverviewColors& Colors)
 {
     Canvas.Clear();
     Canvas.Modified = false;
-    // The palette's colours are looked up once, not for every cell.
-    const TColor32 window = argbOf(ThemePalette.Window);
-    const TColor32 light3D = argbOf(ThemePalette.Light3D);
-    const TColor32 btnFace = argbOf(ThemePalette.BtnFace);
-    const TColor32 btnShadow = argbOf(ThemePalette.BtnShadow);
-    const TColor32 windowText = argbOf(ThemePalette.WindowText);
-    Canvas.CanvasColor = window;
-    for (const TOverviewEntry& entry : Entries) {
-        TmmObjectBase* cell = Canvas.AddNoteBlock(-1, -1);
-        if (!cell)
-            continue;
-        const bool document = entry.FolderType == 202 || entry.FolderType == 102;
-        cell->RecordId = entry.Id;
-        cell->TitleText = entry.Name;
-        cell->DescriptionText = entry.Notes;
-        cell->Unfilled = !entry.NotesRead;
-        cell->BodyBackground = document ? light3D : btnFace;
-        cell->TitleBackground = window;
-        cell->BorderColor = btnShadow;
-        cell->DescriptionFont.Color = windowText;
-        TmmFont font;
-        font.Name = QStringLiteral("MS Shell Dlg 2");
-        font.Size = 8;
-        font.Color = windowText;
-        if (entry.UseCustomFont) {
-            if (!entry.FontName.isEmpty())
-                font.Name = entry.FontName;
-            if (entry.FontSize >= 1 && entry.FontSize <= 499)
-                font.Size = entry.FontSize;
-            const TColor color = TColor(entry.FontColor);
-            if (color != clNone && color != 0 && color != kClWindowText)
-                font.Color = argbOf(color);
-            font.Style = (entry.Bold ? 1 : 0) | (entry.Italic ? 2 : 0) | (entry.Underline ? 4 : 0) |
-                         (entry.Strikeout ? 8 : 0);
-        }
-        cell->TitleFont = font;
-        cell->ImageIndex = Image ? Image(entry) : -1;
-        if (Style)
-            Style(*cell, entry);
+    Canvas.CanvasColor = Colors.Window;
+}
+
+void addOverviewCell(TMindscape& Canvas, const TOverviewColors& Colors, const TOverviewEntry& Entry,
+                     const TOverviewImage& Image, const TOverviewStyle& Style)
+{
+    TmmObjectBase* cell = Canvas.AddNoteBlock(-1, -1);
+    if (!cell)
+        return;
+    // An overview is never saved as a map, so its cells need no map id;
+    // a notebook of many children would keep one string for each.
+    cell->CellID = QString();
+    const bool document = Entry.FolderType == 202 || Entry.FolderType == 102;
+    cell->RecordId = Entry.Id;
+    cell->TitleText = Entry.Name;
+    cell->DescriptionText = Entry.Notes;
+    cell->Unfilled = !Entry.NotesRead;
+    cell->BodyBackground = document ? Colors.Light3D : Colors.BtnFace;
+    cell->TitleBackground = Colors.Window;
+    cell->BorderColor = Colors.BtnShadow;
+    cell->DescriptionFont.Color = Colors.WindowText;
+    TmmFont font;
+    font.Name = QStringLiteral("MS Shell Dlg 2");
+    font.Size = 8;
+    font.Color = Colors.WindowText;
+    if (Entry.UseCustomFont) {
+        if (!Entry.FontName.isEmpty())
+            font.Name = Entry.FontName;
+        if (Entry.FontSize >= 1 && Entry.FontSize <= 499)
+            font.Size = Entry.FontSize;
+        const TColor color = TColor(Entry.FontColor);
+        if (color != clNone && color != 0 && color != kClWindowText)
+            font.Color = argbOf(color);
+        font.Style = (Entry.Bold ? 1 : 0) | (Entry.Italic ? 2 : 0) | (Entry.Underline ? 4 : 0) |
+                     (Entry.Strikeout ? 8 : 0);
     }
+    cell->TitleFont = font;
+    cell->ImageIndex = Image ? Image(Entry) : -1;
+    if (Style)
+        Style(*cell, Entry);
+}
+
+void finishOverview(TMindscape& Canvas)
+{
     Canvas.ArrangeCells();
     Canvas.UpdateView();
+}
+
+}  // namespace
+
+void ShowOverviewCells(TMindscape& Canvas, const std::vector<TOverviewEntry>& Entries, const TOverviewImage& Image,
+                       const TOverviewStyle& Style)
+{
+    const TOverviewColors colors;
+    startOverview(Canvas, colors);
+    for (const TOverviewEntry& entry : Entries)
+        addOverviewCell(Canvas, colors, entry, Image, Style);
+    finishOverview(Canvas);
+}
+
+int ShowOverviewCellsOfLevel(TMindscape& Canvas, const TNavNode& Level, const TOverviewFilter& Filter,
+                             const TOverviewImage& Image, const TOverviewStyle& Style)
+{
+    const TOverviewColors colors;
+    startOverview(Canvas, colors);
+    int count = 0;
+    forEachEntryOfLevel(Level, Filter, [&](const TOverviewEntry& Entry) {
+        addOverviewCell(Canvas, colors, Entry, Image, Style);
+        ++count;
+    });
+    finishOverview(Canvas);
+    return count;
 }
 
 void SetUpFolderBlockCanvas(TMindscape& Canvas, TVelmPngImageList* Images)

@@ -93,6 +93,12 @@ using TOverviewStyle = std::function<void(TmmObjectBase& Cell, const TOverviewEn
 void ShowOverviewCells(TMindscape& Canvas, const std::vector<TOverviewEntry>& Entries, const TOverviewImage& Image,
                        const TOverviewStyle& Style = {});
 
+// ShowOverviewCells with the entries OverviewEntriesOfLevel gives, each made
+// as its cell is, so a long level is not copied whole first; returns the
+// number of cells.
+int ShowOverviewCellsOfLevel(TMindscape& Canvas, const TNavNode& Level, const TOverviewFilter& Filter,
+                             const TOverviewImage& Image, const TOverviewStyle& Style = {});
+
 // The overview canvas set up as the notes window shows it: margins and
 // spacing 10, default cell width 100, automatic arrangement.
 void SetUpOverviewCanvas(TMindscape& Canvas);

@@ -9,6 +9,8 @@
 #include "data/schema/schema_engine.h"
 #include "engine/base/test_support.h"
 #include "engine/components/session.h"
+#include "app/folders/nav_node_data.h"
+#include "app/navigator/navigator_tree.h"
 #include "platform/canvas/mindmap_cell.h"
 #include "platform/canvas/mindmap_painting.h"
 #include "platform/canvas/mindscape.h"
@@ -286,6 +288,79 @@ TEST_F(Overview, CellsReadWithoutNotesGetTheirNotesWhenTheyComeIntoView)
         const TmmObjectBase& cell = *lazy.Cells[i];
         EXPECT_EQ(cell.DescriptionText, cell.RecordId == gone ? QString() : eager.Cells[i]->DescriptionText);
         EXPECT_EQ(cell.TitleText, eager.Cells[i]->TitleText);
+    }
+}
+
+// What a cell shows and is known by.
+struct TCellLook {
+    int RecordId;
+    QString Title, FontName;
+    int FontSize, FontStyle, ImageIndex;
+    bool Unfilled;
+    TColor32 FontColor, Body;
+    friend bool operator==(const TCellLook&, const TCellLook&) = default;
+};
+
+std::vector<TCellLook> looksOf(const TMindscape& Canvas)
+{
+    std::vector<TCellLook> looks;
+    for (const auto& cell : Canvas.Cells)
+        looks.push_back({cell->RecordId, cell->TitleText, cell->TitleFont.Name, cell->TitleFont.Size,
+                         cell->TitleFont.Style, cell->ImageIndex, cell->Unfilled, cell->TitleFont.Color,
+                         cell->BodyBackground});
+    return looks;
+}
+
+// The cells made straight from a tree's level are those made from the
+// level's entries: the same rows in the level's order, filtered alike,
+// with their fonts, pictures and places; none keeps a map id.
+TEST_F(Overview, CellsOfALevelEqualTheCellsOfItsEntries)
+{
+    TNavigatorTree tree(4);
+    std::mt19937 random(2462);
+    const int types[] = {201, 202, 202, 101, 102, 5900, 200};
+    TNavNode* level = tree.Model()->AddChild(nullptr, TNavNodeData{});
+    for (int i = 0; i < 400; ++i) {
+        TNavNodeData data;
+        data.Id = 1000 + i;
+        data.FolderType = types[random() % 7];
+        data.Name = QStringLiteral("Child %1").arg(random() % 90);
+        data.CreationDate = 46000 + double(random() % 20) + 0.25;
+        data.ImageIndex = random() % 3 == 0 ? 70 : 2;
+        data.UseCustomFont = random() % 4 == 0;
+        data.FontName = data.UseCustomFont && random() % 2 ? QStringLiteral("Serif") : QString();
+        data.FontSize = int(random() % 600);
+        data.FontColor = int(random() % 3 == 0 ? 0x0000FF : 0);
+        data.Bold = random() % 2;
+        data.Italic = random() % 3 == 0;
+        tree.Model()->AddChild(level, data);
+    }
+    if (level->Count() > 0)
+        tree.Model()->AddChild(level->ChildAt(0), TNavNodeData{});  // a grandchild shows nowhere
+    const auto image = [](const TOverviewEntry& Entry) { return Entry.ImageIndex > 60 ? Entry.Id % 7 : 1; };
+    TOverviewFilter plain, journals, someVisible;
+    journals.JournalMode = true;
+    journals.From = 46005;
+    journals.To = 46012;
+    someVisible.Visible = [](int Id) { return Id % 3 != 0; };
+    for (const TOverviewFilter* filter : {&plain, &journals, &someVisible}) {
+        TMindscape copied, straight;
+        for (TMindscape* canvas : {&copied, &straight}) {
+            canvas->resize(500, 300);
+            SetUpOverviewCanvas(*canvas);
+        }
+        const std::vector<TOverviewEntry> entries = OverviewEntriesOfLevel(*level, *filter);
+        ASSERT_FALSE(entries.empty());
+        ShowOverviewCells(copied, entries, image);
+        EXPECT_EQ(ShowOverviewCellsOfLevel(straight, *level, *filter, image), int(entries.size()));
+        ASSERT_EQ(straight.Cells.size(), entries.size());
+        EXPECT_TRUE(looksOf(straight) == looksOf(copied));
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(straight.Cells[i]->RecordId, entries[i].Id);
+            EXPECT_EQ(straight.Cells[i]->Left, copied.Cells[i]->Left);
+            EXPECT_EQ(straight.Cells[i]->Top, copied.Cells[i]->Top);
+            EXPECT_TRUE(straight.Cells[i]->CellID.isEmpty());
+        }
     }
 }
 

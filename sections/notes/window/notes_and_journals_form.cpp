@@ -306,29 +306,35 @@ void TNotesAndJournalsForm::showNotebook(int Id)
     TJournalDateNavigator navigator;
     const bool inRange = !JournalDateNavigator(navigator) || navigator.Range(filter.From, filter.To);
     try {
-        std::vector<TOverviewEntry> entries;
         // The notebook's level in the tree already holds every child row
         // the overview shows when the user sees every folder; a long level
-        // is then not read a second time. Journal pages in the tree follow
-        // the journals window's range, so journals read theirs.
+        // is then not read a second time, and its cells are made straight
+        // from its nodes. Journal pages in the tree follow the journals
+        // window's range, so journals read theirs.
         const TNavNode* level = vstNJTree ? vstNJTree->FocusedNode() : nullptr;
         const bool fromTree = !FJournalMode && level && level->HasData() && level->Data()->Id == Id &&
                               level->ChildrenLoaded() && dm->FolderViewer().Administrator;
-        if (fromTree)
-            entries = OverviewEntriesOfLevel(*level, filter);
-        else if (inRange)
-            entries = ReadOverviewEntries(*dm->Zentv, Id, filter);
-        ShowOverviewCells(*FOverview, entries, [](const TOverviewEntry& Entry) {
+        const TOverviewImage image = [](const TOverviewEntry& Entry) {
             return Entry.FolderType == 201 || Entry.FolderType == 101 ? 1 : 2;
-        });
+        };
+        int shown = 0;
+        if (fromTree) {
+            shown = ShowOverviewCellsOfLevel(*FOverview, *level, filter, image);
+        } else {
+            std::vector<TOverviewEntry> entries;
+            if (inRange)
+                entries = ReadOverviewEntries(*dm->Zentv, Id, filter);
+            ShowOverviewCells(*FOverview, entries, image);
+            shown = int(entries.size());
+        }
         // An empty pane says what goes there and offers the command for it.
-        if (entries.empty() && actAddNote) {
+        if (shown == 0 && actAddNote) {
             const QString what = FJournalMode ? QStringLiteral("No journal page here yet")
                                               : QStringLiteral("No note in this notebook yet");
             FEmptyHint->setText(QStringLiteral("%1 \u2014 <a href=\"add\">%2</a>")
                                     .arg(what, QString(actAddNote->text()).remove(QLatin1Char('&')).toHtmlEscaped()));
         }
-        FEmptyHint->setVisible(entries.empty() && actAddNote);
+        FEmptyHint->setVisible(shown == 0 && actAddNote);
     } catch (const std::exception& error) {
         DynaMessOK(mkError, QString::fromLocal8Bit(error.what()));
     }

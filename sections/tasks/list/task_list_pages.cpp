@@ -45,22 +45,28 @@ void TTaskListPages::Open()
     FReadAll = false;
     FReadById = 0;
     TVelmDBQuery query(&FDatabase);
+    // Every key is read once, in place and under one lock for the walk:
+    // not first copied into a result table of every task's keys.
+    query.SetReadInPlace(true);
     OpenTaskListQuery(query, BuildTaskKeyStatement(FTopFolder, FTab, FFolderIds));
     const TTaskDateBounds bounds = TaskDateBounds(FOptions.Today);
-    const TQueryColumn id(query, "id"), parentId(query, "ParentID"), status(query, "Status"),
-        dueDate(query, "DueDate"), done(query, "Done");
-    // The row tests and the counters look at these fields only.
-    TTaskNodeData data;
-    for (query.First(); !query.GetEof(); query.Next()) {
-        data.Id = id.AsInteger();
-        data.ParentId = parentId.AsInteger();
-        data.Status = status.AsWideString();
-        data.DueDate = dueDate.AsDateTime();
-        data.Done = done.AsBoolean();
-        if (!TaskPassesFilter(data, FOptions.Filter, bounds))
-            continue;
-        FCounters.Count(data, bounds.Today);
-        FKeys.push_back({data.Id, data.ParentId, parentId.IsNull(), TaskDateSortKey(data.DueDate)});
+    {
+        const TVelmDBReadBatch batch(query);
+        const TQueryColumn id(query, "id"), parentId(query, "ParentID"), status(query, "Status"),
+            dueDate(query, "DueDate"), done(query, "Done");
+        // The row tests and the counters look at these fields only.
+        TTaskNodeData data;
+        for (query.First(); !query.GetEof(); query.Next()) {
+            data.Id = id.AsInteger();
+            data.ParentId = parentId.AsInteger();
+            data.Status = status.AsWideString();
+            data.DueDate = dueDate.AsDateTime();
+            data.Done = done.AsBoolean();
+            if (!TaskPassesFilter(data, FOptions.Filter, bounds))
+                continue;
+            FCounters.Count(data, bounds.Today);
+            FKeys.push_back({data.Id, data.ParentId, parentId.IsNull(), TaskDateSortKey(data.DueDate)});
+        }
     }
     query.Close();
 
@@ -103,12 +109,16 @@ void TTaskListPages::ReadAll()
     if (FReadAll)
         return;
     TVelmDBQuery query(&FDatabase);
+    query.SetReadInPlace(true);
     OpenTaskListQuery(query, BuildTaskRowsStatement(FTopFolder, FTab, FFolderIds));
     FAll.reserve(qsizetype(FKeys.size()));
-    for (query.First(); !query.GetEof(); query.Next()) {
-        TTaskNodeData data = ReadTaskNodeData(query);
-        if (FIndexOfId.contains(data.Id) && !FAll.contains(data.Id))
-            FAll.insert(data.Id, std::move(data));
+    {
+        const TVelmDBReadBatch batch(query);
+        for (query.First(); !query.GetEof(); query.Next()) {
+            TTaskNodeData data = ReadTaskNodeData(query);
+            if (FIndexOfId.contains(data.Id) && !FAll.contains(data.Id))
+                FAll.insert(data.Id, std::move(data));
+        }
     }
     query.Close();
     FReadAll = true;

@@ -8,6 +8,8 @@
 #include "app/navigator/navigator_tree.h"
 #include "app/settings/app_options.h"
 #include "app/settings/database_state.h"
+#include "data/front/query_columns.h"
+#include "data/front/stored_name_order.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
@@ -498,6 +500,37 @@ void TBookmarksForm::AddBookmarkNode(const TVelmDBQuery& Query)
     appendEntry(std::move(entry), thumbnail);
 }
 
+void TBookmarksForm::addBookmarkNodesInTitleOrder()
+{
+    const bool thumbnails =
+        CardViewShown() && CardViewCommands && CardViewCommands->actCardViewShowImage->isChecked();
+    std::vector<std::unique_ptr<TBookmarkNodeData>> entries;
+    std::vector<QByteArray> pictures;
+    std::vector<bool> unnamed;
+    const TQueryColumn title(*FQuery, "Title");
+    {
+        // The table's lock and page maps are taken once for the walk.
+        const TVelmDBReadBatch batch(*FQuery);
+        for (FQuery->First(); !FQuery->GetEof(); FQuery->Next()) {
+            QByteArray picture;
+            entries.push_back(ReadBookmarkEntry(*FQuery, thumbnails ? &picture : nullptr, CardViewShown()));
+            pictures.push_back(std::move(picture));
+            unnamed.push_back(title.IsNull());
+        }
+    }
+    std::vector<QString> titles;
+    std::vector<int> ids;
+    titles.reserve(entries.size());
+    ids.reserve(entries.size());
+    for (const auto& entry : entries) {
+        titles.push_back(entry->Title);
+        ids.push_back(entry->Id);
+    }
+    // The cards are made in the order the list's statement gives.
+    for (const std::size_t at : StoredNameOrder(titles, unnamed, ids))
+        appendEntry(std::move(entries[at]), pictures[at]);
+}
+
 void TBookmarksForm::AddBookmarkNodeFromTable(const TVelmDBTable& Table)
 {
     const bool thumbnails =
@@ -540,11 +573,23 @@ void TBookmarksForm::LoadItemList(const TNavNodeData* FolderNode)
     try {
         if (!FQuery)
             FQuery = std::make_unique<TVelmDBQuery>(db);
-        PrepareItemListQuery(*FQuery, statement);
+        // On the local engine the rows are read where they are stored and
+        // put in title order here: its ORDER BY would first copy every row,
+        // the cards' comments and pictures with it, into a sorted table.
+        const bool local = db->Kind() == dbkLocal;
+        TItemListStatement run = statement;
+        if (local)
+            run.Sql = run.UnorderedSql;
+        FQuery->SetReadInPlace(local);
+        PrepareItemListQuery(*FQuery, run);
         FQuery->Open();
-        for (FQuery->First(); !FQuery->GetEof(); FQuery->Next())
-            AddBookmarkNode(*FQuery);
+        if (local)
+            addBookmarkNodesInTitleOrder();
+        else
+            for (FQuery->First(); !FQuery->GetEof(); FQuery->Next())
+                AddBookmarkNode(*FQuery);
         FQuery->Close();
+        FQuery->SetReadInPlace(false);
     } catch (const std::exception& e) {
         FLoadingList = false;
         FLoading.clear();

@@ -207,6 +207,9 @@ private:
     void makeBrowser();
     void arrangeLayout(int Layout);
     TBookmarkNodeData* appendEntry(std::unique_ptr<TBookmarkNodeData> Entry, const QByteArray& Thumbnail);
+    // The open query's rows (read in place on the local engine, unordered),
+    // each added as AddBookmarkNode does, in the order of the title.
+    void addBookmarkNodesInTitleOrder();
 
     TBookmarkListModel* FModel = nullptr;
     QTextDocument* FPreviewDocument = nullptr;

@@ -6,6 +6,7 @@
 // layouts with their settings and the screenshots.
 #include "sections/vault/bookmarks/bookmarks_form_test_support.h"
 
+#include "data/front/query_columns.h"
 #include "data/front/velm_db_query.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/splitter.h"
@@ -38,6 +39,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -767,3 +769,56 @@ TEST_F(BookmarksWindow, Screenshots)
 }
 
 }  // namespace
+
+// The local engine's rows are read unordered and put in title order by the
+// window: the cards come in the order the engine's ORDER BY Title gives,
+// over case and accent variants, equal titles, prefixes, empty and missing
+// titles, in list view and in card view alike.
+TEST_F(BookmarksWindow, CardsComeInTheOrderTheEnginesTitleSortGives)
+{
+    if (topFolder() == 0)
+        module_->AddFolder(0, TFolderType(kBookmarkTopFolderType), QString(), 0, 0, kBookmarkTopFolderImage,
+                           QString::fromLatin1(kBookmarkTopFolderName));
+    const int f = folder("Order");
+    const int other = folder("Other");
+    const char* titles[] = {"beta",  "Beta", "BETA",  "b\xc3\xa9ta", "alpha", "Alpha 2", "alpha", "",
+                            "Zeta",  "zeta", "\xc3\x84rger", "arger", "a",     "ab",      "abc",   "Ab",
+                            "10 x",  "9 x",  "_x",    "x",        "alpha", "a long shared start one",
+                            "a long shared start two", "a long shared start"};
+    int n = 0;
+    for (const char* title : titles) {
+        bookmark(n % 5 == 4 ? other : f, QString::fromUtf8(title));
+        bookmark(f, QString::fromUtf8(title));
+        ++n;
+    }
+    for (int i = 0; i < 3; ++i) {
+        TVelmDBTable& table = *module_->Bookmarks;
+        table.Append();
+        table.SetAsInteger("FolderId", f);
+        table.SetAsInteger("flag2", -1);
+        table.Post();
+    }
+    TVelmDBQuery query(module_->Zentv.get());
+    query.GetSQL()->SetText("SELECT id FROM Bookmarks WHERE (FolderId=:F) ORDER BY Title;");
+    query.ParamByName("F").SetAsInteger(f);
+    query.Open();
+    std::vector<int> expected;
+    for (query.First(); !query.GetEof(); query.Next())
+        expected.push_back(TQueryColumn(query, "id").AsInteger());
+    query.Close();
+    open();
+    for (const bool cards : {false, true}) {
+        window_->ShowCardView(cards);
+        show(f);
+        ASSERT_EQ(model().Count(), int(expected.size())) << cards;
+        if (!cards)
+            continue;
+        std::map<const TcgCellObject*, int> idOfCard;
+        for (int row = 0; row < model().Count(); ++row)
+            idOfCard[model().EntryAt(row)->Card] = model().EntryAt(row)->Id;
+        std::vector<int> shown;
+        for (const auto& card : window_->Grid->Cells)
+            shown.push_back(idOfCard.at(card.get()));
+        EXPECT_EQ(shown, expected);
+    }
+}
