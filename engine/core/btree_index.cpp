@@ -510,7 +510,55 @@ public:
         return 0;
     }
 
+    // Keys ranked in at most three columns (RankIntegerKeys) put into
+    // Sorted in the order a stable sort by Compare gives, each key's ranks
+    // packed into one number beside its place so that a comparison reads
+    // neither the keys nor the rank table; False (nothing done) for other
+    // keys. Equal is set when two keys compare equal.
+    bool SortPacked(std::vector<uint32_t>& Sorted, bool& Equal) const
+    {
+        if (ranks_.empty() || columns_.size() > 3)
+            return false;
+        using Packed = unsigned __int128;
+        struct Entry {
+            Packed Key;
+            uint32_t Place;
+        };
+        const size_t width = columns_.size();
+        const size_t count = ranks_.size() / width;
+        std::vector<Entry> entries(count);
+        for (size_t i = 0; i < count; ++i) {
+            Packed key = 0;
+            for (size_t c = 0; c < width; ++c)
+                key = (key << 33) | PackedRank(ranks_[i * width + c]);
+            entries[i] = {key, uint32_t(i)};
+        }
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return a.Key != b.Key ? a.Key < b.Key : a.Place < b.Place;
+        });
+        Equal = false;
+        Sorted.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            Sorted[i] = entries[i].Place;
+            if (i > 0 && entries[i].Key == entries[i - 1].Key)
+                Equal = true;
+        }
+        return true;
+    }
+
 private:
+    // A rank in 33 bits, in the same order: NULL's lowest and highest
+    // numbers at the ends, a value (a 32-bit integer or its negation)
+    // between them.
+    static uint64_t PackedRank(int64_t Rank)
+    {
+        if (Rank == std::numeric_limits<int64_t>::min())
+            return 0;
+        if (Rank == std::numeric_limits<int64_t>::max())
+            return (uint64_t(1) << 33) - 1;
+        return uint64_t(Rank + (int64_t(1) << 31)) + 1;
+    }
+
     // Keys whose compared columns are all 32-bit integers (dates and times
     // among them) are ranked once: each column a number that orders as
     // CompareKeys orders it (NULL before every value, a descending column
@@ -842,8 +890,12 @@ void TRUVBTreeIndex::FinishBuild()
     const auto before = [&order, stopAtEqual](uint32_t a, uint32_t b) {
         return order.Compare(a, b) < (stopAtEqual ? 1 : 0);
     };
+    bool packedEqual = false;
     try {
-        if (!std::is_sorted(sorted.begin(), sorted.end(), before)) {
+        if (order.SortPacked(sorted, packedEqual)) {
+            if (packedEqual && stopAtEqual)
+                throw EqualKeys{};
+        } else if (!std::is_sorted(sorted.begin(), sorted.end(), before)) {
             std::stable_sort(sorted.begin(), sorted.end(), [&order, stopAtEqual](uint32_t a, uint32_t b) {
                 const int32_t c = order.Compare(a, b);
                 if (c == 0 && stopAtEqual)
