@@ -26,6 +26,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ruv {
@@ -510,32 +511,69 @@ public:
         return 0;
     }
 
-    // Keys ranked in at most three columns (RankIntegerKeys) put into
-    // Sorted in the order a stable sort by Compare gives, each key's ranks
-    // packed into one number beside its place so that a comparison reads
-    // neither the keys nor the rank table; False (nothing done) for other
-    // keys. Equal is set when two keys compare equal.
+    // Keys ranked in their integer columns (RankIntegerKeys) put into Sorted
+    // in the order a stable sort by Compare gives: each column's ranks taken
+    // from the lowest among them and given the bits their spread needs, a
+    // key's columns packed into one 64-bit number, and the numbers sorted by
+    // their digits from the last, which keeps equal keys in their order.
+    // False (nothing done) for other keys and for keys whose packed form
+    // takes more than 64 bits. Equal is set when two keys compare equal.
     bool SortPacked(std::vector<uint32_t>& Sorted, bool& Equal) const
     {
-        if (ranks_.empty() || columns_.size() > 3)
+        if (ranks_.empty())
             return false;
-        using Packed = unsigned __int128;
-        struct Entry {
-            Packed Key;
-            uint32_t Place;
-        };
         const size_t width = columns_.size();
         const size_t count = ranks_.size() / width;
-        std::vector<Entry> entries(count);
-        for (size_t i = 0; i < count; ++i) {
-            Packed key = 0;
-            for (size_t c = 0; c < width; ++c)
-                key = (key << 33) | PackedRank(ranks_[i * width + c]);
-            entries[i] = {key, uint32_t(i)};
+        std::vector<uint64_t> lowest(width, std::numeric_limits<uint64_t>::max());
+        std::vector<uint64_t> highest(width, 0);
+        for (size_t i = 0; i < count; ++i)
+            for (size_t c = 0; c < width; ++c) {
+                const uint64_t rank = PackedRank(ranks_[i * width + c]);
+                lowest[c] = std::min(lowest[c], rank);
+                highest[c] = std::max(highest[c], rank);
+            }
+        std::vector<int> bits(width, 0);
+        int totalBits = 0;
+        for (size_t c = 0; c < width; ++c) {
+            for (uint64_t spread = highest[c] - lowest[c]; spread != 0; spread >>= 1)
+                ++bits[c];
+            totalBits += bits[c];
         }
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            return a.Key != b.Key ? a.Key < b.Key : a.Place < b.Place;
-        });
+        if (totalBits > 64)
+            return false;
+        struct Entry {
+            uint64_t Key;
+            uint32_t Place;
+        };
+        std::vector<Entry> entries(count);
+        bool inOrder = true;
+        for (size_t i = 0; i < count; ++i) {
+            uint64_t key = 0;
+            for (size_t c = 0; c < width; ++c)
+                key = (bits[c] == 0 ? key : (key << bits[c])) | (PackedRank(ranks_[i * width + c]) - lowest[c]);
+            entries[i] = {key, uint32_t(i)};
+            if (i > 0 && key < entries[i - 1].Key)
+                inOrder = false;
+        }
+        if (!inOrder) {
+            constexpr int kDigitBits = 11;
+            constexpr size_t kDigits = size_t(1) << kDigitBits;
+            std::vector<Entry> spare(count);
+            std::vector<size_t> starts(kDigits);
+            for (int shift = 0; shift < totalBits; shift += kDigitBits) {
+                std::fill(starts.begin(), starts.end(), size_t(0));
+                for (const Entry& entry : entries)
+                    ++starts[(entry.Key >> shift) & (kDigits - 1)];
+                if (std::find(starts.begin(), starts.end(), count) != starts.end())
+                    continue;  // one digit for all: this pass moves nothing
+                size_t place = 0;
+                for (size_t& start : starts)
+                    place += std::exchange(start, place);
+                for (const Entry& entry : entries)
+                    spare[starts[(entry.Key >> shift) & (kDigits - 1)]++] = entry;
+                entries.swap(spare);
+            }
+        }
         Equal = false;
         Sorted.resize(count);
         for (size_t i = 0; i < count; ++i) {
