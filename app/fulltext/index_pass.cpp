@@ -472,8 +472,15 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
     if (Force) {
         Host.ShowStatus(QStringLiteral("Reseting index data..."), -1, -1);
         batch.Begin();
+        // One item's rows are deleted through the tables that take its
+        // new ones.
+        if (singleItem)
+            held.Hold();
         words.DeleteIndexEntries(owner, singleItem ? RecordId : 0);
-        batch.Commit();
+        // One item's old rows go in the transaction that writes its new
+        // ones: one commit, and a failure leaves the item its old rows.
+        if (!singleItem)
+            batch.Commit();
     }
     Host.ShowStatus(QStringLiteral("Preparing Text Index for ") + TableName + QStringLiteral("..."), -1, -1);
     openPassQuery(Host, query, *pass, owner, RecordId);

@@ -386,6 +386,65 @@ TEST_F(IndexRebuild, GivesTheRowsIndexesAndSearchAnswersOfTheTableByTablePasses)
     EXPECT_EQ(snapshot(), before);
 }
 
+// One item indexed again alone, as an editor's save does: it gets the rows
+// the table's pass gave it and no other item loses or gains one (items of
+// other tables share its id); a write refused part-way leaves it the rows
+// it had.
+TEST_F(IndexRebuild, AnItemIndexedAloneChangesOnlyItsOwnRowsAndKeepsThemWhenAWriteFails)
+{
+    fill();
+    passTableByTable();
+    const int note = IntOf(*main_, "SELECT MIN(id) AS N FROM Folders WHERE FolderType=202");
+    const struct {
+        const char* Table;
+        int Owner;
+        int Id;
+    } items[] = {{"Contacts", 602, 12}, {"EmailList", 1400, 12}, {"NoteProperties", 202, note}, {"Contacts", 602, 25}};
+    // An item's rows, every column, in one order.
+    const auto itemRows = [this](int Owner, int Id) {
+        QStringList rows;
+        for (int n = kFirstFullTextLength; n <= kLastFullTextLength; ++n) {
+            TVelmDBQuery query(index_.get());
+            query.GetSQL()->SetText("SELECT OwnerTableid, OwnerRecId, WordId, WrdPosition FROM " +
+                                    FullTextTableName(n).toStdString() + " WHERE OwnerTableid = " +
+                                    std::to_string(Owner) + " AND OwnerRecId = " + std::to_string(Id));
+            query.Open();
+            for (query.First(); !query.GetEof(); query.Next())
+                rows << QStringLiteral("%1 %2|%3|%4|%5")
+                            .arg(n)
+                            .arg(query.GetAsInteger("OwnerTableid"))
+                            .arg(query.GetAsInteger("OwnerRecId"))
+                            .arg(query.GetAsInteger("WordId"))
+                            .arg(query.GetAsInteger("WrdPosition"));
+        }
+        rows.sort();
+        return rows;
+    };
+    const auto everyItemsRows = [&] {
+        QStringList rows;
+        for (const auto& item : items)
+            for (int owner : {202, 602, 1400})
+                rows << itemRows(owner, item.Id);
+        rows << QString::number(Rows());
+        return rows.join(QLatin1Char('\n')).toStdString();
+    };
+    const std::string before = everyItemsRows();
+    for (const auto& item : items) {
+        ASSERT_GE(Rows(item.Owner, item.Id), 2) << item.Table;
+        UpdateFullTextIndex(host_, item.Table, item.Id, true);
+        EXPECT_EQ(everyItemsRows(), before) << item.Table;
+    }
+    for (const auto& item : items) {
+        int writes = 0;
+        index_->WriteFailureHook = [&writes](const std::string& Operation) {
+            return Operation.rfind("Post FTBase_", 0) != 0 || ++writes < 2;
+        };
+        EXPECT_THROW(UpdateFullTextIndex(host_, item.Table, item.Id, true), ruv::ERUVException) << item.Table;
+        index_->WriteFailureHook = nullptr;
+        EXPECT_EQ(everyItemsRows(), before) << item.Table;
+    }
+}
+
 TEST_F(IndexRebuild, WritesEveryIndexTimeAndMarkerAfterTheIndexAndStopsWhereAsked)
 {
     fill();

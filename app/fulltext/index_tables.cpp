@@ -123,7 +123,8 @@ std::optional<TIndexQuery> FullTextIndexQuery(const QString& TableName, bool Sin
         return bodyRow(TIndexQuery{QStringLiteral("SELECT Folders.*, ") + body("NoteProperties", "DocumentBody") +
                                        QStringLiteral("  FROM Folders, NoteProperties "
                                                       " WHERE (Folders.id=NoteProperties.NoteId) and  (FolderType=202) ") +
-                                       (SingleItem ? QStringLiteral(" AND Folders.id = :ItemId ") : QString()),
+                                       (SingleItem ? QStringLiteral(" AND Folders.id = :ItemId AND NoteProperties.NoteId = :ItemId ")
+                                                   : QString()),
                                    QStringLiteral("ModifiedDate"), indexTime},
                        "NoteProperties", "DocumentBody");
     if (TableName == QLatin1String("TaskEvents"))
