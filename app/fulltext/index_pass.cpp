@@ -213,12 +213,52 @@ void writeIndexTime(TVelmDBQuery& Query, const QString& TableName, int RecordId,
     Query.ExecSQL();
 }
 
-// Writes the LastIndexTime of indexed items, up to 100 items a statement,
-// every item of one call given the same time.
+// Writes the LastIndexTime of indexed items, every item of one call given
+// the same time: each run of at least kShortestRange consecutive ids in one
+// statement over its range (all ids in it are the call's, so the statement
+// meets exactly their rows), the other ids up to 100 a statement.
 class TIndexTimeWriter {
 public:
     TIndexTimeWriter(TVelmDB& Main, const QString& TableName) : FMain(Main), FTableName(TableName) {}
     void Write(double When, const std::vector<int>& Ids)
+    {
+        std::vector<int> sorted = Ids;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        std::vector<int> single;
+        for (size_t first = 0; first < sorted.size();) {
+            size_t last = first;
+            while (last + 1 < sorted.size() && int64_t(sorted[last + 1]) == int64_t(sorted[last]) + 1)
+                ++last;
+            if (last - first + 1 >= size_t(kShortestRange))
+                writeRange(When, sorted[first], sorted[last]);
+            else
+                single.insert(single.end(), sorted.begin() + qsizetype(first), sorted.begin() + qsizetype(last) + 1);
+            first = last + 1;
+        }
+        writeSingle(When, single);
+    }
+
+private:
+    static constexpr int kStampsPerStatement = 100;
+    static constexpr int kShortestRange = 8;
+    QString updateText() const
+    {
+        return QStringLiteral("update ") + IndexTimeTable(FTableName) + QStringLiteral(" set LastIndexTime = :lit where ");
+    }
+    void writeRange(double When, int First, int Last)
+    {
+        if (FRange.GetSQL()->Count() == 0) {
+            const QString key = IndexTimeKeyColumn(FTableName);
+            FRange.GetSQL()->SetText(
+                (updateText() + key + QStringLiteral(" >= :lo and ") + key + QStringLiteral(" <= :hi")).toStdString());
+        }
+        FRange.ParamByName("lit").SetAsDateTime(When);
+        FRange.ParamByName("lo").SetAsInteger(First);
+        FRange.ParamByName("hi").SetAsInteger(Last);
+        FRange.ExecSQL();
+    }
+    void writeSingle(double When, const std::vector<int>& Ids)
     {
         for (size_t first = 0; first < Ids.size(); first += kStampsPerStatement) {
             const int count = int(std::min<size_t>(kStampsPerStatement, Ids.size() - first));
@@ -233,9 +273,7 @@ public:
                 QString ids;
                 for (int n = 0; n < count; ++n)
                     ids += (n ? QStringLiteral(", :i") : QStringLiteral(":i")) + QString::number(n);
-                query->GetSQL()->SetText((QStringLiteral("update ") + IndexTimeTable(FTableName) +
-                                          QStringLiteral(" set LastIndexTime = :lit where ") +
-                                          IndexTimeKeyColumn(FTableName) + QStringLiteral(" in (") + ids +
+                query->GetSQL()->SetText((updateText() + IndexTimeKeyColumn(FTableName) + QStringLiteral(" in (") + ids +
                                           QStringLiteral(")"))
                                              .toStdString());
             }
@@ -245,12 +283,10 @@ public:
             query->ExecSQL();
         }
     }
-
-private:
-    static constexpr int kStampsPerStatement = 100;
     TVelmDB& FMain;
     QString FTableName;
     TVelmDBQuery FFullStamp{&FMain};
+    TVelmDBQuery FRange{&FMain};
 };
 
 // The items of a pass in groups of 1,000, each group's items given the time

@@ -195,6 +195,53 @@ TEST_F(IndexPass, EveryItemOfAPassGetsAnIndexTimeWithinThePass)
         EXPECT_EQ(Rows(602, id), perContact);
 }
 
+// Index times go by ranges of consecutive ids where a pass indexed a run of
+// at least eight items, else by lists: mails left out between and beside
+// the runs (trash and spam) keep the index time they had.
+TEST_F(IndexPass, ItemsLeftOutOfAPassKeepTheirIndexTimesBetweenTheRunsOfItsItems)
+{
+    host_.FolderIds = {{1350, 70}, {1360, 71}};
+    // Runs of 8, 12, 7 and 8 indexed mails, one alone, the rest left out.
+    const std::vector<int> leftOut = {9, 10, 23, 31, 33};
+    std::vector<int> ids;
+    for (int n = 1; n <= 42; ++n) {
+        const bool out = std::find(leftOut.begin(), leftOut.end(), n) != leftOut.end() || n == 42;
+        ExecMain("INSERT INTO EmailList (FolderId, Subject, LastIndexTime) VALUES (" +
+                 std::to_string(out ? (n % 2 ? 70 : 71) : 60) + ", 'Quarterly figures', 12345)");
+        ids.push_back(IntOf(*main_, "SELECT MAX(id) AS N FROM EmailList"));
+    }
+    ASSERT_EQ(ids.back() - ids.front(), 41);
+    const auto indexTimes = [this] {
+        std::vector<double> times;
+        TVelmDBQuery query(main_.get());
+        query.GetSQL()->SetText("SELECT LastIndexTime FROM EmailList ORDER BY id");
+        query.Open();
+        for (query.First(); !query.GetEof(); query.Next())
+            times.push_back(query.GetAsDateTime("LastIndexTime"));
+        return times;
+    };
+    const std::vector<double> old = indexTimes();
+    ASSERT_EQ(old.size(), 42u);
+    const double before = Now();
+    UpdateFullTextIndex(host_, "EmailList", -1, true);
+    const double after = Now();
+    ASSERT_LT(old.front(), before);
+    const std::vector<double> now = indexTimes();
+    int stamped = 0;
+    for (int n = 1; n <= 42; ++n) {
+        const double when = now[size_t(n - 1)];
+        if (std::find(leftOut.begin(), leftOut.end(), n) != leftOut.end() || n == 42) {
+            EXPECT_EQ(when, old[size_t(n - 1)]) << n;
+            continue;
+        }
+        EXPECT_GE(when, before) << n;
+        EXPECT_LE(when, after) << n;
+        EXPECT_GT(Rows(1400, ids[size_t(n - 1)]), 0) << n;
+        ++stamped;
+    }
+    EXPECT_EQ(stamped, 42 - int(leftOut.size()) - 1);
+}
+
 TEST_F(IndexPass, TrashAndSpamMailsAndCredentialsAreNeverIndexed)
 {
     host_.FolderIds = {{1350, 70}, {1360, 71}};
