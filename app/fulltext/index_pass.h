@@ -50,9 +50,10 @@ void SetItemIndexTime(TFullTextHost& Host, const QString& TableName, int RecordI
 // failure leaves the item the rows it had) and ignores every change test.
 // Otherwise the pass is skipped when the table's "LastChange" marker is
 // earlier than its "LastIndex" marker, and an item is skipped when its
-// modification time is earlier than its index time; an item indexed again always loses its old rows first.
-// Only a whole-table pass that indexed a row writes "LastIndex". Columns of
-// user names and passwords are never read. Nothing without the main or the
+// modification time is earlier than its index time; an item indexed again
+// always loses its old rows first. Only a whole-table pass that indexed a
+// row writes "LastIndex". Columns of user names and passwords are never
+// read. Nothing without the main or the
 // index database, or for a table without an owner code. A damaged body
 // costs its column the words; database errors leave the pass after it has
 // cleaned up (the rows done so far keep their index).
