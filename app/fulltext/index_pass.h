@@ -53,10 +53,10 @@ void SetItemIndexTime(TFullTextHost& Host, const QString& TableName, int RecordI
 // modification time is earlier than its index time; an item indexed again
 // always loses its old rows first. Only a whole-table pass that indexed a
 // row writes "LastIndex". Columns of user names and passwords are never
-// read. Nothing without the main or the
-// index database, or for a table without an owner code. A damaged body
-// costs its column the words; database errors leave the pass after it has
-// cleaned up (the rows done so far keep their index).
+// read. Nothing without the main or the index database, or for a table
+// without an owner code. A damaged body costs its column the words;
+// database errors leave the pass after it has cleaned up (the rows done so
+// far keep their index).
 void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int RecordId, bool Force);
 
 // Rebuilds the whole index from the items of Tables, in order, in one
