@@ -329,13 +329,16 @@ protected:
         // Items without any text among them.
         addNote(QString(), QByteArray(), kMonday, 0);
         addNote(QString(), xmlBody(QString()), kMonday, 0);
+        // Long bodies (a note of 4,000 words, a mail of 3,000), each ending
+        // in a word no other item has.
+        addNote(text(2), xmlBody(text(4000) + QStringLiteral(" zanzibar")), kMonday, 0);
         for (int n = 0; n < 60; ++n)
             addContact(n == 30 ? QString() : text(3), kMonday, 0);
         host_.FolderIds = {{1350, 70}, {1360, 71}};
         for (int n = 0; n < 30; ++n) {
             const QByteArray subject = text(3).toUtf8();
-            const QByteArray raw = "Subject: " + subject + "\r\nFrom: quay@example.com\r\n\r\n" + text(10).toUtf8() +
-                                   "\r\n";
+            const QByteArray raw = "Subject: " + subject + "\r\nFrom: quay@example.com\r\n\r\n" +
+                                   (n == 4 ? text(3000) + QStringLiteral(" timbuktu") : text(10)).toUtf8() + "\r\n";
             ExecMain("INSERT INTO EmailBody (SizeOfEmail) VALUES (1)");
             const int bodyId = IntOf(*main_, "SELECT MAX(id) AS N FROM EmailBody");
             SetBlob("EmailBody", "id", bodyId, "Body", raw);
@@ -425,6 +428,9 @@ TEST_F(IndexRebuild, GivesTheRowsIndexesAndSearchAnswersOfTheTableByTablePasses)
     words_->DeleteIndexEntries(0, 0);
     rebuild();
     EXPECT_EQ(snapshot(), before);
+    // The long bodies were read to their ends.
+    EXPECT_GT(PositionOf("zanzibar", 202, IntOf(*main_, "SELECT MAX(id) AS N FROM Folders WHERE FolderType=202")), 0);
+    EXPECT_GT(PositionOf("timbuktu", 1400, IntOf(*main_, "SELECT MIN(id) AS N FROM EmailList") + 4), 0);
     // The indexes built at the end take later rows key by key: an item
     // indexed again is found through every index as before.
     ExecMain("UPDATE Contacts SET LastModificationTime = LastModificationTime + 1 WHERE id = 38");
@@ -526,7 +532,7 @@ TEST_F(IndexRebuild, WritesEveryIndexTimeAndMarkerAfterTheIndexAndStopsWhereAske
         const std::vector<double> times = indexTimes(Sql);
         return std::count_if(times.begin(), times.end(), [&](double When) { return When >= after; });
     };
-    EXPECT_EQ(countFrom("SELECT LastIndexTime FROM Folders WHERE FolderType=202"), 42);
+    EXPECT_EQ(countFrom("SELECT LastIndexTime FROM Folders WHERE FolderType=202"), 43);
     EXPECT_EQ(countFrom("SELECT LastIndexTime FROM EmailList"), 27);
     EXPECT_FALSE(value("LastIndexMailerMessages").isEmpty());
 }
