@@ -7,8 +7,10 @@
 #include "app/fulltext/word_store.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
 #include "engine/base/data_types.h"
 #include "engine/components/component_defs.h"
+#include "engine/components/table.h"
 #include "base/datetime/datetime.h"
 #include "foundation/utils/web_texts.h"
 #include "base/dataset/fields.h"
@@ -27,6 +29,7 @@ namespace {
 
 constexpr int kDeletedItemsFolderType = 1350;
 constexpr int kSpamFolderType = 1360;
+constexpr const char* kBodyRowColumn = "BodyRowId";
 
 QByteArray blobBytes(const TVelmDBQuery& Query, const std::string& Name)
 {
@@ -51,7 +54,7 @@ ruv::TRUVAdvancedFieldType columnKind(const TVelmDBQuery& Query, int Index)
 
 // How the index reads one result column: its name, and what kind of text
 // it gives (none for credentials and columns of other types).
-enum class TColumnText { None, Plain, Html, DocumentBody, MailBody };
+enum class TColumnText { None, Plain, Html, DocumentBody, MailBody, DocumentBodyRow, MailBodyRow };
 struct TReadColumn {
     int Index;
     std::string Name;
@@ -60,7 +63,7 @@ struct TReadColumn {
 
 // The columns of the pass query that give the index text, in their order;
 // looked up once per pass rather than for every row.
-std::vector<TReadColumn> readColumns(const TVelmDBQuery& Query)
+std::vector<TReadColumn> readColumns(const TVelmDBQuery& Query, const TIndexQuery& Pass)
 {
     namespace T = ruv::AdvancedType;
     std::vector<TReadColumn> columns;
@@ -69,6 +72,11 @@ std::vector<TReadColumn> readColumns(const TVelmDBQuery& Query)
         if (IsCredentialColumn(QString::fromStdString(name)))
             continue;
         TColumnText text = TColumnText::None;
+        if (!Pass.BodyTable.isEmpty() && name == kBodyRowColumn) {
+            text = Pass.BodyColumn == QLatin1String("Body") ? TColumnText::MailBodyRow : TColumnText::DocumentBodyRow;
+            columns.push_back({index, std::move(name), text});
+            continue;
+        }
         switch (columnKind(Query, index)) {
         case T::Char:
         case T::Varchar:
@@ -90,14 +98,88 @@ std::vector<TReadColumn> readColumns(const TVelmDBQuery& Query)
     return columns;
 }
 
+// The bodies a pass query names by their rows' ids (TIndexQuery::BodyTable),
+// each read from its own row of the body table, which stays open for the
+// pass. The reads go in runs of kReadsPerRun under one shared lock of the
+// table (taken and given back for every read otherwise), short enough that
+// other users' writes to the table wait for one run at most.
+class TBodyRows {
+public:
+    TBodyRows(TVelmDB& Main, const TIndexQuery& Pass)
+    {
+        if (Pass.BodyTable.isEmpty())
+            return;
+        FColumn = Pass.BodyColumn.toStdString();
+        FTable = std::make_unique<TVelmDBTable>(&Main, false, Pass.BodyTable.toStdString());
+        FTable->CreateLocalTable();
+        FTable->SetActive(true);
+    }
+    ~TBodyRows()
+    {
+        try {
+            endRun();
+            if (FTable && FTable->GetActive())
+                FTable->SetActive(false);
+        } catch (...) {
+        }
+    }
+    TBodyRows(const TBodyRows&) = delete;
+    TBodyRows& operator=(const TBodyRows&) = delete;
+    // The body of the row the query's column names; empty for a NULL id or
+    // a row that is gone.
+    QByteArray Read(const TVelmDBQuery& Query, int Index)
+    {
+        TFields* fields = Query.GetFields();
+        TField* field = fields ? (*fields)[Index] : nullptr;
+        if (!FTable || !field || field->IsNull())
+            return {};
+        if (FReadsInRun == 0)
+            FTable->EngineTable()->BeginBatchUpdate();
+        if (++FReadsInRun == kReadsPerRun)
+            FEndRun = true;
+        struct TRunEnd {
+            TBodyRows& Rows;
+            ~TRunEnd() noexcept(false)
+            {
+                if (Rows.FEndRun)
+                    Rows.endRun();
+            }
+        } runEnd{*this};
+        if (!FTable->Locate("id", TVariant::FromInteger(field->AsInteger())))
+            return {};
+        std::unique_ptr<TStream> stream = FTable->CreateBlobStream(FColumn, TBlobStreamMode::bmRead);
+        if (!stream)
+            return {};
+        const std::vector<uint8_t> bytes = stream->ReadAll();
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    }
+
+private:
+    static constexpr int kReadsPerRun = 250;
+    void endRun()
+    {
+        FEndRun = false;
+        if (FReadsInRun == 0)
+            return;
+        FReadsInRun = 0;
+        FTable->EngineTable()->EndBatchUpdate();
+    }
+    std::unique_ptr<TVelmDBTable> FTable;
+    std::string FColumn;
+    int FReadsInRun = 0;
+    bool FEndRun = false;
+};
+
 // The text one column of the current row gives the index.
-QString columnText(const TVelmDBQuery& Query, const TReadColumn& Column)
+QString columnText(const TVelmDBQuery& Query, const TReadColumn& Column, TBodyRows* Bodies)
 {
     switch (Column.Text) {
     case TColumnText::Plain: return Query.GetFieldText(Column.Index);
     case TColumnText::Html: return HtmlToPlainText(Query.GetFieldText(Column.Index));
     case TColumnText::DocumentBody: return DocumentBodyText(blobBytes(Query, Column.Name));
     case TColumnText::MailBody: return MailBodyText(blobBytes(Query, Column.Name));
+    case TColumnText::DocumentBodyRow: return Bodies ? DocumentBodyText(Bodies->Read(Query, Column.Index)) : QString();
+    case TColumnText::MailBodyRow: return Bodies ? MailBodyText(Bodies->Read(Query, Column.Index)) : QString();
     case TColumnText::None: break;
     }
     return {};
@@ -131,12 +213,52 @@ void writeIndexTime(TVelmDBQuery& Query, const QString& TableName, int RecordId,
     Query.ExecSQL();
 }
 
-// Writes the LastIndexTime of indexed items, up to 100 items a statement,
-// every item of one call given the same time.
+// Writes the LastIndexTime of indexed items, every item of one call given
+// the same time: each run of at least kShortestRange consecutive ids in one
+// statement over its range (all ids in it are the call's, so the statement
+// meets exactly their rows), the other ids up to 100 a statement.
 class TIndexTimeWriter {
 public:
     TIndexTimeWriter(TVelmDB& Main, const QString& TableName) : FMain(Main), FTableName(TableName) {}
     void Write(double When, const std::vector<int>& Ids)
+    {
+        std::vector<int> sorted = Ids;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        std::vector<int> single;
+        for (size_t first = 0; first < sorted.size();) {
+            size_t last = first;
+            while (last + 1 < sorted.size() && int64_t(sorted[last + 1]) == int64_t(sorted[last]) + 1)
+                ++last;
+            if (last - first + 1 >= size_t(kShortestRange))
+                writeRange(When, sorted[first], sorted[last]);
+            else
+                single.insert(single.end(), sorted.begin() + qsizetype(first), sorted.begin() + qsizetype(last) + 1);
+            first = last + 1;
+        }
+        writeSingle(When, single);
+    }
+
+private:
+    static constexpr int kStampsPerStatement = 100;
+    static constexpr int kShortestRange = 8;
+    QString updateText() const
+    {
+        return QStringLiteral("update ") + IndexTimeTable(FTableName) + QStringLiteral(" set LastIndexTime = :lit where ");
+    }
+    void writeRange(double When, int First, int Last)
+    {
+        if (FRange.GetSQL()->Count() == 0) {
+            const QString key = IndexTimeKeyColumn(FTableName);
+            FRange.GetSQL()->SetText(
+                (updateText() + key + QStringLiteral(" >= :lo and ") + key + QStringLiteral(" <= :hi")).toStdString());
+        }
+        FRange.ParamByName("lit").SetAsDateTime(When);
+        FRange.ParamByName("lo").SetAsInteger(First);
+        FRange.ParamByName("hi").SetAsInteger(Last);
+        FRange.ExecSQL();
+    }
+    void writeSingle(double When, const std::vector<int>& Ids)
     {
         for (size_t first = 0; first < Ids.size(); first += kStampsPerStatement) {
             const int count = int(std::min<size_t>(kStampsPerStatement, Ids.size() - first));
@@ -151,9 +273,7 @@ public:
                 QString ids;
                 for (int n = 0; n < count; ++n)
                     ids += (n ? QStringLiteral(", :i") : QStringLiteral(":i")) + QString::number(n);
-                query->GetSQL()->SetText((QStringLiteral("update ") + IndexTimeTable(FTableName) +
-                                          QStringLiteral(" set LastIndexTime = :lit where ") +
-                                          IndexTimeKeyColumn(FTableName) + QStringLiteral(" in (") + ids +
+                query->GetSQL()->SetText((updateText() + IndexTimeKeyColumn(FTableName) + QStringLiteral(" in (") + ids +
                                           QStringLiteral(")"))
                                              .toStdString());
             }
@@ -163,12 +283,10 @@ public:
             query->ExecSQL();
         }
     }
-
-private:
-    static constexpr int kStampsPerStatement = 100;
     TVelmDB& FMain;
     QString FTableName;
     TVelmDBQuery FFullStamp{&FMain};
+    TVelmDBQuery FRange{&FMain};
 };
 
 // The items of a pass in groups of 1,000, each group's items given the time
@@ -309,11 +427,11 @@ void openPassQuery(TFullTextHost& Host, TVelmDBQuery& Query, const TIndexQuery& 
 // The words of the query's current row written as the occurrences of item
 // Id: each distinct word once, at the position of its first appearance.
 void postItemWords(TFullTextWordStore& Words, TItemWordList& List, const TVelmDBQuery& Query,
-                   const std::vector<TReadColumn>& Columns, int Owner, int Id)
+                   const std::vector<TReadColumn>& Columns, int Owner, int Id, TBodyRows* Bodies = nullptr)
 {
     List.Clear();
     for (const TReadColumn& column : Columns) {
-        const QString text = columnText(Query, column);
+        const QString text = columnText(Query, column, Bodies);
         if (!text.isEmpty())
             List.AddText(text);
     }
@@ -390,12 +508,19 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
     if (Force) {
         Host.ShowStatus(QStringLiteral("Reseting index data..."), -1, -1);
         batch.Begin();
+        // One item's rows are deleted through the tables that take its
+        // new ones.
+        if (singleItem)
+            held.Hold();
         words.DeleteIndexEntries(owner, singleItem ? RecordId : 0);
-        batch.Commit();
+        // One item's old rows go in the transaction that writes its new
+        // ones: one commit, and a failure leaves the item its old rows.
+        if (!singleItem)
+            batch.Commit();
     }
     Host.ShowStatus(QStringLiteral("Preparing Text Index for ") + TableName + QStringLiteral("..."), -1, -1);
     openPassQuery(Host, query, *pass, owner, RecordId);
-    const std::vector<TReadColumn> columns = readColumns(query);
+    const std::vector<TReadColumn> columns = readColumns(query, *pass);
     const int total = int(query.GetRecordCount());
     const std::string modifiedColumn = pass->ModifiedColumn.toStdString();
     const std::string indexTimeColumn = pass->IndexTimeColumn.toStdString();
@@ -477,14 +602,18 @@ void RebuildFullTextIndex(TFullTextHost& Host, const QStringList& Tables, const 
                 break;
             const QString& table = Tables[k];
             const int owner = FullTextOwnerCode(table);
-            const std::optional<TIndexQuery> pass = owner != 0 ? FullTextIndexQuery(table, false) : std::nullopt;
+            // Bodies are read from their own rows, not copied through the
+            // join's result.
+            const std::optional<TIndexQuery> pass =
+                owner != 0 ? FullTextIndexQuery(table, false, true) : std::nullopt;
             if (!pass)
                 continue;
             TPassGuard busy(Host);
             Host.ShowStatus(QStringLiteral("Preparing Text Index for ") + table + QStringLiteral("..."), -1, -1);
             TVelmDBQuery query(&main);
             openPassQuery(Host, query, *pass, owner, -1);
-            const std::vector<TReadColumn> columns = readColumns(query);
+            const std::vector<TReadColumn> columns = readColumns(query, *pass);
+            TBodyRows bodies(main, *pass);
             const int total = int(query.GetRecordCount());
             TIndexedTable done{table, {}, 0};
             int row = 0;
@@ -492,7 +621,7 @@ void RebuildFullTextIndex(TFullTextHost& Host, const QStringList& Tables, const 
                 ++row;
                 const int id = query.GetAsInteger("id");
                 Host.ShowStatus(recordCounter(row, total) + QStringLiteral("Building Search Index"), row, total);
-                postItemWords(words, list, query, columns, owner, id);
+                postItemWords(words, list, query, columns, owner, id, &bodies);
                 done.Items.ItemDone(id, Now());
             }
             query.Close();

@@ -46,22 +46,25 @@ void SetItemIndexTime(TFullTextHost& Host, const QString& TableName, int RecordI
 
 // Indexes the items of TableName (RecordId < 0) or one item (its id; for
 // notes and journal pages the id of its Folders row). Force removes the old
-// rows first and ignores every change test. Otherwise the pass is skipped
-// when the table's "LastChange" marker is earlier than its "LastIndex"
-// marker, and an item is skipped when its modification time is earlier than
-// its index time; an item indexed again always loses its old rows first.
-// Only a whole-table pass that indexed a row writes "LastIndex". Columns of
-// user names and passwords are never read. Nothing without the main or the
-// index database, or for a table without an owner code. A damaged body
-// costs its column the words; database errors leave the pass after it has
-// cleaned up (the rows done so far keep their index).
+// rows first (one item's in the transaction that writes its new rows, so a
+// failure leaves the item the rows it had) and ignores every change test.
+// Otherwise the pass is skipped when the table's "LastChange" marker is
+// earlier than its "LastIndex" marker, and an item is skipped when its
+// modification time is earlier than its index time; an item indexed again
+// always loses its old rows first. Only a whole-table pass that indexed a
+// row writes "LastIndex". Columns of user names and passwords are never
+// read. Nothing without the main or the index database, or for a table
+// without an owner code. A damaged body costs its column the words;
+// database errors leave the pass after it has cleaned up (the rows done so
+// far keep their index).
 void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int RecordId, bool Force);
 
 // Rebuilds the whole index from the items of Tables, in order, in one
 // transaction of the index database: every occurrence row goes first, then
 // each table's items are indexed as a forced pass would (the rows written
 // without their index keys, the three indexes of each occurrence table
-// built once at the end). StartTable(k) is asked before table k; false
+// built once at the end; each body read from its own row rather than
+// through the pass query's join). StartTable(k) is asked before table k; false
 // stops the rebuild there, and what was indexed so far is committed. After
 // the index commit the items' index times and the tables' "LastIndex"
 // markers are written to the main database in one transaction. A failure

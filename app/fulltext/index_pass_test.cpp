@@ -195,6 +195,53 @@ TEST_F(IndexPass, EveryItemOfAPassGetsAnIndexTimeWithinThePass)
         EXPECT_EQ(Rows(602, id), perContact);
 }
 
+// Index times go by ranges of consecutive ids where a pass indexed a run of
+// at least eight items, else by lists: mails left out between and beside
+// the runs (trash and spam) keep the index time they had.
+TEST_F(IndexPass, ItemsLeftOutOfAPassKeepTheirIndexTimesBetweenTheRunsOfItsItems)
+{
+    host_.FolderIds = {{1350, 70}, {1360, 71}};
+    // Runs of 8, 12, 7 and 8 indexed mails, one alone, the rest left out.
+    const std::vector<int> leftOut = {9, 10, 23, 31, 33};
+    std::vector<int> ids;
+    for (int n = 1; n <= 42; ++n) {
+        const bool out = std::find(leftOut.begin(), leftOut.end(), n) != leftOut.end() || n == 42;
+        ExecMain("INSERT INTO EmailList (FolderId, Subject, LastIndexTime) VALUES (" +
+                 std::to_string(out ? (n % 2 ? 70 : 71) : 60) + ", 'Quarterly figures', 12345)");
+        ids.push_back(IntOf(*main_, "SELECT MAX(id) AS N FROM EmailList"));
+    }
+    ASSERT_EQ(ids.back() - ids.front(), 41);
+    const auto indexTimes = [this] {
+        std::vector<double> times;
+        TVelmDBQuery query(main_.get());
+        query.GetSQL()->SetText("SELECT LastIndexTime FROM EmailList ORDER BY id");
+        query.Open();
+        for (query.First(); !query.GetEof(); query.Next())
+            times.push_back(query.GetAsDateTime("LastIndexTime"));
+        return times;
+    };
+    const std::vector<double> old = indexTimes();
+    ASSERT_EQ(old.size(), 42u);
+    const double before = Now();
+    UpdateFullTextIndex(host_, "EmailList", -1, true);
+    const double after = Now();
+    ASSERT_LT(old.front(), before);
+    const std::vector<double> now = indexTimes();
+    int stamped = 0;
+    for (int n = 1; n <= 42; ++n) {
+        const double when = now[size_t(n - 1)];
+        if (std::find(leftOut.begin(), leftOut.end(), n) != leftOut.end() || n == 42) {
+            EXPECT_EQ(when, old[size_t(n - 1)]) << n;
+            continue;
+        }
+        EXPECT_GE(when, before) << n;
+        EXPECT_LE(when, after) << n;
+        EXPECT_GT(Rows(1400, ids[size_t(n - 1)]), 0) << n;
+        ++stamped;
+    }
+    EXPECT_EQ(stamped, 42 - int(leftOut.size()) - 1);
+}
+
 TEST_F(IndexPass, TrashAndSpamMailsAndCredentialsAreNeverIndexed)
 {
     host_.FolderIds = {{1350, 70}, {1360, 71}};
@@ -282,13 +329,16 @@ protected:
         // Items without any text among them.
         addNote(QString(), QByteArray(), kMonday, 0);
         addNote(QString(), xmlBody(QString()), kMonday, 0);
+        // Long bodies (a note of 4,000 words, a mail of 3,000), each ending
+        // in a word no other item has.
+        addNote(text(2), xmlBody(text(4000) + QStringLiteral(" zanzibar")), kMonday, 0);
         for (int n = 0; n < 60; ++n)
             addContact(n == 30 ? QString() : text(3), kMonday, 0);
         host_.FolderIds = {{1350, 70}, {1360, 71}};
         for (int n = 0; n < 30; ++n) {
             const QByteArray subject = text(3).toUtf8();
-            const QByteArray raw = "Subject: " + subject + "\r\nFrom: quay@example.com\r\n\r\n" + text(10).toUtf8() +
-                                   "\r\n";
+            const QByteArray raw = "Subject: " + subject + "\r\nFrom: quay@example.com\r\n\r\n" +
+                                   (n == 4 ? text(3000) + QStringLiteral(" timbuktu") : text(10)).toUtf8() + "\r\n";
             ExecMain("INSERT INTO EmailBody (SizeOfEmail) VALUES (1)");
             const int bodyId = IntOf(*main_, "SELECT MAX(id) AS N FROM EmailBody");
             SetBlob("EmailBody", "id", bodyId, "Body", raw);
@@ -378,12 +428,74 @@ TEST_F(IndexRebuild, GivesTheRowsIndexesAndSearchAnswersOfTheTableByTablePasses)
     words_->DeleteIndexEntries(0, 0);
     rebuild();
     EXPECT_EQ(snapshot(), before);
+    // The long bodies were read to their ends.
+    EXPECT_GT(PositionOf("zanzibar", 202, IntOf(*main_, "SELECT MAX(id) AS N FROM Folders WHERE FolderType=202")), 0);
+    EXPECT_GT(PositionOf("timbuktu", 1400, IntOf(*main_, "SELECT MIN(id) AS N FROM EmailList") + 4), 0);
     // The indexes built at the end take later rows key by key: an item
     // indexed again is found through every index as before.
     ExecMain("UPDATE Contacts SET LastModificationTime = LastModificationTime + 1 WHERE id = 38");
     UpdateFullTextIndex(host_, "Contacts", 38, true);
     passTableByTable();
     EXPECT_EQ(snapshot(), before);
+}
+
+// One item indexed again alone, as an editor's save does: it gets the rows
+// the table's pass gave it and no other item loses or gains one (items of
+// other tables share its id); a write refused part-way leaves it the rows
+// it had.
+TEST_F(IndexRebuild, AnItemIndexedAloneChangesOnlyItsOwnRowsAndKeepsThemWhenAWriteFails)
+{
+    fill();
+    passTableByTable();
+    const int note = IntOf(*main_, "SELECT MIN(id) AS N FROM Folders WHERE FolderType=202");
+    const struct {
+        const char* Table;
+        int Owner;
+        int Id;
+    } items[] = {{"Contacts", 602, 12}, {"EmailList", 1400, 12}, {"NoteProperties", 202, note}, {"Contacts", 602, 25}};
+    // An item's rows, every column, in one order.
+    const auto itemRows = [this](int Owner, int Id) {
+        QStringList rows;
+        for (int n = kFirstFullTextLength; n <= kLastFullTextLength; ++n) {
+            TVelmDBQuery query(index_.get());
+            query.GetSQL()->SetText("SELECT OwnerTableid, OwnerRecId, WordId, WrdPosition FROM " +
+                                    FullTextTableName(n).toStdString() + " WHERE OwnerTableid = " +
+                                    std::to_string(Owner) + " AND OwnerRecId = " + std::to_string(Id));
+            query.Open();
+            for (query.First(); !query.GetEof(); query.Next())
+                rows << QStringLiteral("%1 %2|%3|%4|%5")
+                            .arg(n)
+                            .arg(query.GetAsInteger("OwnerTableid"))
+                            .arg(query.GetAsInteger("OwnerRecId"))
+                            .arg(query.GetAsInteger("WordId"))
+                            .arg(query.GetAsInteger("WrdPosition"));
+        }
+        rows.sort();
+        return rows;
+    };
+    const auto everyItemsRows = [&] {
+        QStringList rows;
+        for (const auto& item : items)
+            for (int owner : {202, 602, 1400})
+                rows << itemRows(owner, item.Id);
+        rows << QString::number(Rows());
+        return rows.join(QLatin1Char('\n')).toStdString();
+    };
+    const std::string before = everyItemsRows();
+    for (const auto& item : items) {
+        ASSERT_GE(Rows(item.Owner, item.Id), 2) << item.Table;
+        UpdateFullTextIndex(host_, item.Table, item.Id, true);
+        EXPECT_EQ(everyItemsRows(), before) << item.Table;
+    }
+    for (const auto& item : items) {
+        int writes = 0;
+        index_->WriteFailureHook = [&writes](const std::string& Operation) {
+            return Operation.rfind("Post FTBase_", 0) != 0 || ++writes < 2;
+        };
+        EXPECT_THROW(UpdateFullTextIndex(host_, item.Table, item.Id, true), ruv::ERUVException) << item.Table;
+        index_->WriteFailureHook = nullptr;
+        EXPECT_EQ(everyItemsRows(), before) << item.Table;
+    }
 }
 
 TEST_F(IndexRebuild, WritesEveryIndexTimeAndMarkerAfterTheIndexAndStopsWhereAsked)
@@ -420,7 +532,7 @@ TEST_F(IndexRebuild, WritesEveryIndexTimeAndMarkerAfterTheIndexAndStopsWhereAske
         const std::vector<double> times = indexTimes(Sql);
         return std::count_if(times.begin(), times.end(), [&](double When) { return When >= after; });
     };
-    EXPECT_EQ(countFrom("SELECT LastIndexTime FROM Folders WHERE FolderType=202"), 42);
+    EXPECT_EQ(countFrom("SELECT LastIndexTime FROM Folders WHERE FolderType=202"), 43);
     EXPECT_EQ(countFrom("SELECT LastIndexTime FROM EmailList"), 27);
     EXPECT_FALSE(value("LastIndexMailerMessages").isEmpty());
 }

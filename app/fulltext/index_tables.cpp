@@ -93,24 +93,40 @@ QString IndexTimeKeyColumn(const QString& TableName)
     return TableName == QLatin1String("DiaryProperties") ? QStringLiteral("DiaryId") : QStringLiteral("id");
 }
 
-std::optional<TIndexQuery> FullTextIndexQuery(const QString& TableName, bool SingleItem)
+std::optional<TIndexQuery> FullTextIndexQuery(const QString& TableName, bool SingleItem, bool BodyByRow)
 {
+    // The body column as the pass selects it, or its row's id.
+    const auto body = [BodyByRow](const char* Table, const char* Column) {
+        return BodyByRow ? QStringLiteral("%1.id AS \"BodyRowId\"").arg(QLatin1String(Table))
+                         : QStringLiteral("%1.%2").arg(QLatin1String(Table), QLatin1String(Column));
+    };
+    const auto bodyRow = [BodyByRow](TIndexQuery Query, const char* Table, const char* Column) {
+        if (BodyByRow) {
+            Query.BodyTable = QLatin1String(Table);
+            Query.BodyColumn = QLatin1String(Column);
+        }
+        return Query;
+    };
     const QString itemCondition = SingleItem ? QStringLiteral(" WHERE %1.id = :ItemId ").arg(TableName) : QString();
     const QString standard = QStringLiteral("LastModificationTime");
     const QString indexTime = QStringLiteral("LastIndexTime");
     if (TableName == QLatin1String("DiaryProperties"))
-        return TIndexQuery{QStringLiteral("SELECT Folders.*, DiaryProperties.ModifiedDate as \"LMT\", "
-                                          "DiaryProperties.LastIndexTime as \"LIT\", DiaryProperties.DocumentBody "
-                                          " FROM Folders, DiaryProperties "
-                                          " WHERE (Folders.id=DiaryProperties.DiaryId) and  (FolderType=102) ") +
-                               (SingleItem ? QStringLiteral(" AND Folders.id = :ItemId ") : QString()),
-                           QStringLiteral("LMT"), QStringLiteral("LIT")};
+        return bodyRow(TIndexQuery{QStringLiteral("SELECT Folders.*, DiaryProperties.ModifiedDate as \"LMT\", "
+                                                  "DiaryProperties.LastIndexTime as \"LIT\", ") +
+                                       body("DiaryProperties", "DocumentBody") +
+                                       QStringLiteral("  FROM Folders, DiaryProperties "
+                                                      " WHERE (Folders.id=DiaryProperties.DiaryId) and  (FolderType=102) ") +
+                                       (SingleItem ? QStringLiteral(" AND Folders.id = :ItemId ") : QString()),
+                                   QStringLiteral("LMT"), QStringLiteral("LIT")},
+                       "DiaryProperties", "DocumentBody");
     if (TableName == QLatin1String("NoteProperties"))
-        return TIndexQuery{QStringLiteral("SELECT Folders.*, NoteProperties.DocumentBody "
-                                          " FROM Folders, NoteProperties "
-                                          " WHERE (Folders.id=NoteProperties.NoteId) and  (FolderType=202) ") +
-                               (SingleItem ? QStringLiteral(" AND Folders.id = :ItemId ") : QString()),
-                           QStringLiteral("ModifiedDate"), indexTime};
+        return bodyRow(TIndexQuery{QStringLiteral("SELECT Folders.*, ") + body("NoteProperties", "DocumentBody") +
+                                       QStringLiteral("  FROM Folders, NoteProperties "
+                                                      " WHERE (Folders.id=NoteProperties.NoteId) and  (FolderType=202) ") +
+                                       (SingleItem ? QStringLiteral(" AND Folders.id = :ItemId AND NoteProperties.NoteId = :ItemId ")
+                                                   : QString()),
+                                   QStringLiteral("ModifiedDate"), indexTime},
+                       "NoteProperties", "DocumentBody");
     if (TableName == QLatin1String("TaskEvents"))
         return TIndexQuery{QStringLiteral("SELECT TaskEvents.* , TaskTypes.Name, Folders.Name, FlagMarkers.Name, "
                                           "TaskCategories.Name  FROM TaskEvents "
@@ -150,14 +166,17 @@ std::optional<TIndexQuery> FullTextIndexQuery(const QString& TableName, bool Sin
                                itemCondition,
                            standard, indexTime};
     if (TableName == QLatin1String("EmailList"))
-        return TIndexQuery{QStringLiteral("SELECT EmailList.* , Folders.Name, FlagMarkers.Name, EmailBody.Body "
+        return bodyRow(TIndexQuery{QStringLiteral("SELECT EmailList.* , Folders.Name, FlagMarkers.Name, ") +
+                                       body("EmailBody", "Body") +
+                                       QStringLiteral(" "
                                           " FROM EmailList "
                                           " LEFT JOIN FlagMarkers  ON (EmailList.FlagId=FlagMarkers.id) "
                                           " LEFT JOIN Folders  ON (EmailList.FolderId=Folders.id) "
                                           " LEFT JOIN EmailBody ON (EmailList.BodyId=EmailBody.id) "
                                           "WHERE (EmailList.FolderId<>:DeletedItemsId) AND (EmailList.FolderId<>:SpamId) ") +
-                               (SingleItem ? QStringLiteral(" AND EmailList.id = :ItemId ") : QString()),
-                           standard, indexTime};
+                                       (SingleItem ? QStringLiteral(" AND EmailList.id = :ItemId ") : QString()),
+                                   standard, indexTime},
+                       "EmailBody", "Body");
     if (TableName == QLatin1String("Resources"))
         return TIndexQuery{
             QStringLiteral("SELECT Resources.* , ResourceTypes.Name, Folders.Name, FlagMarkers.Name, "

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // The owner code stored with every occurrence of an item of TableName (102
 // journal pages, 202 notes, 302 tasks, 403 mind-map cells, 503 planner
@@ -33,12 +34,25 @@ QString IndexTimeKeyColumn(const QString& TableName);
 // index-time columns. The mail query leaves out the Deleted Items and Spam
 // folders (bound as :DeletedItemsId and :SpamId); with a single item its id
 // is bound as :ItemId.
+//
+// With BodyByRow the query leaves the body BLOB (notes' and journal pages'
+// DocumentBody, a mail's EmailBody.Body) out and gives, in its place, the id
+// of the row that holds it as the column "BodyRowId" (NULL where a mail has
+// no body row): a join would copy every body into its result, where the
+// reader can take each from its own row. BodyTable and BodyColumn then name
+// that row's table and column; both stay empty for tables without a body.
 struct TIndexQuery {
+    TIndexQuery(QString Text, QString Modified, QString IndexTime)
+        : Sql(std::move(Text)), ModifiedColumn(std::move(Modified)), IndexTimeColumn(std::move(IndexTime))
+    {
+    }
     QString Sql;
     QString ModifiedColumn;
     QString IndexTimeColumn;
+    QString BodyTable;
+    QString BodyColumn;
 };
-std::optional<TIndexQuery> FullTextIndexQuery(const QString& TableName, bool SingleItem);
+std::optional<TIndexQuery> FullTextIndexQuery(const QString& TableName, bool SingleItem, bool BodyByRow = false);
 
 // The text of a dbBoss marker, "dd-mm-yyyy hh:nn:ss", and its reading (0
 // for an empty or unreadable text).

@@ -51,6 +51,14 @@ void TFullTextWordStore::HoldTablesOpen(bool Open)
     }
 }
 
+bool TFullTextWordStore::tablesHeld() const
+{
+    for (const std::unique_ptr<TVelmDBTable>& table : FHeldTables)
+        if (!table || !table->GetActive() || table->Kind() != dbkLocal || !table->EngineTable())
+            return false;
+    return true;
+}
+
 bool TFullTextWordStore::BeginBulkLoad()
 {
     if (FBulkLoad)
@@ -229,6 +237,26 @@ void TFullTextWordStore::DeleteIndexEntries(int OwnerCode, int RecordId)
         condition = QStringLiteral(" WHERE (OwnerTableid=%1) AND (OwnerRecId=%2)").arg(OwnerCode).arg(RecordId);
     else
         return;
+    if (!condition.isEmpty() && tablesHeld()) {
+        // The held tables delete the rows themselves: a statement would
+        // open its table again for each of the 30.
+        const std::string filter = condition.mid(int(QStringLiteral(" WHERE ").size())).toStdString();
+        for (const std::unique_ptr<TVelmDBTable>& held : FHeldTables) {
+            ruv::TRUVTable& table = *held->EngineTable();
+            struct TUnfilter {
+                ruv::TRUVTable& Table;
+                ~TUnfilter() noexcept(false)
+                {
+                    Table.SetFiltered(false);
+                    Table.SetFilterText(std::string());
+                }
+            } unfilter{table};
+            table.SetFilterText(filter);
+            table.SetFiltered(true);
+            table.BatchDelete();
+        }
+        return;
+    }
     QString text;
     for (int n = kFirstFullTextLength; n <= kLastFullTextLength; ++n)
         text += QStringLiteral("DELETE FROM ") + FullTextTableName(n) + condition + QStringLiteral(";\n");

@@ -67,6 +67,8 @@ public:
 
 private:
     void loadLexicon();
+    // All 30 occurrence tables are held open on the local engine.
+    bool tablesHeld() const;
     TVelmDBQuery& insertQuery(int Length);
     void flushRows(size_t Table);
 

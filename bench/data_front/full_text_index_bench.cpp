@@ -5,8 +5,12 @@
 // fts5 table into which the same texts are inserted through a prepared
 // statement in one transaction; and an incremental pass with nothing changed against a
 // SELECT count(*) of that table (the tables' change markers earlier than
-// their last index, as the editors leave them). The counter "ratio" is
-// data-module time / SQLite time. The quick run uses 100 notes and 200 mails.
+// their last index, as the editors leave them); and one note given a new
+// body and indexed again as the notes window does after a save (a forced
+// pass over that item), against an UPDATE of that item's text in the fts5
+// table. The counter "ratio" is data-module time / SQLite time; the
+// rebuild's counters give its rate beside FTS5's. The quick run uses 100
+// notes and 200 mails.
 #include "app/datamodule/dm.h"
 #include "app/fulltext/db_ft_progress_form.h"
 #include "bench/anchor/sqlite_anchor.h"
@@ -21,6 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -72,6 +78,7 @@ void WriteBlob(TVelmDBTable& table, const char* column, const std::string& bytes
 // The notes and mails, and the texts SQLite gets for them.
 struct TFullTextData {
     std::vector<std::string> Texts;
+    std::vector<int> NoteIds;  // the Folders ids of the notes, in order
 };
 
 TFullTextData Fill(Tdm& module, int notes, int mails)
@@ -98,6 +105,7 @@ TFullTextData Fill(Tdm& module, int notes, int mails)
         WriteBlob(properties, "DocumentBody", body);
         properties.Post();
         data.Texts.push_back(name + " " + body);
+        data.NoteIds.push_back(id);
     }
     // The mails lie in an Inbox beside the mail folders a pass leaves out
     // (a mail of no folder would be left out with them while the database
@@ -180,10 +188,27 @@ void BM_FullTextRebuild(benchmark::State& state)
     if (!bench.Open(state))
         return;
     Tdm& module = *bench.base.module;
-    bench::SideBySide(state, {.measured = [&] { module.RebuildFullTextIndex(); },
-                              .yardstick = [&] { FillAnchor(*bench.anchor, bench.insert, bench.data, state); },
+    double rebuildSeconds = 0;
+    double anchorSeconds = 0;
+    const auto timed = [](double& Total, const std::function<void()>& Work) {
+        const auto start = std::chrono::steady_clock::now();
+        Work();
+        Total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    bench::SideBySide(state, {.measured = [&] { timed(rebuildSeconds, [&] { module.RebuildFullTextIndex(); }); },
+                              .yardstick =
+                                  [&] {
+                                      timed(anchorSeconds, [&] {
+                                          FillAnchor(*bench.anchor, bench.insert, bench.data, state);
+                                      });
+                                  },
                               .beforeYardstick = [&] { bench.anchor->Exec("DELETE FROM texts"); }});
     state.counters["items"] = double(bench.data.Texts.size());
+    const double runs = double(state.iterations());
+    state.counters["items/s"] = rebuildSeconds > 0 ? double(bench.data.Texts.size()) * runs / rebuildSeconds : 0;
+    state.counters["FTS5 items/s"] = anchorSeconds > 0 ? double(bench.data.Texts.size()) * runs / anchorSeconds : 0;
+    state.counters["FTS5 ms"] = runs > 0 ? anchorSeconds * 1000 / runs : 0;
+    double occurrences = 0;
     // Both kinds of item reached the index (a pass that left the mails out
     // would compare a third of the texts with all of them).
     for (int owner : {202, 1400}) {
@@ -198,7 +223,50 @@ void BM_FullTextRebuild(benchmark::State& state)
         if (rows == 0)
             state.SkipWithError("the rebuild left a kind of item out");
         state.counters[owner == 202 ? "note rows" : "mail rows"] = double(rows);
+        occurrences += double(rows);
     }
+    state.counters["rows/s"] = rebuildSeconds > 0 ? occurrences * runs / rebuildSeconds : 0;
+}
+
+void BM_FullTextUpdateOneNote(benchmark::State& state)
+{
+    TFullTextBench bench;
+    if (!bench.Open(state))
+        return;
+    Tdm& module = *bench.base.module;
+    module.RebuildFullTextIndex();
+    FillAnchor(*bench.anchor, bench.insert, bench.data, state);
+    sqlite3_stmt* update = bench.anchor->Prepare("UPDATE texts SET body = ?1 WHERE rowid = ?2");
+    TTextMaker maker;
+    size_t turn = 0;
+    std::string text;
+    TVelmDBTable& properties = *module.NoteProperties;
+    bench::SideBySide(
+        state,
+        {.measured = [&] { module.UpdateFullTextIndex(QStringLiteral("NoteProperties"), bench.data.NoteIds[turn], true); },
+         .yardstick =
+             [&] {
+                 sqlite3_bind_text(update, 1, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+                 sqlite3_bind_int64(update, 2, int64_t(turn) + 1);
+                 if (sqlite3_step(update) != SQLITE_DONE)
+                     state.SkipWithError("SQLite refused the text");
+                 sqlite3_reset(update);
+             },
+         // The next note gets a new body, as a save writes it.
+         .beforeMeasured =
+             [&] {
+                 turn = (turn + 7) % bench.data.NoteIds.size();
+                 const std::string body = maker.Text(60);
+                 text = body;
+                 if (!properties.Locate("NoteId", TVariant::FromInteger(bench.data.NoteIds[turn]))) {
+                     state.SkipWithError("a note's row is missing");
+                     return;
+                 }
+                 properties.Edit();
+                 WriteBlob(properties, "DocumentBody", body);
+                 properties.Post();
+             }});
+    sqlite3_finalize(update);
 }
 
 void BM_FullTextIncrementalUnchanged(benchmark::State& state)
@@ -226,3 +294,4 @@ void BM_FullTextIncrementalUnchanged(benchmark::State& state)
 
 BENCHMARK(ruv::BM_FullTextRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(ruv::BM_FullTextIncrementalUnchanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ruv::BM_FullTextUpdateOneNote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

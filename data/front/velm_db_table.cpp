@@ -614,8 +614,10 @@ void TVelmDBTable::AppendIntegerRows(const std::vector<std::string>& Columns, co
     }
     return;
   }
-  if (db_)
-    for (size_t row = 0; row < rows; ++row) db_->AllowWrite("Post " + tableName_);
+  if (db_) {
+    const std::string operation = "Post " + tableName_;
+    for (size_t row = 0; row < rows; ++row) db_->AllowWrite(operation);
+  }
   const ruv::TRUVFieldDefs& defs = cursor->TableFieldDefs;
   disk->AppendRecords(cursor, int64_t(rows), [&](int64_t row, uint8_t* buffer) {
     for (size_t k = 0; k < width; ++k)

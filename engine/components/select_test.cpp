@@ -1284,7 +1284,7 @@ TEST_F(SelectQuery, SortsGiveTheOrderOfTheRowByRowBuild)
         return values;
     };
     const char* const orders[] = {"d", "d DESC", "w", "w NOCASE", "w DESC, d", "g, w NOCASE", "g DESC", "u", "u DESC", "r",
-                                  "r DESC", "m", "m DESC", "m, g DESC", "g DESC, m, r"};
+                                  "r DESC", "m", "m DESC", "m, g DESC", "g DESC, m, r", "g, m DESC, r, n"};
     const char* const conditions[] = {"", "WHERE n < 1", "WHERE n < 2", "WHERE n < 60", "WHERE n < 700",
                                       "WHERE g = 2"};
     const size_t saved = TRUVBTreeIndex::SortedBuildLimit;

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ruv {
@@ -510,7 +511,92 @@ public:
         return 0;
     }
 
+    // Keys ranked in their integer columns (RankIntegerKeys) put into Sorted
+    // in the order a stable sort by Compare gives: each column's ranks taken
+    // from the lowest among them and given the bits their spread needs, a
+    // key's columns packed into one 64-bit number, and the numbers sorted by
+    // their digits from the last, which keeps equal keys in their order.
+    // False (nothing done) for other keys and for keys whose packed form
+    // takes more than 64 bits. Equal is set when two keys compare equal.
+    bool SortPacked(std::vector<uint32_t>& Sorted, bool& Equal) const
+    {
+        if (ranks_.empty())
+            return false;
+        const size_t width = columns_.size();
+        const size_t count = ranks_.size() / width;
+        std::vector<uint64_t> lowest(width, std::numeric_limits<uint64_t>::max());
+        std::vector<uint64_t> highest(width, 0);
+        for (size_t i = 0; i < count; ++i)
+            for (size_t c = 0; c < width; ++c) {
+                const uint64_t rank = PackedRank(ranks_[i * width + c]);
+                lowest[c] = std::min(lowest[c], rank);
+                highest[c] = std::max(highest[c], rank);
+            }
+        std::vector<int> bits(width, 0);
+        int totalBits = 0;
+        for (size_t c = 0; c < width; ++c) {
+            for (uint64_t spread = highest[c] - lowest[c]; spread != 0; spread >>= 1)
+                ++bits[c];
+            totalBits += bits[c];
+        }
+        if (totalBits > 64)
+            return false;
+        struct Entry {
+            uint64_t Key;
+            uint32_t Place;
+        };
+        std::vector<Entry> entries(count);
+        bool inOrder = true;
+        for (size_t i = 0; i < count; ++i) {
+            uint64_t key = 0;
+            for (size_t c = 0; c < width; ++c)
+                key = (bits[c] == 0 ? key : (key << bits[c])) | (PackedRank(ranks_[i * width + c]) - lowest[c]);
+            entries[i] = {key, uint32_t(i)};
+            if (i > 0 && key < entries[i - 1].Key)
+                inOrder = false;
+        }
+        if (!inOrder) {
+            constexpr int kDigitBits = 11;
+            constexpr size_t kDigits = size_t(1) << kDigitBits;
+            std::vector<Entry> spare(count);
+            std::vector<size_t> starts(kDigits);
+            for (int shift = 0; shift < totalBits; shift += kDigitBits) {
+                std::fill(starts.begin(), starts.end(), size_t(0));
+                for (const Entry& entry : entries)
+                    ++starts[(entry.Key >> shift) & (kDigits - 1)];
+                if (std::find(starts.begin(), starts.end(), count) != starts.end())
+                    continue;  // one digit for all: this pass moves nothing
+                size_t place = 0;
+                for (size_t& start : starts)
+                    place += std::exchange(start, place);
+                for (const Entry& entry : entries)
+                    spare[starts[(entry.Key >> shift) & (kDigits - 1)]++] = entry;
+                entries.swap(spare);
+            }
+        }
+        Equal = false;
+        Sorted.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            Sorted[i] = entries[i].Place;
+            if (i > 0 && entries[i].Key == entries[i - 1].Key)
+                Equal = true;
+        }
+        return true;
+    }
+
 private:
+    // A rank in 33 bits, in the same order: NULL's lowest and highest
+    // numbers at the ends, a value (a 32-bit integer or its negation)
+    // between them.
+    static uint64_t PackedRank(int64_t Rank)
+    {
+        if (Rank == std::numeric_limits<int64_t>::min())
+            return 0;
+        if (Rank == std::numeric_limits<int64_t>::max())
+            return (uint64_t(1) << 33) - 1;
+        return uint64_t(Rank + (int64_t(1) << 31)) + 1;
+    }
+
     // Keys whose compared columns are all 32-bit integers (dates and times
     // among them) are ranked once: each column a number that orders as
     // CompareKeys orders it (NULL before every value, a descending column
@@ -842,8 +928,12 @@ void TRUVBTreeIndex::FinishBuild()
     const auto before = [&order, stopAtEqual](uint32_t a, uint32_t b) {
         return order.Compare(a, b) < (stopAtEqual ? 1 : 0);
     };
+    bool packedEqual = false;
     try {
-        if (!std::is_sorted(sorted.begin(), sorted.end(), before)) {
+        if (order.SortPacked(sorted, packedEqual)) {
+            if (packedEqual && stopAtEqual)
+                throw EqualKeys{};
+        } else if (!std::is_sorted(sorted.begin(), sorted.end(), before)) {
             std::stable_sort(sorted.begin(), sorted.end(), [&order, stopAtEqual](uint32_t a, uint32_t b) {
                 const int32_t c = order.Compare(a, b);
                 if (c == 0 && stopAtEqual)

@@ -36,6 +36,23 @@ constexpr int64_t MaxTextInflation = 1032;
 // Item maps noted per table: one slot per page number modulo this.
 constexpr size_t ItemMapNoteSlots = 4096;
 
+// The first free slot of a rows page's slot bitmap (a set bit is a free
+// slot), Count when none of the first Count is free: eight bytes at a time
+// past the full ones.
+int32_t FirstFreeSlot(const uint8_t* slots, int32_t count)
+{
+    int32_t slot = 0;
+    for (; slot + 64 <= count; slot += 64) {
+        const uint64_t word = LoadUInt64LE(slots + slot / 8);
+        if (word != 0)
+            return slot + int32_t(std::countr_zero(word));
+    }
+    for (; slot < count; ++slot)
+        if ((slots[slot / 8] >> (slot % 8)) & 1)
+            return slot;
+    return count;
+}
+
 bool IsNullField(const uint8_t* record, int32_t field)
 {
     const auto n = uint32_t(field);  // field numbers are not negative
@@ -1737,9 +1754,7 @@ bool TRUVDiskRecordManager::AddSlotRecord(int32_t sessionID, TRUVRecordID& recor
         throw CannotAddRecord(page->PageNo);
     }
     WritePageHeader(page.Get(), PageTypeIDTableRows, table_->GetTableID(), -1);
-    int32_t slot = 0;
-    while (slot < recordsPerPage_ && !((data[slot / 8] >> (slot % 8)) & 1))
-        ++slot;
+    const int32_t slot = FirstFreeSlot(data, recordsPerPage_);
     if (slot == recordsPerPage_)
         throw CannotAddRecord(page->PageNo);
     if (count != PageEntryUnused && count >= recordsPerPage_)
