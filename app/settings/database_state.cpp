@@ -292,7 +292,11 @@ void LoadDatabaseState(const QString& stateFile, const QString& section, TDataba
     // damaged file costs nothing.
     const int count = registry.ReadInteger(kFlagCountKey);
     std::map<int, QString> entries;
+    const QString flagPrefix = QStringLiteral("TFCalOVL");
     for (const QString& name : names) {
+        // Only names that begin as FlagKey's do can match its pattern.
+        if (!name.startsWith(flagPrefix, Qt::CaseInsensitive))
+            continue;
         const QRegularExpressionMatch match = FlagKeyPattern().match(name);
         bool ok = false;
         const int n = match.hasMatch() ? match.captured(1).toInt(&ok) : 0;
