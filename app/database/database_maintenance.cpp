@@ -78,15 +78,16 @@ QString CopyDatabaseTables(ruv::TRUVDatabase& Source, ruv::TRUVDatabase& Destina
 bool CopyDatabasePages(ruv::TRUVDatabase& Source, const ruv::TRUVDatabase& Destination, const std::string& FileName,
                        TConversionProgress& Progress, QString& Errors)
 {
-    std::vector<std::string> names;
     try {
         if (!Source.CanCopyPagesFor(Destination))
             return false;
-        Source.GetTableNames(&names);
     } catch (const std::exception&) {
         return false;
     }
-    const int total = int(names.size());
+    // The pages of every table move in one piece of work: the overall bar
+    // goes from empty to full as with the tables counted, without a read of
+    // the table list.
+    const int total = 1;
     Progress.TablesDone(0, total);
     if (Progress.CancelRequested()) {
         Errors += QStringLiteral("\nConversion aborted.");

@@ -14,6 +14,7 @@
 #include "data/front/velm_db_table.h"
 #include "base/errors/errors.h"
 #include "engine/components/database.h"
+#include "engine/storage/database_file.h"
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
@@ -96,6 +97,13 @@ bool copyReplacing(const QString& source, const QString& target)
     if (!fs::copy_file(fs::path(engineName(source)), temporary, error)) {
         fs::remove(temporary, error);
         return false;
+    }
+    // The system's copy writes the template's holes (its empty tables'
+    // zero blocks) as bytes: they are given back again. A file that keeps
+    // them is as good.
+    try {
+        ruv::ReleaseZeroBlocks(temporary.string());
+    } catch (const std::exception&) {
     }
     // A new database and its index are their owner's alone, whatever the
     // template's mode.

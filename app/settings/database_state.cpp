@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <map>
@@ -152,12 +153,35 @@ void WriteKeys(TvelmRegistry& registry, const QString& prefix, const TStateKey<R
     }
 }
 
+// The names a section holds, matched as the settings file matches them (each
+// character's upper case): one walk over the section, so a key the section
+// lacks costs no walk of its own.
+class TPresentNames {
+public:
+    explicit TPresentNames(const QStringList& names)
+    {
+        for (const QString& name : names)
+            upper_.insert(Upper(name));
+    }
+    bool Has(const QString& name) const { return upper_.contains(Upper(name.trimmed())); }
+
+private:
+    static QString Upper(QString name)
+    {
+        for (QChar& c : name)
+            c = QChar(QChar::toUpper(c.unicode()));
+        return name;
+    }
+    QSet<QString> upper_;
+};
+
 template <typename Record, size_t N>
-void ReadKeys(TvelmRegistry& registry, const QString& prefix, const TStateKey<Record> (&keys)[N], Record& record)
+void ReadKeys(TvelmRegistry& registry, const TPresentNames& present, const QString& prefix,
+              const TStateKey<Record> (&keys)[N], Record& record)
 {
     for (const TStateKey<Record>& key : keys) {
         const QString name = prefix + QLatin1String(key.Name);
-        if (!registry.ValueExists(name))
+        if (!present.Has(name))
             continue;
         std::visit(
             [&](auto field) {
@@ -254,11 +278,13 @@ void LoadDatabaseState(const QString& stateFile, const QString& section, TDataba
     TvelmRegistry registry(stateFile);
     if (!registry.OpenKey(section, false))
         return;
-    ReadKeys(registry, QString(), kOptionKeys, options);
+    const QStringList names = registry.GetValueNames();
+    const TPresentNames present(names);
+    ReadKeys(registry, present, QString(), kOptionKeys, options);
     options.HomePanelItemCounts.fill(options.NumOfLastItemsOnHomePage);
-    ReadKeys(registry, kTaskFilterPrefix, kTaskFilterKeys, options.Home_TaskFilterProps);
-    ReadKeys(registry, kAppointmentFilterPrefix, kAppointmentFilterKeys, options.Home_AppointmentFilterProps);
-    if (options.SaveThemeColorPerDatabase && registry.ValueExists(kMainThemeColorKey))
+    ReadKeys(registry, present, kTaskFilterPrefix, kTaskFilterKeys, options.Home_TaskFilterProps);
+    ReadKeys(registry, present, kAppointmentFilterPrefix, kAppointmentFilterKeys, options.Home_AppointmentFilterProps);
+    if (options.SaveThemeColorPerDatabase && present.Has(kMainThemeColorKey))
         options.MainThemeColor = static_cast<uint32_t>(registry.ReadInteger(kMainThemeColorKey));
 
     // The entries 1 .. count in order. Only the keys the section holds can
@@ -266,7 +292,11 @@ void LoadDatabaseState(const QString& stateFile, const QString& section, TDataba
     // damaged file costs nothing.
     const int count = registry.ReadInteger(kFlagCountKey);
     std::map<int, QString> entries;
-    for (const QString& name : registry.GetValueNames()) {
+    const QString flagPrefix = QStringLiteral("TFCalOVL");
+    for (const QString& name : names) {
+        // Only names that begin as FlagKey's do can match its pattern.
+        if (!name.startsWith(flagPrefix, Qt::CaseInsensitive))
+            continue;
         const QRegularExpressionMatch match = FlagKeyPattern().match(name);
         bool ok = false;
         const int n = match.hasMatch() ? match.captured(1).toInt(&ok) : 0;

@@ -161,6 +161,77 @@ TEST(DatabaseState, MissingKeysKeepTheOptionsButResetTheFilterAndThePanelCounts)
     EXPECT_FALSE(options.TaskFlagCalendarOverlayActive);
 }
 
+// Which keys a section holds is decided as the settings file decides it:
+// names in any case and with blanks around them count, a line without "="
+// or a commented one does not, and of a repeated section the later one
+// holds.
+TEST(DatabaseState, KeysAreFoundAsTheSettingsFileFindsThem)
+{
+    struct Case {
+        const char* text;
+        int noteId;   // CurrentNoteID read, 0 when left as it was
+        int dueDate;  // Home_TaskFilterProps.DueDate read, 0 when left
+    };
+    const Case cases[] = {
+        {"[Office3]\r\ncurrentnoteid=5\r\nHOME_TASKFILTERPROPS.DUEDATE=6\r\n", 5, 6},
+        {"[Office3]\r\n  CurrentNoteID  = 7\r\n\tHome_TaskFilterProps.DueDate=8\r\n", 7, 8},
+        {"[Office3]\r\nCurrentNoteID\r\n;Home_TaskFilterProps.DueDate=8\r\n", 0, 0},
+        {"[Office3]\r\nCurrentNoteID=1\r\n[Other]\r\nHome_TaskFilterProps.DueDate=2\r\n"
+         "[office3]\r\nHome_TaskFilterProps.DueDate=3\r\n",
+         0, 3},
+        {"[Other]\r\nCurrentNoteID=1\r\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        TestTempDir dir;
+        WriteFile(StateFile(dir), c.text);
+        TDatabaseStateOptions options;
+        options.CurrentNoteID = -9;
+        options.Home_TaskFilterProps.DueDate = -9;
+        LoadDatabaseState(StateFile(dir), "Office3", options);
+        EXPECT_EQ(options.CurrentNoteID, c.noteId ? c.noteId : -9) << c.text;
+        EXPECT_EQ(options.Home_TaskFilterProps.DueDate, c.dueDate ? c.dueDate : -9) << c.text;
+        // The registry's own answer agrees with what was read.
+        TvelmRegistry registry(StateFile(dir));
+        ASSERT_TRUE(registry.OpenKey("Office3", false));
+        EXPECT_EQ(registry.ValueExists("CurrentNoteID"), c.noteId != 0) << c.text;
+        EXPECT_EQ(registry.ValueExists("Home_TaskFilterProps.DueDate"), c.dueDate != 0) << c.text;
+    }
+}
+
+// Saving the state read back unchanged leaves the file's bytes alone; a
+// changed value is written and read back.
+TEST(DatabaseState, OnlyAChangedStateRewritesTheFile)
+{
+    TestTempDir dir;
+    SaveDatabaseState(StateFile(dir), "Office3", ChangedOptions());
+    // A last line ending in a bare line feed shows whether the file was
+    // written again: a rewrite ends every line with CR LF.
+    QFile file(StateFile(dir));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("; kept\n");
+    file.close();
+    const auto bytes = [&] {
+        QFile in(StateFile(dir));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        return in.readAll();
+    };
+    const QByteArray before = bytes();
+    TDatabaseStateOptions loaded;
+    loaded.SaveThemeColorPerDatabase = true;
+    LoadDatabaseState(StateFile(dir), "Office3", loaded);
+    SaveDatabaseState(StateFile(dir), "Office3", loaded);
+    EXPECT_EQ(bytes(), before);
+
+    loaded.CurrentMailID = 123456;
+    SaveDatabaseState(StateFile(dir), "Office3", loaded);
+    EXPECT_TRUE(bytes().contains("CurrentMailID=123456"));
+    EXPECT_TRUE(bytes().endsWith("; kept\r\n"));
+    TDatabaseStateOptions again;
+    again.SaveThemeColorPerDatabase = true;
+    LoadDatabaseState(StateFile(dir), "Office3", again);
+    EXPECT_EQ(again, loaded);
+}
+
 TEST(DatabaseState, FlagMarkerFilterSkipsGapsAndNegativeEntries)
 {
     struct Case {

@@ -12,6 +12,7 @@
 #include "engine/components/component_defs.h"
 #include "engine/components/database.h"
 #include "engine/components/table.h"
+#include "engine/storage/database_file.h"
 #include "base/dataset/fields.h"
 
 namespace schema {
@@ -194,6 +195,9 @@ void WriteTemplate(const std::string& file) {
   values.Post();
   values.Close();
   database.Close();
+  // Most of an empty table's first pages are zeros: as holes they cost
+  // every database made from the template, and its copies, nothing.
+  ruv::ReleaseZeroBlocks(file);
 }
 
 std::string DescribeDatabase(const std::string& file) {

@@ -94,9 +94,12 @@ public:
         PoolChunk* chunk = sizeClass.open;
         if (chunk == nullptr) {
             chunk = sizeClass.spare;
-            sizeClass.spare = nullptr;
-            if (chunk == nullptr && (chunk = MapChunk(index)) == nullptr)
+            if (chunk != nullptr) {
+                sizeClass.spare = chunk->next;
+                spareBytes_ -= int64_t(PoolChunkSize);
+            } else if ((chunk = MapChunk(index)) == nullptr) {
                 return nullptr;
+            }
             Link(sizeClass, chunk);
         }
         void* slot = chunk->freeSlots;
@@ -126,14 +129,23 @@ public:
         }
         if (chunk->open)
             Unlink(sizeClass, chunk);
-        if (sizeClass.spare == nullptr) {
-            chunk->freeSlots = nullptr;
-            chunk->carved = PoolFirstSlot;
-            sizeClass.spare = chunk;
-            return;
+        // Empty chunks stay mapped, their memory already touched, up to a
+        // few megabytes: the next open of a database, or the next
+        // transaction, takes them without the kernel's clearing of fresh
+        // pages. The chunk emptied last stays whatever; older spares of its
+        // class go first when there are too many.
+        chunk->freeSlots = nullptr;
+        chunk->carved = PoolFirstSlot;
+        chunk->next = sizeClass.spare;
+        sizeClass.spare = chunk;
+        spareBytes_ += int64_t(PoolChunkSize);
+        while (spareBytes_ > PagePoolSpareBytes && chunk->next != nullptr) {
+            PoolChunk* older = chunk->next;
+            chunk->next = older->next;
+            munmap(older, PoolChunkSize);
+            mappedBytes_ -= int64_t(PoolChunkSize);
+            spareBytes_ -= int64_t(PoolChunkSize);
         }
-        munmap(chunk, PoolChunkSize);
-        mappedBytes_ -= int64_t(PoolChunkSize);
     }
 
     int64_t MappedBytes()
@@ -194,6 +206,7 @@ private:
     std::mutex lock_;
     SizeClass classes_[PoolClassCount];
     int64_t mappedBytes_ = 0;
+    int64_t spareBytes_ = 0;
 };
 
 // Never destroyed: blocks may be freed by other static objects' destructors.

@@ -23,6 +23,9 @@ constexpr uint32_t MemoryHeaderSignature = 0xACCACCACu;
 constexpr uint32_t MemoryTrailerSignature = 0xACCEACCEu;
 // Largest user size AllocPageMem takes from its pool.
 constexpr int32_t PagePoolMaxSize = 65536;
+// Bytes of empty pool chunks kept mapped in all (the first empty chunk of
+// each size class is kept whatever it brings).
+constexpr int64_t PagePoolSpareBytes = int64_t(8) << 20;
 
 class TRUVMemoryManager {
 public:
@@ -41,7 +44,7 @@ public:
     // fresh page buffers; each fresh byte costs the kernel's clearing on its
     // first touch). A freed slot is used again by the next block of its
     // size class; a chunk whose slots are all free is unmapped, except one
-    // kept per size class. Same block layout, guards, limit and counters as
+    // kept per size class and others up to PagePoolSpareBytes in all. Same block layout, guards, limit and counters as
     // AllocMem (counted as an AllocMem call). Builds with the address
     // sanitizer take every block from AllocMem, so that it sees each one.
     void* AllocPageMem(int32_t size);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <fstream>
@@ -192,8 +193,9 @@ TEST(MemoryManagerTest, PageImagesComeFromAPoolThatGivesItsChunksBack)
         for (uint8_t*& p : blocks)
             manager.FreeAndNillMem(p);
         EXPECT_EQ(manager.Allocated(), 0);
-        // At most one empty chunk of the size class stays.
-        EXPECT_LE(TRUVMemoryManager::PagePoolBytes(), classBefore + (2 << 20));
+        // Empty chunks stay only up to the pool's spare bytes (one of the
+        // size class whatever they come to).
+        EXPECT_LE(TRUVMemoryManager::PagePoolBytes(), classBefore + std::max<int64_t>(2 << 20, PagePoolSpareBytes));
     }
 
     // Guards, a second free, moves and the limit work as for other blocks.
@@ -223,7 +225,19 @@ TEST(MemoryManagerTest, PageImagesComeFromAPoolThatGivesItsChunksBack)
     EXPECT_EQ(NativeErrorOf([&] { manager.AllocPageMem(4096); }), 30004);
     manager.FreeAndNillMem(p);
     EXPECT_EQ(manager.Allocated(), 0);
-    EXPECT_LE(TRUVMemoryManager::PagePoolBytes(), poolBefore + int64_t(std::size(sizes) + 2) * (2 << 20));
+    EXPECT_LE(TRUVMemoryManager::PagePoolBytes(),
+              poolBefore + PagePoolSpareBytes + int64_t(std::size(sizes) + 2) * (2 << 20));
+    // A bulk past the spare bytes gives the rest of its chunks back.
+    if (PagePoolInBuild) {
+        TRUVMemoryManager unlimited;
+        const int64_t bulkBefore = TRUVMemoryManager::PagePoolBytes();
+        std::vector<uint8_t*> bulk;
+        for (int64_t taken = 0; taken < 3 * PagePoolSpareBytes; taken += 32768)
+            bulk.push_back(static_cast<uint8_t*>(unlimited.AllocPageMem(32768)));
+        for (uint8_t*& block : bulk)
+            unlimited.FreeAndNillMem(block);
+        EXPECT_LE(TRUVMemoryManager::PagePoolBytes(), bulkBefore + PagePoolSpareBytes);
+    }
 }
 
 TEST(MemoryManagerTest, MoveOverlappingHandlesBothDirections)

@@ -290,6 +290,55 @@ void RaiseFileOpenError(const std::string& fileName, int error)
                              ErrorText(error).c_str());
 }
 
+// ------------------------------------------------------------ zero blocks
+
+void ReleaseZeroBlocks(const std::string& fileName)
+{
+    const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        RaiseFileOpenError(fileName, errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    constexpr int64_t block = 4096;
+    std::vector<uint8_t> chunk(size_t(256 * block));
+    int64_t zerosFrom = -1;
+    bool released = false;
+    const auto release = [&](int64_t end) {
+        if (zerosFrom >= 0 && end > zerosFrom &&
+            ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(zerosFrom), off_t(end - zerosFrom)) == 0)
+            released = true;
+        zerosFrom = -1;
+    };
+    for (int64_t offset = 0;;) {
+        const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        // Whole blocks only: a short last block stays as it is.
+        for (int64_t at = 0; at + block <= got; at += block) {
+            const uint8_t* bytes = chunk.data() + at;
+            const bool zeros = bytes[0] == 0 && std::memcmp(bytes, bytes + 1, size_t(block - 1)) == 0;
+            if (zeros && zerosFrom < 0)
+                zerosFrom = offset + at;
+            else if (!zeros)
+                release(offset + at);
+        }
+        const int64_t whole = got / block * block;
+        if (whole < got) {
+            release(offset + whole);
+            break;
+        }
+        offset += got;
+    }
+    release(::lseek(fd, 0, SEEK_END));
+    if (released && ::fsync(fd) != 0)
+        throw ERUVException::Fmt(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
+                                 fileName.c_str(), errno, ErrorText(errno).c_str());
+}
+
 // ---------------------------------------------------------- TRUVDatabaseFile
 
 TRUVDatabaseFile::~TRUVDatabaseFile()
@@ -636,8 +685,10 @@ void TRUVDatabaseFile::CopyFrom(TRUVDatabaseFile& source, int32_t readError, int
             ::sync_file_range(fd_, off_t(to), off_t(done), SYNC_FILE_RANGE_WRITE);
         }
     }
+    // The buffer is taken only for what the system did not copy.
+    constexpr int64_t kBufferRun = int64_t(8) << 20;
     while (done < count) {
-        const int64_t run = std::min<int64_t>(count - done, int64_t(std::max<size_t>(buffer.size(), 1)));
+        const int64_t run = std::min<int64_t>(count - done, std::max<int64_t>(int64_t(buffer.size()), kBufferRun));
         if (buffer.size() < size_t(run))
             buffer.resize(size_t(run));
         source.ReadBuffer(buffer.data(), readError, from + done, run);

@@ -63,6 +63,14 @@ void SetFileOperationHook(TRUVFileOperationHook hook);
 // Calls the hook when one is set.
 void NotifyFileOperation(const TRUVFileOperation& operation);
 
+// Gives the file system back the blocks of the closed file fileName that
+// hold nothing but zeros; they read back as the same zeros and the size
+// stays. A file written once and copied often (the template new databases
+// are made from) then takes, and a copy that keeps holes moves, only what
+// it stores. Where the file system keeps no holes the file stays as it was.
+// 30364 when the file cannot be opened, 30379 when it cannot be synced.
+void ReleaseZeroBlocks(const std::string& fileName);
+
 constexpr uint8_t DatabaseAccessReadOnly = 0;
 constexpr uint8_t DatabaseAccessReadWrite = 1;
 constexpr uint8_t DatabaseShareExclusive = 0;
@@ -104,8 +112,9 @@ public:
     void WritePieces(const uint8_t* const* pieces, size_t count, size_t pieceSize, int32_t errorCode, int64_t offset);
     // Count bytes of source from offset `from` written here at offset `to`,
     // by the system alone where it can copy between the two files (and no
-    // file operation hook is set), else read into buffer and written as
-    // WriteBuffer writes; readError / writeError for a failing transfer.
+    // file operation hook is set), else read into buffer (grown to a run of
+    // up to 8 MB when smaller) and written as WriteBuffer writes; readError /
+    // writeError for a failing transfer.
     void CopyFrom(TRUVDatabaseFile& source, int32_t readError, int64_t from, int32_t writeError, int64_t to,
                   int64_t count, std::vector<uint8_t>& buffer);
     // Puts what was written on the disk. Skipped when nothing was written

@@ -8,8 +8,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -438,6 +440,103 @@ TEST(DatabaseFileTest, PiecesWrittenTogetherLandAsTheirBytesJoined)
     std::vector<uint8_t> piece(kPiece, 1);
     const uint8_t* places[2] = {piece.data(), piece.data()};
     EXPECT_EQ(NativeErrorOf([&] { readOnly.WritePieces(places, 2, kPiece, 10469, 0); }), 10469);
+}
+
+// The bytes of a file as they stand, and whether any of its blocks is a
+// hole (the file system keeps no blocks for it).
+std::vector<uint8_t> BytesOf(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool HasHole(const std::string& name)
+{
+    struct stat info {};
+    return ::stat(name.c_str(), &info) == 0 && int64_t(info.st_blocks) * 512 < int64_t(info.st_size);
+}
+
+// Zero blocks given back read as before (size kept), and a copy of such a
+// file reads as its source: from the start or from an offset onto another,
+// whole or in part, ending in a hole, over bytes already there, by the
+// system or (watched by a hook) through an empty buffer.
+TEST(DatabaseFileTest, ZeroBlocksGivenBackReadTheSameAndACopyReadsAsItsSource)
+{
+    ScratchFolder folder;
+    constexpr size_t kBlock = 4096;
+    // Data, whole zero blocks, a zero run shorter than a block inside data,
+    // then a zero tail that ends in a part block.
+    std::vector<uint8_t> source(40 * kBlock + 300, 0);
+    for (size_t b = 0; b < 3 * kBlock; ++b)
+        source[b] = uint8_t(b * 13 + 1);
+    for (size_t b = 10 * kBlock + 17; b < 12 * kBlock; ++b)
+        source[b] = uint8_t(b * 7 + 3);
+    for (size_t b = 12 * kBlock + 100; b < 12 * kBlock + 200; ++b)
+        source[b] = 0;
+    source[25 * kBlock + 5] = 9;
+    const std::string sourceName = folder.File("source.bin");
+    std::ofstream(sourceName, std::ios::binary).write(reinterpret_cast<const char*>(source.data()),
+                                                      std::streamsize(source.size()));
+    ReleaseZeroBlocks(sourceName);
+    ASSERT_EQ(BytesOf(sourceName), source);
+    const bool holesKept = HasHole(sourceName);
+    if (!holesKept)
+        GTEST_LOG_(INFO) << "this file system keeps no holes: only the bytes are compared";
+    // The same pass over a file without zero blocks changes nothing.
+    const std::string full = folder.File("full.bin");
+    MakeFile(full, 3 * kBlock);
+    ReleaseZeroBlocks(full);
+    EXPECT_EQ(BytesOf(full), std::vector<uint8_t>(3 * kBlock, 'x'));
+    EXPECT_FALSE(HasHole(full));
+    EXPECT_EQ(NativeErrorOf([&] { ReleaseZeroBlocks(folder.File("missing.bin")); }), 30364);
+
+    struct Case {
+        const char* name;
+        int64_t from, to, count;
+        bool targetHoldsBytes, hooked;
+    };
+    const int64_t size = int64_t(source.size());
+    const Case cases[] = {
+        {"whole", 0, 0, size, false, false},
+        {"shifted onto the start", 298, 0, size - 298, false, false},
+        {"shifted later", 0, 5000, size, false, false},
+        {"a part ending in a hole", 2 * int64_t(kBlock), 0, 20 * int64_t(kBlock), false, false},
+        {"over bytes already there", 0, 0, size, true, false},
+        {"watched", 0, 0, size, false, true},
+    };
+    TRUVDatabaseFile in;
+    uint8_t access = DatabaseAccessReadOnly, share = DatabaseShareShared;
+    in.OpenFile(sourceName, access, share);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> buffer;
+        SCOPED_TRACE(c.name);
+        const std::string copyName = folder.File(std::string("copy-") + c.name);
+        TRUVDatabaseFile out;
+        out.CreateFile(copyName);
+        std::vector<uint8_t> expected;
+        if (c.targetHoldsBytes) {
+            expected.assign(size_t(c.to + c.count), 'y');
+            out.WriteBuffer(expected.data(), 10469, 0, int64_t(expected.size()));
+        }
+        expected.resize(std::max(expected.size(), size_t(c.to + c.count)), 0);
+        std::copy(source.begin() + c.from, source.begin() + c.from + c.count, expected.begin() + c.to);
+        seenWrites.clear();
+        seenBytes.clear();
+        SetFileOperationHook(c.hooked ? &NoteWrite : nullptr);
+        out.CopyFrom(in, 10466, c.from, 10469, c.to, c.count, buffer);
+        SetFileOperationHook(nullptr);
+        EXPECT_EQ(out.GetPosition(), c.to + c.count);
+        EXPECT_EQ(out.GetSize(), int64_t(expected.size()));
+        out.CloseFile();
+        EXPECT_EQ(BytesOf(copyName), expected);
+        if (c.hooked) {
+            // Every byte went through the hook.
+            int64_t watched = 0;
+            for (const TRUVFileOperation& write : seenWrites)
+                watched += write.Count;
+            EXPECT_EQ(watched, c.count);
+        }
+    }
 }
 
 TEST(RetryTest, TriesRetryCountTimesWithTheDelayAfterEach)

@@ -865,7 +865,9 @@ TRUVDiskPageManager::TPageCopy TRUVDiskPageManager::CopyStoredPagesTo(
     const int32_t changeCounter = Header.ChangeCounter;
     const int32_t pageCount = Header.PageCount;
     const int64_t headerSpan = FirstPageOffset - HeaderOffset;
-    std::vector<uint8_t> run(size_t(std::max<int64_t>(headerSpan, int64_t(PagesPerCopyRun) * PageSize)));
+    // Taken only when the system cannot copy between the two files: an
+    // 8 MB buffer cleared for nothing costs the copy milliseconds.
+    std::vector<uint8_t> run;
     out.CopyFrom(DatabaseFile, 10464, HeaderOffset, 10462, 0, headerSpan, run);
     for (int32_t first = 0; first < pageCount;) {
         const int32_t count = std::min(PagesPerCopyRun, pageCount - first);

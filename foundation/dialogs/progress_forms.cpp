@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -56,8 +57,16 @@ QLabel* picture(QWidget* parent, const char* resource, const QRect& geometry)
 {
     auto* l = new QLabel(parent);
     l->setGeometry(geometry);
+    // The picture is decoded once per set of bytes: a progress window made
+    // for each backup or open would decode it again each time.
+    const QByteArray bytes = FindProgramResource(QStringLiteral("PNGGRAPHIC"), QString::fromLatin1(resource));
+    const QString key = QStringLiteral("progress-form:%1:%2:%3")
+                            .arg(QString::fromLatin1(resource))
+                            .arg(bytes.size())
+                            .arg(qHash(bytes));
     QPixmap pixmap;
-    pixmap.loadFromData(FindProgramResource(QStringLiteral("PNGGRAPHIC"), QString::fromLatin1(resource)), "PNG");
+    if (!QPixmapCache::find(key, &pixmap) && pixmap.loadFromData(bytes, "PNG"))
+        QPixmapCache::insert(key, pixmap);
     l->setPixmap(pixmap);
     MarkProgramPictures(l, {{QStringLiteral("PNGGRAPHIC"), QString::fromLatin1(resource)}});
     return l;
