@@ -175,6 +175,16 @@ struct TFullTextBench {
         yes = std::make_unique<TScopedDynaMessPresenter>([](TteDynaMess&) { return 6; });
         return true;
     }
+    // Open with both indexes built over the texts, for the rows that change
+    // an index already made.
+    bool OpenIndexed(benchmark::State& state)
+    {
+        if (!Open(state))
+            return false;
+        base.module->RebuildFullTextIndex();
+        FillAnchor(*anchor, insert, data, state);
+        return true;
+    }
     ~TFullTextBench()
     {
         if (insert)
@@ -231,11 +241,9 @@ void BM_FullTextRebuild(benchmark::State& state)
 void BM_FullTextUpdateOneNote(benchmark::State& state)
 {
     TFullTextBench bench;
-    if (!bench.Open(state))
+    if (!bench.OpenIndexed(state))
         return;
     Tdm& module = *bench.base.module;
-    module.RebuildFullTextIndex();
-    FillAnchor(*bench.anchor, bench.insert, bench.data, state);
     sqlite3_stmt* update = bench.anchor->Prepare("UPDATE texts SET body = ?1 WHERE rowid = ?2");
     TTextMaker maker;
     size_t turn = 0;
@@ -272,11 +280,9 @@ void BM_FullTextUpdateOneNote(benchmark::State& state)
 void BM_FullTextIncrementalUnchanged(benchmark::State& state)
 {
     TFullTextBench bench;
-    if (!bench.Open(state))
+    if (!bench.OpenIndexed(state))
         return;
     Tdm& module = *bench.base.module;
-    module.RebuildFullTextIndex();
-    FillAnchor(*bench.anchor, bench.insert, bench.data, state);
     sqlite3_stmt* count = bench.anchor->Prepare("SELECT count(*) FROM texts");
     bench::SideBySide(state, {.measured = [&] { module.UpdateFullTextIndexIncremental(); },
                               .yardstick =
