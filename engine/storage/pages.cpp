@@ -496,6 +496,7 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
     ++page->HandOuts;
     page->PreviousSerial = read ? 0 : page->ImageSerial;
     page->ImageSerial = NextImageSerial();
+    page->FetchRead = read;
     return page;
 }
 
@@ -595,6 +596,7 @@ void TRUVPageManager::ReleasePageAs(TRUVPage* page, ReleaseKind kind)
         page->UseCount = 0;
         throw ERUVException::Fmt(10665, "Error - invalid use count = %d, pageNo = %d", int(count), int(page->PageNo));
     }
+    CountFetch(*page, kind == ReleaseKind::IndexNode);
     if (page->UseCount == 0 && page->OwnerList == &cachedPages_) {
         --cachedInUse_;
         if (page->Dirty) {
@@ -860,8 +862,29 @@ namespace {
 
 std::atomic<uint64_t> pagesSpilled{0};
 std::atomic<uint64_t> pagesReloaded{0};
+std::atomic<uint64_t> fetchHits[TRUVPageManager::CachePageKinds];
+std::atomic<uint64_t> fetchReads[TRUVPageManager::CachePageKinds];
 
 }  // namespace
+
+void TRUVPageManager::CountFetch(const TRUVPage& page, bool indexNode)
+{
+    // A node page has no page header: its bytes at the type's offset are
+    // part of a neighbour's number.
+    const int32_t type = indexNode || page.Buffer == nullptr ? -1 : GetPageTypeOf(page.Buffer);
+    const size_t kind = size_t(type >= 0 && type < CachePageKinds - 1 ? type : CachePageKinds - 1);
+    (page.FetchRead ? fetchReads : fetchHits)[kind].fetch_add(1, std::memory_order_relaxed);
+}
+
+TRUVPageManager::TFetchCounts TRUVPageManager::FetchCountsInProcess()
+{
+    TFetchCounts counts;
+    for (size_t kind = 0; kind < size_t(CachePageKinds); ++kind) {
+        counts.Hits[kind] = fetchHits[kind].load(std::memory_order_relaxed);
+        counts.Reads[kind] = fetchReads[kind].load(std::memory_order_relaxed);
+    }
+    return counts;
+}
 
 uint64_t TRUVPageManager::PagesSpilledInProcess() { return pagesSpilled.load(std::memory_order_relaxed); }
 

@@ -152,6 +152,8 @@ public:
     // ReallocBuffer gave the page an owned buffer of another size than
     // PageSize (Recycle then lets it go instead of keeping it).
     bool OddSizedBuffer = false;
+    // The last hand-out read the image from the store (for the fetch counts).
+    bool FetchRead = false;
     uint16_t DataOffset;
     uint16_t PageSize;
 };
@@ -449,6 +451,17 @@ public:
     // back before the commit.
     static uint64_t PagesSpilledInProcess();
     static uint64_t PagesReloadedInProcess();
+    // Fetches (GetPage) of every store of the process, counted at their
+    // release, by the type of the page fetched (the code at header offset 8;
+    // CachePageKinds - 1 for B-tree node pages, which have no page header,
+    // and any code past the known ones): those the cache or the session's
+    // own copies answered, and those that read the image from the store.
+    static constexpr int32_t CachePageKinds = 17;
+    struct TFetchCounts {
+        uint64_t Hits[CachePageKinds] = {};
+        uint64_t Reads[CachePageKinds] = {};
+    };
+    static TFetchCounts FetchCountsInProcess();
     // The pages of the session's transaction read back after they left
     // memory so far (0 for a session without changes).
     uint64_t PagesReloaded(int32_t sessionID);
@@ -536,6 +549,7 @@ private:
     void RetireSpilledPages(int32_t sessionID, TRUVSessionPages& session);
     static void ForgetSpilledPages(TRUVSessionPages& session) noexcept;
     void TrimCache();
+    static void CountFetch(const TRUVPage& page, bool indexNode);
     enum class ReleaseKind { Usual, ReadOnce, IndexNode };
     void ReleasePageAs(TRUVPage* page, ReleaseKind kind);
     // When the cache is full, takes out its least recently used page that
