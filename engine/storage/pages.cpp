@@ -449,6 +449,8 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
         (page = LoadSpilledPage(session, pageNo)) != nullptr)
         read = true;
     if (page == nullptr) {
+        if (AdmitsByFrequency)
+            CountUse(pageNo);
         page = cachedPages_.Find(pageNo);
         if (page != nullptr) {
             Restamp(page);
@@ -608,6 +610,8 @@ void TRUVPageManager::ReleasePageAs(TRUVPage* page, ReleaseKind kind)
             cachedPages_.MoveToFront(page);  // read from the store by this use
         } else if (kind == ReleaseKind::IndexNode) {
             cachedPages_.MoveToKeptBack(page, KeptIndexPageLimit());
+        } else if (page->FetchRead && GivesWay(page)) {
+            cachedPages_.MoveToFront(page);
         } else {
             cachedPages_.MoveToBack(page);
         }
@@ -624,6 +628,21 @@ void TRUVPageManager::ReleasePageAs(TRUVPage* page, ReleaseKind kind)
                 SpillChangedPages(session);
         }
     }
+}
+
+bool TRUVPageManager::GivesWay(const TRUVPage* page) const
+{
+    if (!AdmitsByFrequency || cachedPages_.Count() < CacheCapacity)
+        return false;
+    const TRUVPage* next = cachedPages_.First();
+    // Not against a page in use or a kept one: the cache would not let
+    // either go next.
+    if (next == page || next->UseCount > 0 || next->Kept)
+        return false;
+    // The page's count has its fetch of now in it: against the fetches
+    // before it. In a walk that comes round, the pages not yet passed this
+    // time have as many as the page being passed had before it.
+    return frequency_.Estimate(page->PageNo) <= frequency_.Estimate(next->PageNo) + 1;
 }
 
 void TRUVPageManager::TrimCache()

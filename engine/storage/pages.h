@@ -13,6 +13,7 @@
 
 #include "engine/base/byte_order.h"
 #include "engine/storage/arrays.h"
+#include "engine/storage/page_frequency.h"
 #include "engine/storage/page_spill.h"
 #include "engine/storage/store_lock.h"
 
@@ -402,6 +403,16 @@ public:
     void ReleaseIndexPage(TRUVPage* page);
     int32_t KeptIndexPageLimit() const { return CacheCapacity - CacheCapacity / 4; }
     uint32_t KeptAgingStep = 4;
+    // On (the default), a page that GetPage read from the store and whose
+    // use ended (ReleasePage) joins the cache's recent end only when it was
+    // fetched more often of late (TRUVPageFrequency) than the page the full
+    // cache would let go of next; otherwise it becomes that next page
+    // itself, and the cache keeps what it holds. A walk that comes round
+    // over more pages than the cache holds (a folder list over a big table,
+    // in turn for each folder) then finds the part the cache kept, where
+    // plain recency would push each page out before its next use. Off,
+    // every such page joins the recent end.
+    bool AdmitsByFrequency = true;
     // Writes the session's pages and publishes them with a new change
     // counter. Every page is checked before the first is written; 20098
     // when another session committed one of them after this session took
@@ -577,6 +588,21 @@ private:
     int32_t cachedInUse_ = 0;
     // Pages the full cache let go of (for the kept pages' aging).
     uint32_t evictions_ = 0;
+    // Fetches of cached and read pages by number, for AdmitsByFrequency,
+    // sized for the capacity frequencyFor_.
+    TRUVPageFrequency frequency_;
+    int32_t frequencyFor_ = -1;
+    void CountUse(int32_t pageNo)
+    {
+        if (frequencyFor_ != CacheCapacity) {
+            frequency_.Fit(CacheCapacity);
+            frequencyFor_ = CacheCapacity;
+        }
+        frequency_.Add(pageNo);
+    }
+    // Whether the page, read by its last fetch, gives way to what the full
+    // cache holds (AdmitsByFrequency).
+    bool GivesWay(const TRUVPage* page) const;
     // Enciphered images of one spill (SpillsEnciphered stores).
     std::vector<uint8_t> spillImages_;
     // Buffers of changed pages a spill let go of (at most a spill's worth),
