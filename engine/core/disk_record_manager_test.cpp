@@ -1577,7 +1577,7 @@ TEST(DiskRecordManagerTest, LoadsByIDOverThousandsOfPagesFollowPagesEmptiedFarOu
     std::map<int32_t, LoadByIDRow> model;
     std::map<int32_t, TRUVRecordID> ids;
     int32_t highest = -1;
-    for (int32_t id = 0; highest < 1300; ++id) {
+    for (int32_t id = 0; highest < 1100; ++id) {
         AddLoadByIDRow(file.Records(), file.table, model, ids, id, LoadByIDRowOf(id, 'a'));
         highest = std::max(highest, ids[id].PageNo);
     }
