@@ -9,6 +9,8 @@
 // the medians of several runs of its step (engine_min_s / sqlite_min_s the
 // shortest), the two sides taking turns; spilled and reloaded count the
 // engine's changed pages that left memory before their commit and came back.
+// ZT_PIM_COUNT_FETCHES adds the engine's page fetches and cache hits by page
+// kind.
 #include "bench/engine_pim/pim_workload.h"
 #include "bench/quick.h"
 #include "engine/collation/collation.h"
@@ -183,7 +185,8 @@ void PrepareTextOrder()
 
 // The engine's page fetches in its timed runs, by page type: per run, and
 // the share the cache answered (fetch_<kind>, hit_<kind>), for the kinds
-// fetched at all.
+// fetched at all. Counted only when ZT_PIM_COUNT_FETCHES is set (the count
+// costs a little at every fetch).
 struct TFetches {
     TRUVPageManager::TFetchCounts Counts;
     void Add(const TRUVPageManager::TFetchCounts& before, const TRUVPageManager::TFetchCounts& after)
@@ -234,6 +237,8 @@ void PimRow(benchmark::State& state, Step step, bool encrypted)
     const uint64_t spilledBefore = TRUVPageManager::PagesSpilledInProcess();
     const uint64_t reloadedBefore = TRUVPageManager::PagesReloadedInProcess();
     TFetches fetches;
+    const bool countFetches = std::getenv("ZT_PIM_COUNT_FETCHES") != nullptr;
+    TRUVPageManager::CountFetchesInProcess(countFetches);
     for (auto _ : state) {
         // Step by step in turns with SQLite when SQLite's figure is still
         // to be taken, so that both sides meet the same load.
@@ -277,7 +282,8 @@ void PimRow(benchmark::State& state, Step step, bool encrypted)
     // those read back, per run (setting up included).
     state.counters["spilled"] = double(TRUVPageManager::PagesSpilledInProcess() - spilledBefore) / runs;
     state.counters["reloaded"] = double(TRUVPageManager::PagesReloadedInProcess() - reloadedBefore) / runs;
-    fetches.Report(state, runs);
+    if (countFetches)
+        fetches.Report(state, runs);
     state.counters["N"] = options.Count;
     state.counters["cache_bytes"] = double(PimPageCacheBytes());
 }

@@ -617,6 +617,10 @@ uint64_t PagesReadInProcess()
 // process commits are seen at their next fetch, kept or not.
 TEST(DiskPageManagerTest, AWalkRoundMorePagesThanTheCacheHoldsFindsThePartTheCacheKept)
 {
+    TRUVPageManager::CountFetchesInProcess(true);
+    struct CountsOff {
+        ~CountsOff() { TRUVPageManager::CountFetchesInProcess(false); }
+    } countsOff;
     for (const int32_t pageSize : {1024, 4096, 32768}) {
         for (const bool admits : {true, false}) {
             SCOPED_TRACE(std::to_string(pageSize) + (admits ? " by frequency" : " by recency"));

@@ -5,22 +5,10 @@
 
 namespace ruv {
 
-namespace {
-
-// SplitMix64's finaliser: every bit of the page number reaches every bit.
-uint64_t Mix(uint64_t x)
-{
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
-}  // namespace
 
 void TRUVPageFrequency::Fit(int32_t capacity)
 {
-    const size_t rowSize = std::bit_ceil(size_t(std::max(32, capacity)) * 2);
+    const size_t rowSize = std::min(MaxRowSize, std::bit_ceil(size_t(std::max(32, capacity)) * 2));
     if (rowSize == mask_ + 1 && !counts_.empty())
         return;
     mask_ = rowSize - 1;
@@ -30,12 +18,14 @@ void TRUVPageFrequency::Fit(int32_t capacity)
 
 void TRUVPageFrequency::Slots(int32_t pageNo, size_t (&slots)[Rows]) const
 {
-    const uint64_t first = Mix(uint32_t(pageNo));
-    const uint64_t second = Mix(first);
+    // Two multiplicative hashes; their top 32 bits give the four rows'
+    // places, 16 bits each (a row has at most 65,536 counters).
+    const uint64_t first = uint64_t(uint32_t(pageNo)) * 0x9E3779B97F4A7C15ull;
+    const uint64_t second = uint64_t(uint32_t(pageNo)) * 0xC2B2AE3D27D4EB4Full;
     const size_t rowSize = mask_ + 1;
-    slots[0] = size_t(first) & mask_;
+    slots[0] = size_t(first >> 48) & mask_;
     slots[1] = rowSize + (size_t(first >> 32) & mask_);
-    slots[2] = 2 * rowSize + (size_t(second) & mask_);
+    slots[2] = 2 * rowSize + (size_t(second >> 48) & mask_);
     slots[3] = 3 * rowSize + (size_t(second >> 32) & mask_);
 }
 

@@ -18,13 +18,15 @@ namespace ruv {
 class TRUVPageFrequency {
 public:
     // Counters for a cache of capacity pages (twice as many a row, at least
-    // 64): the counts start over when that changes the row size.
+    // 64, at most MaxRowSize): the counts start over when that changes the
+    // row size.
     void Fit(int32_t capacity);
     void Add(int32_t pageNo);
     uint32_t Estimate(int32_t pageNo) const;
     size_t RowSize() const { return mask_ + 1; }
 
     static constexpr uint8_t MaxCount = 15;
+    static constexpr size_t MaxRowSize = size_t(1) << 16;
     static constexpr int32_t Rows = 4;
 
 private:

@@ -15,6 +15,15 @@
 
 namespace ruv {
 
+namespace {
+
+// The fetch counts (TRUVPageManager::FetchCountsInProcess).
+std::atomic<bool> countFetches{false};
+std::atomic<uint64_t> fetchHits[TRUVPageManager::CachePageKinds];
+std::atomic<uint64_t> fetchReads[TRUVPageManager::CachePageKinds];
+
+}  // namespace
+
 // ------------------------------------------------------------ page header
 
 TRUVPageHeader TRUVPageHeader::Read(const uint8_t* buffer)
@@ -449,7 +458,8 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
         (page = LoadSpilledPage(session, pageNo)) != nullptr)
         read = true;
     if (page == nullptr) {
-        if (AdmitsByFrequency)
+        // Counted once the cache is full: till then nothing gives way.
+        if (AdmitsByFrequency && cachedPages_.Count() >= CacheCapacity)
             CountUse(pageNo);
         page = cachedPages_.Find(pageNo);
         if (page != nullptr) {
@@ -598,7 +608,8 @@ void TRUVPageManager::ReleasePageAs(TRUVPage* page, ReleaseKind kind)
         page->UseCount = 0;
         throw ERUVException::Fmt(10665, "Error - invalid use count = %d, pageNo = %d", int(count), int(page->PageNo));
     }
-    CountFetch(*page, kind == ReleaseKind::IndexNode);
+    if (countFetches.load(std::memory_order_relaxed))
+        CountFetch(*page, kind == ReleaseKind::IndexNode);
     if (page->UseCount == 0 && page->OwnerList == &cachedPages_) {
         --cachedInUse_;
         if (page->Dirty) {
@@ -881,8 +892,6 @@ namespace {
 
 std::atomic<uint64_t> pagesSpilled{0};
 std::atomic<uint64_t> pagesReloaded{0};
-std::atomic<uint64_t> fetchHits[TRUVPageManager::CachePageKinds];
-std::atomic<uint64_t> fetchReads[TRUVPageManager::CachePageKinds];
 
 }  // namespace
 
@@ -894,6 +903,8 @@ void TRUVPageManager::CountFetch(const TRUVPage& page, bool indexNode)
     const size_t kind = size_t(type >= 0 && type < CachePageKinds - 1 ? type : CachePageKinds - 1);
     (page.FetchRead ? fetchReads : fetchHits)[kind].fetch_add(1, std::memory_order_relaxed);
 }
+
+void TRUVPageManager::CountFetchesInProcess(bool on) { countFetches.store(on, std::memory_order_relaxed); }
 
 TRUVPageManager::TFetchCounts TRUVPageManager::FetchCountsInProcess()
 {

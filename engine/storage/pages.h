@@ -473,6 +473,8 @@ public:
         uint64_t Reads[CachePageKinds] = {};
     };
     static TFetchCounts FetchCountsInProcess();
+    // Off (the default), no fetch is counted.
+    static void CountFetchesInProcess(bool on);
     // The pages of the session's transaction read back after they left
     // memory so far (0 for a session without changes).
     uint64_t PagesReloaded(int32_t sessionID);
