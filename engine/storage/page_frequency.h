@@ -1,4 +1,4 @@
-// TRUVPageFrequency: how often each page number was fetched of late, as a
+// TRUVPageFrequency: how often each page number was used of late, as a
 // count-min estimate (four rows of 4-bit-range counters, each page counted
 // in one counter of every row, the estimate the smallest of its four). The
 // page cache asks it whether a page just read from the store was wanted

@@ -458,9 +458,6 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
         (page = LoadSpilledPage(session, pageNo)) != nullptr)
         read = true;
     if (page == nullptr) {
-        // Counted once the cache is full: till then nothing gives way.
-        if (AdmitsByFrequency && cachedPages_.Count() >= CacheCapacity)
-            CountUse(pageNo);
         page = cachedPages_.Find(pageNo);
         if (page != nullptr) {
             Restamp(page);
@@ -610,6 +607,11 @@ void TRUVPageManager::ReleasePageAs(TRUVPage* page, ReleaseKind kind)
     }
     if (countFetches.load(std::memory_order_relaxed))
         CountFetch(*page, kind == ReleaseKind::IndexNode);
+    // The uses the admission weighs: of pages released as usual (index
+    // pages have their kept part, pages read once go first anyway), once
+    // the cache is full (till then nothing gives way).
+    if (kind == ReleaseKind::Usual && AdmitsByFrequency && cachedPages_.Count() >= CacheCapacity)
+        CountUse(page->PageNo);
     if (page->UseCount == 0 && page->OwnerList == &cachedPages_) {
         --cachedInUse_;
         if (page->Dirty) {

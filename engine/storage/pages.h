@@ -405,8 +405,9 @@ public:
     uint32_t KeptAgingStep = 4;
     // On (the default), a page that GetPage read from the store and whose
     // use ended (ReleasePage) joins the cache's recent end only when it was
-    // fetched more often of late (TRUVPageFrequency) than the page the full
-    // cache would let go of next; otherwise it becomes that next page
+    // used more often of late (TRUVPageFrequency, uses released as usual
+    // while the cache is full) than the page the full cache would let go
+    // of next, by more than this use; otherwise it becomes that next page
     // itself, and the cache keeps what it holds. A walk that comes round
     // over more pages than the cache holds (a folder list over a big table,
     // in turn for each folder) then finds the part the cache kept, where
@@ -590,7 +591,7 @@ private:
     int32_t cachedInUse_ = 0;
     // Pages the full cache let go of (for the kept pages' aging).
     uint32_t evictions_ = 0;
-    // Fetches of cached and read pages by number, for AdmitsByFrequency,
+    // Uses of pages released as usual, by number, for AdmitsByFrequency,
     // sized for the capacity frequencyFor_.
     TRUVPageFrequency frequency_;
     int32_t frequencyFor_ = -1;
