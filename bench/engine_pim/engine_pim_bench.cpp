@@ -9,6 +9,8 @@
 // the medians of several runs of its step (engine_min_s / sqlite_min_s the
 // shortest), the two sides taking turns; spilled and reloaded count the
 // engine's changed pages that left memory before their commit and came back.
+// ZT_PIM_COUNT_FETCHES adds the engine's page fetches and cache hits by page
+// kind.
 #include "bench/engine_pim/pim_workload.h"
 #include "bench/quick.h"
 #include "engine/collation/collation.h"
@@ -181,6 +183,42 @@ void PrepareTextOrder()
     (void)prepared;
 }
 
+// The engine's page fetches in its timed runs, by page type: per run, and
+// the share the cache answered (fetch_<kind>, hit_<kind>), for the kinds
+// fetched at all. Counted only when ZT_PIM_COUNT_FETCHES is set (the count
+// costs a little at every fetch).
+struct TFetches {
+    TRUVPageManager::TFetchCounts Counts;
+    void Add(const TRUVPageManager::TFetchCounts& before, const TRUVPageManager::TFetchCounts& after)
+    {
+        for (int32_t kind = 0; kind < TRUVPageManager::CachePageKinds; ++kind) {
+            Counts.Hits[kind] += after.Hits[kind] - before.Hits[kind];
+            Counts.Reads[kind] += after.Reads[kind] - before.Reads[kind];
+        }
+    }
+    static std::string KindName(int32_t kind)
+    {
+        switch (kind) {
+        case 10: return "data";
+        case 11: return "large";
+        case 12: return "rows";
+        case 13: return "map";
+        case TRUVPageManager::CachePageKinds - 1: return "index";
+        default: return "type" + std::to_string(kind);
+        }
+    }
+    void Report(benchmark::State& state, int32_t runs) const
+    {
+        for (int32_t kind = 0; kind < TRUVPageManager::CachePageKinds; ++kind) {
+            const double total = double(Counts.Hits[kind] + Counts.Reads[kind]);
+            if (total == 0)
+                continue;
+            state.counters["fetch_" + KindName(kind)] = total / runs;
+            state.counters["hit_" + KindName(kind)] = double(Counts.Hits[kind]) / total;
+        }
+    }
+};
+
 void PimRow(benchmark::State& state, Step step, bool encrypted)
 {
     PrepareTextOrder();
@@ -198,6 +236,9 @@ void PimRow(benchmark::State& state, Step step, bool encrypted)
     TSQLiteTimes sqlite;
     const uint64_t spilledBefore = TRUVPageManager::PagesSpilledInProcess();
     const uint64_t reloadedBefore = TRUVPageManager::PagesReloadedInProcess();
+    TFetches fetches;
+    const bool countFetches = std::getenv("ZT_PIM_COUNT_FETCHES") != nullptr;
+    TRUVPageManager::CountFetchesInProcess(countFetches);
     for (auto _ : state) {
         // Step by step in turns with SQLite when SQLite's figure is still
         // to be taken, so that both sides meet the same load.
@@ -213,7 +254,9 @@ void PimRow(benchmark::State& state, Step step, bool encrypted)
                 engine.reset();
                 engine = std::make_unique<TPimSide>(MakeEnginePimWorkload(options), step);
             }
+            const TRUVPageManager::TFetchCounts before = TRUVPageManager::FetchCountsInProcess();
             engine->Run(engineTimes);
+            fetches.Add(before, TRUVPageManager::FetchCountsInProcess());
             if (!measureSQLite)
                 continue;
             if (!anchor || step == Step::Insert) {
@@ -239,6 +282,8 @@ void PimRow(benchmark::State& state, Step step, bool encrypted)
     // those read back, per run (setting up included).
     state.counters["spilled"] = double(TRUVPageManager::PagesSpilledInProcess() - spilledBefore) / runs;
     state.counters["reloaded"] = double(TRUVPageManager::PagesReloadedInProcess() - reloadedBefore) / runs;
+    if (countFetches)
+        fetches.Report(state, runs);
     state.counters["N"] = options.Count;
     state.counters["cache_bytes"] = double(PimPageCacheBytes());
 }

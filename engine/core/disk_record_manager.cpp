@@ -442,8 +442,10 @@ private:
     bool evictSecond_ = false;
 };
 
-// Pages the page map called record pages, by page number (a table of slots
-// by page number, grown while notes of different pages meet in one slot).
+// Pages the page map called record pages, by page number (a bit a page, in
+// words of 64 pages that each carry the epoch their bits belong to, grown to
+// the highest page noted, up to MaxWords words; pages past them are not
+// noted and the map is asked each time).
 // The notes hold while everything the map's answers rest on is as it was
 // when they were noted: the session asking (its uncommitted changes are its
 // own), the store's generation (commits and cancels in this process, a
@@ -471,45 +473,39 @@ public:
         started_ = true;
         stamp_ = stamp;
         changeCounter_ = changeCounter;
-        if (++epoch_ == 0) {  // wrapped: no slot may keep an old epoch's note
-            slots_.assign(slots_.size(), Slot{});
+        if (++epoch_ == 0) {  // wrapped: no word may keep an old epoch's notes
+            words_.assign(words_.size(), Word{});
             epoch_ = 1;
         }
     }
     bool Has(int32_t pageNo) const
     {
-        const Slot& slot = slots_[SlotOf(pageNo)];
-        return slot.PageNo == pageNo && slot.Epoch == epoch_;
+        const size_t at = size_t(uint32_t(pageNo)) >> 6;
+        return at < words_.size() && words_[at].Epoch == epoch_ && ((words_[at].Bits >> (pageNo & 63)) & 1) != 0;
     }
     // pageNo is a record page.
     void Note(int32_t pageNo)
     {
-        Slot* slot = &slots_[SlotOf(pageNo)];
-        if (slot->Epoch == epoch_ && slot->PageNo != pageNo && slots_.size() < MaxSlots) {
-            Grow();
-            slot = &slots_[SlotOf(pageNo)];
-        }
-        *slot = {pageNo, epoch_};
+        const size_t at = size_t(uint32_t(pageNo)) >> 6;
+        if (pageNo < 0 || at >= MaxWords)
+            return;
+        if (at >= words_.size())
+            words_.resize(std::min(MaxWords, std::max(at + 1, words_.size() * 2)));
+        Word& word = words_[at];
+        if (word.Epoch != epoch_)
+            word = {0, epoch_};
+        word.Bits |= uint64_t(1) << (pageNo & 63);
     }
 
 private:
-    static constexpr size_t MaxSlots = 4096;
-    struct Slot {
-        int32_t PageNo = -1;
-        uint32_t Epoch = 0;  // notes of another epoch are gone
+    // 4,194,304 pages (16 GiB of 4 KiB pages) in 1 MiB of words at most.
+    static constexpr size_t MaxWords = size_t(1) << 16;
+    struct Word {
+        uint64_t Bits = 0;
+        uint32_t Epoch = 0;  // bits of another epoch are gone
     };
 
-    size_t SlotOf(int32_t pageNo) const { return size_t(uint32_t(pageNo)) & (slots_.size() - 1); }
-    void Grow()
-    {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.size() * 2, Slot{});
-        for (const Slot& slot : old)
-            if (slot.Epoch == epoch_)
-                slots_[SlotOf(slot.PageNo)] = slot;
-    }
-
-    std::vector<Slot> slots_ = std::vector<Slot>(64);
+    std::vector<Word> words_ = std::vector<Word>(16);
     uint32_t epoch_ = 1;
     bool started_ = false;
     Stamp stamp_;

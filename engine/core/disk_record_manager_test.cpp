@@ -1577,6 +1577,54 @@ TEST(DiskRecordManagerTest, LoadsByIDFollowEveryChangeOfTheirPagesBetweenThem)
     ExpectLoadsByID(file.Records(), file.table, ids, theirs);
 }
 
+// The notes of which pages are record pages reach pages numbered far past
+// the first thousand: loads by ID over some thousand rows pages find every
+// record, and follow rows pages emptied at high numbers by the own session
+// and by another process.
+TEST(DiskRecordManagerTest, LoadsByIDOverThousandsOfPagesFollowPagesEmptiedFarOut)
+{
+    TableFile file(DefineLoadByIDTable);
+    std::map<int32_t, LoadByIDRow> model;
+    std::map<int32_t, TRUVRecordID> ids;
+    int32_t highest = -1;
+    for (int32_t id = 0; highest < 1100; ++id) {
+        AddLoadByIDRow(file.Records(), file.table, model, ids, id, LoadByIDRowOf(id, 'a'));
+        highest = std::max(highest, ids[id].PageNo);
+    }
+    file.Apply();
+    std::set<int32_t> rowsPages;
+    for (const auto& entry : ids)
+        rowsPages.insert(entry.second.PageNo);
+    ASSERT_GE(rowsPages.size(), 100u);
+    ExpectLoadsByID(file.Records(), file.table, ids, model);
+    // Emptied by the own session: a page past 1,024 and the last one.
+    const int32_t farPage = *rowsPages.lower_bound(1030);
+    for (const int32_t pageNo : {farPage, *rowsPages.rbegin()})
+        for (const int32_t id : IDsOnPage(ids, pageNo)) {
+            TRUVRecordID recordID = ids[id];
+            ASSERT_TRUE(file.Records().DeleteRecord(recordID, Session));
+            model.erase(id);
+        }
+    ExpectLoadsByID(file.Records(), file.table, ids, model);
+    file.Apply();
+    ExpectLoadsByID(file.Records(), file.table, ids, model);
+    // Emptied by another process after this one loaded every record.
+    file.Reopen();
+    ExpectLoadsByID(file.Records(), file.table, ids, model);
+    const int32_t theirPage = *std::prev(rowsPages.find(farPage));
+    const std::vector<int32_t> onTheirPage = IDsOnPage(ids, theirPage);
+    ASSERT_GE(onTheirPage.size(), 2u);
+    CommitInAnotherProcess(file, DefineLoadByIDTable, [&](TRUVDiskRecordManager& records, const TestDiskTable&) {
+        for (const int32_t id : onTheirPage) {
+            TRUVRecordID recordID = ids[id];
+            EXPECT_TRUE(records.DeleteRecord(recordID, Session));
+        }
+    });
+    for (const int32_t id : onTheirPage)
+        model.erase(id);
+    ExpectLoadsByID(file.Records(), file.table, ids, model);
+}
+
 TEST(DiskRecordManagerTest, AScanReadsWhatTheStepsReadAndStopsWhereItsVisitSays)
 {
     TableFile file(DefineNotedTextTable);

@@ -597,6 +597,122 @@ TEST(DiskPageManagerTest, PagesReadAheadGiveWhatReadingEachPageGives)
     }
 }
 
+// Pages the store read from the file, of every kind, so far.
+uint64_t PagesReadInProcess()
+{
+    const TRUVPageManager::TFetchCounts counts = TRUVPageManager::FetchCountsInProcess();
+    uint64_t reads = 0;
+    for (const uint64_t kind : counts.Reads)
+        reads += kind;
+    return reads;
+}
+
+// A walk that comes round over three times as many pages as the cache
+// holds: with the cache admitting by frequency, the pages it kept are found
+// at every round after the first (about a third of them); with plain
+// recency none is. Beside the walk, at each page size: the cache never holds
+// more pages than its capacity; index pages stay ahead of the walk's pages
+// and a page read once goes first; a page the session changed stays its
+// own, unsaved, however many pages the walk lets go; and pages another
+// process commits are seen at their next fetch, kept or not.
+TEST(DiskPageManagerTest, AWalkRoundMorePagesThanTheCacheHoldsFindsThePartTheCacheKept)
+{
+    TRUVPageManager::CountFetchesInProcess(true);
+    struct CountsOff {
+        ~CountsOff() { TRUVPageManager::CountFetchesInProcess(false); }
+    } countsOff;
+    for (const int32_t pageSize : {1024, 4096, 32768}) {
+        for (const bool admits : {true, false}) {
+            SCOPED_TRACE(std::to_string(pageSize) + (admits ? " by frequency" : " by recency"));
+            ScratchFolder folder;
+            const std::string name = folder.File("walk.zt3");
+            constexpr int32_t kCache = 64, kWalk = 3 * kCache, kIndex = 8, kRounds = 5;
+            int32_t first = 0;
+            {
+                TRUVDiskPageManager creator({3, 1});
+                creator.CreateDatabaseFile(name, uint16_t(pageSize), 8);
+                for (int32_t i = 0; i < kWalk + kIndex + 2; ++i) {
+                    TRUVPage* page = creator.AddPage(1);
+                    if (i == 0)
+                        first = page->PageNo;
+                    ASSERT_EQ(page->PageNo, first + i);
+                    std::snprintf(reinterpret_cast<char*>(page->GetData()), 40, "page %d round 0", int(page->PageNo));
+                    creator.ReleasePage(page);
+                }
+                creator.ApplyChanges(1);
+                creator.CloseDatabase();
+            }
+            const int32_t indexFrom = first + kWalk, readOnce = indexFrom + kIndex, changed = readOnce + 1;
+            TRUVDiskPageManager reader({3, 1});
+            bool readOnly = false;
+            reader.OpenDatabaseFile(name, readOnly, false, false);
+            reader.CacheCapacity = kCache;
+            reader.AdmitsByFrequency = admits;
+            std::vector<std::string> seen(size_t(changed + 1));
+            const auto fetch = [&](int32_t n, int how) {
+                TRUVPage* page = reader.GetPage(1, n);
+                seen[size_t(n)] = reinterpret_cast<const char*>(page->GetData());
+                if (how == 1)
+                    reader.ReleaseIndexPage(page);
+                else if (how == 2)
+                    reader.ReleaseReadOncePage(page);
+                else
+                    reader.ReleasePage(page);
+                EXPECT_LE(reader.CachedPages().Count(), kCache) << "after page " << n;
+            };
+            // The session's own change, never committed.
+            TRUVPage* own = reader.GetPage(1, changed);
+            std::snprintf(reinterpret_cast<char*>(own->GetData()), 40, "own change");
+            own->Dirty = true;
+            reader.ReleasePage(own);
+            std::vector<uint64_t> reads;
+            for (int32_t round = 0; round < kRounds; ++round) {
+                if (round == 3) {
+                    ASSERT_TRUE(CommitInAnotherProcess(name, nullptr, {first, first + 1, first + kWalk - 1}, 1));
+                }
+                const uint64_t before = PagesReadInProcess();
+                for (int32_t n = indexFrom; n < indexFrom + kIndex; ++n)
+                    fetch(n, 1);
+                for (int32_t n = first; n < first + kWalk; ++n) {
+                    fetch(n, 0);
+                    if (n == first + kWalk / 2)
+                        fetch(readOnce, 2);
+                    if ((n - first) % 8 == 7)  // as lookups pass their index
+                        for (int32_t k = indexFrom; k < indexFrom + kIndex; ++k)
+                            fetch(k, 1);
+                }
+                reads.push_back(PagesReadInProcess() - before);
+                for (int32_t n = indexFrom; n < indexFrom + kIndex; ++n)
+                    EXPECT_NE(reader.CachedPages().Find(n), nullptr) << "index page " << n << " round " << round;
+                // Read once and gone before the walk's pages.
+                EXPECT_EQ(reader.CachedPages().Find(readOnce), nullptr) << "round " << round;
+                EXPECT_EQ(reader.CachedPages().Find(changed), nullptr);  // the session's, not the cache's
+                for (const int32_t n : {first, first + 1, first + kWalk - 1})
+                    EXPECT_EQ(seen[size_t(n)], "page " + std::to_string(n) + " round " + (round >= 3 ? "1" : "0"));
+            }
+            // The first round reads every page; later ones only the pages
+            // not kept (the index pages stay cached from the first round).
+            EXPECT_EQ(reads[0], uint64_t(kWalk + kIndex + 1));
+            for (int32_t round = 1; round < kRounds; ++round) {
+                // After the other process's commit every cached image is
+                // read again at its next fetch (no table's test narrows it).
+                if (round == 3)
+                    continue;
+                if (admits) {
+                    EXPECT_LE(reads[size_t(round)], uint64_t(kWalk - kCache / 2 + 1)) << "round " << round;
+                } else {
+                    EXPECT_GE(reads[size_t(round)], uint64_t(kWalk + 1)) << "round " << round;
+                }
+            }
+            TRUVPage* again = reader.GetPage(1, changed);
+            EXPECT_STREQ(reinterpret_cast<const char*>(again->GetData()), "own change");
+            reader.ReleasePage(again);
+            reader.CancelChanges(1);
+            reader.CloseDatabase();
+        }
+    }
+}
+
 // ------------------------------------------------------------ free space
 
 class FreeSpaceTest : public ::testing::TestWithParam<bool> {

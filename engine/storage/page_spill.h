@@ -8,6 +8,7 @@
 // the committed state until the commit writes the pages there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>

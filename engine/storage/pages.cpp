@@ -15,6 +15,15 @@
 
 namespace ruv {
 
+namespace {
+
+// The fetch counts (TRUVPageManager::FetchCountsInProcess).
+std::atomic<bool> countFetches{false};
+std::atomic<uint64_t> fetchHits[TRUVPageManager::CachePageKinds];
+std::atomic<uint64_t> fetchReads[TRUVPageManager::CachePageKinds];
+
+}  // namespace
+
 // ------------------------------------------------------------ page header
 
 TRUVPageHeader TRUVPageHeader::Read(const uint8_t* buffer)
@@ -496,6 +505,7 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
     ++page->HandOuts;
     page->PreviousSerial = read ? 0 : page->ImageSerial;
     page->ImageSerial = NextImageSerial();
+    page->FetchRead = read;
     return page;
 }
 
@@ -595,6 +605,13 @@ void TRUVPageManager::ReleasePageAs(TRUVPage* page, ReleaseKind kind)
         page->UseCount = 0;
         throw ERUVException::Fmt(10665, "Error - invalid use count = %d, pageNo = %d", int(count), int(page->PageNo));
     }
+    if (countFetches.load(std::memory_order_relaxed))
+        CountFetch(*page, kind == ReleaseKind::IndexNode);
+    // The uses the admission weighs: of pages released as usual (index
+    // pages have their kept part, pages read once go first anyway), once
+    // the cache is full (till then nothing gives way).
+    if (kind == ReleaseKind::Usual && AdmitsByFrequency && cachedPages_.Count() >= CacheCapacity)
+        CountUse(page->PageNo);
     if (page->UseCount == 0 && page->OwnerList == &cachedPages_) {
         --cachedInUse_;
         if (page->Dirty) {
@@ -606,6 +623,8 @@ void TRUVPageManager::ReleasePageAs(TRUVPage* page, ReleaseKind kind)
             cachedPages_.MoveToFront(page);  // read from the store by this use
         } else if (kind == ReleaseKind::IndexNode) {
             cachedPages_.MoveToKeptBack(page, KeptIndexPageLimit());
+        } else if (page->FetchRead && GivesWay(page)) {
+            cachedPages_.MoveToFront(page);
         } else {
             cachedPages_.MoveToBack(page);
         }
@@ -622,6 +641,21 @@ void TRUVPageManager::ReleasePageAs(TRUVPage* page, ReleaseKind kind)
                 SpillChangedPages(session);
         }
     }
+}
+
+bool TRUVPageManager::GivesWay(const TRUVPage* page) const
+{
+    if (!AdmitsByFrequency || cachedPages_.Count() < CacheCapacity)
+        return false;
+    const TRUVPage* next = cachedPages_.First();
+    // Not against a page in use or a kept one: the cache would not let
+    // either go next.
+    if (next == page || next->UseCount > 0 || next->Kept)
+        return false;
+    // The page's count has its fetch of now in it: against the fetches
+    // before it. In a walk that comes round, the pages not yet passed this
+    // time have as many as the page being passed had before it.
+    return frequency_.Estimate(page->PageNo) <= frequency_.Estimate(next->PageNo) + 1;
 }
 
 void TRUVPageManager::TrimCache()
@@ -862,6 +896,27 @@ std::atomic<uint64_t> pagesSpilled{0};
 std::atomic<uint64_t> pagesReloaded{0};
 
 }  // namespace
+
+void TRUVPageManager::CountFetch(const TRUVPage& page, bool indexNode)
+{
+    // A node page has no page header: its bytes at the type's offset are
+    // part of a neighbour's number.
+    const int32_t type = indexNode || page.Buffer == nullptr ? -1 : GetPageTypeOf(page.Buffer);
+    const size_t kind = size_t(type >= 0 && type < CachePageKinds - 1 ? type : CachePageKinds - 1);
+    (page.FetchRead ? fetchReads : fetchHits)[kind].fetch_add(1, std::memory_order_relaxed);
+}
+
+void TRUVPageManager::CountFetchesInProcess(bool on) { countFetches.store(on, std::memory_order_relaxed); }
+
+TRUVPageManager::TFetchCounts TRUVPageManager::FetchCountsInProcess()
+{
+    TFetchCounts counts;
+    for (size_t kind = 0; kind < size_t(CachePageKinds); ++kind) {
+        counts.Hits[kind] = fetchHits[kind].load(std::memory_order_relaxed);
+        counts.Reads[kind] = fetchReads[kind].load(std::memory_order_relaxed);
+    }
+    return counts;
+}
 
 uint64_t TRUVPageManager::PagesSpilledInProcess() { return pagesSpilled.load(std::memory_order_relaxed); }
 

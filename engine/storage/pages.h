@@ -13,6 +13,7 @@
 
 #include "engine/base/byte_order.h"
 #include "engine/storage/arrays.h"
+#include "engine/storage/page_frequency.h"
 #include "engine/storage/page_spill.h"
 #include "engine/storage/store_lock.h"
 
@@ -152,6 +153,8 @@ public:
     // ReallocBuffer gave the page an owned buffer of another size than
     // PageSize (Recycle then lets it go instead of keeping it).
     bool OddSizedBuffer = false;
+    // The last hand-out read the image from the store (for the fetch counts).
+    bool FetchRead = false;
     uint16_t DataOffset;
     uint16_t PageSize;
 };
@@ -400,6 +403,17 @@ public:
     void ReleaseIndexPage(TRUVPage* page);
     int32_t KeptIndexPageLimit() const { return CacheCapacity - CacheCapacity / 4; }
     uint32_t KeptAgingStep = 4;
+    // On (the default), a page that GetPage read from the store and whose
+    // use ended (ReleasePage) joins the cache's recent end only when it was
+    // used more often of late (TRUVPageFrequency, uses released as usual
+    // while the cache is full) than the page the full cache would let go
+    // of next, by more than this use; otherwise it becomes that next page
+    // itself, and the cache keeps what it holds. A walk that comes round
+    // over more pages than the cache holds (a folder list over a big table,
+    // in turn for each folder) then finds the part the cache kept, where
+    // plain recency would push each page out before its next use. Off,
+    // every such page joins the recent end.
+    bool AdmitsByFrequency = true;
     // Writes the session's pages and publishes them with a new change
     // counter. Every page is checked before the first is written; 20098
     // when another session committed one of them after this session took
@@ -449,6 +463,19 @@ public:
     // back before the commit.
     static uint64_t PagesSpilledInProcess();
     static uint64_t PagesReloadedInProcess();
+    // Fetches (GetPage) of every store of the process, counted at their
+    // release, by the type of the page fetched (the code at header offset 8;
+    // CachePageKinds - 1 for B-tree node pages, which have no page header,
+    // and any code past the known ones): those the cache or the session's
+    // own copies answered, and those that read the image from the store.
+    static constexpr int32_t CachePageKinds = 17;
+    struct TFetchCounts {
+        uint64_t Hits[CachePageKinds] = {};
+        uint64_t Reads[CachePageKinds] = {};
+    };
+    static TFetchCounts FetchCountsInProcess();
+    // Off (the default), no fetch is counted.
+    static void CountFetchesInProcess(bool on);
     // The pages of the session's transaction read back after they left
     // memory so far (0 for a session without changes).
     uint64_t PagesReloaded(int32_t sessionID);
@@ -536,6 +563,7 @@ private:
     void RetireSpilledPages(int32_t sessionID, TRUVSessionPages& session);
     static void ForgetSpilledPages(TRUVSessionPages& session) noexcept;
     void TrimCache();
+    static void CountFetch(const TRUVPage& page, bool indexNode);
     enum class ReleaseKind { Usual, ReadOnce, IndexNode };
     void ReleasePageAs(TRUVPage* page, ReleaseKind kind);
     // When the cache is full, takes out its least recently used page that
@@ -563,6 +591,21 @@ private:
     int32_t cachedInUse_ = 0;
     // Pages the full cache let go of (for the kept pages' aging).
     uint32_t evictions_ = 0;
+    // Uses of pages released as usual, by number, for AdmitsByFrequency,
+    // sized for the capacity frequencyFor_.
+    TRUVPageFrequency frequency_;
+    int32_t frequencyFor_ = -1;
+    void CountUse(int32_t pageNo)
+    {
+        if (frequencyFor_ != CacheCapacity) {
+            frequency_.Fit(CacheCapacity);
+            frequencyFor_ = CacheCapacity;
+        }
+        frequency_.Add(pageNo);
+    }
+    // Whether the page, read by its last fetch, gives way to what the full
+    // cache holds (AdmitsByFrequency).
+    bool GivesWay(const TRUVPage* page) const;
     // Enciphered images of one spill (SpillsEnciphered stores).
     std::vector<uint8_t> spillImages_;
     // Buffers of changed pages a spill let go of (at most a spill's worth),

@@ -191,6 +191,7 @@ TEST_F(PageCacheTest, APageReadOnceIsTheFirstTheCacheLetsGo)
 {
     const std::vector<int32_t> pages = NewCommittedPages(8);
     manager_.CacheCapacity = 3;
+    manager_.AdmitsByFrequency = false;  // the order by recency and kind alone
     for (int i = 0; i < 3; ++i)
         FirstDataByte(1, pages[size_t(i)]);
     const auto cached = [&](int i) { return manager_.CachedPages().Find(pages[size_t(i)]) != nullptr; };
@@ -221,6 +222,7 @@ TEST_F(PageCacheTest, IndexPagesOutlastOtherPagesUpToTheirShare)
     const std::vector<int32_t> pages = NewCommittedPages(14);
     manager_.CacheCapacity = 8;  // six index pages at most are kept
     manager_.KeptAgingStep = 0;  // aging: see the test below
+    manager_.AdmitsByFrequency = false;  // the order by recency and kind alone
     ASSERT_EQ(manager_.KeptIndexPageLimit(), 6);
     const auto cached = [&](int i) { return manager_.CachedPages().Find(pages[size_t(i)]) != nullptr; };
     const auto asIndex = [&](int i) {
@@ -303,6 +305,7 @@ TEST_F(PageCacheTest, KeptIndexPagesNobodyPassesAgeBackAmongTheOthers)
     const std::vector<int32_t> pages = NewCommittedPages(16);
     manager_.CacheCapacity = 6;
     manager_.KeptAgingStep = 2;
+    manager_.AdmitsByFrequency = false;  // the order by recency and kind alone
     const auto cached = [&](int i) { return manager_.CachedPages().Find(pages[size_t(i)]) != nullptr; };
     const auto asIndex = [&](int i) {
         TRUVPage* page = manager_.GetPage(1, pages[size_t(i)]);
