@@ -227,8 +227,9 @@ TEST_F(HeldIndexKeys, EveryStepAfterHeldKeysSeesTheModelAndTheTransactionEndsWho
              EXPECT_EQ(One("DB", "SELECT COUNT(*) FROM t WHERE s = '" + Text(2025) + "'"), "0");
          }},
     };
-    // The keys in one batch at the end, or in many on the way (a batch
-    // each time they pass a few kilobytes), sorted as whole keys or, past
+    // The keys in few batches (up to half the changed-page limit each), or
+    // in many on the way (a batch each time they pass a few kilobytes),
+    // sorted as whole keys or, past
     // the sorting limit, each expanded again for each comparison.
     const size_t savedFloor = TRUVBaseIndexManager::HeldKeyFloor;
     const size_t savedSortLimit = TRUVBTreeIndex::SortedBuildLimit;
@@ -246,7 +247,7 @@ TEST_F(HeldIndexKeys, EveryStepAfterHeldKeysSeesTheModelAndTheTransactionEndsWho
         size_t floor;
         size_t sortLimit;
     };
-    const Batches batchings[] = {{"one batch", savedFloor, savedSortLimit},
+    const Batches batchings[] = {{"few batches", size_t(64) << 20, savedSortLimit},
                                  {"many batches", 0, savedSortLimit},
                                  {"many batches, keys expanded for each comparison", 0, 0}};
     for (const Batches& batching : batchings) {

@@ -1909,30 +1909,45 @@ void TRUVBTreeIndex::InsertDeferredEntries(int32_t sessionID, const uint8_t* ent
         std::memcpy(key, entry + 2, length);
         std::memset(key + length, 0, keySize - length);
     };
-    if (keySize > 0 && count * keySize <= SortedBuildLimit) {
+    // The expanded keys take memory beside the held ones: at most what the
+    // transaction may hold in keys, so a large one goes in a part at a time
+    // (each part sorted; later parts go behind equal keys of earlier ones,
+    // so equal keys keep the order they came in, or its reverse).
+    size_t partBytes = SortedBuildLimit;
+    if (IndexManager != nullptr && IndexManager->DeferredKeyLimit() > 0)
+        partBytes = std::min(partBytes, IndexManager->DeferredKeyLimit());
+    if (keySize > 0 && keySize <= partBytes) {
+        const size_t partKeys = std::min(count, partBytes / keySize);
         // Each key expanded once, compared in place: expanding both keys of
         // every comparison cost more than the comparison.
-        std::vector<uint8_t> keys(count * keySize);
-        for (size_t i = 0; i < count; ++i) {
-            const uint8_t* entry = entries + offsets[i];
-            std::memcpy(keys.data() + i * keySize, entry + 2, std::min<size_t>(LoadUInt16LE(entry), keySize));
-        }
-        std::vector<uint32_t> ranks(count);
-        for (size_t i = 0; i < count; ++i)
-            ranks[i] = uint32_t(i);
-        {
-            // Equal keys keep the order they came in.
-            CompareCountScope allColumns(keyRef_, 0);
-            std::stable_sort(ranks.begin(), ranks.end(), [&](uint32_t a, uint32_t b) {
-                return keyRef_.CompareKeys(keys.data() + a * keySize, keys.data() + b * keySize) < 0;
-            });
-        }
-        if (descending)
-            std::reverse(ranks.begin(), ranks.end());
-        for (const uint32_t rank : ranks) {
-            const uint8_t* entry = entries + offsets[rank];
-            InsertEntry(sessionID, keys.data() + size_t(rank) * keySize,
-                        LoadRecordID(entry + 2 + LoadUInt16LE(entry)));
+        std::vector<uint8_t> keys(partKeys * keySize);
+        std::vector<uint32_t> ranks;
+        const size_t parts = (count + partKeys - 1) / partKeys;
+        for (size_t part = 0; part < parts; ++part) {
+            const size_t from = (descending ? parts - 1 - part : part) * partKeys;
+            const size_t length = std::min(partKeys, count - from);
+            std::fill(keys.begin(), keys.end(), uint8_t(0));
+            for (size_t i = 0; i < length; ++i) {
+                const uint8_t* entry = entries + offsets[from + i];
+                std::memcpy(keys.data() + i * keySize, entry + 2, std::min<size_t>(LoadUInt16LE(entry), keySize));
+            }
+            ranks.resize(length);
+            for (size_t i = 0; i < length; ++i)
+                ranks[i] = uint32_t(i);
+            {
+                // Equal keys keep the order they came in.
+                CompareCountScope allColumns(keyRef_, 0);
+                std::stable_sort(ranks.begin(), ranks.end(), [&](uint32_t a, uint32_t b) {
+                    return keyRef_.CompareKeys(keys.data() + a * keySize, keys.data() + b * keySize) < 0;
+                });
+            }
+            if (descending)
+                std::reverse(ranks.begin(), ranks.end());
+            for (const uint32_t rank : ranks) {
+                const uint8_t* entry = entries + offsets[from + rank];
+                InsertEntry(sessionID, keys.data() + size_t(rank) * keySize,
+                            LoadRecordID(entry + 2 + LoadUInt16LE(entry)));
+            }
         }
         return;
     }

@@ -492,7 +492,8 @@ size_t TRUVBaseIndexManager::DeferredKeyLimit() const
 {
     if (PageManager == nullptr)
         return 0;
-    return std::max(size_t(std::max(PageManager->SessionPageLimit, 0)) * PageManager->PageSize / 8, HeldKeyFloor);
+    const size_t pageBytes = size_t(std::max(PageManager->SessionPageLimit, 0)) * PageManager->PageSize;
+    return std::max(pageBytes / 8, std::min(HeldKeyFloor, pageBytes / 2));
 }
 
 void TRUVBaseIndexManager::FlushDeferredKeys()

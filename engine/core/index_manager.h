@@ -124,14 +124,18 @@ public:
     static uint64_t KeysHeldInProcess();
     // Bytes of held keys past which they go into their indexes: an eighth
     // of the bytes of the store's changed-page limit, and HeldKeyFloor at
-    // least. The keys' memory counts in that limit: the transaction keeps
-    // as many fewer changed pages in memory meanwhile (down to half of
-    // them; past that the keys take memory of their own).
+    // least as long as that is no more than half of them. The keys' memory
+    // counts in that limit: the transaction keeps as many fewer changed
+    // pages in memory meanwhile, so a transaction's memory stays within
+    // its limit.
     size_t DeferredKeyLimit() const;
     // Each batch meets every page of an index whose keys come in no order
-    // (a GUID's): a large import goes in best in few batches, so that many
-    // bytes of keys are held whatever the page limit. Tests lower it.
-    inline static size_t HeldKeyFloor = size_t(64) << 20;
+    // (a GUID's), so a large import goes in best in few batches; but every
+    // byte held beyond an eighth of the limit is a changed page less in
+    // memory, and the keys sorted for a batch take as many bytes again
+    // (TRUVBTreeIndex::InsertDeferredEntries), so by default no more than
+    // an eighth is held. Tests raise it.
+    inline static size_t HeldKeyFloor = 0;
     // Set by a table whose commit and rollback call FlushDeferredKeys and
     // DropDeferredKeys: only such a table's keys are held back.
     bool HoldsKeysInTransactions = false;
