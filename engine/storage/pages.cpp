@@ -629,9 +629,14 @@ void TRUVPageManager::ReleasePageAs(TRUVPage* page, ReleaseKind kind)
             cachedPages_.MoveToBack(page);
         }
     }
-    if (page->OwnerList == &cachedPages_ && cachedPages_.Count() > CacheCapacity)
-        TrimCache();
-    if (SessionPageLimit > 0 && page->UseCount == 0 && page->Dirty && page->OwnerList != &cachedPages_) {
+    if (page->OwnerList == &cachedPages_) {
+        // The trim may take the page itself (one that gives way stands
+        // first): nothing after it touches the page.
+        if (cachedPages_.Count() > CacheCapacity)
+            TrimCache();
+        return;
+    }
+    if (SessionPageLimit > 0 && page->UseCount == 0 && page->Dirty) {
         // Changed pages are let go of in the order of their last use.
         TRUVSessionPages& session = SessionEntry(page->SessionID);
         if (page->OwnerList == &session.DirtyPages) {
